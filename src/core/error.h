@@ -1,0 +1,80 @@
+// The errors that end loading or a validation run, with their fixed texts.
+#pragma once
+
+#include "core/profile.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace tessora {
+
+struct PdfError {
+    enum class Kind : uint8_t {
+        InputTooLarge,
+        Parse,
+        ObjectCountExceeded,
+        PdfA1ObjectLimit,
+        ReferenceDepthExceeded,
+        UnexpectedType,
+        XmpTooLarge,
+        IccTooLarge,
+        ContentStreamTooLarge,
+        TotalContentTooLarge,
+        FontProgramTooLarge,
+        XfaTooLarge,
+    };
+
+    Kind kind = Kind::Parse;
+    uint64_t first = 0;   // size, count or limit, as the variant says
+    uint64_t second = 0;  // limit, for the two-number variants
+    std::string text;     // reader error text or fixed description
+
+    static PdfError input_too_large(uint64_t size, uint64_t limit) { return {Kind::InputTooLarge, size, limit, {}}; }
+    static PdfError parse(std::string reader_error) { return {Kind::Parse, 0, 0, std::move(reader_error)}; }
+    static PdfError object_count_exceeded(uint64_t count, uint64_t limit) { return {Kind::ObjectCountExceeded, count, limit, {}}; }
+    static PdfError pdfa1_object_limit(uint64_t count, uint64_t limit) { return {Kind::PdfA1ObjectLimit, count, limit, {}}; }
+    static PdfError reference_depth_exceeded(uint64_t limit) { return {Kind::ReferenceDepthExceeded, limit, 0, {}}; }
+    static PdfError unexpected_type(std::string what) { return {Kind::UnexpectedType, 0, 0, std::move(what)}; }
+    static PdfError xmp_too_large(std::string reader_error) { return {Kind::XmpTooLarge, 0, 0, std::move(reader_error)}; }
+    static PdfError icc_too_large(std::string reader_error) { return {Kind::IccTooLarge, 0, 0, std::move(reader_error)}; }
+    static PdfError content_stream_too_large(uint64_t limit) { return {Kind::ContentStreamTooLarge, limit, 0, {}}; }
+    static PdfError total_content_too_large(uint64_t limit) { return {Kind::TotalContentTooLarge, limit, 0, {}}; }
+    static PdfError font_program_too_large(uint64_t limit) { return {Kind::FontProgramTooLarge, limit, 0, {}}; }
+    static PdfError xfa_too_large(uint64_t limit) { return {Kind::XfaTooLarge, limit, 0, {}}; }
+
+    std::string to_string() const;
+    friend bool operator==(const PdfError&, const PdfError&) = default;
+};
+
+// The fixed UnexpectedType descriptions.
+inline constexpr const char* kMissingIndirectObject = "missing indirect object";
+inline constexpr const char* kBadPageTreeNodeType = "page tree node has a missing or unrecognized /Type";
+inline constexpr const char* kPageNotDictionary = "page is not a dictionary";
+
+struct ValidationError {
+    enum class Kind : uint8_t { Io, Pdf, MissingProfile, InvalidProfileDeclaration, UnsupportedProfile };
+
+    Kind kind = Kind::MissingProfile;
+    std::string text;  // Io: system error description; InvalidProfileDeclaration: detail
+    PdfError pdf;      // Pdf
+    ValidationProfile profile = ValidationProfile::PdfA1b;  // UnsupportedProfile
+
+    static ValidationError io(std::string description) { return {Kind::Io, std::move(description), {}, {}}; }
+    static ValidationError from_pdf(PdfError e) { return {Kind::Pdf, {}, std::move(e), {}}; }
+    static ValidationError missing_profile() { return {Kind::MissingProfile, {}, {}, {}}; }
+    static ValidationError invalid_profile_declaration(std::string detail) {
+        return {Kind::InvalidProfileDeclaration, std::move(detail), {}, {}};
+    }
+    static ValidationError unsupported_profile(ValidationProfile p) { return {Kind::UnsupportedProfile, {}, {}, p}; }
+
+    ValidationError() = default;
+    ValidationError(Kind k, std::string t, PdfError p, ValidationProfile prof)
+        : kind(k), text(std::move(t)), pdf(std::move(p)), profile(prof) {}
+    ValidationError(PdfError e) : kind(Kind::Pdf), pdf(std::move(e)) {}  // NOLINT: a PdfError converts
+
+    std::string to_string() const;
+    friend bool operator==(const ValidationError&, const ValidationError&) = default;
+};
+
+}  // namespace tessora

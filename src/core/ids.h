@@ -1,0 +1,49 @@
+// Object identifiers, resource keys and inspector findings.
+#pragma once
+
+#include "pdf/object.h"
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tessora {
+
+// Key of one used resource: an indirect object's id, or a text key the
+// recording inspector builds for a direct object ("direct/F1").
+// Every Object key orders before every Text key.
+struct ResourceKey {
+    std::variant<PdfObjectId, std::string> value;
+
+    static ResourceKey object(PdfObjectId id) { return ResourceKey{id}; }
+    static ResourceKey text(std::string key) { return ResourceKey{std::move(key)}; }
+    bool is_object() const { return value.index() == 0; }
+    PdfObjectId object_id() const { return std::get<0>(value); }
+    const std::string& text_key() const { return std::get<1>(value); }
+
+    friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
+    friend std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b) {
+        if (a.value.index() != b.value.index()) return a.value.index() <=> b.value.index();
+        if (a.is_object()) return a.object_id() <=> b.object_id();
+        return a.text_key().compare(b.text_key()) <=> 0;
+    }
+};
+
+// One finding of an inspector for one rule.
+struct RuleFailure {
+    std::optional<PdfObjectId> object_id;
+    std::string message;
+
+    friend bool operator==(const RuleFailure&, const RuleFailure&) = default;
+};
+
+// Entries without an id first, then by id; ties by message byte by byte.
+bool rule_failure_less(const RuleFailure& a, const RuleFailure& b);
+// Stable sort by the order above.
+void sort_rule_failures(std::vector<RuleFailure>& findings);
+// Sort, then drop every entry equal to its predecessor.
+void sort_and_dedup_rule_failures(std::vector<RuleFailure>& findings);
+
+}  // namespace tessora

@@ -1,0 +1,73 @@
+// A value or an error: failures travel as values below the Python layer.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace tessora {
+
+template <typename E>
+struct Unexpected {
+    E error;
+};
+template <typename E>
+Unexpected<std::decay_t<E>> unexpected(E&& e) {
+    return {std::forward<E>(e)};
+}
+
+template <typename T, typename E>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+    template <typename U>
+    Result(Unexpected<U> e) : v_(std::in_place_index<1>, std::move(e.error)) {}
+
+    bool has_value() const { return v_.index() == 0; }
+    explicit operator bool() const { return has_value(); }
+    T& value() & { return std::get<0>(v_); }
+    const T& value() const& { return std::get<0>(v_); }
+    T&& value() && { return std::get<0>(std::move(v_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    E& error() & { return std::get<1>(v_); }
+    const E& error() const& { return std::get<1>(v_); }
+    E&& error() && { return std::get<1>(std::move(v_)); }
+
+private:
+    std::variant<T, E> v_;
+};
+
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    template <typename U>
+    Result(Unexpected<U> e) : error_(std::move(e.error)), failed_(true) {}
+    bool has_value() const { return !failed_; }
+    explicit operator bool() const { return !failed_; }
+    E& error() & { return error_; }
+    const E& error() const& { return error_; }
+    E&& error() && { return std::move(error_); }
+
+private:
+    E error_{};
+    bool failed_ = false;
+};
+
+}  // namespace tessora
+
+// Propagates the error of a Result-returning expression; yields its value.
+#define TESSORA_TRY(var, expr)                                            \
+    auto var##_result_ = (expr);                                          \
+    if (!var##_result_) return ::tessora::unexpected(std::move(var##_result_).error()); \
+    auto var = std::move(var##_result_).value()
+
+#define TESSORA_TRY_VOID(expr)                                            \
+    do {                                                                  \
+        auto try_result_ = (expr);                                        \
+        if (!try_result_) return ::tessora::unexpected(std::move(try_result_).error()); \
+    } while (0)

@@ -1,0 +1,117 @@
+// A loaded PDF document: the object table, the trailer, the raw
+// cross-reference entries and the encryption state. Everything the objects
+// point at lives in the document's arena or in the shared input buffer, so a
+// Document is move-only and its objects live exactly as long as it does.
+#pragma once
+
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessora::pdf {
+
+// One cross-reference entry as the newest section defines it.
+struct XrefEntry {
+    enum class Type : uint8_t { Free, InUse, Compressed };
+    Type type = Type::Free;
+    // Free: next free object number. InUse: byte offset from the header.
+    // Compressed: number of the object stream holding the object.
+    uint64_t field2 = 0;
+    // Free and InUse: generation. Compressed: index inside the object stream.
+    uint32_t field3 = 0;
+};
+
+struct EncryptionState {
+    int64_t permissions = 0;        // /P
+    PdfObjectId dictionary_id{};    // object id of the encryption dictionary (0 0 when direct)
+};
+
+class Document {
+public:
+    Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    // --- access ---------------------------------------------------------
+    // The object stored under exactly this id; nullptr when the table lacks it
+    // (a stored null is a non-null pointer to a Null object).
+    const Object* find(PdfObjectId id) const;
+    const Object* find(uint32_t number, uint16_t generation) const { return find(PdfObjectId{number, generation}); }
+
+    struct TableEntry {
+        PdfObjectId id;
+        Object object;
+    };
+    // Ascending by (number, generation).
+    std::span<const TableEntry> objects() const { return table_; }
+    size_t object_count() const { return table_.size(); }
+
+    const Object& trailer() const { return trailer_; }
+    const Dictionary* trailer_dictionary() const { return trailer_.as_dictionary(); }
+
+    std::string_view version() const { return version_; }
+
+    // Raw cross-reference entries by object number, newest definition wins; ascending.
+    std::span<const std::pair<uint32_t, XrefEntry>> xref_entries() const { return xref_; }
+    const XrefEntry* xref_entry(uint32_t number) const;
+    bool xref_is_stream() const { return xref_is_stream_; }
+
+    // Present when the document was decrypted with the empty user password.
+    const std::optional<EncryptionState>& encryption() const { return encryption_; }
+
+    // The buffer the document was read from (starts at "%PDF-"); empty for built documents.
+    std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
+
+    // --- construction (reader and test builders) -------------------------
+    std::string_view store_bytes(std::string_view bytes);  // copy into the arena
+    Object name(std::string_view n) { return Object::make_name(store_bytes(n)); }
+    Object string(std::string_view s) { return Object::make_string(store_bytes(s)); }
+    Object array(std::span<const Object> items);
+    Object array(std::initializer_list<Object> items) { return array(std::span<const Object>(items.begin(), items.size())); }
+    // Keys in the given order; a repeated key keeps its first position and takes the last value.
+    const Dictionary* make_dictionary(std::span<const DictionaryEntry> entries);
+    Object dictionary(std::span<const DictionaryEntry> entries) { return Object::make_dictionary(make_dictionary(entries)); }
+    Object dictionary(std::initializer_list<DictionaryEntry> entries) {
+        return dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size()));
+    }
+    Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1);
+
+    // Adds or replaces an object in the table. Call finish_table() after the last one.
+    void set_object(PdfObjectId id, Object object);
+    void remove_object(PdfObjectId id);
+    void finish_table();  // sorts the table; idempotent
+    void set_trailer(Object trailer) { trailer_ = trailer; }
+    void set_version(std::string v) { version_ = std::move(v); }
+    void set_xref_entries(std::vector<std::pair<uint32_t, XrefEntry>> entries, bool is_stream);
+    void set_encryption(std::optional<EncryptionState> e) { encryption_ = e; }
+    void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
+
+    std::pmr::memory_resource* arena() { return arena_.get(); }
+    // Keeps another arena alive with the document (objects parsed on worker threads).
+    void adopt_arena(std::unique_ptr<std::pmr::monotonic_buffer_resource> arena) { extra_arenas_.push_back(std::move(arena)); }
+
+private:
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> extra_arenas_;
+    std::shared_ptr<const std::string> source_;
+    std::vector<TableEntry> table_;
+    bool table_sorted_ = true;
+    Object trailer_;
+    std::string version_;
+    std::vector<std::pair<uint32_t, XrefEntry>> xref_;
+    bool xref_is_stream_ = false;
+    std::optional<EncryptionState> encryption_;
+};
+
+}  // namespace tessora::pdf

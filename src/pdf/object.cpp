@@ -1,0 +1,79 @@
+#include "pdf/object.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace tessora::pdf {
+
+const Object* Dictionary::find(std::string_view key) const {
+    if (sorted_index.empty()) {
+        for (const auto& e : entries)
+            if (e.key == key) return &e.value;
+        return nullptr;
+    }
+    auto it = std::lower_bound(sorted_index.begin(), sorted_index.end(), key,
+                               [this](uint32_t i, std::string_view k) { return entries[i].key < k; });
+    if (it != sorted_index.end() && entries[*it].key == key) return &entries[*it].value;
+    return nullptr;
+}
+
+namespace {
+
+// Containers can nest as deep as the reader's cap allows, so compare with an
+// explicit stack instead of recursion.
+struct PendingPair {
+    const Object* a;
+    const Object* b;
+};
+
+bool shallow_equal(const Object& a, const Object& b, std::vector<PendingPair>& todo) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case Kind::Null: return true;
+        case Kind::Boolean: return a.boolean == b.boolean;
+        case Kind::Integer: return a.integer == b.integer;
+        case Kind::Real: return a.real == b.real;
+        case Kind::Name:
+        case Kind::String: return a.bytes == b.bytes;
+        case Kind::Reference: return a.reference == b.reference;
+        case Kind::Array: {
+            if (a.array == b.array) return true;
+            if (a.array->size() != b.array->size()) return false;
+            for (size_t i = 0; i < a.array->size(); ++i) todo.push_back({&(*a.array)[i], &(*b.array)[i]});
+            return true;
+        }
+        case Kind::Stream:
+            if (a.stream == b.stream) return true;
+            if (a.stream->data != b.stream->data) return false;
+            [[fallthrough]];
+        case Kind::Dictionary: {
+            const Dictionary* da = a.as_dictionary();
+            const Dictionary* db = b.as_dictionary();
+            if (da == db) return true;
+            if (da->size() != db->size()) return false;
+            for (const auto& e : *da) {
+                const Object* other = db->find(e.key);
+                if (!other) return false;
+                todo.push_back({&e.value, other});
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool operator==(const Object& a, const Object& b) {
+    std::vector<PendingPair> todo;
+    if (!shallow_equal(a, b, todo)) return false;
+    while (!todo.empty()) {
+        PendingPair p = todo.back();
+        todo.pop_back();
+        if (!shallow_equal(*p.a, *p.b, todo)) return false;
+    }
+    return true;
+}
+
+}  // namespace tessora::pdf

@@ -1,0 +1,140 @@
+// The PDF object model: compact, trivially copyable value handles whose
+// containers live in the owning Document's arena. A loaded document is
+// immutable, so handles may be copied freely and compared by value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace tessora {
+
+// Identity of an indirect object. Ordered by number, then generation.
+struct PdfObjectId {
+    uint32_t object_number = 0;
+    uint16_t generation = 0;
+
+    constexpr uint64_t packed() const { return (uint64_t(object_number) << 16) | generation; }
+    static constexpr PdfObjectId from_packed(uint64_t v) {
+        return PdfObjectId{uint32_t(v >> 16), uint16_t(v & 0xFFFF)};
+    }
+    friend constexpr bool operator==(PdfObjectId, PdfObjectId) = default;
+    friend constexpr auto operator<=>(PdfObjectId a, PdfObjectId b) { return a.packed() <=> b.packed(); }
+};
+
+}  // namespace tessora
+
+template <>
+struct std::hash<tessora::PdfObjectId> {
+    size_t operator()(tessora::PdfObjectId id) const noexcept {
+        uint64_t x = id.packed() * 0x9E3779B97F4A7C15ull;
+        return size_t(x ^ (x >> 29));
+    }
+};
+
+namespace tessora::pdf {
+
+enum class Kind : uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference };
+
+struct Object;
+struct Array;
+struct Dictionary;
+struct Stream;
+
+// One value. 24 bytes; names and strings view bytes owned by the document
+// (the input buffer or its arena), containers point into the arena.
+struct Object {
+    Kind kind = Kind::Null;
+    union {
+        bool boolean;
+        int64_t integer;
+        float real;
+        PdfObjectId reference;
+        std::string_view bytes;  // Name (after #xx decoding) and String (after escapes)
+        const Array* array;
+        const Dictionary* dictionary;
+        const Stream* stream;
+    };
+
+    constexpr Object() : integer(0) {}
+
+    static constexpr Object null() { return Object{}; }
+    static constexpr Object make_bool(bool v) { Object o; o.kind = Kind::Boolean; o.boolean = v; return o; }
+    static constexpr Object make_integer(int64_t v) { Object o; o.kind = Kind::Integer; o.integer = v; return o; }
+    static constexpr Object make_real(float v) { Object o; o.kind = Kind::Real; o.real = v; return o; }
+    static constexpr Object make_reference(PdfObjectId id) { Object o; o.kind = Kind::Reference; o.reference = id; return o; }
+    // The views must stay valid as long as the object is used (document arena or input buffer).
+    static Object make_name(std::string_view v) { Object o; o.kind = Kind::Name; o.bytes = v; return o; }
+    static Object make_string(std::string_view v) { Object o; o.kind = Kind::String; o.bytes = v; return o; }
+    static Object make_array(const Array* a) { Object o; o.kind = Kind::Array; o.array = a; return o; }
+    static Object make_dictionary(const Dictionary* d) { Object o; o.kind = Kind::Dictionary; o.dictionary = d; return o; }
+    static Object make_stream(const Stream* s) { Object o; o.kind = Kind::Stream; o.stream = s; return o; }
+
+    bool is_null() const { return kind == Kind::Null; }
+    bool is_bool() const { return kind == Kind::Boolean; }
+    bool is_integer() const { return kind == Kind::Integer; }
+    bool is_real() const { return kind == Kind::Real; }
+    bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
+    bool is_name() const { return kind == Kind::Name; }
+    bool is_string() const { return kind == Kind::String; }
+    bool is_array() const { return kind == Kind::Array; }
+    bool is_dictionary() const { return kind == Kind::Dictionary; }
+    bool is_stream() const { return kind == Kind::Stream; }
+    bool is_reference() const { return kind == Kind::Reference; }
+
+    bool is_name(std::string_view n) const { return kind == Kind::Name && bytes == n; }
+
+    // The dictionary of a dictionary or of a stream; nullptr otherwise.
+    const Dictionary* as_dictionary() const;
+    double number_value() const { return kind == Kind::Integer ? double(integer) : double(real); }
+};
+
+// Same kind and value; an integer never equals a real; references compare by
+// id; containers compare element-wise (streams by dictionary and data).
+bool operator==(const Object& a, const Object& b);
+
+struct Array {
+    std::span<const Object> items;
+
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    const Object& operator[](size_t i) const { return items[i]; }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+};
+
+struct DictionaryEntry {
+    std::string_view key;  // name bytes without the slash
+    Object value;
+};
+
+// Keys unique, in file order (a repeated key kept its first position and took
+// the last value when the dictionary was built). Large dictionaries carry a
+// sorted index so lookups stay logarithmic.
+struct Dictionary {
+    std::span<const DictionaryEntry> entries;
+    std::span<const uint32_t> sorted_index;  // empty when entries are few
+
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    auto begin() const { return entries.begin(); }
+    auto end() const { return entries.end(); }
+    // The value stored under key, as stored (not resolved); nullptr when absent.
+    const Object* find(std::string_view key) const;
+};
+
+struct Stream {
+    const Dictionary* dictionary = nullptr;
+    std::string_view data;       // stored bytes (decrypted when the document was decrypted)
+    int64_t data_position = -1;  // offset of the data from the header, -1 when unknown
+};
+
+inline const Dictionary* Object::as_dictionary() const {
+    if (kind == Kind::Dictionary) return dictionary;
+    if (kind == Kind::Stream) return stream->dictionary;
+    return nullptr;
+}
+
+}  // namespace tessora::pdf

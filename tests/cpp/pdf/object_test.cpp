@@ -1,0 +1,74 @@
+#include "pdf/document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::pdf {
+namespace {
+
+TEST(ObjectModel, DictionaryKeepsFirstPositionAndLastValue) {
+    Document doc;
+    auto d = doc.dictionary({{"A", Object::make_integer(1)}, {"B", Object::make_integer(2)}, {"A", Object::make_integer(3)}});
+    ASSERT_EQ(d.dictionary->size(), 2u);
+    EXPECT_EQ(d.dictionary->entries[0].key, "A");
+    EXPECT_EQ(d.dictionary->find("A")->integer, 3);
+    EXPECT_EQ(d.dictionary->find("C"), nullptr);
+}
+
+TEST(ObjectModel, LargeDictionaryLookupUsesIndexAndKeepsOrder) {
+    Document doc;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 200; ++i) keys.push_back("K" + std::to_string(199 - i));
+    std::vector<DictionaryEntry> entries;
+    for (int i = 0; i < 200; ++i) entries.push_back({keys[i], Object::make_integer(i)});
+    entries.push_back({"K5", Object::make_integer(-1)});
+    const Dictionary* d = doc.make_dictionary(entries);
+    ASSERT_EQ(d->size(), 200u);
+    EXPECT_EQ(d->entries[0].key, "K199");
+    for (int i = 0; i < 200; ++i) {
+        const Object* v = d->find(keys[i]);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->integer, keys[i] == "K5" ? -1 : i);
+    }
+}
+
+TEST(ObjectModel, EqualityByKindAndValue) {
+    Document doc;
+    EXPECT_FALSE(Object::make_integer(1) == Object::make_real(1.0f));
+    EXPECT_TRUE(Object::make_reference({4, 0}) == Object::make_reference({4, 0}));
+    EXPECT_FALSE(Object::make_reference({4, 0}) == Object::make_reference({4, 1}));
+    EXPECT_TRUE(doc.name("A") == doc.name("A"));
+    EXPECT_FALSE(doc.name("A") == doc.string("A"));
+    auto a = doc.array({Object::make_integer(1), doc.dictionary({{"X", Object::null()}})});
+    auto b = doc.array({Object::make_integer(1), doc.dictionary({{"X", Object::null()}})});
+    EXPECT_TRUE(a == b);
+}
+
+TEST(ObjectModel, DeepNestingComparesWithoutRecursion) {
+    Document doc;
+    Object a = Object::null(), b = Object::null();
+    for (int i = 0; i < 200000; ++i) {
+        a = doc.array({a});
+        b = doc.array({b});
+    }
+    EXPECT_TRUE(a == b);
+}
+
+TEST(ObjectModel, TableTellsMissingFromNullAndIsOrdered) {
+    Document doc;
+    doc.set_object({7, 0}, Object::null());
+    doc.set_object({3, 0}, Object::make_integer(3));
+    doc.set_object({3, 0}, Object::make_integer(4));
+    doc.finish_table();
+    ASSERT_NE(doc.find(7, 0), nullptr);
+    EXPECT_TRUE(doc.find(7, 0)->is_null());
+    EXPECT_EQ(doc.find(7, 1), nullptr);
+    EXPECT_EQ(doc.find(3, 0)->integer, 4);
+    ASSERT_EQ(doc.objects().size(), 2u);
+    EXPECT_EQ(doc.objects()[0].id, (PdfObjectId{3, 0}));
+}
+
+}  // namespace
+}  // namespace tessora::pdf
