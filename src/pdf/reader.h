@@ -1,0 +1,57 @@
+// The PDF object reader: loads a whole document from one byte buffer, and
+// decodes stream data under a byte limit. Strict and deterministic: no
+// reconstruction of damaged files (the byte repair before loading exists for
+// exactly the defects refused here).
+#pragma once
+
+#include "core/result.h"
+#include "pdf/document.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tessora::pdf {
+
+enum class HeaderMode : uint8_t {
+    Strict,   // nothing but an end of line after the version digits
+    Lenient,  // anything after the version digits
+};
+
+struct LoadOptions {
+    // Limit on the decoded size of streams decoded while loading
+    // (cross-reference and object streams); a breach fails the load.
+    size_t max_decoded_stream_size = 33554432;
+    HeaderMode header_mode = HeaderMode::Lenient;
+};
+
+// Load failures carry a stable English message.
+struct LoadError {
+    std::string message;
+};
+
+// Reads from the first "%PDF-" in the buffer; offsets count from there.
+// The document keeps `input` alive and views into it.
+Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const LoadOptions& options = {});
+
+struct DecodeError {
+    enum class Kind : uint8_t {
+        LimitExceeded,  // the decoded output passed the byte limit
+        Failed,         // any other failure (bad data, unknown filter, bad parameters)
+    };
+    Kind kind = Kind::Failed;
+    std::string message;
+
+    bool limit_exceeded() const { return kind == Kind::LimitExceeded; }
+};
+
+// Applies the stream's filter chain (FlateDecode, LZWDecode, ASCII85Decode,
+// ASCIIHexDecode, RunLengthDecode, predictors, Crypt /Identity) under a byte
+// limit, stopping as soon as the output passes it. Stops before the first
+// image codec (DCTDecode, JPXDecode, JBIG2Decode, CCITTFaxDecode) and returns
+// the bytes that enter it. Filter names and parameters may be indirect; they
+// are resolved in `document` within a small fixed depth.
+Result<std::string, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit);
+
+}  // namespace tessora::pdf
