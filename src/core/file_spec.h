@@ -1,0 +1,24 @@
+// Whether one file specification embeds a file.
+#pragma once
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <optional>
+#include <string_view>
+
+namespace tessora::file_spec {
+
+// A finding "<label> contains an EF entry" when the specification (a
+// dictionary or a stream's dictionary, after resolving) holds /EF with a value
+// that is not a direct null; it carries the specification's id when `value`
+// is a reference. Anything else, a dangling reference included, gives none;
+// the only error is ReferenceDepthExceeded.
+Result<std::optional<RuleFailure>, PdfError> inspect(const pdf::Document& doc, pdf::Object value,
+                                                     const SafetyLimits& limits, std::string_view label);
+
+}  // namespace tessora::file_spec

@@ -1,0 +1,104 @@
+#include "core/object_resolution.h"
+
+#include <algorithm>
+
+namespace tessora::object_resolution {
+
+bool Visited::insert(PdfObjectId id) {
+    if (spilled_.empty()) {
+        const auto inline_end = inline_.begin() + inline_count_;
+        if (std::find(inline_.begin(), inline_end, id) != inline_end) return false;
+        if (inline_count_ < kInlineCapacity) {
+            inline_[inline_count_++] = id;
+            return true;
+        }
+        spilled_.reserve(kInlineCapacity * 2);
+        spilled_.assign(inline_.begin(), inline_.end());
+        index_.reserve(kInlineCapacity * 2);
+        index_.insert(inline_.begin(), inline_.end());
+        inline_count_ = 0;
+    }
+    if (!index_.insert(id).second) return false;
+    spilled_.push_back(id);
+    return true;
+}
+
+bool Visited::contains(PdfObjectId id) const {
+    if (spilled_.empty()) {
+        const auto inline_end = inline_.begin() + inline_count_;
+        return std::find(inline_.begin(), inline_end, id) != inline_end;
+    }
+    return index_.contains(id);
+}
+
+Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object object, size_t depth_limit) {
+    if (!object.is_reference()) return object;  // the common case needs no walk state
+    Visited visited;
+    size_t hops = 0;
+    pdf::Object current = object;
+    while (current.is_reference()) {
+        if (!visited.insert(current.reference)) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+        const pdf::Object* target = doc.find(current.reference);
+        if (!target) return unexpected(PdfError::unexpected_type(kMissingIndirectObject));
+        if (hops >= depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+        ++hops;
+        current = *target;
+    }
+    return current;
+}
+
+Result<std::optional<pdf::Object>, PdfError> resolve_optional(const pdf::Document& doc, pdf::Object object,
+                                                              size_t depth_limit) {
+    auto resolved = resolve(doc, object, depth_limit);
+    if (resolved) return std::optional<pdf::Object>(*resolved);
+    if (resolved.error().kind == PdfError::Kind::ReferenceDepthExceeded) return unexpected(std::move(resolved).error());
+    return std::optional<pdf::Object>();
+}
+
+namespace {
+
+// The resolved value of an entry; none for an absent key or a dangling chain.
+Result<std::optional<pdf::Object>, PdfError> resolved_entry(const pdf::Document& doc,
+                                                            const pdf::Dictionary& dictionary,
+                                                            std::string_view key, size_t depth_limit) {
+    const pdf::Object* value = dictionary.find(key);
+    if (!value) return std::optional<pdf::Object>();
+    return resolve_optional(doc, *value, depth_limit);
+}
+
+}  // namespace
+
+Result<std::optional<bool>, PdfError> resolved_bool(const pdf::Document& doc, const pdf::Dictionary& dictionary,
+                                                    std::string_view key, size_t depth_limit) {
+    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
+    if (!entry || !entry->is_bool()) return std::optional<bool>();
+    return std::optional<bool>(entry->boolean);
+}
+
+Result<std::optional<std::string_view>, PdfError> resolved_name(const pdf::Document& doc,
+                                                                const pdf::Dictionary& dictionary,
+                                                                std::string_view key, size_t depth_limit) {
+    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
+    if (!entry || !entry->is_name()) return std::optional<std::string_view>();
+    return std::optional<std::string_view>(entry->bytes);
+}
+
+Result<std::optional<int64_t>, PdfError> resolved_integer(const pdf::Document& doc, const pdf::Dictionary& dictionary,
+                                                          std::string_view key, size_t depth_limit) {
+    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
+    if (!entry || !entry->is_integer()) return std::optional<int64_t>();
+    return std::optional<int64_t>(entry->integer);
+}
+
+Result<bool, PdfError> has_non_empty_string_entry(const pdf::Document& doc, const pdf::Dictionary& dictionary,
+                                                  std::string_view key, size_t depth_limit) {
+    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
+    return entry && entry->is_string() && !entry->bytes.empty();
+}
+
+bool contains_key(const pdf::Dictionary& dictionary, std::string_view key) {
+    const pdf::Object* value = dictionary.find(key);
+    return value && !value->is_null();
+}
+
+}  // namespace tessora::object_resolution

@@ -1,0 +1,121 @@
+#include "core/page_tree.h"
+
+#include "core/object_resolution.h"
+
+#include <unordered_set>
+
+namespace tessora::catalog {
+
+Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& doc, const SafetyLimits& limits) {
+    const pdf::Dictionary* trailer = doc.trailer_dictionary();
+    if (!trailer) return std::optional<Catalog>();
+    const pdf::Object* root = trailer->find("Root");
+    if (!root || !root->is_reference()) return std::optional<Catalog>();
+    TESSORA_TRY(resolved, object_resolution::resolve_optional(doc, *root, limits.max_reference_depth));
+    if (!resolved || !resolved->is_dictionary()) return std::optional<Catalog>();
+    const pdf::Object* type = resolved->dictionary->find("Type");
+    if (!type || !type->is_name("Catalog")) return std::optional<Catalog>();
+    return std::optional<Catalog>(Catalog{resolved->dictionary, root->reference});
+}
+
+}  // namespace tessora::catalog
+
+namespace tessora::page_tree {
+
+const pdf::Dictionary* PageEntry::resolve(const pdf::Document& doc) const {
+    if (!is_indirect()) return std::get<1>(value);
+    const pdf::Object* object = doc.find(std::get<0>(value));
+    if (!object || !object->is_dictionary()) return nullptr;
+    return object->dictionary;
+}
+
+namespace {
+
+// One /Pages node whose kids are being walked. The id that led to the node
+// stays on the path until all its kids are done.
+struct PendingKids {
+    const pdf::Array* kids;
+    size_t next;
+    size_t depth;  // of the node; its kids stand one deeper
+    std::optional<PdfObjectId> reached_through;
+};
+
+class PageWalk {
+public:
+    PageWalk(const pdf::Document& doc, const SafetyLimits& limits) : doc_(doc), limits_(limits) {}
+
+    Result<std::vector<PageEntry>, PdfError> run(pdf::Object pages_value) {
+        TESSORA_TRY_VOID(visit(pages_value, 0));
+        while (!stack_.empty()) {
+            PendingKids& top = stack_.back();
+            if (top.next < top.kids->size()) {
+                pdf::Object kid = (*top.kids)[top.next++];
+                const size_t kid_depth = top.depth + 1;
+                TESSORA_TRY_VOID(visit(kid, kid_depth));  // may push, so `top` is not used after this
+                continue;
+            }
+            if (top.reached_through) path_.erase(*top.reached_through);
+            stack_.pop_back();
+        }
+        return std::move(pages_);
+    }
+
+private:
+    // One node value: the depth, count and cycle checks, then the node itself.
+    Result<void, PdfError> visit(pdf::Object value, size_t depth) {
+        if (depth >= limits_.max_reference_depth)
+            return unexpected(PdfError::reference_depth_exceeded(limits_.max_reference_depth));
+        if (++visited_nodes_ > limits_.max_object_count)
+            return unexpected(PdfError::object_count_exceeded(visited_nodes_, limits_.max_object_count));
+        if (!value.is_reference()) return visit_node(value, depth, std::nullopt);
+        const PdfObjectId id = value.reference;
+        if (!path_.insert(id).second)
+            return unexpected(PdfError::reference_depth_exceeded(limits_.max_reference_depth));
+        const size_t stack_before = stack_.size();
+        auto visited = visit_node(value, depth, id);
+        // A node whose kids are pending keeps its id on the path until they are done.
+        if (!visited || stack_.size() == stack_before) path_.erase(id);
+        return visited;
+    }
+
+    Result<void, PdfError> visit_node(pdf::Object value, size_t depth, std::optional<PdfObjectId> reached_through) {
+        pdf::Object node = value;
+        if (reached_through) {
+            TESSORA_TRY(resolved, object_resolution::resolve_optional(doc_, value, limits_.max_reference_depth));
+            if (!resolved) return {};
+            node = *resolved;
+        }
+        if (!node.is_dictionary()) return {};
+        const pdf::Dictionary* dictionary = node.dictionary;
+        const pdf::Object* type = dictionary->find("Type");
+        if (type && type->is_name("Page")) {
+            pages_.push_back(reached_through ? PageEntry::indirect(*reached_through) : PageEntry::direct(dictionary));
+            return {};
+        }
+        if (!type || !type->is_name("Pages")) return unexpected(PdfError::unexpected_type(kBadPageTreeNodeType));
+        const pdf::Object* kids = dictionary->find("Kids");
+        if (!kids) return {};
+        TESSORA_TRY(resolved_kids, object_resolution::resolve_optional(doc_, *kids, limits_.max_reference_depth));
+        if (!resolved_kids || !resolved_kids->is_array()) return {};
+        stack_.push_back(PendingKids{resolved_kids->array, 0, depth, reached_through});
+        return {};
+    }
+
+    const pdf::Document& doc_;
+    const SafetyLimits& limits_;
+    std::unordered_set<PdfObjectId> path_;
+    std::vector<PendingKids> stack_;
+    size_t visited_nodes_ = 0;
+    std::vector<PageEntry> pages_;
+};
+
+}  // namespace
+
+Result<std::vector<PageEntry>, PdfError> collect_pages(const pdf::Document& doc, const pdf::Dictionary& catalog,
+                                                       const SafetyLimits& limits) {
+    const pdf::Object* pages = catalog.find("Pages");
+    if (!pages) return std::vector<PageEntry>();
+    return PageWalk(doc, limits).run(*pages);
+}
+
+}  // namespace tessora::page_tree
