@@ -4,6 +4,7 @@
 #include "metadata/xmp_namespaces.h"
 #include "text/unicode.h"
 #include "text/utf.h"
+#include "xml/xpath.h"
 
 #include <algorithm>
 #include <array>
@@ -41,9 +42,8 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
-// Interim until the date parser and the XPath recogniser land.
+// Interim until the date parser lands.
 bool is_xmp_date(std::string_view) { return false; }
-bool is_xpath_expression(std::string_view) { return false; }
 
 struct FieldType {
     std::string_view local_name;
@@ -217,7 +217,7 @@ bool simple_value_matches(SimpleType type, std::string_view value) {
         case SimpleType::Date:
             return is_xmp_date(value);
         case SimpleType::XPath:
-            return is_xpath_expression(value);
+            return xml::is_xpath_expression(value);
         case SimpleType::MimeType:
             return is_mime_type(value);
         case SimpleType::GpsCoordinate:
