@@ -1,0 +1,32 @@
+// The rules over the raw-byte scan and the stream checks: header line,
+// binary comment and data after %%EOF; integer, real, string, name, array,
+// dictionary and object-count limits; stream keywords, lengths, filters,
+// cross-reference syntax, hexadecimal strings and signatures.
+#pragma once
+
+#include "content/content_support.h"
+#include "core/object_limits.h"
+#include "core/profile.h"
+#include "core/stream_safety.h"
+#include "core/syntax.h"
+#include "rules/report.h"
+
+#include <vector>
+
+namespace tessora::syntax_rules {
+
+// Each appends zero or more Conformance failures to `out`, in a fixed order.
+// Identifiers carry the PDF/A-1 prefix under every profile; a profile outside
+// PDF/A-2/3 takes the PDF/A-1 rules.
+void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
+                     std::vector<ValidationFailure>& out);
+
+void validate_object_limits(ValidationProfile profile, const object_limits::ObjectLimitsSummary& object_limits,
+                            const content_support::ContentExecutionSummary& content,
+                            std::vector<ValidationFailure>& out);
+
+void validate_stream_safety(ValidationProfile profile, const stream_safety::StreamSafetySummary& stream_safety,
+                            const content_support::ContentExecutionSummary& content,
+                            std::vector<ValidationFailure>& out);
+
+}  // namespace tessora::syntax_rules
