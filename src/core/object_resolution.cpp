@@ -32,6 +32,7 @@ bool Visited::contains(PdfObjectId id) const {
 }
 
 Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object object, size_t depth_limit) {
+    if (!object.is_reference()) return object;  // the common case needs no walk state
     Visited visited;
     size_t hops = 0;
     pdf::Object current = object;
