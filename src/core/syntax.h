@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/object_limits.h"
+#include "core/raw_parser.h"
 #include "core/result.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
@@ -19,8 +20,6 @@
 #include <string_view>
 
 namespace tessora::syntax {
-
-struct RawValue;  // TEMP until the raw parser lands
 
 struct HeaderSummary {
     std::optional<std::string> first_trailer_id;  // linearized files: /ID bytes of the lowest-offset revision

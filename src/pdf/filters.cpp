@@ -347,9 +347,9 @@ std::optional<int64_t> int_parameter(const Dictionary* parms, std::string_view k
 Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     const Dictionary* dict = stream.dictionary;
     const Object* filter = dict ? dict->find("Filter") : nullptr;
-    if (filter) filter = resolve(*filter);
+    if (filter && !(filter = resolve(*filter))) return unexpected(failure("/Filter cannot be resolved"));
     const Object* parms = dict ? dict->find("DecodeParms") : nullptr;
-    if (parms) parms = resolve(*parms);
+    if (parms && !(parms = resolve(*parms))) return unexpected(failure("/DecodeParms cannot be resolved"));
 
     struct Step {
         std::string_view name;

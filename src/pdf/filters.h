@@ -30,8 +30,8 @@ struct PredictorParameters {
 // PNG (10 to 15) and TIFF (2) predictors; 1 leaves the data unchanged.
 Decoded unpredict(std::string data, const PredictorParameters& parameters, size_t limit);
 
-// Gives the direct value of an object (follows references), or nullptr when
-// a reference does not resolve.
+// Gives the direct value of an object (follows references; a missing object
+// is null), or nullptr when a reference cannot be followed.
 using Resolver = std::function<const Object*(const Object&)>;
 
 // The whole filter chain of a stream (see decode_stream in reader.h).

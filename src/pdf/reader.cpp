@@ -24,10 +24,15 @@ std::string object_label(PdfObjectId id) {
     return "object " + std::to_string(id.object_number) + " " + std::to_string(id.generation);
 }
 
+// A missing object reads as null; nullptr only when the chain is too long.
 const Object* resolve_in(const Document& doc, const Object& o) {
+    static const Object kNull;
     const Object* cur = &o;
-    for (int i = 0; i < kFilterResolveDepth && cur && cur->is_reference(); ++i) cur = doc.find(cur->reference);
-    return cur && cur->is_reference() ? nullptr : cur;
+    for (int i = 0; i < kFilterResolveDepth && cur->is_reference(); ++i) {
+        cur = doc.find(cur->reference);
+        if (!cur) return &kNull;
+    }
+    return cur->is_reference() ? nullptr : cur;
 }
 
 struct MemberRequest {
