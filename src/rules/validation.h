@@ -1,0 +1,50 @@
+// The library's entry operations: validate a file or bytes, or answer
+// whether they conform.
+#pragma once
+
+#include "core/error.h"
+#include "core/limits.h"
+#include "core/profile.h"
+#include "core/result.h"
+#include "rules/report.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessora::validation {
+
+// `path` is the platform's byte form of a file-system path; the report's
+// `file` is that path exactly as passed. A profile that is not implemented is
+// refused before the file is touched.
+Result<ValidationReport, ValidationError> validate_pdf(std::string_view path, std::optional<ValidationProfile> profile,
+                                                       const SafetyLimits& limits);
+
+// The input is shared so that the loaded document can view into it without a
+// copy; it is never changed.
+Result<ValidationReport, ValidationError> validate_pdf_bytes(std::shared_ptr<const std::string> bytes,
+                                                             std::optional<ValidationProfile> profile,
+                                                             const SafetyLimits& limits);
+
+// The common core of both validate entries and of the embedded-file check,
+// which re-enters it for each embedded PDF. The report has no file.
+Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
+                                                                   std::optional<ValidationProfile> profile,
+                                                                   const SafetyLimits& limits);
+
+// The whole file, refused from its size before reading when it is larger
+// than max_input_size; never reads more than max_input_size + 1 bytes.
+Result<std::string, ValidationError> read_file(std::string_view path, uint64_t max_input_size);
+
+Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optional<ValidationProfile> profile,
+                                               const SafetyLimits& limits);
+
+Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::string> bytes,
+                                                     std::optional<ValidationProfile> profile,
+                                                     const SafetyLimits& limits);
+
+// UnsupportedProfile when a profile is given that is not implemented.
+Result<void, ValidationError> check_given_profile(std::optional<ValidationProfile> profile);
+
+}  // namespace tessora::validation
