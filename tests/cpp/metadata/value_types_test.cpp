@@ -288,6 +288,15 @@ TEST(ValueTypes, KnownTypes) {
     EXPECT_FALSE(xmp_type_is_known("Seq Font", known));
     EXPECT_FALSE(xmp_type_is_known("bagtext", known));
     EXPECT_FALSE(xmp_type_is_known("Text", {}));
+
+    // Long array names are tested tail by tail without re-reading each tail.
+    std::string words;
+    for (int i = 0; i < 100000; ++i) words += "seq ";
+    KnownTypes hostile = {"text"};
+    hostile.insert(words.substr(0, 200000) + "y");
+    EXPECT_FALSE(xmp_type_is_known(words + "x", hostile));
+    EXPECT_TRUE(xmp_type_is_known(words + "y", hostile));
+    EXPECT_TRUE(xmp_type_is_known(words + "Text", hostile));
 }
 
 TEST(ValueTypes, DeepValuesStayBounded) {
