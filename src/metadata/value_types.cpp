@@ -1,6 +1,7 @@
 #include "metadata/value_types.h"
 
 #include "core/limits.h"
+#include "metadata/dates.h"
 #include "metadata/xmp_namespaces.h"
 #include "text/unicode.h"
 #include "text/utf.h"
@@ -44,8 +45,6 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
-// Interim until the date parser lands.
-bool is_xmp_date(std::string_view) { return false; }
 
 struct FieldType {
     std::string_view local_name;
@@ -217,7 +216,7 @@ bool simple_value_matches(SimpleType type, std::string_view value) {
         case SimpleType::Real:
             return signed_decimal(value, true);
         case SimpleType::Date:
-            return is_xmp_date(value);
+            return ParsedDate::from_xmp(value).has_value();
         case SimpleType::XPath:
             return xml::is_xpath_expression(value);
         case SimpleType::MimeType:
