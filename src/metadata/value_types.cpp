@@ -264,6 +264,7 @@ struct IdentityHash {
 struct ValueTypeCache::Entries {
     std::unordered_map<IdentityKey, std::unique_ptr<ResolvedType>, IdentityHash> types;
     std::unordered_map<IdentityKey, bool, IdentityHash> namespace_equal;
+    std::unordered_map<IdentityKey, size_t, IdentityHash> namespace_hash;
 };
 
 ValueTypeCache::ValueTypeCache() : entries(std::make_unique<Entries>()) {}
@@ -302,10 +303,18 @@ const ResolvedType& resolve(ValueTypeCache& cache, std::string_view value_type, 
     return r;
 }
 
-// Long namespace URIs that many fields share are compared once.
+size_t namespace_hash(ValueTypeCache& cache, std::string_view uri) {
+    const auto [it, inserted] = cache.entries->namespace_hash.try_emplace({uri.data(), uri.size(), nullptr}, 0);
+    if (inserted) it->second = std::hash<std::string_view>()(uri);
+    return it->second;
+}
+
+// Long namespace URIs that many fields share are hashed once each, and two
+// of them are compared byte by byte at most once.
 bool same_namespace(ValueTypeCache& cache, std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     if (a.data() == b.data()) return true;
+    if (namespace_hash(cache, a) != namespace_hash(cache, b)) return false;
     const auto [it, inserted] = cache.entries->namespace_equal.try_emplace({a.data(), a.size(), b.data()}, false);
     if (inserted) it->second = a == b;
     return it->second;
