@@ -1,0 +1,381 @@
+#include "core/raw_parser.h"
+
+#include "core/limits.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tessora::syntax {
+
+RawValue RawValue::array(std::vector<RawValue> elements) {
+    RawValue v;
+    v.kind = Kind::Array;
+    v.payload = std::move(elements);
+    return v;
+}
+
+RawValue RawValue::dictionary(std::vector<RawEntry> entries) {
+    RawValue v;
+    v.kind = Kind::Dictionary;
+    v.payload = std::move(entries);
+    return v;
+}
+
+const RawValue* RawValue::dictionary_value(std::string_view key) const {
+    const auto* entries = as_dictionary();
+    if (!entries) return nullptr;
+    for (auto it = entries->rbegin(); it != entries->rend(); ++it) {
+        if (it->key == key) return &it->value;
+    }
+    return nullptr;
+}
+
+std::optional<uint32_t> RawValue::as_link() const {
+    const __int128* v = as_integer();
+    if (!v || *v < 0 || *v > 4294967295) return std::nullopt;
+    return static_cast<uint32_t>(*v);
+}
+
+bool operator==(const RawValue& a, const RawValue& b) { return a.kind == b.kind && a.payload == b.payload; }
+
+void RawParser::skip_space_and_comments() {
+    while (!at_end(position)) {
+        unsigned char c = bytes[position];
+        if (is_pdf_whitespace(c)) {
+            ++position;
+        } else if (c == '%') {
+            while (!at_end(position) && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+        } else {
+            break;
+        }
+    }
+}
+
+bool RawParser::consume_keyword(std::string_view keyword) {
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        if (at_end(position + i) || bytes[position + i] != keyword[i]) return false;
+    }
+    size_t after = position + keyword.size();
+    if (!at_end(after) && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) return false;
+    position = after;
+    return true;
+}
+
+std::optional<RawValue> RawParser::parse_value(size_t depth) {
+    // The native recursion cap stands in for max_depth whenever it is lower:
+    // reaching it is the same as breaching the depth.
+    if (depth > max_depth || depth >= kNativeRecursionCap || values_parsed >= max_values) return std::nullopt;
+    skip_space_and_comments();
+    ++values_parsed;
+    if (at_end(position)) return std::nullopt;
+
+    std::optional<RawValue> value;
+    unsigned char c = bytes[position];
+    switch (c) {
+        case '(':
+            value = parse_literal_string();
+            break;
+        case '/':
+            value = parse_name();
+            break;
+        case '<':
+            if (!at_end(position + 1) && bytes[position + 1] == '<') {
+                value = parse_dictionary(depth + 1);
+            } else {
+                value = parse_hex_string();
+            }
+            break;
+        case '[':
+            value = parse_array(depth + 1);
+            break;
+        case '+':
+        case '-': {
+            size_t text_start = position++;
+            value = read_number(text_start);
+            break;
+        }
+        case 't':
+        case 'f':
+        case 'n':
+            if (consume_keyword("true") || consume_keyword("false")) {
+                value = RawValue::boolean();
+            } else if (consume_keyword("null")) {
+                value = RawValue::null();
+            } else {
+                value = read_token();
+            }
+            break;
+        default:
+            if (is_ascii_digit(c) || c == '.') {
+                value = read_number(position);
+            } else {
+                value = read_token();
+            }
+    }
+    if (scan_limit_reached) return std::nullopt;
+    return value;
+}
+
+RawValue RawParser::read_token() {
+    while (!at_end(position) && is_pdf_regular(static_cast<unsigned char>(bytes[position]))) ++position;
+    return RawValue::other();
+}
+
+namespace {
+
+// Digits only, at least one; the magnitude of a signed 128-bit integer.
+std::optional<__int128> parse_int128(std::string_view digits, bool negative) {
+    using U = unsigned __int128;
+    const U limit = negative ? (U(1) << 127) : (U(1) << 127) - 1;
+    U value = 0;
+    for (char d : digits) {
+        U digit = U(d - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative) return value == (U(1) << 127) ? std::numeric_limits<__int128>::min() : -static_cast<__int128>(value);
+    return static_cast<__int128>(value);
+}
+
+// Digits and one dot with at least one digit, so every text converts; a value
+// beyond double range becomes an infinity (it is then reported as out of
+// range), one below it a zero.
+double parse_real(std::string_view digits_and_dot, bool negative) {
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(digits_and_dot.data(), digits_and_dot.data() + digits_and_dot.size(), value,
+                                     std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        bool nonzero_integer_part = false;
+        for (char d : digits_and_dot) {
+            if (d == '.') break;
+            if (d != '0') nonzero_integer_part = true;
+        }
+        value = nonzero_integer_part ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<RawValue> RawParser::read_number(size_t text_start) {
+    size_t digits_start = position;
+    bool seen_digit = false;
+    bool seen_dot = false;
+    while (!at_end(position)) {
+        unsigned char c = bytes[position];
+        if (is_ascii_digit(c)) {
+            seen_digit = true;
+        } else if (c == '.' && !seen_dot) {
+            seen_dot = true;
+        } else {
+            break;
+        }
+        ++position;
+    }
+    if (!seen_digit) return std::nullopt;
+    const size_t number_end = position;
+
+    if (!seen_dot) {
+        skip_space_and_comments();
+        size_t generation_start = position;
+        while (!at_end(position) && is_ascii_digit(static_cast<unsigned char>(bytes[position]))) ++position;
+        if (position > generation_start) {
+            skip_space_and_comments();
+            if (consume_keyword("R")) return RawValue::reference();
+        }
+        position = number_end;
+    }
+
+    const bool negative = text_start < digits_start && bytes[text_start] == '-';
+    std::string_view text = bytes.substr(digits_start, number_end - digits_start);
+    if (seen_dot) return RawValue::real(parse_real(text, negative));
+    auto integer = parse_int128(text, negative);
+    if (!integer) return RawValue::other();
+    return RawValue::integer(*integer);
+}
+
+std::optional<std::string> RawParser::read_name_bytes() {
+    if (at_end(position) || bytes[position] != '/') return std::nullopt;
+    ++position;
+    std::string name;
+    while (!at_end(position)) {
+        unsigned char c = bytes[position];
+        if (!is_pdf_regular(c)) break;
+        if (c == '#' && !at_end(position + 1) && !at_end(position + 2)) {
+            int high = hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
+            int low = hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
+            if (high >= 0 && low >= 0) {
+                name.push_back(static_cast<char>(high * 16 + low));
+                position += 3;
+                continue;
+            }
+        }
+        name.push_back(static_cast<char>(c));
+        ++position;
+    }
+    return name;
+}
+
+std::optional<RawValue> RawParser::parse_name() {
+    auto name = read_name_bytes();
+    if (!name) return std::nullopt;
+    return RawValue::name(std::move(*name));
+}
+
+std::optional<RawValue> RawParser::parse_literal_string() {
+    if (at_end(position) || bytes[position] != '(') return std::nullopt;
+    ++position;
+    size_t level = 1;
+    RawString s;
+    std::string& out = s.bytes;
+    for (;;) {
+        if (at_end(position)) return std::nullopt;
+        char c = bytes[position++];
+        switch (c) {
+            case '(':
+                if (level >= max_depth) return std::nullopt;
+                out.push_back(c);
+                ++level;
+                break;
+            case ')':
+                if (level == 1) {
+                    s.length = out.size();
+                    return RawValue::string(std::move(s));
+                }
+                out.push_back(c);
+                --level;
+                break;
+            case '\r':
+                out.push_back('\n');
+                if (!at_end(position) && bytes[position] == '\n') ++position;
+                break;
+            case '\\': {
+                if (at_end(position)) return std::nullopt;
+                char e = bytes[position++];
+                switch (e) {
+                    case 'n': out.push_back('\n'); break;
+                    case 'r': out.push_back('\r'); break;
+                    case 't': out.push_back('\t'); break;
+                    case 'b': out.push_back('\b'); break;
+                    case 'f': out.push_back('\f'); break;
+                    case '\n': break;
+                    case '\r':
+                        if (!at_end(position) && bytes[position] == '\n') ++position;
+                        break;
+                    default:
+                        if (e >= '0' && e <= '7') {
+                            unsigned value = unsigned(e - '0');
+                            for (int i = 0; i < 2 && !at_end(position) && bytes[position] >= '0' &&
+                                            bytes[position] <= '7';
+                                 ++i) {
+                                value = value * 8 + unsigned(bytes[position++] - '0');
+                            }
+                            out.push_back(static_cast<char>(value & 0xFF));
+                        } else {
+                            out.push_back(e);
+                        }
+                }
+                break;
+            }
+            default:
+                out.push_back(c);
+        }
+    }
+}
+
+std::optional<RawValue> RawParser::parse_hex_string() {
+    if (at_end(position) || bytes[position] != '<') return std::nullopt;
+    ++position;
+    RawString s;
+    s.is_hex = true;
+    int pending_high = -1;
+    for (;;) {
+        if (at_end(position)) return std::nullopt;
+        unsigned char c = static_cast<unsigned char>(bytes[position++]);
+        if (c == '>') break;
+        if (is_pdf_whitespace(c)) continue;
+        ++s.hex_digit_count;
+        int nibble = hex_digit_value(c);
+        if (nibble < 0) {
+            nibble = 0;
+            s.hex_digits_valid = false;
+        }
+        if (pending_high < 0) {
+            pending_high = nibble;
+        } else {
+            s.bytes.push_back(static_cast<char>(pending_high * 16 + nibble));
+            pending_high = -1;
+        }
+    }
+    if (pending_high >= 0) s.bytes.push_back(static_cast<char>(pending_high * 16));
+    s.length = s.bytes.size();
+    return RawValue::string(std::move(s));
+}
+
+std::optional<RawValue> RawParser::parse_array(size_t depth) {
+    if (at_end(position) || bytes[position] != '[') return std::nullopt;
+    ++position;
+    std::vector<RawValue> elements;
+    for (;;) {
+        skip_space_and_comments();
+        if (at_end(position)) return std::nullopt;
+        if (bytes[position] == ']') {
+            ++position;
+            return RawValue::array(std::move(elements));
+        }
+        const size_t before = position;
+        auto element = parse_value(depth);
+        if (!element) return std::nullopt;
+        if (position == before) {
+            // A delimiter that no rule consumes (a stray ) or }) would be read
+            // again and again until the value count runs out; the array can
+            // only end without a value, so end it now.
+            values_parsed = max_values;
+            return std::nullopt;
+        }
+        elements.push_back(std::move(*element));
+    }
+}
+
+std::optional<RawValue> RawParser::parse_dictionary(size_t depth) {
+    if (at_end(position + 1) || bytes[position] != '<' || bytes[position + 1] != '<') return std::nullopt;
+    position += 2;
+    std::vector<RawEntry> entries;
+    for (;;) {
+        skip_space_and_comments();
+        if (at_end(position)) return std::nullopt;
+        if (bytes[position] == '>' && !at_end(position + 1) && bytes[position + 1] == '>') {
+            position += 2;
+            return RawValue::dictionary(std::move(entries));
+        }
+        auto key = read_name_bytes();
+        if (!key) return std::nullopt;
+        auto value = parse_value(depth);
+        if (!value) return std::nullopt;
+        entries.push_back(RawEntry{std::move(*key), std::move(*value)});
+    }
+}
+
+ScanBudget ScanBudget::for_input(size_t input_size) {
+    // Twice the input, plus room for small inputs: values that do not overlap
+    // read each byte about once.
+    const size_t max = std::numeric_limits<size_t>::max();
+    size_t doubled = input_size > max / 2 ? max : input_size * 2;
+    return ScanBudget{doubled > max - 65536 ? max : doubled + 65536};
+}
+
+void ScanBudget::arm(RawParser& parser) const {
+    const size_t max = std::numeric_limits<size_t>::max();
+    parser.scan_limit = parser.position > max - remaining ? max : parser.position + remaining;
+}
+
+void ScanBudget::charge(const RawParser& parser, size_t start) {
+    if (parser.scan_limit_reached) {
+        remaining = 0;
+        return;
+    }
+    size_t used = parser.position > start ? parser.position - start : 0;
+    remaining = used >= remaining ? 0 : remaining - used;
+}
+
+}  // namespace tessora::syntax

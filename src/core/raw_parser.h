@@ -1,0 +1,158 @@
+// A PDF value read straight from the input bytes, independently of the object
+// reader: duplicate dictionary keys, hexadecimal strings with odd or invalid
+// digits and out-of-range numbers stay visible. The parser never fails hard:
+// a value that cannot be read is simply absent, and every parse is bounded by
+// a nesting depth and a count of values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessora::syntax {
+
+// PDF character classes for raw-byte scanning.
+constexpr bool is_pdf_whitespace(unsigned char c) {
+    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+constexpr bool is_pdf_delimiter(unsigned char c) {
+    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' ||
+           c == '{' || c == '}';
+}
+constexpr bool is_pdf_regular(unsigned char c) { return !is_pdf_whitespace(c) && !is_pdf_delimiter(c); }
+constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr int hex_digit_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Limits of the parses that do not follow the caller's SafetyLimits (byte
+// repair, linearization probe, end-of-stream finder).
+inline constexpr size_t kFixedRawDepth = 128;
+inline constexpr size_t kFixedRawValues = 32768;
+
+struct RawString {
+    std::string bytes;           // decoded bytes
+    size_t length = 0;           // bytes.size()
+    size_t hex_digit_count = 0;  // non-white-space bytes between < and >; 0 for a literal string
+    bool is_hex = false;
+    bool hex_digits_valid = true;  // false when a hexadecimal string held a non-hex byte
+
+    friend bool operator==(const RawString&, const RawString&) = default;
+};
+
+struct RawValue;
+struct RawEntry;
+
+struct RawValue {
+    enum class Kind : uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference, Other };
+
+    Kind kind = Kind::Null;
+    // Integer: __int128; Real: double; Name: bytes after #xx decoding;
+    // String; Array; Dictionary (file order, duplicates kept). Null, Boolean,
+    // Reference and Other retain nothing.
+    std::variant<std::monostate, __int128, double, std::string, RawString, std::vector<RawValue>, std::vector<RawEntry>>
+        payload;
+
+    static RawValue null() { return {}; }
+    static RawValue boolean() { return {Kind::Boolean, {}}; }
+    static RawValue reference() { return {Kind::Reference, {}}; }
+    static RawValue other() { return {Kind::Other, {}}; }
+    static RawValue integer(__int128 v) { return {Kind::Integer, v}; }
+    static RawValue real(double v) { return {Kind::Real, v}; }
+    static RawValue name(std::string bytes) { return {Kind::Name, std::move(bytes)}; }
+    static RawValue string(RawString s) { return {Kind::String, std::move(s)}; }
+    static RawValue array(std::vector<RawValue> elements);
+    static RawValue dictionary(std::vector<RawEntry> entries);
+
+    // Typed views; nullptr when the value is of another kind.
+    const __int128* as_integer() const { return kind == Kind::Integer ? &std::get<1>(payload) : nullptr; }
+    const double* as_real() const { return kind == Kind::Real ? &std::get<2>(payload) : nullptr; }
+    const std::string* as_name() const { return kind == Kind::Name ? &std::get<3>(payload) : nullptr; }
+    const RawString* as_string() const { return kind == Kind::String ? &std::get<4>(payload) : nullptr; }
+    const std::vector<RawValue>* as_array() const { return kind == Kind::Array ? &std::get<5>(payload) : nullptr; }
+    const std::vector<RawEntry>* as_dictionary() const {
+        return kind == Kind::Dictionary ? &std::get<6>(payload) : nullptr;
+    }
+
+    // The value of the last entry with that key (the last duplicate wins);
+    // none when this is not a dictionary or the key is absent.
+    const RawValue* dictionary_value(std::string_view key) const;
+
+    // An integer from 0 to 4294967295 (the only form that counts as a
+    // cross-reference link, /Length, /Size or /Index number).
+    std::optional<uint32_t> as_link() const;
+
+    friend bool operator==(const RawValue&, const RawValue&);
+};
+
+struct RawEntry {
+    std::string key;
+    RawValue value;
+
+    friend bool operator==(const RawEntry&, const RawEntry&) = default;
+};
+
+// Reads one value at a time from borrowed bytes. Callers build a fresh parser
+// for every value they read, at the position where it starts.
+struct RawParser {
+    std::string_view bytes;
+    size_t position = 0;
+    size_t max_depth = 0;   // deepest container nesting, and deepest ( nesting of a literal string
+    size_t max_values = 0;  // most values this parser may start
+    size_t values_parsed = 0;
+    // A parse that would read at or beyond this position (before the end of
+    // `bytes`) gives no value. Walks that read many values share one byte
+    // budget through it (see ScanBudget), so that values overlapping each
+    // other cannot make them rescan the input from every position.
+    size_t scan_limit = std::numeric_limits<size_t>::max();
+    bool scan_limit_reached = false;
+
+    // One value at `depth` (callers start at 0); the position is left after it.
+    std::optional<RawValue> parse_value(size_t depth);
+    void skip_space_and_comments();
+    // True, with the position moved past it, when `keyword` stands at the
+    // position and is followed by white space, a delimiter or the end.
+    bool consume_keyword(std::string_view keyword);
+    std::optional<RawValue> parse_name();
+    std::optional<RawValue> parse_array(size_t depth);
+    std::optional<RawValue> parse_dictionary(size_t depth);
+    std::optional<RawValue> parse_hex_string();
+    std::optional<RawValue> parse_literal_string();
+
+    // True at the end of the bytes; also at the scan limit, which it records.
+    bool at_end(size_t at) {
+        if (at >= bytes.size()) return true;
+        if (at >= scan_limit) {
+            scan_limit_reached = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::optional<std::string> read_name_bytes();
+    std::optional<RawValue> read_number(size_t text_start);
+    RawValue read_token();
+};
+
+// Bytes that the value parses of one walk may read together. Sized so that a
+// file whose values do not overlap never exhausts it.
+struct ScanBudget {
+    size_t remaining = 0;
+
+    static ScanBudget for_input(size_t input_size);
+    // Bounds `parser` by what is left, starting at its position.
+    void arm(RawParser& parser) const;
+    // Charges what the parser read since `start`.
+    void charge(const RawParser& parser, size_t start);
+};
+
+}  // namespace tessora::syntax

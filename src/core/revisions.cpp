@@ -1,0 +1,367 @@
+#include "core/revisions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+namespace tessora::syntax {
+
+namespace {
+
+constexpr size_t kNotFound = std::string_view::npos;
+
+bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// First CR or LF in [from, limit), or kNotFound.
+size_t find_line_end(std::string_view bytes, size_t from, size_t limit) {
+    limit = std::min(limit, bytes.size());
+    for (size_t i = from; i < limit; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+    }
+    return kNotFound;
+}
+
+// The position after the end-of-line marker at `eol` (CR LF counts as one).
+size_t after_line_end(std::string_view bytes, size_t eol) {
+    if (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') return eol + 2;
+    return eol + 1;
+}
+
+// The field at `index` of a line split at TAB, LF, FF, CR and SPACE.
+std::string_view line_field(std::string_view line, size_t index) {
+    size_t i = 0;
+    for (size_t field = 0;; ++field) {
+        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) return {};
+        size_t begin = i;
+        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        if (field == index) return line.substr(begin, i - begin);
+    }
+}
+
+size_t saturating_add(size_t a, size_t b) {
+    return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
+}
+
+// Decimal digits that fit `T`; none for an empty run or an overflow.
+template <typename T>
+std::optional<T> parse_decimal(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value = 0;
+    for (char d : digits) {
+        if (!is_ascii_digit(static_cast<unsigned char>(d))) return std::nullopt;
+        T digit = T(d - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+        value = T(value * 10 + digit);
+    }
+    return value;
+}
+
+size_t digit_run_end(std::string_view bytes, size_t from) {
+    while (from < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[from]))) ++from;
+    return from;
+}
+
+void take_links(Revision& revision, bool with_xref_stm) {
+    if (!revision.trailer) return;
+    if (const RawValue* prev = revision.trailer->dictionary_value("Prev")) {
+        if (auto link = prev->as_link()) revision.prev = *link;
+    }
+    if (!with_xref_stm) return;
+    if (const RawValue* stm = revision.trailer->dictionary_value("XRefStm")) {
+        if (auto link = stm->as_link()) revision.xref_stm = *link;
+    }
+}
+
+// A table section at `offset`; none when it breaks off before its trailer.
+std::optional<Revision> read_table(std::string_view bytes, size_t offset, const SafetyLimits& limits,
+                                   ScanBudget& budget) {
+    const size_t n = bytes.size();
+    // The walk over the table's lines shares the budget of the value parses,
+    // so that tables nested inside each other cannot make the chain quadratic.
+    const size_t walk_limit = std::min(n, saturating_add(offset, budget.remaining));
+    Revision revision;
+    revision.offset = offset;
+
+    size_t p = offset + 4;
+    size_t markers = 0;
+    while (p < n && (bytes[p] == '\r' || bytes[p] == '\n')) {
+        p = after_line_end(bytes, p);
+        ++markers;
+    }
+    const size_t padding_start = p;
+    while (p < n && (bytes[p] == '\0' || bytes[p] == '\t' || bytes[p] == '\f' || bytes[p] == ' ')) ++p;
+    revision.xref_eol_ok = markers == 1 && p == padding_start;
+
+    for (;;) {
+        if (p >= walk_limit) {
+            if (walk_limit < n) budget.remaining = 0;
+            return std::nullopt;
+        }
+        if (bytes.substr(p, 7) == "trailer") break;
+        size_t eol = find_line_end(bytes, p, walk_limit);
+        if (eol == kNotFound) {
+            if (walk_limit < n) budget.remaining = 0;
+            return std::nullopt;
+        }
+        if (eol == p) {
+            p = after_line_end(bytes, eol);
+            continue;
+        }
+        auto header = parse_subsection_header(bytes.substr(p, eol - p));
+        if (!header) return std::nullopt;
+        revision.subsection_spacing_ok = revision.subsection_spacing_ok && header->single_space;
+        p = after_line_end(bytes, eol);
+        for (size_t i = 0; i < header->entry_count; ++i) {
+            if (p >= walk_limit) {
+                if (walk_limit < n) budget.remaining = 0;
+                return std::nullopt;
+            }
+            size_t entry_end = find_line_end(bytes, p, walk_limit);
+            if (entry_end == kNotFound) {
+                if (walk_limit < n) budget.remaining = 0;
+                return std::nullopt;
+            }
+            if (line_field(bytes.substr(p, entry_end - p), 2) == "n") {
+                revision.in_use_entries = saturating_add(revision.in_use_entries, 1);
+            }
+            p = after_line_end(bytes, entry_end);
+        }
+    }
+
+    budget.remaining -= std::min(budget.remaining, p - offset);
+    RawParser parser{.bytes = bytes,
+                     .position = p + 7,
+                     .max_depth = limits.max_reference_depth,
+                     .max_values = limits.max_object_count};
+    budget.arm(parser);
+    revision.trailer = parser.parse_value(0);
+    budget.charge(parser, p + 7);
+    take_links(revision, true);
+    return revision;
+}
+
+size_t index_in_use_entries(const RawValue& index) {
+    const auto* elements = index.as_array();
+    if (!elements) return 0;
+    size_t total = 0;
+    bool starts_at_zero = false;
+    for (size_t i = 0; i + 1 < elements->size(); i += 2) {
+        const RawValue& first = (*elements)[i];
+        const RawValue& count = (*elements)[i + 1];
+        if (const __int128* v = first.as_integer(); v && *v == 0) starts_at_zero = true;
+        if (first.as_link() && count.as_link()) total = saturating_add(total, *count.as_link());
+    }
+    // Object 0 is always free.
+    if (starts_at_zero && total > 0) --total;
+    return total;
+}
+
+// A cross-reference stream at `offset`; an empty revision when none stands there.
+Revision read_stream_section(std::string_view bytes, size_t offset, const SafetyLimits& limits, ScanBudget& budget) {
+    Revision revision;
+    revision.offset = offset;
+    RawParser parser{.bytes = bytes,
+                     .position = offset,
+                     .max_depth = limits.max_reference_depth,
+                     .max_values = limits.max_object_count};
+    budget.arm(parser);
+    std::optional<RawValue> value;
+    size_t after_number = digit_run_end(bytes, offset);
+    if (after_number > offset) {
+        parser.position = after_number;
+        parser.skip_space_and_comments();
+        size_t generation_start = parser.position;
+        parser.position = digit_run_end(bytes, parser.position);
+        if (parser.position > generation_start && parser.position < parser.scan_limit) {
+            parser.skip_space_and_comments();
+            if (parser.consume_keyword("obj")) value = parser.parse_value(0);
+        }
+    }
+    budget.charge(parser, offset);
+    if (!value || parser.scan_limit_reached) return revision;
+    const RawValue* type = value->dictionary_value("Type");
+    if (!type || !type->as_name() || *type->as_name() != "XRef") return revision;
+
+    revision.trailer = std::move(*value);
+    take_links(revision, false);
+    if (const RawValue* index = revision.trailer->dictionary_value("Index")) {
+        revision.in_use_entries = index_in_use_entries(*index);
+    } else if (const RawValue* size = revision.trailer->dictionary_value("Size")) {
+        if (auto count = size->as_link()) revision.in_use_entries = *count > 0 ? *count - 1 : 0;
+    }
+    return revision;
+}
+
+}  // namespace
+
+Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes, const SafetyLimits& limits) {
+    std::vector<Revision> revisions;
+    auto start = final_startxref(bytes);
+    if (!start) return revisions;
+
+    std::vector<size_t> pending{*start};
+    std::unordered_set<size_t> taken;
+    ScanBudget budget = ScanBudget::for_input(bytes.size());
+    while (!pending.empty()) {
+        if (revisions.size() >= limits.max_xref_revisions) {
+            return unexpected(PdfError::reference_depth_exceeded(limits.max_xref_revisions));
+        }
+        const size_t offset = pending.back();
+        pending.pop_back();
+        if (!taken.insert(offset).second) return revisions;
+
+        Revision revision;
+        if (bytes.substr(std::min(offset, bytes.size()), 4) == "xref") {
+            auto table = read_table(bytes, offset, limits, budget);
+            if (!table) return revisions;
+            revision = std::move(*table);
+        } else if (offset > bytes.size()) {
+            revision.offset = offset;
+        } else {
+            revision = read_stream_section(bytes, offset, limits, budget);
+        }
+        // /XRefStm is pushed last so that it is read before the /Prev chain goes on.
+        if (revision.prev) pending.push_back(*revision.prev);
+        if (revision.xref_stm) pending.push_back(*revision.xref_stm);
+        revisions.push_back(std::move(revision));
+    }
+    return revisions;
+}
+
+std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
+    const size_t eof = bytes.rfind("%%EOF");
+    if (eof == kNotFound) return std::nullopt;
+    const size_t keyword = bytes.substr(0, eof).rfind("startxref");
+    if (keyword == kNotFound) return std::nullopt;
+    size_t p = keyword + 9;
+    while (p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
+    const size_t digits_end = digit_run_end(bytes, p);
+    auto value = parse_decimal<size_t>(bytes.substr(p, digits_end - p));
+    if (!value) return std::nullopt;
+    return StartxrefParts{p, digits_end, *value};
+}
+
+std::optional<size_t> final_startxref(std::string_view bytes) {
+    auto parts = final_startxref_parts(bytes);
+    if (!parts) return std::nullopt;
+    size_t p = parts->value;
+    while (p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
+    return p;
+}
+
+std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, size_t start) {
+    if (keyword.empty()) return std::nullopt;
+    size_t p = start;
+    while ((p = bytes.find(keyword, p)) != kNotFound) {
+        const bool before_ok = p == 0 || !is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]));
+        const size_t after = p + keyword.size();
+        const bool after_ok = after == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[after]));
+        if (before_ok && after_ok) return p;
+        ++p;
+    }
+    return std::nullopt;
+}
+
+std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
+    const size_t first_end = digit_run_end(line, 0);
+    if (first_end == 0) return std::nullopt;
+    size_t second_start = first_end;
+    while (second_start < line.size() && !is_ascii_digit(static_cast<unsigned char>(line[second_start]))) {
+        ++second_start;
+    }
+    if (second_start == first_end || second_start == line.size()) return std::nullopt;
+    const size_t second_end = digit_run_end(line, second_start);
+    if (second_end != line.size()) return std::nullopt;
+    auto count = parse_decimal<size_t>(line.substr(second_start));
+    if (!count) return std::nullopt;
+    return SubsectionHeader{*count, line.substr(first_end, second_start - first_end) == " "};
+}
+
+std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_t start) {
+    if (start >= bytes.size()) return std::nullopt;
+    const size_t eol = find_line_end(bytes, start, bytes.size());
+    if (eol == kNotFound || eol == start) return std::nullopt;
+    const std::string_view line = bytes.substr(start, eol - start);
+
+    // White space or a comment (which runs to the line end); true when any was skipped.
+    size_t i = 0;
+    auto skip_separator = [&] {
+        const size_t from = i;
+        while (i < line.size()) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            if (is_pdf_whitespace(c)) {
+                ++i;
+            } else if (c == '%') {
+                i = line.size();
+            } else {
+                break;
+            }
+        }
+        return i > from;
+    };
+
+    size_t number_end = digit_run_end(line, 0);
+    auto number = parse_decimal<uint32_t>(line.substr(0, number_end));
+    if (!number) return std::nullopt;
+    i = number_end;
+    if (!skip_separator()) return std::nullopt;
+    const size_t generation_start = i;
+    i = digit_run_end(line, i);
+    auto generation = parse_decimal<uint16_t>(line.substr(generation_start, i - generation_start));
+    if (!generation) return std::nullopt;
+    if (!skip_separator()) return std::nullopt;
+    if (line.substr(i, 3) != "obj") return std::nullopt;
+    i += 3;
+    if (i < line.size() && is_pdf_regular(static_cast<unsigned char>(line[i]))) return std::nullopt;
+    skip_separator();
+    if (i != line.size()) return std::nullopt;
+    return ObjectHeader{*number, *generation, after_line_end(bytes, eol)};
+}
+
+std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget) {
+    const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
+    RawParser parser{.bytes = view, .position = start, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+    if (budget) budget->arm(parser);
+    auto finish = [&](std::optional<size_t> result) {
+        if (budget) budget->charge(parser, start);
+        return result;
+    };
+
+    // Only a dictionary can start a stream; looking first spares parsing any other value.
+    parser.skip_space_and_comments();
+    if (parser.at_end(parser.position + 1) || view[parser.position] != '<' || view[parser.position + 1] != '<') {
+        return finish(std::nullopt);
+    }
+    auto value = parser.parse_value(0);
+    if (!value || !value->as_dictionary()) return finish(std::nullopt);
+    parser.skip_space_and_comments();
+    if (!parser.consume_keyword("stream")) return finish(std::nullopt);
+    size_t p = parser.position;
+    while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
+    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return finish(std::nullopt);
+    const size_t data_start = after_line_end(view, p);
+    parser.position = data_start;
+    finish(std::nullopt);
+
+    if (const RawValue* length_value = value->dictionary_value("Length")) {
+        if (auto length = length_value->as_link(); length && data_start <= std::numeric_limits<size_t>::max() - *length) {
+            if (auto found = find_bounded_keyword(view, "endstream", data_start + *length)) return *found + 9;
+        }
+    }
+    if (auto found = find_bounded_keyword(view, "endstream", data_start)) return *found + 9;
+    return end;
+}
+
+std::optional<std::string> trailer_id(const RawValue& trailer) {
+    const RawValue* id = trailer.dictionary_value("ID");
+    if (!id || !id->as_array()) return std::nullopt;
+    std::string bytes;
+    for (const RawValue& element : *id->as_array()) {
+        if (const RawString* s = element.as_string()) bytes += s->bytes;
+    }
+    return bytes;
+}
+
+}  // namespace tessora::syntax

@@ -1,0 +1,82 @@
+// The file's cross-reference revisions exactly as written, and the small
+// raw-byte scanners that the file-structure scan, the pre-load object count
+// and the byte repair share. Nothing here reports an error except the
+// revision limit; every other irregularity reads as "not found".
+#pragma once
+
+#include "core/error.h"
+#include "core/limits.h"
+#include "core/raw_parser.h"
+#include "core/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::syntax {
+
+// One cross-reference section of the revision chain.
+struct Revision {
+    size_t offset = 0;               // where the section was read from (startxref, /Prev or /XRefStm)
+    std::optional<RawValue> trailer;  // a table's trailer value, or a stream's dictionary
+    std::optional<size_t> prev;
+    std::optional<size_t> xref_stm;  // tables only
+    size_t in_use_entries = 0;
+    bool subsection_spacing_ok = true;  // every subsection header separates its numbers with one SPACE
+    bool xref_eol_ok = true;            // xref is followed by exactly one end-of-line marker
+};
+
+// The sections along the startxref, /XRefStm and /Prev chain, in the order
+// read; fails with ReferenceDepthExceeded(max_xref_revisions) when the chain
+// holds more sections than allowed.
+Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
+
+struct StartxrefParts {
+    size_t digits_begin = 0;
+    size_t digits_end = 0;
+    size_t value = 0;
+};
+
+// The offset digits after the startxref nearest before the last %%EOF.
+std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
+
+// Where the last cross-reference section should begin: the startxref value,
+// moved past white space when it lies inside the input.
+std::optional<size_t> final_startxref(std::string_view bytes);
+
+// The first `keyword` at or after `start` with white space, a delimiter or an
+// edge of `bytes` on both sides. Pass a prefix of the input to bound the search.
+std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, size_t start);
+
+struct SubsectionHeader {
+    size_t entry_count = 0;
+    bool single_space = false;  // the numbers are separated by exactly one SPACE
+};
+
+// One line without its end-of-line marker: digits, non-digits, digits.
+std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
+
+struct ObjectHeader {
+    uint32_t object_number = 0;
+    uint16_t generation = 0;
+    size_t next_line = 0;  // position after the line's end-of-line marker
+};
+
+// A one-line "N G obj" header starting exactly at `start`, alone on its line
+// apart from white space and comments.
+std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_t start);
+
+// For the object whose value starts at `start` (the input read up to `end`):
+// when it is a stream dictionary, the position just after its endstream
+// keyword, or `end` when none follows. A walk that calls this for many objects
+// passes its ScanBudget, so that overlapping values cannot make it quadratic.
+std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start,
+                                              ScanBudget* budget = nullptr);
+
+// The concatenated bytes of the strings in a trailer's /ID array.
+std::optional<std::string> trailer_id(const RawValue& trailer);
+
+}  // namespace tessora::syntax

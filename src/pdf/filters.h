@@ -1,0 +1,43 @@
+// Stream filters, each decoding under a byte limit: the output never grows
+// past limit + 1 bytes, and passing the limit is a distinct error.
+#pragma once
+
+#include "core/result.h"
+#include "pdf/object.h"
+#include "pdf/reader.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessora::pdf::filters {
+
+using Decoded = Result<std::string, DecodeError>;
+
+Decoded flate(std::string_view in, size_t limit);
+Decoded lzw(std::string_view in, size_t limit, bool early_change);
+Decoded ascii85(std::string_view in, size_t limit);
+Decoded ascii_hex(std::string_view in, size_t limit);
+Decoded run_length(std::string_view in, size_t limit);
+
+struct PredictorParameters {
+    int64_t predictor = 1;
+    int64_t colors = 1;
+    int64_t bits_per_component = 8;
+    int64_t columns = 1;
+};
+// PNG (10 to 15) and TIFF (2) predictors; 1 leaves the data unchanged.
+Decoded unpredict(std::string data, const PredictorParameters& parameters, size_t limit);
+
+// Gives the direct value of an object (follows references; a missing object
+// is null), or nullptr when a reference cannot be followed.
+using Resolver = std::function<const Object*(const Object&)>;
+
+// The whole filter chain of a stream (see decode_stream in reader.h).
+Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve);
+
+DecodeError limit_error(size_t limit);
+DecodeError failure(std::string message);
+
+}  // namespace tessora::pdf::filters

@@ -1,0 +1,353 @@
+#include "pdf/lexer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tessora::pdf::lex {
+
+namespace {
+
+enum : uint8_t { kRegular = 0, kWhite = 1, kDelim = 2 };
+
+constexpr std::array<uint8_t, 256> make_classes() {
+    std::array<uint8_t, 256> t{};
+    for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = kWhite;
+    for (char c : std::string_view("()<>[]{}/%")) t[uint8_t(c)] = kDelim;
+    return t;
+}
+constexpr auto kClasses = make_classes();
+
+bool is_eol(uint8_t c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+bool is_whitespace(uint8_t c) { return kClasses[c] == kWhite; }
+bool is_delimiter(uint8_t c) { return kClasses[c] == kDelim; }
+
+int hex_value(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void Lexer::skip_whitespace() {
+    const size_t n = buf_.size();
+    while (pos_ < n) {
+        uint8_t c = uint8_t(buf_[pos_]);
+        if (kClasses[c] == kWhite) {
+            ++pos_;
+        } else if (c == '%') {
+            while (pos_ < n && !is_eol(uint8_t(buf_[pos_]))) ++pos_;
+        } else {
+            break;
+        }
+    }
+}
+
+Token Lexer::next() {
+    skip_whitespace();
+    Token t;
+    t.start = pos_;
+    const size_t n = buf_.size();
+    if (pos_ >= n) {
+        t.type = TokenType::End;
+        t.end = pos_;
+        return t;
+    }
+    const uint8_t c = uint8_t(buf_[pos_]);
+    switch (c) {
+        case '[': t.type = TokenType::ArrayOpen; ++pos_; break;
+        case ']': t.type = TokenType::ArrayClose; ++pos_; break;
+        case '{':
+        case '}':
+            t.type = TokenType::Error;
+            t.text = "unexpected brace outside a content stream";
+            ++pos_;
+            break;
+        case ')':
+            t.type = TokenType::Error;
+            t.text = "unbalanced closing parenthesis";
+            ++pos_;
+            break;
+        case '>':
+            if (pos_ + 1 < n && buf_[pos_ + 1] == '>') {
+                t.type = TokenType::DictClose;
+                pos_ += 2;
+            } else {
+                t.type = TokenType::Error;
+                t.text = "unexpected '>'";
+                ++pos_;
+            }
+            break;
+        case '<':
+            if (pos_ + 1 < n && buf_[pos_ + 1] == '<') {
+                t.type = TokenType::DictOpen;
+                pos_ += 2;
+            } else {
+                size_t close = buf_.find('>', pos_ + 1);
+                if (close == std::string_view::npos) {
+                    t.type = TokenType::Error;
+                    t.text = "unterminated hexadecimal string";
+                    pos_ = n;
+                } else {
+                    t.type = TokenType::HexString;
+                    t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
+                    pos_ = close + 1;
+                }
+            }
+            break;
+        case '(': {
+            size_t depth = 1;
+            size_t p = pos_ + 1;
+            while (p < n) {
+                char d = buf_[p];
+                if (d == '\\') {
+                    p += 2;
+                    continue;
+                }
+                if (d == '(') ++depth;
+                else if (d == ')' && --depth == 0) break;
+                ++p;
+            }
+            if (p >= n) {
+                t.type = TokenType::Error;
+                t.text = "unterminated literal string";
+                pos_ = n;
+            } else {
+                t.type = TokenType::LiteralString;
+                t.text = buf_.substr(pos_ + 1, p - pos_ - 1);
+                pos_ = p + 1;
+            }
+            break;
+        }
+        case '/': {
+            size_t p = pos_ + 1;
+            while (p < n && is_regular(uint8_t(buf_[p]))) ++p;
+            t.type = TokenType::Name;
+            t.text = buf_.substr(pos_ + 1, p - pos_ - 1);
+            pos_ = p;
+            break;
+        }
+        default:
+            return number_or_keyword(pos_);
+    }
+    t.end = pos_;
+    return t;
+}
+
+Token Lexer::number_or_keyword(size_t start) {
+    size_t p = start;
+    while (p < buf_.size() && is_regular(uint8_t(buf_[p]))) ++p;
+    Token t;
+    t.start = start;
+    t.end = p;
+    t.text = buf_.substr(start, p - start);
+    pos_ = p;
+    const uint8_t c = uint8_t(buf_[start]);
+    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+        if (auto num = parse_number(t.text)) {
+            if (num->is_integer) {
+                t.type = TokenType::Integer;
+                t.integer = num->integer;
+            } else {
+                t.type = TokenType::Real;
+                t.real = num->real;
+            }
+            return t;
+        }
+    }
+    t.type = TokenType::Keyword;
+    return t;
+}
+
+std::optional<uint64_t> Lexer::match_reference_tail() {
+    const size_t n = buf_.size();
+    size_t p = pos_;
+    auto skip = [&] {
+        while (p < n) {
+            uint8_t c = uint8_t(buf_[p]);
+            if (kClasses[c] == kWhite) ++p;
+            else if (c == '%') {
+                while (p < n && !is_eol(uint8_t(buf_[p]))) ++p;
+            } else break;
+        }
+    };
+    skip();
+    size_t digits_start = p;
+    uint64_t value = 0;
+    while (p < n && is_digit(uint8_t(buf_[p]))) {
+        if (value > (std::numeric_limits<uint64_t>::max() - 9) / 10) return std::nullopt;
+        value = value * 10 + uint64_t(buf_[p] - '0');
+        ++p;
+    }
+    if (p == digits_start || (p < n && is_regular(uint8_t(buf_[p])))) return std::nullopt;
+    skip();
+    if (p >= n || buf_[p] != 'R') return std::nullopt;
+    if (p + 1 < n && is_regular(uint8_t(buf_[p + 1]))) return std::nullopt;
+    pos_ = p + 1;
+    return value;
+}
+
+bool Lexer::match_keyword(std::string_view keyword) {
+    size_t saved = pos_;
+    skip_whitespace();
+    const size_t n = buf_.size();
+    if (buf_.substr(pos_, keyword.size()) == keyword &&
+        (pos_ + keyword.size() >= n || !is_regular(uint8_t(buf_[pos_ + keyword.size()])))) {
+        pos_ += keyword.size();
+        return true;
+    }
+    pos_ = saved;
+    return false;
+}
+
+std::optional<Number> parse_number(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    size_t int_start = i;
+    while (i < text.size() && is_digit(uint8_t(text[i]))) ++i;
+    size_t int_digits = i - int_start;
+    size_t frac_digits = 0;
+    bool has_point = false;
+    if (i < text.size() && text[i] == '.') {
+        has_point = true;
+        ++i;
+        size_t frac_start = i;
+        while (i < text.size() && is_digit(uint8_t(text[i]))) ++i;
+        frac_digits = i - frac_start;
+    }
+    if (i != text.size() || int_digits + frac_digits == 0) return std::nullopt;
+
+    Number out;
+    if (!has_point) {
+        // Accumulate as a negative value so that INT64_MIN is representable.
+        int64_t value = 0;
+        bool overflow = false;
+        for (size_t k = int_start; k < int_start + int_digits; ++k) {
+            int d = text[k] - '0';
+            if (value < (std::numeric_limits<int64_t>::min() + d) / 10) {
+                overflow = true;
+                break;
+            }
+            value = value * 10 - d;
+        }
+        if (!overflow) {
+            if (!negative) {
+                if (value == std::numeric_limits<int64_t>::min()) overflow = true;
+                else value = -value;
+            }
+            if (!overflow) {
+                out.integer = value;
+                return out;
+            }
+        }
+    }
+    out.is_integer = false;
+    std::string_view digits = text.substr(int_start);
+    if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
+    float value = 0;
+    auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Out of range with a non-zero integer part means too large; otherwise too small.
+        bool large = false;
+        for (size_t k = int_start; k < int_start + int_digits; ++k)
+            if (text[k] != '0') large = true;
+        value = large ? std::numeric_limits<float>::infinity() : 0.0f;
+    } else if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    out.real = negative ? -value : value;
+    return out;
+}
+
+std::string_view decode_name(std::string_view raw, std::string& scratch) {
+    size_t hash = raw.find('#');
+    if (hash == std::string_view::npos) return raw;
+    scratch.assign(raw.substr(0, hash));
+    for (size_t i = hash; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '#') {
+            int hi = i + 1 < raw.size() ? hex_value(uint8_t(raw[i + 1])) : -1;
+            int lo = i + 2 < raw.size() ? hex_value(uint8_t(raw[i + 2])) : -1;
+            if (hi >= 0 && lo >= 0) {
+                scratch.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        scratch.push_back(c);
+    }
+    return scratch;
+}
+
+std::string_view decode_literal_string(std::string_view raw, std::string& scratch) {
+    if (raw.find_first_of("\\\r") == std::string_view::npos) return raw;
+    scratch.clear();
+    scratch.reserve(raw.size());
+    const size_t n = raw.size();
+    for (size_t i = 0; i < n; ++i) {
+        char c = raw[i];
+        if (c == '\r') {
+            scratch.push_back('\n');
+            if (i + 1 < n && raw[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (c != '\\') {
+            scratch.push_back(c);
+            continue;
+        }
+        if (++i >= n) break;  // a lone backslash at the end is dropped
+        char e = raw[i];
+        switch (e) {
+            case 'n': scratch.push_back('\n'); break;
+            case 'r': scratch.push_back('\r'); break;
+            case 't': scratch.push_back('\t'); break;
+            case 'b': scratch.push_back('\b'); break;
+            case 'f': scratch.push_back('\f'); break;
+            case '\r':
+                if (i + 1 < n && raw[i + 1] == '\n') ++i;
+                break;
+            case '\n': break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int k = 0; k < 2 && i + 1 < n && raw[i + 1] >= '0' && raw[i + 1] <= '7'; ++k) value = value * 8 + (raw[++i] - '0');
+                    scratch.push_back(char(value & 0xFF));
+                } else {
+                    scratch.push_back(e);
+                }
+        }
+    }
+    return scratch;
+}
+
+std::optional<std::string_view> decode_hex_string(std::string_view raw, std::string& scratch) {
+    scratch.clear();
+    scratch.reserve(raw.size() / 2 + 1);
+    int high = -1;
+    for (char ch : raw) {
+        uint8_t c = uint8_t(ch);
+        if (is_whitespace(c)) continue;
+        int v = hex_value(c);
+        if (v < 0) return std::nullopt;
+        if (high < 0) {
+            high = v;
+        } else {
+            scratch.push_back(char(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0) scratch.push_back(char(high * 16));
+    return std::string_view(scratch);
+}
+
+}  // namespace tessora::pdf::lex

@@ -1,0 +1,91 @@
+// PDF tokens over one byte buffer: character classes, tokens, and the
+// decoding of names and strings. The lexer never allocates; decoding writes
+// into a caller's scratch buffer only when the bytes as written differ from
+// the value (escapes, #xx, line ends inside strings).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessora::pdf::lex {
+
+// NUL, TAB, LF, FF, CR and SPACE.
+bool is_whitespace(uint8_t c);
+// ( ) < > [ ] { } / %
+bool is_delimiter(uint8_t c);
+inline bool is_regular(uint8_t c) { return !is_whitespace(c) && !is_delimiter(c); }
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+// -1 when c is not a hexadecimal digit.
+int hex_value(uint8_t c);
+
+enum class TokenType : uint8_t {
+    End,            // no more input
+    Integer,
+    Real,
+    Name,           // text: the bytes after the slash, undecoded
+    LiteralString,  // text: the bytes between the outer parentheses, unescaped
+    HexString,      // text: the bytes between < and >
+    ArrayOpen,
+    ArrayClose,
+    DictOpen,
+    DictClose,
+    Keyword,        // any other run of regular characters (true, R, obj, ...)
+    Error,          // text: a fixed description
+};
+
+struct Token {
+    TokenType type = TokenType::End;
+    size_t start = 0;  // first byte of the token in the buffer
+    size_t end = 0;    // one past its last byte
+    std::string_view text;
+    int64_t integer = 0;
+    float real = 0;
+};
+
+class Lexer {
+public:
+    Lexer(std::string_view buffer, size_t position) : buf_(buffer), pos_(position < buffer.size() ? position : buffer.size()) {}
+
+    Token next();
+    // Skips white space and comments.
+    void skip_whitespace();
+    size_t position() const { return pos_; }
+    void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
+    std::string_view buffer() const { return buf_; }
+
+    // When the bytes from the current position are "<ws> G <ws> R" (G an
+    // unsigned integer, R delimited), consumes them and gives G.
+    std::optional<uint64_t> match_reference_tail();
+    // When the next token is exactly this keyword, consumes it.
+    bool match_keyword(std::string_view keyword);
+
+private:
+    Token number_or_keyword(size_t start);
+
+    std::string_view buf_;
+    size_t pos_;
+};
+
+// Reads the number syntax of PDF ([+-] digits [. digits] or [+-] . digits).
+// Integers that overflow 64 bits become reals; reals keep single precision,
+// with overflow giving +-infinity.
+struct Number {
+    bool is_integer = true;
+    int64_t integer = 0;
+    float real = 0;
+};
+std::optional<Number> parse_number(std::string_view text);
+
+// Name bytes after #xx decoding; a # not followed by two hex digits is kept.
+// Returns a view of `raw` when nothing changes, otherwise of `scratch`.
+std::string_view decode_name(std::string_view raw, std::string& scratch);
+// Literal string contents after escapes; an unescaped end of line reads as LF.
+std::string_view decode_literal_string(std::string_view raw, std::string& scratch);
+// Hexadecimal string contents; white space is ignored and an odd final digit
+// is completed with 0. Nothing when a byte is neither hex nor white space.
+std::optional<std::string_view> decode_hex_string(std::string_view raw, std::string& scratch);
+
+}  // namespace tessora::pdf::lex

@@ -1,0 +1,248 @@
+#include "pdf/parser.h"
+
+#include "pdf/security.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tessora::pdf {
+
+using lex::Token;
+using lex::TokenType;
+
+std::string_view ObjectParser::intern(std::string_view decoded, std::string_view raw) {
+    // Unchanged bytes already live in the stable buffer.
+    if (decoded.data() == raw.data() && decoded.size() == raw.size()) return decoded;
+    return doc_.store_bytes(decoded);
+}
+
+Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
+    frames_.clear();
+    items_.clear();
+    entries_.clear();
+    for (;;) {
+        Token t = lexer.next();
+        if (!frames_.empty() && frames_.back().is_dictionary && !frames_.back().has_key) {
+            Frame& f = frames_.back();
+            if (t.type == TokenType::Name) {
+                f.key = intern(lex::decode_name(t.text, scratch_), t.text);
+                f.has_key = true;
+                continue;
+            }
+            if (t.type != TokenType::DictClose) {
+                if (t.type == TokenType::End) return unexpected(std::string("unexpected end of data in a dictionary"));
+                if (t.type == TokenType::Error) return unexpected(std::string(t.text));
+                return unexpected(std::string("dictionary key is not a name"));
+            }
+        }
+
+        Object value;
+        switch (t.type) {
+            case TokenType::End: return unexpected(std::string("unexpected end of data"));
+            case TokenType::Error: return unexpected(std::string(t.text));
+            case TokenType::Integer: {
+                value = Object::make_integer(t.integer);
+                if (t.integer >= 0 && t.integer <= int64_t(std::numeric_limits<uint32_t>::max())) {
+                    size_t before = lexer.position();
+                    if (auto gen = lexer.match_reference_tail()) {
+                        if (*gen > std::numeric_limits<uint16_t>::max()) {
+                            lexer.seek(before);
+                            return unexpected(std::string("reference generation out of range"));
+                        }
+                        value = Object::make_reference({uint32_t(t.integer), uint16_t(*gen)});
+                    }
+                }
+                break;
+            }
+            case TokenType::Real: value = Object::make_real(t.real); break;
+            case TokenType::Name: value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text)); break;
+            case TokenType::LiteralString:
+            case TokenType::HexString: {
+                std::string_view bytes;
+                if (t.type == TokenType::LiteralString) {
+                    bytes = lex::decode_literal_string(t.text, scratch_);
+                } else {
+                    auto hex = lex::decode_hex_string(t.text, scratch_);
+                    if (!hex) return unexpected(std::string("hexadecimal string holds a non-hexadecimal character"));
+                    bytes = *hex;
+                }
+                if (decryptor_) {
+                    std::string plain = security::decrypt_string(*decryptor_, object_id_, bytes);
+                    value = Object::make_string(doc_.store_bytes(plain));
+                } else if (t.type == TokenType::LiteralString) {
+                    value = Object::make_string(intern(bytes, t.text));
+                } else {
+                    value = Object::make_string(doc_.store_bytes(bytes));
+                }
+                break;
+            }
+            case TokenType::ArrayOpen:
+            case TokenType::DictOpen:
+                if (frames_.size() >= kMaxObjectNesting) return unexpected(std::string("arrays and dictionaries nest too deeply"));
+                if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, {}, items_.size()});
+                else frames_.push_back({true, false, {}, entries_.size()});
+                continue;
+            case TokenType::ArrayClose: {
+                if (frames_.empty() || frames_.back().is_dictionary) return unexpected(std::string("unexpected ']'"));
+                size_t first = frames_.back().first;
+                value = doc_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
+                items_.resize(first);
+                frames_.pop_back();
+                break;
+            }
+            case TokenType::DictClose: {
+                if (frames_.empty() || !frames_.back().is_dictionary) return unexpected(std::string("unexpected '>>'"));
+                if (frames_.back().has_key) return unexpected(std::string("dictionary key without a value"));
+                size_t first = frames_.back().first;
+                value = Object::make_dictionary(
+                    doc_.make_dictionary(std::span<const DictionaryEntry>(entries_.data() + first, entries_.size() - first)));
+                entries_.resize(first);
+                frames_.pop_back();
+                break;
+            }
+            case TokenType::Keyword:
+                if (t.text == "true") value = Object::make_bool(true);
+                else if (t.text == "false") value = Object::make_bool(false);
+                else if (t.text == "null") value = Object::null();
+                else return unexpected("unexpected keyword '" + std::string(t.text.substr(0, 32)) + "'");
+                break;
+        }
+
+        if (frames_.empty()) return value;
+        Frame& f = frames_.back();
+        if (f.is_dictionary) {
+            entries_.push_back({f.key, value});
+            f.has_key = false;
+        } else {
+            items_.push_back(value);
+        }
+    }
+}
+
+std::optional<size_t> EndstreamIndex::next(size_t from) {
+    if (!built_) {
+        built_ = true;
+        constexpr std::string_view kw = "endstream";
+        const size_t n = buf_.size();
+        size_t p = 0;
+        while ((p = buf_.find(kw, p)) != std::string_view::npos) {
+            bool before_ok = p == 0 || !lex::is_regular(uint8_t(buf_[p - 1]));
+            bool after_ok = p + kw.size() >= n || !lex::is_regular(uint8_t(buf_[p + kw.size()]));
+            if (before_ok && after_ok) positions_.push_back(p);
+            p += kw.size();
+        }
+    }
+    auto it = std::lower_bound(positions_.begin(), positions_.end(), from);
+    if (it == positions_.end()) return std::nullopt;
+    return *it;
+}
+
+namespace {
+
+// An unsigned decimal run at p; advances p. Nothing when no digit or overflow past `max`.
+std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t max) {
+    size_t start = p;
+    uint64_t v = 0;
+    while (p < buf.size() && lex::is_digit(uint8_t(buf[p]))) {
+        v = v * 10 + uint64_t(buf[p] - '0');
+        if (v > max) return std::nullopt;
+        ++p;
+    }
+    if (p == start) return std::nullopt;
+    return v;
+}
+
+bool skip_required_whitespace(std::string_view buf, size_t& p) {
+    size_t start = p;
+    while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+    return p > start;
+}
+
+bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
+    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !lex::is_regular(uint8_t(buf[p + kw.size()])));
+}
+
+std::optional<PdfObjectId> read_header(std::string_view buf, size_t& p) {
+    auto number = read_unsigned(buf, p, std::numeric_limits<uint32_t>::max());
+    if (!number || !skip_required_whitespace(buf, p)) return std::nullopt;
+    auto generation = read_unsigned(buf, p, std::numeric_limits<uint16_t>::max());
+    if (!generation || !skip_required_whitespace(buf, p)) return std::nullopt;
+    if (!keyword_at(buf, p, "obj")) return std::nullopt;
+    p += 3;
+    return PdfObjectId{uint32_t(*number), uint16_t(*generation)};
+}
+
+// Whether the data of length `length` from `start` is followed by endstream
+// (after an optional end of line).
+bool length_fits(std::string_view buf, size_t start, int64_t length) {
+    if (length < 0 || uint64_t(length) > buf.size() - start) return false;
+    size_t e = start + size_t(length);
+    if (e < buf.size() && buf[e] == '\r') ++e;
+    if (e < buf.size() && buf[e] == '\n' && (e == start + size_t(length) || buf[e - 1] == '\r')) ++e;
+    return buf.substr(e, 9) == "endstream";
+}
+
+}  // namespace
+
+std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset) {
+    return read_header(buffer, offset);
+}
+
+Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, size_t offset,
+                                                          const LengthLookup& length_lookup, EndstreamIndex& endstreams) {
+    std::string_view buf = parser.buffer();
+    if (offset >= buf.size()) return unexpected(std::string("offset is past the end of the file"));
+    size_t p = offset;
+    auto id = read_header(buf, p);
+    if (!id) return unexpected(std::string("no object header"));
+
+    lex::Lexer lexer(buf, p);
+    auto value = parser.parse_value(lexer);
+    if (!value) return unexpected(std::move(value).error());
+
+    IndirectObject result{*id, *value, lexer.position()};
+    if (lexer.match_keyword("endobj")) {
+        result.end = lexer.position();
+        return result;
+    }
+    if (!lexer.match_keyword("stream")) return result;  // a missing endobj is tolerated
+    if (!value->is_dictionary()) return unexpected(std::string("stream keyword after a value that is not a dictionary"));
+
+    // The data begins after the end of line that follows the keyword.
+    size_t s = lexer.position();
+    while (s < buf.size() && (buf[s] == ' ' || buf[s] == '\t')) ++s;
+    if (s < buf.size() && buf[s] == '\r') {
+        ++s;
+        if (s < buf.size() && buf[s] == '\n') ++s;
+    } else if (s < buf.size() && buf[s] == '\n') {
+        ++s;
+    }
+
+    const Dictionary* dict = value->dictionary;
+    std::optional<int64_t> length;
+    if (const Object* l = dict->find("Length")) {
+        if (l->is_integer()) length = l->integer;
+        else if (l->is_reference() && length_lookup) length = length_lookup(l->reference);
+    }
+    size_t data_end;
+    size_t after;
+    if (length && length_fits(buf, s, *length)) {
+        data_end = s + size_t(*length);
+        after = buf.find("endstream", data_end) + 9;
+    } else {
+        auto es = endstreams.next(s);
+        if (!es) return unexpected(std::string("stream has no endstream"));
+        data_end = *es;
+        if (data_end > s && buf[data_end - 1] == '\n') --data_end;
+        if (data_end > s && buf[data_end - 1] == '\r') --data_end;
+        after = *es + 9;
+    }
+    result.object = parser.document().stream(dict, buf.substr(s, data_end - s), int64_t(s));
+    lexer.seek(after);
+    lexer.match_keyword("endobj");
+    result.end = lexer.position();
+    return result;
+}
+
+}  // namespace tessora::pdf

@@ -1,0 +1,97 @@
+// The object parser: values, indirect objects and stream extents, built in a
+// Document's arena. Iterative with a fixed nesting cap, so no input can
+// exhaust the native stack.
+#pragma once
+
+#include "core/result.h"
+#include "pdf/document.h"
+#include "pdf/lexer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::pdf {
+
+namespace security {
+struct Decryptor;
+}
+
+// Arrays and dictionaries nest at most this deep.
+inline constexpr size_t kMaxObjectNesting = 256;
+
+class ObjectParser {
+public:
+    // Names and strings that need no decoding view `buffer` directly, so it
+    // must outlive the document (the input buffer or the document's arena).
+    ObjectParser(Document& document, std::string_view buffer) : doc_(document), buf_(buffer) {}
+
+    // Strings parsed from now on are decrypted for this object; nullptr stops it.
+    void set_decryption(const security::Decryptor* decryptor, PdfObjectId id) {
+        decryptor_ = decryptor;
+        object_id_ = id;
+    }
+
+    // One complete value from the lexer's position; the lexer ends right after it.
+    Result<Object, std::string> parse_value(lex::Lexer& lexer);
+
+    Document& document() { return doc_; }
+    std::string_view buffer() const { return buf_; }
+
+private:
+    struct Frame {
+        bool is_dictionary;
+        bool has_key;
+        std::string_view key;
+        size_t first;  // index of the first item/entry in the shared stacks
+    };
+
+    std::string_view intern(std::string_view decoded, std::string_view raw);
+
+    Document& doc_;
+    std::string_view buf_;
+    const security::Decryptor* decryptor_ = nullptr;
+    PdfObjectId object_id_{};
+    std::vector<Frame> frames_;
+    std::vector<Object> items_;
+    std::vector<DictionaryEntry> entries_;
+    std::string scratch_;
+};
+
+// Positions of every delimited "endstream" keyword, found by one scan on
+// first use, so that streams without a usable /Length cost a lookup each.
+class EndstreamIndex {
+public:
+    explicit EndstreamIndex(std::string_view buffer) : buf_(buffer) {}
+    // The first delimited "endstream" at or after `from`.
+    std::optional<size_t> next(size_t from);
+
+private:
+    std::string_view buf_;
+    bool built_ = false;
+    std::vector<size_t> positions_;
+};
+
+// The value of an indirect /Length, when it can be found without parsing
+// another stream; nothing otherwise.
+using LengthLookup = std::function<std::optional<int64_t>(PdfObjectId)>;
+
+struct IndirectObject {
+    PdfObjectId id;  // from the object's own header
+    Object object;
+    size_t end = 0;  // one past the object (after endobj when present)
+};
+
+// Reads "N G obj", the value, and for a dictionary followed by "stream" the
+// stream data with its extent. `offset` must point at the first digit of N.
+Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, size_t offset,
+                                                          const LengthLookup& length_lookup, EndstreamIndex& endstreams);
+
+// Only the "N G obj" header at `offset`, or nothing.
+std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset);
+
+}  // namespace tessora::pdf

@@ -1,0 +1,350 @@
+#include "pdf/reader.h"
+
+#include "pdf/filters.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
+#include "pdf/security.h"
+#include "pdf/xref.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace tessora::pdf {
+
+namespace {
+
+// References met while resolving filter names and parameters are followed this far.
+constexpr int kFilterResolveDepth = 8;
+
+LoadError error(std::string message) { return LoadError{std::move(message)}; }
+
+std::string object_label(uint32_t number) { return "object " + std::to_string(number); }
+std::string object_label(PdfObjectId id) {
+    return "object " + std::to_string(id.object_number) + " " + std::to_string(id.generation);
+}
+
+// A missing object reads as null; nullptr only when the chain is too long.
+const Object* resolve_in(const Document& doc, const Object& o) {
+    static const Object kNull;
+    const Object* cur = &o;
+    for (int i = 0; i < kFilterResolveDepth && cur->is_reference(); ++i) {
+        cur = doc.find(cur->reference);
+        if (!cur) return &kNull;
+    }
+    return cur->is_reference() ? nullptr : cur;
+}
+
+struct MemberRequest {
+    uint64_t stream_number;
+    uint32_t index;
+    uint32_t number;
+};
+
+class Loader {
+public:
+    Loader(Document& doc, std::string_view buf, const LoadOptions& options)
+        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf) {}
+
+    Result<void, LoadError> run() {
+        auto xref = read_cross_reference(parser_, endstreams_, options_.max_decoded_stream_size);
+        if (!xref) return unexpected(error(std::move(xref).error()));
+        xref_ = std::move(*xref);
+        open_encryption();
+        if (auto r = load_objects(); !r) return r;
+        doc_.finish_table();
+        if (!encrypted_unopened_) {
+            if (auto r = expand_object_streams(); !r) return r;
+        }
+        finish();
+        return {};
+    }
+
+private:
+    const XrefEntry* entry(uint32_t number) const {
+        auto& e = xref_.entries;
+        auto it = std::lower_bound(e.begin(), e.end(), number, [](const auto& x, uint32_t k) { return x.first < k; });
+        return it != e.end() && it->first == number ? &it->second : nullptr;
+    }
+
+    std::optional<int64_t> lookup_length(PdfObjectId id) {
+        auto [it, inserted] = lengths_.emplace(id.packed(), std::nullopt);
+        if (!inserted) return it->second;
+        const XrefEntry* e = entry(id.object_number);
+        if (!e || e->type != XrefEntry::Type::InUse || e->field2 >= buf_.size()) return std::nullopt;
+        size_t offset = size_t(e->field2);
+        std::optional<int64_t> value;
+        if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
+            if (cached->second.id == id && cached->second.object.is_integer()) value = cached->second.object.integer;
+        } else {
+            size_t p = offset;
+            if (read_object_header(buf_, p) == id) {
+                // Only the value is needed: the header is skipped by the lexer keyword check.
+                lex::Lexer lexer(buf_, p);
+                lexer.next();
+                lexer.next();
+                if (lexer.match_keyword("obj")) {
+                    auto v = length_parser_.parse_value(lexer);
+                    if (v && v->is_integer()) value = v->integer;
+                }
+            }
+        }
+        lengths_[id.packed()] = value;
+        return value;
+    }
+
+    void open_encryption() {
+        const Dictionary* trailer = xref_.trailer.dictionary;
+        const Object* enc = trailer->find("Encrypt");
+        if (!enc || enc->is_null()) return;
+        encrypted_unopened_ = true;
+        const Dictionary* dict = nullptr;
+        if (enc->is_dictionary()) {
+            dict = enc->dictionary;
+        } else if (enc->is_reference()) {
+            encrypt_id_ = enc->reference;
+            const XrefEntry* e = entry(enc->reference.object_number);
+            if (!e || e->type != XrefEntry::Type::InUse || e->field2 >= buf_.size()) return;
+            size_t offset = size_t(e->field2);
+            auto cached = xref_.parsed.find(offset);
+            if (cached == xref_.parsed.end()) {
+                // Parsed as stored: the strings of the encryption dictionary are not encrypted.
+                auto parsed = parse_indirect_object(parser_, offset, LengthLookup(), endstreams_);
+                if (!parsed || parsed->id != enc->reference) return;
+                cached = xref_.parsed.emplace(offset, *parsed).first;
+            }
+            if (cached->second.object.is_dictionary()) dict = cached->second.object.dictionary;
+        }
+        if (!dict) return;
+        std::string_view first_id;
+        if (const Object* id = trailer->find("ID"); id && id->is_array() && !id->array->empty() && (*id->array)[0].is_string())
+            first_id = (*id->array)[0].bytes;
+        encrypt_dict_ = dict;
+        decryptor_ = security::open_with_empty_password(*dict, first_id);
+        if (decryptor_) encrypted_unopened_ = false;
+    }
+
+    // The cipher for one stream's data, following its crypt filter and the
+    // unencrypted-metadata switch.
+    security::Cipher stream_cipher(const Dictionary& dict) const {
+        const Object* type = dict.find("Type");
+        if (type && type->is_name("XRef")) return security::Cipher::None;
+        if (!decryptor_->encrypt_metadata && type && type->is_name("Metadata")) return security::Cipher::None;
+        const Object* filter = dict.find("Filter");
+        const Object* first = filter && filter->is_array() && !filter->array->empty() ? &(*filter->array)[0] : filter;
+        if (first && first->is_name("Crypt")) {
+            const Object* parms = dict.find("DecodeParms");
+            if (parms && parms->is_array()) parms = parms->array->empty() ? nullptr : &(*parms->array)[0];
+            const Object* name = parms && parms->is_dictionary() ? parms->dictionary->find("Name") : nullptr;
+            std::string_view filter_name = name && name->is_name() ? name->bytes : std::string_view("Identity");
+            return security::crypt_filter_cipher(*encrypt_dict_, filter_name).value_or(decryptor_->streams);
+        }
+        return decryptor_->streams;
+    }
+
+    Result<void, LoadError> load_objects() {
+        std::vector<std::pair<uint32_t, uint64_t>> in_use;  // number, offset
+        for (const auto& [number, e] : xref_.entries)
+            if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2});
+        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+
+        const LengthLookup lengths = [this](PdfObjectId id) { return lookup_length(id); };
+        size_t previous_end = 0;
+        for (const auto& [number, offset64] : in_use) {
+            if (offset64 >= buf_.size())
+                return unexpected(error(object_label(number) + ": offset " + std::to_string(offset64) + " is past the end of the file"));
+            const size_t offset = size_t(offset64);
+            if (offset < previous_end) return unexpected(error(object_label(number) + " starts inside another object"));
+            IndirectObject obj;
+            if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
+                obj = cached->second;
+            } else {
+                auto id = read_object_header(buf_, offset);
+                if (!id || id->object_number != number)
+                    return unexpected(error(object_label(number) + ": no object header at offset " + std::to_string(offset)));
+                const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
+                parser_.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
+                auto parsed = parse_indirect_object(parser_, offset, lengths, endstreams_);
+                parser_.set_decryption(nullptr, {});
+                if (!parsed) return unexpected(error(object_label(*id) + " does not parse: " + parsed.error()));
+                obj = *parsed;
+                if (decryptor_ && obj.object.is_stream()) {
+                    const Stream& s = *obj.object.stream;
+                    security::Cipher cipher = stream_cipher(*s.dictionary);
+                    if (cipher != security::Cipher::None) {
+                        std::string plain = security::decrypt_with(*decryptor_, cipher, obj.id, s.data);
+                        obj.object = doc_.stream(s.dictionary, doc_.store_bytes(plain), s.data_position);
+                    }
+                }
+            }
+            if (obj.id.object_number != number)
+                return unexpected(error(object_label(number) + ": no object header at offset " + std::to_string(offset)));
+            doc_.set_object(obj.id, obj.object);
+            previous_end = obj.end;
+        }
+        return {};
+    }
+
+    Result<void, LoadError> expand_object_streams() {
+        std::vector<MemberRequest> requests;
+        for (const auto& [number, e] : xref_.entries)
+            if (e.type == XrefEntry::Type::Compressed) requests.push_back({e.field2, e.field3, number});
+        if (requests.empty()) return {};
+        std::stable_sort(requests.begin(), requests.end(),
+                         [](const MemberRequest& a, const MemberRequest& b) { return a.stream_number < b.stream_number; });
+        std::vector<Document::TableEntry> members;
+        for (size_t i = 0; i < requests.size();) {
+            size_t j = i;
+            while (j < requests.size() && requests[j].stream_number == requests[i].stream_number) ++j;
+            auto r = expand_one(std::span<const MemberRequest>(requests.data() + i, j - i), members);
+            if (!r) return r;
+            i = j;
+        }
+        for (const auto& m : members) doc_.set_object(m.id, m.object);
+        return {};
+    }
+
+    Result<void, LoadError> expand_one(std::span<const MemberRequest> requests, std::vector<Document::TableEntry>& members) {
+        const uint64_t number64 = requests[0].stream_number;
+        const std::string label = "object stream " + std::to_string(number64);
+        if (number64 > std::numeric_limits<uint32_t>::max()) return unexpected(error(label + " is missing"));
+        const uint32_t number = uint32_t(number64);
+        const XrefEntry* e = entry(number);
+        if (e && e->type == XrefEntry::Type::Compressed) return unexpected(error(label + " is itself inside an object stream"));
+        if (!e || e->type != XrefEntry::Type::InUse) return unexpected(error(label + " is missing"));
+        auto table = doc_.objects();
+        auto it = std::lower_bound(table.begin(), table.end(), PdfObjectId{number, 0},
+                                   [](const Document::TableEntry& t, PdfObjectId k) { return t.id < k; });
+        if (it == table.end() || it->id.object_number != number) return unexpected(error(label + " is missing"));
+        if (!it->object.is_stream()) return unexpected(error(label + " is not a stream"));
+        const Stream& stream = *it->object.stream;
+        const Object* n = stream.dictionary->find("N");
+        const Object* first = stream.dictionary->find("First");
+        if (!n || !n->is_integer() || n->integer < 0 || !first || !first->is_integer() || first->integer < 0)
+            return unexpected(error(label + " has no valid /N and /First"));
+
+        auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
+                                       [this](const Object& o) { return resolve_in(doc_, o); });
+        if (!decoded) return unexpected(error(label + ": " + decoded.error().message));
+        std::string_view data = doc_.store_bytes(*decoded);
+        if (uint64_t(first->integer) > data.size()) return unexpected(error(label + " has /First past its data"));
+        const size_t first_offset = size_t(first->integer);
+
+        // The header: /N pairs of object number and offset.
+        std::vector<std::pair<uint32_t, uint64_t>> pairs;
+        lex::Lexer header(data.substr(0, first_offset), 0);
+        for (int64_t k = 0; k < n->integer; ++k) {
+            lex::Token a = header.next();
+            lex::Token b = header.next();
+            if (a.type != lex::TokenType::Integer || b.type != lex::TokenType::Integer || a.integer < 0 || b.integer < 0 ||
+                uint64_t(a.integer) > std::numeric_limits<uint32_t>::max())
+                return unexpected(error(label + " has a malformed header"));
+            pairs.push_back({uint32_t(a.integer), uint64_t(b.integer)});
+        }
+
+        struct Wanted {
+            size_t position;
+            uint32_t number;
+        };
+        std::vector<Wanted> wanted;
+        std::unordered_map<uint32_t, uint64_t> by_number;
+        for (const MemberRequest& req : requests) {
+            std::optional<uint64_t> off;
+            if (req.index < pairs.size() && pairs[req.index].first == req.number) {
+                off = pairs[req.index].second;
+            } else {
+                if (by_number.empty())
+                    for (const auto& [num, o] : pairs) by_number.emplace(num, o);
+                if (auto f = by_number.find(req.number); f != by_number.end()) off = f->second;
+            }
+            if (!off) return unexpected(error(object_label(req.number) + " is not in " + label));
+            if (*off >= data.size() - first_offset)
+                return unexpected(error(object_label(req.number) + " lies past the data of " + label));
+            wanted.push_back({first_offset + size_t(*off), req.number});
+        }
+        std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.position < b.position; });
+
+        ObjectParser member_parser(doc_, data);
+        size_t previous_position = 0, previous_end = 0;
+        Object previous_value;
+        bool have_previous = false;
+        for (const Wanted& w : wanted) {
+            Object value;
+            if (have_previous && w.position == previous_position) {
+                value = previous_value;
+            } else {
+                if (w.position < previous_end)
+                    return unexpected(error(object_label(w.number) + " starts inside another object of " + label));
+                lex::Lexer lexer(data, w.position);
+                auto parsed = member_parser.parse_value(lexer);
+                if (!parsed) return unexpected(error(object_label(w.number) + " in " + label + " does not parse: " + parsed.error()));
+                value = *parsed;
+                previous_position = w.position;
+                previous_end = lexer.position();
+                previous_value = value;
+                have_previous = true;
+            }
+            members.push_back({PdfObjectId{w.number, 0}, value});
+        }
+        return {};
+    }
+
+    void finish() {
+        const Dictionary* trailer = xref_.trailer.dictionary;
+        if (decryptor_) {
+            std::vector<DictionaryEntry> kept;
+            for (const auto& e : *trailer)
+                if (e.key != "Encrypt") kept.push_back(e);
+            xref_.trailer = doc_.dictionary(kept);
+            if (encrypt_id_) doc_.remove_object(*encrypt_id_);
+            doc_.set_encryption(EncryptionState{decryptor_->permissions, encrypt_id_.value_or(PdfObjectId{})});
+        }
+        doc_.set_trailer(xref_.trailer);
+        doc_.set_xref_entries(std::move(xref_.entries), xref_.is_stream);
+        doc_.finish_table();
+    }
+
+    Document& doc_;
+    std::string_view buf_;
+    const LoadOptions& options_;
+    ObjectParser parser_;
+    ObjectParser length_parser_;
+    EndstreamIndex endstreams_;
+    CrossReference xref_;
+    std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
+    std::optional<security::Decryptor> decryptor_;
+    const Dictionary* encrypt_dict_ = nullptr;
+    std::optional<PdfObjectId> encrypt_id_;
+    bool encrypted_unopened_ = false;
+};
+
+}  // namespace
+
+Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const LoadOptions& options) {
+    if (!input) return unexpected(error("no input"));
+    size_t header = input->find("%PDF-");
+    if (header == std::string::npos) return unexpected(error("no PDF header found"));
+    // Offsets count from the header, so the document's buffer starts there.
+    std::shared_ptr<const std::string> source =
+        header == 0 ? std::move(input) : std::make_shared<const std::string>(input->substr(header));
+    std::string_view buf = *source;
+
+    size_t p = 5;
+    if (p >= buf.size() || !lex::is_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
+    while (p < buf.size() && (lex::is_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
+    if (options.header_mode == HeaderMode::Strict && (p >= buf.size() || (buf[p] != '\r' && buf[p] != '\n')))
+        return unexpected(error("PDF header line has data after the version"));
+
+    Document doc;
+    doc.set_source(source);
+    doc.set_version(std::string(buf.substr(5, p - 5)));
+    Loader loader(doc, buf, options);
+    if (auto r = loader.run(); !r) return unexpected(std::move(r).error());
+    return doc;
+}
+
+Result<std::string, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit) {
+    return filters::decode(stream, limit, [&document](const Object& o) { return resolve_in(document, o); });
+}
+
+}  // namespace tessora::pdf

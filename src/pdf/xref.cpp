@@ -1,0 +1,292 @@
+#include "pdf/xref.h"
+
+#include "pdf/filters.h"
+#include "pdf/lexer.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+namespace tessora::pdf {
+
+namespace {
+
+constexpr uint64_t kMaxObjectNumber = std::numeric_limits<uint32_t>::max();
+
+std::string at(size_t offset) { return " at offset " + std::to_string(offset); }
+
+std::optional<uint64_t> digits(std::string_view buf, size_t& p, uint64_t max) {
+    size_t start = p;
+    uint64_t v = 0;
+    while (p < buf.size() && lex::is_digit(uint8_t(buf[p]))) {
+        v = v * 10 + uint64_t(buf[p] - '0');
+        if (v > max) return std::nullopt;
+        ++p;
+    }
+    if (p == start) return std::nullopt;
+    return v;
+}
+
+bool end_of_line(std::string_view buf, size_t& p) {
+    if (p < buf.size() && buf[p] == '\r') {
+        ++p;
+        if (p < buf.size() && buf[p] == '\n') ++p;
+        return true;
+    }
+    if (p < buf.size() && buf[p] == '\n') {
+        ++p;
+        return true;
+    }
+    return false;
+}
+
+bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
+    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !lex::is_regular(uint8_t(buf[p + kw.size()])));
+}
+
+struct Numbered {
+    uint32_t number;
+    XrefEntry entry;
+};
+
+struct Section {
+    std::vector<Numbered> entries;
+    Object trailer;
+};
+
+Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
+    std::string_view buf = parser.buffer();
+    const size_t n = buf.size();
+    size_t p = offset + 4;
+    while (p < n && (buf[p] == ' ' || buf[p] == '\t')) ++p;
+    if (!end_of_line(buf, p)) return unexpected("malformed cross-reference table" + at(offset));
+    Section section;
+    for (;;) {
+        if (p < n && lex::is_digit(uint8_t(buf[p]))) {
+            size_t header = p;
+            auto first = digits(buf, p, kMaxObjectNumber);
+            bool ok = first && p < n && buf[p] == ' ';
+            std::optional<uint64_t> count;
+            if (ok) {
+                ++p;
+                count = digits(buf, p, kMaxObjectNumber + 1);
+                ok = bool(count);
+            }
+            if (ok) {
+                while (p < n && (buf[p] == ' ' || buf[p] == '\t')) ++p;
+                ok = end_of_line(buf, p);
+            }
+            if (!ok) return unexpected("malformed cross-reference subsection header" + at(header));
+            if (*count > (n - p) / 20) return unexpected("cross-reference subsection runs past the end of the file" + at(header));
+            if (*count > 0 && *first + *count - 1 > kMaxObjectNumber)
+                return unexpected("cross-reference subsection numbers exceed the object number range" + at(header));
+            for (uint64_t i = 0; i < *count; ++i, p += 20) {
+                auto entry = parse_table_entry(buf, p);
+                if (!entry) return unexpected("malformed cross-reference entry" + at(p));
+                section.entries.push_back({uint32_t(*first + i), *entry});
+            }
+            continue;
+        }
+        while (p < n && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+        if (keyword_at(buf, p, "trailer")) break;
+        if (p >= n) return unexpected("cross-reference table has no trailer" + at(offset));
+        return unexpected("malformed cross-reference subsection header" + at(p));
+    }
+    lex::Lexer lexer(buf, p + 7);
+    auto trailer = parser.parse_value(lexer);
+    if (!trailer) return unexpected("trailer does not parse: " + trailer.error());
+    if (!trailer->is_dictionary()) return unexpected(std::string("trailer is not a dictionary"));
+    section.trailer = *trailer;
+    return section;
+}
+
+uint64_t read_field(std::string_view data, size_t p, int width) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | uint8_t(data[p + size_t(i)]);
+    return v;
+}
+
+const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
+
+// The entries of a cross-reference stream object.
+Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& stream, size_t offset, size_t limit) {
+    const Dictionary& dict = *stream.dictionary;
+    const Object* w = dict.find("W");
+    if (!w || !w->is_array() || w->array->size() != 3) return unexpected("cross-reference stream has no valid /W" + at(offset));
+    int widths[3];
+    int total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Object& v = (*w->array)[size_t(i)];
+        if (!v.is_integer() || v.integer < 0 || v.integer > 8) return unexpected("cross-reference stream has no valid /W" + at(offset));
+        widths[i] = int(v.integer);
+        total += widths[i];
+    }
+    if (total == 0) return unexpected("cross-reference stream has no valid /W" + at(offset));
+    const Object* size = dict.find("Size");
+    if (!size || !size->is_integer() || size->integer < 0 || uint64_t(size->integer) > kMaxObjectNumber + 1)
+        return unexpected("cross-reference stream has no valid /Size" + at(offset));
+
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    const Object* index = dict.find("Index");
+    if (index) {
+        if (!index->is_array() || index->array->size() % 2 != 0)
+            return unexpected("cross-reference stream has an invalid /Index" + at(offset));
+        for (size_t i = 0; i < index->array->size(); i += 2) {
+            const Object& a = (*index->array)[i];
+            const Object& b = (*index->array)[i + 1];
+            if (!a.is_integer() || !b.is_integer() || a.integer < 0 || b.integer < 0 || uint64_t(a.integer) > kMaxObjectNumber ||
+                uint64_t(b.integer) > kMaxObjectNumber + 1 - uint64_t(a.integer))
+                return unexpected("cross-reference stream has an invalid /Index" + at(offset));
+            ranges.push_back({uint64_t(a.integer), uint64_t(b.integer)});
+        }
+    } else {
+        ranges.push_back({0, uint64_t(size->integer)});
+    }
+
+    auto decoded = filters::decode(stream, limit, direct_only);
+    if (!decoded) return unexpected("cross-reference stream" + at(offset) + ": " + decoded.error().message);
+    const std::string& data = *decoded;
+    uint64_t count = 0;
+    for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
+    if (count > data.size() / uint64_t(total)) return unexpected("cross-reference stream data is too short" + at(offset));
+
+    std::vector<Numbered> entries;
+    entries.reserve(size_t(count));
+    size_t p = 0;
+    for (auto& r : ranges) {
+        for (uint64_t i = 0; i < r.second; ++i) {
+            uint64_t type = widths[0] ? read_field(data, p, widths[0]) : 1;
+            uint64_t f2 = read_field(data, p + size_t(widths[0]), widths[1]);
+            uint64_t f3 = read_field(data, p + size_t(widths[0] + widths[1]), widths[2]);
+            p += size_t(total);
+            XrefEntry e;
+            if (type == 0) e.type = XrefEntry::Type::Free;
+            else if (type == 1) e.type = XrefEntry::Type::InUse;
+            else if (type == 2) e.type = XrefEntry::Type::Compressed;
+            else continue;  // other types read as references to null
+            e.field2 = f2;
+            e.field3 = uint32_t(std::min<uint64_t>(f3, std::numeric_limits<uint32_t>::max()));
+            entries.push_back({uint32_t(r.first + i), e});
+        }
+    }
+    return entries;
+}
+
+Result<std::optional<size_t>, std::string> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
+    const Object* o = trailer.find(key);
+    if (!o) return std::optional<size_t>();
+    if (!o->is_integer() || o->integer < 0) return unexpected("/" + std::string(key) + " is not a valid offset");
+    if (uint64_t(o->integer) >= size) return unexpected("/" + std::string(key) + " points past the end of the file");
+    return std::optional<size_t>(size_t(o->integer));
+}
+
+}  // namespace
+
+std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
+    if (p + 20 > buf.size()) return std::nullopt;
+    std::string_view e = buf.substr(p, 20);
+    uint64_t offset = 0;
+    uint32_t generation = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (!lex::is_digit(uint8_t(e[i]))) return std::nullopt;
+        offset = offset * 10 + uint64_t(e[i] - '0');
+    }
+    if (e[10] != ' ' || e[16] != ' ') return std::nullopt;
+    for (int i = 11; i < 16; ++i) {
+        if (!lex::is_digit(uint8_t(e[i]))) return std::nullopt;
+        generation = generation * 10 + uint32_t(e[i] - '0');
+    }
+    std::string_view eol = e.substr(18, 2);
+    if (eol != " \r" && eol != " \n" && eol != "\r\n") return std::nullopt;
+    XrefEntry entry;
+    if (e[17] == 'n') entry.type = XrefEntry::Type::InUse;
+    else if (e[17] == 'f') entry.type = XrefEntry::Type::Free;
+    else return std::nullopt;
+    entry.field2 = offset;
+    entry.field3 = generation;
+    return entry;
+}
+
+Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams, size_t limit) {
+    std::string_view buf = parser.buffer();
+    CrossReference result;
+
+    size_t sx = buf.rfind("startxref");
+    if (sx == std::string_view::npos) return unexpected(std::string("startxref not found"));
+    size_t p = sx + 9;
+    while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+    auto start = digits(buf, p, std::numeric_limits<uint64_t>::max() / 10);
+    if (!start) return unexpected(std::string("startxref has no offset"));
+    if (*start >= buf.size()) return unexpected(std::string("startxref points past the end of the file"));
+
+    // Reads the stream section at `offset`; the object is kept for the table.
+    auto read_stream_section = [&](size_t offset, Section& out) -> Result<void, std::string> {
+        auto parsed = parse_indirect_object(parser, offset, LengthLookup(), endstreams);
+        const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
+        if (!type || !type->is_name("XRef"))
+            return unexpected(std::string(offset == *start ? "startxref" : "a cross-reference offset") +
+                              " does not point at a cross-reference table or stream");
+        auto entries = read_stream_entries(*parsed->object.stream, offset, limit);
+        if (!entries) return unexpected(std::move(entries).error());
+        out.entries = std::move(*entries);
+        out.trailer = Object::make_dictionary(parsed->object.stream->dictionary);
+        result.parsed.emplace(offset, *parsed);
+        return {};
+    };
+
+    std::vector<Numbered> all;
+    std::unordered_set<size_t> visited;
+    std::optional<size_t> next = size_t(*start);
+    bool newest = true;
+    while (next) {
+        size_t offset = *next;
+        if (!visited.insert(offset).second) break;  // a /Prev loop ends the chain
+        if (visited.size() > kMaxCrossReferenceSections) return unexpected(std::string("too many cross-reference sections"));
+        Section section;
+        bool is_table = keyword_at(buf, offset, "xref");
+        if (is_table) {
+            auto table = read_table(parser, offset);
+            if (!table) return unexpected(std::move(table).error());
+            section = std::move(*table);
+        } else {
+            auto r = read_stream_section(offset, section);
+            if (!r) return unexpected(std::move(r).error());
+        }
+        const Dictionary& trailer = *section.trailer.dictionary;
+        if (newest) {
+            result.trailer = section.trailer;
+            result.is_stream = !is_table;
+            newest = false;
+        }
+        if (is_table) {
+            auto stm = offset_entry(trailer, "XRefStm", buf.size());
+            if (!stm) return unexpected(std::move(stm).error());
+            // In a hybrid section the table's in-use entries come first, then
+            // the stream's entries, then the table's free entries.
+            for (const auto& e : section.entries)
+                if (e.entry.type != XrefEntry::Type::Free) all.push_back(e);
+            if (*stm && visited.insert(**stm).second) {
+                Section hidden;
+                auto r = read_stream_section(**stm, hidden);
+                if (!r) return unexpected(std::move(r).error());
+                all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
+            }
+            for (const auto& e : section.entries)
+                if (e.entry.type == XrefEntry::Type::Free) all.push_back(e);
+        } else {
+            all.insert(all.end(), section.entries.begin(), section.entries.end());
+        }
+        auto prev = offset_entry(trailer, "Prev", buf.size());
+        if (!prev) return unexpected(std::move(prev).error());
+        next = *prev;
+    }
+
+    // Newest first in `all`: a stable sort keeps the first definition of each number.
+    std::stable_sort(all.begin(), all.end(), [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
+    result.entries.reserve(all.size());
+    for (const auto& e : all)
+        if (result.entries.empty() || result.entries.back().first != e.number) result.entries.push_back({e.number, e.entry});
+    return result;
+}
+
+}  // namespace tessora::pdf

@@ -1,0 +1,35 @@
+// Cross-reference reading: startxref, tables, streams, hybrid sections and
+// the /Prev chain, giving the newest definition of every object number.
+#pragma once
+
+#include "core/result.h"
+#include "pdf/document.h"
+#include "pdf/parser.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tessora::pdf {
+
+// No file needs more sections than this; the cap bounds the work a hostile chain can ask for.
+inline constexpr size_t kMaxCrossReferenceSections = 4096;
+
+struct CrossReference {
+    std::vector<std::pair<uint32_t, XrefEntry>> entries;  // ascending by number, newest definition
+    Object trailer;                                       // the newest trailer dictionary
+    bool is_stream = false;                               // the newest section is a stream
+    // Cross-reference stream objects read on the way, by offset, so that no
+    // object is parsed twice.
+    std::unordered_map<size_t, IndirectObject> parsed;
+};
+
+Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
+                                                         size_t max_decoded_stream_size);
+
+// The 20-byte entry at `p`, or nothing when it is malformed.
+std::optional<XrefEntry> parse_table_entry(std::string_view buffer, size_t p);
+
+}  // namespace tessora::pdf

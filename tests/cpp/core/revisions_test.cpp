@@ -1,0 +1,411 @@
+#include "core/revisions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessora::syntax {
+namespace {
+
+std::string tail(size_t offset) { return "startxref\n" + std::to_string(offset) + "\n%%EOF\n"; }
+
+// A one-object file whose table section is `section` (starting with xref);
+// `offset_shift` moves the startxref value relative to the section.
+std::string file_with_section(const std::string& section, long offset_shift = 0) {
+    std::string out = "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n";
+    size_t offset = out.size();
+    out += section;
+    return out + tail(static_cast<size_t>(static_cast<long>(offset) + offset_shift));
+}
+
+const std::string kEntries = "0000000000 65535 f \n0000000009 00000 n \n";
+
+Revision only_revision(const std::string& bytes) {
+    auto revisions = inspect_revisions(bytes, SafetyLimits{});
+    EXPECT_TRUE(revisions);
+    if (!revisions || revisions->size() != 1) {
+        ADD_FAILURE() << "expected one revision";
+        return {};
+    }
+    return (*revisions)[0];
+}
+
+TEST(Startxref, LocatesTheOffsetBeforeTheLastEofMarker) {
+    struct Case {
+        std::string text;
+        std::optional<size_t> value;
+    };
+    const Case cases[] = {
+        {"startxref\r\n  116\r\n%%EOF", 116},
+        {"startxref 1\n%%EOF\nstartxref 2\n%%EOF\n", 2},
+        {"startxref 1\n%%EOF\nstartxref\nabc\n%%EOF", std::nullopt},  // no earlier startxref is tried
+        {"startxref 7", std::nullopt},
+        {"%%EOF startxref 7", std::nullopt},
+        {"startxref\n99999999999999999999999\n%%EOF", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parts = final_startxref_parts(c.text);
+        ASSERT_EQ(parts.has_value(), c.value.has_value()) << c.text;
+        if (parts) {
+            EXPECT_EQ(parts->value, *c.value) << c.text;
+        }
+    }
+    auto parts = final_startxref_parts("startxref\r\n  116\r\n%%EOF");
+    EXPECT_EQ(parts->digits_begin, 13u);
+    EXPECT_EQ(parts->digits_end, 16u);
+
+    // The value is moved past white space, possibly to the end of the input.
+    EXPECT_EQ(final_startxref("xx \r\n startxref 2\n%%EOF"), 6u);
+    EXPECT_EQ(final_startxref("startxref 50\n%%EOF"), 50u);
+    std::string blank = "startxref 18\n%%EOF\n";
+    EXPECT_EQ(final_startxref(blank), blank.size());
+}
+
+TEST(Startxref, AnUnreadableOffsetGivesNoRevisions) {
+    std::string bytes = file_with_section("xref\n0 2\n" + kEntries + "trailer\n<< /Size 2 >>\n");
+    bytes += "startxref\nnot-a-number\n%%EOF\n";
+    auto revisions = inspect_revisions(bytes, SafetyLimits{});
+    ASSERT_TRUE(revisions);
+    EXPECT_TRUE(revisions->empty());
+}
+
+TEST(Revisions, TableKeywordLineAndSubsectionSpacing) {
+    struct Case {
+        std::string section;
+        bool eol_ok;
+        bool spacing_ok;
+    };
+    const Case cases[] = {
+        {"xref\n0 2\n", true, true},
+        {"xref\r\n0 2\r\n", true, true},
+        {"xref\r0 2\n", true, true},
+        {"xref\n\n0 2\n", false, true},
+        {"xref \n0 2\n", false, true},
+        {"xref\n 0 2\n", false, true},
+        {"xref0 2\n", false, true},
+        {"xref\n0  2\n", true, false},
+        {"xref\n0\t2\n", true, false},
+    };
+    for (const auto& c : cases) {
+        Revision r = only_revision(file_with_section(c.section + kEntries + "trailer\n<< /Size 2 >>\n"));
+        EXPECT_EQ(r.xref_eol_ok, c.eol_ok) << c.section;
+        EXPECT_EQ(r.subsection_spacing_ok, c.spacing_ok) << c.section;
+        EXPECT_EQ(r.in_use_entries, 1u) << c.section;
+        ASSERT_TRUE(r.trailer) << c.section;
+        EXPECT_EQ(*r.trailer->dictionary_value("Size"), RawValue::integer(2));
+    }
+}
+
+TEST(Revisions, TablesThatBreakOffEndTheWalk) {
+    const std::string broken[] = {
+        "xref\n0 2 \n" + kEntries + "trailer\n<< >>\n",           // trailing space on the header
+        "xref\n0 3\n" + kEntries + "trailer\n<< >>\n",            // the trailer line is taken as an entry
+        "xref\n0 2\n" + kEntries + "junk\ntrailer\n<< >>\n",       // a line that is no subsection header
+        "xref\n0 2\n" + kEntries,                                 // no trailer before the end
+    };
+    for (const auto& section : broken) {
+        auto revisions = inspect_revisions(file_with_section(section), SafetyLimits{});
+        ASSERT_TRUE(revisions);
+        EXPECT_TRUE(revisions->empty()) << section;
+    }
+}
+
+TEST(Revisions, CountsInUseEntriesAndReadsAnyTrailerValue) {
+    Revision r = only_revision(file_with_section(
+        "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n\n0000000081 00000 n\n\n5 2\n0000000001 00000 n\n"
+        "0000000002 00000 f\ntrailer % c\n<< /Size 7 /Prev -5 /Prev 1.5 /XRefStm 4294967296 >>\n"));
+    EXPECT_EQ(r.in_use_entries, 3u);
+    EXPECT_FALSE(r.prev);
+    EXPECT_FALSE(r.xref_stm);
+
+    Revision other = only_revision(file_with_section("xref\n0 2\n" + kEntries + "trailer\n[ 1 2 ]\n"));
+    ASSERT_TRUE(other.trailer);
+    EXPECT_EQ(other.trailer->kind, RawValue::Kind::Array);
+    Revision none = only_revision(file_with_section("xref\n0 2\n" + kEntries + "trailer\n<< /A (x\n"));
+    EXPECT_FALSE(none.trailer);
+}
+
+std::string xref_stream(size_t number, const std::string& dict) {
+    return std::to_string(number) + " 0 obj\n" + dict + "\nstream\nxx\nendstream\nendobj\n";
+}
+
+TEST(Revisions, CrossReferenceStreamsDeclareEntriesByIndexOrSize) {
+    struct Case {
+        std::string dict;
+        size_t in_use;
+        bool is_stream;
+    };
+    const Case cases[] = {
+        {"<< /Type /XRef /Index [0 5 10 2] /Size 12 >>", 6, true},
+        {"<< /Type /XRef /Index [3 5 10 2 7] >>", 7, true},
+        {"<< /Type /XRef /Index [0 5 1.0 2 -1 4] >>", 4, true},
+        {"<< /Type /XRef /Index [0 0] >>", 0, true},
+        {"<< /Type /XRef /Index 5 /Size 8 >>", 0, true},
+        {"<< /Type /XRef /Size 8 >>", 7, true},
+        {"<< /Type /XRef /Size 0 >>", 0, true},
+        {"<< /Type /XRef >>", 0, true},
+        {"<< /Type /XRef /Type /Page /Size 8 >>", 0, false},
+        {"<< /Size 8 >>", 0, false},
+    };
+    for (const auto& c : cases) {
+        Revision r = only_revision(file_with_section(xref_stream(9, c.dict)));
+        EXPECT_EQ(r.in_use_entries, c.in_use) << c.dict;
+        EXPECT_EQ(r.trailer.has_value(), c.is_stream) << c.dict;
+        EXPECT_TRUE(r.xref_eol_ok && r.subsection_spacing_ok);
+    }
+    // Headers with comments between the parts are still read.
+    Revision commented = only_revision(file_with_section("9 %a\n0%b\nobj<< /Type /XRef /Size 3 >>"));
+    EXPECT_EQ(commented.in_use_entries, 2u);
+    // Nothing usable at the offset, or an offset beyond the input: an empty revision.
+    EXPECT_FALSE(only_revision(file_with_section("x9 0 obj << /Type /XRef >>")).trailer);
+    Revision beyond = only_revision("%PDF-1.4\n" + tail(100000));
+    EXPECT_EQ(beyond.offset, 100000u);
+    EXPECT_FALSE(beyond.trailer);
+}
+
+TEST(Revisions, StartxrefAtTheBlankLineBeforeXref) {
+    Revision r = only_revision(file_with_section("\n\nxref\n0 2\n" + kEntries + "trailer\n<< >>\n"));
+    EXPECT_EQ(r.in_use_entries, 1u);
+    EXPECT_TRUE(r.trailer);
+}
+
+// Sections laid out one after another; `trailers[i]` may name earlier offsets
+// as {0}, {1} ... which are replaced by the positions of those sections.
+struct Chain {
+    std::string bytes;
+    std::vector<size_t> offsets;
+};
+
+Chain chain(const std::vector<std::string>& sections, size_t start_index) {
+    Chain c;
+    c.bytes = "%PDF-1.4\n";
+    for (std::string s : sections) {
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            std::string mark = "{" + std::to_string(i) + "}";
+            for (size_t at; (at = s.find(mark)) != std::string::npos;) s.replace(at, mark.size(), std::to_string(c.offsets[i]));
+        }
+        c.offsets.push_back(c.bytes.size());
+        c.bytes += s;
+    }
+    c.bytes += tail(c.offsets[start_index]);
+    return c;
+}
+
+std::vector<size_t> offsets_read(const std::string& bytes, const SafetyLimits& limits = {}) {
+    auto revisions = inspect_revisions(bytes, limits);
+    EXPECT_TRUE(revisions);
+    std::vector<size_t> out;
+    if (revisions) {
+        for (const auto& r : *revisions) out.push_back(r.offset);
+    }
+    return out;
+}
+
+TEST(Revisions, FollowsPrevAndReadsXRefStmFirst) {
+    const std::string table = "xref\n0 2\n" + kEntries;
+    Chain c = chain({table + "trailer\n<< /Size 2 >>\n",                           // 0: oldest table
+                     xref_stream(5, "<< /Type /XRef /Size 3 >>"),                    // 1: hidden stream
+                     table + "trailer\n<< /Size 2 /Prev {0} /XRefStm {1} >>\n"},  // 2: newest, hybrid
+                    2);
+    EXPECT_EQ(offsets_read(c.bytes), (std::vector<size_t>{c.offsets[2], c.offsets[1], c.offsets[0]}));
+    auto revisions = inspect_revisions(c.bytes, SafetyLimits{});
+    EXPECT_EQ((*revisions)[0].prev, c.offsets[0]);
+    EXPECT_EQ((*revisions)[0].xref_stm, c.offsets[1]);
+    EXPECT_FALSE((*revisions)[1].xref_stm);
+
+    // A section met again ends the walk; offsets still pending are not read.
+    Chain loop = chain({table + "trailer\n<< /Size 2 >>\n", table + "trailer\n<< /Prev {0} /XRefStm 11 >>\n"}, 1);
+    loop.bytes.replace(loop.bytes.find("/XRefStm 11"), 11, "/XRefStm " + std::to_string(loop.offsets[1]));
+    EXPECT_EQ(offsets_read(loop.bytes), (std::vector<size_t>{loop.offsets[1]}));
+
+    std::string self = file_with_section("xref\n0 2\n" + kEntries + "trailer\n<< /Prev 0 >>\n");
+    size_t own = self.find("xref");
+    self.replace(self.find("/Prev 0"), 7, "/Prev " + std::to_string(own));
+    EXPECT_EQ(offsets_read(self), (std::vector<size_t>{own}));
+}
+
+TEST(Revisions, RevisionLimit) {
+    const std::string table = "xref\n0 2\n" + kEntries;
+    Chain c = chain({table + "trailer\n<< >>\n", table + "trailer\n<< /Prev {0} >>\n"}, 1);
+    SafetyLimits one;
+    one.max_xref_revisions = 1;
+    auto failed = inspect_revisions(c.bytes, one);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), PdfError::reference_depth_exceeded(1));
+    SafetyLimits two;
+    two.max_xref_revisions = 2;
+    EXPECT_TRUE(inspect_revisions(c.bytes, two));
+
+    SafetyLimits zero;
+    zero.max_xref_revisions = 0;
+    EXPECT_FALSE(inspect_revisions(c.bytes, zero));
+    EXPECT_TRUE(inspect_revisions("no startxref here", zero));
+
+    // The test runs before a section is taken, even one taken before.
+    std::string self = file_with_section(table + "trailer\n<< /Prev 0 >>\n");
+    self.replace(self.find("/Prev 0"), 7, "/Prev " + std::to_string(self.find("xref")));
+    EXPECT_FALSE(inspect_revisions(self, one));
+    EXPECT_TRUE(inspect_revisions(self, two));
+}
+
+TEST(Revisions, TrailersAreReadUnderTheCallersLimits) {
+    std::string bytes = file_with_section("xref\n0 2\n" + kEntries + "trailer\n<< /Size 2 /A [[1]] >>\n");
+    SafetyLimits shallow;
+    shallow.max_reference_depth = 1;
+    auto revisions = inspect_revisions(bytes, shallow);
+    ASSERT_TRUE(revisions && revisions->size() == 1);
+    EXPECT_FALSE((*revisions)[0].trailer);
+    SafetyLimits few;
+    few.max_object_count = 3;
+    revisions = inspect_revisions(bytes, few);
+    EXPECT_FALSE((*revisions)[0].trailer);
+}
+
+TEST(Revisions, NestedTablesShareOneBudget) {
+    // Every table's entries run over all the later tables, so reading each in
+    // full would cost the square of the input; the walk gives up instead.
+    const size_t count = 3000;
+    std::string bytes = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < count; ++i) {
+        offsets.push_back(bytes.size());
+        bytes += "xref\n0 " + std::to_string(4 * (count - 1 - i)) + "\n";
+    }
+    for (size_t i = count; i-- > 0;) {
+        bytes += "trailer\n<< /Prev " + (i > 0 ? std::to_string(offsets[i - 1]) : std::string("x")) + " >>\n";
+    }
+    bytes += tail(offsets.back());
+    SafetyLimits limits;
+    limits.max_xref_revisions = count + 1;
+    auto revisions = inspect_revisions(bytes, limits);
+    ASSERT_TRUE(revisions);
+    EXPECT_GT(revisions->size(), 0u);
+    EXPECT_LT(revisions->size(), count);
+}
+
+TEST(ScanningHelpers, FindBoundedKeyword) {
+    struct Case {
+        std::string_view bytes;
+        size_t start;
+        std::optional<size_t> found;
+    };
+    const Case cases[] = {
+        {"endstream", 0, 0},
+        {"xendstream endstream", 0, 11},
+        {"endstreamx endstream>", 0, 11},
+        {"(endstream)", 0, 1},
+        {"endstream endstream", 1, 10},
+        {"endstrea", 0, std::nullopt},
+        {"endstream", 10, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find_bounded_keyword(c.bytes, "endstream", c.start), c.found) << c.bytes;
+    // A prefix bounds the search, and its end counts as a boundary.
+    EXPECT_EQ(find_bounded_keyword(std::string_view("endstreamx").substr(0, 9), "endstream", 0), 0u);
+}
+
+TEST(ScanningHelpers, SubsectionHeaders) {
+    struct Case {
+        std::string_view line;
+        std::optional<size_t> count;
+        bool single_space = false;
+    };
+    const Case cases[] = {
+        {"0 6", 6, true},     {"12 3", 3, true},    {"0  6", 6, false}, {"0\t6", 6, false},
+        {"0x6", 6, false},    {"0 6 ", std::nullopt}, {" 0 6", std::nullopt}, {"06", std::nullopt},
+        {"0 ", std::nullopt}, {"", std::nullopt},   {"0 6a", std::nullopt},
+        {"99999999999999999999999 1", 1, true},   {"0 99999999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto header = parse_subsection_header(c.line);
+        ASSERT_EQ(header.has_value(), c.count.has_value()) << c.line;
+        if (!header) continue;
+        EXPECT_EQ(header->entry_count, *c.count) << c.line;
+        EXPECT_EQ(header->single_space, c.single_space) << c.line;
+    }
+}
+
+TEST(ScanningHelpers, OneLineObjectHeaders) {
+    struct Case {
+        std::string_view bytes;
+        size_t start;
+        std::optional<ObjectHeader> header;
+    };
+    const Case cases[] = {
+        {"12 0 obj\n<<", 0, ObjectHeader{12, 0, 9}},
+        {"12 0 obj\r\n<<", 0, ObjectHeader{12, 0, 10}},
+        {"12 0 obj\r<<", 0, ObjectHeader{12, 0, 9}},
+        {"12  3\tobj % note\n", 0, ObjectHeader{12, 3, 17}},
+        {"x\n7 0 obj\n", 2, ObjectHeader{7, 0, 10}},
+        {"4294967295 65535 obj\n", 0, ObjectHeader{4294967295u, 65535, 21}},
+        {"4294967296 0 obj\n", 0, std::nullopt},
+        {"1 65536 obj\n", 0, std::nullopt},
+        {" 12 0 obj\n", 0, std::nullopt},
+        {"12 0 obj", 0, std::nullopt},
+        {"12 0 obj <<\n", 0, std::nullopt},
+        {"12 0 obj<<\n", 0, std::nullopt},
+        {"12 0 objx\n", 0, std::nullopt},
+        {"12 0obj\n", 0, std::nullopt},
+        {"12 %c 0 obj\n", 0, std::nullopt},
+        {"12 0 R\n", 0, std::nullopt},
+        {"\n", 0, std::nullopt},
+        {"", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto header = indirect_object_header(c.bytes, c.start);
+        ASSERT_EQ(header.has_value(), c.header.has_value()) << c.bytes;
+        if (!header) continue;
+        EXPECT_EQ(header->object_number, c.header->object_number) << c.bytes;
+        EXPECT_EQ(header->generation, c.header->generation) << c.bytes;
+        EXPECT_EQ(header->next_line, c.header->next_line) << c.bytes;
+    }
+}
+
+TEST(ScanningHelpers, StreamEndAfterObject) {
+    struct Case {
+        std::string bytes;
+        std::optional<size_t> end;
+    };
+    const std::string data = "<< /Length 4 >>\nstream\nabcd\nendstream\nendobj";
+    const Case cases[] = {
+        {data, data.find("endstream") + 9},
+        {"<< /Length 4 >> stream \t\r\nabcd\nendstream", 40},
+        {"<< /Length 4 >>\nstream\rabcd endstream", 37},
+        // /Length pointing past every endstream: searched again from the data start.
+        {"<< /Length 50 >>\nstream\nab\nendstream", 36},
+        // /Length skips an endstream that is part of the data.
+        {"<< /Length 10 >>\nstream\nendstream\n\nendstream", 44},
+        {"<< /Length 2 0 R >>\nstream\nab\nendstream", 39},
+        {"<< >>\nstream\nno end", 19},
+        {"<< >> stream abc", std::nullopt},
+        {"<< >>\nstreamx\n", std::nullopt},
+        {"<< >>\nendobj", std::nullopt},
+        {"[ 1 ]\nstream\n", std::nullopt},
+        {"<< /A (unterminated\nstream\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stream_end_after_object(c.bytes, c.bytes.size(), 0), c.end) << c.bytes;
+
+    // Only the bytes before the end position are read.
+    const std::string two = "<< >>\nstream\nab\nendstream";
+    EXPECT_EQ(stream_end_after_object(two, 20, 0), 20u);
+    EXPECT_EQ(stream_end_after_object(two, 3, 0), std::nullopt);
+}
+
+TEST(ScanningHelpers, TrailerIdentifiers) {
+    auto id_of = [](std::string_view text) -> std::optional<std::string> {
+        RawParser p{.bytes = text, .position = 0, .max_depth = 8, .max_values = 100};
+        auto v = p.parse_value(0);
+        if (!v) return std::string("unparsed");
+        return trailer_id(*v);
+    };
+    EXPECT_EQ(id_of("<< /ID [<01AB> (x)] >>"), std::string("\x01\xAB" "x"));
+    EXPECT_EQ(id_of("<< /ID [<01> 7 /N (y)] >>"), std::string("\x01y"));
+    EXPECT_EQ(id_of("<< /ID [] >>"), std::string());
+    EXPECT_EQ(id_of("<< /ID [(a)] /ID [(b)] >>"), std::string("b"));
+    EXPECT_EQ(id_of("<< /ID <01> >>"), std::nullopt);
+    EXPECT_EQ(id_of("<< /ID 3 0 R >>"), std::nullopt);
+    EXPECT_EQ(id_of("<< >>"), std::nullopt);
+    EXPECT_EQ(id_of("[ /ID [(a)] ]"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessora::syntax

@@ -1,0 +1,218 @@
+#include "pdf/filters.h"
+#include "pdf/reader.h"
+
+#include "support/pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessora::pdf {
+namespace {
+
+using test::flate_compress;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(char(v));
+    return s;
+}
+
+// A plain LZW encoder (8-bit, clear code first, EOD last) for round trips.
+std::string lzw_encode(std::string_view data, bool early_change) {
+    std::map<std::string, int> table;
+    for (int i = 0; i < 256; ++i) table[std::string(1, char(i))] = i;
+    int next = 258, width = 9;
+    std::string out;
+    uint32_t buffer = 0;
+    int bits = 0;
+    auto put = [&](int code) {
+        buffer = (buffer << width) | uint32_t(code);
+        bits += width;
+        while (bits >= 8) {
+            out.push_back(char((buffer >> (bits - 8)) & 0xFF));
+            bits -= 8;
+        }
+    };
+    // The decoder learns each entry one code later than the encoder.
+    const int early = early_change ? 1 : 0;
+    auto grow = [&] {
+        int known = next - 1 + early;
+        if (known >= 2048) width = 12;
+        else if (known >= 1024) width = 11;
+        else if (known >= 512) width = 10;
+    };
+    put(256);
+    std::string w;
+    for (char c : data) {
+        std::string wc = w + c;
+        if (table.count(wc)) {
+            w = wc;
+            continue;
+        }
+        put(table[w]);
+        if (next < 4096) table[wc] = next++;
+        grow();
+        w = std::string(1, c);
+    }
+    if (!w.empty()) {
+        put(table[w]);
+        ++next;
+        grow();
+    }
+    put(257);
+    if (bits > 0) out.push_back(char((buffer << (8 - bits)) & 0xFF));
+    return out;
+}
+
+std::string sample_text() {
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "line " + std::to_string(i * 7919 % 1000) + " of sample text\n";
+    return s;
+}
+
+TEST(Filters, Flate) {
+    const std::string text = sample_text();
+    const std::string packed = flate_compress(text);
+    EXPECT_EQ(*filters::flate(packed, text.size()), text);
+    // Data that ends early yields what was decoded.
+    auto partial = filters::flate(packed.substr(0, packed.size() / 2), text.size());
+    ASSERT_TRUE(partial);
+    EXPECT_GT(partial->size(), 0u);
+    EXPECT_EQ(text.substr(0, partial->size()), *partial);
+    EXPECT_EQ(*filters::flate(packed.substr(0, packed.size() - 2), text.size()), text);  // checksum cut
+    auto invalid = filters::flate("not zlib at all", 1000);
+    ASSERT_FALSE(invalid);
+    EXPECT_FALSE(invalid.error().limit_exceeded());
+    auto limited = filters::flate(packed, text.size() - 1);
+    ASSERT_FALSE(limited);
+    EXPECT_TRUE(limited.error().limit_exceeded());
+}
+
+TEST(Filters, DecompressionBombStopsAtTheLimit) {
+    const std::string bomb = flate_compress(std::string(64 << 20, '\0'));
+    auto r = filters::flate(bomb, 1 << 20);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().limit_exceeded());
+    EXPECT_EQ(r.error().message, "decoded stream data exceeds the limit of 1048576 bytes");
+}
+
+TEST(Filters, Lzw) {
+    // The example of the PDF reference.
+    EXPECT_EQ(*filters::lzw(bytes({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}), 100, true), "-----A---B");
+    const std::string text = sample_text();
+    for (bool early : {true, false}) {
+        auto r = filters::lzw(lzw_encode(text, early), text.size(), early);
+        ASSERT_TRUE(r) << early;
+        EXPECT_EQ(*r, text) << early;
+        auto limited = filters::lzw(lzw_encode(text, early), 100, early);
+        ASSERT_FALSE(limited);
+        EXPECT_TRUE(limited.error().limit_exceeded());
+    }
+    // The wrong early-change setting garbles long inputs.
+    auto wrong = filters::lzw(lzw_encode(text, true), text.size() * 2, false);
+    EXPECT_TRUE(!wrong || *wrong != text);
+    auto invalid = filters::lzw(bytes({0xFF, 0xFF, 0xFF}), 100, true);
+    ASSERT_FALSE(invalid);
+    EXPECT_FALSE(invalid.error().limit_exceeded());
+}
+
+TEST(Filters, AsciiAndRunLength) {
+    EXPECT_EQ(*filters::ascii85("87cURD_*#-6q/;CDfTZ)+T~>", 100), "Hello, PDF world!");
+    EXPECT_EQ(*filters::ascii85("z 87cUR\nD]~>", 100), std::string(4, '\0') + "Hello");
+    EXPECT_FALSE(filters::ascii85("87cURD_*#-6q/;CDfTZ)+T{~>", 100));
+    EXPECT_FALSE(filters::ascii85("s8W-\"~>", 100));  // group past 2^32 - 1
+    EXPECT_FALSE(filters::ascii85("87cUR!~>", 100));  // one-character final group
+    EXPECT_EQ(*filters::ascii_hex("48 65 6c6C6f 2>", 100), "Hello ");
+    EXPECT_FALSE(filters::ascii_hex("4G>", 100));
+    EXPECT_TRUE(filters::ascii_hex("4142>", 1).error().limit_exceeded());
+    EXPECT_EQ(*filters::run_length(bytes({2, 'a', 'b', 'c', 254, 'z', 128, 'q'}), 100), "abczzz");
+    EXPECT_TRUE(filters::run_length(bytes({129, 'z'}), 100).error().limit_exceeded());
+}
+
+TEST(Filters, Predictors) {
+    filters::PredictorParameters png{12, 1, 8, 3};
+    // One row per PNG filter type: Sub, Up, Average, Paeth, None.
+    const std::string encoded = bytes({1, 10, 10, 10, 2, 1, 2, 3, 3, 195, 245, 240, 4, 57, 1, 1, 0, 9, 9, 9});
+    EXPECT_EQ(*filters::unpredict(encoded, png, 100), bytes({10, 20, 30, 11, 22, 33, 200, 100, 50, 1, 2, 3, 9, 9, 9}));
+    EXPECT_FALSE(filters::unpredict(bytes({7, 1, 2, 3}), png, 100));  // unknown row filter
+    EXPECT_FALSE(filters::unpredict("x", {12, 1, 3, 3}, 100));
+    EXPECT_FALSE(filters::unpredict("x", {12, 1, 8, 0}, 100));
+    EXPECT_FALSE(filters::unpredict("x", {12, 99, 8, 1}, 100));
+
+    EXPECT_EQ(*filters::unpredict(bytes({1, 1, 1, 5, 5, 5}), {2, 1, 8, 3}, 100), bytes({1, 2, 3, 5, 10, 15}));
+    EXPECT_EQ(*filters::unpredict(bytes({1, 2, 3, 4, 5, 6}), {2, 3, 8, 2}, 100), bytes({1, 2, 3, 5, 7, 9}));
+    EXPECT_EQ(*filters::unpredict(bytes({0x01, 0xFF, 0x00, 0x02}), {2, 1, 16, 2}, 100), bytes({0x01, 0xFF, 0x02, 0x01}));
+    // Four-bit samples: 1 1 1 1 -> 1 2 3 4.
+    EXPECT_EQ(*filters::unpredict(bytes({0x11, 0x11}), {2, 1, 4, 4}, 100), bytes({0x12, 0x34}));
+}
+
+struct Fixture {
+    Document doc;
+    const Stream* make(std::initializer_list<DictionaryEntry> entries, std::string_view data) {
+        return doc.stream(doc.make_dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size())),
+                          doc.store_bytes(data))
+            .stream;
+    }
+};
+
+TEST(DecodeStream, Chains) {
+    Fixture f;
+    const std::string text = "q 1 0 0 1 0 0 cm Q";
+    std::string hex;
+    for (unsigned char c : flate_compress(text)) {
+        static const char* digits = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    hex += ">";
+    Document& d = f.doc;
+    auto chain = f.make({{"Filter", d.array({d.name("ASCIIHexDecode"), d.name("FlateDecode")})}}, hex);
+    EXPECT_EQ(*decode_stream(d, *chain, 1000), text);
+
+    // Stops before an image codec and returns the bytes that enter it.
+    auto image = f.make({{"Filter", d.array({d.name("FlateDecode"), d.name("DCTDecode")})}}, flate_compress("JPEGDATA"));
+    EXPECT_EQ(*decode_stream(d, *image, 1000), "JPEGDATA");
+    auto bare = f.make({{"Filter", d.name("JPXDecode")}}, "raw");
+    EXPECT_EQ(*decode_stream(d, *bare, 1000), "raw");
+
+    auto unknown = decode_stream(d, *f.make({{"Filter", d.name("NoSuchDecode")}}, "x"), 1000);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "unsupported filter /NoSuchDecode");
+    EXPECT_FALSE(unknown.error().limit_exceeded());
+
+    auto identity = f.make({{"Filter", d.name("Crypt")}, {"DecodeParms", d.dictionary({{"Name", d.name("Identity")}})}}, "abc");
+    EXPECT_EQ(*decode_stream(d, *identity, 1000), "abc");
+    auto other_crypt = f.make({{"Filter", d.name("Crypt")}, {"DecodeParms", d.dictionary({{"Name", d.name("StdCF")}})}}, "abc");
+    EXPECT_FALSE(decode_stream(d, *other_crypt, 1000));
+
+    // Stored data past the limit, without filters, is a limit breach too.
+    auto plain = decode_stream(d, *f.make({}, "abcdef"), 5);
+    ASSERT_FALSE(plain);
+    EXPECT_TRUE(plain.error().limit_exceeded());
+
+    // Predictor parameters per filter, in a parallel array.
+    auto predicted = f.make({{"Filter", d.array({d.name("FlateDecode")})},
+                             {"DecodeParms", d.array({d.dictionary({{"Predictor", Object::make_integer(2)},
+                                                                    {"Columns", Object::make_integer(3)}})})}},
+                            flate_compress(bytes({1, 1, 1})));
+    EXPECT_EQ(*decode_stream(d, *predicted, 1000), bytes({1, 2, 3}));
+}
+
+TEST(DecodeStream, IndirectFilterNamesResolveInTheDocument) {
+    Document d;
+    d.set_object({5, 0}, d.name("FlateDecode"));
+    d.set_object({6, 0}, d.array({Object::make_reference({5, 0})}));
+    d.set_object({7, 0}, Object::make_reference({7, 0}));  // refers to itself
+    d.finish_table();
+    auto s = d.stream(d.make_dictionary(std::vector<DictionaryEntry>{{"Filter", Object::make_reference({6, 0})}}),
+                      d.store_bytes(flate_compress("abc")));
+    EXPECT_EQ(*decode_stream(d, *s.stream, 100), "abc");
+    auto loop = d.stream(d.make_dictionary(std::vector<DictionaryEntry>{{"Filter", Object::make_reference({7, 0})}}), "abc");
+    EXPECT_FALSE(decode_stream(d, *loop.stream, 100));
+}
+
+}  // namespace
+}  // namespace tessora::pdf

@@ -1,0 +1,115 @@
+#include "pdf/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tessora::pdf {
+namespace {
+
+struct Parsed {
+    Document doc;
+    std::string text;
+    Result<Object, std::string> value = unexpected(std::string("not parsed"));
+    size_t end = 0;
+};
+
+std::unique_ptr<Parsed> parse(std::string text) {
+    auto p = std::make_unique<Parsed>();
+    p->text = std::move(text);
+    ObjectParser parser(p->doc, p->text);
+    lex::Lexer lexer(p->text, 0);
+    p->value = parser.parse_value(lexer);
+    p->end = lexer.position();
+    return p;
+}
+
+TEST(ObjectParser, Scalars) {
+    struct Case {
+        const char* text;
+        Kind kind;
+    };
+    for (const Case& c : {Case{"null", Kind::Null}, Case{"true", Kind::Boolean}, Case{"-17", Kind::Integer},
+                          Case{"+.5", Kind::Real}, Case{"/Name", Kind::Name}, Case{"(s)", Kind::String},
+                          Case{"<41>", Kind::String}, Case{"3 0 R", Kind::Reference}}) {
+        auto p = parse(c.text);
+        ASSERT_TRUE(p->value) << c.text << ": " << p->value.error();
+        EXPECT_EQ(p->value->kind, c.kind) << c.text;
+    }
+}
+
+TEST(ObjectParser, Numbers) {
+    EXPECT_EQ(parse("9223372036854775807")->value->integer, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parse("-9223372036854775808")->value->integer, std::numeric_limits<int64_t>::min());
+    // Past 64 bits an integer reads as a real.
+    auto big = parse("9223372036854775808");
+    ASSERT_TRUE(big->value->is_real());
+    EXPECT_FLOAT_EQ(big->value->real, 9223372036854775808.0f);
+    EXPECT_EQ(parse("0.1")->value->real, 0.1f);  // single precision, correctly rounded
+    EXPECT_EQ(parse("4.")->value->real, 4.0f);
+    EXPECT_EQ(parse("-.25")->value->real, -0.25f);
+    auto huge = parse("-" + std::string(60, '9') + ".5");
+    ASSERT_TRUE(huge->value->is_real());
+    EXPECT_TRUE(std::isinf(huge->value->real) && huge->value->real < 0);
+    EXPECT_EQ(parse("0." + std::string(60, '0') + "1")->value->real, 0.0f);
+    EXPECT_FALSE(parse("-")->value);
+    EXPECT_FALSE(parse("1.2.3")->value);
+}
+
+TEST(ObjectParser, NamesAndStrings) {
+    EXPECT_EQ(parse("/A#20B#2f")->value->bytes, "A B/");
+    EXPECT_EQ(parse("/A#G1")->value->bytes, "A#G1");  // not an escape: kept
+    EXPECT_EQ(parse("/\xC3" "Z")->value->bytes, "\xC3" "Z");  // invalid UTF-8 kept
+    EXPECT_EQ(parse("(a(b)c\\)\\n\\101\\0537\\\r\nz)")->value->bytes, "a(b)c)\nA+7z");
+    EXPECT_EQ(parse("(x\r\ny\rz)")->value->bytes, "x\ny\nz");
+    EXPECT_EQ(parse("<48 65 6c6C 6>")->value->bytes, "Hell`");
+    EXPECT_FALSE(parse("<4G>")->value);
+    EXPECT_FALSE(parse("(unterminated")->value);
+}
+
+TEST(ObjectParser, DictionariesKeepFileOrderAndLastValue) {
+    auto p = parse("<< /B 1 /A [1 2 R 3] /B 2 /C << /D null >> >>");
+    ASSERT_TRUE(p->value);
+    const Dictionary& d = *p->value->dictionary;
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d.entries[0].key, "B");
+    EXPECT_EQ(d.entries[0].value.integer, 2);
+    EXPECT_EQ(d.entries[1].key, "A");
+    const Array& a = *d.entries[1].value.array;
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_TRUE(a[0].is_reference());
+    EXPECT_EQ(a[0].reference, (PdfObjectId{1, 2}));
+    EXPECT_EQ(a[1].integer, 3);
+    EXPECT_TRUE(d.find("C")->dictionary->find("D")->is_null());
+}
+
+TEST(ObjectParser, MalformedValuesFail) {
+    for (const char* text : {"<< /A >>", "<< 1 2 >>", "[1 2", "]", "<< /A 1", "foo", "1 70000 R", "{", ")"}) {
+        EXPECT_FALSE(parse(text)->value) << text;
+    }
+}
+
+TEST(ObjectParser, NestingIsCapped) {
+    std::string ok(kMaxObjectNesting, '[');
+    ok += std::string(kMaxObjectNesting, ']');
+    EXPECT_TRUE(parse(ok)->value);
+    std::string deep(100000, '[');
+    auto p = parse(deep);
+    ASSERT_FALSE(p->value);
+    EXPECT_EQ(p->value.error(), "arrays and dictionaries nest too deeply");
+}
+
+TEST(ObjectParser, UnchangedBytesViewTheBuffer) {
+    auto p = parse("[/Plain (plain) /Esc#41]");
+    const Array& a = *p->value->array;
+    const char* begin = p->text.data();
+    const char* end = begin + p->text.size();
+    EXPECT_TRUE(a[0].bytes.data() >= begin && a[0].bytes.data() < end);
+    EXPECT_TRUE(a[1].bytes.data() >= begin && a[1].bytes.data() < end);
+    EXPECT_FALSE(a[2].bytes.data() >= begin && a[2].bytes.data() < end);
+}
+
+}  // namespace
+}  // namespace tessora::pdf

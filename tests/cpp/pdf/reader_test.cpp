@@ -1,0 +1,434 @@
+#include "pdf/reader.h"
+
+#include "support/pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tessora::pdf {
+namespace {
+
+using test::PdfWriter;
+
+Result<Document, LoadError> load_text(const std::string& bytes, LoadOptions options = {}) {
+    return load(std::make_shared<const std::string>(bytes), options);
+}
+
+constexpr std::string_view kContent = "BT /F1 12 Tf (Hello) Tj ET";
+
+// Catalog, page tree, one page and its content stream.
+void write_basic(PdfWriter& w) {
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    w.add_stream(4, "", kContent);
+}
+
+std::string basic_table_file() {
+    PdfWriter w;
+    write_basic(w);
+    w.finish_table("/Root 1 0 R");
+    return w.bytes();
+}
+
+const Object& object(const Document& doc, uint32_t n, uint16_t g = 0) {
+    const Object* o = doc.find(n, g);
+    EXPECT_NE(o, nullptr) << n << " " << g;
+    static const Object null;
+    return o ? *o : null;
+}
+
+void expect_basic_objects(const Document& doc) {
+    EXPECT_TRUE(object(doc, 1).as_dictionary()->find("Type")->is_name("Catalog"));
+    EXPECT_EQ(object(doc, 2).as_dictionary()->find("Count")->integer, 1);
+    const Object& content = object(doc, 4);
+    ASSERT_TRUE(content.is_stream());
+    EXPECT_EQ(content.stream->data, kContent);
+    // The data position counts from the header and points at the data itself.
+    ASSERT_GE(content.stream->data_position, 0);
+    EXPECT_EQ(doc.source().substr(size_t(content.stream->data_position), kContent.size()), kContent);
+    auto decoded = decode_stream(doc, *content.stream, 1000);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, kContent);
+}
+
+std::string replace_once(std::string s, std::string_view from, std::string_view to) {
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+// Shifts the offset written after startxref by `delta`.
+std::string shift_startxref(std::string s, long delta) {
+    size_t kw = s.rfind("startxref\n") + 10;
+    size_t end = s.find('\n', kw);
+    long value = std::stol(s.substr(kw, end - kw));
+    s.replace(kw, end - kw, std::to_string(value + delta));
+    return s;
+}
+
+// Adds `delta` to every in-use table offset and to startxref, as a producer
+// that counted bytes before the header would have written them.
+std::string shift_offsets(std::string s, long delta) {
+    for (size_t at = s.find("xref\n"); (at = s.find(" 00000 n", at)) != std::string::npos; at += 8) {
+        long value = std::stol(s.substr(at - 10, 10));
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%010ld", value + delta);
+        s.replace(at - 10, 10, digits);
+    }
+    return shift_startxref(s, delta);
+}
+
+TEST(Load, ClassicTable) {
+    std::string bytes = basic_table_file();
+    auto doc = load_text(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->version(), "1.7");
+    EXPECT_FALSE(doc->xref_is_stream());
+    EXPECT_EQ(doc->object_count(), 4u);
+    expect_basic_objects(*doc);
+    // The trailer as written, keys in file order.
+    const Dictionary* trailer = doc->trailer_dictionary();
+    ASSERT_NE(trailer, nullptr);
+    ASSERT_EQ(trailer->size(), 2u);
+    EXPECT_EQ(trailer->entries[0].key, "Size");
+    EXPECT_EQ(trailer->entries[1].key, "Root");
+    // Raw entries by number.
+    ASSERT_EQ(doc->xref_entries().size(), 5u);
+    const XrefEntry* free0 = doc->xref_entry(0);
+    ASSERT_NE(free0, nullptr);
+    EXPECT_EQ(free0->type, XrefEntry::Type::Free);
+    EXPECT_EQ(free0->field3, 65535u);
+    const XrefEntry* e3 = doc->xref_entry(3);
+    ASSERT_NE(e3, nullptr);
+    EXPECT_EQ(e3->type, XrefEntry::Type::InUse);
+    EXPECT_EQ(bytes.substr(size_t(e3->field2), 7), "3 0 obj");
+    EXPECT_FALSE(doc->encryption());
+}
+
+TEST(Load, StreamSectionWithObjectStreams) {
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    w.add_stream(4, "", kContent);
+    w.finish_stream(11, "/Root 1 0 R", true);
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_TRUE(doc->xref_is_stream());
+    expect_basic_objects(*doc);
+    // The table holds the object stream, the cross-reference stream and the members.
+    EXPECT_TRUE(object(*doc, 10).is_stream());
+    EXPECT_TRUE(object(*doc, 11).is_stream());
+    EXPECT_EQ(doc->object_count(), 6u);
+    const XrefEntry* e2 = doc->xref_entry(2);
+    ASSERT_NE(e2, nullptr);
+    EXPECT_EQ(e2->type, XrefEntry::Type::Compressed);
+    EXPECT_EQ(e2->field2, 10u);
+    EXPECT_EQ(e2->field3, 1u);
+    EXPECT_TRUE(doc->trailer_dictionary()->find("Type")->is_name("XRef"));
+}
+
+TEST(Load, HybridFile) {
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    w.add_stream(4, "", kContent);
+    w.add_free(5, 1);
+    w.finish_hybrid(12, "/Root 1 0 R");
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_FALSE(doc->xref_is_stream());
+    expect_basic_objects(*doc);
+    EXPECT_EQ(doc->xref_entry(1)->type, XrefEntry::Type::Compressed);
+    EXPECT_EQ(doc->xref_entry(5)->type, XrefEntry::Type::Free);
+    EXPECT_TRUE(doc->trailer_dictionary()->find("XRefStm"));
+}
+
+TEST(Load, IncrementalUpdateNewestDefinitionWins) {
+    PdfWriter w;
+    write_basic(w);
+    w.add_object(5, "(old)");
+    w.add_object(6, "(removed)");
+    w.finish_table("/Root 1 0 R /Info 5 0 R");
+    w.add_object(5, "(new)");
+    w.add_free(6, 1);
+    w.add_object(7, "<< /Added true >>", 2);
+    w.finish_stream(8, "/Root 1 0 R");
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(object(*doc, 5).bytes, "new");
+    EXPECT_EQ(doc->find(6, 0), nullptr);
+    EXPECT_EQ(doc->xref_entry(6)->type, XrefEntry::Type::Free);
+    EXPECT_TRUE(object(*doc, 7, 2).as_dictionary()->find("Added")->boolean);
+    // The newest trailer only: /Info of the older one is not merged in.
+    EXPECT_EQ(doc->trailer_dictionary()->find("Info"), nullptr);
+    EXPECT_TRUE(doc->xref_is_stream());
+    // Ascending iteration.
+    auto objects = doc->objects();
+    for (size_t i = 1; i < objects.size(); ++i) EXPECT_LT(objects[i - 1].id, objects[i].id);
+}
+
+TEST(Load, PrevLoopEndsTheChain) {
+    PdfWriter w;
+    write_basic(w);
+    w.finish_table("/Root 1 0 R /Prev 0000000000");
+    w.add_object(5, "(x)");
+    size_t second = w.finish_table("/Root 1 0 R");
+    // The older section's /Prev points back at the newer one.
+    char padded[16];
+    std::snprintf(padded, sizeof padded, "%010zu", second);
+    std::string bytes = w.bytes();
+    bytes.replace(bytes.find("/Prev 0000000000") + 6, 10, padded);
+    auto doc = load_text(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(object(*doc, 5).bytes, "x");
+    EXPECT_TRUE(object(*doc, 1).is_dictionary());
+}
+
+TEST(Load, StreamExtents) {
+    PdfWriter w;
+    write_basic(w);
+    w.add_object(5, "7");
+    // Indirect /Length.
+    w.add_object(6, "<< /Length 5 0 R >>\nstream\r\nabcdefg\r\nendstream");
+    // Wrong /Length: the data runs to the next endstream, less its end of line.
+    w.add_object(7, "<< /Length 1000 >>\nstream\nxyz\r\nendstream");
+    // /Length that does not reach endstream.
+    w.add_object(8, "<< /Length 2 >>\nstream\nxyz\nendstream");
+    // No end of line before endstream.
+    w.add_object(9, "<< /Length 3 >>\nstream\nxyzendstream");
+    w.finish_table("/Root 1 0 R");
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(object(*doc, 6).stream->data, "abcdefg");
+    EXPECT_EQ(object(*doc, 7).stream->data, "xyz");
+    EXPECT_EQ(object(*doc, 8).stream->data, "xyz");
+    EXPECT_EQ(object(*doc, 9).stream->data, "xyz");
+}
+
+TEST(Load, HeaderModes) {
+    PdfWriter w("%PDF-1.4 junk\n");
+    write_basic(w);
+    w.finish_table("/Root 1 0 R");
+    auto lenient = load_text(w.bytes(), {.header_mode = HeaderMode::Lenient});
+    ASSERT_TRUE(lenient) << lenient.error().message;
+    EXPECT_EQ(lenient->version(), "1.4");
+    auto strict = load_text(w.bytes(), {.header_mode = HeaderMode::Strict});
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(strict.error().message, "PDF header line has data after the version");
+    EXPECT_TRUE(load_text(basic_table_file(), {.header_mode = HeaderMode::Strict}));
+
+    // Blanks before the end of the header line: refused when strict.
+    const std::string blanks = replace_once(basic_table_file(), "%PDF-1.7\n", "%PDF-1.7  \n");
+    EXPECT_FALSE(load_text(shift_offsets(blanks, 2), {.header_mode = HeaderMode::Strict}));
+    EXPECT_TRUE(load_text(shift_offsets(blanks, 2), {.header_mode = HeaderMode::Lenient}));
+}
+
+TEST(Load, TableIsKeyedByTheObjectsOwnHeader) {
+    std::string bytes = basic_table_file();
+    size_t at = bytes.find("3 0 obj");
+    bytes.replace(at, 7, "3 4 obj");
+    auto doc = load_text(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->find(3, 0), nullptr);
+    EXPECT_NE(doc->find(3, 4), nullptr);
+    EXPECT_EQ(doc->xref_entry(3)->field3, 0u);  // the entry as written
+}
+
+TEST(Load, OffsetsCountFromTheHeader) {
+    // Junk before the header with offsets written relative to the header loads.
+    std::string bytes = "junk" + basic_table_file();
+    auto doc = load_text(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->source().substr(0, 5), "%PDF-");
+    expect_basic_objects(*doc);
+}
+
+std::string table_entry_for(const std::string& bytes, uint32_t number, long delta) {
+    std::string header = std::to_string(number) + " 0 obj";
+    size_t offset = bytes.find(header);
+    char from[48], to[48];
+    std::snprintf(from, sizeof from, "%010zu 00000 n", offset);
+    std::snprintf(to, sizeof to, "%010ld 00000 n", long(offset) + delta);
+    return replace_once(bytes, from, to);
+}
+
+// Each defect that the byte repair before loading mends is refused as received.
+TEST(Load, RefusesDefectsWithStableMessages) {
+    const std::string good = basic_table_file();
+    PdfWriter hex;
+    write_basic(hex);
+    hex.add_object(5, "<< /Bad <4G> >>");
+    hex.finish_table("/Root 1 0 R");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"junk before the header, offsets from the file start", "abc" + shift_offsets(good, 3),
+         "startxref does not point at a cross-reference table or stream"},
+        {"no digit after %PDF-", replace_once(good, "%PDF-1.7", "%PDF-x.7"), "PDF header has no version number"},
+        {"no PDF header", replace_once(good, "%PDF-", "%PDX-"), "no PDF header found"},
+        {"startxref on white space", shift_startxref(good, -1), "startxref does not point at a cross-reference table or stream"},
+        {"startxref missing", replace_once(good, "startxref", "startxrex"), "startxref not found"},
+        {"startxref past the end", shift_startxref(good, 100000), "startxref points past the end of the file"},
+        {"19-byte entries", replace_all(good, " n\r\n", " n\n"), nullptr},
+        {"blank line after xref", replace_once(good, "xref\n", "xref\n\n"), nullptr},
+        {"two tabs in a subsection header", replace_once(good, "\n0 5\n", "\n0\t\t5\n"), nullptr},
+        {"white space before a subsection header", replace_once(good, "\n0 5\n", "\n 0 5\n"), nullptr},
+        {"entry offset inside its object", table_entry_for(good, 2, 2), "object 2: no object header at offset "},
+        {"hexadecimal string with a non-hex digit", hex.bytes(),
+         "object 5 0 does not parse: hexadecimal string holds a non-hexadecimal character"},
+        {"missing trailer", replace_once(good, "trailer", "trailex"), nullptr},
+        {"junk on the xref line", replace_once(good, "xref\n", "xref x\n"), "malformed cross-reference table at offset "},
+        {"object body that does not parse", replace_once(good, "/Count 1 >>", "/Count >>  "),
+         "object 2 0 does not parse: dictionary key without a value"},
+        {"trailer is not a dictionary", replace_once(good, "trailer\n<<", "trailer\n[<<"), nullptr},
+    };
+    for (const Case& c : cases) {
+        auto doc = load_text(c.bytes);
+        ASSERT_FALSE(doc) << c.what;
+        if (c.message) {
+            EXPECT_EQ(doc.error().message.substr(0, std::string_view(c.message).size()), c.message) << c.what;
+        }
+        EXPECT_FALSE(doc.error().message.empty()) << c.what;
+    }
+}
+
+TEST(Load, LimitBreachWhileLoadingFailsTheLoad) {
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R /Pad (" + std::string(5000, 'x') + ") >>"},
+                             {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    w.finish_stream(11, "/Root 1 0 R", true);
+    EXPECT_TRUE(load_text(w.bytes()));
+    auto small = load_text(w.bytes(), {.max_decoded_stream_size = 1000});
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.error().message, "object stream 10: decoded stream data exceeds the limit of 1000 bytes");
+    auto tiny = load_text(w.bytes(), {.max_decoded_stream_size = 10});
+    ASSERT_FALSE(tiny);
+    EXPECT_NE(tiny.error().message.find("cross-reference stream"), std::string::npos) << tiny.error().message;
+}
+
+TEST(Load, HostileObjectStreams) {
+    // An object stream whose entry says it lives in itself.
+    {
+        PdfWriter w;
+        w.add_object_stream(10, {{1, "<< /Type /Catalog >>"}, {10, "5"}});
+        w.finish_stream(11, "/Root 1 0 R");
+        auto doc = load_text(w.bytes());
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().message, "object stream 10 is itself inside an object stream");
+    }
+    // Two object streams that hold each other.
+    {
+        PdfWriter w;
+        w.add_object_stream(10, {{1, "<< /Type /Catalog >>"}, {20, "5"}});
+        w.add_object_stream(20, {{2, "6"}, {10, "7"}});
+        w.finish_stream(11, "/Root 1 0 R");
+        EXPECT_FALSE(load_text(w.bytes()));
+    }
+    // A member that does not parse, and /N larger than the header.
+    {
+        PdfWriter w;
+        w.add_object_stream(10, {{1, "<< /Type /Catalog"}});
+        w.finish_stream(11, "/Root 1 0 R");
+        EXPECT_FALSE(load_text(w.bytes()));
+        std::string absurd_n = replace_once(w.bytes(), "/N 1 ", "/N 999999999999 ");
+        auto doc = load_text(absurd_n);
+        ASSERT_FALSE(doc);
+    }
+}
+
+TEST(Load, HostileCrossReferenceStreams) {
+    PdfWriter w;
+    write_basic(w);
+    w.finish_stream(5, "/Root 1 0 R");
+    const std::string good = w.bytes();
+    ASSERT_TRUE(load_text(good));
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"/W [1 4 2]", "/W [1 9 2]"},
+             {"/W [1 4 2]", "/W [0 0 0]"},
+             {"/W [1 4 2]", "/W [1 4]  "},
+             {"/Index [0 6]", "/Index [0 4294967295]"},
+             {"/Index [0 6]", "/Index [4294967295 9]"},
+             {"/Index [0 6]", "/Index [0 -6]"},
+             {"/Index [0 6]", "/Index [0 6 1]"},
+             {"/Size 6", "/Size -1"},
+         }) {
+        std::string bad = replace_once(good, from, to);
+        EXPECT_FALSE(load_text(bad)) << to;
+    }
+}
+
+TEST(Load, AbsurdLengthsAndOffsets) {
+    PdfWriter w;
+    write_basic(w);
+    w.add_object(5, "<< /Length 99999999999999999999 >>\nstream\nabc\nendstream");
+    w.add_object(6, "<< /Length -5 >>\nstream\nabc\nendstream");
+    w.add_object(7, "<< /Length 9223372036854775807 >>\nstream\nabc\nendstream");
+    w.finish_table("/Root 1 0 R");
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    for (uint32_t n : {5u, 6u, 7u}) EXPECT_EQ(object(*doc, n).stream->data, "abc");
+
+    std::string past_end = table_entry_for(basic_table_file(), 3, 100000000);
+    auto far = load_text(past_end);
+    ASSERT_FALSE(far);
+    EXPECT_EQ(far.error().message, "object 3: offset " + std::to_string(past_end.find("3 0 obj") + 100000000) +
+                                       " is past the end of the file");
+}
+
+TEST(Load, NestedStringsCannotMakeObjectsOverlap) {
+    // Object 2 starts inside the string of object 1: refused rather than parsed twice.
+    PdfWriter w;
+    w.append("1 0 obj\n(2 0 obj (x))\nendobj\n");
+    std::string bytes = w.bytes();
+    size_t first = bytes.find("1 0 obj"), second = bytes.find("2 0 obj");
+    char table[200];
+    std::snprintf(table, sizeof table, "xref\n0 3\n0000000000 65535 f\r\n%010zu 00000 n\r\n%010zu 00000 n\r\ntrailer\n<< /Size 3 >>\n",
+                  first, second);
+    size_t xref = bytes.size();
+    bytes += table;
+    bytes += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    auto doc = load_text(bytes);
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().message, "object 2 starts inside another object");
+}
+
+TEST(Load, DeepNestingIsAnError) {
+    PdfWriter w;
+    write_basic(w);
+    w.add_object(5, std::string(100000, '['));
+    w.finish_table("/Root 1 0 R");
+    auto doc = load_text(w.bytes());
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().message, "object 5 0 does not parse: arrays and dictionaries nest too deeply");
+}
+
+TEST(Load, EveryTruncationEndsCleanly) {
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    w.add_stream(4, "/Filter /FlateDecode", test::flate_compress("q 1 0 0 1 0 0 cm Q"));
+    w.finish_stream(11, "/Root 1 0 R", true);
+    const std::string full = w.bytes();
+    for (size_t n = 0; n < full.size(); ++n) {
+        auto doc = load_text(full.substr(0, n));
+        if (doc) {
+            for (const auto& e : doc->objects())
+                if (e.object.is_stream()) (void)decode_stream(*doc, *e.object.stream, 1 << 20);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessora::pdf
