@@ -4,7 +4,6 @@
 #include "core/revisions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <unordered_set>

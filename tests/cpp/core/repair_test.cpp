@@ -1,6 +1,7 @@
 #include "core/repair.h"
 
 #include "core/revisions.h"
+#include "pdf/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,10 @@ struct Built {
 };
 
 // A classic file: the objects numbered from 1, one table, a trailer, startxref.
-Built classic(const std::vector<std::string>& bodies, const std::string& trailer_extra = "") {
+Built classic(const std::vector<std::string>& bodies, const std::string& trailer_extra = "",
+              const std::string& header = "%PDF-1.4\n") {
     Built b;
-    b.bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    b.bytes = header + "%\xE2\xE3\xCF\xD3\n";
     for (size_t i = 0; i < bodies.size(); ++i) {
         b.offsets.push_back(b.bytes.size());
         b.bytes += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
@@ -355,6 +357,52 @@ TEST(Repair, HexadecimalStrings) {
     }
     std::string unchanged = "<< /A <0aF9> >> % <zz";
     EXPECT_FALSE(repair_hex_strings(unchanged));
+}
+
+// --------------------------------------------------- repaired copies load
+
+std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode mode) {
+    pdf::LoadOptions options;
+    options.header_mode = mode;
+    auto document = pdf::load(std::make_shared<const std::string>(bytes), options);
+    if (document) return std::nullopt;
+    return document.error().message;
+}
+
+TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
+    Built b = classic(kBodies);
+    std::string nineteen_byte_entries = b.bytes;
+    for (size_t offset : b.offsets) {
+        nineteen_byte_entries = replaced(nineteen_byte_entries, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
+    }
+    std::string junk_counted = b.bytes;
+    for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
+    junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 7));
+
+    struct Case {
+        const char* defect;
+        std::string bytes;
+        pdf::HeaderMode mode = pdf::HeaderMode::Lenient;
+    };
+    const Case cases[] = {
+        {"bytes before the header, counted in every offset", "garbage" + junk_counted},
+        {"no digit after %PDF-", replaced(b.bytes, "%PDF-1.4", "%PDF-x.4")},
+        {"blanks after the version", classic(kBodies, "", "%PDF-1.4  \n").bytes, pdf::HeaderMode::Strict},
+        {"startxref at a blank line", replaced(b.bytes, "\nxref\n", "\n\nxref\n")},
+        {"19-byte entries", nineteen_byte_entries},
+        {"blank line after xref", replaced(b.bytes, "\nxref\n0 5\n", "\nxref\n\n0 5\n")},
+        {"subsection header with tabs", replaced(b.bytes, "xref\n0 5\n", "xref\n0\t\t5\n")},
+        {"offset into the middle of an object",
+         replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n")},
+        {"non-hex digit in a hexadecimal string", classic({kBodies[0], kBodies[1], kBodies[2], "<< /ID <4G> >>"}).bytes},
+    };
+    ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
+    for (const auto& c : cases) {
+        EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
+        auto repaired = repair_for_object_reader(c.bytes);
+        ASSERT_TRUE(repaired) << c.defect;
+        EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
+    }
 }
 
 }  // namespace
