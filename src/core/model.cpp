@@ -4,6 +4,7 @@
 #include "core/object_resolution.h"
 #include "core/page_tree.h"
 #include "core/repair.h"
+#include "metadata/xmp.h"
 
 #include <array>
 #include <utility>
@@ -92,9 +93,15 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
     return {};
 }
 
-// The one place the decoded packet meets the XMP reader. Until the reader
-// exists the packet stays unparsed: no xmp and no error.
-void store_parsed_xmp(std::string_view packet, PdfDocument& summary) {}
+// The one place the decoded packet meets the XMP reader.
+void store_parsed_xmp(std::string_view packet, PdfDocument& summary) {
+    auto parsed = metadata::parse_xmp(packet);
+    if (parsed) {
+        summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
+    } else {
+        summary.xmp_error = std::move(parsed).error();
+    }
+}
 
 Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
                                           const SafetyLimits& limits, PdfDocument& summary) {

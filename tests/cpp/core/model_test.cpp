@@ -1,5 +1,6 @@
 #include "core/model.h"
 #include "core/object_description.h"
+#include "metadata/xmp.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
 
@@ -155,6 +156,8 @@ TEST(PrepareForValidation, SummarisesAPlainDocument) {
     EXPECT_FALSE(doc.metadata_has_filter);
     EXPECT_EQ(doc.metadata_id, (PdfObjectId{4, 0}));
     EXPECT_FALSE(doc.xmp_error.has_value());
+    ASSERT_TRUE(doc.xmp);  // a packet without rdf:RDF parses to the empty record
+    EXPECT_EQ(*doc.xmp, metadata::XmpMetadata{});
     EXPECT_EQ(doc.font_count, 2u);
     EXPECT_EQ(doc.embedded_font_count, 1u);
     EXPECT_FALSE(doc.output_intents.present);
@@ -370,6 +373,32 @@ TEST(MetadataSummary, StreamFactsAndErrors) {
     EXPECT_FALSE(facts->document.metadata_type_ok);
     EXPECT_FALSE(facts->document.metadata_subtype_ok);
     EXPECT_FALSE(facts->document.metadata_has_filter);
+}
+
+TEST(MetadataSummary, PacketIsParsedOrItsErrorKept) {
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
+        "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    auto with_packet = [](const std::string& data) {
+        return one_page_pdf(kHeader, "/Metadata 4 0 R", "", [&](test::PdfWriter& w) {
+            w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", test::flate_compress(data));
+        });
+    };
+    auto parsed = prepare(with_packet(packet));
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().to_string();
+    ASSERT_TRUE(parsed->document.xmp);
+    EXPECT_FALSE(parsed->document.xmp_error.has_value());
+    EXPECT_EQ(parsed->document.xmp->pdfaid_part_values, std::vector<std::string>{"1"});
+    EXPECT_TRUE(parsed->document.metadata_has_filter);
+
+    auto broken = prepare(with_packet("<x:xmpmeta xmlns:x='adobe:ns:meta/'><unclosed>"));
+    ASSERT_TRUE(broken.has_value()) << broken.error().to_string();
+    EXPECT_FALSE(broken->document.xmp);
+    ASSERT_TRUE(broken->document.xmp_error.has_value());
+    EXPECT_EQ(*broken->document.xmp_error, metadata::parse_xmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><unclosed>").error());
 }
 
 TEST(MetadataSummary, PacketOverTheLimitEndsLoading) {
