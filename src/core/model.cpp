@@ -119,13 +119,14 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
         return {};
     }
     const pdf::Stream& stream = *metadata->stream;
-    const pdf::Dictionary& dictionary = *stream.dictionary;
     summary.metadata_is_stream = true;
-    const pdf::Object* type = dictionary.find("Type");
-    const pdf::Object* subtype = dictionary.find("Subtype");
-    summary.metadata_type_ok = type && type->is_name("Metadata");
-    summary.metadata_subtype_ok = subtype && subtype->is_name("XML");
-    summary.metadata_has_filter = contains_key(dictionary, "Filter");
+    if (const pdf::Dictionary* dictionary = stream.dictionary) {
+        const pdf::Object* type = dictionary->find("Type");
+        const pdf::Object* subtype = dictionary->find("Subtype");
+        summary.metadata_type_ok = type && type->is_name("Metadata");
+        summary.metadata_subtype_ok = subtype && subtype->is_name("XML");
+        summary.metadata_has_filter = contains_key(*dictionary, "Filter");
+    }
 
     auto packet = pdf::decode_stream(loaded, stream, limits.max_decoded_stream_size);
     if (!packet) {
