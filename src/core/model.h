@@ -1,16 +1,26 @@
-// The document summary built while loading: written once, then read by the
-// rules and carried by the report.
+// Loading a document for validation and the document summary that travels
+// into the report: version, encryption facts, catalog and pages, Info values,
+// the metadata stream and its XMP packet, output intents, font counts and the
+// trailer's identifiers.
 #pragma once
 
+#include "core/error.h"
+#include "core/icc_header.h"
+#include "core/limits.h"
 #include "core/output_intents.h"
-#include "pdf/object.h"
+#include "core/page_tree.h"
+#include "core/result.h"
+#include "pdf/document.h"
+#include "pdf/reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::metadata {
@@ -19,39 +29,78 @@ struct XmpMetadata;
 
 namespace tessora {
 
+struct ValidationPreparation;
+
+// Written once when loading ends and never changed afterwards.
 struct PdfDocument {
-    // The run of digits and dots after "%PDF-" as the object reader read it.
-    std::string version;
-    // The two strings of the trailer's /ID (bytes), only when /ID is a direct
-    // array of exactly two strings.
-    std::optional<std::vector<std::string>> trailer_id;
-    // Selected document information entries by key name without the slash.
-    std::map<std::string, std::string> info;
-    // The parsed XMP packet of the catalog's metadata stream. Shared so that
-    // the summary stays cheap to hand around; nobody changes it after loading.
-    std::shared_ptr<const metadata::XmpMetadata> xmp;
-    // Why there is no packet although the catalog names a metadata stream.
-    std::optional<std::string> xmp_error;
+    std::string version;                                   // header version, e.g. "1.7"
+    std::optional<std::vector<std::string>> trailer_id;    // the two /ID strings as bytes
+    std::map<std::string, std::string> info;               // selected Info entries, key without slash
+    std::shared_ptr<const metadata::XmpMetadata> xmp;      // the parsed packet of the catalog's /Metadata
+    std::optional<std::string> xmp_error;                  // why there is no xmp although /Metadata is named
     OutputIntentsSummary output_intents;
-    std::optional<int64_t> encryption_permissions;
+    std::optional<int64_t> encryption_permissions;         // /P
     std::optional<PdfObjectId> encrypt_id;
-    std::optional<PdfObjectId> catalog_id;
-    std::optional<PdfObjectId> info_id;
-    std::optional<PdfObjectId> metadata_id;
+    std::optional<PdfObjectId> catalog_id;                 // trailer /Root when a reference
+    std::optional<PdfObjectId> info_id;                    // trailer /Info when a reference
+    std::optional<PdfObjectId> metadata_id;                // catalog /Metadata when a reference
     size_t page_count = 0;
-    size_t object_count = 0;
+    size_t object_count = 0;                               // objects in the loaded object table
     size_t font_count = 0;
     size_t embedded_font_count = 0;
     bool encrypted = false;
-    // The trailer still names an encryption dictionary after loading: this is
-    // the stub summary and no inspector runs.
-    bool inspection_skipped = false;
+    bool inspection_skipped = false;  // still encrypted after loading: this is the stub summary
     bool has_catalog = false;
     bool metadata_present = false;
     bool metadata_is_stream = false;
-    bool metadata_type_ok = false;
-    bool metadata_subtype_ok = false;
+    bool metadata_type_ok = false;     // /Type /Metadata, given directly
+    bool metadata_subtype_ok = false;  // /Subtype /XML, given directly
     bool metadata_has_filter = false;
+
+    // The first step of every validation: size check, pre-load object count,
+    // byte repair, load with fallbacks, object limits, and the summary.
+    // `bytes` are the input as received, never changed; the loaded document
+    // views into them (or into the repaired copy when that loaded).
+    static Result<ValidationPreparation, PdfError> prepare_for_validation(std::shared_ptr<const std::string> bytes,
+                                                                          const SafetyLimits& limits);
+};
+
+struct ValidationPreparation {
+    PdfDocument document;
+    pdf::Document object_document;
+    // Present for every fully loaded document (empty without a catalog); absent for the stub.
+    std::optional<std::vector<page_tree::PageEntry>> pages;
 };
 
 }  // namespace tessora
+
+namespace tessora::model {
+
+// The load with fallbacks: the repaired copy when there is one, then the
+// bytes as received (lenient, then strict header when junk precedes the
+// header). Gives the reader's error of the last attempt.
+Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
+                                                    std::optional<std::string> repaired, const SafetyLimits& limits);
+
+struct FontCounts {
+    size_t font_count = 0;
+    size_t embedded_font_count = 0;
+    friend bool operator==(const FontCounts&, const FontCounts&) = default;
+};
+
+// Objects whose /Type is directly the name Font, and those whose descriptor
+// holds a FontFile, FontFile2 or FontFile3 entry.
+Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size_t max_reference_depth);
+
+// The elements of the trailer's /ID array: their bytes when there are exactly
+// two and both are strings; none otherwise.
+std::optional<std::vector<std::string>> extract_trailer_id(std::span<const pdf::Object> elements);
+
+// PDF/A-1 allows at most 8388607 indirect objects; the cap applies under every
+// profile because it is tested before any profile is known.
+inline constexpr uint64_t kPdfA1MaxIndirectObjects = 8388607;
+// Entries of the loaded cross-reference table in use (at an offset or in an object stream).
+uint64_t count_in_use_xref_entries(const pdf::Document& document);
+std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries);
+
+}  // namespace tessora::model

@@ -1,37 +1,30 @@
-// The catalog's /OutputIntents as the document summary holds them, with the
-// header of each destination ICC profile.
+// The catalog's /OutputIntents, summarised for the output-intent and
+// device-colour rules: one entry per array element with the header of its
+// destination ICC profile.
 #pragma once
 
-#include "pdf/object.h"
+#include "core/error.h"
+#include "core/icc_header.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "pdf/document.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tessora {
 
-// The header fields of an ICC profile that PDF/A cares about (first 20 bytes).
-struct IccHeader {
-    std::string device_class;  // bytes 12..15, one character per byte
-    std::string color_space;   // bytes 16..19, one character per byte
-    uint8_t major = 0;         // byte 8
-    uint8_t minor = 0;         // high four bits of byte 9
-
-    friend bool operator==(const IccHeader&, const IccHeader&) = default;
-};
-
-// One element of the /OutputIntents array.
 struct OutputIntentSummary {
-    std::optional<PdfObjectId> intent_id;        // the element, when it is a reference
+    std::optional<PdfObjectId> intent_id;        // the array element, when it is a reference
     std::optional<PdfObjectId> dest_profile_id;  // /DestOutputProfile, when it is a reference
     std::optional<std::string> subtype;          // /S when it is a name, one character per byte
-    std::optional<IccHeader> icc_header;         // header of the decoded destination profile
-    std::optional<std::string> icc_error;        // why decoding the destination profile failed
+    std::optional<IccHeader> icc_header;
+    std::optional<std::string> icc_error;        // why the destination profile could not be decoded
     bool is_dictionary = false;
     bool has_subtype = false;
     bool has_dest_output_profile = false;
-    bool has_dest_output_profile_ref = false;  // present and not null
+    bool has_dest_output_profile_ref = false;
     bool dest_profile_is_stream = false;
 
     friend bool operator==(const OutputIntentSummary&, const OutputIntentSummary&) = default;
@@ -40,9 +33,26 @@ struct OutputIntentSummary {
 struct OutputIntentsSummary {
     std::vector<OutputIntentSummary> intents;  // in array order
     bool present = false;                      // the catalog has /OutputIntents
-    bool is_array = false;                     // it resolves to an array
+    bool is_array = false;                     // ... and it resolves to an array
 
     friend bool operator==(const OutputIntentsSummary&, const OutputIntentsSummary&) = default;
 };
 
 }  // namespace tessora
+
+namespace tessora::model {
+
+// Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
+// stored data (no other filter, no /DecodeParms). None for any other /Filter.
+// The error is a text: "invalid ASCII hexadecimal stream", or the limit breach
+// when the output would pass `limit` bytes.
+Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit);
+
+// Fails with ReferenceDepthExceeded, or with IccTooLarge when the object
+// reader stops decoding a destination profile at max_decoded_stream_size;
+// every other profile problem is recorded in the entry's icc_error.
+Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,
+                                                                const pdf::Dictionary& catalog,
+                                                                const SafetyLimits& limits);
+
+}  // namespace tessora::model
