@@ -61,14 +61,16 @@ struct RawValue {
     std::variant<std::monostate, __int128, double, std::string, RawString, std::vector<RawValue>, std::vector<RawEntry>>
         payload;
 
-    static RawValue null() { return {}; }
-    static RawValue boolean() { return {Kind::Boolean, {}}; }
-    static RawValue reference() { return {Kind::Reference, {}}; }
-    static RawValue other() { return {Kind::Other, {}}; }
-    static RawValue integer(__int128 v) { return {Kind::Integer, v}; }
-    static RawValue real(double v) { return {Kind::Real, v}; }
-    static RawValue name(std::string bytes) { return {Kind::Name, std::move(bytes)}; }
-    static RawValue string(RawString s) { return {Kind::String, std::move(s)}; }
+    // Defined after RawEntry: building a value needs the payload's
+    // destructor, which needs RawEntry complete (clang insists).
+    static RawValue null();
+    static RawValue boolean();
+    static RawValue reference();
+    static RawValue other();
+    static RawValue integer(__int128 v);
+    static RawValue real(double v);
+    static RawValue name(std::string bytes);
+    static RawValue string(RawString s);
     static RawValue array(std::vector<RawValue> elements);
     static RawValue dictionary(std::vector<RawEntry> entries);
 
@@ -99,6 +101,15 @@ struct RawEntry {
 
     friend bool operator==(const RawEntry&, const RawEntry&) = default;
 };
+
+inline RawValue RawValue::null() { return {}; }
+inline RawValue RawValue::boolean() { return {Kind::Boolean, {}}; }
+inline RawValue RawValue::reference() { return {Kind::Reference, {}}; }
+inline RawValue RawValue::other() { return {Kind::Other, {}}; }
+inline RawValue RawValue::integer(__int128 v) { return {Kind::Integer, v}; }
+inline RawValue RawValue::real(double v) { return {Kind::Real, v}; }
+inline RawValue RawValue::name(std::string bytes) { return {Kind::Name, std::move(bytes)}; }
+inline RawValue RawValue::string(RawString s) { return {Kind::String, std::move(s)}; }
 
 // Reads one value at a time from borrowed bytes. Callers build a fresh parser
 // for every value they read, at the position where it starts.
