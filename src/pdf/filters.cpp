@@ -380,10 +380,13 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     std::string current;
     std::string_view input = stream.data;
     bool owned = false;
-    for (const Step& step : steps) {
+    for (size_t index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
         auto kind = filter_kind(step.name);
         if (!kind) return unexpected(failure("unsupported filter /" + std::string(step.name)));
         if (*kind == FilterKind::ImageCodec) break;
+        if (index == kMaxFilterChainLength)
+            return unexpected(failure("filter chain longer than " + std::to_string(kMaxFilterChainLength) + " filters"));
         Decoded next = std::string();
         switch (*kind) {
             case FilterKind::Flate:

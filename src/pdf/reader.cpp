@@ -48,10 +48,11 @@ struct MemberRequest {
 class Loader {
 public:
     Loader(Document& doc, std::string_view buf, const LoadOptions& options)
-        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf) {}
+        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf),
+          decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, options_.max_decoded_stream_size);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         open_encryption();
@@ -289,6 +290,7 @@ private:
         auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
                                        [this](const Object& o) { return resolve_in(doc_, o); });
         if (!decoded) return unexpected(error(label + ": " + decoded.error().message));
+        if (auto over = charge_decoded(decode_budget_, decoded->size())) return unexpected(error(label + ": " + *over));
         std::string_view data = doc_.store_bytes(*decoded);
         if (uint64_t(first->integer) > data.size()) return unexpected(error(label + " has /First past its data"));
         const size_t first_offset = size_t(first->integer);
@@ -374,6 +376,7 @@ private:
     ObjectParser parser_;
     ObjectParser length_parser_;
     EndstreamIndex endstreams_;
+    LoadDecodeBudget decode_budget_;
     CrossReference xref_;
     std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
