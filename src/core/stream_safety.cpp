@@ -70,7 +70,32 @@ bool keyword_eol_ok(std::string_view bytes, size_t data_start) {
     return eol >= kStream.size() && bytes.compare(eol - kStream.size(), kStream.size(), kStream) == 0;
 }
 
-std::optional<size_t> locate_endstream(std::string_view bytes, size_t data_start,
+// The delimited endstream keywords of the input, found once, so that locating
+// the end of every stream is a binary search rather than a rescan.
+class EndstreamIndex {
+public:
+    explicit EndstreamIndex(std::string_view bytes) : all_(find_endstream(bytes, 0)) {
+        for (size_t position : all_) {
+            if (!eol_start_before(bytes, position)) without_eol_.push_back(position);
+        }
+    }
+
+    std::optional<size_t> first_from(size_t start) const { return first_in(all_, start); }
+    std::optional<size_t> first_without_eol_from(size_t start) const { return first_in(without_eol_, start); }
+    bool contains(size_t position) const { return std::binary_search(all_.begin(), all_.end(), position); }
+
+private:
+    static std::optional<size_t> first_in(const std::vector<size_t>& positions, size_t start) {
+        auto it = std::lower_bound(positions.begin(), positions.end(), start);
+        if (it == positions.end()) return std::nullopt;
+        return *it;
+    }
+
+    std::vector<size_t> all_;
+    std::vector<size_t> without_eol_;
+};
+
+std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
                                        std::optional<size_t> declared_length, std::optional<size_t> hint) {
     if (hint) return hint;
     if (declared_length) {
@@ -92,17 +117,29 @@ std::optional<size_t> locate_endstream(std::string_view bytes, size_t data_start
         }
     }
     if (data_start > bytes.size()) return std::nullopt;
-    std::vector<size_t> found = find_endstream(bytes, data_start);
-    if (found.empty()) return std::nullopt;
+    const std::optional<size_t> first = index.first_from(data_start);
+    if (!first) return std::nullopt;
     if (declared_length) {
         auto end = checked_add(data_start, *declared_length);
-        for (size_t position : found) {
-            auto eol = eol_start_before(bytes, position);
-            if (end ? (eol && *eol == *end) : !eol) return position;
+        if (!end) {
+            if (auto without_eol = index.first_without_eol_from(data_start)) return without_eol;
+        } else {
+            // A keyword whose end of line starts at the declared end stands one
+            // (LF or CR) or two (CR LF) bytes after it.
+            for (size_t gap : {size_t(1), size_t(2)}) {
+                auto position = checked_add(*end, gap);
+                if (!position || *position < data_start || !index.contains(*position)) continue;
+                auto eol = eol_start_before(bytes, *position);
+                if (eol && *eol == *end) return position;
+            }
         }
     }
-    return found.front();
+    return first;
 }
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary);
 
 // The data of a stream as the reader holds it lies at `position` of the input.
 bool data_at(std::string_view bytes, size_t position, std::string_view data) {
@@ -227,12 +264,11 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
                                                                 const pdf::Object& object, size_t depth_limit,
                                                                 std::string_view bytes, Candidates& candidates) {
     std::vector<const pdf::Object*> pending{&object};
-    bool top = true;
     while (!pending.empty()) {
         const pdf::Object* current = pending.back();
         pending.pop_back();
         const pdf::Dictionary* dictionary = nullptr;
-        if (current->is_stream() && !top) {
+        if (current->is_stream()) {
             const pdf::Stream& stream = *current->stream;
             auto start = candidates.first_holding(bytes, stream.data);
             if (!start) return NestedWalk::Stop;
@@ -246,7 +282,6 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
             const pdf::Array& array = *current->array;
             for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
         }
-        top = false;
         if (dictionary) {
             for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
         }
@@ -325,8 +360,17 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSafetySummary& summary) {
+    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
+}
+
+namespace {
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary) {
     const bool keyword_ok = keyword_eol_ok(bytes, data_start);
-    const std::optional<size_t> endstream = locate_endstream(bytes, data_start, declared_length, endstream_position);
+    const std::optional<size_t> endstream =
+        locate_endstream(bytes, index, data_start, declared_length, endstream_position);
 
     std::optional<size_t> measured;
     bool end_eol_found = false;
@@ -351,6 +395,8 @@ void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::opt
     if (!(keyword_ok && end_eol_found)) summary.eol_errors.push_back(id);
     if (declared_length != measured) summary.length_mismatches.push_back(id);
 }
+
+}  // namespace
 
 // --- filters -------------------------------------------------------------------
 
@@ -509,6 +555,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     const size_t depth_limit = limits.max_reference_depth;
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
+    const EndstreamIndex endstreams(bytes);
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
@@ -545,7 +592,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
                 if (resolved && resolved->is_integer()) declared_length = non_negative_size(resolved->integer);
             }
             std::optional<size_t> hint = location ? location->endstream_position : std::nullopt;
-            inspect_raw_stream_measurements(id, *data_start, declared_length, bytes, hint, summary);
+            measure_raw_stream(id, *data_start, declared_length, bytes, endstreams, hint, summary);
             TESSORA_TRY_VOID(raw_stream_data_range(document, stream, *data_start, depth_limit));
         }
 
@@ -569,8 +616,8 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     for (const auto& [id, location] : syntax.raw_streams) {
         const pdf::Object* object = document.find(id);
         if (object && object->is_stream()) continue;
-        inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes,
-                                        location.endstream_position, summary);
+        measure_raw_stream(id, location.data_start, location.declared_length, bytes, endstreams,
+                           location.endstream_position, summary);
     }
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {

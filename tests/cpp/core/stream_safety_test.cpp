@@ -324,6 +324,9 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"hint not after an EOL", "stream\nDATA\nendstream", 4, 17, true, true},
         {"hint past the input", "stream\nDATA\n", 4, 500, true, true},
         {"declared length overflows", "stream\nDATA\nendstream", SIZE_MAX, {}, false, true},
+        {"overflowing length picks a keyword without EOL", "stream\nDATA\nendstream endstream", SIZE_MAX, {}, true,
+         true},
+        {"keyword not delimited at the declared end", "stream\nDATA\nendstreamX\nendstream", 4, {}, false, true},
         // The keyword's own EOL also ends empty data.
         {"empty data", "stream\nendstream", 0, {}, false, false},
     };
