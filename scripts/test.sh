@@ -27,6 +27,7 @@ if [ "$build_dir" = build-sanitize ]; then
     pytest_env+=(LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
                  ASAN_OPTIONS=detect_leaks=0)
 fi
+[ -d tests/python ] || exit 0
 set +e
 env "${pytest_env[@]}" "$PY" -m pytest -q tests/python
 status=$?

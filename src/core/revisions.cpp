@@ -1,7 +1,6 @@
 #include "core/revisions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <unordered_set>
 

@@ -276,6 +276,7 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
         } else {
             all.insert(all.end(), section.entries.begin(), section.entries.end());
         }
+        if (all.size() > kMaxCrossReferenceEntries) return unexpected(std::string("too many cross-reference entries"));
         auto prev = offset_entry(trailer, "Prev", buf.size());
         if (!prev) return unexpected(std::move(prev).error());
         next = *prev;

@@ -16,6 +16,9 @@ namespace tessora::pdf {
 
 // No file needs more sections than this; the cap bounds the work a hostile chain can ask for.
 inline constexpr size_t kMaxCrossReferenceSections = 4096;
+// Raw entries over all sections; far above any real file (PDF/A allows
+// 8388607 objects), it bounds the memory that many large sections can take.
+inline constexpr size_t kMaxCrossReferenceEntries = size_t(1) << 25;
 
 struct CrossReference {
     std::vector<std::pair<uint32_t, XrefEntry>> entries;  // ascending by number, newest definition

@@ -1,0 +1,80 @@
+// The strict RDF/XML grammar walk: an XMP packet must follow the narrower
+// RDF grammar of XMP 2004 (no parseType Literal or Collection, no top-level
+// typed nodes, one declaration per property, no colliding qualifiers). The
+// walk returns the first violation as its message; it builds nothing.
+#pragma once
+
+#include "core/result.h"
+#include "xml/tree.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessora::metadata {
+
+enum class RdfTerm : uint8_t {
+    Other,
+    RDF,
+    ID,
+    About,
+    ParseType,
+    Resource,
+    NodeID,
+    Datatype,
+    Description,
+    Li,
+    OldTerm,  // rdf:aboutEach, rdf:aboutEachPrefix, rdf:bagID
+};
+
+RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view local_name);
+// Unqualified ID and about count as rdf:ID and rdf:about on elements of the rdf namespace.
+RdfTerm rdf_attribute_term(const xml::Document& doc, xml::NodeId element, const xml::Attribute& attribute);
+
+// Every character is one that Java's Character.isWhitespace accepts; the empty text is blank.
+bool java_text_is_whitespace(std::string_view text);
+
+// A top-level iX:changes element (written with exactly that prefix) that early
+// Adobe applications left in packets; it is passed over unchecked.
+bool is_ignored_ix_changes_property(const xml::Document& doc, xml::NodeId element, std::string_view text);
+
+using RdfWalkResult = Result<void, std::string>;
+using RdfName = std::pair<std::string_view, std::string_view>;  // namespace URI, local name
+
+// Which special child an RDF node admits.
+enum class RdfAccepts : uint8_t { Neither, Value, Li };
+
+// What has been declared on one RDF node, so that duplicates are refused.
+struct RdfNodeState {
+    std::set<RdfName> children;    // properties (fields) of the node
+    std::set<RdfName> qualifiers;  // qualifiers of the node's value
+    std::unique_ptr<RdfNodeState> value_node;
+    RdfAccepts accepts = RdfAccepts::Neither;
+
+    // True when the child was rdf:value.
+    Result<bool, std::string> add_child(std::optional<std::string_view> namespace_uri, std::string_view local_name);
+    RdfWalkResult add_qualifier(std::string_view namespace_uri, std::string_view local_name);
+    // Moves the rdf:value node's qualifiers and this node's fields into this node's qualifiers.
+    RdfWalkResult fixup_qualified_value();
+};
+
+// The loader's call: the rdf:RDF element, node_list = true, top_level = false,
+// a fresh state and an unset top_level_about.
+RdfWalkResult validate_property_element_list(const xml::Document& doc, xml::NodeId element, bool node_list,
+                                             bool top_level, RdfNodeState& state,
+                                             std::optional<std::string_view>& top_level_about, std::string_view text);
+RdfWalkResult validate_node_element(const xml::Document& doc, xml::NodeId element, bool top_level,
+                                    RdfNodeState& state, std::optional<std::string_view>& top_level_about,
+                                    std::string_view text);
+RdfWalkResult validate_resource_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent,
+                                         std::optional<std::string_view>& top_level_about, std::string_view text);
+RdfWalkResult validate_literal_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent);
+RdfWalkResult validate_parse_type_resource(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent,
+                                           std::optional<std::string_view>& top_level_about, std::string_view text);
+RdfWalkResult validate_empty_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent);
+
+}  // namespace tessora::metadata

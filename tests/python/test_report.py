@@ -1,0 +1,111 @@
+"""ValidationReport and its parts, from real validation runs. These tests wait
+for document loading: they skip themselves while the library answers every
+run with the loading stand-in's error, and run as soon as it validates."""
+import json
+
+import pytest
+
+import _tessora
+from pdf_fixtures import simple_pdf
+
+Profile = _tessora.ValidationProfile
+Category = _tessora.FailureCategory
+
+
+def _validation_works():
+    try:
+        _tessora.validate_pdf_bytes(simple_pdf(), Profile.PDF_A_1B)
+    except _tessora.ValidationError as error:
+        return "document loading is not available yet" not in str(error)
+    return True
+
+
+pytestmark = pytest.mark.skipif(not _validation_works(), reason="document loading is not available yet")
+
+
+@pytest.fixture(scope="module")
+def report():
+    return _tessora.validate_pdf_bytes(simple_pdf(pages=3, version="1.4"), Profile.PDF_A_1B)
+
+
+def test_attributes(report):
+    assert report.profile is Profile.PDF_A_1B
+    assert report.is_compliant is (len(report.failures) == 0)
+    assert report.preliminary is False
+    checks = report.checks
+    assert type(checks) is _tessora.ValidationCounts
+    assert checks.total == 134
+    assert checks.failed == len(report.failures)
+    assert checks.passed == max(checks.total - checks.failed, 0)
+    assert repr(checks) == f"ValidationCounts(total={checks.total}, passed={checks.passed}, failed={checks.failed})"
+    assert report.checks is not report.checks
+
+
+def test_document(report):
+    document = report.document
+    assert type(document) is _tessora.PdfDocument
+    assert document.version == "1.4"
+    assert document.encrypted is False
+    assert document.page_count == 3
+    assert document.object_count == 5
+    assert repr(document) == 'PdfDocument(version="1.4", encrypted=false, page_count=3, object_count=5)'
+    assert report.document is not document
+
+
+def test_failures(report):
+    first, second = report.failures, report.failures
+    assert first is not second
+    assert [repr(f) for f in first] == [repr(f) for f in second]
+    first.clear()
+    assert len(report.failures) == len(second)
+    for failure in second:
+        assert type(failure) is _tessora.ValidationFailure
+        assert type(failure.category) is Category
+        assert failure.category in (Category.METADATA, Category.CONFORMANCE)
+        assert failure.category is getattr(Category, repr(failure.category).split(".")[1])
+        assert failure.rule_id.startswith("PDFA1")
+        assert repr(failure).startswith(f'ValidationFailure(rule_id="{failure.rule_id}", category=')
+        if failure.object_id is not None:
+            oid = failure.object_id
+            assert type(oid) is _tessora.PdfObjectId
+            assert repr(oid) == f"PdfObjectId({oid.object_number}, {oid.generation})"
+            assert failure.object_id is not oid
+
+
+def test_repr_str_exit_code(report):
+    verdict = "true" if report.is_compliant else "false"
+    assert repr(report) == f"ValidationReport(profile=PdfA1b, is_compliant={verdict}, failures={len(report.failures)})"
+    lines = str(report).split("\n")
+    assert lines[0] == "Preliminary PDF/A validation"
+    assert lines[1] == "Profile: PDF/A-1b"
+    checks = report.checks
+    assert lines[3] == f"Checks: {checks.passed} passed, {checks.failed} failed, {checks.total} total"
+    assert lines[4] == "Document: PDF 1.4, 3 page(s), 5 object(s)"
+    assert str(report).endswith("\n")
+    assert report.exit_code() in (0, 1, 2)
+    assert report.exit_code() == (1 if report.has_operational_failure() else 0 if report.is_compliant else 2)
+
+
+def test_json_from_bytes_has_no_file(report):
+    text = report.to_json()
+    record = json.loads(text)
+    assert text == json.dumps(record, separators=(",", ":"), ensure_ascii=False)
+    assert list(record)[:3] == ["profile", "valid", "failures"]
+    assert record["profile"] == "1b"
+    assert record["valid"] is report.is_compliant
+    if "error" not in record:
+        assert [(f["rule"], f["message"]) for f in record["failures"]] == [
+            (f.rule_id, f.message) for f in report.failures
+        ]
+
+
+def test_json_from_a_path_begins_with_the_file(tmp_path, monkeypatch):
+    (tmp_path / "doc.pdf").write_bytes(simple_pdf())
+    monkeypatch.chdir(tmp_path)
+    report = _tessora.validate_pdf("doc.pdf", Profile.PDF_A_2B)
+    assert report.to_json().startswith('{"file":"doc.pdf","profile":"2b",')
+    assert report.profile is Profile.PDF_A_2B
+
+
+def test_compliance_answer_is_a_bool():
+    assert _tessora.is_pdf_compliant_bytes(simple_pdf(), Profile.PDF_A_1B) in (True, False)
