@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <tuple>
 #include <new>
 #include <unordered_map>
 
@@ -185,7 +186,7 @@ private:
         std::vector<std::pair<uint32_t, uint64_t>> in_use;  // number, offset
         for (const auto& [number, e] : xref_.entries)
             if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2});
-        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 
         size_t previous_end = 0;
@@ -324,7 +325,8 @@ private:
                 return unexpected(error(object_label(req.number) + " lies past the data of " + label));
             wanted.push_back({first_offset + size_t(*off), req.number});
         }
-        std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.position < b.position; });
+        std::sort(wanted.begin(), wanted.end(),
+                  [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
 
         ObjectParser member_parser(doc_, data);
         size_t previous_position = 0, previous_end = 0;
