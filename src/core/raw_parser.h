@@ -26,6 +26,20 @@ constexpr bool is_pdf_delimiter(unsigned char c) {
 }
 constexpr bool is_pdf_regular(unsigned char c) { return !is_pdf_whitespace(c) && !is_pdf_delimiter(c); }
 constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A run of decimal digits that fits `T`; none for an empty run, another
+// character or an overflow.
+template <typename T>
+constexpr std::optional<T> parse_decimal(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value = 0;
+    for (char d : digits) {
+        if (!is_ascii_digit(static_cast<unsigned char>(d))) return std::nullopt;
+        const T digit = T(d - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+        value = T(value * 10 + digit);
+    }
+    return value;
+}
 constexpr int hex_digit_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -47,19 +47,6 @@ std::vector<std::string_view> line_fields(std::string_view line) {
     return fields;
 }
 
-template <typename T>
-std::optional<T> parse_unsigned(std::string_view digits) {
-    if (digits.empty()) return std::nullopt;
-    T value = 0;
-    for (char d : digits) {
-        if (!is_ascii_digit(static_cast<unsigned char>(d))) return std::nullopt;
-        T digit = T(d - '0');
-        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
-        value = T(value * 10 + digit);
-    }
-    return value;
-}
-
 std::string ten_digits(uint64_t value) {
     std::string digits = std::to_string(value);
     return std::string(10 - std::min<size_t>(10, digits.size()), '0') + digits;
@@ -171,7 +158,7 @@ bool rebase_offsets(std::string& copy, size_t shift) {
         // Only in-use entries hold byte offsets; a free entry's first field is
         // the next free object number and must keep its value.
         if (line[17] != 'n') return;
-        auto offset = parse_unsigned<uint64_t>(line.substr(0, 10));
+        auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
         if (!offset || *offset < shift) return;
         std::string rebased = ten_digits(*offset - shift);
         copy.replace(start, 10, rebased);
@@ -186,7 +173,7 @@ bool rebase_offsets(std::string& copy, size_t shift) {
     while (digits_end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[digits_end]))) ++digits_end;
     std::string_view run = std::string_view(copy).substr(digits, digits_end - digits);
     const size_t significant = run.find_first_not_of('0');
-    auto value = significant == kNotFound ? std::optional<uint64_t>(0) : parse_unsigned<uint64_t>(run.substr(significant));
+    auto value = significant == kNotFound ? std::optional<uint64_t>(0) : parse_decimal<uint64_t>(run.substr(significant));
     if (!run.empty() && value && *value >= shift) {
         copy.replace(digits, run.size(), std::to_string(*value - shift));
         changed = true;
@@ -355,15 +342,15 @@ bool repair_xref_offsets(std::string& copy) {
         for_each_table_line(copy, [&](size_t start, std::string_view line) {
             auto fields = line_fields(line);
             if (fields.size() == 2) {
-                auto first = parse_unsigned<uint64_t>(fields[0]);
-                if (first && parse_unsigned<uint64_t>(fields[1])) {
+                auto first = parse_decimal<uint64_t>(fields[0]);
+                if (first && parse_decimal<uint64_t>(fields[1])) {
                     current = *first;
                     return;
                 }
             }
             if (!current || fields.size() < 3 || (fields[2] != "n" && fields[2] != "f")) return;
             if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
-                if (auto generation = parse_unsigned<uint16_t>(fields[1])) {
+                if (auto generation = parse_decimal<uint16_t>(fields[1])) {
                     visit(start, (*current << 16) | *generation);
                 }
             }

@@ -15,18 +15,6 @@ constexpr uint64_t kMaxObjectNumber = std::numeric_limits<uint32_t>::max();
 
 std::string at(size_t offset) { return " at offset " + std::to_string(offset); }
 
-std::optional<uint64_t> digits(std::string_view buf, size_t& p, uint64_t max) {
-    size_t start = p;
-    uint64_t v = 0;
-    while (p < buf.size() && lex::is_digit(uint8_t(buf[p]))) {
-        v = v * 10 + uint64_t(buf[p] - '0');
-        if (v > max) return std::nullopt;
-        ++p;
-    }
-    if (p == start) return std::nullopt;
-    return v;
-}
-
 bool end_of_line(std::string_view buf, size_t& p) {
     if (p < buf.size() && buf[p] == '\r') {
         ++p;
@@ -64,12 +52,12 @@ Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
     for (;;) {
         if (p < n && lex::is_digit(uint8_t(buf[p]))) {
             size_t header = p;
-            auto first = digits(buf, p, kMaxObjectNumber);
+            auto first = lex::read_unsigned(buf, p, kMaxObjectNumber);
             bool ok = first && p < n && buf[p] == ' ';
             std::optional<uint64_t> count;
             if (ok) {
                 ++p;
-                count = digits(buf, p, kMaxObjectNumber + 1);
+                count = lex::read_unsigned(buf, p, kMaxObjectNumber + 1);
                 ok = bool(count);
             }
             if (ok) {
@@ -225,7 +213,7 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
     if (sx == std::string_view::npos) return unexpected(std::string("startxref not found"));
     size_t p = sx + 9;
     while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
-    auto start = digits(buf, p, std::numeric_limits<uint64_t>::max() / 10);
+    auto start = lex::read_unsigned(buf, p, std::numeric_limits<uint64_t>::max());
     if (!start) return unexpected(std::string("startxref has no offset"));
     if (*start >= buf.size()) return unexpected(std::string("startxref points past the end of the file"));
 

@@ -1,0 +1,146 @@
+// Content execution: runs every page's content once and records the findings
+// and the uses (fonts, colour spaces, graphics states, XObjects) that the
+// colour, graphics, XObject and font inspections read afterwards.
+#pragma once
+
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/limits.h"
+#include "core/page_tree.h"
+#include "core/result.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tessora::content_support {
+
+// Object handles in the use records below point into the loaded document;
+// whoever keeps a summary past the document's life keeps the document too.
+
+// A colour space as content selected or used it.
+struct SelectedColorSpace {
+    pdf::Object color_space;
+    std::string location;
+
+    friend bool operator==(const SelectedColorSpace&, const SelectedColorSpace&) = default;
+};
+
+// One executed gs operator whose dictionary resolved.
+struct ExtGStateUse {
+    pdf::Object dictionary;
+    ResourceKey key;  // object id of the entry, else "{loc}/ExtGState"
+
+    friend bool operator==(const ExtGStateUse&, const ExtGStateUse&) = default;
+};
+
+// One text-showing operation of a font.
+struct FontTextRun {
+    std::optional<int64_t> mcid;           // innermost enclosing marked content with an MCID
+    std::optional<PdfObjectId> object;     // the executor's current object
+    std::string bytes;                     // the bytes this operation showed
+    bool inside_actual_text = false;       // some enclosing sequence has a direct /ActualText string
+
+    friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
+};
+
+// One distinct font resource, in order of first use.
+struct FontUse {
+    pdf::Object font;          // the resource entry as stored: a reference or a direct dictionary
+    int64_t render_mode = 0;   // text rendering mode at the first recorded use
+    std::string label;         // "font object {n} {g}" or "direct font /{name} in {loc}"
+    std::string shown_bytes;   // every byte shown outside rendering mode 3
+    std::vector<FontTextRun> runs;
+    ResourceKey key;
+
+    friend bool operator==(const FontUse&, const FontUse&) = default;
+};
+
+// One invoked XObject, with the contexts it was invoked in.
+struct XObjectUse {
+    pdf::Object object;  // the resolved XObject stream
+    ResourceKey key;
+    uint32_t uses = 0;
+    bool invoked_by_do = false;       // context 0
+    bool used_as_alternate = false;   // context 2
+    bool used_as_mask = false;        // context 3
+    bool used_as_smask = false;       // context 4
+    bool used_as_appearance = false;  // context 1
+
+    friend bool operator==(const XObjectUse&, const XObjectUse&) = default;
+};
+
+// One referenced form XObject that was executed.
+struct FormXObjectUse {
+    uint32_t uses = 0;
+    bool has_mcid = false;
+
+    friend bool operator==(const FormXObjectUse&, const FormXObjectUse&) = default;
+};
+
+struct ContentExecutionSummary {
+    std::vector<SelectedColorSpace> selected_color_spaces;
+    std::vector<ExtGStateUse> extgstate_uses;
+    std::vector<FontUse> font_uses;  // empty lets the pipeline skip the font inspection
+    std::vector<RuleFailure> graphics_state_nesting;
+    std::vector<RuleFailure> integer_range;
+    std::vector<RuleFailure> real_range_pdfa1;
+    std::vector<RuleFailure> real_minimum;
+    std::vector<RuleFailure> name_length;
+    std::vector<RuleFailure> string_length_pdfa1;
+    std::vector<RuleFailure> string_length_pdfa2;
+    std::vector<RuleFailure> marked_content_lang_pdfa1;
+    std::vector<RuleFailure> marked_content_lang_pdfa2;
+    std::vector<RuleFailure> marked_content_lang_pdfua1;
+    std::vector<RuleFailure> text_without_lang;
+    std::vector<RuleFailure> span_actual_text_without_lang;
+    std::vector<RuleFailure> span_alt_without_lang;
+    std::vector<RuleFailure> span_e_without_lang;
+    std::vector<RuleFailure> artifact_inside_tagged;
+    std::vector<RuleFailure> tagged_inside_artifact;
+    std::vector<RuleFailure> untagged_content;
+    std::vector<RuleFailure> inherited_page_resources;
+    std::vector<RuleFailure> icc_cmyk_overprint;
+    std::optional<std::string> lzw_inline_image;
+    std::optional<std::string> pdfa2_forbidden_inline_filter;
+    std::optional<std::string> interpolated_inline_image;
+    std::map<ResourceKey, XObjectUse> xobject_uses;  // empty lets the pipeline skip the XObject inspection
+    std::map<PdfObjectId, FormXObjectUse> form_xobject_uses;
+    std::map<std::string, std::string> nonstandard_rendering_intents;  // intent -> first location
+    std::map<std::string, std::string> undefined_operators;            // operator -> first location
+    std::set<uint64_t> transparent_pages;                              // 1-based page numbers
+    bool has_page_annotations = false;
+    bool has_widget_annotations = false;
+    bool has_actions = false;
+    bool hex_string_odd = false;
+    bool hex_string_invalid = false;
+    bool uses_default_color = false;
+
+    friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
+};
+
+// Decoded content streams by object id, for the length of one validation, so
+// that a stream shared by many pages or forms is decoded once.
+using DecodedStreamCache = std::unordered_map<PdfObjectId, std::shared_ptr<const std::string>>;
+
+// The (page, MCID) pairs of marked content that the structure tree references.
+using MarkedContentReferences = std::set<std::pair<PdfObjectId, int64_t>>;
+
+// Executes every page's content, with forms, patterns, Type 3 glyph
+// procedures and annotation appearances, and records the findings and uses.
+Result<ContentExecutionSummary, PdfError> execute_content(const pdf::Document& document,
+                                                          std::span<const page_tree::PageEntry> pages,
+                                                          DecodedStreamCache& decoded_streams,
+                                                          const MarkedContentReferences& marked_content_references,
+                                                          const SafetyLimits& limits);
+
+}  // namespace tessora::content_support

@@ -1,0 +1,37 @@
+// ICC-based and device colour inspection of the colour spaces that content
+// execution recorded.
+#pragma once
+
+#include "content/content_support.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "pdf/document.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessora::icc_based {
+
+struct IccBasedSummary {
+    std::vector<RuleFailure> icc_pdfa1;
+    std::vector<RuleFailure> icc_pdfa2;
+    std::vector<RuleFailure> icc_components;
+    std::vector<RuleFailure> devicen_over_8;
+    std::vector<RuleFailure> devicen_over_32;
+    std::vector<RuleFailure> devicen_colorants;
+    std::vector<RuleFailure> separation_consistency;
+    std::optional<std::string> device_gray_location;  // or "content default DeviceGray"
+    std::optional<std::string> device_rgb_location;
+    std::optional<std::string> device_cmyk_location;
+
+    friend bool operator==(const IccBasedSummary&, const IccBasedSummary&) = default;
+};
+
+Result<IccBasedSummary, PdfError> inspect(const pdf::Document& document,
+                                          const content_support::ContentExecutionSummary& content,
+                                          const SafetyLimits& limits);
+
+}  // namespace tessora::icc_based

@@ -1,0 +1,40 @@
+// Image and form XObject inspection of the XObjects that content invoked.
+#pragma once
+
+#include "content/content_support.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "pdf/document.h"
+
+#include <vector>
+
+namespace tessora::xobject {
+
+struct XObjectSummary {
+    std::vector<RuleFailure> image_alternates;
+    std::vector<RuleFailure> image_opi;
+    std::vector<RuleFailure> image_interpolate;
+    std::vector<RuleFailure> image_bpc_pdfa1;
+    std::vector<RuleFailure> image_bpc_pdfa2;
+    std::vector<RuleFailure> jpx_channels;
+    std::vector<RuleFailure> jpx_approx;
+    std::vector<RuleFailure> jpx_method;
+    std::vector<RuleFailure> jpx_ciejab;
+    std::vector<RuleFailure> jpx_bit_depth;
+    std::vector<RuleFailure> image_mask_bpc;
+    std::vector<RuleFailure> form_opi;
+    std::vector<RuleFailure> form_postscript;
+    std::vector<RuleFailure> form_ref;
+    std::vector<RuleFailure> postscript_xobject;
+
+    friend bool operator==(const XObjectSummary&, const XObjectSummary&) = default;
+};
+
+// `skip` returns the empty summary at once.
+Result<XObjectSummary, PdfError> inspect(const pdf::Document& document,
+                                         const content_support::ContentExecutionSummary& content,
+                                         const SafetyLimits& limits, bool skip);
+
+}  // namespace tessora::xobject

@@ -1,0 +1,637 @@
+#include "core/stream_safety.h"
+
+#include "core/object_resolution.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace tessora::stream_safety {
+
+namespace {
+
+using object_resolution::resolve_optional;
+using object_resolution::resolved_name;
+
+constexpr std::string_view kStream = "stream";
+constexpr std::string_view kEndstream = "endstream";
+
+bool is_white(unsigned char c) {
+    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+bool is_delimiter(unsigned char c) {
+    switch (c) {
+        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+            return true;
+        default:
+            return false;
+    }
+}
+bool is_separator(unsigned char c) { return is_white(c) || is_delimiter(c); }
+bool is_eol_byte(unsigned char c) { return c == '\r' || c == '\n'; }
+
+bool starts_with_at(std::string_view bytes, size_t position, std::string_view word) {
+    return position <= bytes.size() && bytes.size() - position >= word.size() &&
+           bytes.compare(position, word.size(), word) == 0;
+}
+
+// The keyword at `position` has a separator (or nothing) on both sides.
+bool delimited_at(std::string_view bytes, size_t position, size_t length) {
+    if (position > 0 && !is_separator(static_cast<unsigned char>(bytes[position - 1]))) return false;
+    size_t after = position + length;
+    return after >= bytes.size() || is_separator(static_cast<unsigned char>(bytes[after]));
+}
+
+// Where the end-of-line marker that ends right before `position` starts.
+std::optional<size_t> eol_start_before(std::string_view bytes, size_t position) {
+    if (position > bytes.size()) return std::nullopt;
+    if (position >= 2 && bytes[position - 2] == '\r' && bytes[position - 1] == '\n') return position - 2;
+    if (position >= 1 && is_eol_byte(static_cast<unsigned char>(bytes[position - 1]))) return position - 1;
+    return std::nullopt;
+}
+
+std::optional<size_t> checked_add(size_t a, size_t b) {
+    if (a > std::numeric_limits<size_t>::max() - b) return std::nullopt;
+    return a + b;
+}
+
+// "stream" CR LF or "stream" LF right before the data.
+bool keyword_eol_ok(std::string_view bytes, size_t data_start) {
+    if (data_start > bytes.size() || data_start < 1) return false;
+    size_t eol;
+    if (data_start >= 2 && bytes[data_start - 2] == '\r' && bytes[data_start - 1] == '\n') {
+        eol = data_start - 2;
+    } else if (bytes[data_start - 1] == '\n') {
+        eol = data_start - 1;
+    } else {
+        return false;
+    }
+    return eol >= kStream.size() && bytes.compare(eol - kStream.size(), kStream.size(), kStream) == 0;
+}
+
+// The delimited endstream keywords of the input, found once, so that locating
+// the end of every stream is a binary search rather than a rescan.
+class EndstreamIndex {
+public:
+    explicit EndstreamIndex(std::string_view bytes) : all_(find_endstream(bytes, 0)) {
+        for (size_t position : all_) {
+            if (!eol_start_before(bytes, position)) without_eol_.push_back(position);
+        }
+    }
+
+    std::optional<size_t> first_from(size_t start) const { return first_in(all_, start); }
+    std::optional<size_t> first_without_eol_from(size_t start) const { return first_in(without_eol_, start); }
+    bool contains(size_t position) const { return std::binary_search(all_.begin(), all_.end(), position); }
+
+private:
+    static std::optional<size_t> first_in(const std::vector<size_t>& positions, size_t start) {
+        auto it = std::lower_bound(positions.begin(), positions.end(), start);
+        if (it == positions.end()) return std::nullopt;
+        return *it;
+    }
+
+    std::vector<size_t> all_;
+    std::vector<size_t> without_eol_;
+};
+
+std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
+                                       std::optional<size_t> declared_length, std::optional<size_t> hint) {
+    if (hint) return hint;
+    if (declared_length) {
+        if (auto end = checked_add(data_start, *declared_length); end && *end <= bytes.size()) {
+            size_t remaining = bytes.size() - *end;
+            std::optional<size_t> candidate;
+            if (remaining >= 9 && starts_with_at(bytes, *end, kEndstream)) {
+                candidate = *end;
+            } else if (remaining >= 10 && is_eol_byte(static_cast<unsigned char>(bytes[*end])) &&
+                       starts_with_at(bytes, *end + 1, kEndstream)) {
+                candidate = *end + 1;
+            } else if (remaining >= 11 && bytes[*end] == '\r' && bytes[*end + 1] == '\n' &&
+                       starts_with_at(bytes, *end + 2, kEndstream)) {
+                candidate = *end + 2;
+            }
+            if (candidate && declared_stream_end_matches(bytes, data_start, *declared_length, *candidate) &&
+                delimited_at(bytes, *candidate, kEndstream.size()))
+                return candidate;
+        }
+    }
+    if (data_start > bytes.size()) return std::nullopt;
+    const std::optional<size_t> first = index.first_from(data_start);
+    if (!first) return std::nullopt;
+    if (declared_length) {
+        auto end = checked_add(data_start, *declared_length);
+        if (!end) {
+            if (auto without_eol = index.first_without_eol_from(data_start)) return without_eol;
+        } else {
+            // A keyword whose end of line starts at the declared end stands one
+            // (LF or CR) or two (CR LF) bytes after it.
+            for (size_t gap : {size_t(1), size_t(2)}) {
+                auto position = checked_add(*end, gap);
+                if (!position || *position < data_start || !index.contains(*position)) continue;
+                auto eol = eol_start_before(bytes, *position);
+                if (eol && *eol == *end) return position;
+            }
+        }
+    }
+    return first;
+}
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary);
+
+// The data of a stream as the reader holds it lies at `position` of the input.
+bool data_at(std::string_view bytes, size_t position, std::string_view data) {
+    return position <= bytes.size() && bytes.size() - position >= data.size() &&
+           std::memcmp(bytes.data() + position, data.data(), data.size()) == 0;
+}
+
+// Data starts found in the raw bytes, handed out once each. The claimed
+// prefix is skipped in O(1), so the common case of streams claiming their
+// starts in file order stays linear.
+class Candidates {
+public:
+    explicit Candidates(std::vector<size_t> starts) : starts_(std::move(starts)), claimed_(starts_.size(), false) {}
+
+    std::optional<size_t> first_holding(std::string_view bytes, std::string_view data) {
+        while (first_unclaimed_ < starts_.size() && claimed_[first_unclaimed_]) ++first_unclaimed_;
+        for (size_t i = first_unclaimed_; i < starts_.size(); ++i) {
+            if (!claimed_[i] && data_at(bytes, starts_[i], data)) return starts_[i];
+        }
+        return std::nullopt;
+    }
+
+    void claim(size_t position) {
+        auto it = std::lower_bound(starts_.begin(), starts_.end(), position);
+        if (it != starts_.end() && *it == position) claimed_[size_t(it - starts_.begin())] = true;
+    }
+
+private:
+    std::vector<size_t> starts_;
+    std::vector<bool> claimed_;
+    size_t first_unclaimed_ = 0;
+};
+
+// Filter arrays may nest and may reach the same array through references
+// more than once; an array already entered is not walked again, and direct
+// nesting stops at the native recursion cap.
+struct FilterWalk {
+    const pdf::Document& document;
+    size_t depth_limit;
+    object_resolution::Visited entered;
+    size_t nesting = 0;
+};
+
+Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
+    if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
+    TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
+    if (!resolved) return false;
+    if (resolved->is_name()) return resolved->bytes == "LZWDecode";
+    if (!resolved->is_array()) return false;
+    if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
+    ++walk.nesting;
+    for (const pdf::Object& element : *resolved->array) {
+        auto found = contains_lzw(walk, element);
+        if (!found || *found) {
+            --walk.nesting;
+            return found;
+        }
+    }
+    --walk.nesting;
+    return false;
+}
+
+constexpr std::array<std::string_view, 8> kPdfA2Filters = {
+    "ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "RunLengthDecode",
+    "CCITTFaxDecode", "JBIG2Decode",   "DCTDecode",   "JPXDecode",
+};
+
+Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Object& filter,
+                                              const pdf::Object* decode_parms) {
+    if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
+    TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
+    if (!resolved) return true;
+    if (resolved->is_name()) {
+        std::string_view name = resolved->bytes;
+        if (std::find(kPdfA2Filters.begin(), kPdfA2Filters.end(), name) != kPdfA2Filters.end()) return false;
+        if (name != "Crypt" || !decode_parms) return true;
+        TESSORA_TRY(parms, resolve_optional(walk.document, *decode_parms, walk.depth_limit));
+        if (!parms || !parms->is_dictionary()) return true;
+        const pdf::Object* crypt_name = parms->dictionary->find("Name");
+        return !(crypt_name && crypt_name->is_name("Identity"));
+    }
+    if (!resolved->is_array()) return true;
+    if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
+    std::optional<pdf::Object> parms;
+    if (decode_parms) {
+        TESSORA_TRY(resolved_parms, resolve_optional(walk.document, *decode_parms, walk.depth_limit));
+        parms = resolved_parms;
+    }
+    const pdf::Array& filters = *resolved->array;
+    ++walk.nesting;
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const pdf::Object* element_parms = nullptr;
+        if (parms) {
+            if (parms->is_array()) {
+                if (i < parms->array->size()) element_parms = &(*parms->array)[i];
+            } else if (i == 0) {
+                element_parms = &*parms;
+            }
+        }
+        auto invalid = contains_invalid_pdfa2(walk, filters[i], element_parms);
+        if (!invalid || *invalid) {
+            --walk.nesting;
+            return invalid;
+        }
+    }
+    --walk.nesting;
+    return false;
+}
+
+std::optional<size_t> non_negative_size(int64_t value) {
+    if (value < 0) return std::nullopt;
+    if (static_cast<uint64_t>(value) > std::numeric_limits<size_t>::max()) return std::nullopt;
+    return static_cast<size_t>(value);
+}
+
+enum class NestedWalk { Continue, Stop };
+
+// Streams written directly inside other objects take their data starts from
+// the candidates too, so that no two streams claim one start; they are not
+// measured. Walks direct nesting with an explicit stack.
+Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Document& document,
+                                                                const pdf::Object& object, size_t depth_limit,
+                                                                std::string_view bytes, Candidates& candidates) {
+    std::vector<const pdf::Object*> pending{&object};
+    while (!pending.empty()) {
+        const pdf::Object* current = pending.back();
+        pending.pop_back();
+        const pdf::Dictionary* dictionary = nullptr;
+        if (current->is_stream()) {
+            const pdf::Stream& stream = *current->stream;
+            auto start = candidates.first_holding(bytes, stream.data);
+            if (!start) return NestedWalk::Stop;
+            candidates.claim(*start);
+            TESSORA_TRY(range, raw_stream_data_range(document, stream, *start, depth_limit));
+            if (!range) return NestedWalk::Stop;
+            dictionary = stream.dictionary;
+        } else if (current->is_dictionary()) {
+            dictionary = current->dictionary;
+        } else if (current->is_array()) {
+            const pdf::Array& array = *current->array;
+            for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
+        }
+        if (dictionary) {
+            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
+        }
+    }
+    return NestedWalk::Continue;
+}
+
+// --- signatures --------------------------------------------------------------
+
+constexpr std::array<uint8_t, 11> kSignedDataOid = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+
+uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<uint8_t>(bytes[position]); }
+
+Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjectId id,
+                                         const pdf::Dictionary& dictionary, size_t depth_limit,
+                                         size_t input_length, StreamSafetySummary& summary) {
+    TESSORA_TRY(type, resolved_name(document, dictionary, "Type", depth_limit));
+    if (!type || *type != "Sig") return {};
+
+    TESSORA_TRY(covers, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
+    if (!covers) summary.signature_byte_ranges.push_back(id);
+
+    const pdf::Object* contents = dictionary.find("Contents");
+    if (!contents) return {};
+    TESSORA_TRY(resolved, resolve_optional(document, *contents, depth_limit));
+    if (!resolved || !resolved->is_string()) return {};
+    auto shape = read_signed_data(resolved->bytes);
+    if (!shape) return {};
+    if (!shape->has_certificates) summary.signatures_without_certificate.push_back(id);
+    if (shape->signer_count != 1) summary.signature_signer_counts.push_back(id);
+    return {};
+}
+
+}  // namespace
+
+// --- raw stream positions ------------------------------------------------------
+
+std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
+    std::vector<size_t> starts;
+    for (size_t p = bytes.find(kStream); p != std::string_view::npos; p = bytes.find(kStream, p + 1)) {
+        if (p > 0 && !is_separator(static_cast<unsigned char>(bytes[p - 1]))) continue;
+        size_t q = p + kStream.size();
+        if (q >= bytes.size() || !is_separator(static_cast<unsigned char>(bytes[q]))) continue;
+        while (q < bytes.size() && (bytes[q] == ' ' || bytes[q] == '\t')) ++q;
+        if (q >= bytes.size()) continue;
+        if (bytes[q] == '\r') {
+            starts.push_back(q + 1 < bytes.size() && bytes[q + 1] == '\n' ? q + 2 : q + 1);
+        } else if (bytes[q] == '\n') {
+            starts.push_back(q + 1);
+        }
+    }
+    return starts;
+}
+
+std::vector<size_t> find_endstream(std::string_view bytes, size_t start) {
+    std::vector<size_t> found;
+    if (start > bytes.size()) return found;
+    for (size_t q = bytes.find(kEndstream, start); q != std::string_view::npos; q = bytes.find(kEndstream, q + 1)) {
+        if (delimited_at(bytes, q, kEndstream.size())) found.push_back(q);
+    }
+    return found;
+}
+
+bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size_t declared_length,
+                                 size_t endstream_position) {
+    auto end = checked_add(data_start, declared_length);
+    if (!end) return false;
+    const size_t e = *end;
+    const size_t p = endstream_position;
+    if (e > p || p > bytes.size()) return false;
+    bool gap_ok = p == e || (p == e + 1 && is_eol_byte(static_cast<unsigned char>(bytes[e]))) ||
+                  (p == e + 2 && bytes[e] == '\r' && bytes[e + 1] == '\n');
+    return gap_ok && starts_with_at(bytes, p, kEndstream);
+}
+
+void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                                     std::string_view bytes, std::optional<size_t> endstream_position,
+                                     StreamSafetySummary& summary) {
+    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
+}
+
+namespace {
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary) {
+    const bool keyword_ok = keyword_eol_ok(bytes, data_start);
+    const std::optional<size_t> endstream =
+        locate_endstream(bytes, index, data_start, declared_length, endstream_position);
+
+    std::optional<size_t> measured;
+    bool end_eol_found = false;
+    if (declared_length && endstream &&
+        declared_stream_end_matches(bytes, data_start, *declared_length, *endstream) &&
+        *endstream == data_start + *declared_length + 1 && *endstream >= 3) {
+        // A NUL CR pair counted into /Length, followed by LF: the CR belongs
+        // to the data, and the LF alone ends it.
+        size_t end = data_start + *declared_length;
+        if (byte_at(bytes, end - 2) == 0x00 && bytes[end - 1] == '\r' && bytes[end] == '\n') {
+            measured = *declared_length;
+            end_eol_found = true;
+        }
+    }
+    if (!end_eol_found && endstream) {
+        if (auto eol = eol_start_before(bytes, *endstream)) {
+            measured = *eol >= data_start ? *eol - data_start : 0;
+            end_eol_found = true;
+        }
+    }
+
+    if (!(keyword_ok && end_eol_found)) summary.eol_errors.push_back(id);
+    if (declared_length != measured) summary.length_mismatches.push_back(id);
+}
+
+}  // namespace
+
+// --- filters -------------------------------------------------------------------
+
+Result<bool, PdfError> filter_contains_lzw_decode(const pdf::Document& document, const pdf::Object& filter,
+                                                  size_t depth_limit) {
+    FilterWalk walk{document, depth_limit, {}, 0};
+    return contains_lzw(walk, filter);
+}
+
+Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const pdf::Document& document, const pdf::Object& filter,
+                                                            const pdf::Object* decode_parms, size_t depth_limit) {
+    FilterWalk walk{document, depth_limit, {}, 0};
+    return contains_invalid_pdfa2(walk, filter, decode_parms);
+}
+
+Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const pdf::Document& document,
+                                                                                 const pdf::Stream& stream,
+                                                                                 size_t start, size_t depth_limit) {
+    using Range = std::optional<std::pair<size_t, size_t>>;
+    const pdf::Object* length = stream.dictionary ? stream.dictionary->find("Length") : nullptr;
+    if (!length) return Range{};
+    TESSORA_TRY(resolved, resolve_optional(document, *length, depth_limit));
+    if (!resolved || !resolved->is_integer()) return Range{};
+    auto size = non_negative_size(resolved->integer);
+    if (!size) return Range{};
+    auto end = checked_add(start, *size);
+    if (!end) return Range{};
+    return Range{std::pair{start, *end}};
+}
+
+// --- DER -----------------------------------------------------------------------
+
+std::optional<DerElement> der_tlv(std::string_view bytes, size_t position) {
+    const size_t length = bytes.size();
+    if (position >= length || length - position < 2) return std::nullopt;
+    DerElement element;
+    element.tag = byte_at(bytes, position);
+    const uint8_t first = byte_at(bytes, position + 1);
+    size_t value = 0;
+    if (first < 0x80) {
+        element.content_start = position + 2;
+        value = first;
+    } else if (first >= 0x81 && first <= 0x84) {
+        const size_t count = first - 0x80;
+        if (length - position - 2 < count) return std::nullopt;
+        uint32_t accumulated = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (accumulated >= (1u << 24)) return std::nullopt;
+            accumulated = (accumulated << 8) | byte_at(bytes, position + 2 + i);
+        }
+        element.content_start = position + 2 + count;
+        value = accumulated;
+    } else {
+        return std::nullopt;
+    }
+    auto end = checked_add(element.content_start, value);
+    if (!end || *end > length) return std::nullopt;
+    element.content_end = *end;
+    return element;
+}
+
+std::optional<std::vector<std::pair<size_t, size_t>>> der_children(std::string_view bytes, size_t start,
+                                                                   size_t end) {
+    if (start > end) return std::nullopt;
+    std::vector<std::pair<size_t, size_t>> children;
+    size_t position = start;
+    while (position != end) {
+        auto element = der_tlv(bytes, position);
+        if (!element || element->content_end > end) return std::nullopt;
+        children.emplace_back(position, element->content_end);
+        position = element->content_end;
+    }
+    return children;
+}
+
+std::optional<SignedDataShape> read_signed_data(std::string_view contents) {
+    if (contents.size() < 2 || byte_at(contents, 0) != 0x30) return std::nullopt;
+    auto outer = der_tlv(contents, 0);
+    if (!outer) return std::nullopt;
+
+    auto content_info = der_children(contents, outer->content_start, outer->content_end);
+    if (!content_info || content_info->empty()) return std::nullopt;
+    auto [oid_start, oid_end] = (*content_info)[0];
+    if (oid_end - oid_start != kSignedDataOid.size() ||
+        std::memcmp(contents.data() + oid_start, kSignedDataOid.data(), kSignedDataOid.size()) != 0)
+        return std::nullopt;
+
+    if (content_info->size() < 2) return std::nullopt;
+    auto [explicit_start, explicit_end] = (*content_info)[1];
+    if (explicit_start >= explicit_end || explicit_end > contents.size() || byte_at(contents, explicit_start) != 0xA0)
+        return std::nullopt;
+    auto explicit_content = der_tlv(contents, explicit_start);
+    if (!explicit_content) return std::nullopt;
+    auto wrapped = der_children(contents, explicit_content->content_start, explicit_content->content_end);
+    if (!wrapped) return std::nullopt;
+    auto signed_data = std::find_if(wrapped->begin(), wrapped->end(),
+                                    [&](const auto& child) { return byte_at(contents, child.first) == 0x30; });
+    if (signed_data == wrapped->end()) return std::nullopt;
+
+    auto signed_data_element = der_tlv(contents, signed_data->first);
+    if (!signed_data_element) return std::nullopt;
+    auto fields = der_children(contents, signed_data_element->content_start, signed_data_element->content_end);
+    if (!fields || fields->empty()) return std::nullopt;
+
+    SignedDataShape shape;
+    shape.has_certificates = std::any_of(fields->begin(), fields->end(),
+                                         [&](const auto& field) { return byte_at(contents, field.first) == 0xA0; });
+    // signerInfos is the last SET; digestAlgorithms, also a SET, comes before it.
+    auto signer_infos = std::find_if(fields->rbegin(), fields->rend(),
+                                     [&](const auto& field) { return byte_at(contents, field.first) == 0x31; });
+    if (signer_infos == fields->rend()) return std::nullopt;
+    auto signer_set = der_tlv(contents, signer_infos->first);
+    if (!signer_set) return std::nullopt;
+    auto signers = der_children(contents, signer_set->content_start, signer_set->content_end);
+    if (!signers) return std::nullopt;
+    shape.signer_count = signers->size();
+    return shape;
+}
+
+Result<bool, PdfError> signature_byte_range_covers_document(const pdf::Document& document,
+                                                            const pdf::Dictionary& signature, size_t depth_limit,
+                                                            size_t input_length) {
+    const pdf::Object* byte_range = signature.find("ByteRange");
+    if (!byte_range) return false;
+    TESSORA_TRY(resolved, resolve_optional(document, *byte_range, depth_limit));
+    if (!resolved || !resolved->is_array()) return false;
+
+    // Every element is resolved, so that a looping element fails the run even
+    // after an element that already decided the outcome.
+    std::vector<int64_t> values;
+    bool all_integers = true;
+    for (const pdf::Object& element : *resolved->array) {
+        TESSORA_TRY(value, resolve_optional(document, element, depth_limit));
+        if (value && value->is_integer()) {
+            values.push_back(value->integer);
+        } else {
+            all_integers = false;
+        }
+    }
+    if (!all_integers || values.size() != 4) return false;
+    if (std::any_of(values.begin(), values.end(), [](int64_t v) { return v < 0; })) return false;
+    const int64_t a = values[0], b = values[1], c = values[2], d = values[3];
+    if (a != 0 || b > c) return false;
+    const int64_t covered_end = c > std::numeric_limits<int64_t>::max() - d ? std::numeric_limits<int64_t>::max() : c + d;
+    return static_cast<uint64_t>(covered_end) >= static_cast<uint64_t>(input_length);
+}
+
+// --- the inspection ------------------------------------------------------------
+
+namespace {
+const pdf::Dictionary kEmptyDictionary{};
+}
+
+Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, const SafetyLimits& limits,
+                                              std::string_view bytes, const syntax::SyntaxSummary& syntax) {
+    const size_t depth_limit = limits.max_reference_depth;
+    StreamSafetySummary summary;
+    Candidates candidates(raw_stream_data_starts(bytes));
+    const EndstreamIndex endstreams(bytes);
+
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        const PdfObjectId id = entry.id;
+        const pdf::Object& object = entry.object;
+        if (object.is_dictionary()) {
+            TESSORA_TRY_VOID(inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary));
+            continue;
+        }
+        if (!object.is_stream()) continue;
+        const pdf::Stream& stream = *object.stream;
+        const pdf::Dictionary* dictionary = stream.dictionary ? stream.dictionary : &kEmptyDictionary;
+
+        if (const pdf::Object* type = dictionary->find("Type"); type && type->is_name("XRef"))
+            summary.xref_streams.push_back(id);
+
+        const syntax::RawStreamLocation* location = nullptr;
+        if (auto it = syntax.raw_streams.find(id); it != syntax.raw_streams.end()) location = &it->second;
+        std::optional<size_t> data_start;
+        if (location) {
+            data_start = location->data_start;
+        } else if (stream.data_position >= 0) {
+            data_start = non_negative_size(stream.data_position);
+        } else {
+            data_start = candidates.first_holding(bytes, stream.data);
+        }
+
+        if (data_start) {
+            candidates.claim(*data_start);
+            std::optional<size_t> declared_length;
+            if (location && location->declared_length) {
+                declared_length = location->declared_length;
+            } else if (const pdf::Object* length = dictionary->find("Length")) {
+                TESSORA_TRY(resolved, resolve_optional(document, *length, depth_limit));
+                if (resolved && resolved->is_integer()) declared_length = non_negative_size(resolved->integer);
+            }
+            std::optional<size_t> hint = location ? location->endstream_position : std::nullopt;
+            measure_raw_stream(id, *data_start, declared_length, bytes, endstreams, hint, summary);
+            TESSORA_TRY_VOID(raw_stream_data_range(document, stream, *data_start, depth_limit));
+        }
+
+        StreamFailure external{{}, id.object_number, id.generation};
+        for (std::string_view key : {std::string_view("F"), std::string_view("FFilter"),
+                                     std::string_view("FDecodeParms")}) {
+            if (const pdf::Object* value = dictionary->find(key); value && !value->is_null())
+                external.keys.push_back(key);
+        }
+        if (!external.keys.empty()) summary.external_data.push_back(std::move(external));
+
+        const pdf::Object* filter = dictionary->find("Filter");
+        if (!filter || filter->is_null()) continue;
+        TESSORA_TRY(lzw, filter_contains_lzw_decode(document, *filter, depth_limit));
+        if (lzw) summary.lzw_streams.push_back(id);
+        TESSORA_TRY(invalid, filter_contains_invalid_pdfa2_filter(document, *filter, dictionary->find("DecodeParms"),
+                                                                  depth_limit));
+        if (invalid) summary.invalid_pdfa2_filters.push_back(id);
+    }
+
+    for (const auto& [id, location] : syntax.raw_streams) {
+        const pdf::Object* object = document.find(id);
+        if (object && object->is_stream()) continue;
+        measure_raw_stream(id, location.data_start, location.declared_length, bytes, endstreams,
+                           location.endstream_position, summary);
+    }
+
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        if (entry.object.is_stream()) continue;
+        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(document, entry.object, depth_limit, bytes, candidates));
+    }
+
+    summary.cross_reference_stream = document.xref_is_stream();
+    summary.hex_string_odd_length = syntax.hex_string_odd_length;
+    summary.hex_string_invalid_character = syntax.hex_string_invalid_character;
+    summary.xref_subsection_spacing_invalid = syntax.xref_subsection_spacing_invalid;
+    summary.xref_eol_invalid = syntax.xref_eol_invalid;
+    summary.indirect_object_syntax_invalid = syntax.indirect_object_syntax_invalid;
+    return summary;
+}
+
+}  // namespace tessora::stream_safety

@@ -1,0 +1,123 @@
+// Byte-level stream checks (end-of-line markers around the data, /Length
+// against the bytes really there, external data, LZW and the PDF/A-2 filter
+// list, cross-reference streams) and the structural signature checks
+// (/ByteRange coverage, PKCS#7 signedData with certificates and one signer).
+// Nothing here verifies a signature cryptographically.
+#pragma once
+
+#include "core/error.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "core/syntax.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessora::stream_safety {
+
+// One stream whose dictionary names external data.
+struct StreamFailure {
+    std::vector<std::string_view> keys;  // static names, a non-empty subset of F, FFilter, FDecodeParms in that order
+    uint32_t object = 0;
+    uint16_t generation = 0;
+
+    friend bool operator==(const StreamFailure&, const StreamFailure&) = default;
+};
+
+struct StreamSafetySummary {
+    std::vector<StreamFailure> external_data;
+    std::vector<PdfObjectId> lzw_streams;
+    std::vector<PdfObjectId> invalid_pdfa2_filters;
+    std::vector<PdfObjectId> xref_streams;
+    std::vector<PdfObjectId> length_mismatches;
+    std::vector<PdfObjectId> eol_errors;
+    std::vector<PdfObjectId> signature_byte_ranges;
+    std::vector<PdfObjectId> signatures_without_certificate;
+    std::vector<PdfObjectId> signature_signer_counts;
+    bool cross_reference_stream = false;  // the reader read a cross-reference stream, not a table
+    bool hex_string_odd_length = false;
+    bool hex_string_invalid_character = false;
+    bool xref_subsection_spacing_invalid = false;
+    bool xref_eol_invalid = false;
+    bool indirect_object_syntax_invalid = false;
+
+    friend bool operator==(const StreamSafetySummary&, const StreamSafetySummary&) = default;
+};
+
+// Checks every stream and signature dictionary of the loaded document against
+// the input bytes as received and the raw scan of those bytes. The only error
+// is ReferenceDepthExceeded.
+Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, const SafetyLimits& limits,
+                                              std::string_view bytes, const syntax::SyntaxSummary& syntax);
+
+// --- the pieces of the inspection, exposed for tests -----------------------
+
+// Every position just after the end of line that follows a delimited
+// "stream" keyword, ascending; one pass over the input.
+std::vector<size_t> raw_stream_data_starts(std::string_view bytes);
+
+// Positions of delimited "endstream" keywords at or after `start`, ascending.
+std::vector<size_t> find_endstream(std::string_view bytes, size_t start);
+
+// True when the data of `declared_length` bytes from `data_start` ends right
+// before the endstream keyword at `endstream_position` (an end of line between
+// them allowed).
+bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size_t declared_length,
+                                 size_t endstream_position);
+
+// Measures one stream's data in the raw bytes; appends to `length_mismatches`
+// and `eol_errors`.
+void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                                     std::string_view bytes, std::optional<size_t> endstream_position,
+                                     StreamSafetySummary& summary);
+
+Result<bool, PdfError> filter_contains_lzw_decode(const pdf::Document& document, const pdf::Object& filter,
+                                                  size_t depth_limit);
+
+Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const pdf::Document& document, const pdf::Object& filter,
+                                                            const pdf::Object* decode_parms, size_t depth_limit);
+
+// The range [start, start + /Length) when /Length resolves to a usable integer.
+Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const pdf::Document& document,
+                                                                                 const pdf::Stream& stream,
+                                                                                 size_t start, size_t depth_limit);
+
+// One DER element: its tag byte and the span of its content.
+struct DerElement {
+    uint8_t tag = 0;
+    size_t content_start = 0;
+    size_t content_end = 0;
+
+    friend bool operator==(const DerElement&, const DerElement&) = default;
+};
+
+// The element whose tag byte stands at `position`. Short and long (one to
+// four length bytes) definite lengths only; never reads past `bytes`.
+std::optional<DerElement> der_tlv(std::string_view bytes, size_t position);
+
+// The elements that tile [start, end) exactly, each as (tag position, content end).
+std::optional<std::vector<std::pair<size_t, size_t>>> der_children(std::string_view bytes, size_t start, size_t end);
+
+// /ByteRange covers the whole file but the signature value: four non-negative
+// integers a b c d with a = 0, b <= c and c + d reaching the end of the input.
+Result<bool, PdfError> signature_byte_range_covers_document(const pdf::Document& document,
+                                                            const pdf::Dictionary& signature, size_t depth_limit,
+                                                            size_t input_length);
+
+// What the /Contents of a signature holds, read as PKCS#7 signedData.
+struct SignedDataShape {
+    bool has_certificates = false;
+    size_t signer_count = 0;
+};
+
+// None when the bytes are not a signedData structure this reading understands.
+std::optional<SignedDataShape> read_signed_data(std::string_view contents);
+
+}  // namespace tessora::stream_safety

@@ -1,0 +1,461 @@
+#include "core/syntax.h"
+
+#include "core/revisions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessora::syntax {
+
+namespace {
+
+constexpr std::string_view kHeaderMarker = "%PDF-";
+constexpr std::string_view kEofMarker = "%%EOF";
+constexpr size_t kLinearizationWindow = 1024;
+// PDF/A-1 allows 8388607 indirect objects.
+constexpr uint64_t kMaxIndirectObjects = 8388607;
+
+constexpr double kPdfA1RealLimit = 32767.0;
+constexpr double kRealLimit = 3.403e38;
+constexpr double kRealMinimum = 1.175e-38;
+
+bool is_eol_byte(char c) { return c == '\r' || c == '\n'; }
+bool is_digit(char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }
+
+// --- value limits --------------------------------------------------------------
+
+void record_real(double value, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
+    const bool finite = std::isfinite(value);
+    const double magnitude = std::fabs(value);
+    if (!finite || magnitude > kPdfA1RealLimit) limits.reals_out_of_pdfa1_range.push_back(id);
+    if (!finite || magnitude > kRealLimit) limits.reals_out_of_range.push_back(id);
+    if (finite && value != 0.0 && magnitude < kRealMinimum) limits.reals_below_minimum.push_back(id);
+}
+
+void record_string_length(size_t length, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
+    if (length > 65535) limits.strings_over_65535.push_back(id);
+    if (length > 32767) limits.strings_over_32767.push_back(id);
+}
+
+// --- delimited keyword positions ---------------------------------------------------
+
+// Every delimited occurrence of one keyword, found in one pass, so that the
+// per-object searches of the scan are binary searches instead of rescans.
+class KeywordIndex {
+public:
+    KeywordIndex(std::string_view bytes, std::string_view keyword) {
+        for (size_t p = bytes.find(keyword); p != std::string_view::npos; p = bytes.find(keyword, p + 1)) {
+            if (p > 0 && is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) continue;
+            size_t after = p + keyword.size();
+            if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
+            positions_.push_back(p);
+        }
+    }
+
+    // The first occurrence at or after `start`.
+    std::optional<size_t> first_from(size_t start) const {
+        auto it = std::lower_bound(positions_.begin(), positions_.end(), start);
+        if (it == positions_.end()) return std::nullopt;
+        return *it;
+    }
+
+private:
+    std::vector<size_t> positions_;
+};
+
+struct Keywords {
+    KeywordIndex endobj;
+    KeywordIndex stream;
+    KeywordIndex endstream;
+};
+
+// --- header, end of file, linearization --------------------------------------------
+
+void inspect_header(std::string_view bytes, HeaderSummary& header) {
+    size_t p = bytes.find(kHeaderMarker);
+    if (p == std::string_view::npos) return;
+    header.header_offset = p;
+    size_t h = bytes.find_first_of("\r\n", p);
+    if (h == std::string_view::npos) return;
+    if (p == 0 && h == 8 && is_digit(bytes[5]) && bytes[6] == '.' && is_digit(bytes[7])) {
+        header.header_valid = true;
+        header.header_1x_valid = bytes[5] == '1' && bytes[7] >= '0' && bytes[7] <= '7';
+    }
+    size_t line = h + ((bytes[h] == '\r' && h + 1 < bytes.size() && bytes[h + 1] == '\n') ? 2 : 1);
+    if (line < bytes.size() && bytes[line] == '%' && bytes.size() - line > 4) {
+        header.binary_comment = std::all_of(bytes.begin() + line + 1, bytes.begin() + line + 5,
+                                            [](char c) { return static_cast<unsigned char>(c) >= 128; });
+    }
+}
+
+bool data_after_last_eof(std::string_view bytes) {
+    size_t p = bytes.rfind(kEofMarker);
+    if (p == std::string_view::npos) return true;
+    std::string_view rest = bytes.substr(p + kEofMarker.size());
+    return !(rest.empty() || rest == "\r" || rest == "\n" || rest == "\r\n");
+}
+
+// Reads "digits, space, digits, space, obj" with a raw parser; true when all are there.
+bool read_object_header(RawParser& parser) {
+    auto digits = [&] {
+        size_t start = parser.position;
+        while (!parser.at_end(parser.position) && is_digit(parser.bytes[parser.position])) ++parser.position;
+        return parser.position > start;
+    };
+    if (!digits()) return false;
+    parser.skip_space_and_comments();
+    if (!digits()) return false;
+    parser.skip_space_and_comments();
+    return parser.consume_keyword("obj");
+}
+
+bool is_linearized(std::string_view bytes) {
+    size_t p = bytes.find(kHeaderMarker);
+    if (p == std::string_view::npos) return false;
+    size_t h = bytes.find_first_of("\r\n", p);
+    if (h == std::string_view::npos) return false;
+    size_t start = h + ((bytes[h] == '\r' && h + 1 < bytes.size() && bytes[h + 1] == '\n') ? 2 : 1);
+    if (start >= std::min(bytes.size(), kLinearizationWindow)) return false;
+
+    RawParser parser{.bytes = bytes, .position = start, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+    parser.skip_space_and_comments();
+    const size_t object_start = parser.position;
+    if (object_start >= kLinearizationWindow || object_start >= bytes.size() || !is_digit(bytes[object_start]))
+        return false;
+    if (!read_object_header(parser)) return false;
+    auto value = parser.parse_value(0);
+    if (!value || !value->as_dictionary()) return false;
+    const RawValue* linearized = value->dictionary_value("Linearized");
+    if (!linearized || linearized->kind == RawValue::Kind::Null) return false;
+    const RawValue* length = value->dictionary_value("L");
+    const __int128* declared = length ? length->as_integer() : nullptr;
+    return declared && *declared == static_cast<__int128>(bytes.size());
+}
+
+void inspect_trailer_ids(const std::vector<Revision>& revisions, HeaderSummary& header) {
+    if (revisions.empty()) return;
+    auto [lowest, highest] = std::minmax_element(
+        revisions.begin(), revisions.end(), [](const Revision& a, const Revision& b) { return a.offset < b.offset; });
+    auto id_of = [](const Revision& revision) -> std::optional<std::string> {
+        if (!revision.trailer) return std::nullopt;
+        return trailer_id(*revision.trailer);
+    };
+    header.last_trailer_id = id_of(*highest);
+    if (header.linearized) {
+        header.first_trailer_id = id_of(*lowest);
+        header.first_trailer_has_id = header.first_trailer_id.has_value();
+    }
+}
+
+// --- the raw object scan -----------------------------------------------------------
+
+std::optional<RawStreamLocation> locate_stream(std::string_view bytes, size_t value_start,
+                                               const pdf::Document& document, const Keywords& keywords) {
+    auto endobj = keywords.endobj.first_from(value_start);
+    if (!endobj) return std::nullopt;
+    auto stream = keywords.stream.first_from(value_start);
+    if (!stream || *stream + 6 > *endobj) return std::nullopt;
+    size_t q = *stream + 6;
+    if (q >= bytes.size()) return std::nullopt;
+    while (q < bytes.size() && (bytes[q] == ' ' || bytes[q] == '\t')) ++q;
+    if (q >= bytes.size()) return std::nullopt;
+    size_t data_start;
+    if (bytes[q] == '\r') {
+        data_start = (q + 1 < bytes.size() && bytes[q + 1] == '\n') ? q + 2 : q + 1;
+    } else if (bytes[q] == '\n') {
+        data_start = q + 1;
+    } else {
+        return std::nullopt;
+    }
+    RawStreamLocation location;
+    location.data_start = data_start;
+    location.endstream_position = keywords.endstream.first_from(data_start);
+    location.declared_length =
+        raw_stream_declared_length(bytes.substr(value_start, *stream - value_start), document);
+    return location;
+}
+
+bool header_well_spaced(std::string_view bytes, size_t first_digit, RawParser& parser) {
+    // Each separator must be exactly one white-space byte.
+    auto digits = [&] {
+        size_t start = parser.position;
+        while (!parser.at_end(parser.position) && is_digit(bytes[parser.position])) ++parser.position;
+        return parser.position > start;
+    };
+    auto single_space = [&] {
+        size_t start = parser.position;
+        parser.skip_space_and_comments();
+        return parser.position == start + 1 && is_pdf_whitespace(static_cast<unsigned char>(bytes[start]));
+    };
+    bool ok = digits();
+    ok = single_space() && ok;
+    ok = digits() && ok;
+    ok = single_space() && ok;
+    if (!parser.consume_keyword("obj")) return false;
+    if (!ok) return false;
+    if (first_digit > 0 && !is_eol_byte(bytes[first_digit - 1])) return false;
+    return parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
+}
+
+bool endobj_well_spaced(std::string_view bytes, size_t from, const Keywords& keywords) {
+    auto endobj = keywords.endobj.first_from(from);
+    if (!endobj) return false;
+    if (*endobj > 0 && !is_eol_byte(bytes[*endobj - 1])) return false;
+    size_t after = *endobj + 6;
+    return after < bytes.size() && is_eol_byte(bytes[after]);
+}
+
+size_t saturating_add(size_t a, size_t b) {
+    return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
+}
+
+void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
+                      SyntaxSummary& summary, std::unordered_set<PdfObjectId>& taken) {
+    const Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"),
+                            KeywordIndex(bytes, "endstream")};
+    // Objects that overlap (an offset inside another object's string) would
+    // otherwise make the value parses reread the same bytes again and again.
+    ScanBudget budget = ScanBudget::for_input(bytes.size());
+
+    for (const auto& [number, entry] : document.xref_entries()) {
+        if (entry.type != pdf::XrefEntry::Type::InUse) continue;
+        const PdfObjectId id{number, static_cast<uint16_t>(entry.field3)};
+        if (!taken.insert(id).second) continue;
+        const size_t offset = entry.field2 > std::numeric_limits<size_t>::max()
+                                  ? std::numeric_limits<size_t>::max()
+                                  : static_cast<size_t>(entry.field2);
+        const size_t position = saturating_add(offset, summary.header.header_offset);
+        if (position >= bytes.size()) continue;
+
+        RawParser parser{.bytes = bytes,
+                         .position = position,
+                         .max_depth = limits.max_reference_depth,
+                         .max_values = limits.max_object_count};
+        budget.arm(parser);
+        parser.skip_space_and_comments();
+        const size_t first_digit = parser.position;
+        if (!header_well_spaced(bytes, first_digit, parser)) summary.indirect_object_syntax_invalid = true;
+
+        parser.skip_space_and_comments();
+        const size_t value_start = parser.position;
+        std::optional<RawValue> value = parser.parse_value(0);
+        budget.charge(parser, position);
+
+        if (auto location = locate_stream(bytes, value_start, document, keywords))
+            summary.raw_streams[id] = *location;
+
+        size_t endobj_from = parser.position;
+        if (const pdf::Object* loaded = document.find(id); loaded && loaded->is_stream()) {
+            const pdf::Stream& stream = *loaded->stream;
+            if (stream.data_position >= 0)
+                endobj_from = saturating_add(static_cast<size_t>(stream.data_position), stream.data.size());
+        }
+        if (!endobj_well_spaced(bytes, endobj_from, keywords)) summary.indirect_object_syntax_invalid = true;
+
+        if (value) collect_value_findings(*value, id, summary);
+    }
+}
+
+uint64_t in_use_entry_count(const pdf::Document& document) {
+    uint64_t count = 0;
+    for (const auto& [number, entry] : document.xref_entries()) {
+        if (entry.type != pdf::XrefEntry::Type::Free) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// --- value limits ------------------------------------------------------------------
+
+void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary) {
+    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    std::vector<const RawValue*> pending{&value};
+    while (!pending.empty()) {
+        const RawValue& current = *pending.back();
+        pending.pop_back();
+        switch (current.kind) {
+            case RawValue::Kind::Integer: {
+                const __int128 v = *current.as_integer();
+                if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+                    limits.integers_out_of_range.push_back(id);
+                break;
+            }
+            case RawValue::Kind::Real:
+                record_real(*current.as_real(), id, limits);
+                break;
+            case RawValue::Kind::Name:
+                if (current.as_name()->size() > 127) limits.names_over_127.push_back(id);
+                break;
+            case RawValue::Kind::String: {
+                const RawString& string = *current.as_string();
+                record_string_length(string.length, id, limits);
+                if (string.is_hex && string.hex_digit_count % 2 == 1) summary.hex_string_odd_length = true;
+                if (string.is_hex && !string.hex_digits_valid) summary.hex_string_invalid_character = true;
+                break;
+            }
+            case RawValue::Kind::Array: {
+                const std::vector<RawValue>& elements = *current.as_array();
+                if (elements.size() >= 8192) limits.arrays_over_8191.push_back(id);
+                for (auto it = elements.rbegin(); it != elements.rend(); ++it) pending.push_back(&*it);
+                break;
+            }
+            case RawValue::Kind::Dictionary: {
+                // One entry per key, the last duplicate winning, in key order.
+                std::vector<const RawEntry*> entries;
+                for (const RawEntry& entry : *current.as_dictionary()) entries.push_back(&entry);
+                std::stable_sort(entries.begin(), entries.end(),
+                                 [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
+                std::vector<const RawValue*> values;
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
+                    values.push_back(&entries[i]->value);
+                }
+                size_t non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
+                    return v->kind != RawValue::Kind::Null;
+                });
+                if (non_null > 4095) limits.dictionaries_over_4095.push_back(id);
+                for (auto it = values.rbegin(); it != values.rend(); ++it) pending.push_back(*it);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary) {
+    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    std::vector<const pdf::Object*> pending{&object};
+    while (!pending.empty()) {
+        const pdf::Object& current = *pending.back();
+        pending.pop_back();
+        switch (current.kind) {
+            case pdf::Kind::Integer:
+                if (current.integer < std::numeric_limits<int32_t>::min() ||
+                    current.integer > std::numeric_limits<int32_t>::max())
+                    limits.integers_out_of_range.push_back(id);
+                break;
+            case pdf::Kind::Real:
+                record_real(static_cast<double>(current.real), id, limits);
+                break;
+            case pdf::Kind::Name:
+                if (current.bytes.size() > 127) limits.names_over_127.push_back(id);
+                break;
+            case pdf::Kind::String:
+                record_string_length(current.bytes.size(), id, limits);
+                break;
+            case pdf::Kind::Array: {
+                const pdf::Array& array = *current.array;
+                if (array.size() >= 8192) limits.arrays_over_8191.push_back(id);
+                for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
+                break;
+            }
+            case pdf::Kind::Dictionary:
+            case pdf::Kind::Stream: {
+                const pdf::Dictionary* dictionary = current.as_dictionary();
+                if (!dictionary) break;
+                size_t non_null = std::count_if(dictionary->begin(), dictionary->end(),
+                                                [](const pdf::DictionaryEntry& e) { return !e.value.is_null(); });
+                if (non_null > 4095) limits.dictionaries_over_4095.push_back(id);
+                for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// --- declared stream length --------------------------------------------------------
+
+std::optional<size_t> raw_stream_declared_length(std::string_view text, const pdf::Document& document) {
+    constexpr std::string_view kLength = "/Length";
+    size_t key = std::string_view::npos;
+    for (size_t p = text.rfind(kLength); p != std::string_view::npos; p = p == 0 ? std::string_view::npos
+                                                                               : text.rfind(kLength, p - 1)) {
+        size_t after = p + kLength.size();
+        if (after >= text.size() || !is_pdf_regular(static_cast<unsigned char>(text[after]))) {
+            key = p;
+            break;
+        }
+    }
+    if (key == std::string_view::npos) return std::nullopt;
+
+    size_t position = key + kLength.size();
+    auto skip_white = [&] {
+        while (position < text.size() && is_pdf_whitespace(static_cast<unsigned char>(text[position]))) ++position;
+    };
+    // A run of digits as a number; none when empty or too large for `Max`.
+    auto read_number = [&](uint64_t max) -> std::optional<uint64_t> {
+        size_t start = position;
+        uint64_t value = 0;
+        bool overflow = false;
+        while (position < text.size() && is_digit(text[position])) {
+            uint64_t digit = static_cast<uint64_t>(text[position] - '0');
+            if (value > (max - digit) / 10) overflow = true;
+            else value = value * 10 + digit;
+            ++position;
+        }
+        if (position == start || overflow) return std::nullopt;
+        return value;
+    };
+
+    skip_white();
+    auto first = read_number(std::numeric_limits<size_t>::max());
+    if (!first) return std::nullopt;
+
+    skip_white();
+    const size_t second_start = position;
+    while (position < text.size() && is_digit(text[position])) ++position;
+    const size_t second_end = position;
+    skip_white();
+    const bool is_reference = second_end > second_start && position > second_end && position < text.size() &&
+                              text[position] == 'R';
+    if (!is_reference) return static_cast<size_t>(*first);
+
+    position = second_start;
+    auto generation = read_number(std::numeric_limits<uint16_t>::max());
+    if (!generation || *first > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    const pdf::Object* target =
+        document.find(PdfObjectId{static_cast<uint32_t>(*first), static_cast<uint16_t>(*generation)});
+    if (!target || !target->is_integer() || target->integer < 0 || target->integer > 4294967295LL)
+        return std::nullopt;
+    return static_cast<size_t>(target->integer);
+}
+
+// --- the scan ------------------------------------------------------------------------
+
+Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Document& document,
+                                        const SafetyLimits& limits) {
+    TESSORA_TRY(revisions, inspect_revisions(bytes, limits));
+
+    SyntaxSummary summary;
+    inspect_header(bytes, summary.header);
+    summary.header.post_eof_data = data_after_last_eof(bytes);
+    summary.header.linearized = is_linearized(bytes);
+    inspect_trailer_ids(revisions, summary.header);
+
+    std::unordered_set<PdfObjectId> taken;
+    scan_raw_objects(bytes, document, limits, summary, taken);
+
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        if (taken.count(entry.id)) continue;
+        collect_object_reader_value_findings(entry.object, entry.id, summary);
+    }
+
+    summary.object_limits.indirect_object_count_exceeded = in_use_entry_count(document) > kMaxIndirectObjects;
+
+    for (const Revision& revision : revisions) {
+        if (!revision.subsection_spacing_ok) summary.xref_subsection_spacing_invalid = true;
+        if (!revision.xref_eol_ok) summary.xref_eol_invalid = true;
+        if (revision.trailer) collect_value_findings(*revision.trailer, PdfObjectId{0, 0}, summary);
+    }
+    return summary;
+}
+
+}  // namespace tessora::syntax

@@ -1,0 +1,70 @@
+// Font inspection: every font that content used, checked once, plus the scan
+// of every embedded CMap stream of the document.
+#pragma once
+
+#include "content/content_support.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/limits.h"
+#include "core/result.h"
+#include "pdf/document.h"
+
+#include <vector>
+
+namespace tessora::font_embedding {
+
+struct FontEmbeddingSummary {
+    std::vector<RuleFailure> unembedded_fonts;
+    std::vector<RuleFailure> font_type;
+    std::vector<RuleFailure> font_subtype;
+    std::vector<RuleFailure> base_font;
+    std::vector<RuleFailure> first_char;
+    std::vector<RuleFailure> last_char;
+    std::vector<RuleFailure> widths;
+    std::vector<RuleFailure> font_file_subtype_pdfa1;
+    std::vector<RuleFailure> font_file_subtype;
+    std::vector<RuleFailure> cid_system_info_pdfa1;
+    std::vector<RuleFailure> cid_system_info;
+    std::vector<RuleFailure> cid_system_info_pdfua1;
+    std::vector<RuleFailure> cid_to_gid_map_pdfa1;
+    std::vector<RuleFailure> cid_to_gid_map;
+    std::vector<RuleFailure> cmap_embedding;
+    std::vector<RuleFailure> cmap_embedding_pdfa1;
+    std::vector<RuleFailure> cmap_wmode;
+    std::vector<RuleFailure> cmap_cid_range;
+    std::vector<RuleFailure> cmap_reference;
+    std::vector<RuleFailure> cmap_max_cid;
+    std::vector<RuleFailure> type1_subset_charset;
+    std::vector<RuleFailure> type1_charset_pdfua1;
+    std::vector<RuleFailure> cid_subset_cidset;
+    std::vector<RuleFailure> cid_subset_cidset_pdfua1;
+    std::vector<RuleFailure> cid_subset_without_cidset;
+    std::vector<RuleFailure> truetype_nonsymbolic_encoding_pdfa1;
+    std::vector<RuleFailure> truetype_nonsymbolic_encoding;
+    std::vector<RuleFailure> truetype_nonsymbolic_encoding_pdfua1;
+    std::vector<RuleFailure> truetype_nonsymbolic_cmap;
+    std::vector<RuleFailure> truetype_symbolic_encoding;
+    std::vector<RuleFailure> truetype_symbolic_cmap_pdfa1;
+    std::vector<RuleFailure> truetype_symbolic_cmap;
+    std::vector<RuleFailure> unicode_mapping;
+    std::vector<RuleFailure> unicode_mapping_type3_exempt;
+    std::vector<RuleFailure> unicode_value;
+    std::vector<RuleFailure> unicode_value_pdfua1;
+    std::vector<RuleFailure> unicode_pua_actual_text;
+    std::vector<RuleFailure> notdef_glyph;
+    std::vector<RuleFailure> notdef_glyph_pdfua1;
+    std::vector<RuleFailure> truetype_glyph_presence;
+    std::vector<RuleFailure> type1_glyph_presence;
+    std::vector<RuleFailure> glyph_width;
+    std::vector<RuleFailure> graphics_state_nesting;  // copied from content execution
+
+    friend bool operator==(const FontEmbeddingSummary&, const FontEmbeddingSummary&) = default;
+};
+
+// With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
+// CMap stream) and `graphics_state_nesting` are filled.
+Result<FontEmbeddingSummary, PdfError> inspect(const pdf::Document& document,
+                                               const content_support::ContentExecutionSummary& content,
+                                               const SafetyLimits& limits, bool cmap_check_only);
+
+}  // namespace tessora::font_embedding
