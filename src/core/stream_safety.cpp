@@ -181,7 +181,23 @@ struct FilterWalk {
     size_t depth_limit;
     object_resolution::Visited entered;
     size_t nesting = 0;
+    // Many streams can name one long array through a reference, each walk
+    // starting afresh; the elements walked inside arrays reached through a
+    // reference count against max_object_count over the whole inspection.
+    size_t* shared_steps = nullptr;
+    size_t max_shared_steps = 0;
+    size_t shared_nesting = 0;
 };
+
+// Counts the elements of an array about to be walked; `through_reference`
+// when the filter value that led to it is a reference.
+Result<void, PdfError> count_shared_elements(FilterWalk& walk, bool through_reference, size_t elements) {
+    if (!walk.shared_steps || (!through_reference && walk.shared_nesting == 0)) return {};
+    *walk.shared_steps += elements;
+    if (*walk.shared_steps > walk.max_shared_steps)
+        return unexpected(PdfError::object_count_exceeded(*walk.shared_steps, walk.max_shared_steps));
+    return {};
+}
 
 Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
     if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
@@ -190,16 +206,19 @@ Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter)
     if (resolved->is_name()) return resolved->bytes == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
+    TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
     ++walk.nesting;
+    if (filter.is_reference()) ++walk.shared_nesting;
+    auto leave = [&](Result<bool, PdfError> result) {
+        --walk.nesting;
+        if (filter.is_reference()) --walk.shared_nesting;
+        return result;
+    };
     for (const pdf::Object& element : *resolved->array) {
         auto found = contains_lzw(walk, element);
-        if (!found || *found) {
-            --walk.nesting;
-            return found;
-        }
+        if (!found || *found) return leave(found);
     }
-    --walk.nesting;
-    return false;
+    return leave(false);
 }
 
 constexpr std::array<std::string_view, 8> kPdfA2Filters = {
@@ -229,7 +248,14 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
         parms = resolved_parms;
     }
     const pdf::Array& filters = *resolved->array;
+    TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), filters.size()));
     ++walk.nesting;
+    if (filter.is_reference()) ++walk.shared_nesting;
+    auto leave = [&](Result<bool, PdfError> result) {
+        --walk.nesting;
+        if (filter.is_reference()) --walk.shared_nesting;
+        return result;
+    };
     for (size_t i = 0; i < filters.size(); ++i) {
         const pdf::Object* element_parms = nullptr;
         if (parms) {
@@ -240,13 +266,9 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
             }
         }
         auto invalid = contains_invalid_pdfa2(walk, filters[i], element_parms);
-        if (!invalid || *invalid) {
-            --walk.nesting;
-            return invalid;
-        }
+        if (!invalid || *invalid) return leave(invalid);
     }
-    --walk.nesting;
-    return false;
+    return leave(false);
 }
 
 std::optional<size_t> non_negative_size(int64_t value) {
@@ -556,6 +578,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
     const EndstreamIndex endstreams(bytes);
+    size_t shared_filter_steps = 0;
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
@@ -606,10 +629,11 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
 
         const pdf::Object* filter = dictionary->find("Filter");
         if (!filter || filter->is_null()) continue;
-        TESSORA_TRY(lzw, filter_contains_lzw_decode(document, *filter, depth_limit));
+        FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        TESSORA_TRY(lzw, contains_lzw(lzw_walk, *filter));
         if (lzw) summary.lzw_streams.push_back(id);
-        TESSORA_TRY(invalid, filter_contains_invalid_pdfa2_filter(document, *filter, dictionary->find("DecodeParms"),
-                                                                  depth_limit));
+        FilterWalk pdfa2_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        TESSORA_TRY(invalid, contains_invalid_pdfa2(pdfa2_walk, *filter, dictionary->find("DecodeParms")));
         if (invalid) summary.invalid_pdfa2_filters.push_back(id);
     }
 

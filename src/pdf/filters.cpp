@@ -368,7 +368,9 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     if (filter && filter->is_name()) {
         steps.push_back({filter->bytes, parms_at(0)});
     } else if (filter && filter->is_array()) {
-        for (size_t i = 0; i < filter->array->size(); ++i) {
+        // Steps past the cap are never run, so they are not read either: many
+        // streams may share one long array through a reference.
+        for (size_t i = 0; i < filter->array->size() && steps.size() <= kMaxFilterChainLength; ++i) {
             const Object* f = resolve((*filter->array)[i]);
             if (!f || !f->is_name()) return unexpected(failure("filter name is not a name"));
             steps.push_back({f->bytes, parms_at(i)});
