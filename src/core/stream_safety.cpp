@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 namespace tessora::stream_safety {
 
@@ -317,20 +319,44 @@ constexpr std::array<uint8_t, 11> kSignedDataOid = {0x06, 0x09, 0x2A, 0x86, 0x48
 
 uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<uint8_t>(bytes[position]); }
 
+// Many signature dictionaries can share one long /ByteRange array or one
+// long /Contents string through references; each is read once.
+struct SignatureMemo {
+    std::unordered_map<const pdf::Array*, bool> byte_range_covers;
+    // By where the string's bytes lie, never by their content, which would cost a pass each.
+    std::map<std::pair<const char*, size_t>, std::optional<SignedDataShape>> shapes;
+};
+
 Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjectId id,
                                          const pdf::Dictionary& dictionary, size_t depth_limit,
-                                         size_t input_length, StreamSafetySummary& summary) {
+                                         size_t input_length, StreamSafetySummary& summary, SignatureMemo& memo) {
     TESSORA_TRY(type, resolved_name(document, dictionary, "Type", depth_limit));
     if (!type || *type != "Sig") return {};
 
-    TESSORA_TRY(covers, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
+    const pdf::Array* byte_range = nullptr;
+    if (const pdf::Object* value = dictionary.find("ByteRange")) {
+        TESSORA_TRY(resolved, resolve_optional(document, *value, depth_limit));
+        if (resolved && resolved->is_array()) byte_range = resolved->array;
+    }
+    bool covers;
+    if (auto known = byte_range ? memo.byte_range_covers.find(byte_range) : memo.byte_range_covers.end();
+        known != memo.byte_range_covers.end()) {
+        covers = known->second;
+    } else {
+        TESSORA_TRY(computed, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
+        covers = computed;
+        if (byte_range) memo.byte_range_covers.emplace(byte_range, covers);
+    }
     if (!covers) summary.signature_byte_ranges.push_back(id);
 
     const pdf::Object* contents = dictionary.find("Contents");
     if (!contents) return {};
     TESSORA_TRY(resolved, resolve_optional(document, *contents, depth_limit));
     if (!resolved || !resolved->is_string()) return {};
-    auto shape = read_signed_data(resolved->bytes);
+    const std::pair<const char*, size_t> where{resolved->bytes.data(), resolved->bytes.size()};
+    auto known = memo.shapes.find(where);
+    if (known == memo.shapes.end()) known = memo.shapes.emplace(where, read_signed_data(resolved->bytes)).first;
+    const std::optional<SignedDataShape>& shape = known->second;
     if (!shape) return {};
     if (!shape->has_certificates) summary.signatures_without_certificate.push_back(id);
     if (shape->signer_count != 1) summary.signature_signer_counts.push_back(id);
@@ -579,12 +605,14 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     Candidates candidates(raw_stream_data_starts(bytes));
     const EndstreamIndex endstreams(bytes);
     size_t shared_filter_steps = 0;
+    SignatureMemo signature_memo;
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
         if (object.is_dictionary()) {
-            TESSORA_TRY_VOID(inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary));
+            TESSORA_TRY_VOID(
+                inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary, signature_memo));
             continue;
         }
         if (!object.is_stream()) continue;
