@@ -4,6 +4,10 @@
 #include "core/object_resolution.h"
 #include "pdf/reader.h"
 
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
 namespace tessora::model {
 
 namespace {
@@ -57,8 +61,12 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
     return {};
 }
 
+// The header or the reason it has none, by profile stream: every intent of a
+// long array may name one profile, which is decoded once.
+using ProfileReadings = std::unordered_map<const pdf::Stream*, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
+
 Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& document, pdf::Object element,
-                                                       const SafetyLimits& limits) {
+                                                       const SafetyLimits& limits, ProfileReadings& readings) {
     using namespace object_resolution;
     const size_t depth = limits.max_reference_depth;
     OutputIntentSummary entry;
@@ -84,7 +92,12 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         TESSORA_TRY(stream, resolve_optional(document, *profile, depth));
         if (stream && stream->is_stream()) {
             entry.dest_profile_is_stream = true;
-            TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits.max_decoded_stream_size, entry));
+            if (auto known = readings.find(stream->stream); known != readings.end()) {
+                std::tie(entry.icc_header, entry.icc_error) = known->second;
+            } else {
+                TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits.max_decoded_stream_size, entry));
+                readings.emplace(stream->stream, std::pair{entry.icc_header, entry.icc_error});
+            }
         }
     }
     return entry;
@@ -128,8 +141,9 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     if (!resolved || !resolved->is_array()) return summary;
     summary.is_array = true;
     summary.intents.reserve(resolved->array->size());
+    ProfileReadings readings;
     for (const pdf::Object& element : *resolved->array) {
-        TESSORA_TRY(entry, summarize_intent(document, element, limits));
+        TESSORA_TRY(entry, summarize_intent(document, element, limits, readings));
         summary.intents.push_back(std::move(entry));
     }
     return summary;
