@@ -1,10 +1,165 @@
 #include "core/model.h"
 
+#include "core/object_description.h"
 #include "core/object_resolution.h"
+#include "core/page_tree.h"
+#include "core/repair.h"
+#include "metadata/xmp.h"
+
+#include <array>
+#include <utility>
 
 namespace tessora::model {
 
+namespace {
+
+using object_resolution::contains_key;
+using object_resolution::resolve;
 using object_resolution::resolve_optional;
+
+pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode) {
+    pdf::LoadOptions options;
+    options.max_decoded_stream_size = limits.max_decoded_stream_size;
+    options.header_mode = mode;
+    return options;
+}
+
+std::optional<PdfObjectId> reference_id(const pdf::Object* value) {
+    if (value && value->is_reference()) return value->reference;
+    return std::nullopt;
+}
+
+bool has_non_null(const pdf::Dictionary* dictionary, std::string_view key) {
+    const pdf::Object* value = dictionary ? dictionary->find(key) : nullptr;
+    return value && !value->is_null();
+}
+
+// Trailer facts that the stub and the full summary share.
+void summarize_trailer(const pdf::Document& loaded, const SafetyLimits& limits, PdfDocument& summary) {
+    const pdf::Dictionary* trailer = loaded.trailer_dictionary();
+    const pdf::Object* encrypt = trailer ? trailer->find("Encrypt") : nullptr;
+    const auto& state = loaded.encryption();
+
+    summary.catalog_id = reference_id(trailer ? trailer->find("Root") : nullptr);
+    summary.encrypted = (encrypt && !encrypt->is_null()) || state.has_value();
+
+    summary.encrypt_id = reference_id(encrypt);
+    if (!summary.encrypt_id && state && state->dictionary_id != PdfObjectId{}) summary.encrypt_id = state->dictionary_id;
+
+    if (encrypt && encrypt->is_reference()) {
+        // A broken chain here only means the permissions stay unknown.
+        auto dictionary = resolve_optional(loaded, *encrypt, limits.max_reference_depth);
+        if (dictionary && *dictionary && (*dictionary)->is_dictionary()) {
+            const pdf::Object* p = (*dictionary)->dictionary->find("P");
+            if (p && p->is_integer()) summary.encryption_permissions = p->integer;
+        }
+    }
+    if (!summary.encryption_permissions && state) summary.encryption_permissions = state->permissions;
+
+    const pdf::Object* id = trailer ? trailer->find("ID") : nullptr;
+    if (id && id->is_array()) summary.trailer_id = extract_trailer_id(id->array->items);
+
+    summary.version = std::string(loaded.version());
+    summary.object_count = loaded.object_count();
+}
+
+constexpr std::array<std::string_view, 8> kInfoKeys = {"Title",   "Author",  "Subject",      "Keywords",
+                                                       "Creator", "Producer", "CreationDate", "ModDate"};
+
+Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyLimits& limits, PdfDocument& summary) {
+    const pdf::Dictionary* trailer = loaded.trailer_dictionary();
+    const pdf::Object* info_value = trailer ? trailer->find("Info") : nullptr;
+    if (!info_value) return {};
+    summary.info_id = reference_id(info_value);
+    TESSORA_TRY(info, resolve_optional(loaded, *info_value, limits.max_reference_depth));
+    if (!info || !info->is_dictionary()) return {};
+    for (std::string_view key : kInfoKeys) {
+        const pdf::Object* stored = info->dictionary->find(key);
+        if (!stored) continue;
+        auto value = resolve(loaded, *stored, limits.max_reference_depth);
+        if (!value || value->is_null()) continue;
+        const bool is_date = key == "CreationDate" || key == "ModDate";
+        std::string text;
+        if (value->is_string()) {
+            text = decode_orvane_pdf_string(value->bytes);
+            if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
+        } else if (is_date) {
+            continue;
+        } else {
+            text = orvane_object_string(*value);
+        }
+        summary.info.insert_or_assign(std::string(key), std::move(text));
+    }
+    return {};
+}
+
+// The one place the decoded packet meets the XMP reader.
+void store_parsed_xmp(std::string_view packet, PdfDocument& summary) {
+    auto parsed = metadata::parse_xmp(packet);
+    if (parsed) {
+        summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
+    } else {
+        summary.xmp_error = std::move(parsed).error();
+    }
+}
+
+Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
+                                          const SafetyLimits& limits, PdfDocument& summary) {
+    const pdf::Object* value = catalog.find("Metadata");
+    if (!value) return {};
+    summary.metadata_present = true;
+    summary.metadata_id = reference_id(value);
+    TESSORA_TRY(metadata, resolve_optional(loaded, *value, limits.max_reference_depth));
+    if (!metadata) {
+        summary.xmp_error = PdfError::unexpected_type("Metadata reference does not resolve to an object").to_string();
+        return {};
+    }
+    if (!metadata->is_stream()) {
+        summary.xmp_error = PdfError::unexpected_type("Metadata is not a stream").to_string();
+        return {};
+    }
+    const pdf::Stream& stream = *metadata->stream;
+    summary.metadata_is_stream = true;
+    if (const pdf::Dictionary* dictionary = stream.dictionary) {
+        const pdf::Object* type = dictionary->find("Type");
+        const pdf::Object* subtype = dictionary->find("Subtype");
+        summary.metadata_type_ok = type && type->is_name("Metadata");
+        summary.metadata_subtype_ok = subtype && subtype->is_name("XML");
+        summary.metadata_has_filter = contains_key(*dictionary, "Filter");
+    }
+
+    auto packet = pdf::decode_stream(loaded, stream, limits.max_decoded_stream_size);
+    if (!packet) {
+        if (packet.error().limit_exceeded()) return unexpected(PdfError::xmp_too_large(packet.error().message));
+        summary.xmp_error = "could not decode XMP stream: " + packet.error().message;
+        return {};
+    }
+    store_parsed_xmp(*packet, summary);
+    return {};
+}
+
+bool has_pdf_header_after_start(std::string_view bytes) {
+    if (bytes.size() < 5) return false;
+    const size_t header = bytes.find("%PDF-");
+    return header != std::string_view::npos && header > 0;
+}
+
+}  // namespace
+
+Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
+                                                    std::optional<std::string> repaired, const SafetyLimits& limits) {
+    const auto strict = load_options(limits, pdf::HeaderMode::Strict);
+    if (!repaired) return pdf::load(std::move(bytes), strict);
+    {
+        auto loaded = pdf::load(std::make_shared<const std::string>(std::move(*repaired)), strict);
+        if (loaded) return loaded;
+    }  // a copy that failed to load is released here
+    if (has_pdf_header_after_start(*bytes)) {
+        auto lenient = pdf::load(bytes, load_options(limits, pdf::HeaderMode::Lenient));
+        if (lenient) return lenient;
+    }
+    return pdf::load(std::move(bytes), strict);
+}
 
 Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size_t max_reference_depth) {
     FontCounts counts;
@@ -50,3 +205,59 @@ std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
 }
 
 }  // namespace tessora::model
+
+namespace tessora {
+
+using namespace model;
+
+Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std::shared_ptr<const std::string> bytes,
+                                                                            const SafetyLimits& limits) {
+    const std::string_view input = *bytes;
+    if (input.size() > limits.max_input_size) {
+        return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
+    }
+    TESSORA_TRY_VOID(syntax::preflight_object_limit(input, limits));
+    auto repaired = syntax::repair_for_object_reader(input);
+    auto loaded_result = load_document(std::move(bytes), std::move(repaired), limits);
+    if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
+
+    ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt};
+    const pdf::Document& loaded = preparation.object_document;
+    PdfDocument& summary = preparation.document;
+
+    const pdf::Dictionary* trailer = loaded.trailer_dictionary();
+    const bool still_encrypted = has_non_null(trailer, "Encrypt");
+    summarize_trailer(loaded, limits, summary);
+    if (still_encrypted) {
+        summary.inspection_skipped = true;
+        return preparation;
+    }
+
+    if (auto error = check_pdfa1_object_limit(count_in_use_xref_entries(loaded))) return unexpected(std::move(*error));
+    if (loaded.object_count() > limits.max_object_count) {
+        return unexpected(PdfError::object_count_exceeded(loaded.object_count(), limits.max_object_count));
+    }
+
+    TESSORA_TRY(catalog, catalog::resolve_catalog(loaded, limits));
+    std::vector<page_tree::PageEntry> pages;
+    summary.has_catalog = catalog.has_value();
+    if (catalog) {
+        TESSORA_TRY(collected, page_tree::collect_pages(loaded, *catalog->dictionary, limits));
+        pages = std::move(collected);
+    }
+    summary.page_count = pages.size();
+    preparation.pages = std::move(pages);
+
+    TESSORA_TRY_VOID(summarize_info(loaded, limits, summary));
+    if (catalog) {
+        TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, summary));
+        TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits));
+        summary.output_intents = std::move(intents);
+    }
+    TESSORA_TRY(fonts, summarize_fonts(loaded, limits.max_reference_depth));
+    summary.font_count = fonts.font_count;
+    summary.embedded_font_count = fonts.embedded_font_count;
+    return preparation;
+}
+
+}  // namespace tessora

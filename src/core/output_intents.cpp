@@ -1,6 +1,12 @@
 #include "core/output_intents.h"
 
 #include "core/object_description.h"
+#include "core/object_resolution.h"
+#include "pdf/reader.h"
+
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace tessora::model {
 
@@ -24,6 +30,77 @@ constexpr const char* kIccDecodeFailure = "could not decode ICC output profile s
 bool has_ascii_hex_filter(const pdf::Stream& stream) {
     const pdf::Object* filter = stream.dictionary ? stream.dictionary->find("Filter") : nullptr;
     return filter && filter->is_name("ASCIIHexDecode");
+}
+
+// The destination profile's header or the recorded reason it has none. Our
+// reader decodes ASCIIHexDecode itself, but such profiles must read exactly
+// as the dedicated decoder reads them, its limit breach included (recorded,
+// not ending), so they never reach the reader.
+Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::Stream& profile, size_t limit,
+                                    OutputIntentSummary& entry) {
+    auto record = [&](Result<std::optional<std::string>, std::string> fallback, const std::string& reader_error) {
+        if (!fallback) {
+            entry.icc_error = kIccDecodeFailure + fallback.error();
+        } else if (*fallback) {
+            entry.icc_header = IccHeader::parse(**fallback);
+        } else {
+            entry.icc_error = kIccDecodeFailure + reader_error;
+        }
+    };
+    if (has_ascii_hex_filter(profile)) {
+        record(decode_ascii_hex_stream(profile, limit), {});
+        return {};
+    }
+    auto decoded = pdf::decode_stream(document, profile, limit);
+    if (decoded) {
+        entry.icc_header = IccHeader::parse(*decoded);
+        return {};
+    }
+    if (decoded.error().limit_exceeded()) return unexpected(PdfError::icc_too_large(decoded.error().message));
+    record(decode_ascii_hex_stream(profile, limit), decoded.error().message);
+    return {};
+}
+
+// The header or the reason it has none, by profile stream: every intent of a
+// long array may name one profile, which is decoded once.
+using ProfileReadings = std::unordered_map<const pdf::Stream*, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
+
+Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& document, pdf::Object element,
+                                                       const SafetyLimits& limits, ProfileReadings& readings) {
+    using namespace object_resolution;
+    const size_t depth = limits.max_reference_depth;
+    OutputIntentSummary entry;
+    if (element.is_reference()) entry.intent_id = element.reference;
+
+    TESSORA_TRY(resolved, resolve_optional(document, element, depth));
+    const pdf::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr;
+    if (!dictionary) return entry;
+    entry.is_dictionary = true;
+
+    if (const pdf::Object* s = dictionary->find("S")) {
+        entry.has_subtype = true;
+        TESSORA_TRY(subtype, resolve_optional(document, *s, depth));
+        const pdf::Object value = subtype ? *subtype : *s;
+        if (value.is_name()) entry.subtype = signature(value.bytes);
+    }
+
+    entry.has_dest_output_profile_ref = contains_key(*dictionary, "DestOutputProfileRef");
+
+    if (const pdf::Object* profile = dictionary->find("DestOutputProfile")) {
+        entry.has_dest_output_profile = true;
+        if (profile->is_reference()) entry.dest_profile_id = profile->reference;
+        TESSORA_TRY(stream, resolve_optional(document, *profile, depth));
+        if (stream && stream->is_stream()) {
+            entry.dest_profile_is_stream = true;
+            if (auto known = readings.find(stream->stream); known != readings.end()) {
+                std::tie(entry.icc_header, entry.icc_error) = known->second;
+            } else {
+                TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits.max_decoded_stream_size, entry));
+                readings.emplace(stream->stream, std::pair{entry.icc_header, entry.icc_error});
+            }
+        }
+    }
+    return entry;
 }
 
 }  // namespace
@@ -51,6 +128,25 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
     }
     if (pending >= 0 && !append(pending << 4)) return unexpected(limit_breach_text(limit));
     return std::optional<std::string>(std::move(out));
+}
+
+Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,
+                                                                const pdf::Dictionary& catalog,
+                                                                const SafetyLimits& limits) {
+    OutputIntentsSummary summary;
+    const pdf::Object* value = catalog.find("OutputIntents");
+    if (!value) return summary;
+    summary.present = true;
+    TESSORA_TRY(resolved, object_resolution::resolve_optional(document, *value, limits.max_reference_depth));
+    if (!resolved || !resolved->is_array()) return summary;
+    summary.is_array = true;
+    summary.intents.reserve(resolved->array->size());
+    ProfileReadings readings;
+    for (const pdf::Object& element : *resolved->array) {
+        TESSORA_TRY(entry, summarize_intent(document, element, limits, readings));
+        summary.intents.push_back(std::move(entry));
+    }
+    return summary;
 }
 
 }  // namespace tessora::model

@@ -3,7 +3,6 @@
 #include "core/limits.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace tessora::syntax {
 

@@ -26,6 +26,20 @@ constexpr bool is_pdf_delimiter(unsigned char c) {
 }
 constexpr bool is_pdf_regular(unsigned char c) { return !is_pdf_whitespace(c) && !is_pdf_delimiter(c); }
 constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A run of decimal digits that fits `T`; none for an empty run, another
+// character or an overflow.
+template <typename T>
+constexpr std::optional<T> parse_decimal(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value = 0;
+    for (char d : digits) {
+        if (!is_ascii_digit(static_cast<unsigned char>(d))) return std::nullopt;
+        const T digit = T(d - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+        value = T(value * 10 + digit);
+    }
+    return value;
+}
 constexpr int hex_digit_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -61,14 +75,16 @@ struct RawValue {
     std::variant<std::monostate, __int128, double, std::string, RawString, std::vector<RawValue>, std::vector<RawEntry>>
         payload;
 
-    static RawValue null() { return {}; }
-    static RawValue boolean() { return {Kind::Boolean, {}}; }
-    static RawValue reference() { return {Kind::Reference, {}}; }
-    static RawValue other() { return {Kind::Other, {}}; }
-    static RawValue integer(__int128 v) { return {Kind::Integer, v}; }
-    static RawValue real(double v) { return {Kind::Real, v}; }
-    static RawValue name(std::string bytes) { return {Kind::Name, std::move(bytes)}; }
-    static RawValue string(RawString s) { return {Kind::String, std::move(s)}; }
+    // Defined after RawEntry: building a value needs the payload's
+    // destructor, which needs RawEntry complete (clang insists).
+    static RawValue null();
+    static RawValue boolean();
+    static RawValue reference();
+    static RawValue other();
+    static RawValue integer(__int128 v);
+    static RawValue real(double v);
+    static RawValue name(std::string bytes);
+    static RawValue string(RawString s);
     static RawValue array(std::vector<RawValue> elements);
     static RawValue dictionary(std::vector<RawEntry> entries);
 
@@ -99,6 +115,15 @@ struct RawEntry {
 
     friend bool operator==(const RawEntry&, const RawEntry&) = default;
 };
+
+inline RawValue RawValue::null() { return {}; }
+inline RawValue RawValue::boolean() { return {Kind::Boolean, {}}; }
+inline RawValue RawValue::reference() { return {Kind::Reference, {}}; }
+inline RawValue RawValue::other() { return {Kind::Other, {}}; }
+inline RawValue RawValue::integer(__int128 v) { return {Kind::Integer, v}; }
+inline RawValue RawValue::real(double v) { return {Kind::Real, v}; }
+inline RawValue RawValue::name(std::string bytes) { return {Kind::Name, std::move(bytes)}; }
+inline RawValue RawValue::string(RawString s) { return {Kind::String, std::move(s)}; }
 
 // Reads one value at a time from borrowed bytes. Callers build a fresh parser
 // for every value they read, at the position where it starts.

@@ -1,7 +1,6 @@
 #include "core/revisions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -42,20 +41,6 @@ std::string_view line_field(std::string_view line, size_t index) {
 
 size_t saturating_add(size_t a, size_t b) {
     return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
-}
-
-// Decimal digits that fit `T`; none for an empty run or an overflow.
-template <typename T>
-std::optional<T> parse_decimal(std::string_view digits) {
-    if (digits.empty()) return std::nullopt;
-    T value = 0;
-    for (char d : digits) {
-        if (!is_ascii_digit(static_cast<unsigned char>(d))) return std::nullopt;
-        T digit = T(d - '0');
-        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
-        value = T(value * 10 + digit);
-    }
-    return value;
 }
 
 size_t digit_run_end(std::string_view bytes, size_t from) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 namespace tessora::stream_safety {
 
@@ -70,7 +72,32 @@ bool keyword_eol_ok(std::string_view bytes, size_t data_start) {
     return eol >= kStream.size() && bytes.compare(eol - kStream.size(), kStream.size(), kStream) == 0;
 }
 
-std::optional<size_t> locate_endstream(std::string_view bytes, size_t data_start,
+// The delimited endstream keywords of the input, found once, so that locating
+// the end of every stream is a binary search rather than a rescan.
+class EndstreamIndex {
+public:
+    explicit EndstreamIndex(std::string_view bytes) : all_(find_endstream(bytes, 0)) {
+        for (size_t position : all_) {
+            if (!eol_start_before(bytes, position)) without_eol_.push_back(position);
+        }
+    }
+
+    std::optional<size_t> first_from(size_t start) const { return first_in(all_, start); }
+    std::optional<size_t> first_without_eol_from(size_t start) const { return first_in(without_eol_, start); }
+    bool contains(size_t position) const { return std::binary_search(all_.begin(), all_.end(), position); }
+
+private:
+    static std::optional<size_t> first_in(const std::vector<size_t>& positions, size_t start) {
+        auto it = std::lower_bound(positions.begin(), positions.end(), start);
+        if (it == positions.end()) return std::nullopt;
+        return *it;
+    }
+
+    std::vector<size_t> all_;
+    std::vector<size_t> without_eol_;
+};
+
+std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
                                        std::optional<size_t> declared_length, std::optional<size_t> hint) {
     if (hint) return hint;
     if (declared_length) {
@@ -92,17 +119,29 @@ std::optional<size_t> locate_endstream(std::string_view bytes, size_t data_start
         }
     }
     if (data_start > bytes.size()) return std::nullopt;
-    std::vector<size_t> found = find_endstream(bytes, data_start);
-    if (found.empty()) return std::nullopt;
+    const std::optional<size_t> first = index.first_from(data_start);
+    if (!first) return std::nullopt;
     if (declared_length) {
         auto end = checked_add(data_start, *declared_length);
-        for (size_t position : found) {
-            auto eol = eol_start_before(bytes, position);
-            if (end ? (eol && *eol == *end) : !eol) return position;
+        if (!end) {
+            if (auto without_eol = index.first_without_eol_from(data_start)) return without_eol;
+        } else {
+            // A keyword whose end of line starts at the declared end stands one
+            // (LF or CR) or two (CR LF) bytes after it.
+            for (size_t gap : {size_t(1), size_t(2)}) {
+                auto position = checked_add(*end, gap);
+                if (!position || *position < data_start || !index.contains(*position)) continue;
+                auto eol = eol_start_before(bytes, *position);
+                if (eol && *eol == *end) return position;
+            }
         }
     }
-    return found.front();
+    return first;
 }
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary);
 
 // The data of a stream as the reader holds it lies at `position` of the input.
 bool data_at(std::string_view bytes, size_t position, std::string_view data) {
@@ -144,7 +183,23 @@ struct FilterWalk {
     size_t depth_limit;
     object_resolution::Visited entered;
     size_t nesting = 0;
+    // Many streams can name one long array through a reference, each walk
+    // starting afresh; the elements walked inside arrays reached through a
+    // reference count against max_object_count over the whole inspection.
+    size_t* shared_steps = nullptr;
+    size_t max_shared_steps = 0;
+    size_t shared_nesting = 0;
 };
+
+// Counts the elements of an array about to be walked; `through_reference`
+// when the filter value that led to it is a reference.
+Result<void, PdfError> count_shared_elements(FilterWalk& walk, bool through_reference, size_t elements) {
+    if (!walk.shared_steps || (!through_reference && walk.shared_nesting == 0)) return {};
+    *walk.shared_steps += elements;
+    if (*walk.shared_steps > walk.max_shared_steps)
+        return unexpected(PdfError::object_count_exceeded(*walk.shared_steps, walk.max_shared_steps));
+    return {};
+}
 
 Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
     if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
@@ -153,16 +208,19 @@ Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter)
     if (resolved->is_name()) return resolved->bytes == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
+    TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
     ++walk.nesting;
+    if (filter.is_reference()) ++walk.shared_nesting;
+    auto leave = [&](Result<bool, PdfError> result) {
+        --walk.nesting;
+        if (filter.is_reference()) --walk.shared_nesting;
+        return result;
+    };
     for (const pdf::Object& element : *resolved->array) {
         auto found = contains_lzw(walk, element);
-        if (!found || *found) {
-            --walk.nesting;
-            return found;
-        }
+        if (!found || *found) return leave(found);
     }
-    --walk.nesting;
-    return false;
+    return leave(false);
 }
 
 constexpr std::array<std::string_view, 8> kPdfA2Filters = {
@@ -192,7 +250,14 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
         parms = resolved_parms;
     }
     const pdf::Array& filters = *resolved->array;
+    TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), filters.size()));
     ++walk.nesting;
+    if (filter.is_reference()) ++walk.shared_nesting;
+    auto leave = [&](Result<bool, PdfError> result) {
+        --walk.nesting;
+        if (filter.is_reference()) --walk.shared_nesting;
+        return result;
+    };
     for (size_t i = 0; i < filters.size(); ++i) {
         const pdf::Object* element_parms = nullptr;
         if (parms) {
@@ -203,13 +268,9 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
             }
         }
         auto invalid = contains_invalid_pdfa2(walk, filters[i], element_parms);
-        if (!invalid || *invalid) {
-            --walk.nesting;
-            return invalid;
-        }
+        if (!invalid || *invalid) return leave(invalid);
     }
-    --walk.nesting;
-    return false;
+    return leave(false);
 }
 
 std::optional<size_t> non_negative_size(int64_t value) {
@@ -227,12 +288,11 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
                                                                 const pdf::Object& object, size_t depth_limit,
                                                                 std::string_view bytes, Candidates& candidates) {
     std::vector<const pdf::Object*> pending{&object};
-    bool top = true;
     while (!pending.empty()) {
         const pdf::Object* current = pending.back();
         pending.pop_back();
         const pdf::Dictionary* dictionary = nullptr;
-        if (current->is_stream() && !top) {
+        if (current->is_stream()) {
             const pdf::Stream& stream = *current->stream;
             auto start = candidates.first_holding(bytes, stream.data);
             if (!start) return NestedWalk::Stop;
@@ -246,7 +306,6 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
             const pdf::Array& array = *current->array;
             for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
         }
-        top = false;
         if (dictionary) {
             for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
         }
@@ -260,20 +319,44 @@ constexpr std::array<uint8_t, 11> kSignedDataOid = {0x06, 0x09, 0x2A, 0x86, 0x48
 
 uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<uint8_t>(bytes[position]); }
 
+// Many signature dictionaries can share one long /ByteRange array or one
+// long /Contents string through references; each is read once.
+struct SignatureMemo {
+    std::unordered_map<const pdf::Array*, bool> byte_range_covers;
+    // By where the string's bytes lie, never by their content, which would cost a pass each.
+    std::map<std::pair<const char*, size_t>, std::optional<SignedDataShape>> shapes;
+};
+
 Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjectId id,
                                          const pdf::Dictionary& dictionary, size_t depth_limit,
-                                         size_t input_length, StreamSafetySummary& summary) {
+                                         size_t input_length, StreamSafetySummary& summary, SignatureMemo& memo) {
     TESSORA_TRY(type, resolved_name(document, dictionary, "Type", depth_limit));
     if (!type || *type != "Sig") return {};
 
-    TESSORA_TRY(covers, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
+    const pdf::Array* byte_range = nullptr;
+    if (const pdf::Object* value = dictionary.find("ByteRange")) {
+        TESSORA_TRY(resolved, resolve_optional(document, *value, depth_limit));
+        if (resolved && resolved->is_array()) byte_range = resolved->array;
+    }
+    bool covers;
+    if (auto known = byte_range ? memo.byte_range_covers.find(byte_range) : memo.byte_range_covers.end();
+        known != memo.byte_range_covers.end()) {
+        covers = known->second;
+    } else {
+        TESSORA_TRY(computed, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
+        covers = computed;
+        if (byte_range) memo.byte_range_covers.emplace(byte_range, covers);
+    }
     if (!covers) summary.signature_byte_ranges.push_back(id);
 
     const pdf::Object* contents = dictionary.find("Contents");
     if (!contents) return {};
     TESSORA_TRY(resolved, resolve_optional(document, *contents, depth_limit));
     if (!resolved || !resolved->is_string()) return {};
-    auto shape = read_signed_data(resolved->bytes);
+    const std::pair<const char*, size_t> where{resolved->bytes.data(), resolved->bytes.size()};
+    auto known = memo.shapes.find(where);
+    if (known == memo.shapes.end()) known = memo.shapes.emplace(where, read_signed_data(resolved->bytes)).first;
+    const std::optional<SignedDataShape>& shape = known->second;
     if (!shape) return {};
     if (!shape->has_certificates) summary.signatures_without_certificate.push_back(id);
     if (shape->signer_count != 1) summary.signature_signer_counts.push_back(id);
@@ -325,8 +408,17 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSafetySummary& summary) {
+    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
+}
+
+namespace {
+
+void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
+                        std::string_view bytes, const EndstreamIndex& index,
+                        std::optional<size_t> endstream_position, StreamSafetySummary& summary) {
     const bool keyword_ok = keyword_eol_ok(bytes, data_start);
-    const std::optional<size_t> endstream = locate_endstream(bytes, data_start, declared_length, endstream_position);
+    const std::optional<size_t> endstream =
+        locate_endstream(bytes, index, data_start, declared_length, endstream_position);
 
     std::optional<size_t> measured;
     bool end_eol_found = false;
@@ -351,6 +443,8 @@ void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::opt
     if (!(keyword_ok && end_eol_found)) summary.eol_errors.push_back(id);
     if (declared_length != measured) summary.length_mismatches.push_back(id);
 }
+
+}  // namespace
 
 // --- filters -------------------------------------------------------------------
 
@@ -509,12 +603,16 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     const size_t depth_limit = limits.max_reference_depth;
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
+    const EndstreamIndex endstreams(bytes);
+    size_t shared_filter_steps = 0;
+    SignatureMemo signature_memo;
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
         if (object.is_dictionary()) {
-            TESSORA_TRY_VOID(inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary));
+            TESSORA_TRY_VOID(
+                inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary, signature_memo));
             continue;
         }
         if (!object.is_stream()) continue;
@@ -545,7 +643,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
                 if (resolved && resolved->is_integer()) declared_length = non_negative_size(resolved->integer);
             }
             std::optional<size_t> hint = location ? location->endstream_position : std::nullopt;
-            inspect_raw_stream_measurements(id, *data_start, declared_length, bytes, hint, summary);
+            measure_raw_stream(id, *data_start, declared_length, bytes, endstreams, hint, summary);
             TESSORA_TRY_VOID(raw_stream_data_range(document, stream, *data_start, depth_limit));
         }
 
@@ -559,18 +657,19 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
 
         const pdf::Object* filter = dictionary->find("Filter");
         if (!filter || filter->is_null()) continue;
-        TESSORA_TRY(lzw, filter_contains_lzw_decode(document, *filter, depth_limit));
+        FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        TESSORA_TRY(lzw, contains_lzw(lzw_walk, *filter));
         if (lzw) summary.lzw_streams.push_back(id);
-        TESSORA_TRY(invalid, filter_contains_invalid_pdfa2_filter(document, *filter, dictionary->find("DecodeParms"),
-                                                                  depth_limit));
+        FilterWalk pdfa2_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        TESSORA_TRY(invalid, contains_invalid_pdfa2(pdfa2_walk, *filter, dictionary->find("DecodeParms")));
         if (invalid) summary.invalid_pdfa2_filters.push_back(id);
     }
 
     for (const auto& [id, location] : syntax.raw_streams) {
         const pdf::Object* object = document.find(id);
         if (object && object->is_stream()) continue;
-        inspect_raw_stream_measurements(id, location.data_start, location.declared_length, bytes,
-                                        location.endstream_position, summary);
+        measure_raw_stream(id, location.data_start, location.declared_length, bytes, endstreams,
+                           location.endstream_position, summary);
     }
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {

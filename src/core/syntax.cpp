@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -67,10 +68,47 @@ private:
     std::vector<size_t> positions_;
 };
 
+// The declared length of each stream keyword's dictionary text. Objects
+// without endobj all reach the same stream keyword, so a backwards search
+// for /Length from it would rescan the same bytes once per object; the keys
+// are indexed once and each keyword's answer is kept.
+class DeclaredLengths {
+public:
+    explicit DeclaredLengths(std::string_view bytes) : bytes_(bytes) {
+        for (size_t p = bytes.find(kLength); p != std::string_view::npos; p = bytes.find(kLength, p + 1)) {
+            size_t after = p + kLength.size();
+            if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
+            keys_.push_back(p);
+        }
+    }
+
+    // raw_stream_declared_length of the bytes from `value_start` to the stream keyword at `stream`.
+    std::optional<size_t> of(size_t value_start, size_t stream, const pdf::Document& document) {
+        // A key that ends the text is the last one and has no number after it.
+        if (stream - value_start >= kLength.size() && bytes_.substr(stream - kLength.size(), kLength.size()) == kLength)
+            return std::nullopt;
+        // The last key inside the text is the last indexed one ending before the keyword.
+        if (stream < kLength.size() + 1) return std::nullopt;
+        auto it = std::upper_bound(keys_.begin(), keys_.end(), stream - kLength.size() - 1);
+        if (it == keys_.begin() || *std::prev(it) < value_start) return std::nullopt;
+        const size_t key = *std::prev(it);
+        auto [cached, inserted] = by_keyword_.try_emplace(stream);
+        if (inserted) cached->second = raw_stream_declared_length(bytes_.substr(key, stream - key), document);
+        return cached->second;
+    }
+
+private:
+    static constexpr std::string_view kLength = "/Length";
+    std::string_view bytes_;
+    std::vector<size_t> keys_;
+    std::unordered_map<size_t, std::optional<size_t>> by_keyword_;
+};
+
 struct Keywords {
     KeywordIndex endobj;
     KeywordIndex stream;
     KeywordIndex endstream;
+    DeclaredLengths declared_lengths;
 };
 
 // --- header, end of file, linearization --------------------------------------------
@@ -154,7 +192,7 @@ void inspect_trailer_ids(const std::vector<Revision>& revisions, HeaderSummary& 
 // --- the raw object scan -----------------------------------------------------------
 
 std::optional<RawStreamLocation> locate_stream(std::string_view bytes, size_t value_start,
-                                               const pdf::Document& document, const Keywords& keywords) {
+                                               const pdf::Document& document, Keywords& keywords) {
     auto endobj = keywords.endobj.first_from(value_start);
     if (!endobj) return std::nullopt;
     auto stream = keywords.stream.first_from(value_start);
@@ -174,8 +212,7 @@ std::optional<RawStreamLocation> locate_stream(std::string_view bytes, size_t va
     RawStreamLocation location;
     location.data_start = data_start;
     location.endstream_position = keywords.endstream.first_from(data_start);
-    location.declared_length =
-        raw_stream_declared_length(bytes.substr(value_start, *stream - value_start), document);
+    location.declared_length = keywords.declared_lengths.of(value_start, *stream, document);
     return location;
 }
 
@@ -215,8 +252,8 @@ size_t saturating_add(size_t a, size_t b) {
 
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
                       SyntaxSummary& summary, std::unordered_set<PdfObjectId>& taken) {
-    const Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"),
-                            KeywordIndex(bytes, "endstream")};
+    Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"), KeywordIndex(bytes, "endstream"),
+                      DeclaredLengths(bytes)};
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());

@@ -173,9 +173,8 @@ RdfWalkResult Walker::resource_property(NodeId property, RdfNodeState& parent) {
         return fail("resource property must contain exactly one RDF node element");
 
     const xml::ExpandedName& child_name = doc.node(only).name;
-    auto state = std::make_unique<RdfNodeState>();
     const bool container = is_container(child_name);
-    state->accepts = container ? RdfAccepts::Li : RdfAccepts::Value;
+    auto state = parent.make_child(container ? RdfAccepts::Li : RdfAccepts::Value);
     if (has_lang) TESSORA_TRY_VOID(state->add_qualifier(ns::kXml, "lang"));
     const bool rdf_namespace = child_name.namespace_uri && *child_name.namespace_uri == ns::kRdf;
     if (!container && !rdf_namespace && child_name.local_name != "Description")
@@ -192,8 +191,7 @@ RdfWalkResult Walker::parse_type_resource(NodeId property, RdfNodeState& parent)
     if (!added) return fail(std::move(added).error());
     const bool is_value = *added;
 
-    auto state = std::make_unique<RdfNodeState>();
-    state->accepts = RdfAccepts::Value;
+    auto state = parent.make_child(RdfAccepts::Value);
     for (const xml::Attribute& a : xml::attributes(doc, property)) {
         const RdfTerm term = rdf_attribute_term(doc, property, a);
         if (term == RdfTerm::ID || term == RdfTerm::ParseType) continue;
@@ -261,8 +259,9 @@ bool is_ignored_ix_changes_property(const Document& doc, NodeId element, std::st
     if (range.start >= range.end || range.end > text.size()) return false;
     if (!on_character_boundary(text, range.start) || !on_character_boundary(text, range.end)) return false;
     if (text[range.start] != '<') return false;
+    // Only a name of exactly ten bytes can match, so the scan stops after eleven.
     size_t name_end = range.start + 1;
-    while (name_end < range.end) {
+    while (name_end < range.end && name_end <= range.start + 11) {
         const char c = text[name_end];
         if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>') break;
         ++name_end;
@@ -275,6 +274,28 @@ bool is_ignored_ix_changes_property(const Document& doc, NodeId element, std::st
         if (kind == NodeKind::Element || kind == NodeKind::ProcessingInstruction) return true;
     }
     return !cdata_positions(text, range.start, range.end).empty();
+}
+
+std::string_view RdfNamespaceTable::canonical(std::string_view uri) {
+    auto& seen = by_pointer[uri.data()];
+    for (const auto& [size, view] : seen)
+        if (size == uri.size()) return view;
+    const std::string_view view = by_content.try_emplace(uri, uri).first->second;
+    seen.emplace_back(uri.size(), view);
+    return view;
+}
+
+std::unique_ptr<RdfNodeState> RdfNodeState::make_child(RdfAccepts child_accepts) {
+    if (!namespaces) namespaces = std::make_shared<RdfNamespaceTable>();
+    auto child = std::make_unique<RdfNodeState>();
+    child->accepts = child_accepts;
+    child->namespaces = namespaces;
+    return child;
+}
+
+RdfName RdfNodeState::name(std::string_view namespace_uri, std::string_view local_name) {
+    if (!namespaces) namespaces = std::make_shared<RdfNamespaceTable>();
+    return {namespaces->canonical(namespace_uri), local_name};
 }
 
 Result<bool, std::string> RdfNodeState::add_child(std::optional<std::string_view> namespace_uri,
@@ -290,7 +311,7 @@ Result<bool, std::string> RdfNodeState::add_child(std::optional<std::string_view
         if (accepts != RdfAccepts::Value) return unexpected(std::string("misplaced rdf:value element"));
         is_value = true;
     }
-    if (!children.emplace(uri, local_name).second) {
+    if (!children.insert(name(uri, local_name)).second) {
         std::string message = "XMP property {";
         message.append(uri).append("}").append(local_name).append(" is declared more than once");
         return unexpected(std::move(message));
@@ -299,7 +320,7 @@ Result<bool, std::string> RdfNodeState::add_child(std::optional<std::string_view
 }
 
 RdfWalkResult RdfNodeState::add_qualifier(std::string_view namespace_uri, std::string_view local_name) {
-    if (!qualifiers.emplace(namespace_uri, local_name).second) {
+    if (!qualifiers.insert(name(namespace_uri, local_name)).second) {
         std::string message = "duplicate qualifier {";
         message.append(namespace_uri).append("}").append(local_name);
         return fail(std::move(message));
@@ -310,10 +331,12 @@ RdfWalkResult RdfNodeState::add_qualifier(std::string_view namespace_uri, std::s
 RdfWalkResult RdfNodeState::fixup_qualified_value() {
     if (!value_node) return {};
     for (const RdfName& q : value_node->qualifiers)
-        if (!qualifiers.insert(q).second) return fail("duplicate qualifier on rdf:value property");
+        if (!qualifiers.insert(name(q.first, q.second)).second)
+            return fail("duplicate qualifier on rdf:value property");
     for (const RdfName& c : children) {
         if (c.first == ns::kRdf && c.second == "value") continue;
-        if (!qualifiers.insert(c).second) return fail("duplicate field and qualifier on rdf:value property");
+        if (!qualifiers.insert(name(c.first, c.second)).second)
+            return fail("duplicate field and qualifier on rdf:value property");
     }
     return {};
 }
@@ -349,7 +372,7 @@ RdfWalkResult validate_literal_property(const Document& doc, NodeId property, Rd
     if (!added) return fail(std::move(added).error());
     const bool is_value = *added;
 
-    auto state = std::make_unique<RdfNodeState>();
+    auto state = parent.make_child(RdfAccepts::Neither);
     for (const xml::Attribute& a : xml::attributes(doc, property)) {
         const RdfTerm term = rdf_attribute_term(doc, property, a);
         if (term == RdfTerm::ID || term == RdfTerm::Datatype) continue;
@@ -405,8 +428,8 @@ RdfWalkResult validate_empty_property(const Document& doc, NodeId property, RdfN
     if (!added) return fail(std::move(added).error());
     const bool is_value = *added;
 
-    auto state = std::make_unique<RdfNodeState>();
-    state->accepts = has_property_attributes && special == nullptr ? RdfAccepts::Value : RdfAccepts::Neither;
+    auto state =
+        parent.make_child(has_property_attributes && special == nullptr ? RdfAccepts::Value : RdfAccepts::Neither);
     for (const xml::Attribute& a : attrs) {
         if (&a == special) continue;
         const RdfTerm term = rdf_attribute_term(doc, property, a);

@@ -13,7 +13,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace tessora::metadata {
 
@@ -45,15 +47,42 @@ bool is_ignored_ix_changes_property(const xml::Document& doc, xml::NodeId elemen
 using RdfWalkResult = Result<void, std::string>;
 using RdfName = std::pair<std::string_view, std::string_view>;  // namespace URI, local name
 
+// Within one walk every namespace URI is represented by one view, so that
+// names compare in constant time however long a hostile URI is: the view is
+// found once per distinct string (the tree interns its URIs), not once per use.
+struct RdfNamespaceTable {
+    std::string_view canonical(std::string_view uri);
+
+    // Each start pointer seen, with the sizes seen there and their canonical views.
+    std::unordered_map<const char*, std::vector<std::pair<size_t, std::string_view>>> by_pointer;
+    std::unordered_map<std::string_view, std::string_view> by_content;
+};
+
+// Orders canonical names: namespace by identity, then local name by bytes.
+struct RdfNameOrder {
+    bool operator()(const RdfName& a, const RdfName& b) const {
+        if (a.first.data() != b.first.data()) return std::less<const char*>()(a.first.data(), b.first.data());
+        if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
+        return a.second < b.second;
+    }
+};
+
 // Which special child an RDF node admits.
 enum class RdfAccepts : uint8_t { Neither, Value, Li };
 
 // What has been declared on one RDF node, so that duplicates are refused.
 struct RdfNodeState {
-    std::set<RdfName> children;    // properties (fields) of the node
-    std::set<RdfName> qualifiers;  // qualifiers of the node's value
+    std::set<RdfName, RdfNameOrder> children;    // properties (fields) of the node
+    std::set<RdfName, RdfNameOrder> qualifiers;  // qualifiers of the node's value
     std::unique_ptr<RdfNodeState> value_node;
     RdfAccepts accepts = RdfAccepts::Neither;
+    // Shared by the states of one walk; created on first use.
+    std::shared_ptr<RdfNamespaceTable> namespaces;
+
+    // A state for a node below this one, sharing its namespace table.
+    std::unique_ptr<RdfNodeState> make_child(RdfAccepts child_accepts);
+    // The name as the sets hold it.
+    RdfName name(std::string_view namespace_uri, std::string_view local_name);
 
     // True when the child was rdf:value.
     Result<bool, std::string> add_child(std::optional<std::string_view> namespace_uri, std::string_view local_name);

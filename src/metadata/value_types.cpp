@@ -1,6 +1,7 @@
 #include "metadata/value_types.h"
 
 #include "core/limits.h"
+#include "metadata/dates.h"
 #include "metadata/xmp_namespaces.h"
 #include "text/unicode.h"
 #include "text/utf.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <unordered_map>
 
 namespace tessora::metadata {
 namespace {
@@ -42,8 +45,6 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
-// Interim until the date parser lands.
-bool is_xmp_date(std::string_view) { return false; }
 
 struct FieldType {
     std::string_view local_name;
@@ -215,7 +216,7 @@ bool simple_value_matches(SimpleType type, std::string_view value) {
         case SimpleType::Real:
             return signed_decimal(value, true);
         case SimpleType::Date:
-            return is_xmp_date(value);
+            return ParsedDate::from_xmp(value).has_value();
         case SimpleType::XPath:
             return xml::is_xpath_expression(value);
         case SimpleType::MimeType:
@@ -230,12 +231,102 @@ bool has_xml_lang(const XmpProperty& item) {
     return !item.is_attribute() && xml::find_attribute(*item.document, item.element, ns::kXml, "lang") != nullptr;
 }
 
+// What a value-type name asks for, worked out once per name.
+struct ResolvedType {
+    enum class Kind : uint8_t { Array, Any, DeclaredStructure, DeclaredSimple, BuiltInStructure, Simple, Nothing };
+    std::string key;
+    Kind kind = Kind::Nothing;
+    XmpArrayKind array_kind = XmpArrayKind::Bag;
+    std::string_view item_type;  // into key
+    const ExtensionTypeDefinition::Structure* declared_structure = nullptr;
+    const BuiltInStructure* built_in = nullptr;
+    SimpleType simple = SimpleType::Anything;
+};
+
+struct IdentityKey {
+    const void* data;
+    size_t size;
+    const void* context;
+    friend bool operator==(const IdentityKey&, const IdentityKey&) = default;
+};
+
+struct IdentityHash {
+    size_t operator()(const IdentityKey& k) const {
+        const size_t a = std::hash<const void*>()(k.data);
+        const size_t b = std::hash<size_t>()(k.size);
+        const size_t c = std::hash<const void*>()(k.context);
+        return a ^ (b * 0x9E3779B97F4A7C15ull) ^ (c * 0xC2B2AE3D27D4EB4Full);
+    }
+};
+
+}  // namespace
+
+struct ValueTypeCache::Entries {
+    std::unordered_map<IdentityKey, std::unique_ptr<ResolvedType>, IdentityHash> types;
+    std::unordered_map<IdentityKey, bool, IdentityHash> namespace_equal;
+    std::unordered_map<IdentityKey, size_t, IdentityHash> namespace_hash;
+};
+
+ValueTypeCache::ValueTypeCache() : entries(std::make_unique<Entries>()) {}
+ValueTypeCache::~ValueTypeCache() = default;
+
+namespace {
+
+const ResolvedType& resolve(ValueTypeCache& cache, std::string_view value_type, const DeclaredTypes* declared) {
+    auto& slot = cache.entries->types[{value_type.data(), value_type.size(), declared}];
+    if (slot) return *slot;
+    slot = std::make_unique<ResolvedType>();
+    ResolvedType& r = *slot;
+    r.key = xmp_type_key(value_type);
+    const std::string_view k = r.key;
+    using Kind = ResolvedType::Kind;
+    if (k.size() >= 4 && (k.starts_with("bag ") || k.starts_with("seq ") || k.starts_with("alt "))) {
+        r.kind = Kind::Array;
+        r.array_kind = k[0] == 'b' ? XmpArrayKind::Bag : k[0] == 's' ? XmpArrayKind::Seq : XmpArrayKind::Alt;
+        r.item_type = k.substr(4);
+    } else if (k == "any") {
+        r.kind = Kind::Any;
+    } else if (k == "lang alt") {
+        r.kind = Kind::Array;
+        r.array_kind = XmpArrayKind::Alt;
+        r.item_type = k;
+    } else if (const auto it = declared ? declared->find(k) : DeclaredTypes::const_iterator();
+               declared && it != declared->end()) {
+        r.declared_structure = std::get_if<ExtensionTypeDefinition::Structure>(&it->second.definition);
+        r.kind = r.declared_structure ? Kind::DeclaredStructure : Kind::DeclaredSimple;
+    } else if ((r.built_in = built_in_structure(k))) {
+        r.kind = Kind::BuiltInStructure;
+    } else if (const auto simple = simple_type(k)) {
+        r.kind = Kind::Simple;
+        r.simple = *simple;
+    }
+    return r;
+}
+
+size_t namespace_hash(ValueTypeCache& cache, std::string_view uri) {
+    const auto [it, inserted] = cache.entries->namespace_hash.try_emplace({uri.data(), uri.size(), nullptr}, 0);
+    if (inserted) it->second = std::hash<std::string_view>()(uri);
+    return it->second;
+}
+
+// Long namespace URIs that many fields share are hashed once each, and two
+// of them are compared byte by byte at most once.
+bool same_namespace(ValueTypeCache& cache, std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.data() == b.data()) return true;
+    if (namespace_hash(cache, a) != namespace_hash(cache, b)) return false;
+    const auto [it, inserted] = cache.entries->namespace_equal.try_emplace({a.data(), a.size(), b.data()}, false);
+    if (inserted) it->second = a == b;
+    return it->second;
+}
+
 // Array items and structure fields lie deeper in the tree at every step, so
 // the tree's depth bounds the recursion; the cap guards direct callers.
-bool matches_at(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared, size_t depth);
+bool matches_at(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
+                ValueTypeCache& cache, size_t depth);
 
 bool array_matches(const XmpProperty& property, XmpArrayKind kind, std::string_view item_type,
-                   const DeclaredTypes* declared, size_t depth) {
+                   const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
     if (property.array_kind() != kind) return false;
     const std::vector<xml::NodeId> items = property.array_items();
     if (item_type == "lang alt") {
@@ -245,72 +336,67 @@ bool array_matches(const XmpProperty& property, XmpArrayKind kind, std::string_v
         });
     }
     for (xml::NodeId item : items)
-        if (!matches_at(XmpProperty::of_element(*property.document, item), item_type, declared, depth + 1))
+        if (!matches_at(XmpProperty::of_element(*property.document, item), item_type, declared, cache, depth + 1))
             return false;
     return true;
 }
 
 template <typename FieldLookup>
 bool structure_matches(const XmpProperty& property, std::string_view namespace_uri, FieldLookup field_type,
-                       const DeclaredTypes* declared, size_t depth) {
+                       const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
     const std::optional<XmpProperties> fields = structured_xmp_fields(property);
     if (!fields) return false;
     for (const XmpProperty& field : *fields) {
         const auto uri = field.namespace_uri();
-        if (!uri || *uri != namespace_uri) return false;
+        if (!uri || !same_namespace(cache, *uri, namespace_uri)) return false;
         const std::optional<std::string_view> type = field_type(field.local_name());
-        if (!type || !matches_at(field, *type, declared, depth + 1)) return false;
+        if (!type || !matches_at(field, *type, declared, cache, depth + 1)) return false;
     }
     return true;
 }
 
 bool built_in_structure_matches(const XmpProperty& property, const BuiltInStructure& structure,
-                                const DeclaredTypes* declared, size_t depth) {
+                                const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
     const auto field_type = [&](std::string_view local) -> std::optional<std::string_view> {
         for (const FieldType& f : structure.fields)
             if (f.local_name == local) return f.value_type;
         return std::nullopt;
     };
-    return structure_matches(property, structure.namespace_uri, field_type, declared, depth);
+    return structure_matches(property, structure.namespace_uri, field_type, declared, cache, depth);
 }
 
 bool declared_structure_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
-                                const DeclaredTypes* declared, size_t depth) {
+                                const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
     const auto field_type = [&](std::string_view local) -> std::optional<std::string_view> {
         const auto it = structure.fields.find(local);
         if (it == structure.fields.end()) return std::nullopt;
         return std::string_view(it->second);
     };
-    return structure_matches(property, structure.namespace_uri, field_type, declared, depth);
+    return structure_matches(property, structure.namespace_uri, field_type, declared, cache, depth);
 }
 
 bool matches_at(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
-                size_t depth) {
+                ValueTypeCache& cache, size_t depth) {
     if (depth >= kNativeRecursionCap) return false;
-    const std::string key = xmp_type_key(value_type);
-    const std::string_view k = key;
-    if (k.size() >= 4) {
-        const std::string_view word = k.substr(0, 4);
-        if (word == "bag ") return array_matches(property, XmpArrayKind::Bag, k.substr(4), declared, depth);
-        if (word == "seq ") return array_matches(property, XmpArrayKind::Seq, k.substr(4), declared, depth);
-        if (word == "alt ") return array_matches(property, XmpArrayKind::Alt, k.substr(4), declared, depth);
-    }
-    if (k == "any") return true;
-    if (k == "lang alt") return array_matches(property, XmpArrayKind::Alt, "lang alt", declared, depth);
-    if (declared) {
-        const auto it = declared->find(k);
-        if (it != declared->end()) {
-            if (const auto* structure = std::get_if<ExtensionTypeDefinition::Structure>(&it->second.definition))
-                return declared_structure_matches(property, *structure, declared, depth);
+    const ResolvedType& r = resolve(cache, value_type, declared);
+    using Kind = ResolvedType::Kind;
+    switch (r.kind) {
+        case Kind::Array:
+            return array_matches(property, r.array_kind, r.item_type, declared, cache, depth);
+        case Kind::Any:
+            return true;
+        case Kind::DeclaredStructure:
+            return declared_structure_matches(property, *r.declared_structure, declared, cache, depth);
+        case Kind::DeclaredSimple:
             return property.is_simple();
-        }
+        case Kind::BuiltInStructure:
+            return built_in_structure_matches(property, *r.built_in, declared, cache, depth);
+        case Kind::Simple:
+            return property.is_simple() && simple_value_matches(r.simple, property.value().value_or(""));
+        case Kind::Nothing:
+            return false;
     }
-    if (const BuiltInStructure* structure = built_in_structure(k))
-        return built_in_structure_matches(property, *structure, declared, depth);
-    if (!property.is_simple()) return false;
-    const std::optional<SimpleType> simple = simple_type(k);
-    if (!simple) return false;
-    return simple_value_matches(*simple, property.value().value_or(std::string_view()));
+    return false;
 }
 
 }  // namespace
@@ -373,15 +459,70 @@ bool signed_decimal(std::string_view value, bool fraction_allowed) {
     return !fraction.empty() && all_ascii_digits(fraction) && all_ascii_digits(whole);
 }
 
+namespace {
+
+// Polynomial hashing modulo the Mersenne prime 2^61 - 1, read from the end
+// of a text so that the hash of every tail comes out of one pass.
+constexpr uint64_t kHashModulus = (uint64_t{1} << 61) - 1;
+constexpr uint64_t kHashBase = 1000003;
+
+uint64_t mul_mod(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    uint64_t r = static_cast<uint64_t>(product & kHashModulus) + static_cast<uint64_t>(product >> 61);
+    if (r >= kHashModulus) r -= kHashModulus;
+    return r;
+}
+
+uint64_t hash_step(uint64_t tail_hash, unsigned char c) {
+    uint64_t h = mul_mod(tail_hash, kHashBase) + c + 1;
+    if (h >= kHashModulus) h -= kHashModulus;
+    return h;
+}
+
+uint64_t fingerprint(uint64_t hash, size_t length) { return hash ^ (static_cast<uint64_t>(length) << 3) * 0x9E3779B97F4A7C15ull; }
+
+uint64_t fingerprint_of(std::string_view text) {
+    uint64_t h = 0;
+    for (size_t i = text.size(); i > 0; --i) h = hash_step(h, static_cast<unsigned char>(text[i - 1]));
+    return fingerprint(h, text.size());
+}
+
+bool starts_with_array_word(std::string_view rest) {
+    return rest.size() >= 4 && rest[3] == ' ' &&
+           (rest.starts_with("bag") || rest.starts_with("seq") || rest.starts_with("alt"));
+}
+
+}  // namespace
+
+KnownTypes::KnownTypes(std::initializer_list<std::string_view> initial) {
+    for (std::string_view key : initial) insert(key);
+}
+
+void KnownTypes::insert(std::string_view key) {
+    if (keys.emplace(key).second) fingerprints.insert(fingerprint_of(key));
+}
+
+bool KnownTypes::contains(std::string_view key) const { return keys.find(key) != keys.end(); }
+
 bool xmp_type_is_known(std::string_view name, const KnownTypes& known) {
     const std::string key = xmp_type_key(name);
-    std::string_view rest = key;
-    for (;;) {
-        if (known.find(rest) != known.end()) return true;
-        const bool array_word = rest.starts_with("bag") || rest.starts_with("seq") || rest.starts_with("alt");
-        if (!array_word || rest.find(' ') != 3) return false;
-        rest.remove_prefix(4);
+    const std::string_view k = key;
+    // The tails that the test may reach: past each leading "bag ", "seq " or "alt ".
+    size_t last_tail = 0;
+    while (starts_with_array_word(k.substr(last_tail))) last_tail += 4;
+    std::vector<uint64_t> tail_hash(last_tail / 4 + 1);
+    uint64_t h = 0;
+    for (size_t i = k.size(); i > 0; --i) {
+        h = hash_step(h, static_cast<unsigned char>(k[i - 1]));
+        if ((i - 1) % 4 == 0 && i - 1 <= last_tail) tail_hash[(i - 1) / 4] = h;
     }
+    if (k.empty()) tail_hash[0] = 0;
+    for (size_t start = 0; start <= last_tail; start += 4) {
+        const std::string_view rest = k.substr(start);
+        if (known.fingerprints.contains(fingerprint(tail_hash[start / 4], rest.size())) && known.contains(rest))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tessora::metadata
@@ -389,17 +530,25 @@ bool xmp_type_is_known(std::string_view name, const KnownTypes& known) {
 namespace tessora::metadata {
 
 bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared) {
-    return matches_at(property, value_type, declared, 0);
+    ValueTypeCache cache;
+    return matches_at(property, value_type, declared, cache, 0);
+}
+
+bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
+                        ValueTypeCache& cache) {
+    return matches_at(property, value_type, declared, cache, 0);
 }
 
 bool structured_xmp_value_matches(const XmpProperty& property, std::string_view key, const DeclaredTypes* declared) {
     const BuiltInStructure* structure = built_in_structure(key);
-    return structure && built_in_structure_matches(property, *structure, declared, 0);
+    ValueTypeCache cache;
+    return structure && built_in_structure_matches(property, *structure, declared, cache, 0);
 }
 
 bool extension_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
                                  const DeclaredTypes* declared) {
-    return declared_structure_matches(property, structure, declared, 0);
+    ValueTypeCache cache;
+    return declared_structure_matches(property, structure, declared, cache, 0);
 }
 
 }  // namespace tessora::metadata

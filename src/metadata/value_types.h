@@ -6,7 +6,11 @@
 #include "metadata/xmp_property.h"
 
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_set>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,8 +35,18 @@ struct ExtensionTypeDefinition {
 
 // The declared types of one schema, by type key.
 using DeclaredTypes = std::map<std::string, ExtensionTypeDefinition, std::less<>>;
-// Type keys that a schema may name.
-using KnownTypes = std::set<std::string, std::less<>>;
+// Type keys that a schema may name. Besides the ordered keys it keeps a
+// fingerprint of each, so that the known-type test of a long "seq seq ..."
+// name looks each of its tails up in constant time instead of comparing it.
+struct KnownTypes {
+    std::set<std::string, std::less<>> keys;
+    std::unordered_set<uint64_t> fingerprints;
+
+    KnownTypes() = default;
+    KnownTypes(std::initializer_list<std::string_view> initial);
+    void insert(std::string_view key);
+    bool contains(std::string_view key) const;
+};
 
 // The normalised, lower-case form under which value types are compared:
 // "Closed Choice of Text" -> "text", "Seq ProperName" -> "seq propername",
@@ -46,10 +60,26 @@ std::string_view java_string_trim(std::string_view text);
 // (".5" and "-.5" pass, "1." does not); no exponent, no range.
 bool signed_decimal(std::string_view value, bool fraction_allowed);
 
+// Remembers, for the length of one inspection, what each value-type name
+// resolves to and how long namespace URIs compare, keyed by the identity of
+// strings that outlive the inspection (table lines, declared types, the
+// tree's interned URIs). Long names in a hostile packet are then read once
+// each rather than once per property, field or item.
+struct ValueTypeCache {
+    struct Entries;
+    std::unique_ptr<Entries> entries;
+    ValueTypeCache();
+    ~ValueTypeCache();
+};
+
 // Whether the property's value has the shape of the value type. Declared
 // types (of the schema of the property's namespace) take precedence over
 // the built-in structures and simple types of the same key.
 bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared);
+// The same with a cache shared across calls; value_type and the declared
+// types must outlive the cache.
+bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
+                        ValueTypeCache& cache);
 
 // Whether the name is a known key, directly or as an array ("seq ...") of one.
 bool xmp_type_is_known(std::string_view name, const KnownTypes& known);

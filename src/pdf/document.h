@@ -100,6 +100,13 @@ public:
     std::pmr::memory_resource* arena() { return arena_.get(); }
     // Keeps another arena alive with the document (objects parsed on worker threads).
     void adopt_arena(std::unique_ptr<std::pmr::monotonic_buffer_resource> arena) { extra_arenas_.push_back(std::move(arena)); }
+    // Keeps every arena of `other` alive with this document (objects built in
+    // `other` may then be set here); `other` is left without storage.
+    void adopt_arenas_of(Document&& other) {
+        if (other.arena_) extra_arenas_.push_back(std::move(other.arena_));
+        for (auto& a : other.extra_arenas_) extra_arenas_.push_back(std::move(a));
+        other.extra_arenas_.clear();
+    }
 
 private:
     std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;

@@ -368,7 +368,9 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     if (filter && filter->is_name()) {
         steps.push_back({filter->bytes, parms_at(0)});
     } else if (filter && filter->is_array()) {
-        for (size_t i = 0; i < filter->array->size(); ++i) {
+        // Steps past the cap are never run, so they are not read either: many
+        // streams may share one long array through a reference.
+        for (size_t i = 0; i < filter->array->size() && steps.size() <= kMaxFilterChainLength; ++i) {
             const Object* f = resolve((*filter->array)[i]);
             if (!f || !f->is_name()) return unexpected(failure("filter name is not a name"));
             steps.push_back({f->bytes, parms_at(i)});
@@ -380,10 +382,13 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     std::string current;
     std::string_view input = stream.data;
     bool owned = false;
-    for (const Step& step : steps) {
+    for (size_t index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
         auto kind = filter_kind(step.name);
         if (!kind) return unexpected(failure("unsupported filter /" + std::string(step.name)));
         if (*kind == FilterKind::ImageCodec) break;
+        if (index == kMaxFilterChainLength)
+            return unexpected(failure("filter chain longer than " + std::to_string(kMaxFilterChainLength) + " filters"));
         Decoded next = std::string();
         switch (*kind) {
             case FilterKind::Flate:

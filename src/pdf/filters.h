@@ -34,6 +34,12 @@ Decoded unpredict(std::string data, const PredictorParameters& parameters, size_
 // is null), or nullptr when a reference cannot be followed.
 using Resolver = std::function<const Object*(const Object&)>;
 
+// Real files chain two or three filters. Some filters can give back their
+// own input (Crypt, RunLengthDecode of 0xFF 0xFF pairs), so every step may
+// cost a full pass over data of the limit's size: the number of steps is
+// capped, and a longer chain fails to decode.
+inline constexpr size_t kMaxFilterChainLength = 16;
+
 // The whole filter chain of a stream (see decode_stream in reader.h).
 Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve);
 

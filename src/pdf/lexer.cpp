@@ -27,6 +27,19 @@ bool is_eol(uint8_t c) { return c == '\n' || c == '\r'; }
 bool is_whitespace(uint8_t c) { return kClasses[c] == kWhite; }
 bool is_delimiter(uint8_t c) { return kClasses[c] == kDelim; }
 
+std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t max) {
+    const size_t start = p;
+    uint64_t v = 0;
+    while (p < buf.size() && is_digit(uint8_t(buf[p]))) {
+        const uint64_t digit = uint64_t(buf[p] - '0');
+        if (v > (max - digit) / 10) return std::nullopt;
+        v = v * 10 + digit;
+        ++p;
+    }
+    if (p == start) return std::nullopt;
+    return v;
+}
+
 int hex_value(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

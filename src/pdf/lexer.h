@@ -21,6 +21,10 @@ inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 // -1 when c is not a hexadecimal digit.
 int hex_value(uint8_t c);
 
+// An unsigned decimal run at p, advancing p past it. Nothing when there is no
+// digit or the value passes `max`.
+std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t max);
+
 enum class TokenType : uint8_t {
     End,            // no more input
     Integer,

@@ -140,19 +140,6 @@ std::optional<size_t> EndstreamIndex::next(size_t from) {
 
 namespace {
 
-// An unsigned decimal run at p; advances p. Nothing when no digit or overflow past `max`.
-std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t max) {
-    size_t start = p;
-    uint64_t v = 0;
-    while (p < buf.size() && lex::is_digit(uint8_t(buf[p]))) {
-        v = v * 10 + uint64_t(buf[p] - '0');
-        if (v > max) return std::nullopt;
-        ++p;
-    }
-    if (p == start) return std::nullopt;
-    return v;
-}
-
 bool skip_required_whitespace(std::string_view buf, size_t& p) {
     size_t start = p;
     while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
@@ -164,9 +151,9 @@ bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
 }
 
 std::optional<PdfObjectId> read_header(std::string_view buf, size_t& p) {
-    auto number = read_unsigned(buf, p, std::numeric_limits<uint32_t>::max());
+    auto number = lex::read_unsigned(buf, p, std::numeric_limits<uint32_t>::max());
     if (!number || !skip_required_whitespace(buf, p)) return std::nullopt;
-    auto generation = read_unsigned(buf, p, std::numeric_limits<uint16_t>::max());
+    auto generation = lex::read_unsigned(buf, p, std::numeric_limits<uint16_t>::max());
     if (!generation || !skip_required_whitespace(buf, p)) return std::nullopt;
     if (!keyword_at(buf, p, "obj")) return std::nullopt;
     p += 3;

@@ -4,10 +4,14 @@
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
 #include "pdf/security.h"
+#include "pdf/worker_pool.h"
 #include "pdf/xref.h"
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <tuple>
+#include <new>
 #include <unordered_map>
 
 namespace tessora::pdf {
@@ -44,10 +48,11 @@ struct MemberRequest {
 class Loader {
 public:
     Loader(Document& doc, std::string_view buf, const LoadOptions& options)
-        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf) {}
+        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf),
+          decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, options_.max_decoded_stream_size);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         open_encryption();
@@ -67,29 +72,30 @@ private:
         return it != e.end() && it->first == number ? &it->second : nullptr;
     }
 
-    std::optional<int64_t> lookup_length(PdfObjectId id) {
-        auto [it, inserted] = lengths_.emplace(id.packed(), std::nullopt);
-        if (!inserted) return it->second;
-        const XrefEntry* e = entry(id.object_number);
-        if (!e || e->type != XrefEntry::Type::InUse || e->field2 >= buf_.size()) return std::nullopt;
-        size_t offset = size_t(e->field2);
+    // Safe to call from several workers at once; each brings its own parser.
+    std::optional<int64_t> lookup_length(PdfObjectId id, ObjectParser& length_parser) {
+        {
+            std::lock_guard<std::mutex> lock(lengths_mutex_);
+            if (auto it = lengths_.find(id.packed()); it != lengths_.end()) return it->second;
+        }
         std::optional<int64_t> value;
-        if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
-            if (cached->second.id == id && cached->second.object.is_integer()) value = cached->second.object.integer;
-        } else {
-            size_t p = offset;
-            if (read_object_header(buf_, p) == id) {
-                // Only the value is needed: the header is skipped by the lexer keyword check.
-                lex::Lexer lexer(buf_, p);
+        const XrefEntry* e = entry(id.object_number);
+        if (e && e->type == XrefEntry::Type::InUse && e->field2 < buf_.size()) {
+            size_t offset = size_t(e->field2);
+            if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
+                if (cached->second.id == id && cached->second.object.is_integer()) value = cached->second.object.integer;
+            } else if (read_object_header(buf_, offset) == id) {
+                lex::Lexer lexer(buf_, offset);
                 lexer.next();
                 lexer.next();
                 if (lexer.match_keyword("obj")) {
-                    auto v = length_parser_.parse_value(lexer);
+                    auto v = length_parser.parse_value(lexer);
                     if (v && v->is_integer()) value = v->integer;
                 }
             }
         }
-        lengths_[id.packed()] = value;
+        std::lock_guard<std::mutex> lock(lengths_mutex_);
+        lengths_.emplace(id.packed(), value);
         return value;
     }
 
@@ -142,45 +148,103 @@ private:
         return decryptor_->streams;
     }
 
+    // One in-use entry: every check but whether it starts inside the object
+    // before it, which needs that object's end (`previous_end`, when known).
+    std::optional<std::string> load_entry(ObjectParser& parser, ObjectParser& length_parser, uint32_t number, uint64_t offset64,
+                                          std::optional<size_t> previous_end, IndirectObject& out) {
+        if (offset64 >= buf_.size())
+            return object_label(number) + ": offset " + std::to_string(offset64) + " is past the end of the file";
+        const size_t offset = size_t(offset64);
+        if (previous_end && offset < *previous_end) return object_label(number) + " starts inside another object";
+        if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
+            out = cached->second;
+        } else {
+            auto id = read_object_header(buf_, offset);
+            if (!id || id->object_number != number)
+                return object_label(number) + ": no object header at offset " + std::to_string(offset);
+            const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
+            parser.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
+            const LengthLookup lengths = [&](PdfObjectId ref) { return lookup_length(ref, length_parser); };
+            auto parsed = parse_indirect_object(parser, offset, lengths, endstreams_);
+            parser.set_decryption(nullptr, {});
+            if (!parsed) return object_label(*id) + " does not parse: " + parsed.error();
+            out = *parsed;
+            if (decryptor_ && out.object.is_stream()) {
+                const Stream& st = *out.object.stream;
+                security::Cipher cipher = stream_cipher(*st.dictionary);
+                if (cipher != security::Cipher::None) {
+                    Document& arena = parser.document();
+                    std::string plain = security::decrypt_with(*decryptor_, cipher, out.id, st.data);
+                    out.object = arena.stream(st.dictionary, arena.store_bytes(plain), st.data_position);
+                }
+            }
+        }
+        if (out.id.object_number != number) return object_label(number) + ": no object header at offset " + std::to_string(offset);
+        return std::nullopt;
+    }
+
     Result<void, LoadError> load_objects() {
         std::vector<std::pair<uint32_t, uint64_t>> in_use;  // number, offset
         for (const auto& [number, e] : xref_.entries)
             if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2});
-        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 
-        const LengthLookup lengths = [this](PdfObjectId id) { return lookup_length(id); };
         size_t previous_end = 0;
-        for (const auto& [number, offset64] : in_use) {
-            if (offset64 >= buf_.size())
-                return unexpected(error(object_label(number) + ": offset " + std::to_string(offset64) + " is past the end of the file"));
-            const size_t offset = size_t(offset64);
-            if (offset < previous_end) return unexpected(error(object_label(number) + " starts inside another object"));
+        for (const auto& [number, offset] : in_use) {
             IndirectObject obj;
-            if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
-                obj = cached->second;
-            } else {
-                auto id = read_object_header(buf_, offset);
-                if (!id || id->object_number != number)
-                    return unexpected(error(object_label(number) + ": no object header at offset " + std::to_string(offset)));
-                const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
-                parser_.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
-                auto parsed = parse_indirect_object(parser_, offset, lengths, endstreams_);
-                parser_.set_decryption(nullptr, {});
-                if (!parsed) return unexpected(error(object_label(*id) + " does not parse: " + parsed.error()));
-                obj = *parsed;
-                if (decryptor_ && obj.object.is_stream()) {
-                    const Stream& s = *obj.object.stream;
-                    security::Cipher cipher = stream_cipher(*s.dictionary);
-                    if (cipher != security::Cipher::None) {
-                        std::string plain = security::decrypt_with(*decryptor_, cipher, obj.id, s.data);
-                        obj.object = doc_.stream(s.dictionary, doc_.store_bytes(plain), s.data_position);
-                    }
-                }
-            }
-            if (obj.id.object_number != number)
-                return unexpected(error(object_label(number) + ": no object header at offset " + std::to_string(offset)));
+            if (auto failure = load_entry(parser_, length_parser_, number, offset, previous_end, obj))
+                return unexpected(error(std::move(*failure)));
             doc_.set_object(obj.id, obj.object);
             previous_end = obj.end;
+        }
+        return {};
+    }
+
+    // Runs of consecutive entries (by offset) parse on the worker pool, each
+    // into its own arena; the results are then taken in offset order, so the
+    // document and the first error are those of a sequential load. A run
+    // stops at its first failure, so no input costs more than sequential work.
+    Result<void, LoadError> load_objects_in_parallel(const std::vector<std::pair<uint32_t, uint64_t>>& in_use) {
+        const size_t width = parallel_width();
+        const size_t run_size = std::max<size_t>(256, in_use.size() / (width * 8) + 1);
+        const size_t runs = (in_use.size() + run_size - 1) / run_size;
+        struct Run {
+            Document arena;
+            std::vector<IndirectObject> objects;
+            std::optional<std::string> failure;  // after `objects`
+            bool out_of_memory = false;
+        };
+        std::vector<Run> results(runs);
+        endstreams_.next(0);  // build the shared index before the workers read it
+        run_parallel(runs, [&](size_t r) {
+            Run& run = results[r];
+            try {
+                ObjectParser parser(run.arena, buf_), length_parser(run.arena, buf_);
+                const size_t begin = r * run_size, end = std::min(in_use.size(), begin + run_size);
+                std::optional<size_t> previous_end;
+                for (size_t k = begin; k < end; ++k) {
+                    IndirectObject obj;
+                    run.failure = load_entry(parser, length_parser, in_use[k].first, in_use[k].second, previous_end, obj);
+                    if (run.failure) break;
+                    run.objects.push_back(obj);
+                    previous_end = obj.end;
+                }
+            } catch (const std::bad_alloc&) {
+                run.out_of_memory = true;
+            }
+        });
+        size_t previous_end = 0;
+        for (size_t r = 0; r < runs; ++r) {
+            Run& run = results[r];
+            if (run.out_of_memory) throw std::bad_alloc();
+            const auto& first = in_use[r * run_size];
+            if (r > 0 && first.second < buf_.size() && first.second < previous_end)
+                return unexpected(error(object_label(first.first) + " starts inside another object"));
+            for (const IndirectObject& obj : run.objects) doc_.set_object(obj.id, obj.object);
+            if (run.failure) return unexpected(error(std::move(*run.failure)));
+            if (!run.objects.empty()) previous_end = run.objects.back().end;
+            doc_.adopt_arenas_of(std::move(run.arena));
         }
         return {};
     }
@@ -226,6 +290,7 @@ private:
         auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
                                        [this](const Object& o) { return resolve_in(doc_, o); });
         if (!decoded) return unexpected(error(label + ": " + decoded.error().message));
+        if (auto over = charge_decoded(decode_budget_, decoded->size())) return unexpected(error(label + ": " + *over));
         std::string_view data = doc_.store_bytes(*decoded);
         if (uint64_t(first->integer) > data.size()) return unexpected(error(label + " has /First past its data"));
         const size_t first_offset = size_t(first->integer);
@@ -262,7 +327,8 @@ private:
                 return unexpected(error(object_label(req.number) + " lies past the data of " + label));
             wanted.push_back({first_offset + size_t(*off), req.number});
         }
-        std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.position < b.position; });
+        std::sort(wanted.begin(), wanted.end(),
+                  [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
 
         ObjectParser member_parser(doc_, data);
         size_t previous_position = 0, previous_end = 0;
@@ -310,7 +376,9 @@ private:
     ObjectParser parser_;
     ObjectParser length_parser_;
     EndstreamIndex endstreams_;
+    LoadDecodeBudget decode_budget_;
     CrossReference xref_;
+    std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
     std::optional<security::Decryptor> decryptor_;
     const Dictionary* encrypt_dict_ = nullptr;

@@ -24,6 +24,10 @@ struct LoadOptions {
     // (cross-reference and object streams); a breach fails the load.
     size_t max_decoded_stream_size = 33554432;
     HeaderMode header_mode = HeaderMode::Lenient;
+    // Limit on the decoded size of all those streams together. Their objects
+    // stay in memory with the document, so without it a file of many small
+    // compressed object streams could ask for memory a thousand times its size.
+    size_t max_total_decoded_size = 1073741824;
 };
 
 // Load failures carry a stable English message.

@@ -15,18 +15,6 @@ constexpr uint64_t kMaxObjectNumber = std::numeric_limits<uint32_t>::max();
 
 std::string at(size_t offset) { return " at offset " + std::to_string(offset); }
 
-std::optional<uint64_t> digits(std::string_view buf, size_t& p, uint64_t max) {
-    size_t start = p;
-    uint64_t v = 0;
-    while (p < buf.size() && lex::is_digit(uint8_t(buf[p]))) {
-        v = v * 10 + uint64_t(buf[p] - '0');
-        if (v > max) return std::nullopt;
-        ++p;
-    }
-    if (p == start) return std::nullopt;
-    return v;
-}
-
 bool end_of_line(std::string_view buf, size_t& p) {
     if (p < buf.size() && buf[p] == '\r') {
         ++p;
@@ -64,12 +52,12 @@ Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
     for (;;) {
         if (p < n && lex::is_digit(uint8_t(buf[p]))) {
             size_t header = p;
-            auto first = digits(buf, p, kMaxObjectNumber);
+            auto first = lex::read_unsigned(buf, p, kMaxObjectNumber);
             bool ok = first && p < n && buf[p] == ' ';
             std::optional<uint64_t> count;
             if (ok) {
                 ++p;
-                count = digits(buf, p, kMaxObjectNumber + 1);
+                count = lex::read_unsigned(buf, p, kMaxObjectNumber + 1);
                 ok = bool(count);
             }
             if (ok) {
@@ -109,7 +97,7 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
 // The entries of a cross-reference stream object.
-Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& stream, size_t offset, size_t limit) {
+Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& stream, size_t offset, LoadDecodeBudget& budget) {
     const Dictionary& dict = *stream.dictionary;
     const Object* w = dict.find("W");
     if (!w || !w->is_array() || w->array->size() != 3) return unexpected("cross-reference stream has no valid /W" + at(offset));
@@ -143,8 +131,10 @@ Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& str
         ranges.push_back({0, uint64_t(size->integer)});
     }
 
-    auto decoded = filters::decode(stream, limit, direct_only);
+    auto decoded = filters::decode(stream, budget.per_stream, direct_only);
     if (!decoded) return unexpected("cross-reference stream" + at(offset) + ": " + decoded.error().message);
+    if (auto over = charge_decoded(budget, decoded->size()))
+        return unexpected("cross-reference stream" + at(offset) + ": " + *over);
     const std::string& data = *decoded;
     uint64_t count = 0;
     for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
@@ -182,6 +172,13 @@ Result<std::optional<size_t>, std::string> offset_entry(const Dictionary& traile
 
 }  // namespace
 
+std::optional<std::string> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size) {
+    if (decoded_size > budget.total_remaining)
+        return "streams decoded while loading exceed the total limit of " + std::to_string(budget.total_limit) + " bytes";
+    budget.total_remaining -= decoded_size;
+    return std::nullopt;
+}
+
 std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     if (p + 20 > buf.size()) return std::nullopt;
     std::string_view e = buf.substr(p, 20);
@@ -207,7 +204,8 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     return entry;
 }
 
-Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams, size_t limit) {
+Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
+                                                         LoadDecodeBudget& budget) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
@@ -215,23 +213,28 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
     if (sx == std::string_view::npos) return unexpected(std::string("startxref not found"));
     size_t p = sx + 9;
     while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
-    auto start = digits(buf, p, std::numeric_limits<uint64_t>::max() / 10);
+    auto start = lex::read_unsigned(buf, p, std::numeric_limits<uint64_t>::max());
     if (!start) return unexpected(std::string("startxref has no offset"));
     if (*start >= buf.size()) return unexpected(std::string("startxref points past the end of the file"));
 
+    // Offsets that differ only in leading zeros of the object number reach
+    // the same stream; it is read once, however many offsets name it.
+    std::unordered_set<int64_t> streams_read;
     // Reads the stream section at `offset`; the object is kept for the table.
-    auto read_stream_section = [&](size_t offset, Section& out) -> Result<void, std::string> {
+    // False when that stream was already read from another offset.
+    auto read_stream_section = [&](size_t offset, Section& out) -> Result<bool, std::string> {
         auto parsed = parse_indirect_object(parser, offset, LengthLookup(), endstreams);
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
         if (!type || !type->is_name("XRef"))
             return unexpected(std::string(offset == *start ? "startxref" : "a cross-reference offset") +
                               " does not point at a cross-reference table or stream");
-        auto entries = read_stream_entries(*parsed->object.stream, offset, limit);
+        if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
+        auto entries = read_stream_entries(*parsed->object.stream, offset, budget);
         if (!entries) return unexpected(std::move(entries).error());
         out.entries = std::move(*entries);
         out.trailer = Object::make_dictionary(parsed->object.stream->dictionary);
         result.parsed.emplace(offset, *parsed);
-        return {};
+        return true;
     };
 
     std::vector<Numbered> all;
@@ -251,6 +254,7 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
         } else {
             auto r = read_stream_section(offset, section);
             if (!r) return unexpected(std::move(r).error());
+            if (!*r) break;  // a stream already read ends the chain like a /Prev loop
         }
         const Dictionary& trailer = *section.trailer.dictionary;
         if (newest) {
@@ -269,13 +273,14 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
                 Section hidden;
                 auto r = read_stream_section(**stm, hidden);
                 if (!r) return unexpected(std::move(r).error());
-                all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
+                if (*r) all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
             }
             for (const auto& e : section.entries)
                 if (e.entry.type == XrefEntry::Type::Free) all.push_back(e);
         } else {
             all.insert(all.end(), section.entries.begin(), section.entries.end());
         }
+        if (all.size() > kMaxCrossReferenceEntries) return unexpected(std::string("too many cross-reference entries"));
         auto prev = offset_entry(trailer, "Prev", buf.size());
         if (!prev) return unexpected(std::move(prev).error());
         next = *prev;

@@ -16,6 +16,9 @@ namespace tessora::pdf {
 
 // No file needs more sections than this; the cap bounds the work a hostile chain can ask for.
 inline constexpr size_t kMaxCrossReferenceSections = 4096;
+// Raw entries over all sections; far above any real file (PDF/A allows
+// 8388607 objects), it bounds the memory that many large sections can take.
+inline constexpr size_t kMaxCrossReferenceEntries = size_t(1) << 25;
 
 struct CrossReference {
     std::vector<std::pair<uint32_t, XrefEntry>> entries;  // ascending by number, newest definition
@@ -26,8 +29,20 @@ struct CrossReference {
     std::unordered_map<size_t, IndirectObject> parsed;
 };
 
+// Limits of the streams decoded while loading: each one, and all together
+// (`total_remaining` is what is left of the whole load's allowance; reading
+// the cross-reference streams uses it up).
+struct LoadDecodeBudget {
+    size_t per_stream = 0;
+    size_t total_remaining = 0;
+    size_t total_limit = 0;
+};
+
+// Charges `decoded_size` to the budget; the load error text when the total is passed.
+std::optional<std::string> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size);
+
 Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                         size_t max_decoded_stream_size);
+                                                         LoadDecodeBudget& budget);
 
 // The 20-byte entry at `p`, or nothing when it is malformed.
 std::optional<XrefEntry> parse_table_entry(std::string_view buffer, size_t p);

@@ -639,10 +639,17 @@ PyObject* report_str(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] { return text_to_python(report::text_report(report_of(self))); });
 }
 PyObject* report_repr(PyObject* self) {
-    const ValidationReport& r = report_of(self);
-    const std::string_view variant = profile_variant_name(r.profile);
-    return PyUnicode_FromFormat("ValidationReport(profile=%.*s, is_compliant=%s, failures=%zu)", int(variant.size()),
-                                variant.data(), lower_bool(r.is_compliant), r.failures.size());
+    return guard<PyObject*>(nullptr, [&] {
+        const ValidationReport& r = report_of(self);
+        std::string text = "ValidationReport(profile=";
+        text.append(profile_variant_name(r.profile))
+            .append(", is_compliant=")
+            .append(lower_bool(r.is_compliant))
+            .append(", failures=")
+            .append(std::to_string(r.failures.size()))
+            .append(")");
+        return text_to_python(text);
+    });
 }
 
 PyGetSetDef kReportGetSet[] = {

@@ -220,6 +220,11 @@ int exec_module(PyObject* module) {
             PyErr_Format(PyExc_TypeError, "expected a module object, got %.200s", Py_TYPE(module)->tp_name);
             return -1;
         }
+        // Interpreters without the declaration slot below would still load us.
+        if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+            PyErr_SetString(PyExc_ImportError, "module _tessora does not support loading in subinterpreters");
+            return -1;
+        }
         const bool added = add_type(module, "ValidationError", validation_error_type()) &&
                            add_type(module, "ValidationProfile", validation_profile_type()) &&
                            add_type(module, "FailureCategory", failure_category_type()) &&

@@ -1,5 +1,7 @@
 #include "rules/debug_notation.h"
 
+#include "text/utf.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -20,64 +22,6 @@ bool must_escape(char32_t c) {
     auto it = std::upper_bound(std::begin(kEscapedRanges), std::end(kEscapedRanges), c,
                                [](char32_t value, const CodePointRange& r) { return value < r.first; });
     return it != std::begin(kEscapedRanges) && c <= std::prev(it)->last;
-}
-
-struct Utf8Step {
-    char32_t code_point;
-    size_t length;
-};
-
-// One code point, or U+FFFD over the maximal ill-formed subpart.
-Utf8Step decode_step(std::string_view s, size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return {b0, 1};
-    size_t continuation;
-    char32_t cp;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        continuation = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        continuation = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        continuation = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        return {0xFFFD, 1};
-    }
-    size_t j = i + 1;
-    for (size_t k = 0; k < continuation; ++k, ++j) {
-        if (j >= s.size()) return {0xFFFD, j - i};
-        const auto b = static_cast<unsigned char>(s[j]);
-        if (b < low || b > high) return {0xFFFD, j - i};
-        cp = (cp << 6) | (b & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {cp, j - i};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 void append_hex_escape(std::string& out, char32_t c) {
@@ -106,7 +50,7 @@ void append_quoted(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const Utf8Step step = decode_step(text, i);
+        const text::Utf8Step step = text::decode_utf8_step(text, i);
         i += step.length;
         switch (step.code_point) {
             case U'\\': out += "\\\\"; continue;
@@ -120,7 +64,7 @@ void append_quoted(std::string& out, std::string_view text) {
         if (must_escape(step.code_point)) {
             append_hex_escape(out, step.code_point);
         } else {
-            append_utf8(out, step.code_point);
+            text::append_utf8(out, step.code_point);
         }
     }
     out += '"';

@@ -107,3 +107,31 @@ def test_class_members():
          "max_input_size", "max_decoded_stream_size", "max_total_decoded_content_size", "max_object_count",
          "max_reference_depth", "max_xref_revisions"]
     )
+
+
+def test_sub_interpreters_are_refused():
+    # Types and enumeration instances are shared by the whole process, so the
+    # module declares that it cannot be loaded into a second interpreter.
+    import subprocess
+    import sys
+    import textwrap
+
+    code = textwrap.dedent("""
+        try:
+            import _interpreters as interpreters
+            interp = interpreters.create()
+            failure = interpreters.exec(interp, "import _tessora")
+            print(failure.type.__name__ if failure else "loaded")
+        except ImportError:
+            import _xxsubinterpreters as interpreters
+            interp = interpreters.create()
+            try:
+                interpreters.run_string(interp, "import _tessora")
+                print("loaded")
+            except interpreters.RunFailedError as error:
+                print("ImportError" if "ImportError" in str(error) else str(error))
+    """)
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0 and "No module named '_xxsubinterpreters'" in result.stderr:
+        pytest.skip("this interpreter has no sub-interpreter module")
+    assert result.stdout.strip() == "ImportError", result.stderr

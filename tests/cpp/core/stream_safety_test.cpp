@@ -1,6 +1,8 @@
 #include "core/stream_safety.h"
 
+#include "pdf/reader.h"
 #include "support/doc_builder.h"
+#include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +326,9 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"hint not after an EOL", "stream\nDATA\nendstream", 4, 17, true, true},
         {"hint past the input", "stream\nDATA\n", 4, 500, true, true},
         {"declared length overflows", "stream\nDATA\nendstream", SIZE_MAX, {}, false, true},
+        {"overflowing length picks a keyword without EOL", "stream\nDATA\nendstream endstream", SIZE_MAX, {}, true,
+         true},
+        {"keyword not delimited at the declared end", "stream\nDATA\nendstreamX\nendstream", 4, {}, false, true},
         // The keyword's own EOL also ends empty data.
         {"empty data", "stream\nendstream", 0, {}, false, false},
     };
@@ -536,6 +541,66 @@ TEST(Inspect, DanglingLengthAgainstAMeasuredLengthIsAMismatch) {
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{1, 0}}));
     EXPECT_TRUE(summary->eol_errors.empty());
+}
+
+}  // namespace
+}  // namespace tessora::stream_safety
+
+// --- with the object reader and the raw scan -----------------------------------
+
+namespace tessora::stream_safety {
+namespace {
+
+TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
+    test::PdfWriter writer;
+    writer.add_object(1, "<< /Type /Catalog >>");
+    writer.add_stream(2, "/Filter /FlateDecode", test::flate_compress("q Q"));
+    writer.add_stream(3, "/Filter /LZWDecode", "raw");
+    writer.add_object_stream(4, {{5, "(" + std::string(70000, 's') + ")"}, {6, "[1 2 3]"}});
+    writer.finish_stream(7, "/Root 1 0 R");
+    auto input = writer.shared();
+    auto loaded = pdf::load(input);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const pdf::Document& doc = *loaded;
+
+    auto scan = syntax::inspect(*input, doc, SafetyLimits{});
+    ASSERT_TRUE(scan);
+    EXPECT_FALSE(scan->indirect_object_syntax_invalid);
+    EXPECT_EQ(scan->object_limits.strings_over_65535, (std::vector<PdfObjectId>{{5, 0}}));
+    for (uint32_t number : {2u, 3u, 4u, 7u}) {
+        ASSERT_TRUE(scan->raw_streams.count({number, 0})) << number;
+        const syntax::RawStreamLocation& location = scan->raw_streams.at({number, 0});
+        const pdf::Object* stream = doc.find({number, 0});
+        ASSERT_TRUE(stream && stream->is_stream());
+        EXPECT_EQ(location.data_start, size_t(stream->stream->data_position)) << number;
+        EXPECT_EQ(location.declared_length, stream->stream->data.size()) << number;
+    }
+
+    auto summary = inspect(doc, SafetyLimits{}, *input, *scan);
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->length_mismatches.empty());
+    EXPECT_TRUE(summary->eol_errors.empty());
+    EXPECT_EQ(summary->lzw_streams, (std::vector<PdfObjectId>{{3, 0}}));
+    EXPECT_EQ(summary->invalid_pdfa2_filters, (std::vector<PdfObjectId>{{3, 0}}));
+    EXPECT_EQ(summary->xref_streams, (std::vector<PdfObjectId>{{7, 0}}));
+    EXPECT_TRUE(summary->cross_reference_stream);
+}
+
+TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
+    test::PdfWriter writer;
+    writer.add_object(1, "<< /Type /Catalog >>");
+    writer.add_object(2, "<< /Length 5 >>\nstream\r\nDATA\nendstream");
+    writer.finish_table("/Root 1 0 R");
+    auto input = writer.shared();
+    auto loaded = pdf::load(input);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+    ASSERT_TRUE(scan);
+    auto summary = inspect(*loaded, SafetyLimits{}, *input, *scan);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{2, 0}}));
+    EXPECT_TRUE(summary->eol_errors.empty());
+    EXPECT_FALSE(summary->cross_reference_stream);
 }
 
 }  // namespace

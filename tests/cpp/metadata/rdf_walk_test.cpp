@@ -169,7 +169,7 @@ TEST(RdfWalk, NodeStateBookkeeping) {
     EXPECT_TRUE(*value);
     auto old_dc = state.add_child(ns::kDcOld, "title");
     ASSERT_TRUE(old_dc);
-    EXPECT_EQ(state.children.count({ns::kDc, "title"}), 1u);
+    EXPECT_EQ(state.children.count(state.name(ns::kDc, "title")), 1u);
 }
 
 TEST(RdfWalk, TopLevelAboutValueIsKeptForTheCaller) {

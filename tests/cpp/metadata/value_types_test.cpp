@@ -103,6 +103,9 @@ TEST(ValueTypes, SimpleTypes) {
         {"Integer", "4.0", false},
         {"Real", "3", true},
         {"Real", "3.", false},
+        {"Date", "2024-01-01T10:00:00Z", true},
+        {"Date", "2024", true},
+        {"Date", "yesterday", false},
         {"XPath", "/a/b[1]", true},
         {"XPath", "/a/[", false},
         {"XPath", "", false},
@@ -288,6 +291,15 @@ TEST(ValueTypes, KnownTypes) {
     EXPECT_FALSE(xmp_type_is_known("Seq Font", known));
     EXPECT_FALSE(xmp_type_is_known("bagtext", known));
     EXPECT_FALSE(xmp_type_is_known("Text", {}));
+
+    // Long array names are tested tail by tail without re-reading each tail.
+    std::string words;
+    for (int i = 0; i < 100000; ++i) words += "seq ";
+    KnownTypes hostile = {"text"};
+    hostile.insert(words.substr(0, 200000) + "y");
+    EXPECT_FALSE(xmp_type_is_known(words + "x", hostile));
+    EXPECT_TRUE(xmp_type_is_known(words + "y", hostile));
+    EXPECT_TRUE(xmp_type_is_known(words + "Text", hostile));
 }
 
 TEST(ValueTypes, DeepValuesStayBounded) {

@@ -1,3 +1,4 @@
+#include "pdf/lexer.h"
 #include "pdf/parser.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,33 @@ TEST(ObjectParser, UnchangedBytesViewTheBuffer) {
     EXPECT_TRUE(a[0].bytes.data() >= begin && a[0].bytes.data() < end);
     EXPECT_TRUE(a[1].bytes.data() >= begin && a[1].bytes.data() < end);
     EXPECT_FALSE(a[2].bytes.data() >= begin && a[2].bytes.data() < end);
+}
+
+}  // namespace
+}  // namespace tessora::pdf
+
+namespace tessora::pdf {
+namespace {
+
+TEST(Lexer, UnsignedRunsRefuseOverflowInsteadOfWrapping) {
+    struct Case {
+        const char* text;
+        uint64_t max;
+        std::optional<uint64_t> value;
+    };
+    const Case cases[] = {
+        {"18446744073709551615", UINT64_MAX, UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX, std::nullopt},
+        {"18446744073709551619", UINT64_MAX, std::nullopt},  // wrapped to 3 before
+        {"4294967295", UINT32_MAX, UINT32_MAX},
+        {"4294967296", UINT32_MAX, std::nullopt},
+        {"007 0 obj", UINT32_MAX, 7},
+        {"x", UINT32_MAX, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        size_t p = 0;
+        EXPECT_EQ(lex::read_unsigned(c.text, p, c.max), c.value) << c.text;
+    }
 }
 
 }  // namespace

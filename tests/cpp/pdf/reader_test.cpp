@@ -54,6 +54,39 @@ void expect_basic_objects(const Document& doc) {
     EXPECT_EQ(*decoded, kContent);
 }
 
+std::string replace_once(std::string s, std::string_view from, std::string_view to) {
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+// Shifts the offset written after startxref by `delta`.
+std::string shift_startxref(std::string s, long delta) {
+    size_t kw = s.rfind("startxref\n") + 10;
+    size_t end = s.find('\n', kw);
+    long value = std::stol(s.substr(kw, end - kw));
+    s.replace(kw, end - kw, std::to_string(value + delta));
+    return s;
+}
+
+// Adds `delta` to every in-use table offset and to startxref, as a producer
+// that counted bytes before the header would have written them.
+std::string shift_offsets(std::string s, long delta) {
+    for (size_t at = s.find("xref\n"); (at = s.find(" 00000 n", at)) != std::string::npos; at += 8) {
+        long value = std::stol(s.substr(at - 10, 10));
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%010ld", value + delta);
+        s.replace(at - 10, 10, digits);
+    }
+    return shift_startxref(s, delta);
+}
+
 TEST(Load, ClassicTable) {
     std::string bytes = basic_table_file();
     auto doc = load_text(bytes);
@@ -192,6 +225,22 @@ TEST(Load, HeaderModes) {
     ASSERT_FALSE(strict);
     EXPECT_EQ(strict.error().message, "PDF header line has data after the version");
     EXPECT_TRUE(load_text(basic_table_file(), {.header_mode = HeaderMode::Strict}));
+
+    // Blanks before the end of the header line: refused when strict.
+    const std::string blanks = replace_once(basic_table_file(), "%PDF-1.7\n", "%PDF-1.7  \n");
+    EXPECT_FALSE(load_text(shift_offsets(blanks, 2), {.header_mode = HeaderMode::Strict}));
+    EXPECT_TRUE(load_text(shift_offsets(blanks, 2), {.header_mode = HeaderMode::Lenient}));
+}
+
+TEST(Load, TableIsKeyedByTheObjectsOwnHeader) {
+    std::string bytes = basic_table_file();
+    size_t at = bytes.find("3 0 obj");
+    bytes.replace(at, 7, "3 4 obj");
+    auto doc = load_text(bytes);
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->find(3, 0), nullptr);
+    EXPECT_NE(doc->find(3, 4), nullptr);
+    EXPECT_EQ(doc->xref_entry(3)->field3, 0u);  // the entry as written
 }
 
 TEST(Load, OffsetsCountFromTheHeader) {
@@ -201,39 +250,6 @@ TEST(Load, OffsetsCountFromTheHeader) {
     ASSERT_TRUE(doc) << doc.error().message;
     EXPECT_EQ(doc->source().substr(0, 5), "%PDF-");
     expect_basic_objects(*doc);
-}
-
-std::string replace_once(std::string s, std::string_view from, std::string_view to) {
-    size_t at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) s.replace(at, from.size(), to);
-    return s;
-}
-
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-    return s;
-}
-
-// Shifts the offset written after startxref by `delta`.
-std::string shift_startxref(std::string s, long delta) {
-    size_t kw = s.rfind("startxref\n") + 10;
-    size_t end = s.find('\n', kw);
-    long value = std::stol(s.substr(kw, end - kw));
-    s.replace(kw, end - kw, std::to_string(value + delta));
-    return s;
-}
-
-// Adds `delta` to every in-use table offset and to startxref, as a producer
-// that counted bytes before the header would have written them.
-std::string shift_offsets(std::string s, long delta) {
-    for (size_t at = s.find("xref\n"); (at = s.find(" 00000 n", at)) != std::string::npos; at += 8) {
-        long value = std::stol(s.substr(at - 10, 10));
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%010ld", value + delta);
-        s.replace(at - 10, 10, digits);
-    }
-    return shift_startxref(s, delta);
 }
 
 std::string table_entry_for(const std::string& bytes, uint32_t number, long delta) {
@@ -274,6 +290,9 @@ TEST(Load, RefusesDefectsWithStableMessages) {
         {"hexadecimal string with a non-hex digit", hex.bytes(),
          "object 5 0 does not parse: hexadecimal string holds a non-hexadecimal character"},
         {"missing trailer", replace_once(good, "trailer", "trailex"), nullptr},
+        {"junk on the xref line", replace_once(good, "xref\n", "xref x\n"), "malformed cross-reference table at offset "},
+        {"object body that does not parse", replace_once(good, "/Count 1 >>", "/Count >>  "),
+         "object 2 0 does not parse: dictionary key without a value"},
         {"trailer is not a dictionary", replace_once(good, "trailer\n<<", "trailer\n[<<"), nullptr},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,61 @@
+// Loads every PDF of a folder and reports throughput of the object reader.
+//   load_bench <folder> [repetitions]
+#include "pdf/reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder> [repetitions]\n", argv[0]);
+        return 2;
+    }
+    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(argv[1])) {
+        if (!entry.is_regular_file()) continue;
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext != ".pdf") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        files.emplace_back(entry.path().string(), std::make_shared<const std::string>(ss.str()));
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "no PDF files under %s\n", argv[1]);
+        return 1;
+    }
+
+    size_t bytes = 0, objects = 0, failures = 0;
+    double best = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        size_t round_bytes = 0, round_objects = 0, round_failures = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& [name, data] : files) {
+            auto doc = tessora::pdf::load(data);
+            round_bytes += data->size();
+            if (doc) round_objects += doc->object_count();
+            else ++round_failures;
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r == 0 || seconds < best) best = seconds;
+        bytes = round_bytes;
+        objects = round_objects;
+        failures = round_failures;
+    }
+    if (best <= 0) best = 1e-9;
+    std::printf("files: %zu (%zu failed to load)\n", files.size(), failures);
+    std::printf("bytes: %zu, objects: %zu, best of %d: %.3f s\n", bytes, objects, repetitions, best);
+    std::printf("%.1f MB/s, %.0f objects/s\n", double(bytes) / 1e6 / best, double(objects) / best);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The first step of every validation on the raw input: size check, pre-load
+// object count, byte repair, load with fallbacks and the document summary.
+// The stream limits are small so that a run explores inputs instead of
+// inflating bombs; a second run under tight limits reaches every limit error.
+#include "core/model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+    tessora::SafetyLimits limits;
+    limits.max_decoded_stream_size = 1 << 20;
+    limits.max_total_decoded_content_size = 4 << 20;
+    (void)tessora::PdfDocument::prepare_for_validation(bytes, limits);
+
+    tessora::SafetyLimits tight;
+    tight.max_input_size = 1 << 16;
+    tight.max_decoded_stream_size = 4096;
+    tight.max_total_decoded_content_size = 8192;
+    tight.max_object_count = 8;
+    tight.max_reference_depth = 4;
+    tight.max_xref_revisions = 2;
+    (void)tessora::PdfDocument::prepare_for_validation(bytes, tight);
+    return 0;
+}

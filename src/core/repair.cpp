@@ -1,0 +1,462 @@
+#include "core/repair.h"
+
+#include "core/raw_parser.h"
+#include "core/revisions.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace tessora::syntax {
+
+namespace {
+
+constexpr size_t kNotFound = std::string_view::npos;
+
+bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+size_t find_line_end(std::string_view bytes, size_t from) {
+    for (size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+    }
+    return kNotFound;
+}
+
+size_t after_line_end(std::string_view bytes, size_t eol) {
+    if (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') return eol + 2;
+    return eol + 1;
+}
+
+// Whether `word` stands at `at`; false past the end.
+bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
+    return at <= bytes.size() && bytes.substr(at, word.size()) == word;
+}
+
+std::vector<std::string_view> line_fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        size_t begin = i;
+        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        fields.push_back(line.substr(begin, i - begin));
+    }
+    return fields;
+}
+
+std::string ten_digits(uint64_t value) {
+    std::string digits = std::to_string(value);
+    return std::string(10 - std::min<size_t>(10, digits.size()), '0') + digits;
+}
+
+constexpr uint64_t kTenDigitLimit = 10000000000ull;
+
+// Calls `visit(line_start, line)` for every line of `bytes` between a line
+// that is exactly xref and one that is exactly trailer; lines end at every CR
+// and at every LF.
+void for_each_table_line(std::string_view bytes, const std::function<void(size_t, std::string_view)>& visit) {
+    bool in_table = false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        std::string_view line = bytes.substr(start, end - start);
+        if (line == "xref") {
+            in_table = true;
+        } else if (line == "trailer") {
+            in_table = false;
+        } else if (in_table) {
+            visit(start, line);
+        }
+        if (end >= bytes.size()) return;
+        start = end + 1;
+    }
+}
+
+// One-line object headers from position 0 and every line start, skipping the
+// data of streams; `visit` returns false to stop.
+void for_each_object_header(std::string_view bytes,
+                            const std::function<bool(size_t position, const ObjectHeader&)>& visit) {
+    ScanBudget budget = ScanBudget::for_input(bytes.size());
+    size_t position = 0;
+    while (position < bytes.size()) {
+        if (auto header = indirect_object_header(bytes, position)) {
+            if (!visit(position, *header)) return;
+            auto stream_end = stream_end_after_object(bytes, bytes.size(), header->next_line, &budget);
+            position = stream_end ? *stream_end : header->next_line;
+            continue;
+        }
+        size_t eol = find_line_end(bytes, position);
+        if (eol == kNotFound) return;
+        position = after_line_end(bytes, eol);
+    }
+}
+
+}  // namespace
+
+Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
+    // The raised count only sizes the value budget of the trailer parses, so
+    // that trailers stay readable under very small object limits.
+    SafetyLimits walk_limits = limits;
+    walk_limits.max_object_count = std::max<size_t>(limits.max_object_count, 1024);
+    TESSORA_TRY(revisions, inspect_revisions(bytes, walk_limits));
+
+    // Encrypted files are counted like any other: object headers and
+    // cross-reference sections are never encrypted, and a file must not escape
+    // the limit by naming /Encrypt.
+    size_t declared = 0;
+    for (const Revision& revision : revisions) {
+        declared = revision.in_use_entries > std::numeric_limits<size_t>::max() - declared
+                       ? std::numeric_limits<size_t>::max()
+                       : declared + revision.in_use_entries;
+    }
+    size_t headers = 0;
+    for_each_object_header(bytes, [&](size_t, const ObjectHeader&) {
+        ++headers;
+        return headers <= limits.max_object_count;
+    });
+    const size_t larger = std::max(declared, headers);
+    if (larger > limits.max_object_count) {
+        return unexpected(PdfError::object_count_exceeded(larger, limits.max_object_count));
+    }
+    return {};
+}
+
+HeaderRepair repair_header(std::string& copy) {
+    HeaderRepair result;
+    const size_t header = copy.find("%PDF-");
+    if (header == kNotFound) return result;
+    if (header > 0) {
+        copy.erase(0, header);
+        result.shift = header;
+        result.changed = true;
+    }
+    const size_t eol = find_line_end(copy, 5);
+    if (eol == kNotFound) return result;
+    // Only bytes of the header line itself are mended.
+    if (eol > 7 && copy[6] == '.' && is_ascii_digit(static_cast<unsigned char>(copy[7])) &&
+        !is_ascii_digit(static_cast<unsigned char>(copy[5]))) {
+        copy[5] = '1';
+        result.changed = true;
+    }
+    if (eol >= 9 && std::all_of(copy.begin() + 8, copy.begin() + static_cast<std::ptrdiff_t>(eol),
+                                [](char c) { return c == ' ' || c == '\t'; })) {
+        copy[8] = '\n';
+        result.changed = true;
+    }
+    return result;
+}
+
+bool rebase_offsets(std::string& copy, size_t shift) {
+    if (shift == 0) return false;
+    bool changed = false;
+    for_each_table_line(copy, [&](size_t start, std::string_view line) {
+        if (line.size() < 18 || line[10] != ' ' || line[16] != ' ') return;
+        // Only in-use entries hold byte offsets; a free entry's first field is
+        // the next free object number and must keep its value.
+        if (line[17] != 'n') return;
+        auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
+        if (!offset || *offset < shift) return;
+        std::string rebased = ten_digits(*offset - shift);
+        copy.replace(start, 10, rebased);
+        changed = true;
+    });
+
+    const size_t keyword = copy.rfind("startxref");
+    if (keyword == kNotFound) return changed;
+    size_t digits = keyword + 9;
+    while (digits < copy.size() && !is_ascii_digit(static_cast<unsigned char>(copy[digits]))) ++digits;
+    size_t digits_end = digits;
+    while (digits_end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[digits_end]))) ++digits_end;
+    std::string_view run = std::string_view(copy).substr(digits, digits_end - digits);
+    const size_t significant = run.find_first_not_of('0');
+    auto value = significant == kNotFound ? std::optional<uint64_t>(0) : parse_decimal<uint64_t>(run.substr(significant));
+    if (!run.empty() && value && *value >= shift) {
+        copy.replace(digits, run.size(), std::to_string(*value - shift));
+        changed = true;
+    }
+    return changed;
+}
+
+bool repair_startxref_whitespace(std::string& copy) {
+    auto parts = final_startxref_parts(copy);
+    if (!parts || parts->value >= copy.size() || !is_pdf_whitespace(static_cast<unsigned char>(copy[parts->value]))) {
+        return false;
+    }
+    size_t target = parts->value;
+    while (target < copy.size() && is_pdf_whitespace(static_cast<unsigned char>(copy[target]))) ++target;
+    if (!stands_at(copy, target, "xref")) return false;
+    const std::string digits = std::to_string(target);
+    if (digits.size() != parts->digits_end - parts->digits_begin) return false;
+    copy.replace(parts->digits_begin, digits.size(), digits);
+    return true;
+}
+
+bool repair_xref_entry_eols(std::string& copy) {
+    auto xref = final_startxref(copy);
+    if (!xref || !stands_at(copy, *xref, "xref")) return false;
+
+    std::vector<size_t> insert_before;  // end-of-line positions that get a SPACE
+    size_t line = *xref + 4;
+    for (;;) {
+        const size_t eol = find_line_end(copy, line);
+        if (eol == kNotFound) break;
+        std::string_view text = std::string_view(copy).substr(line, eol - line);
+        if (text == "trailer") break;
+        const size_t next = after_line_end(copy, eol);
+        const bool one_byte_marker = next == eol + 1;
+        auto fields = line_fields(text);
+        if (fields.size() >= 3 && (fields[2] == "n" || fields[2] == "f") && one_byte_marker && copy[eol - 1] != ' ') {
+            insert_before.push_back(eol);
+        }
+        line = next;
+    }
+    if (insert_before.empty()) return false;
+
+    std::string rebuilt;
+    rebuilt.reserve(copy.size() + insert_before.size());
+    size_t from = 0;
+    for (size_t at : insert_before) {
+        rebuilt.append(copy, from, at - from);
+        rebuilt.push_back(' ');
+        from = at;
+    }
+    rebuilt.append(copy, from, std::string::npos);
+    copy = std::move(rebuilt);
+
+    // The table moved nothing before it, so the keyword keeps its position.
+    if (auto parts = final_startxref_parts(copy)) {
+        copy.replace(parts->digits_begin, parts->digits_end - parts->digits_begin, std::to_string(*xref));
+    }
+    return true;
+}
+
+bool repair_xref_layout(std::string& copy) {
+    auto start = final_startxref(copy);
+    if (!start) return false;
+    bool changed = false;
+    const size_t n = copy.size();
+    // Tables reached through /Prev could overlap each other; the chain reads
+    // no more than the shared budget, so that cannot make it quadratic.
+    ScanBudget budget = ScanBudget::for_input(n);
+    auto spend = [&](size_t bytes) {
+        if (bytes > budget.remaining) {
+            budget.remaining = 0;
+            return false;
+        }
+        budget.remaining -= bytes;
+        return true;
+    };
+    std::unordered_set<size_t> visited;
+    size_t position = *start;
+    for (;;) {
+        if (position >= n || !visited.insert(position).second || !stands_at(copy, position, "xref")) break;
+        if (position + 5 < n && copy[position + 4] == '\n' && copy[position + 5] == '\n') {
+            copy[position + 4] = ' ';
+            changed = true;
+        }
+        const size_t first_lf = copy.find('\n', position + 4);
+        if (first_lf == kNotFound) break;
+
+        std::optional<size_t> prev;
+        size_t line = first_lf + 1;
+        for (;;) {
+            if (line >= n) break;
+            size_t run_end = line;
+            while (run_end < n && is_field_separator(static_cast<unsigned char>(copy[run_end]))) ++run_end;
+            if (run_end > line && run_end < n && is_ascii_digit(static_cast<unsigned char>(copy[run_end]))) {
+                std::fill(copy.begin() + static_cast<std::ptrdiff_t>(line), copy.begin() + static_cast<std::ptrdiff_t>(run_end), '0');
+                changed = true;
+            }
+            const size_t eol = find_line_end(copy, line);
+            const size_t line_end = eol == kNotFound ? n : eol;
+            const size_t next = eol == kNotFound ? n : after_line_end(copy, eol);
+            if (!spend(next - line)) break;
+            std::string_view text = std::string_view(copy).substr(line, line_end - line);
+
+            if (text == "trailer") {
+                RawParser parser{.bytes = copy, .position = next, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+                budget.arm(parser);
+                auto trailer = parser.parse_value(0);
+                budget.charge(parser, next);
+                if (trailer && trailer->as_dictionary()) {
+                    if (const RawValue* value = trailer->dictionary_value("Prev")) {
+                        if (auto link = value->as_link(); link && *link < n) prev = *link;
+                    }
+                }
+                break;
+            }
+            if (text.empty()) {
+                if (eol == kNotFound) break;
+                line = next;
+                continue;
+            }
+
+            // Subsection header: mend the separator, keeping both numbers and the line length.
+            size_t first_end = 0;
+            while (first_end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[first_end]))) ++first_end;
+            size_t second_start = first_end;
+            while (second_start < text.size() && !is_ascii_digit(static_cast<unsigned char>(text[second_start]))) ++second_start;
+            const size_t separator = second_start - first_end;
+            if (first_end > 0 && second_start < text.size() && (separator != 1 || text[first_end] != ' ')) {
+                std::string mended = std::string(separator - 1, '0');
+                mended.append(copy, line, first_end);
+                mended.push_back(' ');
+                copy.replace(line, mended.size(), mended);
+                changed = true;
+                text = std::string_view(copy).substr(line, line_end - line);
+            }
+            auto header = parse_subsection_header(text);
+            if (!header) break;
+            line = next;
+            bool ended = false;
+            for (size_t i = 0; i < header->entry_count; ++i) {
+                if (line >= n) {
+                    ended = true;
+                    break;
+                }
+                const size_t entry_eol = find_line_end(copy, line);
+                const size_t entry_next = entry_eol == kNotFound ? n : after_line_end(copy, entry_eol);
+                if (!spend(entry_next - line)) {
+                    ended = true;
+                    break;
+                }
+                line = entry_next;
+            }
+            if (ended) break;
+        }
+        if (!prev) break;
+        position = *prev;
+    }
+    return changed;
+}
+
+bool repair_xref_offsets(std::string& copy) {
+    // Which (object number, generation) pairs the tables ask for, so that the
+    // header walk keeps only those and is skipped when there is no table.
+    auto walk_entries = [&](const std::function<void(size_t line_start, uint64_t key)>& visit) {
+        std::optional<uint64_t> current;
+        for_each_table_line(copy, [&](size_t start, std::string_view line) {
+            auto fields = line_fields(line);
+            if (fields.size() == 2) {
+                auto first = parse_decimal<uint64_t>(fields[0]);
+                if (first && parse_decimal<uint64_t>(fields[1])) {
+                    current = *first;
+                    return;
+                }
+            }
+            if (!current || fields.size() < 3 || (fields[2] != "n" && fields[2] != "f")) return;
+            if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
+                if (auto generation = parse_decimal<uint16_t>(fields[1])) {
+                    visit(start, (*current << 16) | *generation);
+                }
+            }
+            ++*current;
+        });
+    };
+
+    std::vector<uint64_t> wanted;
+    walk_entries([&](size_t, uint64_t key) { wanted.push_back(key); });
+    if (wanted.empty()) return false;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    constexpr size_t kUnset = std::numeric_limits<size_t>::max();
+    std::vector<size_t> positions(wanted.size(), kUnset);
+    for_each_object_header(copy, [&](size_t position, const ObjectHeader& header) {
+        const uint64_t key = (uint64_t(header.object_number) << 16) | header.generation;
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
+        if (it != wanted.end() && *it == key) positions[size_t(it - wanted.begin())] = position;  // a later header wins
+        return true;
+    });
+
+    bool changed = false;
+    walk_entries([&](size_t line_start, uint64_t key) {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
+        const size_t position = positions[size_t(it - wanted.begin())];
+        if (position == kUnset || position >= kTenDigitLimit) return;
+        const std::string digits = ten_digits(position);
+        if (stands_at(copy, line_start, digits)) return;
+        copy.replace(line_start, 10, digits);
+        changed = true;
+    });
+    return changed;
+}
+
+bool repair_hex_strings(std::string& copy) {
+    bool changed = false;
+    const size_t n = copy.size();
+    size_t nesting = 0;  // literal string parentheses
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(copy[i]);
+        if (nesting > 0) {
+            if (c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == '(') ++nesting;
+            if (c == ')') --nesting;
+            ++i;
+            continue;
+        }
+        switch (c) {
+            case '%': {
+                const size_t eol = find_line_end(copy, i);
+                if (eol == kNotFound) return changed;
+                i = eol;
+                continue;
+            }
+            case '(':
+                nesting = 1;
+                ++i;
+                continue;
+            case '<':
+                if (i + 1 < n && copy[i + 1] == '<') {
+                    i += 2;
+                    continue;
+                }
+                for (++i; i < n && copy[i] != '>'; ++i) {
+                    const unsigned char d = static_cast<unsigned char>(copy[i]);
+                    if (!is_pdf_whitespace(d) && hex_digit_value(d) < 0) {
+                        copy[i] = '0';
+                        changed = true;
+                    }
+                }
+                ++i;
+                continue;
+            default:
+                break;
+        }
+        if (c == 's' && stands_at(copy, i, "stream") &&
+            (i == 0 || !is_pdf_regular(static_cast<unsigned char>(copy[i - 1]))) &&
+            (i + 6 == n || !is_pdf_regular(static_cast<unsigned char>(copy[i + 6])))) {
+            auto end = find_bounded_keyword(copy, "endstream", i + 6);
+            if (!end) return changed;
+            i = *end + 9;
+            continue;
+        }
+        ++i;
+    }
+    return changed;
+}
+
+std::optional<std::string> repair_for_object_reader(std::string_view bytes) {
+    std::string copy(bytes);
+    bool changed = false;
+    const HeaderRepair header = repair_header(copy);
+    changed |= header.changed;
+    if (header.shift > 0) changed |= rebase_offsets(copy, header.shift);
+    changed |= repair_startxref_whitespace(copy);
+    changed |= repair_xref_entry_eols(copy);
+    changed |= repair_xref_layout(copy);
+    changed |= repair_xref_offsets(copy);
+    changed |= repair_hex_strings(copy);
+    if (!changed) return std::nullopt;
+    return copy;
+}
+
+}  // namespace tessora::syntax

@@ -1,0 +1,44 @@
+// The two raw-byte steps that run before the object reader sees the input:
+// the object count that refuses a file with too many objects before any is
+// built, and the byte repair that mends common defects the strict reader
+// rejects. The repaired copy is only ever loaded; every raw-byte rule reads the
+// bytes as received.
+#pragma once
+
+#include "core/error.h"
+#include "core/limits.h"
+#include "core/result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessora::syntax {
+
+// Fails with ObjectCountExceeded when the in-use entries that the
+// cross-reference sections declare, or the one-line object headers in the
+// bytes, exceed max_object_count; with ReferenceDepthExceeded from the
+// revision walk. Encrypted files are counted too: object headers and
+// cross-reference sections are never encrypted.
+Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
+
+// A copy of the input with bytes before the header, a malformed header line,
+// shifted or misplaced cross-reference offsets, irregular cross-reference
+// layout and bad hexadecimal digits mended; none when nothing needed mending.
+std::optional<std::string> repair_for_object_reader(std::string_view bytes);
+
+// The single steps, in the order repair_for_object_reader runs them. Each
+// edits `copy` in place and returns whether it changed anything.
+struct HeaderRepair {
+    bool changed = false;
+    size_t shift = 0;  // bytes removed before %PDF-
+};
+HeaderRepair repair_header(std::string& copy);
+bool rebase_offsets(std::string& copy, size_t shift);
+bool repair_startxref_whitespace(std::string& copy);
+bool repair_xref_entry_eols(std::string& copy);
+bool repair_xref_layout(std::string& copy);
+bool repair_xref_offsets(std::string& copy);
+bool repair_hex_strings(std::string& copy);
+
+}  // namespace tessora::syntax

@@ -1,0 +1,173 @@
+#include "metadata/extension_schemas.h"
+
+#include "metadata/value_types.h"
+#include "metadata/xmp_namespaces.h"
+#include "metadata/xmp_property.h"
+
+#include <algorithm>
+
+namespace tessora::metadata {
+namespace {
+
+using xml::Document;
+using xml::NodeId;
+
+constexpr std::string_view kSchemaFields[] = {"schema", "namespaceURI", "prefix", "property", "valueType"};
+constexpr std::string_view kPropertyFields[] = {"name", "valueType", "category", "description"};
+constexpr std::string_view kValueTypeFields[] = {"type", "namespaceURI", "prefix", "description", "field"};
+constexpr std::string_view kFieldFields[] = {"name", "valueType", "description"};
+
+std::optional<XmpProperty> first_field(const Document& doc, NodeId node, std::string_view namespace_uri,
+                                       std::string_view local_name) {
+    const XmpProperties found = fields(doc, node, namespace_uri, local_name);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+// Present, simple, and written with exactly that prefix.
+bool field_is_well_written(const std::optional<XmpProperty>& field, std::string_view text, std::string_view prefix) {
+    return field && field->is_simple() && field->prefix(text) == std::optional<std::string_view>(prefix);
+}
+
+bool required_fields_are_simple(const Document& doc, NodeId item, std::string_view namespace_uri,
+                                std::span<const std::string_view> required) {
+    return std::all_of(required.begin(), required.end(), [&](std::string_view name) {
+        const auto field = first_field(doc, item, namespace_uri, name);
+        return field && field->is_simple();
+    });
+}
+
+// A container field (property, valueType, field): its first occurrence must
+// be a Seq of valid items, written with the expected prefix or none.
+template <typename ItemCheck>
+bool sequence_is_valid(const XmpProperty& field, std::string_view text, std::string_view prefix, ItemCheck valid) {
+    if (field.array_kind() != XmpArrayKind::Seq) return false;
+    for (NodeId item : field.array_items())
+        if (!valid(*field.document, item)) return false;
+    const auto written = field.prefix(text);
+    return !written || *written == prefix;
+}
+
+// Every occurrence of a container field whose value is an array, and every item of it.
+template <typename Visit>
+void for_each_array_item(const Document& doc, NodeId node, std::string_view namespace_uri, std::string_view name,
+                         Visit visit) {
+    for (const XmpProperty& field : fields(doc, node, namespace_uri, name)) {
+        if (!field.array_kind()) continue;
+        for (NodeId item : field.array_items()) visit(item);
+    }
+}
+
+bool value_is_known(const std::optional<XmpProperty>& field, const KnownTypes& known) {
+    const auto value = field->value();
+    return value && xmp_type_is_known(*value, known);
+}
+
+void inspect_property_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
+                                  CodeSet& codes) {
+    const std::string_view ns = ns::kPdfaProperty;
+    if (has_undefined_fields(doc, item, ns, kPropertyFields)) codes.insert(1);
+    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaProperty")) codes.insert(8);
+    const auto value_type = first_field(doc, item, ns, "valueType");
+    if (!field_is_well_written(value_type, text, "pdfaProperty") || !value_is_known(value_type, known))
+        codes.insert(9);
+    const auto category = first_field(doc, item, ns, "category");
+    const auto category_value = category ? category->value() : std::nullopt;
+    if (!field_is_well_written(category, text, "pdfaProperty") ||
+        !(category_value == "external" || category_value == "internal"))
+        codes.insert(10);
+    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaProperty")) codes.insert(11);
+}
+
+void inspect_field_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
+                               CodeSet& codes) {
+    const std::string_view ns = ns::kPdfaField;
+    if (has_undefined_fields(doc, item, ns, kFieldFields)) codes.insert(1);
+    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaField")) codes.insert(17);
+    const auto value_type = first_field(doc, item, ns, "valueType");
+    if (!field_is_well_written(value_type, text, "pdfaField") || !value_is_known(value_type, known)) codes.insert(18);
+    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaField")) codes.insert(19);
+}
+
+void inspect_value_type_description(const Document& doc, NodeId item, std::string_view text,
+                                    const KnownTypes& known, CodeSet& codes) {
+    const std::string_view ns = ns::kPdfaType;
+    if (has_undefined_fields(doc, item, ns, kValueTypeFields)) codes.insert(1);
+    const std::pair<std::string_view, uint8_t> simple_fields[] = {
+        {"type", 12}, {"namespaceURI", 13}, {"prefix", 14}, {"description", 15}};
+    for (const auto& [name, code] : simple_fields)
+        if (!field_is_well_written(first_field(doc, item, ns, name), text, "pdfaType")) codes.insert(code);
+    if (const auto field = first_field(doc, item, ns, "field")) {
+        if (!sequence_is_valid(*field, text, "pdfaType", field_item_is_valid)) codes.insert(16);
+    }
+    for_each_array_item(doc, item, ns, "field",
+                        [&](NodeId f) { inspect_field_description(doc, f, text, known, codes); });
+}
+
+}  // namespace
+
+bool has_undefined_fields(const Document& doc, NodeId node, std::string_view namespace_uri,
+                          std::span<const std::string_view> allowed) {
+    for (const XmpProperty& p : child_properties(doc, node)) {
+        const auto uri = p.namespace_uri();
+        if (!uri || *uri != namespace_uri) return true;
+        if (std::find(allowed.begin(), allowed.end(), p.local_name()) == allowed.end()) return true;
+    }
+    return false;
+}
+
+bool property_item_is_valid(const Document& doc, NodeId item) {
+    return !has_undefined_fields(doc, item, ns::kPdfaProperty, kPropertyFields) &&
+           required_fields_are_simple(doc, item, ns::kPdfaProperty, kPropertyFields);
+}
+
+bool value_type_item_is_valid(const Document& doc, NodeId item) {
+    constexpr std::string_view required[] = {"type", "namespaceURI", "prefix", "description"};
+    return !has_undefined_fields(doc, item, ns::kPdfaType, kValueTypeFields) &&
+           required_fields_are_simple(doc, item, ns::kPdfaType, required);
+}
+
+bool field_item_is_valid(const Document& doc, NodeId item) {
+    return !has_undefined_fields(doc, item, ns::kPdfaField, kFieldFields) &&
+           required_fields_are_simple(doc, item, ns::kPdfaField, kFieldFields);
+}
+
+void inspect_schema_definition(const Document& doc, NodeId schema, std::string_view text, CodeSet& codes) {
+    const std::string_view ns = ns::kPdfaSchema;
+    if (has_undefined_fields(doc, schema, ns, kSchemaFields)) codes.insert(1);
+    const std::pair<std::string_view, uint8_t> simple_fields[] = {{"schema", 3}, {"namespaceURI", 4}, {"prefix", 5}};
+    for (const auto& [name, code] : simple_fields)
+        if (!field_is_well_written(first_field(doc, schema, ns, name), text, "pdfaSchema")) codes.insert(code);
+
+    // The schema's own declared type names count even when their descriptions have defects.
+    KnownTypes known;
+    for (std::string_view name : kBuiltInTypeNames) known.insert(name);
+    for_each_array_item(doc, schema, ns, "valueType", [&](NodeId item) {
+        if (const auto type = first_field(doc, item, ns::kPdfaType, "type"))
+            if (const auto value = type->value()) known.insert(xmp_type_key(*value));
+    });
+
+    if (const auto property = first_field(doc, schema, ns, "property"))
+        if (!sequence_is_valid(*property, text, "pdfaSchema", property_item_is_valid)) codes.insert(6);
+    if (const auto value_type = first_field(doc, schema, ns, "valueType"))
+        if (!sequence_is_valid(*value_type, text, "pdfaSchema", value_type_item_is_valid)) codes.insert(7);
+
+    for_each_array_item(doc, schema, ns, "property",
+                        [&](NodeId item) { inspect_property_description(doc, item, text, known, codes); });
+    for_each_array_item(doc, schema, ns, "valueType",
+                        [&](NodeId item) { inspect_value_type_description(doc, item, text, known, codes); });
+}
+
+CodeSet inspect_extension_schemas(const Document& doc, NodeId rdf, std::string_view text) {
+    CodeSet codes;
+    for (const XmpProperty& p : top_level_properties(doc, rdf, text)) {
+        const auto uri = p.namespace_uri();
+        if (!uri || *uri != ns::kPdfaExtension || p.local_name() != "schemas") continue;
+        if (p.array_kind() != XmpArrayKind::Bag || p.prefix(text) != std::optional<std::string_view>("pdfaExtension"))
+            codes.insert(2);
+        for (NodeId schema : p.array_items()) inspect_schema_definition(doc, schema, text, codes);
+    }
+    return codes;
+}
+
+}  // namespace tessora::metadata

@@ -1,0 +1,409 @@
+#include "core/repair.h"
+
+#include "core/revisions.h"
+#include "pdf/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tessora::syntax {
+namespace {
+
+std::string ten(size_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%010zu", value);
+    return buffer;
+}
+
+struct Built {
+    std::string bytes;
+    std::vector<size_t> offsets;  // of objects 1, 2, ...
+    size_t xref = 0;
+};
+
+// A classic file: the objects numbered from 1, one table, a trailer, startxref.
+Built classic(const std::vector<std::string>& bodies, const std::string& trailer_extra = "",
+              const std::string& header = "%PDF-1.4\n") {
+    Built b;
+    b.bytes = header + "%\xE2\xE3\xCF\xD3\n";
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        b.offsets.push_back(b.bytes.size());
+        b.bytes += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    b.xref = b.bytes.size();
+    b.bytes += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : b.offsets) b.bytes += ten(offset) + " 00000 n \n";
+    b.bytes += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R" + trailer_extra +
+               " >>\nstartxref\n" + std::to_string(b.xref) + "\n%%EOF\n";
+    return b;
+}
+
+const std::vector<std::string> kBodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                          "<< /Length 8 >>\nstream\nBT ET q\nendstream"};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// ---------------------------------------------------------------- preflight
+
+SafetyLimits with_count(size_t count) {
+    SafetyLimits limits;
+    limits.max_object_count = count;
+    return limits;
+}
+
+// A table that declares `in_use` entries, in a file with `headers` objects.
+std::string declaring(size_t in_use, size_t headers, const std::string& trailer_extra = "") {
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < headers; ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n<< >>\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(in_use + 1) + "\n0000000000 65535 f \n";
+    for (size_t i = 0; i < in_use; ++i) out += ten(i < offsets.size() ? offsets[i] : 9) + " 00000 n \n";
+    out += "trailer\n<< /Size " + std::to_string(in_use + 1) + trailer_extra + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(Preflight, DeclaredAndFoundObjectsAgainstTheLimit) {
+    struct Case {
+        std::string bytes;
+        std::optional<PdfError> error;
+    };
+    const Case cases[] = {
+        {declaring(10, 10), std::nullopt},
+        {declaring(12, 3), PdfError::object_count_exceeded(12, 10)},
+        {declaring(3, 11), PdfError::object_count_exceeded(11, 10)},
+        // The header count stops one past the limit.
+        {declaring(3, 40), PdfError::object_count_exceeded(11, 10)},
+        {declaring(12, 40), PdfError::object_count_exceeded(12, 10)},
+        // Naming /Encrypt does not escape the count.
+        {declaring(12, 3, " /Encrypt 9 0 R"), PdfError::object_count_exceeded(12, 10)},
+        {declaring(3, 11, " /Encrypt << /Filter /Standard >>"), PdfError::object_count_exceeded(11, 10)},
+    };
+    for (const auto& c : cases) {
+        auto result = preflight_object_limit(c.bytes, with_count(10));
+        ASSERT_EQ(result.has_value(), !c.error.has_value());
+        if (!result) {
+            EXPECT_EQ(result.error(), *c.error);
+        }
+    }
+}
+
+TEST(Preflight, OnlyOneLineHeadersOutsideStreamDataCount) {
+    std::string bytes = "%PDF-1.4\n";
+    for (int i = 1; i <= 10; ++i) bytes += std::to_string(i) + " 0 obj\n<< >>\nendobj\n";
+    const std::string tail = "startxref\n0\n%%EOF\n";
+    EXPECT_TRUE(preflight_object_limit(bytes + tail, with_count(10)));
+    // Not counted: a header preceded by a space, a header followed by its value
+    // on the same line, a header inside stream data that /Length delimits.
+    const std::string not_counted[] = {
+        " 11 0 obj\n<< >>\nendobj\n",
+        "11 0 obj << >>\nendobj\n",
+        "11 0 obj\n<< /Length 20 >>\nstream\n12 0 obj\n<< >>\nendobj\nendstream\nendobj\n",
+        "11 0 obj\n<< /Length 99 >>\nstream\n12 0 obj\n<< >>\nendobj\nendstream\nendobj\n",
+    };
+    for (const auto& extra : not_counted) {
+        auto result = preflight_object_limit(bytes + extra + tail, with_count(10));
+        bool counted_only_stream_object = extra.find("stream") != std::string::npos;
+        if (counted_only_stream_object) {
+            ASSERT_FALSE(result) << extra;
+            EXPECT_EQ(result.error(), PdfError::object_count_exceeded(11, 10)) << extra;
+            EXPECT_TRUE(preflight_object_limit(bytes + extra + tail, with_count(11))) << extra;
+        } else {
+            EXPECT_TRUE(result) << extra;
+        }
+    }
+    // Stream data that no endstream closes hides everything after it.
+    EXPECT_TRUE(preflight_object_limit(bytes + "11 0 obj\n<< >>\nstream\n12 0 obj\n" + tail, with_count(11)));
+}
+
+TEST(Preflight, RevisionErrorsAndSmallLimits) {
+    std::string older = declaring(6, 0);
+    // A newer section whose trailer needs more values than the object limit
+    // still chains to the older one.
+    size_t older_xref = older.find("xref");
+    std::string bytes = older;
+    size_t newer_xref = bytes.size();
+    bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Prev " + std::to_string(older_xref) + " /A [";
+    for (int i = 0; i < 50; ++i) bytes += " 0";
+    bytes += "] >>\nstartxref\n" + std::to_string(newer_xref) + "\n%%EOF\n";
+    auto result = preflight_object_limit(bytes, with_count(5));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PdfError::object_count_exceeded(6, 5));
+
+    SafetyLimits one_revision;
+    one_revision.max_xref_revisions = 1;
+    auto revisions_error = preflight_object_limit(bytes, one_revision);
+    ASSERT_FALSE(revisions_error);
+    EXPECT_EQ(revisions_error.error(), PdfError::reference_depth_exceeded(1));
+}
+
+TEST(Preflight, OverlappingStreamDictionariesStayLinear) {
+    // Every header starts a dictionary whose string runs to the end of the
+    // file; reading each in full would cost the square of the input. The walk
+    // still counts every header.
+    std::string bytes = "%PDF-1.4\n";
+    const int count = 20000;
+    for (int i = 1; i <= count; ++i) bytes += std::to_string(i) + " 0 obj\n<< /A <\n";
+    EXPECT_TRUE(preflight_object_limit(bytes, with_count(count)));
+    auto result = preflight_object_limit(bytes, with_count(count - 1));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PdfError::object_count_exceeded(count, count - 1));
+}
+
+// ------------------------------------------------------------------- repair
+
+TEST(Repair, NothingToMendGivesNothing) {
+    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes));
+    EXPECT_FALSE(repair_for_object_reader(""));
+    EXPECT_FALSE(repair_for_object_reader("not a pdf at all"));
+    // Comments, literal strings and stream data may hold anything.
+    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes));
+}
+
+TEST(Repair, BytesBeforeTheHeader) {
+    // A producer counted ten junk bytes in every offset; the objects are
+    // placed so that the startxref value loses a digit when rebased.
+    const size_t unpadded = classic(kBodies).xref;
+    std::vector<std::string> bodies = kBodies;
+    bodies.push_back("(" + std::string(995 - unpadded - 18, 'x') + ")");
+    Built b = classic(bodies);
+    ASSERT_EQ(b.xref, 995u);
+    // Object 0 heads a free list that goes on to object 12: a free entry's
+    // first field is an object number, not an offset.
+    const std::string expected = replaced(b.bytes, "0000000000 65535 f \n", "0000000012 65535 f \n");
+    std::string written = expected;
+    for (size_t offset : b.offsets) written = replaced(written, ten(offset) + " 00000 n", ten(offset + 10) + " 00000 n");
+    written = replaced(written, "startxref\n995", "startxref\n1005");
+    EXPECT_EQ(repair_for_object_reader("0123456789" + written), expected);
+
+    // Without a table, only the bytes go and the startxref value shifts.
+    std::string stream_file = "junk%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n104\n%%EOF\n";
+    EXPECT_EQ(repair_for_object_reader(stream_file), std::string("%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n100\n%%EOF\n"));
+}
+
+TEST(Repair, HeaderLine) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"%PDF-x.4\n", "%PDF-1.4\n"},
+        {"%PDF-1.4  \n", "%PDF-1.4\n \n"},
+        {"%PDF-1.4 \t \r\n", "%PDF-1.4\n\t \r\n"},
+        {"%PDF-x.4 \n", "%PDF-1.4\n\n"},
+        {"%PDF-1.4 x\n", "%PDF-1.4 x\n"},
+        {"%PDF-1.4 \n", "%PDF-1.4\n\n"},
+        {"%PDF-\n.4\n", "%PDF-\n.4\n"},
+        {"%PDF-x.y\n", "%PDF-x.y\n"},
+        {"%PDF-1.4", "%PDF-1.4"},
+    };
+    for (const auto& c : cases) {
+        std::string copy = c.before;
+        repair_header(copy);
+        EXPECT_EQ(copy, c.after) << c.before;
+    }
+}
+
+TEST(Repair, RebaseSteps) {
+    std::string copy =
+        "%PDF-1.4\nxref\n0 3\n0000000007 65535 f \n0000000015 00000 n \n0000000005 00000 n \n"
+        "trailer\n0000000020 00000 n \nstartxref 9 startxref\n\n 0012 x 30\n";
+    EXPECT_TRUE(rebase_offsets(copy, 10));
+    EXPECT_EQ(copy,
+              "%PDF-1.4\nxref\n0 3\n0000000007 65535 f \n0000000005 00000 n \n0000000005 00000 n \n"
+              "trailer\n0000000020 00000 n \nstartxref 9 startxref\n\n 2 x 30\n");
+    std::string nothing = "xref\n0000000005 00000 n \ntrailer\nstartxref 4\n";
+    EXPECT_FALSE(rebase_offsets(nothing, 10));
+}
+
+TEST(Repair, StartxrefPointingAtWhiteSpace) {
+    Built b = classic(kBodies);
+    // One blank line before xref: the offset keeps its digit count.
+    std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
+    auto repaired = repair_for_object_reader(before);
+    ASSERT_TRUE(repaired);
+    EXPECT_NE(repaired->find("startxref\n" + std::to_string(b.xref + 1)), std::string::npos);
+    // Not followed by xref: nothing to mend.
+    std::string copy = "%PDF-1.4\n  junk\nstartxref\n9\n%%EOF";
+    EXPECT_FALSE(repair_startxref_whitespace(copy));
+    // A different digit count is left alone.
+    copy = "%PDF-1.4\n\nxref\nstartxref\n9\n%%EOF";
+    EXPECT_FALSE(repair_startxref_whitespace(copy));
+}
+
+TEST(Repair, EntryEndOfLineMarkers) {
+    Built b = classic(kBodies);
+    // Entries written as 19 bytes ending in a bare LF, and one ending in CR,
+    // in a table that startxref reaches over two blank lines.
+    std::string before = b.bytes;
+    for (size_t offset : b.offsets) before = replaced(before, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
+    before = replaced(before, "0000000000 65535 f \n", "0000000000 65535 f\r");
+    before = replaced(before, "\nxref\n", "\n\n\nxref\n");
+    std::string expected = replaced(b.bytes, "\nxref\n", "\n\n\nxref\n");
+    expected = replaced(expected, "0000000000 65535 f \n", "0000000000 65535 f \r");
+    expected = replaced(expected, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 2));
+    EXPECT_EQ(repair_for_object_reader(before), expected);
+
+    // CR LF markers and entries already ending in a SPACE stay as they are.
+    std::string crlf = "%PDF-1.4\nxref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n<< >>\r\nstartxref\n9\n%%EOF\n";
+    EXPECT_FALSE(repair_xref_entry_eols(crlf));
+}
+
+TEST(Repair, CrossReferenceLayout) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const std::string entry = "0000000000 65535 f \n";
+    const Case cases[] = {
+        {"xref\n\n0 1\n" + entry, "xref \n0 1\n" + entry},
+        {"xref\n12\t\t3\n" + entry + entry + entry, "xref\n012 3\n" + entry + entry + entry},
+        {"xref\r\n12\t\t3\r\n" + entry + entry + entry, "xref\r\n012 3\r\n" + entry + entry + entry},
+        {"xref\n  0 1\n" + entry, "xref\n000 1\n" + entry},
+        {"xref\n0 1\n" + entry + "\t5  1\n" + entry, "xref\n0 1\n" + entry + "005 1\n" + entry},
+    };
+    for (const auto& c : cases) {
+        std::string copy = "%PDF-1.4\n" + c.before + "trailer\n<< >>\nstartxref\n9\n%%EOF\n";
+        std::string expected = "%PDF-1.4\n" + c.after + "trailer\n<< >>\nstartxref\n9\n%%EOF\n";
+        EXPECT_TRUE(repair_xref_layout(copy)) << c.before;
+        EXPECT_EQ(copy, expected) << c.before;
+        // The mended subsection headers now read as single-spaced.
+        auto revisions = inspect_revisions(copy, SafetyLimits{});
+        ASSERT_TRUE(revisions && revisions->size() == 1) << c.before;
+        EXPECT_TRUE((*revisions)[0].subsection_spacing_ok) << c.before;
+    }
+}
+
+TEST(Repair, CrossReferenceLayoutFollowsPrev) {
+    std::string bytes = "%PDF-1.4\n";
+    size_t older = bytes.size();
+    bytes += "xref\n0\t\t1\n0000000000 65535 f \ntrailer\n<< /Prev " + std::to_string(0) + " >>\n";
+    size_t newer = bytes.size();
+    bytes += "xref\n\n3  1\n0000000009 00000 n \ntrailer\n<< /Prev " + std::to_string(older) + " >>\nstartxref\n" +
+             std::to_string(newer) + "\n%%EOF\n";
+    EXPECT_TRUE(repair_xref_layout(bytes));
+    EXPECT_NE(bytes.find("xref\n00 1\n"), std::string::npos);
+    EXPECT_NE(bytes.find("xref \n03 1\n"), std::string::npos);
+}
+
+TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
+    Built b = classic(kBodies);
+    // Object 3's entry points into the middle of its dictionary; object 2's
+    // names a position past the end.
+    std::string before = replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n");
+    before = replaced(before, ten(b.offsets[1]) + " 00000 n", "9999999999 00000 n");
+    auto repaired = repair_for_object_reader(before);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(*repaired, b.bytes);
+
+    // An entry for an object that has no header, or another generation, stays.
+    std::string missing = replaced(b.bytes, "2 0 obj", "2 1 obj");
+    missing = replaced(missing, ten(b.offsets[1]) + " 00000 n", ten(b.offsets[1] + 3) + " 00000 n");
+    std::string copy = missing;
+    EXPECT_FALSE(repair_xref_offsets(copy));
+    EXPECT_EQ(copy, missing);
+}
+
+TEST(Repair, LaterHeaderOfTheSameObjectWins) {
+    Built b = classic({"<< /A 1 >>", "<< /B 2 >>"});
+    std::string updated = b.bytes;
+    size_t again = updated.size();
+    updated += "1 0 obj\n<< /A 3 >>\nendobj\n";
+    size_t xref = updated.size();
+    updated += "xref\n1 1\n" + ten(b.offsets[0]) + " 00000 n \ntrailer\n<< /Prev " + std::to_string(b.xref) +
+               " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string copy = updated;
+    EXPECT_TRUE(repair_xref_offsets(copy));
+    EXPECT_NE(copy.find("xref\n1 1\n" + ten(again) + " 00000 n \n"), std::string::npos);
+    // The older table is rewritten to the same newest header.
+    EXPECT_EQ(copy.find(ten(b.offsets[0]) + " 00000 n"), std::string::npos);
+}
+
+TEST(Repair, HexadecimalStrings) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"<4G 7z>", "<40 70>"},
+        {"<< /ID [<0g\n1h>] >>", "<< /ID [<00\n10>] >>"},
+        {"(a <zz> \\( <zz>) <zz>", "(a <zz> \\( <zz>) <00>"},
+        {"(a (b) <zz>) <zz>", "(a (b) <zz>) <00>"},
+        {"% <zz>\n<zz>", "% <zz>\n<00>"},
+        {"stream\n<zz>\nendstream <zz>", "stream\n<zz>\nendstream <00>"},
+        {"xstream <zz>", "xstream <00>"},
+        {"stream <zz> endstreamx", "stream <zz> endstreamx"},
+        {"<zz", "<00"},
+        {") <z>", ") <0>"},
+    };
+    for (const auto& c : cases) {
+        std::string copy = c.before;
+        repair_hex_strings(copy);
+        EXPECT_EQ(copy, c.after) << c.before;
+    }
+    std::string unchanged = "<< /A <0aF9> >> % <zz";
+    EXPECT_FALSE(repair_hex_strings(unchanged));
+}
+
+// --------------------------------------------------- repaired copies load
+
+std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode mode) {
+    pdf::LoadOptions options;
+    options.header_mode = mode;
+    auto document = pdf::load(std::make_shared<const std::string>(bytes), options);
+    if (document) return std::nullopt;
+    return document.error().message;
+}
+
+TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
+    Built b = classic(kBodies);
+    std::string nineteen_byte_entries = b.bytes;
+    for (size_t offset : b.offsets) {
+        nineteen_byte_entries = replaced(nineteen_byte_entries, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
+    }
+    std::string junk_counted = b.bytes;
+    for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
+    junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 7));
+
+    struct Case {
+        const char* defect;
+        std::string bytes;
+        pdf::HeaderMode mode = pdf::HeaderMode::Lenient;
+    };
+    const Case cases[] = {
+        {"bytes before the header, counted in every offset", "garbage" + junk_counted},
+        {"no digit after %PDF-", replaced(b.bytes, "%PDF-1.4", "%PDF-x.4")},
+        {"blanks after the version", classic(kBodies, "", "%PDF-1.4  \n").bytes, pdf::HeaderMode::Strict},
+        {"startxref at a blank line", replaced(b.bytes, "\nxref\n", "\n\nxref\n")},
+        {"19-byte entries", nineteen_byte_entries},
+        {"blank line after xref", replaced(b.bytes, "\nxref\n0 5\n", "\nxref\n\n0 5\n")},
+        {"subsection header with tabs", replaced(b.bytes, "xref\n0 5\n", "xref\n0\t\t5\n")},
+        {"offset into the middle of an object",
+         replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n")},
+        {"non-hex digit in a hexadecimal string", classic({kBodies[0], kBodies[1], kBodies[2], "<< /ID <4G> >>"}).bytes},
+    };
+    ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
+    for (const auto& c : cases) {
+        EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
+        auto repaired = repair_for_object_reader(c.bytes);
+        ASSERT_TRUE(repaired) << c.defect;
+        EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
+    }
+}
+
+}  // namespace
+}  // namespace tessora::syntax
