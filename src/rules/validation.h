@@ -4,7 +4,9 @@
 
 #include "core/error.h"
 #include "core/limits.h"
+#include "core/model.h"
 #include "core/profile.h"
+#include "core/syntax.h"
 #include "core/result.h"
 #include "rules/report.h"
 
@@ -43,6 +45,17 @@ Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optio
 Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::string> bytes,
                                                      std::optional<ValidationProfile> profile,
                                                      const SafetyLimits& limits);
+
+// The profile the document's XMP identification declares: MissingProfile
+// without XMP or identification, InvalidProfileDeclaration for a packet that
+// does not parse, both schemas, or values that name no known profile.
+Result<ValidationProfile, ValidationError> declared_profile(const PdfDocument& document);
+
+// The compliance road's pre-check: true when a condition that the profile
+// needs fails (header, trailer identifier, encryption, catalog, metadata
+// stream and its XMP identification).
+bool has_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header,
+                           ValidationProfile profile);
 
 // UnsupportedProfile when a profile is given that is not implemented.
 Result<void, ValidationError> check_given_profile(std::optional<ValidationProfile> profile);

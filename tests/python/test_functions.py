@@ -11,7 +11,10 @@ import pytest
 import _tessora
 
 Profile = _tessora.ValidationProfile
-NOT_LOADED = "PDF parser rejected the input: document loading is not available yet"
+# What the object reader says about the truncated inputs these tests use.
+NO_HEADER = "PDF parser rejected the input: no PDF header found"
+NO_XREF = "PDF parser rejected the input: startxref not found"
+HEADER_ONLY = "PDF parser rejected the input: PDF header line has data after the version"
 PATH_FUNCTIONS = [_tessora.validate_pdf, _tessora.is_pdf_compliant]
 BYTES_FUNCTIONS = [_tessora.validate_pdf_bytes, _tessora.is_pdf_compliant_bytes]
 ALL_FUNCTIONS = PATH_FUNCTIONS + BYTES_FUNCTIONS
@@ -45,7 +48,7 @@ def test_path_forms(function, tmp_path):
     # Undecodable file-name bytes travel as surrogates and come back as bytes.
     odd = tmp_path / os.fsdecode(b"\xff\xfe.pdf")
     odd.write_bytes(b"%PDF-1.4\n")
-    assert error_text(lambda: function(str(odd), Profile.PDF_A_1B)) == NOT_LOADED
+    assert error_text(lambda: function(str(odd), Profile.PDF_A_1B)) == NO_XREF
 
 
 @pytest.mark.parametrize("function", PATH_FUNCTIONS)
@@ -67,9 +70,9 @@ def test_bytes_subclass_and_empty_bytes(function):
     class Blob(bytes):
         pass
 
-    assert error_text(lambda: function(Blob(b"%PDF-1.4"), Profile.PDF_A_1B)) == NOT_LOADED
+    assert error_text(lambda: function(Blob(b"%PDF-1.4"), Profile.PDF_A_1B)) == HEADER_ONLY
     # Empty input is an error, never a plain False.
-    assert error_text(lambda: function(b"")) == NOT_LOADED
+    assert error_text(lambda: function(b"")) == NO_HEADER
 
 
 @pytest.mark.parametrize("function", ALL_FUNCTIONS)
@@ -116,7 +119,7 @@ def test_limits_reach_the_core(tmp_path):
     for function in PATH_FUNCTIONS:
         assert error_text(lambda: function(path, limits=limits)) == expected
     exact = _tessora.SafetyLimits(max_input_size=8)
-    assert error_text(lambda: _tessora.validate_pdf(path, limits=exact)) == NOT_LOADED
+    assert error_text(lambda: _tessora.validate_pdf(path, limits=exact)) == HEADER_ONLY
 
 
 def test_directory_is_an_io_error(tmp_path):
@@ -132,7 +135,7 @@ def test_embedded_nul_in_path_does_not_open_a_shorter_path(tmp_path):
 
 def test_many_threads_at_once():
     cases = [
-        (lambda: _tessora.validate_pdf_bytes(b"%PDF-1.4", Profile.PDF_A_1B), NOT_LOADED),
+        (lambda: _tessora.validate_pdf_bytes(b"%PDF-1.4", Profile.PDF_A_1B), HEADER_ONLY),
         (lambda: _tessora.is_pdf_compliant(MISSING), "could not read input: No such file or directory"),
         (lambda: _tessora.is_pdf_compliant_bytes(b"x", Profile.PDF_UA_2),
          "validation profile PDF/UA-2 is not implemented yet"),
@@ -196,7 +199,7 @@ def test_validation_runs_without_the_interpreter_lock(tmp_path):
         t.join()
         print(result[0])
     """)
-    assert output == NOT_LOADED + "\n"
+    assert output == NO_XREF + "\n"
 
 
 def test_limits_in_use_refuse_assignment(tmp_path):
@@ -232,4 +235,4 @@ def test_limits_in_use_refuse_assignment(tmp_path):
         limits.max_object_count = 9
         print(limits.max_object_count)
     """)
-    assert output.splitlines() == ["RuntimeError Already borrowed", "1", NOT_LOADED, "9"]
+    assert output.splitlines() == ["RuntimeError Already borrowed", "1", NO_HEADER, "9"]

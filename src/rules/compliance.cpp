@@ -1,0 +1,124 @@
+// The yes-or-no road: the same loading and scanning as a full validation, a
+// pre-check over the document summary and the raw header, then the rule
+// driver stopping at its first failing stage.
+#include "rules/validation.h"
+
+#include "metadata/dates.h"
+#include "metadata/xmp.h"
+#include "rules/pdfa_driver.h"
+#include "rules/profiles.h"
+#include "rules/syntax_rules.h"
+
+#include <utility>
+
+namespace tessora::validation {
+
+namespace {
+
+bool present_and_not_empty(const std::optional<std::string>& id) { return id && !id->empty(); }
+
+bool trailer_id_acceptable(const PdfDocument& document, const syntax::HeaderSummary& header,
+                           ValidationProfile profile) {
+    if (is_pdfa2_or_3(profile)) {
+        return header.linearized ? present_and_not_empty(header.first_trailer_id)
+                                 : present_and_not_empty(header.last_trailer_id);
+    }
+    if (header.linearized) {
+        if (!header.first_trailer_has_id) return false;
+        return !header.last_trailer_id || header.first_trailer_id == header.last_trailer_id;
+    }
+    return header.last_trailer_id || document.trailer_id;
+}
+
+bool metadata_stream_acceptable(const PdfDocument& d) {
+    return d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok;
+}
+
+bool has_pdfa_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header,
+                                ValidationProfile profile) {
+    std::vector<ValidationFailure> scratch;
+    syntax_rules::validate_header(profile, header, scratch);
+    if (!scratch.empty()) return true;
+    if (!trailer_id_acceptable(document, header, profile)) return true;
+    if (document.encrypted || !document.has_catalog) return true;
+    if (!metadata_stream_acceptable(document) || document.metadata_has_filter) return true;
+    if (document.xmp_error || !document.xmp) return true;
+    const metadata::XmpMetadata& xmp = *document.xmp;
+    if (xmp.packet_has_bytes_attribute || xmp.packet_has_encoding_attribute) return true;
+    if (!xmp.has_pdfaid_schema) return true;
+    if (!xmp.is_utf8_encoded && !is_pdfa1(profile)) return true;
+    if (!xmp.extension_schema_codes.empty() || !xmp.undefined_predefined_properties.empty() ||
+        !xmp.predefined_value_type_mismatches.empty() || !xmp.undefined_extension_properties.empty() ||
+        !xmp.extension_value_type_mismatches.empty()) {
+        return true;
+    }
+    // The corr property's prefix does not count for PDF/A-1.
+    for (const auto code : xmp.pdfaid_prefix_codes) {
+        if (!(is_pdfa1(profile) && code == 7)) return true;
+    }
+    if (xmp.pdfaid_part_values.size() != 1 ||
+        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != pdfa_driver::pdfa_part(profile)) {
+        return true;
+    }
+    return xmp.pdfaid_conformance_values.size() != 1 ||
+           !pdfa_driver::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
+}
+
+bool has_pdfua1_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header) {
+    if (!document.xmp || !document.xmp->has_pdfuaid_schema) return true;
+    const metadata::XmpMetadata& xmp = *document.xmp;
+    if (xmp.pdfuaid_part_values.size() != 1 || metadata::xmp_integer_value(xmp.pdfuaid_part_values.front()) != 1) {
+        return true;
+    }
+    for (const uint8_t code : {3, 4, 5}) {
+        if (xmp.pdfuaid_prefix_codes.contains(code)) return true;
+    }
+    if (document.encrypted &&
+        !(document.encryption_permissions && (*document.encryption_permissions & 0x200))) {
+        return true;
+    }
+    if (!header.header_1x_valid) return true;
+    if (!metadata_stream_acceptable(document)) return true;
+    return !xmp.has_dc_title;
+}
+
+}  // namespace
+
+bool has_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header,
+                           ValidationProfile profile) {
+    if (profile == ValidationProfile::PdfUa1) return has_pdfua1_preflight_failure(document, header);
+    return has_pdfa_preflight_failure(document, header, profile);
+}
+
+Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optional<ValidationProfile> profile,
+                                               const SafetyLimits& limits) {
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    TESSORA_TRY(bytes, read_file(path, limits.max_input_size));
+    return is_pdf_compliant_bytes(std::make_shared<const std::string>(std::move(bytes)), profile, limits);
+}
+
+Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::string> bytes,
+                                                     std::optional<ValidationProfile> profile,
+                                                     const SafetyLimits& limits) {
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(bytes, limits));
+    // Unlike the validate road, the declaration is read before the scan and
+    // the inspections.
+    if (!profile) {
+        TESSORA_TRY(declared, declared_profile(preparation.document));
+        profile = declared;
+    }
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    TESSORA_TRY(syntax_summary, syntax::inspect(*bytes, preparation.object_document, limits));
+    const bool preflight_passed = !has_preflight_failure(preparation.document, syntax_summary.header, *profile);
+    // The inspections run whatever the pre-check said, so that their errors
+    // are returned for every document.
+    TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(preparation), *bytes, limits,
+                                                        std::move(syntax_summary), InspectionOptions{}));
+    auto& [document, inspections] = inspected;
+    const ValidationReport report =
+        pdfa_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
+    return preflight_passed && report.is_compliant;
+}
+
+}  // namespace tessora::validation

@@ -1,0 +1,34 @@
+// The PDF/UA-1 path of the rule driver: identification, header, encryption
+// permissions, the metadata stream with its title and language, the catalog
+// entries, the structure, content and font rules, and the finish with 104
+// checks.
+#pragma once
+
+#include "core/model.h"
+#include "core/pipeline.h"
+#include "features/document_features.h"
+#include "rules/report.h"
+
+#include <vector>
+
+namespace tessora::pdfua_driver {
+
+inline constexpr size_t kPdfUa1CheckCount = 104;
+
+// With `stop_at_first_failure` the run ends at the first stop point after a
+// stage that left failures.
+ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& inspections,
+                                 bool stop_at_first_failure);
+
+// The catalog rules: each appends at most one Conformance failure, blaming
+// its own dictionary when it is an indirect object, else the catalog.
+void validate_viewer_preferences(const document_features::DocumentFeatureSummary& features,
+                                 std::vector<ValidationFailure>& out);
+void validate_mark_info(const document_features::DocumentFeatureSummary& features,
+                        std::vector<ValidationFailure>& out);
+void validate_suspects(const document_features::DocumentFeatureSummary& features,
+                       std::vector<ValidationFailure>& out);
+void validate_struct_tree_root_presence(const document_features::DocumentFeatureSummary& features,
+                                        std::vector<ValidationFailure>& out);
+
+}  // namespace tessora::pdfua_driver

@@ -1,0 +1,123 @@
+#include "rules/validation.h"
+
+#include "metadata/dates.h"
+#include "metadata/xmp.h"
+#include "rules/debug_notation.h"
+#include "rules/pdfa_driver.h"
+#include "rules/profiles.h"
+
+#include <utility>
+
+namespace tessora::validation {
+
+namespace {
+
+using enum ValidationProfile;
+
+Unexpected<ValidationError> invalid_declaration(std::string detail) {
+    return unexpected(ValidationError::invalid_profile_declaration(std::move(detail)));
+}
+
+struct DeclaredPdfa {
+    int32_t part;
+    std::optional<std::string_view> conformance;  // none: no conformance declared
+    ValidationProfile profile;
+};
+
+// Parts 1 to 3 need a conformance letter; part 4 has its own letters.
+constexpr DeclaredPdfa kDeclaredPdfa[] = {
+    {1, "B", PdfA1b}, {1, "A", PdfA1a}, {2, "B", PdfA2b}, {2, "A", PdfA2a}, {2, "U", PdfA2u}, {3, "B", PdfA3b},
+    {3, "A", PdfA3a}, {3, "U", PdfA3u}, {4, std::nullopt, PdfA4}, {4, "E", PdfA4e}, {4, "F", PdfA4f},
+};
+
+Result<ValidationProfile, ValidationError> declared_pdfa_profile(const metadata::XmpMetadata& xmp) {
+    const auto& parts = xmp.pdfaid_part_values;
+    if (parts.size() != 1) {
+        return invalid_declaration("expected exactly one pdfaid:part value, found " + debug_notation::list(parts));
+    }
+    const std::optional<int32_t> part = metadata::xmp_integer_value(parts.front());
+    if (!part) {
+        return invalid_declaration("pdfaid:part value " + debug_notation::quoted(parts.front()) +
+                                   " is not an integer");
+    }
+    const auto& conformances = xmp.pdfaid_conformance_values;
+    if (conformances.size() > 1) {
+        return invalid_declaration("expected at most one pdfaid:conformance value, found " +
+                                   debug_notation::list(conformances));
+    }
+    std::optional<std::string> conformance;
+    if (!conformances.empty()) conformance = conformances.front();
+    for (const DeclaredPdfa& row : kDeclaredPdfa) {
+        if (row.part != *part) continue;
+        if (row.conformance.has_value() != conformance.has_value()) continue;
+        if (conformance && *conformance != *row.conformance) continue;
+        return row.profile;
+    }
+    return invalid_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
+                               debug_notation::optional_text(conformance) +
+                               " do not identify a known PDF/A profile");
+}
+
+Result<ValidationProfile, ValidationError> declared_pdfua_profile(const metadata::XmpMetadata& xmp) {
+    const auto& parts = xmp.pdfuaid_part_values;
+    if (parts.size() != 1) {
+        return invalid_declaration("expected exactly one pdfuaid:part value, found " + debug_notation::list(parts));
+    }
+    const std::optional<int32_t> part = metadata::xmp_integer_value(parts.front());
+    if (!part) {
+        return invalid_declaration("pdfuaid:part value " + debug_notation::quoted(parts.front()) +
+                                   " is not an integer");
+    }
+    if (*part == 1) return PdfUa1;
+    if (*part == 2) return PdfUa2;
+    return invalid_declaration("pdfuaid:part " + std::to_string(*part) + " does not identify a known PDF/UA profile");
+}
+
+}  // namespace
+
+Result<ValidationProfile, ValidationError> declared_profile(const PdfDocument& document) {
+    if (document.xmp_error) return invalid_declaration("XMP metadata could not be parsed: " + *document.xmp_error);
+    if (!document.xmp) return unexpected(ValidationError::missing_profile());
+    const metadata::XmpMetadata& xmp = *document.xmp;
+    if (xmp.has_pdfaid_schema && xmp.has_pdfuaid_schema) {
+        return invalid_declaration("both PDF/A and PDF/UA identification schemas are present");
+    }
+    if (xmp.has_pdfaid_schema) return declared_pdfa_profile(xmp);
+    if (xmp.has_pdfuaid_schema) return declared_pdfua_profile(xmp);
+    return unexpected(ValidationError::missing_profile());
+}
+
+Result<ValidationReport, ValidationError> validate_pdf(std::string_view path, std::optional<ValidationProfile> profile,
+                                                       const SafetyLimits& limits) {
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    TESSORA_TRY(bytes, read_file(path, limits.max_input_size));
+    TESSORA_TRY(report,
+                validate_bytes_with_mode(std::make_shared<const std::string>(std::move(bytes)), profile, limits));
+    report.file = std::string(path);
+    return report;
+}
+
+Result<ValidationReport, ValidationError> validate_pdf_bytes(std::shared_ptr<const std::string> bytes,
+                                                             std::optional<ValidationProfile> profile,
+                                                             const SafetyLimits& limits) {
+    return validate_bytes_with_mode(std::move(bytes), profile, limits);
+}
+
+// Re-entered by the embedded-file check from inside a running validation:
+// everything lives on this call's stack; only `limits` is shared.
+Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
+                                                                   std::optional<ValidationProfile> profile,
+                                                                   const SafetyLimits& limits) {
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    TESSORA_TRY(inspected, from_bytes_with_inspections(std::move(bytes), limits));
+    auto& [document, inspections] = inspected;
+    // Chosen only now, so that loading, limit and inspection errors come first.
+    if (!profile) {
+        TESSORA_TRY(declared, declared_profile(document));
+        profile = declared;
+    }
+    TESSORA_TRY_VOID(check_given_profile(profile));
+    return pdfa_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
+}
+
+}  // namespace tessora::validation
