@@ -18,7 +18,6 @@ namespace tessora::pdfa_driver {
 namespace {
 
 using metadata::XmpMetadata;
-using profiles::kPdfA1;
 using profiles::kPdfA1To3;
 using profiles::kPdfA2Or3;
 

@@ -8,7 +8,6 @@ namespace tessora::syntax_rules {
 
 namespace {
 
-using profiles::kPdfA1To3;
 using profiles::kPdfA2Or3;
 using content_support::ContentExecutionSummary;
 using object_limits::ObjectLimitsSummary;

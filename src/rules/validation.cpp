@@ -24,7 +24,7 @@ struct DeclaredPdfa {
     ValidationProfile profile;
 };
 
-// Parts 1 to 3 need a conformance letter; part 4 has its own letters.
+// PDF/A-1 to PDF/A-3 need a conformance letter; PDF/A-4 has its own letters or none.
 constexpr DeclaredPdfa kDeclaredPdfa[] = {
     {1, "B", PdfA1b}, {1, "A", PdfA1a}, {2, "B", PdfA2b}, {2, "A", PdfA2a}, {2, "U", PdfA2u}, {3, "B", PdfA3b},
     {3, "A", PdfA3a}, {3, "U", PdfA3u}, {4, std::nullopt, PdfA4}, {4, "E", PdfA4e}, {4, "F", PdfA4f},

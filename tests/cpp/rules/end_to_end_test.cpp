@@ -254,6 +254,14 @@ TEST(EndToEnd, TrailerIdentifierVariantsPerPart) {
     }
 }
 
+TEST(EndToEnd, PdfA1aDocumentPassesThePdfA1bIdentification) {
+    const auto bytes = build(pdfa("1", "A"));
+    EXPECT_TRUE(validate(bytes, PdfA1b).is_compliant);
+    // PDF/A-2b wants part 2 and the letter B.
+    EXPECT_EQ(ids(validate(bytes, PdfA2b)), (Ids{"PDFA2B-ID-CONFORMANCE-001", "PDFA2B-ID-PART-001"}));
+    for (ValidationProfile p : {PdfA1b, PdfA2b, PdfA2u, PdfUa1}) expect_fast_path_agrees(bytes, p);
+}
+
 TEST(EndToEnd, EncryptedFileTheReaderCannotOpen) {
     Fixture f = pdfa("2", "B");
     f.more_objects = [](test::PdfWriter& w) { w.add_object(9, "<< /Filter /NoSuchHandler /V 1 /R 2 >>"); };
