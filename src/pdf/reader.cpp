@@ -400,8 +400,10 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     size_t p = 5;
     if (p >= buf.size() || !lex::is_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
     while (p < buf.size() && (lex::is_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
-    if (options.header_mode == HeaderMode::Strict && (p >= buf.size() || (buf[p] != '\r' && buf[p] != '\n')))
-        return unexpected(error("PDF header line has data after the version"));
+    if (options.header_mode == HeaderMode::Strict) {
+        if (p >= buf.size()) return unexpected(error("file ends inside the PDF header line"));
+        if (buf[p] != '\r' && buf[p] != '\n') return unexpected(error("PDF header line has data after the version"));
+    }
 
     Document doc;
     doc.set_source(source);

@@ -14,7 +14,7 @@ Profile = _tessora.ValidationProfile
 # What the object reader says about the truncated inputs these tests use.
 NO_HEADER = "PDF parser rejected the input: no PDF header found"
 NO_XREF = "PDF parser rejected the input: startxref not found"
-HEADER_ONLY = "PDF parser rejected the input: PDF header line has data after the version"
+HEADER_ONLY = "PDF parser rejected the input: file ends inside the PDF header line"
 PATH_FUNCTIONS = [_tessora.validate_pdf, _tessora.is_pdf_compliant]
 BYTES_FUNCTIONS = [_tessora.validate_pdf_bytes, _tessora.is_pdf_compliant_bytes]
 ALL_FUNCTIONS = PATH_FUNCTIONS + BYTES_FUNCTIONS

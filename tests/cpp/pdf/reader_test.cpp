@@ -225,6 +225,9 @@ TEST(Load, HeaderModes) {
     ASSERT_FALSE(strict);
     EXPECT_EQ(strict.error().message, "PDF header line has data after the version");
     EXPECT_TRUE(load_text(basic_table_file(), {.header_mode = HeaderMode::Strict}));
+    auto truncated = load_text("%PDF-1.4", {.header_mode = HeaderMode::Strict});
+    ASSERT_FALSE(truncated);
+    EXPECT_EQ(truncated.error().message, "file ends inside the PDF header line");
 
     // Blanks before the end of the header line: refused when strict.
     const std::string blanks = replace_once(basic_table_file(), "%PDF-1.7\n", "%PDF-1.7  \n");
