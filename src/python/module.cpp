@@ -16,7 +16,13 @@ namespace {
 OnceObject g_validation_error;
 
 PyObject* validation_error_type() {
-    return g_validation_error.get([] { return PyErr_NewException("_tessora.ValidationError", PyExc_Exception, nullptr); });
+    return g_validation_error.get([]() -> PyObject* {
+        PyObject* type = PyErr_NewException("_tessora.ValidationError", PyExc_Exception, nullptr);
+        // Creating the class fails only when the interpreter is out of memory or
+        // broken; the import then fails with this text instead of aborting.
+        if (type == nullptr) PyErr_SetString(PyExc_SystemError, "Failed to initialize new exception type.");
+        return type;
+    });
 }
 
 void raise_validation_error(const std::string& text) {
