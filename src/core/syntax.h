@@ -28,7 +28,7 @@ struct HeaderSummary {
     bool header_valid = false;                    // the file starts with the 8-byte line %PDF-d.d
     bool header_1x_valid = false;                 // ... naming 1.0 to 1.7
     bool binary_comment = false;                  // the second line is % and four bytes of 128 or above
-    bool post_eof_data = false;                   // no %%EOF, or more than one end of line after the last
+    bool post_eof_data = false;                   // no %%EOF, or anything but one optional end of line after the last
     bool linearized = false;
     bool first_trailer_has_id = false;
 
