@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -431,6 +432,63 @@ TEST(ParseXmp, Helpers) {
     EXPECT_FALSE(has_quoted_assignment("bytes=", "bytes"));
     EXPECT_FALSE(has_quoted_assignment("bytes", "bytes"));
     EXPECT_TRUE(has_quoted_assignment("bytes=x bytes='1'", "bytes"));
+}
+
+TEST(ParseXmp, LanguageAlternatives) {
+    struct Case {
+        std::string items;
+        bool without_x_default;
+        std::optional<std::string> localized;  // when the container is an Alt
+        std::string container = "Alt";
+    };
+    const Case cases[] = {
+        {"<rdf:li xml:lang='en'>E</rdf:li><rdf:li xml:lang='de'>D</rdf:li>", true, "E"},
+        {"<rdf:li xml:lang='en'>E</rdf:li>", false, "E"},
+        {"<rdf:li xml:lang='en'>E</rdf:li><rdf:li xml:lang='de'>D</rdf:li>", true, std::nullopt, "Seq"},
+        {"<rdf:li xml:lang='en'>E</rdf:li><rdf:li xml:lang='x-default'>X</rdf:li>", false, "X"},
+        // One item without a language: neither test applies.
+        {"<rdf:li xml:lang='en'>E</rdf:li><rdf:li>N</rdf:li>", false, std::nullopt},
+        // Without x-default, the first language beginning with x wins over the first item.
+        {"<rdf:li xml:lang='en'>E</rdf:li><rdf:li xml:lang='X-Klingon'>K</rdf:li>", true, "K"},
+        // An item that is not simple leaves no localized value.
+        {"<rdf:li xml:lang='x-default'><rdf:Bag/></rdf:li><rdf:li xml:lang='en'>E</rdf:li>", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto p = testing::parse_description("<dc:rights><rdf:" + c.container + ">" + c.items + "</rdf:" +
+                                            c.container + "></dc:rights>");
+        const XmpProperties rights = property_nodes(p->doc, p->rdf, ns::kDc, "rights");
+        ASSERT_EQ(rights.size(), 1u);
+        EXPECT_EQ(lang_alt_without_x_default(rights[0]), c.without_x_default) << c.container << c.items;
+        EXPECT_EQ(localized_text_value(rights[0]), c.localized) << c.container << c.items;
+    }
+}
+
+TEST(ParseXmp, Utf8FlagReadsTheRawBytes) {
+    const std::string utf8 = packet("<rdf:Description rdf:about=\"\" pdf:Producer=\"p\"/>", "");
+    const auto utf16 = [&](bool big_endian, std::string_view mark) {
+        std::string out(mark);
+        for (char c : utf8) {  // the packet is ASCII
+            out.push_back(big_endian ? '\0' : c);
+            out.push_back(big_endian ? c : '\0');
+        }
+        return out;
+    };
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {utf8, true},
+        {"\xEF\xBB\xBF" + utf8, true},
+        {utf16(true, "\xFE\xFF"), false},
+        {utf16(true, ""), false},
+        {utf16(false, ""), false},
+    };
+    for (const auto& c : cases) {
+        const XmpMetadata m = parsed(c.bytes);
+        EXPECT_EQ(m.is_utf8_encoded, c.utf8) << +static_cast<unsigned char>(c.bytes[0]) << " " << +static_cast<unsigned char>(c.bytes[1]);
+        EXPECT_EQ(m.pdf_producer_values, std::vector<std::string>{"p"});
+    }
 }
 
 TEST(ParseXmp, HostilePacketsStayBounded) {
