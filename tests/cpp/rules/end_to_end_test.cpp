@@ -147,6 +147,26 @@ TEST(EndToEnd, MinimalPdfUa1DocumentPasses) {
     EXPECT_EQ(validation::is_pdf_compliant_bytes(bytes, PdfUa1, SafetyLimits{}).value(), true);
 }
 
+TEST(EndToEnd, CatalogLangSettlesTheMetadataLanguageOfPdfUa1) {
+    // A title in two languages without an x-default item: only the catalog
+    // /Lang can say which language the metadata is in.
+    Fixture f;
+    f.xmp = pdfua_xmp();
+    const std::string title = "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Minimal</rdf:li></rdf:Alt></dc:title>";
+    f.xmp->replace(f.xmp->find(title), title.size(),
+                   "<dc:title><rdf:Alt><rdf:li xml:lang=\"en\">Minimal</rdf:li>"
+                   "<rdf:li xml:lang=\"de\">Minimal</rdf:li></rdf:Alt></dc:title>");
+    for (const bool with_lang : {true, false}) {
+        f.catalog_extra = with_lang ? "/Lang (en-US)" : "";
+        const auto bytes = build(f);
+        const ValidationReport r = validate(bytes, PdfUa1);
+        const Ids found = ids(r);
+        const bool fails = std::find(found.begin(), found.end(), "PDFUA1-METADATA-LANGUAGE-001") != found.end();
+        EXPECT_EQ(fails, !with_lang) << describe(r);
+        expect_fast_path_agrees(bytes, PdfUa1);
+    }
+}
+
 TEST(EndToEnd, OneFixturePerRuleFamily) {
     const auto name_128 = std::string(128, 'N');
     const struct {
