@@ -226,7 +226,8 @@ int exec_module(PyObject* module) {
             PyErr_Format(PyExc_TypeError, "expected a module object, got %.200s", Py_TYPE(module)->tp_name);
             return -1;
         }
-        // Interpreters without the declaration slot below would still load us.
+        // The type objects and enumeration instances are shared by the whole
+        // process, so they must not meet a second interpreter.
         if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
             PyErr_SetString(PyExc_ImportError, "module _tessora does not support loading in subinterpreters");
             return -1;
@@ -247,11 +248,6 @@ int exec_module(PyObject* module) {
 
 PyModuleDef_Slot kSlots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
-#ifdef Py_mod_multiple_interpreters
-    // The type objects and enumeration instances are shared by the whole
-    // process, so they must not meet a second interpreter.
-    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
-#endif
 #ifdef Py_mod_gil
     {Py_mod_gil, Py_MOD_GIL_NOT_USED},
 #endif
