@@ -34,15 +34,25 @@ void raise_validation_error(const std::string& text) {
 
 // The platform path: os.fspath() of the argument, which must be a str,
 // encoded with the file-system encoding and error handler.
+void refuse_path(PyObject* value) {
+    PyErr_Format(PyExc_TypeError, "argument 'path': expected str or a path-like object returning str, got %.200s",
+                 Py_TYPE(value)->tp_name);
+}
+
 std::optional<std::string> path_argument(PyObject* argument) {
+    // The interpreter's own refusal would offer bytes, which is refused here.
+    if (!PyUnicode_Check(argument) && !PyBytes_Check(argument) &&
+        !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(argument)), "__fspath__")) {
+        refuse_path(argument);
+        return std::nullopt;
+    }
     PyRef fs_path = PyRef::steal(PyOS_FSPath(argument));
     if (!fs_path) {
         if (PyErr_ExceptionMatches(PyExc_TypeError)) prefix_pending_error("argument 'path'");
         return std::nullopt;
     }
     if (!PyUnicode_Check(fs_path.get())) {
-        PyErr_Format(PyExc_TypeError, "argument 'path': expected str or a path-like object returning str, got %.200s",
-                     Py_TYPE(fs_path.get())->tp_name);
+        refuse_path(fs_path.get());
         return std::nullopt;
     }
     PyRef encoded = PyRef::steal(PyUnicode_EncodeFSDefault(fs_path.get()));
