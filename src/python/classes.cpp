@@ -170,7 +170,11 @@ PyObject* create_enum_type(EnumKind& kind) {
         if (!set_class_attribute(type.get(), kind.constants[i], instances[i].get())) return nullptr;
     }
     PyType_Modified(reinterpret_cast<PyTypeObject*>(type.get()));
-    for (int i = 0; i < kind.count; ++i) kind.instances[i] = instances[i].release();
+    // A creation re-entered on this thread may have published its type and
+    // instances meanwhile; this type is then dropped, and so are its instances.
+    if (kind.type.peek() == nullptr) {
+        for (int i = 0; i < kind.count; ++i) kind.instances[i] = instances[i].release();
+    }
     return type.release();
 }
 

@@ -34,15 +34,25 @@ void raise_validation_error(const std::string& text) {
 
 // The platform path: os.fspath() of the argument, which must be a str,
 // encoded with the file-system encoding and error handler.
+void refuse_path(PyObject* value) {
+    PyErr_Format(PyExc_TypeError, "argument 'path': expected str or a path-like object returning str, got %.200s",
+                 Py_TYPE(value)->tp_name);
+}
+
 std::optional<std::string> path_argument(PyObject* argument) {
+    // The interpreter's own refusal would offer bytes, which is refused here.
+    if (!PyUnicode_Check(argument) && !PyBytes_Check(argument) &&
+        !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(argument)), "__fspath__")) {
+        refuse_path(argument);
+        return std::nullopt;
+    }
     PyRef fs_path = PyRef::steal(PyOS_FSPath(argument));
     if (!fs_path) {
         if (PyErr_ExceptionMatches(PyExc_TypeError)) prefix_pending_error("argument 'path'");
         return std::nullopt;
     }
     if (!PyUnicode_Check(fs_path.get())) {
-        PyErr_Format(PyExc_TypeError, "argument 'path': expected str or a path-like object returning str, got %.200s",
-                     Py_TYPE(fs_path.get())->tp_name);
+        refuse_path(fs_path.get());
         return std::nullopt;
     }
     PyRef encoded = PyRef::steal(PyUnicode_EncodeFSDefault(fs_path.get()));
@@ -226,7 +236,8 @@ int exec_module(PyObject* module) {
             PyErr_Format(PyExc_TypeError, "expected a module object, got %.200s", Py_TYPE(module)->tp_name);
             return -1;
         }
-        // Interpreters without the declaration slot below would still load us.
+        // The type objects and enumeration instances are shared by the whole
+        // process, so they must not meet a second interpreter.
         if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
             PyErr_SetString(PyExc_ImportError, "module _tessora does not support loading in subinterpreters");
             return -1;
@@ -247,11 +258,6 @@ int exec_module(PyObject* module) {
 
 PyModuleDef_Slot kSlots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
-#ifdef Py_mod_multiple_interpreters
-    // The type objects and enumeration instances are shared by the whole
-    // process, so they must not meet a second interpreter.
-    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
-#endif
 #ifdef Py_mod_gil
     {Py_mod_gil, Py_MOD_GIL_NOT_USED},
 #endif

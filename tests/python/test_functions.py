@@ -52,10 +52,22 @@ def test_path_forms(function, tmp_path):
 
 
 @pytest.mark.parametrize("function", PATH_FUNCTIONS)
-@pytest.mark.parametrize("path", [MISSING.encode(), FsPath(MISSING.encode()), 5, None, bytearray(b"x")])
-def test_paths_that_are_not_text_are_refused(function, path):
-    with pytest.raises(TypeError, match="'path'"):
+@pytest.mark.parametrize("path, got", [(MISSING.encode(), "bytes"), (FsPath(MISSING.encode()), "bytes"), (5, "int"),
+                                       (None, "NoneType"), (bytearray(b"x"), "bytearray")])
+def test_paths_that_are_not_text_are_refused(function, path, got):
+    with pytest.raises(TypeError) as raised:
         function(path)
+    assert str(raised.value) == f"argument 'path': expected str or a path-like object returning str, got {got}"
+
+
+@pytest.mark.parametrize("function", PATH_FUNCTIONS)
+def test_error_of_a_path_object_comes_through(function):
+    class Broken:
+        def __fspath__(self):
+            raise TypeError("no path here")
+
+    with pytest.raises(TypeError, match="^argument 'path': no path here$"):
+        function(Broken())
 
 
 @pytest.mark.parametrize("function", BYTES_FUNCTIONS)

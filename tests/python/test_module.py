@@ -135,3 +135,28 @@ def test_sub_interpreters_are_refused():
     if result.returncode != 0 and "No module named '_xxsubinterpreters'" in result.stderr:
         pytest.skip("this interpreter has no sub-interpreter module")
     assert result.stdout.strip() == "ImportError", result.stderr
+
+
+def test_module_definition():
+    # Read the definition that PyInit__tessora hands to the interpreter:
+    # name, empty documentation, no state, no functions of its own, and
+    # exactly two slots, the exec step and the lock-free declaration.
+    import ctypes
+
+    py_mod_exec, py_mod_gil, py_mod_gil_not_used = 2, 4, 1
+    library = ctypes.PyDLL(_tessora.__file__)
+    library.PyInit__tessora.restype = ctypes.c_void_p
+    definition = library.PyInit__tessora()
+    word = ctypes.sizeof(ctypes.c_void_p)
+    # PyModuleDef_Base is the object header, m_init, m_index and m_copy.
+    fields = (ctypes.c_void_p * 5).from_address(definition + object.__basicsize__ + 3 * word)
+    name, doc, size, methods, slots = fields
+    assert ctypes.string_at(name) == b"_tessora"
+    assert ctypes.string_at(doc) == b""
+    assert size is None and methods is None
+    found = []
+    while (kind := ctypes.c_int.from_address(slots).value) != 0:
+        found.append((kind, ctypes.c_void_p.from_address(slots + word).value))
+        slots += 2 * word
+    assert [kind for kind, _ in found] == [py_mod_exec, py_mod_gil]
+    assert found[1][1] == py_mod_gil_not_used

@@ -109,3 +109,41 @@ def test_json_from_a_path_begins_with_the_file(tmp_path, monkeypatch):
 
 def test_compliance_answer_is_a_bool():
     assert _tessora.is_pdf_compliant_bytes(simple_pdf(), Profile.PDF_A_1B) in (True, False)
+
+
+def test_exact_renderings_of_a_compliant_and_a_failing_report(tmp_path):
+    from test_end_to_end import document, pdfa_xmp
+
+    compliant = _tessora.validate_pdf_bytes(document(pdfa_xmp(b"1", b"B")))
+    assert str(compliant) == (
+        "Preliminary PDF/A validation\n"
+        "Profile: PDF/A-1b\n"
+        "Result: no failures in implemented checks\n"
+        "Checks: 134 passed, 0 failed, 134 total\n"
+        "Document: PDF 1.4, 1 page(s), 6 object(s)\n"
+    )
+    assert compliant.to_json() == '{"profile":"1b","valid":true,"failures":[]}'
+    assert repr(compliant) == "ValidationReport(profile=PdfA1b, is_compliant=true, failures=0)"
+    assert (compliant.exit_code(), compliant.has_operational_failure()) == (0, False)
+
+    path = tmp_path / "wrong part.pdf"
+    path.write_bytes(document(pdfa_xmp(b"2", b"B")))
+    failing = _tessora.validate_pdf(path, Profile.PDF_A_3B)
+    message = 'XMP declares PDF/A part values ["2"], expected exactly one value 3'
+    assert str(failing).splitlines()[2:] == [
+        "Result: failed",
+        "Checks: 145 passed, 1 failed, 146 total",
+        "Document: PDF 1.4, 1 page(s), 6 object(s)",
+        f"[PDFA3B-ID-PART-001] Metadata: {message} (object 4 0)",
+    ]
+    assert failing.to_json() == json.dumps(
+        {"file": str(path), "profile": "3b", "valid": False,
+         "failures": [{"rule": "PDFA3B-ID-PART-001", "message": message}]},
+        separators=(",", ":"), ensure_ascii=False)
+    (only,) = failing.failures
+    assert repr(only) == (
+        'ValidationFailure(rule_id="PDFA3B-ID-PART-001", category=Metadata, '
+        'message="XMP declares PDF/A part values [\\"2\\"], expected exactly one value 3")'
+    )
+    assert repr(only.object_id) == "PdfObjectId(4, 0)"
+    assert (failing.exit_code(), failing.has_operational_failure()) == (2, False)
