@@ -657,10 +657,12 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
 
         const pdf::Object* filter = dictionary->find("Filter");
         if (!filter || filter->is_null()) continue;
+        // Only the LZW walk counts: the PDF/A-2 walk stops at the first name
+        // that is not permitted, LZWDecode among them, so it never goes further.
         FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
         TESSORA_TRY(lzw, contains_lzw(lzw_walk, *filter));
         if (lzw) summary.lzw_streams.push_back(id);
-        FilterWalk pdfa2_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        FilterWalk pdfa2_walk{document, depth_limit, {}, 0};
         TESSORA_TRY(invalid, contains_invalid_pdfa2(pdfa2_walk, *filter, dictionary->find("DecodeParms")));
         if (invalid) summary.invalid_pdfa2_filters.push_back(id);
     }
