@@ -1,5 +1,6 @@
 """The import surface of _tessora: names, classes, signatures."""
 import inspect
+import sys
 
 import pytest
 
@@ -140,7 +141,8 @@ def test_sub_interpreters_are_refused():
 def test_module_definition():
     # Read the definition that PyInit__tessora hands to the interpreter:
     # name, empty documentation, no state, no functions of its own, and
-    # exactly two slots, the exec step and the lock-free declaration.
+    # exactly two slots, the exec step and the lock-free declaration (the
+    # latter exists from CPython 3.13 on; older versions get the exec step alone).
     import ctypes
 
     py_mod_exec, py_mod_gil, py_mod_gil_not_used = 2, 4, 1
@@ -158,5 +160,8 @@ def test_module_definition():
     while (kind := ctypes.c_int.from_address(slots).value) != 0:
         found.append((kind, ctypes.c_void_p.from_address(slots + word).value))
         slots += 2 * word
+    if sys.version_info < (3, 13):
+        assert [kind for kind, _ in found] == [py_mod_exec]
+        return
     assert [kind for kind, _ in found] == [py_mod_exec, py_mod_gil]
     assert found[1][1] == py_mod_gil_not_used
