@@ -1,6 +1,7 @@
 // Loads every PDF of a folder and reports throughput of the object reader.
 //   load_bench <folder> [repetitions]
 #include "pdf/reader.h"
+#include "pdf_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,17 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(argv[1])) {
-        if (!entry.is_regular_file()) continue;
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext != ".pdf") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        files.emplace_back(entry.path().string(), std::make_shared<const std::string>(ss.str()));
-    }
+    const std::vector<bench::PdfFile> files = bench::read_pdf_folder(argv[1]);
     if (files.empty()) {
         std::fprintf(stderr, "no PDF files under %s\n", argv[1]);
         return 1;

@@ -6,6 +6,7 @@
 // is work done on the input.
 #include "rules/profiles.h"
 #include "rules/validation.h"
+#include "pdf_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,22 +39,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(argv[1])) {
-        if (!entry.is_regular_file()) continue;
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext != ".pdf") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        files.emplace_back(entry.path().string(), std::make_shared<const std::string>(ss.str()));
-    }
+    const std::vector<bench::PdfFile> files = bench::read_pdf_folder(argv[1]);
     if (files.empty()) {
         std::fprintf(stderr, "no PDF files under %s\n", argv[1]);
         return 1;
     }
-    std::sort(files.begin(), files.end());
 
     const tessora::SafetyLimits limits;
     size_t bytes = 0, compliant = 0, not_compliant = 0, errors = 0;
