@@ -40,9 +40,9 @@ Decoded flate(std::string_view in, size_t limit) {
     };
     for (;;) {
         feed();
-        // Never produce more than one byte past the limit.
-        size_t room = limit - std::min(limit, out.size()) + 1;
-        size_t step = std::min(room, kChunk);
+        // Never produce more than one byte past the limit; the room is
+        // capped before adding that byte, so the largest limit cannot wrap to 0.
+        size_t step = std::min(limit - std::min(limit, out.size()), kChunk - 1) + 1;
         size_t old = out.size();
         out.resize(old + step);
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + old);

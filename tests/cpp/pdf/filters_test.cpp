@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ TEST(Filters, AsciiAndRunLength) {
     EXPECT_TRUE(filters::ascii_hex("4142>", 1).error().limit_exceeded());
     EXPECT_EQ(*filters::run_length(bytes({2, 'a', 'b', 'c', 254, 'z', 128, 'q'}), 100), "abczzz");
     EXPECT_TRUE(filters::run_length(bytes({129, 'z'}), 100).error().limit_exceeded());
+}
+
+// A caller may set any limit; the largest one must decode like a generous one.
+TEST(Filters, LargestLimitDecodes) {
+    constexpr size_t kLargest = std::numeric_limits<size_t>::max();
+    const std::string text = sample_text();
+    EXPECT_EQ(*filters::flate(flate_compress(text), kLargest), text);
+    EXPECT_EQ(*filters::flate(flate_compress(text).substr(0, 40), kLargest), *filters::flate(flate_compress(text).substr(0, 40), text.size()));
+    EXPECT_EQ(*filters::lzw(lzw_encode(text, true), kLargest, true), text);
+    EXPECT_EQ(*filters::ascii85("87cURD_*#-6q/;CDfTZ)+T~>", kLargest), "Hello, PDF world!");
+    EXPECT_EQ(*filters::ascii_hex("414243>", kLargest), "ABC");
+    EXPECT_EQ(*filters::run_length(bytes({2, 'a', 'b', 'c', 254, 'z', 128}), kLargest), "abczzz");
+    EXPECT_EQ(*filters::unpredict(bytes({2, 1, 2, 3}), {12, 1, 8, 3}, kLargest), bytes({1, 2, 3}));
 }
 
 TEST(Filters, Predictors) {
