@@ -1,7 +1,7 @@
 // Loads the raw input, scans its bytes and runs every inspector, the way a
 // validation does before the rule driver. Stream limits are small so that a
 // run explores inputs instead of inflating bombs.
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,7 @@ namespace tessora::content_support {
 
 // Placeholder until the content interpreter lands: no content is executed yet,
 // so nothing is recorded.
-Result<ContentExecutionSummary, PdfError> execute_content(const pdf::Document&, std::span<const page_tree::PageEntry>,
-                                                          DecodedStreamCache&, const MarkedContentReferences&,
-                                                          const SafetyLimits&) {
+Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext&, const MarkedContentReferences&) {
     return ContentExecutionSummary{};
 }
 

@@ -5,9 +5,11 @@
 
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
+#include "core/marked_content.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -128,19 +130,9 @@ struct ContentExecutionSummary {
     friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
 };
 
-// Decoded content streams by object id, for the length of one validation, so
-// that a stream shared by many pages or forms is decoded once.
-using DecodedStreamCache = std::unordered_map<PdfObjectId, std::shared_ptr<const std::string>>;
-
-// The (page, MCID) pairs of marked content that the structure tree references.
-using MarkedContentReferences = std::set<std::pair<PdfObjectId, int64_t>>;
-
 // Executes every page's content, with forms, patterns, Type 3 glyph
 // procedures and annotation appearances, and records the findings and uses.
-Result<ContentExecutionSummary, PdfError> execute_content(const pdf::Document& document,
-                                                          std::span<const page_tree::PageEntry> pages,
-                                                          DecodedStreamCache& decoded_streams,
-                                                          const MarkedContentReferences& marked_content_references,
-                                                          const SafetyLimits& limits);
+Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
+                                                          const MarkedContentReferences& marked_content_references);
 
 }  // namespace tessora::content_support

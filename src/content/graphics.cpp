@@ -3,8 +3,7 @@
 namespace tessora::graphics {
 
 // Placeholder until the graphics-state checks land.
-Result<GraphicsSummary, PdfError> inspect(const pdf::Document&, const content_support::ContentExecutionSummary&,
-                                          std::span<const page_tree::PageEntry>, const SafetyLimits&) {
+Result<GraphicsSummary, PdfError> inspect(const InspectionContext&, const content_support::ContentExecutionSummary&) {
     return GraphicsSummary{};
 }
 

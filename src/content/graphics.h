@@ -4,9 +4,10 @@
 #include "content/content_support.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <span>
@@ -34,8 +35,7 @@ struct GraphicsSummary {
     friend bool operator==(const GraphicsSummary&, const GraphicsSummary&) = default;
 };
 
-Result<GraphicsSummary, PdfError> inspect(const pdf::Document& document,
-                                          const content_support::ContentExecutionSummary& content,
-                                          std::span<const page_tree::PageEntry> pages, const SafetyLimits& limits);
+Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content_support::ContentExecutionSummary& content);
 
 }  // namespace tessora::graphics

@@ -3,8 +3,7 @@
 namespace tessora::icc_based {
 
 // Placeholder until the colour checks land.
-Result<IccBasedSummary, PdfError> inspect(const pdf::Document&, const content_support::ContentExecutionSummary&,
-                                          const SafetyLimits&) {
+Result<IccBasedSummary, PdfError> inspect(const InspectionContext&, const content_support::ContentExecutionSummary&) {
     return IccBasedSummary{};
 }
 

@@ -5,8 +5,9 @@
 #include "content/content_support.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <optional>
@@ -30,8 +31,7 @@ struct IccBasedSummary {
     friend bool operator==(const IccBasedSummary&, const IccBasedSummary&) = default;
 };
 
-Result<IccBasedSummary, PdfError> inspect(const pdf::Document& document,
-                                          const content_support::ContentExecutionSummary& content,
-                                          const SafetyLimits& limits);
+Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content_support::ContentExecutionSummary& content);
 
 }  // namespace tessora::icc_based

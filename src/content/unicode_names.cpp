@@ -3,8 +3,7 @@
 namespace tessora::unicode_names {
 
 // Placeholder until the name walk lands.
-Result<std::vector<RuleFailure>, PdfError> inspect(const pdf::Document&, std::span<const page_tree::PageEntry>,
-                                                   const SafetyLimits&, uint8_t) {
+Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext&) {
     return std::vector<RuleFailure>{};
 }
 

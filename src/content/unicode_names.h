@@ -4,9 +4,10 @@
 
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@
 namespace tessora::unicode_names {
 
 // A switch byte of 1 returns the empty list; every other value runs.
-Result<std::vector<RuleFailure>, PdfError> inspect(const pdf::Document& document,
-                                                   std::span<const page_tree::PageEntry> pages,
-                                                   const SafetyLimits& limits, uint8_t skip);
+Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::unicode_names

@@ -3,8 +3,7 @@
 namespace tessora::xobject {
 
 // Placeholder until the image and form checks land.
-Result<XObjectSummary, PdfError> inspect(const pdf::Document&, const content_support::ContentExecutionSummary&,
-                                         const SafetyLimits&, bool) {
+Result<XObjectSummary, PdfError> inspect(const InspectionContext&, const content_support::ContentExecutionSummary&) {
     return XObjectSummary{};
 }
 

@@ -4,8 +4,9 @@
 #include "content/content_support.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <vector>
@@ -33,8 +34,7 @@ struct XObjectSummary {
 };
 
 // `skip` returns the empty summary at once.
-Result<XObjectSummary, PdfError> inspect(const pdf::Document& document,
-                                         const content_support::ContentExecutionSummary& content,
-                                         const SafetyLimits& limits, bool skip);
+Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
+                                         const content_support::ContentExecutionSummary& content);
 
 }  // namespace tessora::xobject

@@ -1,6 +1,8 @@
 // Bounds of one validation, passed read-only to every stage.
 #pragma once
 
+#include "base/depth_guard.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,9 +25,5 @@ struct SafetyLimits {
 
     friend bool operator==(const SafetyLimits&, const SafetyLimits&) = default;
 };
-
-// Native recursion never goes deeper than this, whatever a caller sets as
-// max_reference_depth: walks that recurse stop here with the depth error.
-inline constexpr size_t kNativeRecursionCap = 512;
 
 }  // namespace tessora

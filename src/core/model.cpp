@@ -4,7 +4,6 @@
 #include "core/object_resolution.h"
 #include "core/page_tree.h"
 #include "core/repair.h"
-#include "metadata/xmp.h"
 
 #include <array>
 #include <utility>
@@ -93,18 +92,9 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
     return {};
 }
 
-// The one place the decoded packet meets the XMP reader.
-void store_parsed_xmp(std::string_view packet, PdfDocument& summary) {
-    auto parsed = metadata::parse_xmp(packet);
-    if (parsed) {
-        summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
-    } else {
-        summary.xmp_error = std::move(parsed).error();
-    }
-}
-
 Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
-                                          const SafetyLimits& limits, PdfDocument& summary) {
+                                          const SafetyLimits& limits, PdfDocument& summary,
+                                          std::optional<std::string>& xmp_packet) {
     const pdf::Object* value = catalog.find("Metadata");
     if (!value) return {};
     summary.metadata_present = true;
@@ -134,7 +124,7 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
         summary.xmp_error = "could not decode XMP stream: " + packet.error().message;
         return {};
     }
-    store_parsed_xmp(*packet, summary);
+    xmp_packet = std::move(*packet);
     return {};
 }
 
@@ -221,7 +211,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     auto loaded_result = load_document(std::move(bytes), std::move(repaired), limits);
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
-    ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt};
+    ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt};
     const pdf::Document& loaded = preparation.object_document;
     PdfDocument& summary = preparation.document;
 
@@ -250,7 +240,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
 
     TESSORA_TRY_VOID(summarize_info(loaded, limits, summary));
     if (catalog) {
-        TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, summary));
+        TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, summary, preparation.xmp_packet));
         TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits));
         summary.output_intents = std::move(intents);
     }

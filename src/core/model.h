@@ -9,7 +9,7 @@
 #include "core/limits.h"
 #include "core/output_intents.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/reader.h"
 
@@ -58,7 +58,9 @@ struct PdfDocument {
     bool metadata_has_filter = false;
 
     // The first step of every validation: size check, pre-load object count,
-    // byte repair, load with fallbacks, object limits, and the summary.
+    // byte repair, load with fallbacks, object limits, and the summary. The
+    // XMP packet is decoded but left unparsed: `prepare_document` of the
+    // inspection layer parses it.
     // `bytes` are the input as received, never changed; the loaded document
     // views into them (or into the repaired copy when that loaded).
     static Result<ValidationPreparation, PdfError> prepare_for_validation(std::shared_ptr<const std::string> bytes,
@@ -70,6 +72,9 @@ struct ValidationPreparation {
     pdf::Document object_document;
     // Present for every fully loaded document (empty without a catalog); absent for the stub.
     std::optional<std::vector<page_tree::PageEntry>> pages;
+    // The decoded packet of the catalog's /Metadata, waiting for the XMP
+    // parse of the inspection layer (see inspection/document_summary.h).
+    std::optional<std::string> xmp_packet;
 };
 
 }  // namespace tessora

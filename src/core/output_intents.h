@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <optional>

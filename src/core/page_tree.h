@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>

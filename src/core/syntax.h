@@ -9,7 +9,7 @@
 #include "core/limits.h"
 #include "core/object_limits.h"
 #include "core/raw_parser.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 

@@ -3,8 +3,7 @@
 namespace tessora::actions {
 
 // Placeholder until the action checks land.
-Result<ActionSummary, PdfError> inspect(const pdf::Document&, std::span<const page_tree::PageEntry>,
-                                        const SafetyLimits&, bool) {
+Result<ActionSummary, PdfError> inspect(const InspectionContext&) {
     return ActionSummary{};
 }
 

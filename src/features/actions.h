@@ -4,9 +4,10 @@
 
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <span>
@@ -34,7 +35,6 @@ struct ActionSummary {
 };
 
 // `skip` returns the empty summary at once.
-Result<ActionSummary, PdfError> inspect(const pdf::Document& document, std::span<const page_tree::PageEntry> pages,
-                                        const SafetyLimits& limits, bool skip);
+Result<ActionSummary, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::actions

@@ -3,8 +3,7 @@
 namespace tessora::annotations {
 
 // Placeholder until the annotation checks land.
-Result<AnnotationSummary, PdfError> inspect(const pdf::Document&, std::span<const page_tree::PageEntry>, bool,
-                                            const SafetyLimits&, bool) {
+Result<AnnotationSummary, PdfError> inspect(const InspectionContext&, bool) {
     return AnnotationSummary{};
 }
 

@@ -4,9 +4,10 @@
 
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <span>
@@ -40,8 +41,6 @@ struct AnnotationSummary {
 };
 
 // `skip` returns the empty summary without reading the document.
-Result<AnnotationSummary, PdfError> inspect(const pdf::Document& document,
-                                            std::span<const page_tree::PageEntry> pages, bool has_catalog_lang,
-                                            const SafetyLimits& limits, bool skip);
+Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang);
 
 }  // namespace tessora::annotations

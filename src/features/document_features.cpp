@@ -18,14 +18,14 @@ bool present_and_not_null(const pdf::Dictionary& dictionary, std::string_view ke
 // skip decisions and the PDF/UA-1 metadata-language rule depend on them. The
 // marking, viewer-preference, structure-tree and language checks arrive with
 // the structure inspector.
-Result<DocumentFeatureSummary, PdfError> inspect(const pdf::Document& document, std::span<const page_tree::PageEntry>,
-                                                 const SafetyLimits& limits) {
+Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& context) {
+    const pdf::Document& document = context.document;
     DocumentFeatureSummary summary;
     if (const pdf::Dictionary* trailer = document.trailer_dictionary()) {
         const pdf::Object* root = trailer->find("Root");
         if (root && root->is_reference()) summary.catalog_id = root->reference;
     }
-    TESSORA_TRY(catalog, catalog::resolve_catalog(document, limits));
+    TESSORA_TRY(catalog, catalog::resolve_catalog(document, context.limits));
     if (!catalog) return summary;
 
     const pdf::Dictionary& dictionary = *catalog->dictionary;

@@ -2,12 +2,13 @@
 // pipeline, whose marked-content references content execution needs.
 #pragma once
 
-#include "content/content_support.h"
+#include "core/inspection_context.h"
+#include "core/marked_content.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <optional>
@@ -89,7 +90,7 @@ struct DocumentFeatureSummary {
     std::vector<RuleFailure> optional_content_as;
 
     // Lent to content execution.
-    content_support::MarkedContentReferences marked_content_references;
+    MarkedContentReferences marked_content_references;
     bool has_catalog_lang = false;         // non-null catalog /Lang
     bool has_acro_form = false;            // non-null catalog /AcroForm
     bool has_interactive_entries = false;  // non-null /AA, /OpenAction, /Outlines or /AcroForm
@@ -109,8 +110,6 @@ struct DocumentFeatureSummary {
     friend bool operator==(const DocumentFeatureSummary&, const DocumentFeatureSummary&) = default;
 };
 
-Result<DocumentFeatureSummary, PdfError> inspect(const pdf::Document& document,
-                                                 std::span<const page_tree::PageEntry> pages,
-                                                 const SafetyLimits& limits);
+Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::document_features

@@ -3,8 +3,7 @@
 namespace tessora::forms {
 
 // Placeholder until the form checks land.
-Result<FormSummary, PdfError> inspect(const pdf::Document&, std::span<const page_tree::PageEntry>,
-                                      const SafetyLimits&, bool) {
+Result<FormSummary, PdfError> inspect(const InspectionContext&) {
     return FormSummary{};
 }
 

@@ -4,9 +4,10 @@
 
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <span>
@@ -26,7 +27,6 @@ struct FormSummary {
 };
 
 // `skip` returns the empty summary at once.
-Result<FormSummary, PdfError> inspect(const pdf::Document& document, std::span<const page_tree::PageEntry> pages,
-                                      const SafetyLimits& limits, bool skip);
+Result<FormSummary, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::forms

@@ -5,8 +5,9 @@
 #include "content/content_support.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <vector>
@@ -63,8 +64,8 @@ struct FontEmbeddingSummary {
 
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
 // CMap stream) and `graphics_state_nesting` are filled.
-Result<FontEmbeddingSummary, PdfError> inspect(const pdf::Document& document,
+Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                                                const content_support::ContentExecutionSummary& content,
-                                               const SafetyLimits& limits, bool cmap_check_only);
+                                               bool cmap_check_only);
 
 }  // namespace tessora::font_embedding

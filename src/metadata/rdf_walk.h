@@ -4,7 +4,7 @@
 // walk returns the first violation as its message; it builds nothing.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "xml/tree.h"
 
 #include <cstdint>

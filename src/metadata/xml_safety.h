@@ -4,7 +4,7 @@
 // measures the depth once more.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "xml/tree.h"
 
 #include <cstddef>

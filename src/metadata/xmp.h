@@ -3,7 +3,7 @@
 // into one record. No rule reads the XML tree itself.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "metadata/identification.h"
 #include "metadata/predefined_properties.h"
 #include "metadata/xmp_property.h"

@@ -2,7 +2,7 @@
 // past limit + 1 bytes, and passing the limit is a distinct error.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/object.h"
 #include "pdf/reader.h"
 

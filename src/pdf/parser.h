@@ -3,7 +3,7 @@
 // exhaust the native stack.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/lexer.h"
 

@@ -4,7 +4,7 @@
 // exactly the defects refused here).
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 
 #include <cstddef>

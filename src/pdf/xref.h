@@ -2,7 +2,7 @@
 // the /Prev chain, giving the newest definition of every object number.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/parser.h"
 

@@ -3,6 +3,8 @@
 // driver stopping at its first failing stage.
 #include "rules/validation.h"
 
+#include "inspection/document_summary.h"
+
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
 #include "rules/pdfa_driver.h"
@@ -101,7 +103,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                      std::optional<ValidationProfile> profile,
                                                      const SafetyLimits& limits) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(bytes, limits));
+    TESSORA_TRY(preparation, prepare_document(bytes, limits));
     // Unlike the validate road, the declaration is read before the scan and
     // the inspections.
     if (!profile) {

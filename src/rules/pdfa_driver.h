@@ -6,7 +6,7 @@
 
 #include "core/ids.h"
 #include "core/model.h"
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 #include "core/profile.h"
 #include "rules/report.h"
 

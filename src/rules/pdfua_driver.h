@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/model.h"
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 #include "features/document_features.h"
 #include "rules/report.h"
 

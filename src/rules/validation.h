@@ -7,7 +7,7 @@
 #include "core/model.h"
 #include "core/profile.h"
 #include "core/syntax.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "rules/report.h"
 
 #include <memory>

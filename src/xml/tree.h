@@ -7,7 +7,7 @@
 // hostile text can neither expand entities nor grow the tree without bound.
 #pragma once
 
-#include "core/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "core/model.h"
+#include "inspection/document_summary.h"
 #include "core/object_description.h"
 #include "metadata/xmp.h"
 #include "support/doc_builder.h"
@@ -107,7 +108,7 @@ TEST(PdfA1ObjectLimit, BoundaryAndCounting) {
 // Loading real bytes.
 
 Result<ValidationPreparation, PdfError> prepare(const std::string& bytes, const SafetyLimits& limits = {}) {
-    return PdfDocument::prepare_for_validation(std::make_shared<const std::string>(bytes), limits);
+    return prepare_document(std::make_shared<const std::string>(bytes), limits);
 }
 
 // Catalog 1, page tree 2 with one page 3, written after `header`; `extra`

@@ -1,6 +1,7 @@
 #include "features/document_features.h"
 
 #include "support/doc_builder.h"
+#include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(DocumentFeatures, CatalogFlagsCountPresentAndNotNullEntries) {
         for (const auto& [key, value] : c.entries) entries.push_back({key, value});
         const Object catalog = add_object(doc, 1, doc.dictionary(entries));
         finish_document(doc, catalog);
-        auto summary = inspect(doc, {}, SafetyLimits{});
+        test_support::TestInspection inspection;
+        auto summary = inspect(inspection.context(doc));
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(summary->catalog_id, (PdfObjectId{1, 0})) << c.name;
         EXPECT_EQ(summary->has_catalog_lang, c.lang) << c.name;
@@ -45,7 +47,8 @@ TEST(DocumentFeatures, NoCatalogKeepsOnlyTheCatalogId) {
     pdf::Document doc;
     const Object root = add_object(doc, 1, doc.dictionary({{"Type", doc.name("Pages")}, {"Lang", Object::make_integer(1)}}));
     finish_document(doc, root);
-    auto summary = inspect(doc, {}, SafetyLimits{});
+    test_support::TestInspection inspection;
+    auto summary = inspect(inspection.context(doc));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->catalog_id, (PdfObjectId{1, 0}));
     EXPECT_FALSE(summary->has_catalog_lang);

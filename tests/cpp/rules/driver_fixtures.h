@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/model.h"
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 #include "metadata/xmp.h"
 #include "rules/report.h"
 

@@ -19,6 +19,7 @@ Unexpected<std::decay_t<E>> unexpected(E&& e) {
 template <typename T, typename E>
 class [[nodiscard]] Result {
 public:
+    using value_type = T;
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     template <typename U>
     Result(Unexpected<U> e) : v_(std::in_place_index<1>, std::move(e.error)) {}

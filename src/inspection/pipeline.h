@@ -10,10 +10,12 @@
 #include "content/xobject.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/model.h"
+#include "inspection/document_summary.h"
 #include "core/object_limits.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "core/stream_safety.h"
 #include "core/syntax.h"
 #include "features/actions.h"
@@ -95,7 +97,8 @@ struct InspectedDocument {
 // switches set to decide. The first error ends the run. The loaded document
 // views into `bytes`, which are shared rather than copied.
 Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<const std::string> bytes,
-                                                                const SafetyLimits& limits);
+                                                                const SafetyLimits& limits,
+                                                                EmbeddedPdfCheck embedded_pdf_conforms = {});
 
 // Runs the inspectors on a prepared document. Consumes the preparation and
 // the scan; the document summary comes back unchanged. An encrypted stub
@@ -103,6 +106,7 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
                                                                  syntax::SyntaxSummary&& syntax,
-                                                                 const InspectionOptions& options);
+                                                                 const InspectionOptions& options,
+                                                                 EmbeddedPdfCheck embedded_pdf_conforms = {});
 
 }  // namespace tessora

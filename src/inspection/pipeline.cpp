@@ -1,4 +1,4 @@
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 
 #include "content/unicode_names.h"
 
@@ -13,6 +13,13 @@ bool skip_by_switch(uint8_t value, bool nothing_to_inspect) {
     if (value == kInspectorRun) return false;
     if (value == kInspectorSkip) return true;
     return nothing_to_inspect;
+}
+
+// A skipped inspector contributes its empty record.
+template <typename Inspect>
+auto skip_or(bool skip, Inspect&& inspect) -> decltype(inspect()) {
+    if (skip) return typename decltype(inspect())::value_type{};
+    return inspect();
 }
 
 }  // namespace
@@ -32,7 +39,8 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
                                                                  syntax::SyntaxSummary&& syntax,
-                                                                 const InspectionOptions& options) {
+                                                                 const InspectionOptions& options,
+                                                                 EmbeddedPdfCheck embedded_pdf_conforms) {
     InspectedDocument result{std::move(preparation.document), {}};
     InspectionSummary& summary = result.inspections;
     summary.header = syntax.header;
@@ -44,24 +52,29 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
         preparation.pages ? std::move(*preparation.pages) : std::vector<page_tree::PageEntry>{};
     const std::span<const page_tree::PageEntry> page_list(pages);
 
-    TESSORA_TRY(features, document_features::inspect(*document, page_list, limits));
-    content_support::DecodedStreamCache decoded_streams;
-    TESSORA_TRY(content, content_support::execute_content(*document, page_list, decoded_streams,
-                                                          features.marked_content_references, limits));
-    decoded_streams.clear();
+    StepBudget budget(limits.max_object_count);
+    DecodedStreamCache decoded_streams;
+    const InspectionContext context{*document, page_list, limits, budget, decoded_streams,
+                                    std::move(embedded_pdf_conforms)};
+
+    TESSORA_TRY(features, document_features::inspect(context));
+    TESSORA_TRY(content, content_support::execute_content(context, features.marked_content_references));
     const InspectorSkips skips = decide_inspector_skips(options, content, features);
 
-    TESSORA_TRY(icc, icc_based::inspect(*document, content, limits));
-    TESSORA_TRY(xobjects, xobject::inspect(*document, content, limits, skips.xobjects));
-    TESSORA_TRY(graphics, graphics::inspect(*document, content, page_list, limits));
-    TESSORA_TRY(actions, actions::inspect(*document, page_list, limits, skips.actions));
-    TESSORA_TRY(forms, forms::inspect(*document, page_list, limits, skips.forms));
-    TESSORA_TRY(annotations, annotations::inspect(*document, page_list, features.has_catalog_lang, limits,
-                                                  skips.annotations));
+    TESSORA_TRY(icc, icc_based::inspect(context, content));
+    TESSORA_TRY(xobjects, skip_or(skips.xobjects, [&] { return xobject::inspect(context, content); }));
+    TESSORA_TRY(graphics, graphics::inspect(context, content));
+    TESSORA_TRY(actions, skip_or(skips.actions, [&] { return actions::inspect(context); }));
+    TESSORA_TRY(forms, skip_or(skips.forms, [&] { return forms::inspect(context); }));
+    TESSORA_TRY(annotations, skip_or(skips.annotations, [&] {
+                    return annotations::inspect(context, features.has_catalog_lang);
+                }));
     summary.object_limits = std::move(syntax.object_limits);
     TESSORA_TRY(streams, stream_safety::inspect(*document, limits, bytes, syntax));
-    TESSORA_TRY(names, unicode_names::inspect(*document, page_list, limits, options.unicode_names));
-    TESSORA_TRY(fonts, font_embedding::inspect(*document, content, limits, skips.fonts));
+    TESSORA_TRY(names, skip_or(options.unicode_names == kInspectorSkip, [&] { return unicode_names::inspect(context); }));
+    // The font inspector runs even when skipped: it still scans embedded CMaps
+    // and carries the graphics-state nesting findings of content execution.
+    TESSORA_TRY(fonts, font_embedding::inspect(context, content, skips.fonts));
 
     summary.content = std::move(content);
     summary.fonts = std::move(fonts);
@@ -79,12 +92,13 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
 }
 
 Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<const std::string> input,
-                                                                const SafetyLimits& limits) {
+                                                                const SafetyLimits& limits,
+                                                                EmbeddedPdfCheck embedded_pdf_conforms) {
     const std::string_view bytes = input ? std::string_view(*input) : std::string_view();
-    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(input, limits));
+    TESSORA_TRY(preparation, prepare_document(input, limits));
     TESSORA_TRY(syntax, syntax::inspect(bytes, preparation.object_document, limits));
     return into_inspections_with_syntax(std::move(preparation), bytes, limits, std::move(syntax),
-                                        InspectionOptions{});
+                                        InspectionOptions{}, std::move(embedded_pdf_conforms));
 }
 
 }  // namespace tessora

@@ -1,4 +1,4 @@
-#include "core/pipeline.h"
+#include "inspection/pipeline.h"
 
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"

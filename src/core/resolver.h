@@ -1,0 +1,79 @@
+// Typed lookups over the loaded document for the inspectors: one line per
+// lookup instead of resolve-then-check. A missing entry, a dangling reference
+// and a value of another kind all give none (nullptr); the one error is a
+// breached or looping reference chain. Callers that must tell "missing" from
+// "wrong kind" ask `entry` and look at the kind themselves.
+#pragma once
+
+#include "base/result.h"
+#include "base/step_budget.h"
+#include "core/error.h"
+#include "core/limits.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tessora {
+
+// Four numbers, as /MediaBox and /Rect hold them (not normalised).
+using Rectangle = std::array<double, 4>;
+
+class Resolver {
+public:
+    Resolver(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
+        : document_(&document), limits_(&limits), budget_(&budget) {}
+
+    const pdf::Document& document() const { return *document_; }
+    const SafetyLimits& limits() const { return *limits_; }
+    StepBudget& budget() const { return *budget_; }
+
+    // The error every walk gives when it goes too deep or meets its own path again.
+    PdfError depth_error() const { return PdfError::reference_depth_exceeded(limits_->max_reference_depth); }
+    // The error of a spent step budget.
+    PdfError budget_error() const { return PdfError::object_count_exceeded(budget_->used(), budget_->limit()); }
+    // Charges the validation's step budget; the object-count error once it is spent.
+    Result<void, PdfError> charge(size_t steps = 1) const;
+
+    // The object at the end of the reference chain; none when it dangles. A
+    // stored null comes back as the null object.
+    Result<std::optional<pdf::Object>, PdfError> resolve(pdf::Object object) const;
+    // The resolved value of `key`; none when the key is absent or dangles.
+    Result<std::optional<pdf::Object>, PdfError> entry(const pdf::Dictionary& dictionary, std::string_view key) const;
+
+    Result<const pdf::Dictionary*, PdfError> dictionary(const pdf::Dictionary& dictionary, std::string_view key) const;
+    // The dictionary of a dictionary or of a stream.
+    Result<const pdf::Dictionary*, PdfError> dictionary_like(const pdf::Dictionary& dictionary,
+                                                             std::string_view key) const;
+    Result<const pdf::Array*, PdfError> array(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<const pdf::Stream*, PdfError> stream(const pdf::Dictionary& dictionary, std::string_view key) const;
+    // An integer or a real.
+    Result<std::optional<double>, PdfError> number(const pdf::Dictionary& dictionary, std::string_view key) const;
+    // An integer only: a real is never an integer.
+    Result<std::optional<int64_t>, PdfError> integer(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<std::optional<bool>, PdfError> boolean(const pdf::Dictionary& dictionary, std::string_view key) const;
+    // Name and string bytes, borrowed from the document.
+    Result<std::optional<std::string_view>, PdfError> name(const pdf::Dictionary& dictionary,
+                                                           std::string_view key) const;
+    Result<std::optional<std::string_view>, PdfError> string(const pdf::Dictionary& dictionary,
+                                                             std::string_view key) const;
+    // An array of exactly four numbers, each resolved.
+    Result<std::optional<Rectangle>, PdfError> rectangle(const pdf::Dictionary& dictionary,
+                                                         std::string_view key) const;
+
+private:
+    const pdf::Document* document_;
+    const SafetyLimits* limits_;
+    StepBudget* budget_;
+};
+
+// The id of a stored reference: the object a finding about this value carries.
+inline std::optional<PdfObjectId> stored_reference(const pdf::Object* stored) {
+    if (stored && stored->is_reference()) return stored->reference;
+    return std::nullopt;
+}
+
+}  // namespace tessora
