@@ -501,12 +501,25 @@ private:
     std::array<std::vector<Segment>, 5> segments_;
 };
 
+// One parsed CMap with its indexes, in front of the shared base it inherits
+// from. Each lookup stage runs through all layers before the next stage
+// starts, which is the order the merged ParsedCmap::inherit result gives:
+// chars of every layer, then ranges of every layer, and so on.
 struct IndexedCmap {
-    explicit IndexedCmap(ParsedCmap parsed)
+    IndexedCmap(ParsedCmap parsed, std::shared_ptr<const IndexedCmap> base_layers)
         : cmap(std::move(parsed)),
           code_spaces(std::span<const CmapCodeSpace>(cmap.code_spaces)),
           cid_ranges(std::span<const CmapCidRange>(cmap.cid_ranges)),
-          notdef_ranges(std::span<const CmapCidRange>(cmap.notdef_ranges)) {}
+          notdef_ranges(std::span<const CmapCidRange>(cmap.notdef_ranges)),
+          base(std::move(base_layers)) {}
+
+    template <typename Lookup>
+    auto first_in_layers(Lookup&& lookup) const -> decltype(lookup(*this)) {
+        for (const IndexedCmap* layer = this; layer; layer = layer->base.get()) {
+            if (auto found = lookup(*layer)) return found;
+        }
+        return std::nullopt;
+    }
 
     // The code at `position`: the shortest code length whose code spaces
     // hold the value read there.
@@ -514,31 +527,47 @@ struct IndexedCmap {
         uint32_t value = 0;
         for (uint8_t length = 1; length <= 4 && position + length <= shown.size(); ++length) {
             value = (value << 8) | uint8_t(shown[position + length - 1]);
-            if (code_spaces.find({length, value})) return CmapCode{length, value};
+            const CmapCode code{length, value};
+            if (first_in_layers([&](const IndexedCmap& layer) { return layer.code_spaces.find(code); })) return code;
         }
         return std::nullopt;
     }
 
     std::optional<uint16_t> cid_for(CmapCode code) const {
-        if (auto cid = cmap.cid_chars.find(code)) return cid;
-        if (auto range = cid_ranges.find(code)) {
-            const CmapCidRange& found = cmap.cid_ranges[*range];
-            return uint16_t(found.cid + (code.value - found.low));
-        }
-        if (auto cid = cmap.notdef_chars.find(code)) return cid;
-        if (auto range = notdef_ranges.find(code)) return cmap.notdef_ranges[*range].cid;
-        return std::nullopt;
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) { return layer.cmap.cid_chars.find(code); }))
+            return cid;
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) -> std::optional<uint16_t> {
+                auto range = layer.cid_ranges.find(code);
+                if (!range) return std::nullopt;
+                const CmapCidRange& found = layer.cmap.cid_ranges[*range];
+                return uint16_t(found.cid + (code.value - found.low));
+            }))
+            return cid;
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) { return layer.cmap.notdef_chars.find(code); }))
+            return cid;
+        return first_in_layers([&](const IndexedCmap& layer) -> std::optional<uint16_t> {
+            auto range = layer.notdef_ranges.find(code);
+            if (!range) return std::nullopt;
+            return layer.cmap.notdef_ranges[*range].cid;
+        });
     }
 
     ParsedCmap cmap;
     FirstMatchIndex code_spaces;
     FirstMatchIndex cid_ranges;
     FirstMatchIndex notdef_ranges;
+    std::shared_ptr<const IndexedCmap> base;
 };
 
 CmapDecoder CmapDecoder::parsed(ParsedCmap cmap) {
     CmapDecoder decoder(Kind::Parsed);
-    decoder.indexed_ = std::make_shared<const IndexedCmap>(std::move(cmap));
+    decoder.indexed_ = std::make_shared<const IndexedCmap>(std::move(cmap), nullptr);
+    return decoder;
+}
+
+CmapDecoder CmapDecoder::layered(ParsedCmap own, const CmapDecoder& base) {
+    CmapDecoder decoder(Kind::Parsed);
+    decoder.indexed_ = std::make_shared<const IndexedCmap>(std::move(own), base.indexed_);
     return decoder;
 }
 
@@ -615,9 +644,22 @@ Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, con
             previous = *token;
         }
     }
-    CmapNameSet visited;
-    auto parsed = parse_cmap_with_bases(text, visited, 0);
-    return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
+    return cmap_text_decoder(text, predefined);
+}
+
+CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
+    if (depth >= kMaxUsecmapDepth) return CmapDecoder::unavailable();
+    auto own = parse_own(bytes);
+    const auto base_name = cmap_usecmap_name(bytes);
+    if (base_name && is_identity_name(*base_name)) {
+        return CmapDecoder::parsed(*combine(std::move(own), identity_parsed_cmap()));
+    }
+    const auto base = base_name ? predefined.base_decoder(*base_name, depth + 1) : CmapDecoder::unavailable();
+    if (!base) return CmapDecoder::unavailable();  // this CMap closes a cycle
+    if (base->kind() != CmapDecoder::Kind::Parsed) {
+        return own ? CmapDecoder::parsed(std::move(*own)) : CmapDecoder::unavailable();
+    }
+    return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
 }
 
 }  // namespace tessora::font_embedding

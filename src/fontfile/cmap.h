@@ -167,9 +167,14 @@ public:
     static CmapDecoder identity() { return CmapDecoder(Kind::Identity); }
     static CmapDecoder unavailable() { return CmapDecoder(Kind::Unavailable); }
     static CmapDecoder parsed(ParsedCmap cmap);
+    // Own content in front of a Parsed base: decodes as the merged
+    // ParsedCmap::inherit(own, base) would, while the base stays shared
+    // between every CMap that names it.
+    static CmapDecoder layered(ParsedCmap own, const CmapDecoder& base);
 
     Kind kind() const { return kind_; }
-    // The parsed CMap of a Parsed decoder; nullptr otherwise.
+    // The own content of a Parsed decoder's top CMap (the bases it is layered
+    // on are not merged in); nullptr otherwise.
     const ParsedCmap* parsed_cmap() const;
 
     // The CIDs of one shown string; none unless every code maps. An Identity
@@ -187,9 +192,17 @@ private:
     std::shared_ptr<const IndexedCmap> indexed_;
 };
 
+// The decoder of CMap text at `depth` of its usecmap chain. It decodes as
+// the result of parse_cmap_with_bases would, but takes built-in bases from
+// `predefined`, so that each is parsed once however many CMaps name it.
+CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined,
+                              unsigned depth = 0);
+
 // The decoder of a font's /Encoding (unresolved): Identity-H and Identity-V
 // by name, a built-in CMap by name, or an embedded CMap stream decoded under
-// the resolver's max_decoded_stream_size. Errors: the resolution error, and
+// the resolver's max_decoded_stream_size. A stream whose only mappings come
+// from an Identity base decodes as Identity. Built-in CMaps, by name or as
+// bases, come parsed from `predefined`. Errors: the resolution error, and
 // FontProgramTooLarge when the stream passes the limit (any other decoding
 // failure reads the stored bytes). Everything else is Unavailable.
 Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,

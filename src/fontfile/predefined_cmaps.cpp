@@ -69,15 +69,15 @@ std::span<const std::string_view> names() { return kNames; }
 
 std::span<const std::string_view> iso_table_118_names() { return kIsoTable118Names; }
 
-font_embedding::CmapDecoder DecoderCache::decoder(std::string_view name) {
+std::optional<font_embedding::CmapDecoder> DecoderCache::base_decoder(std::string_view name, unsigned depth) {
     if (name == "Identity-H" || name == "Identity-V") return font_embedding::CmapDecoder::identity();
     if (auto found = decoders_.find(name); found != decoders_.end()) return found->second;
     auto bytes = get(name);
-    if (!bytes) return font_embedding::CmapDecoder::unavailable();
-    font_embedding::CmapNameSet visited;
-    auto parsed = font_embedding::parse_cmap_with_bases(*bytes, visited, 0);
-    auto decoder = parsed ? font_embedding::CmapDecoder::parsed(std::move(*parsed))
-                          : font_embedding::CmapDecoder::unavailable();
+    if (!bytes || depth >= font_embedding::kMaxUsecmapDepth) return font_embedding::CmapDecoder::unavailable();
+    auto [building, added] = building_.emplace(name);
+    if (!added) return std::nullopt;
+    auto decoder = font_embedding::cmap_text_decoder(*bytes, *this, depth);
+    building_.erase(building);
     decoders_.emplace(std::string(name), decoder);
     return decoder;
 }

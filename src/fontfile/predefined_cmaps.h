@@ -30,12 +30,20 @@ public:
     // Identity-H and Identity-V decode as Identity; another built-in name is
     // parsed with its bases; an unknown name or a text that yields nothing
     // is Unavailable.
-    font_embedding::CmapDecoder decoder(std::string_view name);
+    font_embedding::CmapDecoder decoder(std::string_view name) {
+        return base_decoder(name, 0).value_or(font_embedding::CmapDecoder::unavailable());
+    }
+
+    // The decoder of a base that a CMap at depth - 1 names with usecmap:
+    // Unavailable for a name without data and at the chain's depth bound;
+    // none when the name's own chain is being built (a cycle).
+    std::optional<font_embedding::CmapDecoder> base_decoder(std::string_view name, unsigned depth);
 
     size_t size() const { return decoders_.size(); }
 
 private:
     std::map<std::string, font_embedding::CmapDecoder, std::less<>> decoders_;
+    font_embedding::CmapNameSet building_;
 };
 
 }  // namespace tessora::predefined_cmaps

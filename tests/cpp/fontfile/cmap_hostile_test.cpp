@@ -132,8 +132,12 @@ TEST(HostileCmaps, BinaryJunkNeverFails) {
         (void)cmap_content_wmode(text);
         (void)cmap_bytes_system_info(text);
         (void)cmap_maximal_cid(text);
+        const CmapDecoder shared = cmap_text_decoder(text, cache);
         auto parsed = parse(text);
-        if (!parsed) continue;
+        if (!parsed) {
+            EXPECT_NE(shared.kind(), CmapDecoder::Kind::Parsed);
+            continue;
+        }
         for (const auto& range : parsed->cid_ranges) {
             EXPECT_LE(range.low, range.high);
             EXPECT_LE(uint64_t(range.cid) + (range.high - range.low), 0xFFFFu);
@@ -146,6 +150,8 @@ TEST(HostileCmaps, BinaryJunkNeverFails) {
             ASSERT_TRUE(codes);
             EXPECT_EQ(codes->size(), cids->size());
         }
+        EXPECT_EQ(shared.codes(shown), codes);
+        EXPECT_EQ(shared.decode(shown), cids);
     }
 }
 

@@ -55,6 +55,29 @@ std::optional<std::string> code_text(const CmapDecoder& decoder, std::string_vie
 
 using Cids = std::vector<uint16_t>;
 
+// Shown strings of one code each: every one-byte value, a spread of two-byte
+// values, and the ends and middle of every code space.
+std::vector<std::string> probe_strings(const ParsedCmap& merged) {
+    std::vector<std::string> probes;
+    for (uint32_t value = 0; value < 0x100; ++value) probes.push_back(value_bytes(value, 1));
+    for (uint32_t value = 0; value < 0x10000; value += 61) probes.push_back(value_bytes(value, 2));
+    for (const auto& space : merged.code_spaces) {
+        for (uint32_t value : {space.low, space.high, space.low + (space.high - space.low) / 2}) {
+            probes.push_back(value_bytes(value, space.length));
+        }
+    }
+    return probes;
+}
+
+void expect_same_decoding(const CmapDecoder& layered, const CmapDecoder& merged, const ParsedCmap& merged_cmap,
+                          std::string_view what) {
+    for (const std::string& shown : probe_strings(merged_cmap)) {
+        ASSERT_EQ(layered.decode(shown), merged.decode(shown)) << what << " " << code_text(merged, shown).value_or("-");
+        ASSERT_EQ(layered.codes(shown), merged.codes(shown)) << what;
+    }
+}
+
+
 TEST(CmapTokens, LinesCommentsAndDelimiters) {
     EXPECT_EQ(cmap_tokens("1 begincidrange % 2 begincidchar\r<00>\t<FF>\f10 %x\n endcidrange"),
               (std::vector<std::string_view>{"1", "begincidrange", "<00>", "<FF>", "10", "endcidrange"}));
@@ -306,6 +329,24 @@ TEST(Usecmap, CyclesAndDepthEndCleanly) {
     EXPECT_TRUE(visited.empty());
 }
 
+TEST(Usecmap, LayeredDecodingFollowsTheMergedLookupOrder) {
+    // Chars of every layer come before ranges of any layer: a base char wins
+    // over an own range, as it does in ParsedCmap::inherit's result.
+    const std::string own_text =
+        "1 begincodespacerange <00> <7F> endcodespacerange 1 begincidrange <8140> <8150> 5000 endcidrange "
+        "1 beginnotdefrange <00> <7F> 1 endnotdefrange";
+    const std::string base_text =
+        "1 begincodespacerange <8140> <FEFE> endcodespacerange 1 begincidchar <8141> 7 endcidchar "
+        "1 begincidrange <8140> <81FF> 100 endcidrange 1 beginnotdefchar <41> 2 endnotdefchar";
+    const CmapDecoder layered = CmapDecoder::layered(*parse(own_text), decoder_of(base_text));
+    const ParsedCmap merged_cmap = ParsedCmap::inherit(*parse(own_text), *parse(base_text));
+    const CmapDecoder merged = CmapDecoder::parsed(merged_cmap);
+    const std::string shown = hex("81 41 81 42 81 60 41 42");
+    EXPECT_EQ(merged.decode(shown), (Cids{7, 5002, 132, 2, 1}));
+    EXPECT_EQ(layered.decode(shown), merged.decode(shown));
+    expect_same_decoding(layered, merged, merged_cmap, "layered");
+}
+
 TEST(CmapTextReaders, ExplicitMappingsWModeSystemInfoAndMaximalCid) {
     EXPECT_TRUE(cmap_has_explicit_mappings("x beginnotdefrange"));
     EXPECT_FALSE(cmap_has_explicit_mappings("1 begincodespacerange <00> <FF> endcodespacerange /Identity-H usecmap"));
@@ -402,6 +443,33 @@ TEST(PredefinedCmaps, IsoTable118Names) {
     }
 }
 
+TEST(PredefinedCmaps, SharedBasesDecodeAsMergedOnes) {
+    predefined_cmaps::DecoderCache cache;
+    for (std::string_view name : predefined_cmaps::names()) {
+        if (name == "Identity-H" || name == "Identity-V") continue;
+        // Chains of built-in bases are short and acyclic, so a base parsed
+        // once serves every depth and every CMap above it.
+        CmapNameSet chain;
+        std::optional<std::string_view> base = name;
+        while (base && !(*base == "Identity-H" || *base == "Identity-V")) {
+            ASSERT_TRUE(chain.emplace(*base).second) << name;
+            ASSERT_LT(chain.size(), 4u) << name;
+            base = cmap_usecmap_name(predefined_cmaps::get(*base).value());
+        }
+
+        const auto merged_cmap = parse(*predefined_cmaps::get(name));
+        const CmapDecoder merged = CmapDecoder::parsed(*merged_cmap);
+        expect_same_decoding(cache.decoder(name), merged, *merged_cmap, name);
+
+        const std::string embedded = "/" + std::string(name) +
+                                     " usecmap 1 begincodespacerange <05> <06> endcodespacerange "
+                                     "2 begincidchar <0041> 1 <05> 2 endcidchar";
+        const auto merged_embedded = parse(embedded);
+        expect_same_decoding(cmap_text_decoder(embedded, cache), CmapDecoder::parsed(*merged_embedded),
+                             *merged_embedded, embedded);
+    }
+}
+
 TEST(PredefinedCmaps, CacheParsesEachNameOnce) {
     predefined_cmaps::DecoderCache cache;
     const CmapDecoder first = cache.decoder("UniJIS-UCS2-H");
@@ -412,6 +480,9 @@ TEST(PredefinedCmaps, CacheParsesEachNameOnce) {
     EXPECT_EQ(cache.decoder("Nope").kind(), CmapDecoder::Kind::Unavailable);
     EXPECT_EQ(cache.decoder("Identity-V").kind(), CmapDecoder::Kind::Identity);
     EXPECT_EQ(cache.size(), 1u);
+    // A vertical CMap reuses its cached horizontal base.
+    EXPECT_EQ(cache.decoder("UniJIS-UCS2-HW-V").kind(), CmapDecoder::Kind::Parsed);
+    EXPECT_EQ(cache.size(), 2u);
 }
 
 // A document whose objects 1.. are the given objects, resolved under default limits.
