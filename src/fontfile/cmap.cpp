@@ -621,6 +621,23 @@ std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view
     return std::nullopt;
 }
 
+namespace {
+
+// The decoded CMap text of a stream, or its stored bytes when decoding fails
+// for any reason but the limit.
+Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& document, const pdf::Stream& stream,
+                                                    size_t limit, std::string& decoded_storage) {
+    auto decoded = pdf::decode_stream(document, stream, limit);
+    if (decoded) {
+        decoded_storage = std::move(*decoded);
+        return std::string_view(decoded_storage);
+    }
+    if (decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
+    return stream.data;
+}
+
+}  // namespace
+
 Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
                                                    predefined_cmaps::DecoderCache& predefined) {
     TESSORA_TRY(resolved, resolver.resolve(encoding));
@@ -628,10 +645,9 @@ Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, con
     if (resolved->is_name()) return predefined.decoder(resolved->bytes);
     if (!resolved->is_stream()) return CmapDecoder::unavailable();
 
-    const size_t limit = resolver.limits().max_decoded_stream_size;
-    auto decoded = pdf::decode_stream(resolver.document(), *resolved->stream, limit);
-    if (!decoded && decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
-    const std::string_view text = decoded ? std::string_view(*decoded) : resolved->stream->data;
+    std::string decoded;
+    TESSORA_TRY(text, cmap_stream_text(resolver.document(), *resolved->stream,
+                                       resolver.limits().max_decoded_stream_size, decoded));
 
     // An embedded CMap that only borrows the identity mapping decodes as it.
     if (!cmap_has_explicit_mappings(text)) {
@@ -660,6 +676,20 @@ CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderC
         return own ? CmapDecoder::parsed(std::move(*own)) : CmapDecoder::unavailable();
     }
     return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
+}
+
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          size_t limit) {
+    std::vector<RuleFailure> findings;
+    for (const auto& [id, object] : document.objects()) {
+        if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(document, *object.stream, limit, decoded));
+        if (cmap_maximal_cid(text).value_or(0) <= kMaxCid) continue;
+        findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
+                                    std::to_string(id.generation) + " contains a CID greater than 65,535"});
+    }
+    return findings;
 }
 
 }  // namespace tessora::font_embedding

@@ -7,7 +7,9 @@
 
 #include "base/result.h"
 #include "core/error.h"
+#include "core/ids.h"
 #include "core/resolver.h"
+#include "pdf/document.h"
 #include "pdf/object.h"
 
 #include <compare>
@@ -207,5 +209,15 @@ CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderC
 // failure reads the stored bytes). Everything else is Unavailable.
 Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
                                                    predefined_cmaps::DecoderCache& predefined);
+
+// The document-wide scan for CIDs above 16 bits: every stream object whose
+// dictionary has a /CMapName key (any value; used by a font or not), in
+// ascending object order, whose text names a CID of 65,536 or more gives
+// "embedded CMap stream {number} {generation} contains a CID greater than
+// 65,535" with the stream's id. A stream that decodes past `limit` ends the
+// scan with FontProgramTooLarge; any other decoding failure reads the stored
+// bytes. No decoded text outlives its stream.
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          size_t limit);
 
 }  // namespace tessora::font_embedding

@@ -570,3 +570,45 @@ TEST(ResolveCmapDecoder, Errors) {
 
 }  // namespace
 }  // namespace tessora::font_embedding
+
+namespace tessora::font_embedding {
+namespace {
+
+TEST(EmbeddedCmapScan, EveryCmapStreamWithALargeCid) {
+    pdf::Document document;
+    auto stream = [&](std::string_view data, std::initializer_list<pdf::DictionaryEntry> entries) {
+        return document.stream(
+            document.make_dictionary(std::span<const pdf::DictionaryEntry>(entries.begin(), entries.size())),
+            document.store_bytes(data));
+    };
+    const std::string wide_range = "1 begincidrange <0000> <FFFF> 1 endcidrange";
+    const std::string wide_char = "1 begincidchar <41> 70000 endcidchar";
+    // Added out of order: the scan goes by object number.
+    test_support::add_object(document, 9, stream(wide_char, {{"CMapName", document.name("Identity-H")}}));
+    test_support::add_object(document, 7, stream(wide_range, {{"CMapName", document.name("Custom")}}));
+    test_support::add_object(document, 8, stream(wide_range, {{"Type", document.name("CMap")}}));  // no /CMapName
+    test_support::add_object(document, 10, stream("1 begincidrange <0000> <FFFE> 1 endcidrange",
+                                                  {{"CMapName", pdf::Object::null()}}));
+    test_support::add_object(document, 11, document.dictionary({{"CMapName", document.name("NotAStream")}}));
+    test_support::add_object(document, 12,
+                             stream(test::flate_compress(wide_char),
+                                    {{"CMapName", document.name("Packed")}, {"Filter", document.name("FlateDecode")}}),
+                             3);
+    test_support::finish_document(document);
+
+    auto findings = inspect_all_embedded_cmap_cids(document, 1 << 20);
+    ASSERT_TRUE(findings);
+    EXPECT_EQ(*findings,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{7, 0}, "embedded CMap stream 7 0 contains a CID greater than 65,535"},
+                  {PdfObjectId{9, 0}, "embedded CMap stream 9 0 contains a CID greater than 65,535"},
+                  {PdfObjectId{12, 3}, "embedded CMap stream 12 3 contains a CID greater than 65,535"},
+              }));
+
+    auto too_large = inspect_all_embedded_cmap_cids(document, 16);
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error(), PdfError::font_program_too_large(16));
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding
