@@ -485,8 +485,8 @@ TEST(PredefinedCmaps, CacheParsesEachNameOnce) {
     EXPECT_EQ(cache.size(), 2u);
 }
 
-// A document whose objects 1.. are the given objects, resolved under default limits.
-struct EncodingFixture {
+// A document built in the test, its objects resolved under default limits.
+struct DocumentFixture {
     pdf::Document document;
     SafetyLimits limits;
     StepBudget budget{1000};
@@ -506,7 +506,7 @@ TEST(ResolveCmapDecoder, EncodingValues) {
     const std::string ranges = "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 5 endcidrange";
     struct Case {
         std::string_view name;
-        std::function<pdf::Object(EncodingFixture&)> encoding;
+        std::function<pdf::Object(DocumentFixture&)> encoding;
         CmapDecoder::Kind kind;
     };
     const Case cases[] = {
@@ -536,7 +536,7 @@ TEST(ResolveCmapDecoder, EncodingValues) {
          CmapDecoder::Kind::Unavailable},
     };
     for (const auto& c : cases) {
-        EncodingFixture fixture;
+        DocumentFixture fixture;
         const pdf::Object encoding = c.encoding(fixture);
         auto decoder = fixture.resolve(encoding);
         ASSERT_TRUE(decoder) << c.name;
@@ -549,7 +549,7 @@ TEST(ResolveCmapDecoder, EncodingValues) {
 
 TEST(ResolveCmapDecoder, Errors) {
     {
-        EncodingFixture fixture;
+        DocumentFixture fixture;
         fixture.limits.max_decoded_stream_size = 16;
         const std::string data(64, ' ');
         const pdf::Object encoding =
@@ -559,7 +559,7 @@ TEST(ResolveCmapDecoder, Errors) {
         EXPECT_EQ(decoder.error(), PdfError::font_program_too_large(16));
     }
     {
-        EncodingFixture fixture;
+        DocumentFixture fixture;
         test_support::add_object(fixture.document, 1, test_support::ref(2));
         test_support::add_object(fixture.document, 2, test_support::ref(1));
         auto decoder = fixture.resolve(test_support::ref(1));
@@ -568,32 +568,25 @@ TEST(ResolveCmapDecoder, Errors) {
     }
 }
 
-}  // namespace
-}  // namespace tessora::font_embedding
-
-namespace tessora::font_embedding {
-namespace {
-
 TEST(EmbeddedCmapScan, EveryCmapStreamWithALargeCid) {
-    pdf::Document document;
-    auto stream = [&](std::string_view data, std::initializer_list<pdf::DictionaryEntry> entries) {
-        return document.stream(
-            document.make_dictionary(std::span<const pdf::DictionaryEntry>(entries.begin(), entries.size())),
-            document.store_bytes(data));
-    };
+    DocumentFixture fixture;
+    pdf::Document& document = fixture.document;
     const std::string wide_range = "1 begincidrange <0000> <FFFF> 1 endcidrange";
     const std::string wide_char = "1 begincidchar <41> 70000 endcidchar";
+    const std::string narrow_range = "1 begincidrange <0000> <FFFE> 1 endcidrange";
+    auto add = [&](uint32_t number, pdf::Object object, uint16_t generation = 0) {
+        test_support::add_object(document, number, object, generation);
+    };
     // Added out of order: the scan goes by object number.
-    test_support::add_object(document, 9, stream(wide_char, {{"CMapName", document.name("Identity-H")}}));
-    test_support::add_object(document, 7, stream(wide_range, {{"CMapName", document.name("Custom")}}));
-    test_support::add_object(document, 8, stream(wide_range, {{"Type", document.name("CMap")}}));  // no /CMapName
-    test_support::add_object(document, 10, stream("1 begincidrange <0000> <FFFE> 1 endcidrange",
-                                                  {{"CMapName", pdf::Object::null()}}));
-    test_support::add_object(document, 11, document.dictionary({{"CMapName", document.name("NotAStream")}}));
-    test_support::add_object(document, 12,
-                             stream(test::flate_compress(wide_char),
-                                    {{"CMapName", document.name("Packed")}, {"Filter", document.name("FlateDecode")}}),
-                             3);
+    add(9, fixture.stream(wide_char, {{"CMapName", document.name("Identity-H")}}));
+    add(7, fixture.stream(wide_range, {{"CMapName", document.name("Custom")}}));
+    add(8, fixture.stream(wide_range, {{"Type", document.name("CMap")}}));  // no /CMapName
+    add(10, fixture.stream(narrow_range, {{"CMapName", pdf::Object::null()}}));
+    add(11, document.dictionary({{"CMapName", document.name("NotAStream")}}));
+    add(12,
+        fixture.stream(test::flate_compress(wide_char),
+                       {{"CMapName", document.name("Packed")}, {"Filter", document.name("FlateDecode")}}),
+        3);
     test_support::finish_document(document);
 
     auto findings = inspect_all_embedded_cmap_cids(document, 1 << 20);
@@ -612,3 +605,4 @@ TEST(EmbeddedCmapScan, EveryCmapStreamWithALargeCid) {
 
 }  // namespace
 }  // namespace tessora::font_embedding
+
