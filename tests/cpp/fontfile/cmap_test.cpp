@@ -23,7 +23,9 @@ std::string hex(std::string_view text) {
     for (char c : text) {
         if (c != ' ') digits.push_back(c);
     }
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
     return bytes;
 }
 
@@ -493,8 +495,8 @@ struct DocumentFixture {
     predefined_cmaps::DecoderCache cache;
 
     pdf::Object stream(std::string_view data, std::initializer_list<pdf::DictionaryEntry> entries = {}) {
-        return document.stream(document.make_dictionary(std::span<const pdf::DictionaryEntry>(entries.begin(), entries.size())),
-                               document.store_bytes(data));
+        const std::span<const pdf::DictionaryEntry> entry_span(entries.begin(), entries.size());
+        return document.stream(document.make_dictionary(entry_span), document.store_bytes(data));
     }
     Result<CmapDecoder, PdfError> resolve(pdf::Object encoding) {
         test_support::finish_document(document);
@@ -503,7 +505,8 @@ struct DocumentFixture {
 };
 
 TEST(ResolveCmapDecoder, EncodingValues) {
-    const std::string ranges = "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 5 endcidrange";
+    const std::string ranges =
+        "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 5 endcidrange";
     struct Case {
         std::string_view name;
         std::function<pdf::Object(DocumentFixture&)> encoding;
@@ -527,7 +530,10 @@ TEST(ResolveCmapDecoder, EncodingValues) {
         {"undecodable stream read as stored",
          [&](auto& f) { return f.stream(ranges, {{"Filter", f.document.name("NoSuchDecode")}}); },
          CmapDecoder::Kind::Parsed},
-        {"identity base only", [](auto& f) { return f.stream("1 begincodespacerange <0000> <FFFF> endcodespacerange /Identity-H usecmap"); },
+        {"identity base only",
+         [](auto& f) {
+             return f.stream("1 begincodespacerange <0000> <FFFF> endcodespacerange /Identity-H usecmap");
+         },
          CmapDecoder::Kind::Identity},
         {"identity base with own ranges",
          [](auto& f) { return f.stream("/Identity-H usecmap 1 begincidrange <0000> <0001> 7 endcidrange"); },
