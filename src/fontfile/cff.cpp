@@ -452,8 +452,8 @@ CffDict cff_dict(std::string_view dict) {
                 operands.push_back(n->value);
                 i += n->length;
             } else {
-                store(b);  // an operand cut short by the end of the DICT
-                ++i;
+                store(b);  // an operand cut short: it runs to the end of the DICT
+                break;
             }
             continue;
         }
