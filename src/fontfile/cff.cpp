@@ -151,8 +151,9 @@ std::optional<uint32_t> dict_operand_offset(const CffDict& dict, uint16_t key, s
     if (it == dict.end() || it->second.size() <= k) return std::nullopt;
     const double v = it->second[k];
     if (std::isnan(v)) return 0;
-    if (v < 0 || v >= 4294967296.0) return std::nullopt;
-    return static_cast<uint32_t>(v);
+    const double truncated = std::trunc(v);
+    if (truncated < 0 || truncated > 4294967295.0) return std::nullopt;
+    return static_cast<uint32_t>(truncated);
 }
 
 std::optional<double> dict_first(const CffDict& dict, uint16_t key) {
@@ -378,11 +379,22 @@ std::optional<double> type2_width(const FirstOperator& first, const CffPrivate& 
     return has_width ? priv.nominal_width_x + first.operands[0] : priv.default_width_x;
 }
 
+// The FDSelect format 3 ranges whose first glyph, FD index and end (the next range's
+// first glyph or the sentinel) all lie inside the program.
+size_t complete_fd_ranges(std::string_view program, size_t offset) {
+    if (!fits(program, offset + 1, 2)) return 0;
+    const size_t declared = u16_at(program, offset + 1);
+    const size_t room = program.size() - offset - 3;  // at least 0: offset + 3 <= size here
+    const size_t fitting = room >= 5 ? (room - 5) / 3 + 1 : 0;
+    return std::min(declared, fitting);
+}
+
 const CffPrivate* private_of_glyph(const CffProgram& program, uint16_t glyph) {
     if (!program.cid_keyed) return &program.top_private;
-    auto fd = cff_fd_select(program.bytes, program.fd_select_offset, glyph);
-    if (!fd || *fd >= program.fd_privates.size()) return nullptr;
-    return &program.fd_privates[*fd];
+    if (glyph >= program.fd_of_glyph.size()) return nullptr;
+    const int16_t fd = program.fd_of_glyph[glyph];
+    if (fd < 0 || static_cast<size_t>(fd) >= program.fd_privates.size()) return nullptr;
+    return &program.fd_privates[static_cast<size_t>(fd)];
 }
 
 }  // namespace
@@ -481,24 +493,47 @@ std::optional<uint8_t> cff_fd_select(std::string_view program, size_t offset, ui
         if (at >= program.size()) return std::nullopt;
         return byte_at(program, at);
     }
-    if (format != 3 || !fits(program, offset + 1, 2)) return std::nullopt;
-    const size_t ranges = u16_at(program, offset + 1);
-    // The ranges are sorted by first glyph: a binary search keeps lookups logarithmic.
-    size_t lo = 0, hi = ranges;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        const size_t at = offset + 3 + 3 * mid;
-        if (!fits(program, at, 2)) return std::nullopt;
-        if (u16_at(program, at) <= glyph) lo = mid + 1;
-        else hi = mid;
+    if (format != 3) return std::nullopt;
+    const size_t ranges = complete_fd_ranges(program, offset);
+    for (size_t k = 0; k < ranges; ++k) {
+        const size_t at = offset + 3 + 3 * k;
+        if (u16_at(program, at) <= glyph && glyph < u16_at(program, at + 3)) return byte_at(program, at + 2);
     }
-    if (lo == 0) return std::nullopt;  // before the first range
-    const size_t k = lo - 1;
-    const size_t at = offset + 3 + 3 * k;
-    if (!fits(program, at, 5)) return std::nullopt;
-    const uint16_t next = u16_at(program, at + 3);  // next range's first glyph, or the sentinel
-    if (glyph >= next) return std::nullopt;
-    return byte_at(program, at + 2);
+    return std::nullopt;
+}
+
+// Each glyph is assigned once, and a range skips the glyphs assigned before it, so that
+// overlapping ranges cost no more than disjoint ones.
+std::vector<int16_t> cff_fd_select_table(std::string_view program, size_t offset, uint16_t glyph_count) {
+    std::vector<int16_t> fds(glyph_count, -1);
+    if (offset >= program.size()) return fds;
+    const uint8_t format = byte_at(program, offset);
+    if (format == 0) {
+        for (size_t g = 0; g < glyph_count && offset + 1 + g < program.size(); ++g) fds[g] = byte_at(program, offset + 1 + g);
+        return fds;
+    }
+    if (format != 3) return fds;
+    // next_free[g]: the lowest unassigned glyph at or after g (path-halving union-find).
+    std::vector<uint32_t> next_free(size_t{glyph_count} + 1);
+    for (size_t g = 0; g <= glyph_count; ++g) next_free[g] = static_cast<uint32_t>(g);
+    auto find = [&](uint32_t g) {
+        while (next_free[g] != g) {
+            next_free[g] = next_free[next_free[g]];
+            g = next_free[g];
+        }
+        return g;
+    };
+    const size_t ranges = complete_fd_ranges(program, offset);
+    for (size_t k = 0; k < ranges; ++k) {
+        const size_t at = offset + 3 + 3 * k;
+        const uint32_t first = u16_at(program, at);
+        const uint32_t end = std::min<uint32_t>(u16_at(program, at + 3), glyph_count);
+        for (uint32_t g = first < end ? find(first) : end; g < end; g = find(g)) {
+            fds[g] = byte_at(program, at + 2);
+            next_free[g] = g + 1;
+        }
+    }
+    return fds;
 }
 
 std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width_x,
@@ -526,7 +561,7 @@ std::optional<double> cff_charstring_width(std::string_view charstring, double n
     return with_width ? nominal_width_x + first : default_width_x;
 }
 
-std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t glyph) {
+std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program) {
     auto names = cff_index(program, 4);
     if (!names) return std::nullopt;
     auto tops = cff_index(program, names->end);
@@ -535,25 +570,49 @@ std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t gly
     auto charstrings_at = cff_dict_offset(top, kCharStrings);
     if (!charstrings_at) return std::nullopt;
     auto charstrings = cff_index(program, *charstrings_at);
-    if (!charstrings || glyph >= charstrings->items.size()) return std::nullopt;
+    if (!charstrings) return std::nullopt;
     auto fd_array_at = cff_dict_offset(top, kFdArray);
     auto fd_select_at = cff_dict_offset(top, kFdSelect);
     if (!fd_array_at || !fd_select_at) return std::nullopt;
-    auto fd = cff_fd_select(program, *fd_select_at, glyph);
-    if (!fd) return std::nullopt;
     auto fd_array = cff_index(program, *fd_array_at);
-    if (!fd_array || *fd >= fd_array->items.size()) return std::nullopt;
-    const CffDict font_dict = cff_dict(item(program, *fd_array, *fd));
-    auto size = dict_operand_offset(font_dict, kPrivate, 0);
-    auto offset = dict_operand_offset(font_dict, kPrivate, 1);
-    if (!size || !offset || !fits(program, *offset, *size)) return std::nullopt;
-    const CffDict priv = cff_dict(program.substr(*offset, *size));
-    const double default_width = dict_first(priv, kDefaultWidthX).value_or(0);
-    const double nominal_width = dict_first(priv, kNominalWidthX).value_or(0);
-    auto width = cff_charstring_width(item(program, *charstrings, glyph), nominal_width, default_width);
+    if (!fd_array) return std::nullopt;
+
+    CffCidWidthReader reader;
+    reader.program = program;
+    reader.scale = dict_first(top, kFontMatrix).value_or(0.001);
+    // An INDEX count is 16 bits wide.
+    reader.fd_of_glyph = cff_fd_select_table(program, *fd_select_at, static_cast<uint16_t>(charstrings->items.size()));
+    for (size_t fd = 0; fd < fd_array->items.size(); ++fd) {
+        const CffDict font_dict = cff_dict(item(program, *fd_array, fd));
+        auto size = dict_operand_offset(font_dict, kPrivate, 0);
+        auto offset = dict_operand_offset(font_dict, kPrivate, 1);
+        if (!size || !offset || !fits(program, *offset, *size)) {
+            reader.fd_widths.push_back(std::nullopt);
+            continue;
+        }
+        const CffDict priv = cff_dict(program.substr(*offset, *size));
+        reader.fd_widths.push_back(std::pair{dict_first(priv, kDefaultWidthX).value_or(0),
+                                             dict_first(priv, kNominalWidthX).value_or(0)});
+    }
+    reader.charstrings = std::move(*charstrings);
+    return reader;
+}
+
+std::optional<double> cff_cid_glyph_width(const CffCidWidthReader& reader, uint16_t glyph) {
+    if (glyph >= reader.charstrings.items.size() || glyph >= reader.fd_of_glyph.size()) return std::nullopt;
+    const int16_t fd = reader.fd_of_glyph[glyph];
+    if (fd < 0 || static_cast<size_t>(fd) >= reader.fd_widths.size() || !reader.fd_widths[static_cast<size_t>(fd)])
+        return std::nullopt;
+    const auto [default_width, nominal_width] = *reader.fd_widths[static_cast<size_t>(fd)];
+    auto width = cff_charstring_width(item(reader.program, reader.charstrings, glyph), nominal_width, default_width);
     if (!width) return std::nullopt;
-    const double scale = dict_first(top, kFontMatrix).value_or(0.001);
-    return *width * scale * 1000;
+    return *width * reader.scale * 1000;
+}
+
+std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t glyph) {
+    auto reader = cff_cid_width_reader(program);
+    if (!reader) return std::nullopt;
+    return cff_cid_glyph_width(*reader, glyph);
 }
 
 std::optional<CffProgram> read_cff(std::string_view bytes) {
@@ -597,7 +656,7 @@ std::optional<CffProgram> read_cff(std::string_view bytes) {
         if (format != 0 && format != 3) return std::nullopt;
         auto fd_array = cff_index(bytes, *fd_array_at);
         if (!fd_array) return std::nullopt;
-        program.fd_select_offset = *fd_select_at;
+        program.fd_of_glyph = cff_fd_select_table(bytes, *fd_select_at, program.glyph_count);
         program.fd_privates.reserve(fd_array->items.size());
         for (size_t fd = 0; fd < fd_array->items.size(); ++fd)
             program.fd_privates.push_back(read_private(bytes, cff_dict(item(bytes, *fd_array, fd))).value_or(CffPrivate{}));

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessora::fontfile {
@@ -61,6 +62,10 @@ std::optional<uint32_t> cff_dict_offset(const CffDict& dict, uint16_t key);
 // The FD index of `glyph` in the FDSelect table at `offset` (formats 0 and 3).
 std::optional<uint8_t> cff_fd_select(std::string_view program, size_t offset, uint16_t glyph);
 
+// `cff_fd_select` of the glyphs 0 to glyph_count - 1 at once (-1: no FD index), in time
+// linear in the glyphs and the ranges.
+std::vector<int16_t> cff_fd_select_table(std::string_view program, size_t offset, uint16_t glyph_count);
+
 // The advance width a Type 2 charstring declares before its first operator (glyph-space
 // units); subroutines are not followed.
 std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width_x,
@@ -69,6 +74,21 @@ std::optional<double> cff_charstring_width(std::string_view charstring, double n
 // The advance width of `glyph` of a CID-keyed program in thousandths of a text-space
 // unit, scaled by the Top DICT's FontMatrix; none for name-keyed programs.
 std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t glyph);
+
+// What `cff_cid_glyph_width` reads for every glyph alike (INDEXes, DICTs, the FD of each
+// glyph), read once for callers that ask for many glyphs. Borrows the program bytes.
+struct CffCidWidthReader {
+    std::string_view program;
+    CffIndex charstrings;
+    std::vector<int16_t> fd_of_glyph;  // -1: no FD
+    std::vector<std::optional<std::pair<double, double>>> fd_widths;  // defaultWidthX, nominalWidthX
+    double scale = 0.001;
+};
+
+std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program);
+
+// The same answer as `cff_cid_glyph_width` of the reader's program.
+std::optional<double> cff_cid_glyph_width(const CffCidWidthReader& reader, uint16_t glyph);
 
 // ---- Font-table view ----------------------------------------------------------------
 
@@ -97,7 +117,7 @@ struct CffProgram {
     std::array<double, 6> font_matrix{0.001, 0, 0, 0.001, 0, 0};
     CffPrivate top_private;             // name-keyed
     std::vector<CffPrivate> fd_privates;  // CID-keyed, by FD index
-    size_t fd_select_offset = 0;          // CID-keyed
+    std::vector<int16_t> fd_of_glyph;     // CID-keyed: the FD index of each glyph, -1: none
 };
 
 // Parses the bytes as a bare CFF table; none when they do not parse.

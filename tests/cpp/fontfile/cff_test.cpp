@@ -232,12 +232,15 @@ TEST(CffDict, OperatorsIntegersAndReals) {
 
 TEST(CffDict, OffsetsMustBeNonNegative32BitValues) {
     const CffDict d = cff_dict(int5(-1) + op(17) + int5(70000) + op(18) +
-                               bytes({0x1E, 0x2A, 0x9F}) + op(19) + op(20));
+                               bytes({0x1E, 0x2A, 0x9F}) + op(19) + op(20) + bytes({0x1E, 0xEA, 0x5F}) + op(22) +
+                               int5(-1) + int5(7) + op(23));
     EXPECT_FALSE(cff_dict_offset(d, 17));
     EXPECT_EQ(cff_dict_offset(d, 18), 70000u);
     EXPECT_EQ(cff_dict_offset(d, 19), 2u);  // 2.9 truncates
     EXPECT_FALSE(cff_dict_offset(d, 20));   // no operand
     EXPECT_FALSE(cff_dict_offset(d, 21));   // absent
+    EXPECT_EQ(cff_dict_offset(d, 22), 0u);  // -0.5 truncates towards zero
+    EXPECT_FALSE(cff_dict_offset(d, 23));   // only the first operand counts
 }
 
 TEST(CffFdSelect, FormatsZeroAndThree) {
@@ -253,6 +256,29 @@ TEST(CffFdSelect, FormatsZeroAndThree) {
     EXPECT_FALSE(cff_fd_select(bytes({0, 4, 5, 6}), 0, 3));
     EXPECT_FALSE(cff_fd_select(bytes({1, 0, 0}), 0, 0));
     EXPECT_FALSE(cff_fd_select(bytes({0, 1}), 2, 0));
+}
+
+TEST(CffFdSelect, TableAgreesWithSingleLookups) {
+    const std::string tables[] = {
+        bytes({3, 0, 2, 0, 0, 0, 0, 10, 1, 0, 20}),
+        bytes({3, 0, 3, 0, 5, 2, 0, 2, 1, 0, 30, 0, 0, 8}),      // an empty and an inverted range
+        bytes({3, 0, 3, 0, 0, 1, 0, 20, 2, 0, 5, 3, 0, 25}),     // overlapping: the first range wins
+        bytes({3, 0, 4, 0, 0, 0, 0, 10, 1, 0}),                  // ranges cut short
+        bytes({3, 0xFF, 0xFF, 0, 3, 4, 0, 6}),
+        bytes({0, 1, 2, 3}),
+        bytes({3, 0, 0}),
+        bytes({7, 1, 2}),
+        "",
+    };
+    for (const std::string& t : tables) {
+        const std::vector<int16_t> table = cff_fd_select_table(t, 0, 40);
+        ASSERT_EQ(table.size(), 40u);
+        for (uint16_t g = 0; g < 40; ++g) {
+            auto single = cff_fd_select(t, 0, g);
+            EXPECT_EQ(table[g], single ? int16_t{*single} : int16_t{-1}) << testing::PrintToString(t) << " glyph " << g;
+        }
+    }
+    EXPECT_EQ(cff_fd_select(tables[2], 0, 22), 3);
 }
 
 TEST(CffCharstringWidth, FirstOperatorDecides) {
