@@ -114,7 +114,6 @@ std::optional<CffNumber> cff_real(std::string_view bytes) {
                 }
                 return CffNumber{value, i + 1};
             }
-            if (text.size() > 64) continue;  // enough digits for any double
             if (nibble <= 9) text.push_back(static_cast<char>('0' + nibble));
             else if (nibble == 0xA) text.push_back('.');
             else if (nibble == 0xB) text.push_back('E');
