@@ -226,9 +226,10 @@ std::optional<uint16_t> glyph_of_sid(const std::vector<std::pair<uint16_t, uint1
     return it->second;
 }
 
-// Fills the code-to-glyph table from the Top DICT's encoding. A custom encoding that
-// cannot be read leaves the codes it did not reach unmapped.
-void read_encoding(const CffProgram& program, const CffDict& top, std::array<uint16_t, 256>& code_to_glyph) {
+// The code-to-glyph table of the Top DICT's encoding, through the program's charset. A
+// custom encoding that cannot be read leaves the codes it did not reach unmapped.
+std::array<uint16_t, 256> read_encoding(const CffProgram& program, const CffDict& top) {
+    std::array<uint16_t, 256> code_to_glyph{};
     std::vector<std::pair<uint16_t, uint16_t>> by_sid;
     by_sid.reserve(program.glyph_count);
     for (size_t g = 0; g < program.charset.size(); ++g)
@@ -244,12 +245,12 @@ void read_encoding(const CffProgram& program, const CffDict& top, std::array<uin
     if (offset == 0 || offset == 1) {
         const std::vector<uint16_t>& sids = offset == 0 ? standard_encoding() : expert_encoding();
         for (size_t code = 0; code < 256 && code < sids.size(); ++code) map_sid(static_cast<uint8_t>(code), sids[code]);
-        return;
+        return code_to_glyph;
     }
-    if (offset >= bytes.size()) return;
+    if (offset >= bytes.size()) return code_to_glyph;
     const uint8_t format = byte_at(bytes, offset);
     size_t at = size_t{offset} + 1;
-    if (at >= bytes.size()) return;
+    if (at >= bytes.size()) return code_to_glyph;
     const uint8_t count = byte_at(bytes, at++);
     uint32_t glyph = 1;
     if ((format & 0x7F) == 0) {
@@ -257,27 +258,21 @@ void read_encoding(const CffProgram& program, const CffDict& top, std::array<uin
             if (glyph < program.glyph_count) code_to_glyph[byte_at(bytes, at)] = static_cast<uint16_t>(glyph);
     } else if ((format & 0x7F) == 1) {
         for (uint8_t k = 0; k < count; ++k, at += 2) {
-            if (!fits(bytes, at, 2)) return;
+            if (!fits(bytes, at, 2)) return code_to_glyph;
             const uint32_t first = byte_at(bytes, at);
             const uint32_t left = byte_at(bytes, at + 1);
             for (uint32_t c = first; c <= first + left && c < 256; ++c, ++glyph)
                 if (glyph < program.glyph_count) code_to_glyph[c] = static_cast<uint16_t>(glyph);
         }
     } else {
-        return;
+        return code_to_glyph;
     }
-    if ((format & 0x80) == 0 || at >= bytes.size()) return;
+    if ((format & 0x80) == 0 || at >= bytes.size()) return code_to_glyph;
     const uint8_t supplements = byte_at(bytes, at++);
     for (uint8_t k = 0; k < supplements && fits(bytes, at, 3); ++k, at += 3)
         map_sid(byte_at(bytes, at), u16_at(bytes, at + 1));
+    return code_to_glyph;
 }
-
-// Walks a Type 2 charstring up to the first operator that is not a subroutine call or
-// return, following calls, and answers that operator's operand count and first operand.
-struct FirstOperator {
-    int op = -1;  // 0..31, or 1200 + b for escaped operators; -1: charstring ended
-    std::vector<double> operands;
-};
 
 constexpr size_t kType2StackLimit = 48;
 // Type 2 subroutines nest at most ten deep.
@@ -286,80 +281,58 @@ constexpr size_t kType2SubrDepth = 10;
 // that calls subroutines in a fan past this has no width.
 constexpr size_t kWidthStepCap = 1024;
 
+// A walk of a Type 2 charstring up to its first operator that is neither a subroutine
+// call nor a return, with the operands pushed before it.
 struct CharstringWalk {
     std::string_view program;
-    const CffIndex* global_subrs;
-    const CffIndex* local_subrs;
+    const CffIndex* global_subrs = nullptr;
+    const CffIndex* local_subrs = nullptr;
     size_t depth = 0;
     size_t steps = 0;
-    FirstOperator result;
+    int op = -1;  // 0..31, or 1200 + b for an escaped operator; -1: none
+    std::vector<double> operands;
 };
 
-// Returns true when the walk is finished (an operator was found or the walk failed),
-// false when the charstring returned to its caller.
-bool walk_charstring(CharstringWalk& walk, std::string_view code, bool& failed) {
+enum class Walked { operator_found, returned, failed };
+
+Walked walk_charstring(CharstringWalk& walk, std::string_view code) {
     DepthGuard guard(walk.depth, kType2SubrDepth + 1);
-    if (guard.exceeded()) {
-        failed = true;
-        return true;
-    }
-    size_t i = 0;
-    while (i < code.size()) {
-        if (++walk.steps > kWidthStepCap) {
-            failed = true;
-            return true;
-        }
+    if (guard.exceeded()) return Walked::failed;
+    for (size_t i = 0; i < code.size();) {
+        if (++walk.steps > kWidthStepCap) return Walked::failed;
         const uint8_t b = byte_at(code, i);
         if (b == 28 || b >= 32) {
-            std::optional<CffNumber> n;
-            if (b == 255) {
-                if (fits(code, i, 5)) n = CffNumber{s32_at(code, i + 1) / 65536.0, 5};
-            } else {
-                n = cff_number(code.substr(i));
-            }
-            if (!n) {
-                failed = true;
-                return true;
-            }
-            if (walk.result.operands.size() >= kType2StackLimit) {
-                failed = true;
-                return true;
-            }
-            walk.result.operands.push_back(n->value);
+            auto n = cff_number(code.substr(i));
+            if (!n || walk.operands.size() >= kType2StackLimit) return Walked::failed;
+            walk.operands.push_back(n->value);
             i += n->length;
             continue;
         }
         if (b == 10 || b == 29) {  // callsubr, callgsubr
             const CffIndex* subrs = b == 10 ? walk.local_subrs : walk.global_subrs;
-            if (!subrs || walk.result.operands.empty()) {
-                failed = true;
-                return true;
-            }
-            const double raw = walk.result.operands.back();
-            walk.result.operands.pop_back();
-            const double index = std::trunc(raw) + subr_bias(subrs->items.size());
-            if (!(index >= 0 && index < static_cast<double>(subrs->items.size()))) {
-                failed = true;
-                return true;
-            }
-            if (walk_charstring(walk, item(walk.program, *subrs, static_cast<size_t>(index)), failed)) return true;
+            if (!subrs || walk.operands.empty()) return Walked::failed;
+            const double index = std::trunc(walk.operands.back()) + subr_bias(subrs->items.size());
+            walk.operands.pop_back();
+            if (!(index >= 0 && index < static_cast<double>(subrs->items.size()))) return Walked::failed;
+            const Walked inner = walk_charstring(walk, item(walk.program, *subrs, static_cast<size_t>(index)));
+            if (inner != Walked::returned) return inner;
             ++i;
             continue;
         }
-        if (b == 11) return false;  // return
-        walk.result.op = b == 12 ? (i + 1 < code.size() ? 1200 + byte_at(code, i + 1) : -1) : b;
-        return true;
+        if (b == 11) return Walked::returned;
+        walk.op = b != 12 ? b : i + 1 < code.size() ? 1200 + byte_at(code, i + 1) : -1;
+        return Walked::operator_found;
     }
-    // The charstring ran out without an operator: as a subroutine it returns.
-    return walk.depth == 1 ? true : false;
+    // Running out of bytes returns from a subroutine; at the top there was no operator.
+    return Walked::returned;
 }
 
 // The width of the Type 2 rules: the operand count before the first stack-clearing
 // operator tells whether the width precedes the other arguments.
-std::optional<double> type2_width(const FirstOperator& first, const CffPrivate& priv) {
-    const size_t count = first.operands.size();
+std::optional<double> type2_width(const CharstringWalk& walk, const CffPrivate& priv) {
+    const size_t count = walk.operands.size();
     bool has_width = false;
-    switch (first.op) {
+    switch (walk.op) {
         case 1: case 3: case 18: case 23: case 19: case 20:  // stem hints, hintmask, cntrmask
             has_width = count % 2 == 1;
             break;
@@ -375,7 +348,7 @@ std::optional<double> type2_width(const FirstOperator& first, const CffPrivate& 
         default:
             return std::nullopt;  // no stack-clearing operator first: not a glyph we can read
     }
-    return has_width ? priv.nominal_width_x + first.operands[0] : priv.default_width_x;
+    return has_width ? priv.nominal_width_x + walk.operands[0] : priv.default_width_x;
 }
 
 // The FDSelect format 3 ranges whose first glyph, FD index and end (the next range's
@@ -661,7 +634,7 @@ std::optional<CffProgram> read_cff(std::string_view bytes) {
             program.fd_privates.push_back(read_private(bytes, cff_dict(item(bytes, *fd_array, fd))).value_or(CffPrivate{}));
     } else {
         program.top_private = read_private(bytes, top).value_or(CffPrivate{});
-        read_encoding(program, top, program.code_to_glyph);
+        program.code_to_glyph = read_encoding(program, top);
     }
     return program;
 }
@@ -702,12 +675,13 @@ std::optional<double> cff_glyph_advance(const CffProgram& program, uint16_t glyp
     if (glyph >= program.glyph_count) return std::nullopt;
     const CffPrivate* priv = private_of_glyph(program, glyph);
     if (!priv) return std::nullopt;
-    CharstringWalk walk{program.bytes, &program.global_subrs,
-                        priv->local_subrs ? &*priv->local_subrs : nullptr, 0, 0, {}};
-    bool failed = false;
-    walk_charstring(walk, item(program.bytes, program.charstrings, glyph), failed);
-    if (failed) return std::nullopt;
-    return type2_width(walk.result, *priv);
+    CharstringWalk walk;
+    walk.program = program.bytes;
+    walk.global_subrs = &program.global_subrs;
+    walk.local_subrs = priv->local_subrs ? &*priv->local_subrs : nullptr;
+    if (walk_charstring(walk, item(program.bytes, program.charstrings, glyph)) != Walked::operator_found)
+        return std::nullopt;
+    return type2_width(walk, *priv);
 }
 
 double cff_font_matrix_scale_x(const CffProgram& program) { return program.font_matrix[0]; }
