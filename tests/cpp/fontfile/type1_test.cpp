@@ -185,6 +185,16 @@ TEST(Type1CharSet, NamesAfterEachSlash) {
     EXPECT_EQ(type1_charset_names(""), Names{});
 }
 
+TEST(Type1CharSet, ASubsetCharSetThatOmitsAProgramGlyphIsToldApart) {
+    // The names the subset check compares: the program's (less .notdef) and the CharSet's.
+    std::set<std::string> program = type1_program_char_names(pfb());
+    program.erase(".notdef");
+    auto as_strings = [](const std::set<std::string_view>& names) { return std::set<std::string>(names.begin(), names.end()); };
+    EXPECT_EQ(as_strings(type1_charset_names("/A/B")), program);
+    EXPECT_NE(as_strings(type1_charset_names("/A")), program);
+    EXPECT_NE(as_strings(type1_charset_names("/A/B/C")), program);
+}
+
 TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     EXPECT_EQ(type1_program_widths(pfa()), (std::map<std::string, double>{{".notdef", 100}, {"A", 108}, {"B", -118}}));
     EXPECT_EQ(type1_program_widths(pfb()), type1_program_widths(pfa()));
