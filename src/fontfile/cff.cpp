@@ -481,7 +481,8 @@ std::vector<int16_t> cff_fd_select_table(std::string_view program, size_t offset
     if (offset >= program.size()) return fds;
     const uint8_t format = byte_at(program, offset);
     if (format == 0) {
-        for (size_t g = 0; g < glyph_count && offset + 1 + g < program.size(); ++g) fds[g] = byte_at(program, offset + 1 + g);
+        for (size_t g = 0; g < glyph_count && offset + 1 + g < program.size(); ++g)
+            fds[g] = byte_at(program, offset + 1 + g);
         return fds;
     }
     if (format != 3) return fds;
@@ -631,7 +632,8 @@ std::optional<CffProgram> read_cff(std::string_view bytes) {
         program.fd_of_glyph = cff_fd_select_table(bytes, *fd_select_at, program.glyph_count);
         program.fd_privates.reserve(fd_array->items.size());
         for (size_t fd = 0; fd < fd_array->items.size(); ++fd)
-            program.fd_privates.push_back(read_private(bytes, cff_dict(item(bytes, *fd_array, fd))).value_or(CffPrivate{}));
+            program.fd_privates.push_back(
+                read_private(bytes, cff_dict(item(bytes, *fd_array, fd))).value_or(CffPrivate{}));
     } else {
         program.top_private = read_private(bytes, top).value_or(CffPrivate{});
         program.code_to_glyph = read_encoding(program, top);

@@ -232,7 +232,8 @@ std::set<std::string_view> type1_charset_names(std::string_view charset) {
     size_t i = charset.find('/');
     while (i != std::string_view::npos) {
         const size_t next = charset.find('/', i + 1);
-        const std::string_view piece = charset.substr(i + 1, next == std::string_view::npos ? std::string_view::npos : next - i - 1);
+        const std::string_view piece =
+            charset.substr(i + 1, next == std::string_view::npos ? std::string_view::npos : next - i - 1);
         const size_t start = skip_spaces(piece, 0);
         size_t end = start;
         while (end < piece.size() && !is_space(piece[end])) ++end;

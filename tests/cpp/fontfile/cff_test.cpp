@@ -545,7 +545,9 @@ TEST(CffProgramRead, RefusesWhatDoesNotParseAndSurvivesEveryTruncation) {
 // The CFF table of an OpenType font file, or nothing.
 std::optional<std::string> cff_table_of(const std::string& otf) {
     if (otf.size() < 12) return std::nullopt;
-    auto u16 = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(otf[i]) << 8 | static_cast<uint8_t>(otf[i + 1])); };
+    auto u16 = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(otf[i]) << 8 | static_cast<uint8_t>(otf[i + 1]));
+    };
     auto u32 = [&](size_t i) { return u16(i) << 16 | u16(i + 2); };
     const uint32_t tables = u16(4);
     for (uint32_t t = 0; t < tables && 12 + 16 * (t + 1) <= otf.size(); ++t) {

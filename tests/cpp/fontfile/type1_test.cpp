@@ -71,7 +71,9 @@ const std::string kGlyphs = charstring_entry(".notdef", bytes({139, 239, 13, 14}
                             charstring_entry("A", bytes({139, 139, 247, 0, 139, 12, 7, 14})) +  // sbw width 108
                             charstring_entry("B", bytes({139, 251, 10, 13, 14}));  // hsbw -118
 
-std::string pfa(const std::string& entries = kGlyphs) { return kClearText + to_hex(encrypted(entries)) + "\n0000\ncleartomark\n"; }
+std::string pfa(const std::string& entries = kGlyphs) {
+    return kClearText + to_hex(encrypted(entries)) + "\n0000\ncleartomark\n";
+}
 
 std::string segment(int type, const std::string& data) {
     const auto n = static_cast<uint32_t>(data.size());
@@ -189,7 +191,9 @@ TEST(Type1CharSet, ASubsetCharSetThatOmitsAProgramGlyphIsToldApart) {
     // The names the subset check compares: the program's (less .notdef) and the CharSet's.
     std::set<std::string> program = type1_program_char_names(pfb());
     program.erase(".notdef");
-    auto as_strings = [](const std::set<std::string_view>& names) { return std::set<std::string>(names.begin(), names.end()); };
+    auto as_strings = [](const std::set<std::string_view>& names) {
+        return std::set<std::string>(names.begin(), names.end());
+    };
     EXPECT_EQ(as_strings(type1_charset_names("/A/B")), program);
     EXPECT_NE(as_strings(type1_charset_names("/A")), program);
     EXPECT_NE(as_strings(type1_charset_names("/A/B/C")), program);
@@ -267,7 +271,8 @@ TEST(Type1Smoke, InstalledFontsMatchTheirMetrics) {
 
         // The same program as PFB segments reads the same.
         const size_t split = program.find("eexec") + 6;
-        const std::string as_pfb = segment(1, program.substr(0, split)) + segment(2, program.substr(split)) + bytes({0x80, 3});
+        const std::string as_pfb =
+            segment(1, program.substr(0, split)) + segment(2, program.substr(split)) + bytes({0x80, 3});
         EXPECT_EQ(type1_program_char_names(as_pfb), names) << entry.path();
     }
     EXPECT_GT(fonts, 0u);
