@@ -1,5 +1,6 @@
 #include "fonts/font_dictionaries.h"
 
+#include "fontfile/cff.h"
 #include "fontfile/sfnt.h"
 #include "fonts/scanner.h"
 #include "text/utf.h"
@@ -41,14 +42,6 @@ bool is_type1_program(std::string_view bytes) {
     constexpr std::string_view kHeader = "%!PS-AdobeFont";
     if (bytes.starts_with(kHeader) && bytes.find("eexec") != std::string_view::npos) return true;
     return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
-}
-
-// The one place where a bare CFF program (Type1C, CIDFontType0C) is judged.
-bool is_bare_cff_program(std::string_view bytes) {
-    // CFF reader call site: a valid program is one whose header and INDEX
-    // structures read. Until the reader is in place the header alone decides.
-    return bytes.size() >= 4 && uint8_t(bytes[0]) == 1 && uint8_t(bytes[2]) >= 4 && uint8_t(bytes[3]) >= 1 &&
-           uint8_t(bytes[3]) <= 4;
 }
 
 }  // namespace
@@ -167,7 +160,7 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
             valid = bool(sfnt::parse_face(bytes));
         } else {
             TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
-            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = is_bare_cff_program(bytes);
+            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
             else if (subtype == "OpenType") valid = bool(sfnt::parse_face(bytes));
         }
     }

@@ -129,7 +129,14 @@ TEST(FontDictionaries, ValidEmbeddedPrograms) {
     const std::string cff_face = test_fonts::minimal_face(sfnt::tag("OTTO"));
     std::string face_without_maxp = test_fonts::sfnt_directory({{"head", test_fonts::head_table()},
                                                                 {"hhea", test_fonts::hhea_table()}});
-    const std::string bare_cff("\x01\x00\x04\x01", 4);
+    // Header, Name INDEX ("F"), Top DICT INDEX (CharStrings at 25), empty
+    // String and Global Subr INDEXes, a CharStrings INDEX of one endchar.
+    const std::string bare_cff("\x01\x00\x04\x01"
+                               "\x00\x01\x01\x01\x02" "F"
+                               "\x00\x01\x01\x01\x07\x1d\x00\x00\x00\x19\x11"
+                               "\x00\x00" "\x00\x00"
+                               "\x00\x01\x01\x01\x02\x0e",
+                               31);
     const std::string pfb = std::string("\x80\x01\x10\x00\x00\x00", 6) + "%!PS" + std::string("\x80\x02", 2);
 
     struct Program {
@@ -160,6 +167,8 @@ TEST(FontDictionaries, ValidEmbeddedPrograms) {
         {"OpenType that does not parse", {{"FontFile3", "<< /Subtype /OpenType >>", face_without_maxp}}, false},
         {"bare CFF as Type1C", {{"FontFile3", "<< /Subtype /Type1C >>", bare_cff}}, true},
         {"bare CFF as CIDFontType0C", {{"FontFile3", "<< /Subtype /CIDFontType0C >>", bare_cff}}, true},
+        {"CFF header alone", {{"FontFile3", "<< /Subtype /Type1C >>", bare_cff.substr(0, 4)}}, false},
+        {"CFF without its CharStrings", {{"FontFile3", "<< /Subtype /Type1C >>", bare_cff.substr(0, 25)}}, false},
         {"an sfnt face as Type1C", {{"FontFile3", "<< /Subtype /Type1C >>", face}}, false},
         {"FontFile3 without subtype", {{"FontFile3", "<< >>", cff_face}}, false},
         {"FontFile3 of another subtype", {{"FontFile3", "<< /Subtype /TrueType >>", face}}, false},
