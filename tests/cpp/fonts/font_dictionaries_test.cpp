@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,43 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     EXPECT_EQ(describe_descendant(font, "font object 3 0"), "direct descendant font of font object 3 0");
     EXPECT_EQ(font_failure(std::nullopt, "direct font /F1 in page 1", "has x"),
               (RuleFailure{std::nullopt, "direct font /F1 in page 1 has x"}));
+}
+
+// Installed Debian fonts embedded as a PDF producer would embed them.
+TEST(FontDictionaries, RealProgramsCountAsEmbedded) {
+    auto read = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string truetype = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string opentype = read("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    const std::string pfb = read("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
+    if (truetype.empty() || opentype.empty() || pfb.empty()) GTEST_SKIP() << "Debian font packages not installed";
+    auto face = sfnt::parse_face(opentype);
+    ASSERT_TRUE(face);
+    const std::string cff(*face->table(sfnt::tag("CFF ")));
+
+    struct Case {
+        const char* key;
+        const char* dictionary;
+        const std::string& data;
+    };
+    const Case cases[] = {
+        {"FontFile", "<< /Filter /FlateDecode >>", pfb},
+        {"FontFile2", "<< /Filter /FlateDecode >>", truetype},
+        {"FontFile3", "<< /Subtype /OpenType /Filter /FlateDecode >>", opentype},
+        {"FontFile3", "<< /Subtype /Type1C /Filter /FlateDecode >>", cff},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        add_text_stream(doc, 7, c.dictionary, test::flate_compress(c.data));
+        add_text_object(doc, 6, std::string("<< /Type /FontDescriptor /") + c.key + " 7 0 R >>");
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5)});
+        ASSERT_TRUE(summary) << c.key;
+        EXPECT_TRUE(summary->unembedded_fonts.empty()) << c.key << " " << c.dictionary;
+    }
 }
 
 }  // namespace
