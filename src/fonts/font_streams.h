@@ -28,7 +28,8 @@ public:
           total_limit_(limits.max_total_decoded_content_size) {}
 
     // The decoded bytes; none when the filters fail for any reason but the
-    // size. Past max_decoded_stream_size: FontProgramTooLarge. The first
+    // size. `stream` is the document's own record (as the resolver answers
+    // it), never a copy: its address is the stream's identity. Past max_decoded_stream_size: FontProgramTooLarge. The first
     // decoding of a stream adds its size to the font total; passing the total
     // is TotalFontTooLarge.
     Result<std::optional<std::string>, PdfError> decode(const pdf::Stream& stream);

@@ -140,7 +140,9 @@ TEST(FontEmbedding, FontStreamDecodingForLaterChecks) {
     limits.max_decoded_stream_size = 4000;
     test_support::TestInspection inspection(limits);
     Scanner scanner(inspection.context(doc));
-    auto stream = [&](uint32_t number) { return *doc.find({number, 0})->stream; };
+    // The document's own stream records, as the resolver answers them: their
+    // identity is the stream's.
+    auto stream = [&](uint32_t number) -> const pdf::Stream& { return *doc.find({number, 0})->stream; };
 
     EXPECT_EQ(*scanner.decode_font_stream(stream(20)), face);
     EXPECT_EQ(*scanner.decode_font_stream(stream(21)), "not flate");  // the stored bytes
