@@ -39,8 +39,16 @@ struct ProfileSet {
     friend constexpr bool operator==(ProfileSet, ProfileSet) = default;
 };
 
+inline constexpr unsigned kValidationProfileBits = (1u << kValidationProfileCount) - 1u;
+
+// Every profile except those of `excluded`.
+constexpr ProfileSet all_profiles_except(ProfileSet excluded) {
+    return ProfileSet{uint16_t(kValidationProfileBits & ~unsigned(excluded.bits))};
+}
+
 namespace profiles {
 using enum ValidationProfile;
+inline constexpr ProfileSet kAll = all_profiles_except({});
 inline constexpr ProfileSet kPdfA1 = ProfileSet::of({PdfA1b, PdfA1a});
 inline constexpr ProfileSet kPdfA2 = ProfileSet::of({PdfA2b, PdfA2a, PdfA2u});
 inline constexpr ProfileSet kPdfA3 = ProfileSet::of({PdfA3b, PdfA3a, PdfA3u});
