@@ -3,6 +3,7 @@
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
+#include "rules/feature_rules.h"
 #include "rules/rule_row.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
@@ -271,11 +272,24 @@ void stage_info_consistency(PdfaRun& run) {
     info_rules::validate_info_consistency(run.profile, run.document, run.failures);
 }
 
-void stage_tagged_structure(PdfaRun&) {
-    // The tagged-document, structure-tree and /Lang rules of the level A
-    // profiles belong here. The structure inspector does not exist yet: its
-    // summary is always empty, on which the tagged-document rule would fail
-    // every document, so these rules stay off until it does.
+// The structure tree's and the catalog's /Lang findings, then those of marked
+// content, each aggregated on its own; PDF/A-2 and PDF/A-3 read the lists of
+// their own grammar.
+constexpr RuleRow<InspectionSummary> kTaggedLanguageRows[] = {
+    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA1a}),
+     findings<&InspectionSummary::document_features, &document_features::DocumentFeatureSummary::lang_pdfa1>()},
+    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a}),
+     findings<&InspectionSummary::document_features, &document_features::DocumentFeatureSummary::lang_pdfa2>()},
+    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA1a}),
+     findings<&InspectionSummary::content, &content_support::ContentExecutionSummary::marked_content_lang_pdfa1>()},
+    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a}),
+     findings<&InspectionSummary::content, &content_support::ContentExecutionSummary::marked_content_lang_pdfa2>()},
+};
+
+void stage_tagged_structure(PdfaRun& run) {
+    feature_rules::validate_tagged_document(run.profile, run.inspections.document_features, run.failures);
+    feature_rules::validate_structure_tree(run.profile, run.inspections.document_features, run.failures);
+    report_rows(kTaggedLanguageRows, run.inspections, run.profile, run.failures);
 }
 
 void stage_output_intents(PdfaRun& run) {

@@ -129,12 +129,13 @@ void stage_metadata_language(PdfuaRun& run) {
     report_row(kMetadataLanguageRow, run, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
 }
 
-// The structure inspector does not exist yet: its summary is always empty,
-// and these three rules would fail every document on it. They stay off until
-// it does.
-void stage_viewer_preferences(PdfuaRun&) {}
-void stage_mark_info(PdfuaRun&) {}
-void stage_struct_tree_root(PdfuaRun&) {}
+void stage_viewer_preferences(PdfuaRun& run) {
+    validate_viewer_preferences(run.inspections.document_features, run.failures);
+}
+void stage_mark_info(PdfuaRun& run) { validate_mark_info(run.inspections.document_features, run.failures); }
+void stage_struct_tree_root(PdfuaRun& run) {
+    validate_struct_tree_root_presence(run.inspections.document_features, run.failures);
+}
 
 void stage_suspects(PdfuaRun& run) { validate_suspects(run.inspections.document_features, run.failures); }
 
