@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessora {
 namespace {
@@ -264,6 +265,71 @@ TEST(PdfaDriver, OutputIntentsAndDeviceColourRunOnEveryProfile) {
     ASSERT_EQ(rule_ids(r), (Ids{"PDFA3B-DEVICE-RGB-001"}));
     EXPECT_EQ(r.failures[0].message,
               "DeviceRGB is selected in page 1, but the PDF/A-1 output colour space is Some(\"CMYK\")");
+}
+
+TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
+    using Features = document_features::DocumentFeatureSummary;
+    const RuleFailure tree_lang{PdfObjectId{8, 0}, "structure element /Lang is not an RFC 1766 language identifier"};
+    const RuleFailure content_lang{std::nullopt, "marked content /Lang is not an RFC 1766 language identifier"};
+    using Failures = std::vector<ValidationFailure>;
+    auto conformance = [](std::optional<PdfObjectId> id, const char* rule, const char* message) {
+        return ValidationFailure{id, rule, message, FailureCategory::Conformance};
+    };
+    struct Case {
+        const char* name;
+        ValidationProfile profile;
+        std::function<void(Features&, InspectionSummary&)> spoil;
+        Failures expected;
+    };
+    const Case cases[] = {
+        {"untagged, direct dictionaries blame the catalog", PdfA1a,
+         [](Features& f, InspectionSummary&) { f = Features{}; f.catalog_id = PdfObjectId{1, 0}; },
+         {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROOT-001",
+                      "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+                      "hierarchy"),
+          conformance(PdfObjectId{1, 0}, "PDFA1A-TAGGED-DOCUMENT-001",
+                      "the document catalog MarkInfo dictionary must contain boolean /Marked true")}},
+        {"marked false blames the MarkInfo object", PdfA2a,
+         [](Features& f, InspectionSummary&) { f.marked = false; f.mark_info_id = PdfObjectId{4, 0}; },
+         {conformance(PdfObjectId{4, 0}, "PDFA2A-TAGGED-DOCUMENT-001",
+                      "the document catalog MarkInfo dictionary must contain boolean /Marked true")}},
+        {"a root that is not a dictionary", PdfA3a,
+         [](Features& f, InspectionSummary&) { f.struct_tree_root_complete = false; f.struct_tree_root_id = PdfObjectId{7, 0}; },
+         {conformance(PdfObjectId{7, 0}, "PDFA3A-STRUCT-TREE-ROOT-001",
+                      "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+                      "hierarchy")}},
+        {"role-map flags of a direct root", PdfA1a,
+         [](Features& f, InspectionSummary&) { f.role_map_cycle = f.role_map_unresolved = f.role_map_standard_remapped = true; },
+         {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-001",
+                      "every non-standard structure type must resolve through RoleMap to a standard structure type"),
+          conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+                      "the StructTreeRoot RoleMap must not contain a circular mapping"),
+          conformance(std::nullopt, "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001",
+                      "a standard structure type must not be remapped")}},
+        {"tree language before content language, PDF/A-1 lists", PdfA1a,
+         [&](Features& f, InspectionSummary& s) {
+             f.lang_pdfa1 = {tree_lang};
+             f.lang_pdfa2 = {tree_lang, tree_lang};
+             s.content.marked_content_lang_pdfa1 = {content_lang};
+         },
+         {conformance(PdfObjectId{8, 0}, "PDFA1A-LANG-001", tree_lang.message.c_str()),
+          conformance(std::nullopt, "PDFA1A-LANG-001", content_lang.message.c_str())}},
+        {"PDF/A-2 reads its own grammar's lists", PdfA2a,
+         [&](Features& f, InspectionSummary& s) {
+             f.lang_pdfa1 = {tree_lang};
+             s.content.marked_content_lang_pdfa2 = {content_lang};
+         },
+         {conformance(std::nullopt, "PDFA2A-LANG-001", content_lang.message.c_str())}},
+        {"level B reads none of it", PdfA2b,
+         [&](Features& f, InspectionSummary&) { f = Features{}; f.lang_pdfa2 = {tree_lang}; f.role_map_cycle = true; }, {}},
+    };
+    for (const Case& c : cases) {
+        InspectionSummary s = good_inspections();
+        c.spoil(s.document_features, s);
+        const char* part = is_pdfa1(c.profile) ? "1" : is_pdfa2(c.profile) ? "2" : "3";
+        const char* letter = is_level_a(c.profile) ? "A" : "B";
+        EXPECT_EQ(run(document_with(pdfa_xmp(part, letter)), s, c.profile).failures, c.expected) << c.name;
+    }
 }
 
 TEST(RequireSingleDeclaredValue, EscapesEveryValue) {

@@ -129,6 +129,16 @@ TEST(PdfuaDriver, SuspectsTrueFailsInTheDriver) {
     EXPECT_EQ(r.failures[0].object_id, (PdfObjectId{1, 0}));
 }
 
+TEST(PdfuaDriver, UntaggedCatalogFailsItsThreeStagesInOrder) {
+    InspectionSummary s = good_inspections();
+    s.document_features = DocumentFeatureSummary{};
+    s.document_features.catalog_id = PdfObjectId{1, 0};
+    EXPECT_EQ(rule_ids(run(document_with(pdfua_xmp()), s)),
+              (Ids{"PDFUA1-STRUCT-TREE-ROOT-001", "PDFUA1-TAGGED-DOCUMENT-001", "PDFUA1-VIEWER-PREFERENCES-001"}));
+    // Viewer preferences come first among the stages, so a stopping run ends there.
+    EXPECT_EQ(rule_ids(run(document_with(pdfua_xmp()), s, true)), (Ids{"PDFUA1-VIEWER-PREFERENCES-001"}));
+}
+
 TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {
     DocumentFeatureSummary f;
     f.catalog_id = PdfObjectId{1, 0};
