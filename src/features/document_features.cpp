@@ -12,11 +12,9 @@ namespace tessora::document_features {
 
 namespace {
 
-// The key is there and its stored value, before any reference is followed,
-// is not null: a reference to null or to nothing counts.
-bool present_and_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
-    return object_resolution::contains_key(dictionary, key);
-}
+// "Present and not null": the key is there and its stored value, before any
+// reference is followed, is not null; a reference to null or to nothing counts.
+using object_resolution::contains_key;
 
 // Marking and viewer preferences share one shape: the entry's id when it is
 // a reference, and two booleans read only when it resolves to a dictionary.
@@ -47,7 +45,7 @@ Result<CatalogDictionary, PdfError> read_catalog_dictionary(const Resolver& reso
 Result<void, PdfError> inspect_structure_tree_root(const Resolver& resolver, const pdf::Dictionary& catalog,
                                                    DocumentFeatureSummary& summary) {
     const pdf::Object* stored = catalog.find("StructTreeRoot");
-    if (!stored || stored->is_null()) return {};
+    if (!contains_key(catalog, "StructTreeRoot")) return {};
     summary.has_struct_tree_root = true;
     summary.struct_tree_root_id = stored_reference(stored);
     TESSORA_TRY(root, resolver.resolve(*stored));
@@ -82,12 +80,12 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
 
     TESSORA_TRY_VOID(inspect_structure_tree_root(resolver, catalog, summary));
 
-    summary.has_catalog_lang = present_and_not_null(catalog, "Lang");
-    summary.has_acro_form = present_and_not_null(catalog, "AcroForm");
-    summary.has_interactive_entries = present_and_not_null(catalog, "AA") ||
-                                      present_and_not_null(catalog, "OpenAction") ||
-                                      present_and_not_null(catalog, "Outlines") ||
-                                      present_and_not_null(catalog, "AcroForm");
+    summary.has_catalog_lang = contains_key(catalog, "Lang");
+    summary.has_acro_form = contains_key(catalog, "AcroForm");
+    summary.has_interactive_entries = contains_key(catalog, "AA") ||
+                                      contains_key(catalog, "OpenAction") ||
+                                      contains_key(catalog, "Outlines") ||
+                                      contains_key(catalog, "AcroForm");
 
     // The catalog's own /Lang findings follow those of the structure elements.
     std::array<std::optional<RuleFailure>, std::size(kLanguageChecks)> catalog_language;
@@ -102,18 +100,18 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
         names = names_dictionary;
     }
     if (names) {
-        summary.has_embedded_files = present_and_not_null(*names, "EmbeddedFiles");
+        summary.has_embedded_files = contains_key(*names, "EmbeddedFiles");
         if (const pdf::Object* embedded_files = names->find("EmbeddedFiles"))
             TESSORA_TRY_VOID(inspect_embedded_files_name_tree(context, *embedded_files, summary));
     }
 
-    summary.has_optional_content = present_and_not_null(catalog, "OCProperties");
+    summary.has_optional_content = contains_key(catalog, "OCProperties");
     TESSORA_TRY_VOID(inspect_optional_content(context, catalog, summary));
     TESSORA_TRY_VOID(inspect_page_features(context, summary));
 
-    if (present_and_not_null(catalog, "Requirements"))
+    if (contains_key(catalog, "Requirements"))
         summary.catalog_requirements.push_back({summary.catalog_id, "document catalog contains /Requirements"});
-    if (names && present_and_not_null(*names, "AlternatePresentations"))
+    if (names && contains_key(*names, "AlternatePresentations"))
         summary.alternate_presentations.push_back(
             {summary.catalog_id, "document name dictionary contains /AlternatePresentations"});
     // Judged as stored: a reference counts as non-false whatever it leads to.
@@ -127,7 +125,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
 
     if (catalog.find("AcroForm")) {
         TESSORA_TRY(acro_form, resolver.dictionary_like(catalog, "AcroForm"));
-        if (acro_form && present_and_not_null(*acro_form, "XFA"))
+        if (acro_form && contains_key(*acro_form, "XFA"))
             summary.acro_form_xfa.push_back({summary.catalog_id, "the catalog AcroForm contains /XFA"});
     }
 
