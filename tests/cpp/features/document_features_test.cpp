@@ -179,16 +179,21 @@ TEST(DocumentFeatures, CatalogFlagsCountPresentAndNotNullEntries) {
 }
 
 TEST(DocumentFeatures, NoCatalogKeepsOnlyTheCatalogId) {
-    pdf::Document doc;
-    const Object root = add_object(
-        doc, 1, doc.dictionary({{"Type", doc.name("Pages")}, {"Lang", Object::make_integer(1)}, {"MarkInfo", doc.dictionary({})}}));
-    finish_document(doc, root);
-    test_support::TestInspection inspection;
-    auto summary = inspect(inspection.context(doc));
-    ASSERT_TRUE(summary);
-    DocumentFeatureSummary expected;
-    expected.catalog_id = PdfObjectId{1, 0};
-    EXPECT_EQ(*summary, expected);
+    for (const bool direct_root : {false, true}) {
+        pdf::Document doc;
+        // A marked catalog with a /Type other than Catalog, or a real catalog
+        // given directly in the trailer: neither is read.
+        const Object catalog = doc.dictionary({{"Type", doc.name(direct_root ? "Catalog" : "Pages")},
+                                               {"Lang", integer(1)},
+                                               {"MarkInfo", doc.dictionary({{"Marked", boolean(true)}})}});
+        finish_document(doc, direct_root ? catalog : add_object(doc, 1, catalog));
+        test_support::TestInspection inspection;
+        auto summary = inspect(inspection.context(doc));
+        ASSERT_TRUE(summary);
+        DocumentFeatureSummary expected;
+        if (!direct_root) expected.catalog_id = PdfObjectId{1, 0};
+        EXPECT_EQ(*summary, expected) << direct_root;
+    }
 }
 
 TEST(DocumentFeatures, CatalogLanguageFindingsFollowThoseOfTheStructureElements) {

@@ -111,11 +111,14 @@ TEST(RoleMap, FlagsOfTheTree) {
         {"chain into a cycle", {{"A", "B"}, {"B", "A"}, {"C", "A"}, {"D", "C"}}, "D", true, false, false},
         {"cycle through a standard type", {{"P", "Q"}, {"Q", "P"}}, "Q", true, false, true},
         {"cycle elsewhere, used type resolves", {{"Y", "Z"}, {"Z", "Y"}, {"V", "H3"}}, "V", true, false, false},
+        {"no kids: only the map decides", {{"Figure", "Image"}, {"Chart", "Diagram"}, {"A", "A"}}, nullptr, true, false, true},
     };
     for (const Case& c : cases) {
         pdf::Document doc;
-        const Object element = add_object(doc, 3, doc.dictionary({{"S", doc.name(c.used_type)}, {"P", ref(2)}}));
-        auto summary = inspect_tree(doc, {{"RoleMap", role_map_of(doc, c.mapping)}, {"K", element}});
+        Entries root = {{"RoleMap", role_map_of(doc, c.mapping)}};
+        if (c.used_type)
+            root.push_back({"K", add_object(doc, 3, doc.dictionary({{"S", doc.name(c.used_type)}, {"P", ref(2)}}))});
+        auto summary = inspect_tree(doc, root);
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(summary->role_map_cycle, c.cycle) << c.name;
         EXPECT_EQ(summary->role_map_unresolved, c.unresolved) << c.name;
