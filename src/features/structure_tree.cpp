@@ -238,8 +238,8 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
         }
     }
     const size_t kid_limit = resolver.limits().max_object_count;
-    return std::optional<ElementKids>(ElementKids{
-        *kids, StructureWalkContext{page, resolved_standard_type(type->bytes, tree.role_map, kid_limit), has_language}});
+    const auto parent_type = resolved_standard_type(type->bytes, tree.role_map, kid_limit);
+    return std::optional<ElementKids>(ElementKids{*kids, StructureWalkContext{page, parent_type, has_language}});
 }
 
 Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pdf::Dictionary& root,

@@ -25,7 +25,8 @@ using Entries = std::vector<pdf::DictionaryEntry>;
 Result<DocumentFeatureSummary, PdfError> inspect_tree(pdf::Document& doc, const Entries& root,
                                                       SafetyLimits limits = {}) {
     const Object root_ref = add_object(doc, 2, doc.dictionary(root));
-    finish_document(doc, add_object(doc, 1, doc.dictionary({{"Type", doc.name("Catalog")}, {"StructTreeRoot", root_ref}})));
+    finish_document(
+        doc, add_object(doc, 1, doc.dictionary({{"Type", doc.name("Catalog")}, {"StructTreeRoot", root_ref}})));
     test_support::TestInspection inspection(limits);
     return inspect(inspection.context(doc));
 }
@@ -111,7 +112,8 @@ TEST(RoleMap, FlagsOfTheTree) {
         {"chain into a cycle", {{"A", "B"}, {"B", "A"}, {"C", "A"}, {"D", "C"}}, "D", true, false, false},
         {"cycle through a standard type", {{"P", "Q"}, {"Q", "P"}}, "Q", true, false, true},
         {"cycle elsewhere, used type resolves", {{"Y", "Z"}, {"Z", "Y"}, {"V", "H3"}}, "V", true, false, false},
-        {"no kids: only the map decides", {{"Figure", "Image"}, {"Chart", "Diagram"}, {"A", "A"}}, nullptr, true, false, true},
+        {"no kids: only the map decides", {{"Figure", "Image"}, {"Chart", "Diagram"}, {"A", "A"}}, nullptr, true,
+         false, true},
     };
     for (const Case& c : cases) {
         pdf::Document doc;

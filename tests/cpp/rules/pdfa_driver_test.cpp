@@ -283,7 +283,10 @@ TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
     };
     const Case cases[] = {
         {"untagged, direct dictionaries blame the catalog", PdfA1a,
-         [](Features& f, InspectionSummary&) { f = Features{}; f.catalog_id = PdfObjectId{1, 0}; },
+         [](Features& f, InspectionSummary&) {
+             f = Features{};
+             f.catalog_id = PdfObjectId{1, 0};
+         },
          {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROOT-001",
                       "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                       "hierarchy"),
@@ -294,12 +297,17 @@ TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
          {conformance(PdfObjectId{4, 0}, "PDFA2A-TAGGED-DOCUMENT-001",
                       "the document catalog MarkInfo dictionary must contain boolean /Marked true")}},
         {"a root that is not a dictionary", PdfA3a,
-         [](Features& f, InspectionSummary&) { f.struct_tree_root_complete = false; f.struct_tree_root_id = PdfObjectId{7, 0}; },
+         [](Features& f, InspectionSummary&) {
+             f.struct_tree_root_complete = false;
+             f.struct_tree_root_id = PdfObjectId{7, 0};
+         },
          {conformance(PdfObjectId{7, 0}, "PDFA3A-STRUCT-TREE-ROOT-001",
                       "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                       "hierarchy")}},
         {"role-map flags of a direct root", PdfA1a,
-         [](Features& f, InspectionSummary&) { f.role_map_cycle = f.role_map_unresolved = f.role_map_standard_remapped = true; },
+         [](Features& f, InspectionSummary&) {
+             f.role_map_cycle = f.role_map_unresolved = f.role_map_standard_remapped = true;
+         },
          {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-001",
                       "every non-standard structure type must resolve through RoleMap to a standard structure type"),
           conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
@@ -321,7 +329,12 @@ TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
          },
          {conformance(std::nullopt, "PDFA2A-LANG-001", content_lang.message.c_str())}},
         {"level B reads none of it", PdfA2b,
-         [&](Features& f, InspectionSummary&) { f = Features{}; f.lang_pdfa2 = {tree_lang}; f.role_map_cycle = true; }, {}},
+         [&](Features& f, InspectionSummary&) {
+             f = Features{};
+             f.lang_pdfa2 = {tree_lang};
+             f.role_map_cycle = true;
+         },
+         {}},
     };
     for (const Case& c : cases) {
         InspectionSummary s = good_inspections();
