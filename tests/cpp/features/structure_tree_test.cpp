@@ -331,6 +331,14 @@ TEST(StructureWalk, BoundsEndTheWalkWithTheirErrors) {
         {"a million references to one element", million_references, {},
          PdfError::object_count_exceeded(1'000'001, 1'000'000)},
         {"a million references within a larger count", million_references, larger_count, std::nullopt},
+        {"forty levels, each naming the next twice",
+         [](pdf::Document& d) {
+             add_object(d, 140, d.dictionary({{"S", d.name("P")}}));
+             for (uint32_t n = 139; n >= 100; --n)
+                 add_object(d, n, d.dictionary({{"S", d.name("Div")}, {"K", d.array({ref(n + 1), ref(n + 1)})}}));
+             return ref(100);
+         },
+         {}, PdfError::object_count_exceeded(1'000'001, 1'000'000)},
     };
     for (const Case& c : cases) {
         pdf::Document doc;
