@@ -6,6 +6,7 @@
 #include "inspection/document_summary.h"
 
 #include "metadata/dates.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
 #include "rules/pdfa_driver.h"
 #include "rules/profiles.h"
@@ -56,7 +57,7 @@ bool has_pdfa_preflight_failure(const PdfDocument& document, const syntax::Heade
     }
     // The corr property's prefix does not count for PDF/A-1.
     for (const auto code : xmp.pdfaid_prefix_codes) {
-        if (!(is_pdfa1(profile) && code == 7)) return true;
+        if (!(is_pdfa1(profile) && code == metadata::finding_code(metadata::PdfaidPrefix::Corr))) return true;
     }
     if (xmp.pdfaid_part_values.size() != 1 ||
         metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != pdfa_driver::pdfa_part(profile)) {
@@ -72,8 +73,8 @@ bool has_pdfua1_preflight_failure(const PdfDocument& document, const syntax::Hea
     if (xmp.pdfuaid_part_values.size() != 1 || metadata::xmp_integer_value(xmp.pdfuaid_part_values.front()) != 1) {
         return true;
     }
-    for (const uint8_t code : {3, 4, 5}) {
-        if (xmp.pdfuaid_prefix_codes.contains(code)) return true;
+    for (const metadata::IdentificationPrefixRow& row : metadata::kPdfuaidPrefixRows) {
+        if (xmp.pdfuaid_prefix_codes.contains(row.code)) return true;
     }
     if (document.encrypted &&
         !(document.encryption_permissions && (*document.encryption_permissions & 0x200))) {

@@ -1,6 +1,8 @@
 #include "rules/pdfa_driver.h"
 
 #include "metadata/dates.h"
+#include "metadata/extension_schemas.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
 #include "rules/rule_row.h"
@@ -132,6 +134,8 @@ bool has_undefined_property(const XmpMetadata& xmp) {
     return !xmp.undefined_predefined_properties.empty() || !xmp.undefined_extension_properties.empty();
 }
 
+using Defect = metadata::ExtensionSchemaDefect;
+using metadata::PdfaidPrefix;
 constexpr auto kExtensionCodes = &XmpMetadata::extension_schema_codes;
 constexpr auto kPrefixCodes = &XmpMetadata::pdfaid_prefix_codes;
 
@@ -166,66 +170,66 @@ constexpr RuleRow<XmpMetadata> kXmpRows[] = {
      joined_keys<&XmpMetadata::extension_value_type_mismatches>(
          "XMP extension properties use incompatible declared value shapes: "),
      kMetadata},
-    // Extension-schema finding codes 1 to 19, in code order.
+    // Extension-schema defects, in code order.
     {"PDFA1B-XMP-EXTENSION-FIELDS-001", kAll,
-     with_code<1, kExtensionCodes>("an XMP extension-schema object contains a field not defined by PDF/A-1"),
+     with_code<Defect::UndefinedField, kExtensionCodes>("an XMP extension-schema object contains a field not defined by PDF/A-1"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-CONTAINER-001", kAll,
-     with_code<2, kExtensionCodes>("pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
+     with_code<Defect::Container, kExtensionCodes>("pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", kAll,
-     with_code<3, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:schema field"),
+     with_code<Defect::SchemaName, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:schema field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001", kAll,
-     with_code<4, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
+     with_code<Defect::SchemaNamespace, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", kAll,
-     with_code<5, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:prefix field"),
+     with_code<Defect::SchemaPrefix, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:prefix field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", kAll,
-     with_code<6, kExtensionCodes>("an extension schema definition has an invalid property sequence"), kMetadata},
+     with_code<Defect::SchemaProperties, kExtensionCodes>("an extension schema definition has an invalid property sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", kAll,
-     with_code<7, kExtensionCodes>("an extension schema definition has an invalid value-type sequence"), kMetadata},
+     with_code<Defect::SchemaValueTypes, kExtensionCodes>("an extension schema definition has an invalid value-type sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", kAll,
-     with_code<8, kExtensionCodes>("an extension-schema property has an invalid pdfaProperty:name field"),
+     with_code<Defect::PropertyName, kExtensionCodes>("an extension-schema property has an invalid pdfaProperty:name field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", kAll,
-     with_code<9, kExtensionCodes>("an extension-schema property has an invalid or undefined value type"),
+     with_code<Defect::PropertyValueType, kExtensionCodes>("an extension-schema property has an invalid or undefined value type"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", kAll,
-     with_code<10, kExtensionCodes>("an extension-schema property has an invalid category"), kMetadata},
+     with_code<Defect::PropertyCategory, kExtensionCodes>("an extension-schema property has an invalid category"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", kAll,
-     with_code<11, kExtensionCodes>("an extension-schema property has an invalid description"), kMetadata},
+     with_code<Defect::PropertyDescription, kExtensionCodes>("an extension-schema property has an invalid description"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", kAll,
-     with_code<12, kExtensionCodes>("an extension-schema value type has an invalid pdfaType:type field"),
+     with_code<Defect::ValueTypeName, kExtensionCodes>("an extension-schema value type has an invalid pdfaType:type field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", kAll,
-     with_code<13, kExtensionCodes>("an extension-schema value type has an invalid namespace URI"), kMetadata},
+     with_code<Defect::ValueTypeNamespace, kExtensionCodes>("an extension-schema value type has an invalid namespace URI"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", kAll,
-     with_code<14, kExtensionCodes>("an extension-schema value type has an invalid prefix field"), kMetadata},
+     with_code<Defect::ValueTypePrefix, kExtensionCodes>("an extension-schema value type has an invalid prefix field"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", kAll,
-     with_code<15, kExtensionCodes>("an extension-schema value type has an invalid description"), kMetadata},
+     with_code<Defect::ValueTypeDescription, kExtensionCodes>("an extension-schema value type has an invalid description"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", kAll,
-     with_code<16, kExtensionCodes>("an extension-schema value type has an invalid field sequence"), kMetadata},
+     with_code<Defect::ValueTypeFields, kExtensionCodes>("an extension-schema value type has an invalid field sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", kAll,
-     with_code<17, kExtensionCodes>("an extension-schema field has an invalid name"), kMetadata},
+     with_code<Defect::FieldName, kExtensionCodes>("an extension-schema field has an invalid name"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", kAll,
-     with_code<18, kExtensionCodes>("an extension-schema field has an invalid or undefined value type"), kMetadata},
+     with_code<Defect::FieldValueType, kExtensionCodes>("an extension-schema field has an invalid or undefined value type"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", kAll,
-     with_code<19, kExtensionCodes>("an extension-schema field has an invalid description"), kMetadata},
-    // pdfaid prefix codes 4 to 7; corr counts for PDF/A-2/3 only.
+     with_code<Defect::FieldDescription, kExtensionCodes>("an extension-schema field has an invalid description"), kMetadata},
+    // Identification properties under another prefix; corr counts for PDF/A-2/3 only.
     {"PDFA1B-ID-PART-PREFIX-001", kPdfA1To3,
-     with_code<4, kPrefixCodes>("the PDF/A identification part property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Part, kPrefixCodes>("the PDF/A identification part property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfA1To3,
-     with_code<5, kPrefixCodes>(
+     with_code<PdfaidPrefix::Conformance, kPrefixCodes>(
          "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-AMD-PREFIX-001", kPdfA1To3,
-     with_code<6, kPrefixCodes>("the PDF/A identification amd property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Amd, kPrefixCodes>("the PDF/A identification amd property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-CORR-PREFIX-001", kPdfA2Or3,
-     with_code<7, kPrefixCodes>("the PDF/A identification corr property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Corr, kPrefixCodes>("the PDF/A identification corr property uses a lexical prefix other than pdfaid"),
      kMetadata},
 };
 

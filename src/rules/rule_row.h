@@ -130,9 +130,14 @@ bool is_clear(const PathInput<Path...>& input) {
     return !static_cast<bool>(follow<Path...>(input));
 }
 
+// A set of finding codes holds an enumerator as its value.
 template <auto Code, auto... Path>
 bool has_code(const PathInput<Path...>& input) {
-    return follow<Path...>(input).contains(Code);
+    if constexpr (std::is_enum_v<decltype(Code)>) {
+        return follow<Path...>(input).contains(static_cast<std::underlying_type_t<decltype(Code)>>(Code));
+    } else {
+        return follow<Path...>(input).contains(Code);
+    }
 }
 
 // ------------------------------------------------------ row kinds from paths
