@@ -8,7 +8,8 @@
 #include "metadata/dates.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/pdfa_driver.h"
+#include "rules/identification_rules.h"
+#include "rules/rule_driver.h"
 #include "rules/profiles.h"
 #include "rules/syntax_rules.h"
 
@@ -60,11 +61,11 @@ bool has_pdfa_preflight_failure(const PdfDocument& document, const syntax::Heade
         if (!(is_pdfa1(profile) && code == metadata::finding_code(metadata::PdfaidPrefix::Corr))) return true;
     }
     if (xmp.pdfaid_part_values.size() != 1 ||
-        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != pdfa_driver::pdfa_part(profile)) {
+        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != identification_rules::pdfa_part(profile)) {
         return true;
     }
     return xmp.pdfaid_conformance_values.size() != 1 ||
-           !pdfa_driver::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
+           !identification_rules::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
 }
 
 bool has_pdfua1_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header) {
@@ -120,7 +121,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                         std::move(syntax_summary), InspectionOptions{}));
     auto& [document, inspections] = inspected;
     const ValidationReport report =
-        pdfa_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
+        rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
     return preflight_passed && report.is_compliant;
 }
 

@@ -8,7 +8,7 @@
 #include "rules/rule_row.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
-#include "rules/pdfua_driver.h"
+#include "rules/identification_rules.h"
 #include "rules/profiles.h"
 #include "rules/syntax_rules.h"
 
@@ -19,6 +19,9 @@ namespace tessora::pdfa_driver {
 
 namespace {
 
+using identification_rules::conformance_accepted;
+using identification_rules::pdfa_part;
+using identification_rules::require_single_declared_value;
 using metadata::XmpMetadata;
 using profiles::kPdfA1To3;
 using profiles::kPdfA2Or3;
@@ -351,8 +354,10 @@ constexpr size_t kPdfaStopPoints = 22;
 // stub summary: the encryption failure and nothing else.
 constexpr size_t kStubCheckCount = 2;
 
-ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections,
-                               ValidationProfile profile, bool stop_at_first_failure) {
+}  // namespace
+
+ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+                               bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfaRun run{document, inspections, profile, failures, std::nullopt};
     const bool stub = document.encrypted && document.inspection_skipped;
@@ -362,47 +367,6 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
         if (stop_at_first_failure && i < kPdfaStopPoints && !failures.empty()) break;
     }
     return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
-}
-
-}  // namespace
-
-int pdfa_part(ValidationProfile profile) {
-    if (is_pdfa2(profile)) return 2;
-    if (is_pdfa3(profile)) return 3;
-    return 1;
-}
-
-bool conformance_accepted(ValidationProfile profile, std::string_view value) {
-    if (value.size() != 1) return false;
-    if (is_level_a(profile)) return value == "A";
-    if (is_level_u(profile)) return value == "U";
-    // A PDF/A-1a document also passes the PDF/A-1b identification.
-    if (profile == ValidationProfile::PdfA1b) return value == "B" || value == "A";
-    return value == "B";
-}
-
-std::optional<ValidationFailure> require_single_declared_value(std::span<const std::string> values,
-                                                               std::string_view label, std::string_view expected,
-                                                               std::string_view rule_id,
-                                                               std::optional<PdfObjectId> object_id,
-                                                               const std::function<bool(std::string_view)>& accepts) {
-    if (values.size() == 1 && accepts(values.front())) return std::nullopt;
-    std::string message;
-    message.append("XMP declares ")
-        .append(label)
-        .append(" values ")
-        .append(debug_notation::list(values))
-        .append(", expected exactly ")
-        .append(expected);
-    return report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata);
-}
-
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure) {
-    if (profile == ValidationProfile::PdfUa1) {
-        return pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
-    }
-    return validate_pdfa(std::move(document), inspections, profile, stop_at_first_failure);
 }
 
 }  // namespace tessora::pdfa_driver

@@ -3,7 +3,7 @@
 #include "metadata/dates.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/pdfa_driver.h"
+#include "rules/identification_rules.h"
 #include "rules/rule_row.h"
 #include "rules/syntax_rules.h"
 
@@ -37,7 +37,7 @@ void report_declared_part(const PdfDocument& d, std::string_view message, const 
         output.add(std::string(message), output.subject);
         return;
     }
-    if (auto f = pdfa_driver::require_single_declared_value(
+    if (auto f = identification_rules::require_single_declared_value(
             d.xmp->pdfuaid_part_values, "PDF/UA part", "one value 1", output.rule_id, output.subject,
             [](std::string_view v) { return metadata::xmp_integer_value(v) == 1; })) {
         output.out.push_back(std::move(*f));
