@@ -242,7 +242,7 @@ void stage_xmp_rules(PdfaRun& run) {
 }
 
 void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
-    const int part = pdfa_part(output.profile);
+    const int part = pdfa_part(*output.profile);
     if (auto f = require_single_declared_value(
             xmp.pdfaid_part_values, "PDF/A part", "one value " + std::to_string(part), output.rule_id,
             output.subject, [part](std::string_view v) { return metadata::xmp_integer_value(v) == part; })) {
@@ -251,7 +251,7 @@ void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOut
 }
 
 void report_declared_conformance(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
-    const ValidationProfile profile = output.profile;
+    const ValidationProfile profile = *output.profile;
     const std::string_view expected = is_level_a(profile) ? "one A" : is_level_u(profile) ? "one U" : "one B";
     if (auto f = require_single_declared_value(
             xmp.pdfaid_conformance_values, "PDF/A conformance", expected, output.rule_id, output.subject,
@@ -275,7 +275,7 @@ void stage_identification(PdfaRun& run) {
 // ------------------------------------ stages 12 to 23: document content
 
 void stage_info_consistency(PdfaRun& run) {
-    info_rules::validate_info_consistency(run.profile, run.document, run.failures);
+    if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
 void stage_tagged_structure(PdfaRun&) {
@@ -296,7 +296,7 @@ void stage_colour_spaces(PdfaRun&) {
 
 void stage_device_colour(PdfaRun& run) {
     run.output_color_space = output_intent_rules::pdfa_output_color_space(run.document.output_intents.intents);
-    output_intent_rules::validate_device_color_spaces(run.profile, run.output_color_space, run.inspections.icc, run.failures);
+    output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
 // The XObject, graphics-state, annotation, action, form and document-feature
