@@ -68,25 +68,26 @@ void compare_author(const PdfDocument& document, std::string_view, const RowOutp
 }
 
 using InfoRow = rule_row::RuleRow<PdfDocument, InfoComparison>;
-constexpr auto kPdfA1 = profiles::kPdfA1;
+// The driver gates these rules (PDF/A-1 only).
+using profiles::kAll;
 constexpr auto kMetadata = FailureCategory::Metadata;
 
 constexpr InfoRow kInfoRows[] = {
-    {"PDFA1B-INFO-TITLE-001", kPdfA1, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
+    {"PDFA1B-INFO-TITLE-001", kAll, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
      kMetadata},
-    {"PDFA1B-INFO-AUTHOR-001", kPdfA1, rule_row::Built<PdfDocument>{compare_author}, kMetadata},
-    {"PDFA1B-INFO-SUBJECT-001", kPdfA1,
+    {"PDFA1B-INFO-AUTHOR-001", kAll, rule_row::Built<PdfDocument>{compare_author}, kMetadata},
+    {"PDFA1B-INFO-SUBJECT-001", kAll,
      InfoComparison{"Subject", "dc:description['x-default']", &XmpMetadata::dc_description_values}, kMetadata},
-    {"PDFA1B-INFO-KEYWORDS-001", kPdfA1,
+    {"PDFA1B-INFO-KEYWORDS-001", kAll,
      InfoComparison{"Keywords", "pdf:Keywords", &XmpMetadata::pdf_keywords_values}, kMetadata},
-    {"PDFA1B-INFO-CREATOR-001", kPdfA1,
+    {"PDFA1B-INFO-CREATOR-001", kAll,
      InfoComparison{"Creator", "xmp:CreatorTool", &XmpMetadata::xmp_creator_tool_values}, kMetadata},
-    {"PDFA1B-INFO-PRODUCER-001", kPdfA1,
+    {"PDFA1B-INFO-PRODUCER-001", kAll,
      InfoComparison{"Producer", "pdf:Producer", &XmpMetadata::pdf_producer_values}, kMetadata},
-    {"PDFA1B-INFO-CREATIONDATE-001", kPdfA1,
+    {"PDFA1B-INFO-CREATIONDATE-001", kAll,
      InfoComparison{"CreationDate", "xmp:CreateDate", &XmpMetadata::xmp_create_date_values, "CreateDate"},
      kMetadata},
-    {"PDFA1B-INFO-MODDATE-001", kPdfA1,
+    {"PDFA1B-INFO-MODDATE-001", kAll,
      InfoComparison{"ModDate", "xmp:ModifyDate", &XmpMetadata::xmp_modify_date_values, "ModifyDate"}, kMetadata},
 };
 
@@ -112,9 +113,8 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
     out.push_back(report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata));
 }
 
-void validate_info_consistency(ValidationProfile profile, const PdfDocument& document,
-                               std::vector<ValidationFailure>& out) {
-    rule_row::report_rows(kInfoRows, document, profile, out);
+void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out) {
+    rule_row::report_rows(kInfoRows, document, rule_row::kEveryProfile, out);
 }
 
 }  // namespace tessora::info_rules

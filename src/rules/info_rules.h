@@ -5,7 +5,6 @@
 
 #include "core/model.h"
 #include "core/ids.h"
-#include "core/profile.h"
 #include "rules/report.h"
 
 #include <map>
@@ -17,10 +16,8 @@
 
 namespace tessora::info_rules {
 
-// Under PDF/A-1, zero to eight Metadata failures, each with the Info
-// dictionary's object id; nothing under other profiles.
-void validate_info_consistency(ValidationProfile profile, const PdfDocument& document,
-                               std::vector<ValidationFailure>& out);
+// Zero to eight Metadata failures, each with the Info dictionary's object id.
+void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out);
 
 // When `info` has `key`, it passes only when `xmp_values` holds exactly one
 // value equivalent to the Info text; otherwise one failure

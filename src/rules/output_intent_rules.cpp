@@ -28,7 +28,7 @@ using rule_row::RowOutput;
 using rule_row::RuleRow;
 
 void report_profile_findings(const PdfDocument& document, std::string_view, const RowOutput& output) {
-    const ValidationProfile profile = output.profile;
+    const ValidationProfile profile = *output.profile;
     std::string message;
     size_t findings = 0;
     std::optional<PdfObjectId> first_id;
@@ -158,9 +158,10 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
     return governing->icc_header->color_space;
 }
 
-void validate_device_color_spaces(ValidationProfile profile, const std::optional<std::string>& output_color_space,
+void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out) {
-    rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, profile, out);
+    rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rule_row::kEveryProfile,
+                          out);
 }
 
 }  // namespace tessora::output_intent_rules

@@ -27,7 +27,7 @@ void validate_output_intents(ValidationProfile profile, const PdfDocument& docum
 std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentSummary> intents);
 
 // Up to three failures without object id; the same under every PDF/A profile.
-void validate_device_color_spaces(ValidationProfile profile, const std::optional<std::string>& output_color_space,
+void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out);
 
 }  // namespace tessora::output_intent_rules

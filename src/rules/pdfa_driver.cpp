@@ -1,13 +1,15 @@
 #include "rules/pdfa_driver.h"
 
 #include "metadata/dates.h"
+#include "metadata/extension_schemas.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
 #include "rules/feature_rules.h"
 #include "rules/rule_row.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
-#include "rules/pdfua_driver.h"
+#include "rules/identification_rules.h"
 #include "rules/profiles.h"
 #include "rules/syntax_rules.h"
 
@@ -18,6 +20,9 @@ namespace tessora::pdfa_driver {
 
 namespace {
 
+using identification_rules::conformance_accepted;
+using identification_rules::pdfa_part;
+using identification_rules::require_single_declared_value;
 using metadata::XmpMetadata;
 using profiles::kPdfA1To3;
 using profiles::kPdfA2Or3;
@@ -133,6 +138,8 @@ bool has_undefined_property(const XmpMetadata& xmp) {
     return !xmp.undefined_predefined_properties.empty() || !xmp.undefined_extension_properties.empty();
 }
 
+using Defect = metadata::ExtensionSchemaDefect;
+using metadata::PdfaidPrefix;
 constexpr auto kExtensionCodes = &XmpMetadata::extension_schema_codes;
 constexpr auto kPrefixCodes = &XmpMetadata::pdfaid_prefix_codes;
 
@@ -167,66 +174,66 @@ constexpr RuleRow<XmpMetadata> kXmpRows[] = {
      joined_keys<&XmpMetadata::extension_value_type_mismatches>(
          "XMP extension properties use incompatible declared value shapes: "),
      kMetadata},
-    // Extension-schema finding codes 1 to 19, in code order.
+    // Extension-schema defects, in code order.
     {"PDFA1B-XMP-EXTENSION-FIELDS-001", kAll,
-     with_code<1, kExtensionCodes>("an XMP extension-schema object contains a field not defined by PDF/A-1"),
+     with_code<Defect::UndefinedField, kExtensionCodes>("an XMP extension-schema object contains a field not defined by PDF/A-1"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-CONTAINER-001", kAll,
-     with_code<2, kExtensionCodes>("pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
+     with_code<Defect::Container, kExtensionCodes>("pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", kAll,
-     with_code<3, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:schema field"),
+     with_code<Defect::SchemaName, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:schema field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001", kAll,
-     with_code<4, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
+     with_code<Defect::SchemaNamespace, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", kAll,
-     with_code<5, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:prefix field"),
+     with_code<Defect::SchemaPrefix, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:prefix field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", kAll,
-     with_code<6, kExtensionCodes>("an extension schema definition has an invalid property sequence"), kMetadata},
+     with_code<Defect::SchemaProperties, kExtensionCodes>("an extension schema definition has an invalid property sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", kAll,
-     with_code<7, kExtensionCodes>("an extension schema definition has an invalid value-type sequence"), kMetadata},
+     with_code<Defect::SchemaValueTypes, kExtensionCodes>("an extension schema definition has an invalid value-type sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", kAll,
-     with_code<8, kExtensionCodes>("an extension-schema property has an invalid pdfaProperty:name field"),
+     with_code<Defect::PropertyName, kExtensionCodes>("an extension-schema property has an invalid pdfaProperty:name field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", kAll,
-     with_code<9, kExtensionCodes>("an extension-schema property has an invalid or undefined value type"),
+     with_code<Defect::PropertyValueType, kExtensionCodes>("an extension-schema property has an invalid or undefined value type"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", kAll,
-     with_code<10, kExtensionCodes>("an extension-schema property has an invalid category"), kMetadata},
+     with_code<Defect::PropertyCategory, kExtensionCodes>("an extension-schema property has an invalid category"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", kAll,
-     with_code<11, kExtensionCodes>("an extension-schema property has an invalid description"), kMetadata},
+     with_code<Defect::PropertyDescription, kExtensionCodes>("an extension-schema property has an invalid description"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", kAll,
-     with_code<12, kExtensionCodes>("an extension-schema value type has an invalid pdfaType:type field"),
+     with_code<Defect::ValueTypeName, kExtensionCodes>("an extension-schema value type has an invalid pdfaType:type field"),
      kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", kAll,
-     with_code<13, kExtensionCodes>("an extension-schema value type has an invalid namespace URI"), kMetadata},
+     with_code<Defect::ValueTypeNamespace, kExtensionCodes>("an extension-schema value type has an invalid namespace URI"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", kAll,
-     with_code<14, kExtensionCodes>("an extension-schema value type has an invalid prefix field"), kMetadata},
+     with_code<Defect::ValueTypePrefix, kExtensionCodes>("an extension-schema value type has an invalid prefix field"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", kAll,
-     with_code<15, kExtensionCodes>("an extension-schema value type has an invalid description"), kMetadata},
+     with_code<Defect::ValueTypeDescription, kExtensionCodes>("an extension-schema value type has an invalid description"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", kAll,
-     with_code<16, kExtensionCodes>("an extension-schema value type has an invalid field sequence"), kMetadata},
+     with_code<Defect::ValueTypeFields, kExtensionCodes>("an extension-schema value type has an invalid field sequence"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", kAll,
-     with_code<17, kExtensionCodes>("an extension-schema field has an invalid name"), kMetadata},
+     with_code<Defect::FieldName, kExtensionCodes>("an extension-schema field has an invalid name"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", kAll,
-     with_code<18, kExtensionCodes>("an extension-schema field has an invalid or undefined value type"), kMetadata},
+     with_code<Defect::FieldValueType, kExtensionCodes>("an extension-schema field has an invalid or undefined value type"), kMetadata},
     {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", kAll,
-     with_code<19, kExtensionCodes>("an extension-schema field has an invalid description"), kMetadata},
-    // pdfaid prefix codes 4 to 7; corr counts for PDF/A-2/3 only.
+     with_code<Defect::FieldDescription, kExtensionCodes>("an extension-schema field has an invalid description"), kMetadata},
+    // Identification properties under another prefix; corr counts for PDF/A-2/3 only.
     {"PDFA1B-ID-PART-PREFIX-001", kPdfA1To3,
-     with_code<4, kPrefixCodes>("the PDF/A identification part property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Part, kPrefixCodes>("the PDF/A identification part property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfA1To3,
-     with_code<5, kPrefixCodes>(
+     with_code<PdfaidPrefix::Conformance, kPrefixCodes>(
          "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-AMD-PREFIX-001", kPdfA1To3,
-     with_code<6, kPrefixCodes>("the PDF/A identification amd property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Amd, kPrefixCodes>("the PDF/A identification amd property uses a lexical prefix other than pdfaid"),
      kMetadata},
     {"PDFA1B-ID-CORR-PREFIX-001", kPdfA2Or3,
-     with_code<7, kPrefixCodes>("the PDF/A identification corr property uses a lexical prefix other than pdfaid"),
+     with_code<PdfaidPrefix::Corr, kPrefixCodes>("the PDF/A identification corr property uses a lexical prefix other than pdfaid"),
      kMetadata},
 };
 
@@ -236,7 +243,7 @@ void stage_xmp_rules(PdfaRun& run) {
 }
 
 void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
-    const int part = pdfa_part(output.profile);
+    const int part = pdfa_part(*output.profile);
     if (auto f = require_single_declared_value(
             xmp.pdfaid_part_values, "PDF/A part", "one value " + std::to_string(part), output.rule_id,
             output.subject, [part](std::string_view v) { return metadata::xmp_integer_value(v) == part; })) {
@@ -245,7 +252,7 @@ void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOut
 }
 
 void report_declared_conformance(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
-    const ValidationProfile profile = output.profile;
+    const ValidationProfile profile = *output.profile;
     const std::string_view expected = is_level_a(profile) ? "one A" : is_level_u(profile) ? "one U" : "one B";
     if (auto f = require_single_declared_value(
             xmp.pdfaid_conformance_values, "PDF/A conformance", expected, output.rule_id, output.subject,
@@ -269,7 +276,7 @@ void stage_identification(PdfaRun& run) {
 // ------------------------------------ stages 12 to 23: document content
 
 void stage_info_consistency(PdfaRun& run) {
-    info_rules::validate_info_consistency(run.profile, run.document, run.failures);
+    if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
 // The structure tree's and the catalog's /Lang findings, then those of marked
@@ -287,8 +294,9 @@ constexpr RuleRow<InspectionSummary> kTaggedLanguageRows[] = {
 };
 
 void stage_tagged_structure(PdfaRun& run) {
-    feature_rules::validate_tagged_document(run.profile, run.inspections.document_features, run.failures);
-    feature_rules::validate_structure_tree(run.profile, run.inspections.document_features, run.failures);
+    if (!is_level_a(run.profile)) return;
+    feature_rules::validate_tagged_document(run.inspections.document_features, run.failures);
+    feature_rules::validate_structure_tree(run.inspections.document_features, run.failures);
     report_rows(kTaggedLanguageRows, run.inspections, run.profile, run.failures);
 }
 
@@ -303,7 +311,7 @@ void stage_colour_spaces(PdfaRun&) {
 
 void stage_device_colour(PdfaRun& run) {
     run.output_color_space = output_intent_rules::pdfa_output_color_space(run.document.output_intents.intents);
-    output_intent_rules::validate_device_color_spaces(run.profile, run.output_color_space, run.inspections.icc, run.failures);
+    output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
 // The XObject, graphics-state, annotation, action, form and document-feature
@@ -361,8 +369,10 @@ constexpr size_t kPdfaStopPoints = 22;
 // stub summary: the encryption failure and nothing else.
 constexpr size_t kStubCheckCount = 2;
 
-ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections,
-                               ValidationProfile profile, bool stop_at_first_failure) {
+}  // namespace
+
+ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+                               bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfaRun run{document, inspections, profile, failures, std::nullopt};
     const bool stub = document.encrypted && document.inspection_skipped;
@@ -372,47 +382,6 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
         if (stop_at_first_failure && i < kPdfaStopPoints && !failures.empty()) break;
     }
     return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
-}
-
-}  // namespace
-
-int pdfa_part(ValidationProfile profile) {
-    if (is_pdfa2(profile)) return 2;
-    if (is_pdfa3(profile)) return 3;
-    return 1;
-}
-
-bool conformance_accepted(ValidationProfile profile, std::string_view value) {
-    if (value.size() != 1) return false;
-    if (is_level_a(profile)) return value == "A";
-    if (is_level_u(profile)) return value == "U";
-    // A PDF/A-1a document also passes the PDF/A-1b identification.
-    if (profile == ValidationProfile::PdfA1b) return value == "B" || value == "A";
-    return value == "B";
-}
-
-std::optional<ValidationFailure> require_single_declared_value(std::span<const std::string> values,
-                                                               std::string_view label, std::string_view expected,
-                                                               std::string_view rule_id,
-                                                               std::optional<PdfObjectId> object_id,
-                                                               const std::function<bool(std::string_view)>& accepts) {
-    if (values.size() == 1 && accepts(values.front())) return std::nullopt;
-    std::string message;
-    message.append("XMP declares ")
-        .append(label)
-        .append(" values ")
-        .append(debug_notation::list(values))
-        .append(", expected exactly ")
-        .append(expected);
-    return report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata);
-}
-
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure) {
-    if (profile == ValidationProfile::PdfUa1) {
-        return pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
-    }
-    return validate_pdfa(std::move(document), inspections, profile, stop_at_first_failure);
 }
 
 }  // namespace tessora::pdfa_driver

@@ -1,8 +1,9 @@
 #include "rules/pdfua_driver.h"
 
 #include "metadata/dates.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/pdfa_driver.h"
+#include "rules/identification_rules.h"
 #include "rules/rule_row.h"
 #include "rules/syntax_rules.h"
 
@@ -36,18 +37,16 @@ void report_declared_part(const PdfDocument& d, std::string_view message, const 
         output.add(std::string(message), output.subject);
         return;
     }
-    if (auto f = pdfa_driver::require_single_declared_value(
+    if (auto f = identification_rules::require_single_declared_value(
             d.xmp->pdfuaid_part_values, "PDF/UA part", "one value 1", output.rule_id, output.subject,
             [](std::string_view v) { return metadata::xmp_integer_value(v) == 1; })) {
         output.out.push_back(std::move(*f));
     }
 }
 
-bool has_prefix_code(const PdfDocument& d, uint8_t code) { return d.xmp && d.xmp->pdfuaid_prefix_codes.contains(code); }
-
-template <uint8_t Code>
+template <metadata::PdfuaidPrefix Prefix>
 bool has_prefix(const PdfDocument& d) {
-    return has_prefix_code(d, Code);
+    return d.xmp && d.xmp->pdfuaid_prefix_codes.contains(metadata::finding_code(Prefix));
 }
 
 // Bit 10 of /P (value 512): content may be extracted for accessibility.
@@ -80,16 +79,16 @@ constexpr RuleRow<PdfDocument> kIdPartRow = {
     kMetadata};
 constexpr RuleRow<PdfDocument> kPartPrefixRow = {
     "PDFUA1-ID-PART-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<3>,
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Part>,
                       "the PDF/UA identification part property uses a lexical prefix other than pdfuaid"},
     kMetadata};
 constexpr RuleRow<PdfDocument> kAmdPrefixRow = {
     "PDFUA1-ID-AMD-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<4>, "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Amd>, "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
     kMetadata};
 constexpr RuleRow<PdfDocument> kCorrPrefixRow = {
     "PDFUA1-ID-CORR-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<5>,
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Corr>,
                       "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
     kMetadata};
 constexpr RuleRow<syntax::HeaderSummary> kHeaderRow = {

@@ -1,7 +1,7 @@
 // Rules as data. A row names one rule identifier, the profiles it applies to,
-// its category and exactly one kind: a flag, a list of object ids, a list of
-// inspector findings, a set of keys joined into the message, or a function
-// that builds the failure itself. The kind is a variant, so a row cannot be
+// its category and exactly one kind: a flag, a list of object ids, one or two
+// lists of inspector findings, a set of keys joined into the message, a
+// location text, or a function that builds the failure itself. The kind is a variant, so a row cannot be
 // given two. Flags and lists are read through member pointers: the factories
 // below take the path of members from the row's input to the field, and a
 // pointer member on the path is followed. Drivers walk tables of rows in
@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -28,7 +29,7 @@ namespace tessora::rule_row {
 struct RowOutput {
     std::string_view rule_id;
     FailureCategory category;
-    ValidationProfile profile;
+    std::optional<ValidationProfile> profile;  // none for a table that holds under every profile
     std::optional<PdfObjectId> subject;
     std::vector<ValidationFailure>& out;
 
@@ -55,9 +56,27 @@ struct ObjectList {
 };
 
 // One aggregated failure: the first finding's message, the joined object id.
+// With a location, a first finding without object id gets "{location}: "
+// before its message.
 template <typename Input>
 struct FindingList {
     const std::vector<RuleFailure>& (*findings)(const Input&);
+    std::string_view location = {};
+};
+
+// The entries of `first` then those of `second`, aggregated as one list.
+template <typename Input>
+struct JoinedFindings {
+    const std::vector<RuleFailure>& (*first)(const Input&);
+    const std::vector<RuleFailure>& (*second)(const Input&);
+};
+
+// When the location text is present, one failure "{location}{message}"
+// without object id.
+template <typename Input>
+struct AtLocation {
+    const std::optional<std::string>& (*location)(const Input&);
+    std::string_view message;
 };
 
 // The message followed by the keys, ascending, joined by ", "; blames the subject.
@@ -75,13 +94,17 @@ struct Built {
 };
 
 // `Extra` kinds serve one table's own shape; each needs a `report_kind`
-// overload found next to it.
+// overload found next to it. `applies`, when given, is a gate beyond the
+// profiles: the row is not evaluated when it returns false.
 template <typename Input, typename... Extra>
 struct RuleRow {
     std::string_view rule_id;
     ProfileSet profiles;
-    std::variant<Flag<Input>, ObjectList<Input>, FindingList<Input>, JoinedKeys<Input>, Built<Input>, Extra...> kind;
+    std::variant<Flag<Input>, ObjectList<Input>, FindingList<Input>, JoinedFindings<Input>, AtLocation<Input>,
+                 JoinedKeys<Input>, Built<Input>, Extra...>
+        kind;
     FailureCategory category = FailureCategory::Conformance;
+    bool (*applies)(const Input&) = nullptr;
 };
 
 // ------------------------------------------------------ member paths
@@ -130,23 +153,39 @@ bool is_clear(const PathInput<Path...>& input) {
     return !static_cast<bool>(follow<Path...>(input));
 }
 
+// A set of finding codes holds an enumerator as its value.
 template <auto Code, auto... Path>
 bool has_code(const PathInput<Path...>& input) {
-    return follow<Path...>(input).contains(Code);
+    if constexpr (std::is_enum_v<decltype(Code)>) {
+        return follow<Path...>(input).contains(static_cast<std::underlying_type_t<decltype(Code)>>(Code));
+    } else {
+        return follow<Path...>(input).contains(Code);
+    }
+}
+
+// The first of the optional object ids at these members that is present.
+template <auto... Members, typename Input>
+std::optional<PdfObjectId> first_present(const Input& input) {
+    std::optional<PdfObjectId> id;
+    ((id = input.*Members) || ...);
+    return id;
 }
 
 // ------------------------------------------------------ row kinds from paths
 
+template <typename Input>
+using Blame = std::optional<PdfObjectId> (*)(const Input&);
+
 // Fires when the boolean at the path is true.
 template <auto... Path>
-constexpr Flag<PathInput<Path...>> when(std::string_view message) {
-    return {&is_set<Path...>, message};
+constexpr Flag<PathInput<Path...>> when(std::string_view message, Blame<PathInput<Path...>> blame = nullptr) {
+    return {&is_set<Path...>, message, blame};
 }
 
 // Fires when the boolean at the path is false.
 template <auto... Path>
-constexpr Flag<PathInput<Path...>> unless(std::string_view message) {
-    return {&is_clear<Path...>, message};
+constexpr Flag<PathInput<Path...>> unless(std::string_view message, Blame<PathInput<Path...>> blame = nullptr) {
+    return {&is_clear<Path...>, message, blame};
 }
 
 // Fires when the code set at the path holds `Code`.
@@ -161,8 +200,19 @@ constexpr ObjectList<PathInput<Path...>> objects(std::string_view message) {
 }
 
 template <auto... Path>
-constexpr FindingList<PathInput<Path...>> findings() {
-    return {&read<Path...>};
+constexpr FindingList<PathInput<Path...>> findings(std::string_view location = {}) {
+    return {&read<Path...>, location};
+}
+
+// The findings of one row kind followed by those of another, as one list.
+template <typename Input>
+constexpr JoinedFindings<Input> then(FindingList<Input> first, FindingList<Input> second) {
+    return {first.findings, second.findings};
+}
+
+template <auto... Path>
+constexpr AtLocation<PathInput<Path...>> at_location(std::string_view message) {
+    return {&read<Path...>, message};
 }
 
 template <auto... Path>
@@ -185,9 +235,37 @@ void report_kind(const ObjectList<Input>& kind, const Input& input, const RowOut
     output.add(std::string(kind.message), ids.size() == 1 ? std::optional(ids.front()) : std::nullopt);
 }
 
+// The joined failure of `findings`, none for an empty list.
+inline void report_findings(std::span<const RuleFailure> findings, std::string_view location,
+                            const RowOutput& output) {
+    if (findings.empty()) return;
+    auto [object_id, message] = report::joined_failure(findings);
+    if (!location.empty() && !findings.front().object_id) message = std::string(location) + ": " + message;
+    output.add(std::move(message), object_id);
+}
+
 template <typename Input>
 void report_kind(const FindingList<Input>& kind, const Input& input, const RowOutput& output) {
-    report::aggregate_findings(kind.findings(input), output.rule_id, output.category, output.out);
+    report_findings(kind.findings(input), kind.location, output);
+}
+
+template <typename Input>
+void report_kind(const JoinedFindings<Input>& kind, const Input& input, const RowOutput& output) {
+    const std::vector<RuleFailure>& first = kind.first(input);
+    const std::vector<RuleFailure>& second = kind.second(input);
+    if (second.empty()) return report_findings(first, {}, output);
+    if (first.empty()) return report_findings(second, {}, output);
+    std::vector<RuleFailure> joined;
+    joined.reserve(first.size() + second.size());
+    joined.insert(joined.end(), first.begin(), first.end());
+    joined.insert(joined.end(), second.begin(), second.end());
+    report_findings(joined, {}, output);
+}
+
+template <typename Input>
+void report_kind(const AtLocation<Input>& kind, const Input& input, const RowOutput& output) {
+    const std::optional<std::string>& location = kind.location(input);
+    if (location) output.add(*location + std::string(kind.message), std::nullopt);
 }
 
 template <typename Input>
@@ -209,21 +287,41 @@ void report_kind(const Built<Input>& kind, const Input& input, const RowOutput& 
     kind.build(input, kind.message, output);
 }
 
+// Stands for the profile in tables whose rows all hold under every profile:
+// their caller applies the profile gate, or there is none.
+struct EveryProfile {};
+inline constexpr EveryProfile kEveryProfile;
+
+template <typename Input, typename... Extra>
+void report_gated_row(const RuleRow<Input, Extra...>& row, const Input& input,
+                      std::optional<ValidationProfile> profile, std::vector<ValidationFailure>& out,
+                      std::optional<PdfObjectId> subject) {
+    if (profile && !row.profiles.contains(*profile)) return;
+    if (row.applies && !row.applies(input)) return;
+    const RowOutput output{row.rule_id, row.category, profile, subject, out};
+    std::visit([&](const auto& kind) { report_kind(kind, input, output); }, row.kind);
+}
+
 // Appends the row's failures when the profile is among the row's profiles.
 template <typename Input, typename... Extra>
 void report_row(const RuleRow<Input, Extra...>& row, const std::type_identity_t<Input>& input,
                 ValidationProfile profile, std::vector<ValidationFailure>& out,
                 std::optional<PdfObjectId> subject = std::nullopt) {
-    if (!row.profiles.contains(profile)) return;
-    const RowOutput output{row.rule_id, row.category, profile, subject, out};
-    std::visit([&](const auto& kind) { report_kind(kind, input, output); }, row.kind);
+    report_gated_row(row, input, std::optional(profile), out, subject);
 }
 
 // report_row for every row, in table order.
 template <typename Rows, typename Input>
 void report_rows(const Rows& rows, const Input& input, ValidationProfile profile, std::vector<ValidationFailure>& out,
                  std::optional<PdfObjectId> subject = std::nullopt) {
-    for (const auto& row : rows) report_row(row, input, profile, out, subject);
+    for (const auto& row : rows) report_gated_row(row, input, std::optional(profile), out, subject);
+}
+
+// Every row, in table order, whatever its profiles.
+template <typename Rows, typename Input>
+void report_rows(const Rows& rows, const Input& input, EveryProfile, std::vector<ValidationFailure>& out,
+                 std::optional<PdfObjectId> subject = std::nullopt) {
+    for (const auto& row : rows) report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
 }
 
 }  // namespace tessora::rule_row

@@ -15,8 +15,7 @@ using content_support::ContentExecutionSummary;
 using object_limits::ObjectLimitsSummary;
 using stream_safety::StreamSafetySummary;
 
-// Everything that is not PDF/A-2 or PDF/A-3 takes the PDF/A-1 rules.
-constexpr ProfileSet kPdfA1Rules = all_profiles_except(kPdfA2Or3);
+using profiles::kPdfA1Rules;
 
 // ---------------------------------------------------------------- header
 
@@ -129,12 +128,6 @@ void report_external_data(const StreamInputs& in, std::string_view, const RowOut
     output.add(std::move(message), id);
 }
 
-void report_inline_image_filter(const StreamInputs& in, std::string_view, const RowOutput& output) {
-    const auto& location = in.content->pdfa2_forbidden_inline_filter;
-    if (!location) return;
-    output.add(*location + " declares a filter that PDF/A-2 and PDF/A-3 do not permit", std::nullopt);
-}
-
 // Fires on the reader's flag alone as well as on listed streams.
 void report_xref_stream(const StreamInputs& in, std::string_view message, const RowOutput& output) {
     const auto& ids = in.streams->xref_streams;
@@ -164,7 +157,9 @@ constexpr RuleRow<StreamInputs> kStreamRows[] = {
     {"PDFA1B-SIGNATURE-SIGNER-COUNT-001", kPdfA2Or3,
      objects<kStreams, &StreamSafetySummary::signature_signer_counts>(
          "a parsed PKCS#7 signature does not contain exactly one signer")},
-    {"PDFA1B-INLINE-IMAGE-FILTER-001", kPdfA2Or3, Built<StreamInputs>{report_inline_image_filter}},
+    {"PDFA1B-INLINE-IMAGE-FILTER-001", kPdfA2Or3,
+     at_location<&StreamInputs::content, &ContentExecutionSummary::pdfa2_forbidden_inline_filter>(
+         " declares a filter that PDF/A-2 and PDF/A-3 do not permit")},
     {"PDFA1B-XREF-STREAM-001", kPdfA1Rules,
      Built<StreamInputs>{report_xref_stream, "the document contains an xref stream"}},
     {"PDFA1B-HEX-STRING-LENGTH-001", kAll,

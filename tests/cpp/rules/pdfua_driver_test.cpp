@@ -1,7 +1,7 @@
 #include "rules/pdfua_driver.h"
 
 #include "driver_fixtures.h"
-#include "rules/pdfa_driver.h"
+#include "rules/rule_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 using document_features::DocumentFeatureSummary;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, bool stop = false) {
-    return pdfa_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
+    return rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
 }
 
 TEST(PdfuaDriver, ConformingSummaryPasses) {
