@@ -6,6 +6,7 @@
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
 #include "rules/feature_rules.h"
+#include "rules/font_rules.h"
 #include "rules/rule_row.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
@@ -279,61 +280,122 @@ void stage_info_consistency(PdfaRun& run) {
     if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
-// The structure tree's and the catalog's /Lang findings, then those of marked
-// content, each aggregated on its own; PDF/A-2 and PDF/A-3 read the lists of
-// their own grammar.
-constexpr RuleRow<InspectionSummary> kTaggedLanguageRows[] = {
-    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA1a}),
-     findings<&InspectionSummary::document_features, &document_features::DocumentFeatureSummary::lang_pdfa1>()},
-    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a}),
-     findings<&InspectionSummary::document_features, &document_features::DocumentFeatureSummary::lang_pdfa2>()},
-    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA1a}),
-     findings<&InspectionSummary::content, &content_support::ContentExecutionSummary::marked_content_lang_pdfa1>()},
-    {"PDFA1A-LANG-001", ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a}),
-     findings<&InspectionSummary::content, &content_support::ContentExecutionSummary::marked_content_lang_pdfa2>()},
+using content_support::ContentExecutionSummary;
+using document_features::DocumentFeatureSummary;
+using font_embedding::FontEmbeddingSummary;
+using icc_based::IccBasedSummary;
+using profiles::kPdfA1Rules;
+
+constexpr ProfileSet kPdfA1a = ProfileSet::of({ValidationProfile::PdfA1a});
+constexpr ProfileSet kPdfA2aOr3a = ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a});
+// The level A and level U profiles of PDF/A-2 and PDF/A-3.
+constexpr ProfileSet kUnicodeA2Or3 = kPdfA2aOr3a | profiles::kLevelU;
+
+constexpr auto kFeatures = &InspectionSummary::document_features;
+constexpr auto kContent = &InspectionSummary::content;
+constexpr auto kFonts = &InspectionSummary::fonts;
+
+// The structure tree's and catalog's findings, then those of marked content:
+// up to two failures under one identifier.
+constexpr std::string_view kLanguage = "PDFA1A-LANG-001";
+constexpr RuleRow<InspectionSummary> kLanguageRows[] = {
+    {kLanguage, kPdfA1a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa1>()},
+    {kLanguage, kPdfA2aOr3a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa2>()},
+    {kLanguage, kPdfA1a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa1>()},
+    {kLanguage, kPdfA2aOr3a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa2>()},
 };
 
 void stage_tagged_structure(PdfaRun& run) {
     if (!is_level_a(run.profile)) return;
     feature_rules::validate_tagged_document(run.inspections.document_features, run.failures);
     feature_rules::validate_structure_tree(run.inspections.document_features, run.failures);
-    report_rows(kTaggedLanguageRows, run.inspections, run.profile, run.failures);
+    report_rows(kLanguageRows, run.inspections, run.profile, run.failures);
 }
 
 void stage_output_intents(PdfaRun& run) {
     output_intent_rules::validate_output_intents(run.profile, run.document, run.failures);
 }
 
-void stage_colour_spaces(PdfaRun&) {
-    // The ICC-based, DeviceN and Separation rules read the colour inspector's
-    // findings and arrive with that inspector.
-}
+constexpr std::string_view kDirectProfile = "direct profile";
+constexpr std::string_view kDirectDeviceN = "direct DeviceN space";
+constexpr std::string_view kIccBased = "PDFA1B-ICCBASED-001";
+constexpr std::string_view kDeviceNComponents = "PDFA1B-DEVICEN-COMPONENTS-001";
+
+constexpr RuleRow<IccBasedSummary> kColourRows[] = {
+    {kIccBased, kPdfA1Rules, findings<&IccBasedSummary::icc_pdfa1>(kDirectProfile)},
+    {kIccBased, kPdfA2Or3, findings<&IccBasedSummary::icc_pdfa2>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&IccBasedSummary::icc_components>(kDirectProfile)},
+    {kDeviceNComponents, kPdfA1Rules, findings<&IccBasedSummary::devicen_over_8>(kDirectDeviceN)},
+    {kDeviceNComponents, kPdfA2Or3, findings<&IccBasedSummary::devicen_over_32>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_colorants>(kDirectDeviceN)},
+    {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&IccBasedSummary::separation_consistency>()},
+};
+
+void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
     run.output_color_space = output_intent_rules::pdfa_output_color_space(run.document.output_intents.intents);
     output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
-// The XObject, graphics-state, annotation, action, form and document-feature
-// rules arrive with their inspectors; until then each stage holds its place
-// in the order and its stop point.
-void stage_xobjects(PdfaRun&) {}
-void stage_graphics(PdfaRun&) {}
-void stage_annotations(PdfaRun&) {}
-void stage_actions(PdfaRun&) {}
-void stage_forms(PdfaRun&) {}
-void stage_document_features(PdfaRun&) {}
+void stage_xobjects(PdfaRun& run) {
+    feature_rules::validate_xobjects(run.profile, run.inspections.xobjects, run.failures);
+}
+
+void stage_graphics(PdfaRun& run) {
+    feature_rules::validate_graphics(run.profile, run.inspections.graphics, run.inspections.content,
+                                     run.output_color_space, run.failures);
+}
+
+void stage_annotations(PdfaRun& run) {
+    feature_rules::validate_annotations(run.output_color_space, run.profile, run.inspections.annotations,
+                                        run.failures);
+}
+
+void stage_actions(PdfaRun& run) { feature_rules::validate_actions(run.profile, run.inspections.actions, run.failures); }
+
+void stage_forms(PdfaRun& run) { feature_rules::validate_forms(run.inspections.forms, run.failures); }
+
+void stage_document_features(PdfaRun& run) {
+    feature_rules::validate_document_features(run.profile, run.inspections.document_features,
+                                              run.inspections.actions.action_file_spec_f_and_uf, run.failures);
+}
+
+// Font and colourant names first, then structure type names, as one list.
+constexpr RuleRow<InspectionSummary> kUnicodeNameRow = {
+    "PDFA1B-UNICODE-NAME-001", kPdfA2Or3,
+    then(findings<&InspectionSummary::unicode_names>(),
+         findings<kFeatures, &DocumentFeatureSummary::structure_type_names_not_utf8>())};
+
+// PDF/A-2/3 drop the mapping findings of Type 3 fonts that the font
+// inspection marked exempt.
+void report_unexempt_mappings(const InspectionSummary& in, std::string_view, const RowOutput& output) {
+    report_findings(report::finding_difference(in.fonts.unicode_mapping, in.fonts.unicode_mapping_type3_exempt), {},
+                    output);
+}
+
+constexpr std::string_view kUnicodeMapping = "PDFA1A-UNICODE-MAPPING-001";
+constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
+    {kUnicodeMapping, kPdfA1a, findings<kFonts, &FontEmbeddingSummary::unicode_mapping>()},
+    {kUnicodeMapping, kUnicodeA2Or3, Built<InspectionSummary>{report_unexempt_mappings}},
+    {"PDFA1B-UNICODE-VALUE-001", kUnicodeA2Or3, findings<kFonts, &FontEmbeddingSummary::unicode_value>()},
+    {"PDFA1A-UNICODE-PUA-ACTUALTEXT-001", kPdfA2aOr3a,
+     findings<kFonts, &FontEmbeddingSummary::unicode_pua_actual_text>()},
+    {"PDFA1B-NOTDEF-GLYPH-001", kPdfA2Or3, findings<kFonts, &FontEmbeddingSummary::notdef_glyph>()},
+};
 
 // No stop point inside: with the stop flag set and nothing found before, the
 // closing rules all run.
 void stage_closing(PdfaRun& run) {
-    // UTF-8 names and the embedded-file specification rules come first, with
-    // the inspectors that find them.
-    syntax_rules::validate_object_limits(run.profile, run.inspections.object_limits, run.inspections.content,
-                                         run.failures);
-    syntax_rules::validate_stream_safety(run.profile, run.inspections.stream_safety, run.inspections.content,
-                                         run.failures);
-    // The font and Unicode rules follow here with the font inspector.
+    const InspectionSummary& in = run.inspections;
+    report_row(kUnicodeNameRow, in, run.profile, run.failures);
+    feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
+                                               in.actions.action_file_spec_ef_entries, run.failures);
+    syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
+    syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
+    font_rules::validate_font_dictionaries(run.profile, in.fonts, run.failures);
+    report_rows(kUnicodeRows, in, run.profile, run.failures);
+    font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);
 }
 
 using Stage = void (*)(PdfaRun&);

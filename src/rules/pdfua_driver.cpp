@@ -4,6 +4,7 @@
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
 #include "rules/identification_rules.h"
+#include "rules/pdfua_structure_rules.h"
 #include "rules/rule_row.h"
 #include "rules/syntax_rules.h"
 
@@ -138,10 +139,9 @@ void stage_struct_tree_root(PdfuaRun& run) {
 
 void stage_suspects(PdfuaRun& run) { validate_suspects(run.inspections.document_features, run.failures); }
 
-void stage_structure_content_fonts(PdfuaRun&) {
-    // The role-map, structure, table, heading, tagging, language, annotation,
-    // form and font rules read the structure, content and font inspectors'
-    // findings and arrive with them. No stop point follows this stage.
+// No stop point follows this stage.
+void stage_structure_content_fonts(PdfuaRun& run) {
+    pdfua_structure_rules::validate_structure_content_fonts(run.inspections, run.failures);
 }
 
 using Stage = void (*)(PdfuaRun&);

@@ -129,10 +129,14 @@ using PathInput = typename PathStart<Path...>::type;
 template <auto Member, auto... Rest, typename Object>
 constexpr const auto& follow(const Object& object) {
     const auto& next = object.*Member;
-    if constexpr (sizeof...(Rest) == 0) {
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(next)>>) {
+        if constexpr (sizeof...(Rest) == 0) {
+            return *next;
+        } else {
+            return follow<Rest...>(*next);
+        }
+    } else if constexpr (sizeof...(Rest) == 0) {
         return next;
-    } else if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(next)>>) {
-        return follow<Rest...>(*next);
     } else {
         return follow<Rest...>(next);
     }
@@ -164,8 +168,8 @@ bool has_code(const PathInput<Path...>& input) {
 }
 
 // The first of the optional object ids at these members that is present.
-template <auto... Members, typename Input>
-std::optional<PdfObjectId> first_present(const Input& input) {
+template <auto... Members>
+std::optional<PdfObjectId> first_present(const PathInput<Members...>& input) {
     std::optional<PdfObjectId> id;
     ((id = input.*Members) || ...);
     return id;
@@ -308,6 +312,13 @@ void report_row(const RuleRow<Input, Extra...>& row, const std::type_identity_t<
                 ValidationProfile profile, std::vector<ValidationFailure>& out,
                 std::optional<PdfObjectId> subject = std::nullopt) {
     report_gated_row(row, input, std::optional(profile), out, subject);
+}
+
+// The row whatever its profiles.
+template <typename Input, typename... Extra>
+void report_row(const RuleRow<Input, Extra...>& row, const std::type_identity_t<Input>& input, EveryProfile,
+                std::vector<ValidationFailure>& out, std::optional<PdfObjectId> subject = std::nullopt) {
+    report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
 }
 
 // report_row for every row, in table order.
