@@ -145,9 +145,15 @@ TEST(DocumentFeatures, CatalogEntriesFillTheSummary) {
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(catalog_fields(*summary), c.expected) << c.name;
         EXPECT_EQ(summary->catalog_id, (PdfObjectId{1, 0})) << c.name;
-        for (const auto* list : {&summary->catalog_requirements, &summary->alternate_presentations,
-                                 &summary->catalog_needs_rendering, &summary->acro_form_xfa})
-            for (const RuleFailure& finding : *list) EXPECT_EQ(finding.object_id, (PdfObjectId{1, 0})) << c.name;
+        const std::pair<const std::vector<RuleFailure>*, const char*> messages[] = {
+            {&summary->catalog_requirements, "document catalog contains /Requirements"},
+            {&summary->alternate_presentations, "document name dictionary contains /AlternatePresentations"},
+            {&summary->catalog_needs_rendering, "document catalog contains a non-false /NeedsRendering value"},
+            {&summary->acro_form_xfa, "the catalog AcroForm contains /XFA"},
+        };
+        for (const auto& [list, message] : messages)
+            for (const RuleFailure& finding : *list)
+                EXPECT_EQ(finding, (RuleFailure{PdfObjectId{1, 0}, message})) << c.name;
     }
 }
 
