@@ -228,7 +228,9 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
     if (!kids) return std::optional<ElementKids>{};
     if (has_language && page) {
         // Marked-content references inside arrays, and nested arrays, are
-        // left to the walk of the kids.
+        // left to the walk of the kids. The walk then visits and counts every
+        // item scanned here, so an element shared along many paths costs no
+        // more here than the visit bound allows.
         TESSORA_TRY(resolved_kids, resolver.resolve(*kids));
         MarkedContentReferences& references = tree.features.marked_content_references;
         if (resolved_kids && resolved_kids->is_integer()) references.emplace(*page, resolved_kids->integer);
