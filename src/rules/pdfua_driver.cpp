@@ -229,4 +229,8 @@ void validate_struct_tree_root_presence(const DocumentFeatureSummary& f, std::ve
     report_row(kStructTreeRootRow, f, ValidationProfile::PdfUa1, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
+}
+
 }  // namespace tessora::pdfua_driver

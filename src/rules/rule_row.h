@@ -335,4 +335,17 @@ void report_rows(const Rows& rows, const Input& input, EveryProfile, std::vector
     for (const auto& row : rows) report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
 }
 
+// Appends the identifier of every row of these tables (arrays of rows or single rows), in order.
+template <typename... Tables>
+void append_identifiers(std::vector<std::string_view>& out, const Tables&... tables) {
+    const auto append = [&out](const auto& table) {
+        if constexpr (std::is_array_v<std::remove_cvref_t<decltype(table)>>) {
+            for (const auto& row : table) out.push_back(row.rule_id);
+        } else {
+            out.push_back(table.rule_id);
+        }
+    };
+    (append(tables), ...);
+}
+
 }  // namespace tessora::rule_row
