@@ -1,5 +1,7 @@
 #include "rules/feature_rules.h"
 
+#include "driver_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +10,7 @@ namespace tessora {
 namespace {
 
 using enum ValidationProfile;
+using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 using Failures = std::vector<ValidationFailure>;
 
@@ -15,16 +18,8 @@ constexpr PdfObjectId kCatalog{1, 0};
 constexpr PdfObjectId kObj4{4, 0};
 constexpr PdfObjectId kObj7{7, 0};
 
-RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
-
 ValidationFailure failure(std::optional<PdfObjectId> id, std::string rule, std::string message) {
     return {id, std::move(rule), std::move(message), FailureCategory::Conformance};
-}
-
-Ids ids(const Failures& failures) {
-    Ids out;
-    for (const auto& f : failures) out.push_back(f.rule_id);
-    return out;
 }
 
 TEST(XObjectRules, ProfileGroupsChooseListsAndIdentifiers) {

@@ -1,21 +1,16 @@
 #include "rules/font_rules.h"
 
+#include "driver_fixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace tessora {
 namespace {
 
 using enum ValidationProfile;
+using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 using Failures = std::vector<ValidationFailure>;
-
-RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
-
-Ids ids(const Failures& failures) {
-    Ids out;
-    for (const auto& f : failures) out.push_back(f.rule_id);
-    return out;
-}
 
 TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
     font_embedding::FontEmbeddingSummary f;

@@ -21,8 +21,6 @@ using Ids = std::vector<std::string>;
 constexpr PdfObjectId kObj5{5, 0};
 constexpr PdfObjectId kObj9{9, 0};
 
-RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
-
 ValidationReport run(ValidationProfile profile, const std::function<void(InspectionSummary&)>& spoil,
                      bool stop = false) {
     const char* part = is_pdfa1(profile) ? "1" : is_pdfa2(profile) ? "2" : "3";

@@ -16,19 +16,11 @@ using Failures = std::vector<ValidationFailure>;
 
 constexpr PdfObjectId kCatalog{1, 0};
 
-RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
-
 Failures stage(const std::function<void(InspectionSummary&)>& fill) {
     InspectionSummary s;
     fill(s);
     Failures out;
     pdfua_structure_rules::validate_structure_content_fonts(s, out);
-    return out;
-}
-
-Ids ids(const Failures& failures) {
-    Ids out;
-    for (const auto& f : failures) out.push_back(f.rule_id);
     return out;
 }
 
