@@ -1,11 +1,12 @@
 // Rules as data. A row names one rule identifier, the profiles it applies to,
 // its category and exactly one kind: a flag, a list of object ids, one or two
 // lists of inspector findings, a set of keys joined into the message, a
-// location text, or a function that builds the failure itself. The kind is a variant, so a row cannot be
-// given two. Flags and lists are read through member pointers: the factories
-// below take the path of members from the row's input to the field, and a
-// pointer member on the path is followed. Drivers walk tables of rows in
-// order; a newcomer finds a rule's row by grepping its identifier.
+// location text, or a function that builds the failure itself. The kind is a
+// variant, so a row cannot be given two. Flags and lists are read through
+// member pointers: the factories below take the path of members from the
+// row's input to the field, and a pointer member on the path is followed.
+// Drivers walk tables of rows in order; a newcomer finds a rule's row by
+// grepping its identifier.
 #pragma once
 
 #include "core/ids.h"
