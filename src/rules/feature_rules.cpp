@@ -303,4 +303,8 @@ void validate_pdf_specifications(ValidationProfile profile, const std::vector<Ru
                profile, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kXObjectRows, kGraphicsRows, kAnnotationRows, kActionRows, kFormRows, kTaggedDocumentRow, kStructureTreeRows, kDocumentFeatureRows, kSpecificationRow);
+}
+
 }  // namespace tessora::feature_rules

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::feature_rules {
@@ -56,5 +57,8 @@ void validate_document_features(ValidationProfile profile, const document_featur
 void validate_pdf_specifications(ValidationProfile profile, const std::vector<RuleFailure>& embedded_file_spec_ef_entries,
                                  const std::vector<RuleFailure>& action_file_spec_ef_entries,
                                  std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::feature_rules

@@ -83,4 +83,8 @@ void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, s
     report_row(kFontEmbeddingRow, unembedded_fonts, kEveryProfile, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kFontDictionaryRows, kFontEmbeddingRow);
+}
+
 }  // namespace tessora::font_rules

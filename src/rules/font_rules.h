@@ -9,6 +9,7 @@
 #include "fonts/font_embedding.h"
 #include "rules/report.h"
 
+#include <string_view>
 #include <vector>
 
 namespace tessora::font_rules {
@@ -19,5 +20,8 @@ void validate_font_dictionaries(ValidationProfile profile, const font_embedding:
 // One failure "font program is not embedded for {first finding's message}"
 // when the list is not empty; the same under every profile.
 void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::font_rules

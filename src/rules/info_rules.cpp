@@ -117,4 +117,8 @@ void validate_info_consistency(const PdfDocument& document, std::vector<Validati
     rule_row::report_rows(kInfoRows, document, rule_row::kEveryProfile, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kInfoRows);
+}
+
 }  // namespace tessora::info_rules

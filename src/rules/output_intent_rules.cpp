@@ -164,4 +164,8 @@ void validate_device_color_spaces(const std::optional<std::string>& output_color
                           out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kOutputIntentRows, kDeviceColourRows);
+}
+
 }  // namespace tessora::output_intent_rules

@@ -306,10 +306,7 @@ constexpr RuleRow<InspectionSummary> kLanguageRows[] = {
 };
 
 void stage_tagged_structure(PdfaRun& run) {
-    if (!is_level_a(run.profile)) return;
-    feature_rules::validate_tagged_document(run.inspections.document_features, run.failures);
-    feature_rules::validate_structure_tree(run.inspections.document_features, run.failures);
-    report_rows(kLanguageRows, run.inspections, run.profile, run.failures);
+    validate_tagged_structure(run.profile, run.inspections, run.failures);
 }
 
 void stage_output_intents(PdfaRun& run) {
@@ -444,6 +441,18 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
         if (stop_at_first_failure && i < kPdfaStopPoints && !failures.empty()) break;
     }
     return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
+}
+
+void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
+                               std::vector<ValidationFailure>& out) {
+    if (!is_level_a(profile)) return;
+    feature_rules::validate_tagged_document(inspections.document_features, out);
+    feature_rules::validate_structure_tree(inspections.document_features, out);
+    rule_row::report_rows(kLanguageRows, inspections, profile, out);
+}
+
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kEncryptionRow, kTrailerIdRow, kLinearizedTrailerIdRow, kCatalogRow, kMetadataStructureRow, kMetadataFilterRow, kXmpParseRow, kIdSchemaRow, kXmpRows, kIdentificationRows, kLanguageRows, kColourRows, kUnicodeNameRow, kUnicodeRows);
 }
 
 }  // namespace tessora::pdfa_driver

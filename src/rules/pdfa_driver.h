@@ -9,11 +9,23 @@
 #include "inspection/pipeline.h"
 #include "rules/report.h"
 
+#include <string_view>
+#include <vector>
+
 namespace tessora::pdfa_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
 ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
                                bool stop_at_first_failure);
+
+// Stage 13 for the level A profiles: the tagged-document and structure-tree
+// rules, then up to two "PDFA1A-LANG-001" failures, the structure tree's
+// before marked content's. Nothing under other profiles.
+void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
+                               std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::pdfa_driver

@@ -167,9 +167,7 @@ constexpr size_t kPdfuaStopPoints = 14;
 
 // Each catalog rule blames its own dictionary when it is an indirect object, else the catalog.
 template <std::optional<PdfObjectId> DocumentFeatureSummary::*Own>
-std::optional<PdfObjectId> own_or_catalog(const DocumentFeatureSummary& f) {
-    return f.*Own ? f.*Own : f.catalog_id;
-}
+constexpr Blame<DocumentFeatureSummary> kOwnOrCatalog = &first_present<Own, &DocumentFeatureSummary::catalog_id>;
 
 bool display_doc_title_unset(const DocumentFeatureSummary& f) {
     return !(f.has_viewer_preferences && f.display_doc_title == true);
@@ -182,23 +180,23 @@ constexpr RuleRow<DocumentFeatureSummary> kViewerPreferencesRow = {
     Flag<DocumentFeatureSummary>{
         display_doc_title_unset,
         "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true",
-        own_or_catalog<&DocumentFeatureSummary::viewer_preferences_id>}};
+        kOwnOrCatalog<&DocumentFeatureSummary::viewer_preferences_id>}};
 constexpr RuleRow<DocumentFeatureSummary> kMarkInfoRow = {
     "PDFUA1-TAGGED-DOCUMENT-001", kAll,
     Flag<DocumentFeatureSummary>{not_marked,
                                  "the document catalog MarkInfo dictionary must contain boolean /Marked true",
-                                 own_or_catalog<&DocumentFeatureSummary::mark_info_id>}};
+                                 kOwnOrCatalog<&DocumentFeatureSummary::mark_info_id>}};
 constexpr RuleRow<DocumentFeatureSummary> kSuspectsRow = {
     "PDFUA1-SUSPECTS-001", kAll,
     Flag<DocumentFeatureSummary>{suspects,
                                  "the document catalog MarkInfo dictionary must not contain boolean /Suspects true",
-                                 own_or_catalog<&DocumentFeatureSummary::mark_info_id>}};
+                                 kOwnOrCatalog<&DocumentFeatureSummary::mark_info_id>}};
 constexpr RuleRow<DocumentFeatureSummary> kStructTreeRootRow = {
     "PDFUA1-STRUCT-TREE-ROOT-001", kAll,
     Flag<DocumentFeatureSummary>{
         is_clear<&DocumentFeatureSummary::has_struct_tree_root>,
         "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy",
-        own_or_catalog<&DocumentFeatureSummary::struct_tree_root_id>}};
+        kOwnOrCatalog<&DocumentFeatureSummary::struct_tree_root_id>}};
 
 }  // namespace
 
@@ -228,6 +226,10 @@ void validate_suspects(const DocumentFeatureSummary& f, std::vector<ValidationFa
 
 void validate_struct_tree_root_presence(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
     report_row(kStructTreeRootRow, f, ValidationProfile::PdfUa1, out);
+}
+
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
 }
 
 }  // namespace tessora::pdfua_driver

@@ -178,4 +178,8 @@ void validate_structure_content_fonts(const InspectionSummary& inspections, std:
     report_rows(kListRows, inspections, kEveryProfile, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kRoleMapRows, kListRows);
+}
+
 }  // namespace tessora::pdfua_structure_rules

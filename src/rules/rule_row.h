@@ -1,11 +1,12 @@
 // Rules as data. A row names one rule identifier, the profiles it applies to,
 // its category and exactly one kind: a flag, a list of object ids, one or two
 // lists of inspector findings, a set of keys joined into the message, a
-// location text, or a function that builds the failure itself. The kind is a variant, so a row cannot be
-// given two. Flags and lists are read through member pointers: the factories
-// below take the path of members from the row's input to the field, and a
-// pointer member on the path is followed. Drivers walk tables of rows in
-// order; a newcomer finds a rule's row by grepping its identifier.
+// location text, or a function that builds the failure itself. The kind is a
+// variant, so a row cannot be given two. Flags and lists are read through
+// member pointers: the factories below take the path of members from the
+// row's input to the field, and a pointer member on the path is followed.
+// Drivers walk tables of rows in order; a newcomer finds a rule's row by
+// grepping its identifier.
 #pragma once
 
 #include "core/ids.h"
@@ -333,6 +334,19 @@ template <typename Rows, typename Input>
 void report_rows(const Rows& rows, const Input& input, EveryProfile, std::vector<ValidationFailure>& out,
                  std::optional<PdfObjectId> subject = std::nullopt) {
     for (const auto& row : rows) report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
+}
+
+// Appends the identifier of every row of these tables (arrays of rows or single rows), in order.
+template <typename... Tables>
+void append_identifiers(std::vector<std::string_view>& out, const Tables&... tables) {
+    const auto append = [&out](const auto& table) {
+        if constexpr (std::is_array_v<std::remove_cvref_t<decltype(table)>>) {
+            for (const auto& row : table) out.push_back(row.rule_id);
+        } else {
+            out.push_back(table.rule_id);
+        }
+    };
+    (append(tables), ...);
 }
 
 }  // namespace tessora::rule_row

@@ -199,4 +199,8 @@ void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary
     report_rows(kStreamRows, StreamInputs{&stream_safety, &content}, profile, out);
 }
 
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kHeaderRows, kLimitRows, kStreamRows);
+}
+
 }  // namespace tessora::syntax_rules

@@ -70,6 +70,14 @@ inline InspectionSummary good_inspections() {
     return s;
 }
 
+inline RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
+
+inline std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
+    std::vector<std::string> out;
+    for (const ValidationFailure& f : failures) out.push_back(f.rule_id);
+    return out;
+}
+
 inline std::vector<std::string> rule_ids(const ValidationReport& report) {
     std::vector<std::string> ids;
     for (const ValidationFailure& f : report.failures) ids.push_back(f.rule_id);
