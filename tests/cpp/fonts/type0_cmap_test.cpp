@@ -79,6 +79,8 @@ pdf::Document type0_document(const Case& c) {
 }
 
 TEST(Type0Cmap, EncodingRules) {
+    // Outside the predefined set a CMap fails under every profile.
+    const std::vector<std::string> kBoth = {"embedding: " + kNotEmbedded, "embedding_pdfa1: " + kNotEmbedded};
     const std::string japan1_4 = system_info("Japan1", 4);
     const std::vector<Case> cases = {
         {"no /Encoding", "", japan1_4, "", "", {}},
@@ -88,12 +90,11 @@ TEST(Type0Cmap, EncodingRules) {
         {"predefined of a lower supplement", "/Encoding /UniJIS-UCS2-H", system_info("Japan1", 5), "", "",
          joined({"embedding_pdfa1: " + kNotEmbedded}, kSupplementOnly)},
         {"built-in data outside Table 118, other collection", "/Encoding /UniGB-UTF8-H", japan1_4, "", "",
-         joined({"embedding: " + kNotEmbedded}, kAllThree)},
-        {"unknown name: no comparison", "/Encoding /Foo-H", japan1_4, "", "", {"embedding: " + kNotEmbedded}},
-        {"built-in name without a descendant", "/Encoding /UniGB-UTF8-H", "none", "", "",
-         {"embedding: " + kNotEmbedded}},
-        {"neither name nor stream", "/Encoding 12", japan1_4, "", "", {"embedding: " + kNotEmbedded}},
-        {"dangling reference", "/Encoding 40 0 R", japan1_4, "", "", {"embedding: " + kNotEmbedded}},
+         joined(kBoth, kAllThree)},
+        {"unknown name: no comparison", "/Encoding /Foo-H", japan1_4, "", "", kBoth},
+        {"built-in name without a descendant", "/Encoding /UniGB-UTF8-H", "none", "", "", kBoth},
+        {"neither name nor stream", "/Encoding 12", japan1_4, "", "", kBoth},
+        {"dangling reference", "/Encoding 40 0 R", japan1_4, "", "", kBoth},
         {"CIDFont without CIDSystemInfo", "/Encoding /UniJIS-UCS2-H", "", "", "",
          joined({"embedding_pdfa1: " + kNotEmbedded}, kAllThree)},
         {"embedded, WMode disagrees", "/Encoding 7 0 R", "none", "<< /CMapName /X /WMode 1 >>", "/WMode 0 def", 
