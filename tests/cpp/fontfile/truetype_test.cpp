@@ -95,6 +95,9 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
     };
     const std::string format_4 = test_fonts::cmap_format_4({{0x41, 3}, {0x42, 4}, {0x100, 8}, {0x102, 0}});
     const std::string format_12 = cmap_groups(12, {{0x41, 0x43, 10}, {0x1F600, 0x1F601, 0xFFFF}});
+    std::string overcounted_12 = format_12;
+    test_fonts::set_u16(overcounted_12, 12, 0xFFFF);
+    test_fonts::set_u16(overcounted_12, 14, 0xFFFF);
     const std::vector<Case> cases = {
         {"format 0", test_fonts::cmap_format_0({{65, 3}}), 65, 3},
         {"format 0 glyph 0 is unmapped", test_fonts::cmap_format_0({{65, 3}}), 66, std::nullopt},
@@ -119,6 +122,8 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         {"format 8 is passed over", bare_format(8), 0x41, std::nullopt},
         {"format 14 is passed over", bare_format(14), 0x41, std::nullopt},
         {"format 4 cut short", format_4.substr(0, 20), 0x41, std::nullopt},
+        {"format 12 declaring more groups than it holds", overcounted_12, 0x42, 11},
+        {"format 12 declaring more groups, code past the held ones", overcounted_12, 0x1F602, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto cmap = parse_truetype_cmap(test_fonts::cmap_table({{3, 1, c.subtable}}));
