@@ -126,7 +126,8 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         {"format 12 declaring more groups, code past the held ones", overcounted_12, 0x1F602, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto cmap = parse_truetype_cmap(test_fonts::cmap_table({{3, 1, c.subtable}}));
+        const std::string table = test_fonts::cmap_table({{3, 1, c.subtable}});
+        const auto cmap = parse_truetype_cmap(table);  // borrows the table
         ASSERT_TRUE(cmap) << c.name;
         EXPECT_EQ(truetype_cmap_lookup(cmap->subtables.at(0), c.code), c.glyph) << c.name;
     }
@@ -156,13 +157,16 @@ TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
     EXPECT_EQ(font->glyph_index(66), 2);
     EXPECT_EQ(font->glyph_index(0xF041), std::nullopt);  // only the Microsoft Symbol subtable maps it
 
-    const auto symbol_only = RawTrueType::parse(test_fonts::truetype_face({{3, 0, test_fonts::cmap_format_4({{0x41, 5}})}}, 6, {500}));
+    const std::string symbol_face =
+        test_fonts::truetype_face({{3, 0, test_fonts::cmap_format_4({{0x41, 5}})}}, 6, {500});
+    const auto symbol_only = RawTrueType::parse(symbol_face);
     ASSERT_TRUE(symbol_only);
     EXPECT_EQ(symbol_only->glyph_index(0x41), std::nullopt);
 }
 
 TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
-    const auto font = RawTrueType::parse(test_fonts::truetype_face({}, 8, {100, 200, 300}, 2048));
+    const std::string face = test_fonts::truetype_face({}, 8, {100, 200, 300}, 2048);
+    const auto font = RawTrueType::parse(face);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->number_of_h_metrics, 3);
     EXPECT_EQ(font->units_per_em, 2048);
@@ -177,7 +181,8 @@ TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
 TEST(RawTrueType, MissingOrShortTablesLeaveTheirFieldsAbsent) {
     // No hmtx: no advances. An hmtx shorter than its long metrics: none past its end.
     std::vector<test_fonts::SfntTable> tables = test_fonts::required_tables();
-    auto font = RawTrueType::parse(test_fonts::sfnt_directory(tables));
+    const std::string bare = test_fonts::sfnt_directory(tables);
+    auto font = RawTrueType::parse(bare);
     ASSERT_TRUE(font);
     EXPECT_FALSE(font->hmtx);
     EXPECT_EQ(font->glyph_hor_advance(0), std::nullopt);
@@ -186,7 +191,8 @@ TEST(RawTrueType, MissingOrShortTablesLeaveTheirFieldsAbsent) {
     test_fonts::set_u16(hhea, 34, 4);
     tables = {{"head", test_fonts::head_table()}, {"hhea", hhea}, {"maxp", test_fonts::maxp_table(0x00005000, 4)},
               {"hmtx", std::string("\x01\x02\0\0\x03\x04", 6)}};
-    font = RawTrueType::parse(test_fonts::sfnt_directory(tables));
+    const std::string short_hmtx = test_fonts::sfnt_directory(tables);
+    font = RawTrueType::parse(short_hmtx);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->glyph_hor_advance(1), 0x0304);
     EXPECT_EQ(font->glyph_hor_advance(2), std::nullopt);
