@@ -42,7 +42,8 @@ pdf::Document simple_font_document(const std::string& subtype, const std::string
     add_text_object(doc, 6,
                     "<< /Type /FontDescriptor /Flags " + std::to_string(flags) + " /" + program_key + " 7 0 R >>");
     add_text_object(doc, 5,
-                    "<< /Type /Font /Subtype /" + subtype + " /BaseFont /F /FontDescriptor 6 0 R " + font_entries + " >>");
+                    "<< /Type /Font /Subtype /" + subtype + " /BaseFont /F /FontDescriptor 6 0 R " + font_entries +
+                        " >>");
     test_support::finish_document(doc);
     return doc;
 }
@@ -152,7 +153,8 @@ TEST(NotdefGlyphs, CidZeroAndPdfUaOperationsInEveryRenderingMode) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>");
     add_text_object(doc, 8,
-                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /.notdef] >> >>");
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                    "/Encoding << /Differences [65 /.notdef] >> >>");
     test_support::finish_document(doc);
     content_support::FontTextRun first;
     first.bytes = std::string("\0\x01", 2);

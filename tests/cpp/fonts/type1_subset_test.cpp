@@ -47,7 +47,9 @@ std::string cff_program(const std::vector<int>& sids) {
         }
         return out + data;
     };
-    auto int5 = [](uint32_t v) { return std::string{29, char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)}; };
+    auto int5 = [](uint32_t v) {
+        return std::string{29, char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
     const std::vector<std::string> charstrings(sids.size() + 1, std::string{char(139), 14});
     std::string charset(1, '\0');
     for (int sid : sids) charset += std::string{char(sid >> 8), char(sid & 0xFF)};
@@ -98,13 +100,19 @@ TEST(Type1Subset, CharSetRules) {
         change(font);
         return font;
     };
+    const auto without_charset = [](std::string base_font) {
+        Font font;
+        font.charset.clear();
+        font.base_font = std::move(base_font);
+        return font;
+    };
     const std::vector<Case> cases = {
         {"CharSet names the program", Font{}, "AB", {}, {}},
         {"no CharSet, nothing shown", with([](Font& f) { f.charset.clear(); }), "", {kNoCharSet}, {}},
         {"CharSet not a string", with([](Font& f) { f.charset = "/A"; }), "A", {kNoCharSet}, {}},
-        {"five capitals are no subset", with([](Font& f) { f.charset.clear(); f.base_font = "ABCDE+Test"; }), "A", {}, {}},
-        {"lower case is no subset", with([](Font& f) { f.charset.clear(); f.base_font = "abcdef+Test"; }), "A", {}, {}},
-        {"no plus sign is no subset", with([](Font& f) { f.charset.clear(); f.base_font = "ABCDEFGTest"; }), "A", {}, {}},
+        {"five capitals are no subset", without_charset("ABCDE+Test"), "A", {}, {}},
+        {"lower case is no subset", without_charset("abcdef+Test"), "A", {}, {}},
+        {"no plus sign is no subset", without_charset("ABCDEFGTest"), "A", {}, {}},
         {"CharSet with a glyph the program lacks", with([](Font& f) { f.charset = "(/A /B /C)"; }), "", {}, {kOmits}},
         {"CharSet differing only in .notdef", with([](Font& f) { f.charset = "(/.notdef/A/B)"; }), "", {}, {}},
         {"rendered glyph absent from the CharSet", with([](Font& f) { f.charset = "(/A)"; }), "AB",
