@@ -207,28 +207,30 @@ std::optional<std::string> read_file(const char* path) {
 }
 
 TEST(RawTrueType, InstalledDebianFontsParseAndMap) {
-    const char* paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
-    bool any = false;
-    for (const char* path : paths) {
-        const auto bytes = read_file(path);
-        if (!bytes) continue;
-        any = true;
+    std::vector<std::filesystem::path> paths;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".ttf") paths.push_back(entry.path());
+    }
+    if (paths.empty()) GTEST_SKIP() << "no Debian TrueType fonts installed";
+    for (const auto& path : paths) {
+        const auto bytes = read_file(path.c_str());
+        ASSERT_TRUE(bytes) << path;
         const auto font = RawTrueType::parse(*bytes);
         ASSERT_TRUE(font) << path;
         ASSERT_TRUE(font->cmap && font->units_per_em && font->glyph_count) << path;
-        for (char32_t c : {U'A', U'z', U'é', U'€'}) {
+        for (char32_t c : {U'A', U'z', U'\u00E9', U'\u20AC'}) {
             const auto glyph = font->glyph_index(c);
             ASSERT_TRUE(glyph) << path << " " << uint32_t(c);
             EXPECT_LT(*glyph, *font->glyph_count);
             const auto advance = font->glyph_hor_advance(*glyph);
-            ASSERT_TRUE(advance);
-            EXPECT_GT(*advance, 0);
+            ASSERT_TRUE(advance) << path;
+            EXPECT_GT(*advance, 0) << path;
         }
-        EXPECT_NE(font->glyph_index(U'A'), font->glyph_index(U'B'));
-        EXPECT_EQ(font->glyph_index(0x10FFFF), std::nullopt);
+        EXPECT_NE(font->glyph_index(U'A'), font->glyph_index(U'B')) << path;
+        EXPECT_EQ(font->glyph_index(0x10FFFF), std::nullopt) << path;
     }
-    if (!any) GTEST_SKIP() << "no Debian TrueType fonts installed";
 }
 
 }  // namespace
