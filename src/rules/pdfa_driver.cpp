@@ -2,7 +2,7 @@
 
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/fact_rows.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
