@@ -24,6 +24,7 @@ struct Fixture {
     pdf::Document doc;
 
     pdf::Object name(std::string_view n) { return doc.name(n); }
+    pdf::Object string(std::string_view s) { return doc.string(s); }
     pdf::Object array(std::initializer_list<pdf::Object> items) { return doc.array(items); }
     pdf::Object dict(std::initializer_list<pdf::DictionaryEntry> entries) { return doc.dictionary(entries); }
     pdf::Object stream(std::initializer_list<pdf::DictionaryEntry> entries, std::string_view data) {
