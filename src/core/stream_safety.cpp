@@ -97,9 +97,12 @@ private:
     std::vector<size_t> without_eol_;
 };
 
+// The declared end decides when an end of line and the keyword stand there:
+// the data may hold the keyword itself (an embedded PDF stored unfiltered),
+// so the first keyword after the data start, which the raw scan hints, is
+// used only when the declared end does not land on one.
 std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
                                        std::optional<size_t> declared_length, std::optional<size_t> hint) {
-    if (hint) return hint;
     if (declared_length) {
         if (auto end = checked_add(data_start, *declared_length); end && *end <= bytes.size()) {
             size_t remaining = bytes.size() - *end;
@@ -118,6 +121,7 @@ std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIn
                 return candidate;
         }
     }
+    if (hint) return hint;
     if (data_start > bytes.size()) return std::nullopt;
     const std::optional<size_t> first = index.first_from(data_start);
     if (!first) return std::nullopt;
