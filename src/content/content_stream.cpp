@@ -63,6 +63,7 @@ bool decode_operations(PreparedContent& prepared) {
     using pdf::lex::TokenType;
     const std::string_view bytes = *prepared.bytes;
     pdf::ObjectParser parser(prepared.arena, bytes);
+    parser.set_references_allowed(false);
     pdf::lex::Lexer lexer(bytes, 0);
     std::string scratch;
     size_t first = 0;

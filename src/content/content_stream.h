@@ -10,6 +10,7 @@
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/limits.h"
+#include "pdf/arena.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -46,7 +47,7 @@ struct PreparedContent {
     SyntaxLimitFacts syntax_facts;  // only when balanced
     bool decoded = false;           // the operations below are the whole stream
     std::shared_ptr<const std::string> bytes;
-    pdf::Document arena;  // owns operand arrays, dictionaries and decoded strings
+    pdf::ObjectArena arena;  // owns operand arrays, dictionaries and decoded strings
     std::vector<pdf::Object> operands;
     std::vector<Operation> operations;
 

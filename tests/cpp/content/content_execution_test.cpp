@@ -139,6 +139,7 @@ TEST(ContentSnippets, FillTheSummary) {
         {"d0 and d1 are not operators of their own", "0 0 d0 1 0 0 0 10 10 d1", ""},
         {"exponent words are operators", "1e-39 w",
          "operator 1e-39 @ page 1\nminimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"},
+        {"no references in content", "0 g 1 0 R", "operator R @ page 1\n"},
         {"+.5 is a number, 1.2.3 an operator", "+.5 w 1.2.3", "operator 1.2.3 @ page 1\n"},
         {"non-UTF-8 operator bytes", "\xFF\xFE", "operator \xEF\xBF\xBD\xEF\xBF\xBD @ page 1\n"},
         {"integer beyond 32 bits", "2147483648 0 m",
