@@ -47,9 +47,10 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     auto prepared = std::make_shared<PreparedContent>();
     InlineImageTokenization cut = tokenize_inline_images(std::move(decoded));
     prepared->images = std::move(cut.images);
-    prepared->balanced = content_syntax_is_balanced(*cut.content);
-    if (!prepared->balanced) return prepared;
-    prepared->syntax_facts = inspect_content_syntax_limits(*cut.content);
+    auto facts = inspect_balanced_content_syntax(*cut.content);
+    prepared->balanced = facts.has_value();
+    if (!facts) return prepared;
+    prepared->syntax_facts = std::move(*facts);
     prepared->bytes = normalize_digit_suffixed_operators(std::move(cut.content));
     prepared->decoded = decode_operations(*prepared);
     if (!prepared->decoded) {

@@ -3,6 +3,7 @@
 #include "pdf/lexer.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,8 +13,20 @@ namespace tessora::content_support {
 
 namespace {
 
-using pdf::lex::is_delimiter;
-using pdf::lex::is_whitespace;
+enum : uint8_t { kRegular = 0, kWhite = 1, kDelimiter = 2 };
+
+// Byte classes inline: every scan here asks once per byte.
+constexpr std::array<uint8_t, 256> make_classes() {
+    std::array<uint8_t, 256> t{};
+    for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = kWhite;
+    for (char c : std::string_view("()<>[]{}/%")) t[uint8_t(c)] = kDelimiter;
+    return t;
+}
+constexpr auto kClasses = make_classes();
+
+inline bool is_whitespace(uint8_t c) { return kClasses[c] == kWhite; }
+inline bool is_delimiter(uint8_t c) { return kClasses[c] == kDelimiter; }
+inline bool is_regular(uint8_t c) { return kClasses[c] == kRegular; }
 
 bool is_eol(char c) { return c == '\n' || c == '\r'; }
 
@@ -35,8 +48,63 @@ std::optional<size_t> literal_string_end(std::string_view bytes, size_t open) {
 }
 
 size_t regular_run_end(std::string_view bytes, size_t p) {
-    while (p < bytes.size() && !is_whitespace(uint8_t(bytes[p])) && !is_delimiter(uint8_t(bytes[p]))) ++p;
+    while (p < bytes.size() && is_regular(uint8_t(bytes[p]))) ++p;
     return p;
+}
+
+// A token without its bytes: the scans that only look at a few tokens' bytes
+// take views instead of copies.
+struct RawToken {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    size_t start = 0;
+    size_t end = 0;
+
+    std::string_view text(std::string_view bytes) const { return bytes.substr(start, end - start); }
+    // The bytes of a name after the slash, still escaped.
+    std::string_view raw_name(std::string_view bytes) const { return bytes.substr(start + 1, end - start - 1); }
+};
+
+std::optional<RawToken> scan_token(std::string_view bytes, size_t start) {
+    const size_t n = bytes.size();
+    size_t p = start;
+    while (p < n) {
+        const uint8_t c = uint8_t(bytes[p]);
+        if (is_whitespace(c)) {
+            ++p;
+        } else if (c == '%') {
+            while (p < n && !is_eol(bytes[p])) ++p;
+        } else {
+            break;
+        }
+    }
+    if (p >= n) return std::nullopt;
+
+    RawToken token{ContentTokenKind::Other, p, p + 1};
+    switch (bytes[p]) {
+        case '(': token.end = literal_string_end(bytes, p).value_or(n); break;
+        case ')':
+        case '>':
+        case '{':
+        case '}': break;
+        case '/':
+            token.kind = ContentTokenKind::Name;
+            token.end = regular_run_end(bytes, p + 1);
+            break;
+        case '<':
+            if (p + 1 < n && bytes[p + 1] == '<') {
+                token.end = p + 2;
+            } else {
+                size_t close = bytes.find('>', p + 1);
+                token.end = close == std::string_view::npos ? n : close + 1;
+            }
+            break;
+        case '[': token.kind = ContentTokenKind::ArrayStart; break;
+        case ']': token.kind = ContentTokenKind::ArrayEnd; break;
+        default:
+            token.kind = ContentTokenKind::Word;
+            token.end = regular_run_end(bytes, p);
+    }
+    return token;
 }
 
 // An unsigned hexadecimal byte from two characters; "+F" counts as one digit
@@ -56,66 +124,15 @@ std::optional<uint8_t> hex_byte(char a, char b) {
 }  // namespace
 
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start) {
-    const size_t n = bytes.size();
-    size_t p = start;
-    while (p < n) {
-        if (is_whitespace(uint8_t(bytes[p]))) {
-            ++p;
-        } else if (bytes[p] == '%') {
-            while (p < n && !is_eol(bytes[p])) ++p;
-        } else {
-            break;
-        }
-    }
-    if (p >= n) return std::nullopt;
-
+    auto raw = scan_token(bytes, start);
+    if (!raw) return std::nullopt;
     ContentToken token;
-    token.start = p;
-    switch (bytes[p]) {
-        case '(':
-            token.kind = ContentTokenKind::Other;
-            token.end = literal_string_end(bytes, p).value_or(n);
-            return token;
-        case ')':
-        case '>':
-        case '{':
-        case '}':
-            token.kind = ContentTokenKind::Other;
-            token.end = p + 1;
-            return token;
-        case '/': {
-            size_t end = regular_run_end(bytes, p + 1);
-            token.kind = ContentTokenKind::Name;
-            token.end = end;
-            token.bytes = decode_pdf_name(bytes.substr(p + 1, end - p - 1));
-            return token;
-        }
-        case '<': {
-            token.kind = ContentTokenKind::Other;
-            if (p + 1 < n && bytes[p + 1] == '<') {
-                token.end = p + 2;
-            } else {
-                size_t close = bytes.find('>', p + 1);
-                token.end = close == std::string_view::npos ? n : close + 1;
-            }
-            return token;
-        }
-        case '[':
-            token.kind = ContentTokenKind::ArrayStart;
-            token.end = p + 1;
-            return token;
-        case ']':
-            token.kind = ContentTokenKind::ArrayEnd;
-            token.end = p + 1;
-            return token;
-        default: {
-            size_t end = regular_run_end(bytes, p);
-            token.kind = ContentTokenKind::Word;
-            token.end = end;
-            token.bytes.assign(bytes.substr(p, end - p));
-            return token;
-        }
-    }
+    token.kind = raw->kind;
+    token.start = raw->start;
+    token.end = raw->end;
+    if (raw->kind == ContentTokenKind::Name) token.bytes = decode_pdf_name(raw->raw_name(bytes));
+    else if (raw->kind == ContentTokenKind::Word) token.bytes.assign(raw->text(bytes));
+    return token;
 }
 
 std::string decode_pdf_name(std::string_view raw) {
@@ -228,13 +245,13 @@ InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string
     size_t previous_end = 0;  // end of the token before the current one
     size_t depth = 0;
     size_t p = 0;
-    while (auto token = next_content_token(bytes, p)) {
+    while (auto token = scan_token(bytes, p)) {
         p = token->end;
         if (token->kind == ContentTokenKind::ArrayStart) {
             ++depth;
         } else if (token->kind == ContentTokenKind::ArrayEnd) {
             if (depth > 0) --depth;
-        } else if (token->kind == ContentTokenKind::Word && depth == 0 && token->bytes == "BI") {
+        } else if (token->kind == ContentTokenKind::Word && depth == 0 && token->text(bytes) == "BI") {
             InlineImage image;
             auto data_start = read_inline_image_header(bytes, token->end, image);
             if (!data_start) break;
@@ -257,57 +274,6 @@ InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string
 }
 
 // ---------------------------------------------------------- balance, limits
-
-bool content_syntax_is_balanced(std::string_view bytes) {
-    const size_t n = bytes.size();
-    size_t dictionaries = 0;
-    size_t arrays = 0;
-    size_t p = 0;
-    while (p < n) {
-        switch (bytes[p]) {
-            case '%':
-                while (p < n && !is_eol(bytes[p])) ++p;
-                break;
-            case '(': {
-                auto end = literal_string_end(bytes, p);
-                if (!end) return false;
-                p = *end;
-                break;
-            }
-            case '<':
-                if (p + 1 >= n) return false;
-                if (bytes[p + 1] == '<') {
-                    ++dictionaries;
-                    p += 2;
-                } else {
-                    size_t close = bytes.find('>', p + 1);
-                    if (close == std::string_view::npos) return false;
-                    p = close + 1;
-                }
-                break;
-            case '>':
-                if (p + 1 < n && bytes[p + 1] == '>') {
-                    if (dictionaries == 0) return false;
-                    --dictionaries;
-                    p += 2;
-                } else {
-                    ++p;
-                }
-                break;
-            case '[':
-                ++arrays;
-                ++p;
-                break;
-            case ']':
-                if (arrays == 0) return false;
-                --arrays;
-                ++p;
-                break;
-            default: ++p;
-        }
-    }
-    return dictionaries == 0 && arrays == 0;
-}
 
 namespace {
 
@@ -344,56 +310,107 @@ void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     if (counted % 2 == 1) facts.hex_string_odd = true;
 }
 
-}  // namespace
-
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
-    SyntaxLimitFacts facts;
+// One pass over the raw bytes gives both the balance and the facts of
+// hexadecimal and literal strings: on balanced bytes the two readings walk
+// the same strings. The pass never stops early, so unbalanced bytes still give
+// their facts.
+bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
     const size_t n = bytes.size();
-
-    // Raw bytes: hexadecimal strings and literal-string lengths as written.
+    size_t dictionaries = 0;
+    size_t arrays = 0;
+    bool balanced = true;
     size_t p = 0;
     while (p < n) {
-        const char c = bytes[p];
-        if (c == '%') {
-            while (p < n && !is_eol(bytes[p])) ++p;
-        } else if (c == '<') {
-            if (p + 1 < n && bytes[p + 1] == '<') {
-                p += 2;
-                continue;
+        switch (bytes[p]) {
+            case '%':
+                while (p < n && !is_eol(bytes[p])) ++p;
+                break;
+            case '(': {
+                auto end = literal_string_end(bytes, p);
+                if (!end) return false;  // the facts pass ends here too
+                if (facts) {
+                    const size_t length = *end - p - 2;
+                    if (length > 65535) facts->literal_over_65535 = true;
+                    if (length > 32767) facts->literal_over_32767 = true;
+                }
+                p = *end;
+                break;
             }
-            size_t close = bytes.find('>', p + 1);
-            size_t end = close == std::string_view::npos ? n : close;
-            hex_string_facts(bytes.substr(p + 1, end - p - 1), facts);
-            p = close == std::string_view::npos ? n : close + 1;
-        } else if (c == '(') {
-            auto end = literal_string_end(bytes, p);
-            if (!end) break;
-            const size_t length = *end - p - 2;
-            if (length > 65535) facts.literal_over_65535 = true;
-            if (length > 32767) facts.literal_over_32767 = true;
-            p = *end;
-        } else {
-            ++p;
+            case '<': {
+                if (p + 1 < n && bytes[p + 1] == '<') {
+                    ++dictionaries;
+                    p += 2;
+                    break;
+                }
+                size_t close = bytes.find('>', p + 1);
+                if (close == std::string_view::npos) balanced = false;
+                const size_t end = close == std::string_view::npos ? n : close;
+                if (facts) hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                p = close == std::string_view::npos ? n : close + 1;
+                break;
+            }
+            case '>':
+                if (p + 1 < n && bytes[p + 1] == '>') {
+                    if (dictionaries == 0) balanced = false;
+                    else --dictionaries;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+                break;
+            case '[':
+                ++arrays;
+                ++p;
+                break;
+            case ']':
+                if (arrays == 0) balanced = false;
+                else --arrays;
+                ++p;
+                break;
+            default: ++p;
         }
     }
+    return balanced && dictionaries == 0 && arrays == 0;
+}
 
-    // Tokens: tiny reals and long names.
-    p = 0;
-    while (auto token = next_content_token(bytes, p)) {
+void inspect_tokens(std::string_view bytes, SyntaxLimitFacts& facts) {
+    size_t p = 0;
+    while (auto token = scan_token(bytes, p)) {
         p = token->end;
         if (token->kind == ContentTokenKind::Name) {
-            if (token->bytes.size() > 127) keep_first_two_distinct(facts.long_name_lengths, token->bytes.size());
+            // Escapes only shorten a name: short raw names need no decoding.
+            if (token->end - token->start - 1 <= 127) continue;
+            const size_t length = decode_pdf_name(token->raw_name(bytes)).size();
+            if (length > 127) keep_first_two_distinct(facts.long_name_lengths, length);
         } else if (token->kind == ContentTokenKind::Word) {
-            const std::string& word = token->bytes;
+            const std::string_view word = token->text(bytes);
             // Without an exponent a magnitude below the minimum needs 38 zeros
             // after the point, so shorter plain words need not be read.
-            if (word.size() <= 38 && word.find_first_of("eE") == std::string::npos) continue;
+            if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+                continue;
             if (!text::is_valid_utf8(word)) continue;
             auto value = read_double(word);
             if (!value || *value == 0 || !std::isfinite(*value) || std::fabs(*value) >= kPdfA2RealMinimum) continue;
             keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
         }
     }
+}
+
+}  // namespace
+
+bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, nullptr); }
+
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    scan_raw_syntax(bytes, &facts);
+    inspect_tokens(bytes, facts);
+    return facts;
+}
+
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
+    inspect_tokens(bytes, facts);
     return facts;
 }
 
@@ -404,9 +421,10 @@ std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::share
     size_t copied = 0;
     size_t p = 0;
     bool changed = false;
-    while (auto token = next_content_token(bytes, p)) {
+    while (auto token = scan_token(bytes, p)) {
         p = token->end;
-        if (token->kind != ContentTokenKind::Word || (token->bytes != "d0" && token->bytes != "d1")) continue;
+        const std::string_view word = token->text(bytes);
+        if (token->kind != ContentTokenKind::Word || (word != "d0" && word != "d1")) continue;
         out.append(bytes.substr(copied, token->start - copied));
         out.push_back('n');
         copied = token->end;

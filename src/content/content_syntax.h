@@ -86,6 +86,8 @@ struct SyntaxLimitFacts {
     friend bool operator==(const SyntaxLimitFacts&, const SyntaxLimitFacts&) = default;
 };
 SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
+// Both at once: the facts of balanced bytes, none for unbalanced ones.
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 
 // Every word d0 or d1 becomes the operator n, so the glyph-metric operators
 // never reach the interpreter. The input itself when nothing changed.

@@ -101,7 +101,9 @@ TEST(InlineImages, AreCutOutAndExamined) {
         InlineImageTokenization cut = tokenize_inline_images(input);
         EXPECT_EQ(*cut.content, c.content) << c.name;
         EXPECT_EQ(cut.images, c.images) << c.name;
-        if (c.images.empty()) EXPECT_EQ(cut.content, input) << c.name << ": no copy without an image";
+        if (c.images.empty()) {
+            EXPECT_EQ(cut.content, input) << c.name << ": no copy without an image";
+        }
     }
 }
 
