@@ -3,6 +3,7 @@
 #include "core/object_description.h"
 #include "core/object_resolution.h"
 #include "core/page_tree.h"
+#include "core/pdfa_limits.h"
 #include "core/repair.h"
 
 #include <array>
@@ -188,8 +189,8 @@ uint64_t count_in_use_xref_entries(const pdf::Document& document) {
 }
 
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
-    if (in_use_entries > kPdfA1MaxIndirectObjects) {
-        return PdfError::pdfa1_object_limit(in_use_entries, kPdfA1MaxIndirectObjects);
+    if (in_use_entries > pdfa_limits::kMaxIndirectObjects) {
+        return PdfError::pdfa1_object_limit(in_use_entries, pdfa_limits::kMaxIndirectObjects);
     }
     return std::nullopt;
 }

@@ -15,8 +15,6 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 size_t find_line_end(std::string_view bytes, size_t from) {
     for (size_t i = from; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' || bytes[i] == '\n') return i;
@@ -38,10 +36,10 @@ std::vector<std::string_view> line_fields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
         if (i >= line.size()) break;
         size_t begin = i;
-        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
         fields.push_back(line.substr(begin, i - begin));
     }
     return fields;
@@ -266,7 +264,7 @@ bool repair_xref_layout(std::string& copy) {
         for (;;) {
             if (line >= n) break;
             size_t run_end = line;
-            while (run_end < n && is_field_separator(static_cast<unsigned char>(copy[run_end]))) ++run_end;
+            while (run_end < n && is_pdf_blank(static_cast<unsigned char>(copy[run_end]))) ++run_end;
             if (run_end > line && run_end < n && is_ascii_digit(static_cast<unsigned char>(copy[run_end]))) {
                 std::fill(copy.begin() + static_cast<std::ptrdiff_t>(line), copy.begin() + static_cast<std::ptrdiff_t>(run_end), '0');
                 changed = true;

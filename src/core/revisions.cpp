@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 // First CR or LF in [from, limit), or kNotFound.
 size_t find_line_end(std::string_view bytes, size_t from, size_t limit) {
     limit = std::min(limit, bytes.size());
@@ -31,10 +29,10 @@ size_t after_line_end(std::string_view bytes, size_t eol) {
 std::string_view line_field(std::string_view line, size_t index) {
     size_t i = 0;
     for (size_t field = 0;; ++field) {
-        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
         if (i >= line.size()) return {};
         size_t begin = i;
-        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
         if (field == index) return line.substr(begin, i - begin);
     }
 }

@@ -127,8 +127,8 @@ std::optional<size_t> EndstreamIndex::next(size_t from) {
         const size_t n = buf_.size();
         size_t p = 0;
         while ((p = buf_.find(kw, p)) != std::string_view::npos) {
-            bool before_ok = p == 0 || !lex::is_regular(uint8_t(buf_[p - 1]));
-            bool after_ok = p + kw.size() >= n || !lex::is_regular(uint8_t(buf_[p + kw.size()]));
+            bool before_ok = p == 0 || !is_pdf_regular(uint8_t(buf_[p - 1]));
+            bool after_ok = p + kw.size() >= n || !is_pdf_regular(uint8_t(buf_[p + kw.size()]));
             if (before_ok && after_ok) positions_.push_back(p);
             p += kw.size();
         }
@@ -142,12 +142,12 @@ namespace {
 
 bool skip_required_whitespace(std::string_view buf, size_t& p) {
     size_t start = p;
-    while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+    while (p < buf.size() && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
     return p > start;
 }
 
 bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
-    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !lex::is_regular(uint8_t(buf[p + kw.size()])));
+    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !is_pdf_regular(uint8_t(buf[p + kw.size()])));
 }
 
 std::optional<PdfObjectId> read_header(std::string_view buf, size_t& p) {

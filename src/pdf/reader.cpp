@@ -398,8 +398,8 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     std::string_view buf = *source;
 
     size_t p = 5;
-    if (p >= buf.size() || !lex::is_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
-    while (p < buf.size() && (lex::is_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
+    if (p >= buf.size() || !is_ascii_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
+    while (p < buf.size() && (is_ascii_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
     if (options.header_mode == HeaderMode::Strict) {
         if (p >= buf.size()) return unexpected(error("file ends inside the PDF header line"));
         if (buf[p] != '\r' && buf[p] != '\n') return unexpected(error("PDF header line has data after the version"));
