@@ -1,6 +1,7 @@
 #include "content/content_stream.h"
 
 #include "content/findings.h"
+#include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
 #include "pdf/reader.h"
@@ -116,19 +117,19 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
     auto finding = [&](std::string text) { return RuleFailure{id, std::string(label) + text}; };
     switch (value.kind) {
         case pdf::Kind::Integer:
-            if (value.integer < std::numeric_limits<int32_t>::min() || value.integer > std::numeric_limits<int32_t>::max())
+            if (pdfa_limits::integer_out_of_range(value.integer))
                 push_compact(summary.integer_range,
                              finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
             break;
         case pdf::Kind::Real:
-            if (!(std::fabs(value.real) <= 32767.0f))
+            if (pdfa_limits::real_out_of_pdfa1_range(value.real))
                 push_compact(summary.real_range_pdfa1,
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
-            if (value.bytes.size() > 32767) {
+            if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2) {
                 RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes.size()) + " bytes");
-                if (value.bytes.size() > 65535) push_compact(summary.string_length_pdfa1, f);
+                if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
                 push_compact(summary.string_length_pdfa2, std::move(f));
             }
             break;

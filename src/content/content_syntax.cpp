@@ -1,6 +1,7 @@
 #include "content/content_syntax.h"
 
-#include "pdf/lexer.h"
+#include "core/pdfa_limits.h"
+#include "pdf/byte_classes.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -13,20 +14,9 @@ namespace tessora::content_support {
 
 namespace {
 
-enum : uint8_t { kRegular = 0, kWhite = 1, kDelimiter = 2 };
-
-// Byte classes inline: every scan here asks once per byte.
-constexpr std::array<uint8_t, 256> make_classes() {
-    std::array<uint8_t, 256> t{};
-    for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = kWhite;
-    for (char c : std::string_view("()<>[]{}/%")) t[uint8_t(c)] = kDelimiter;
-    return t;
-}
-constexpr auto kClasses = make_classes();
-
-inline bool is_whitespace(uint8_t c) { return kClasses[c] == kWhite; }
-inline bool is_delimiter(uint8_t c) { return kClasses[c] == kDelimiter; }
-inline bool is_regular(uint8_t c) { return kClasses[c] == kRegular; }
+using pdf::is_pdf_delimiter;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
 
 bool is_eol(char c) { return c == '\n' || c == '\r'; }
 
@@ -48,7 +38,7 @@ std::optional<size_t> literal_string_end(std::string_view bytes, size_t open) {
 }
 
 size_t regular_run_end(std::string_view bytes, size_t p) {
-    while (p < bytes.size() && is_regular(uint8_t(bytes[p]))) ++p;
+    while (p < bytes.size() && is_pdf_regular(uint8_t(bytes[p]))) ++p;
     return p;
 }
 
@@ -69,7 +59,7 @@ std::optional<RawToken> scan_token(std::string_view bytes, size_t start) {
     size_t p = start;
     while (p < n) {
         const uint8_t c = uint8_t(bytes[p]);
-        if (is_whitespace(c)) {
+        if (is_pdf_whitespace(c)) {
             ++p;
         } else if (c == '%') {
             while (p < n && !is_eol(bytes[p])) ++p;
@@ -111,12 +101,12 @@ std::optional<RawToken> scan_token(std::string_view bytes, size_t start) {
 // with a plus sign.
 std::optional<uint8_t> hex_byte(char a, char b) {
     if (a == '+') {
-        int v = pdf::lex::hex_value(uint8_t(b));
+        int v = pdf::hex_digit_value(uint8_t(b));
         if (v < 0) return std::nullopt;
         return uint8_t(v);
     }
-    int hi = pdf::lex::hex_value(uint8_t(a));
-    int lo = pdf::lex::hex_value(uint8_t(b));
+    int hi = pdf::hex_digit_value(uint8_t(a));
+    int lo = pdf::hex_digit_value(uint8_t(b));
     if (hi < 0 || lo < 0) return std::nullopt;
     return uint8_t(hi * 16 + lo);
 }
@@ -179,7 +169,7 @@ void note_filter(InlineImage& image, std::string_view name) {
     if (!is_pdfa2_inline_filter(name)) image.pdfa2_forbidden_filter = true;
 }
 
-bool is_separator(uint8_t c) { return is_whitespace(c) || is_delimiter(c); }
+bool is_separator(uint8_t c) { return is_pdf_whitespace(c) || is_pdf_delimiter(c); }
 
 // The end of the first EI at or after `from` that stands between a white
 // space or delimiter and a white space, a delimiter or the end; the end of
@@ -277,8 +267,6 @@ InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string
 
 namespace {
 
-constexpr double kPdfA2RealMinimum = 1.175e-38;
-
 // Keeps the first value and the first value unlike it.
 template <typename T>
 void keep_first_two_distinct(std::vector<T>& values, T value) {
@@ -303,9 +291,9 @@ void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     size_t counted = 0;
     for (char ch : hex) {
         uint8_t c = uint8_t(ch);
-        if (c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) continue;
+        if (pdf::is_pdf_blank(c)) continue;
         ++counted;
-        if (pdf::lex::hex_value(c) < 0) facts.hex_string_invalid = true;
+        if (pdf::hex_digit_value(c) < 0) facts.hex_string_invalid = true;
     }
     if (counted % 2 == 1) facts.hex_string_odd = true;
 }
@@ -330,8 +318,8 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                 if (!end) return false;  // the facts pass ends here too
                 if (facts) {
                     const size_t length = *end - p - 2;
-                    if (length > 65535) facts->literal_over_65535 = true;
-                    if (length > 32767) facts->literal_over_32767 = true;
+                    if (length > pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
+                    if (length > pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
                 }
                 p = *end;
                 break;
@@ -379,9 +367,9 @@ void inspect_tokens(std::string_view bytes, SyntaxLimitFacts& facts) {
         p = token->end;
         if (token->kind == ContentTokenKind::Name) {
             // Escapes only shorten a name: short raw names need no decoding.
-            if (token->end - token->start - 1 <= 127) continue;
+            if (token->end - token->start - 1 <= pdfa_limits::kMaxNameLength) continue;
             const size_t length = decode_pdf_name(token->raw_name(bytes)).size();
-            if (length > 127) keep_first_two_distinct(facts.long_name_lengths, length);
+            if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
         } else if (token->kind == ContentTokenKind::Word) {
             const std::string_view word = token->text(bytes);
             // Without an exponent a magnitude below the minimum needs 38 zeros
@@ -390,7 +378,7 @@ void inspect_tokens(std::string_view bytes, SyntaxLimitFacts& facts) {
                 continue;
             if (!text::is_valid_utf8(word)) continue;
             auto value = read_double(word);
-            if (!value || *value == 0 || !std::isfinite(*value) || std::fabs(*value) >= kPdfA2RealMinimum) continue;
+            if (!value || !pdfa_limits::real_below_minimum(*value)) continue;
             keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
         }
     }

@@ -3,6 +3,7 @@
 #include "base/depth_guard.h"
 #include "content/content_hooks.h"
 #include "content/findings.h"
+#include "core/pdfa_limits.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -69,9 +70,9 @@ std::optional<Op> find_operator(std::string_view op) {
 // only for those.
 bool may_break_limits(const pdf::Object& operand) {
     switch (operand.kind) {
-        case pdf::Kind::Integer: return operand.integer < INT32_MIN || operand.integer > INT32_MAX;
-        case pdf::Kind::Real: return !(std::fabs(operand.real) <= 32767.0f);
-        case pdf::Kind::String: return operand.bytes.size() > 32767;
+        case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(operand.integer);
+        case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(operand.real);
+        case pdf::Kind::String: return operand.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;
