@@ -161,6 +161,8 @@ TEST(ContentSnippets, FillTheSummary) {
         {"dictionary is no hex string", "/P << /A 1 >> BDC EMC", ""},
         {"stray ) stops the decoder", "Foo ) Bar", ""},
         {"braces stop the decoder", "{ Foo }", ""},
+        {"a stray > stops the decoder", "Foo > Bar", ""},
+        {"a bad #-escape is kept in the name", "/F#G1 12 Tf", ""},
         {"unbalanced: not run, inline images kept", "BI /F /LZW ID x EI Foo (open",
          "lzw @ page 1/inline image\nforbidden filter @ page 1/inline image\n"},
         {"inline image facts", "BI /CS /DeviceRGB /I true /Intent /Bogus ID x EI",
