@@ -32,19 +32,6 @@ bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
     return at <= bytes.size() && bytes.substr(at, word.size()) == word;
 }
 
-std::vector<std::string_view> line_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        size_t begin = i;
-        while (i < line.size() && !is_pdf_blank(static_cast<unsigned char>(line[i]))) ++i;
-        fields.push_back(line.substr(begin, i - begin));
-    }
-    return fields;
-}
-
 std::string ten_digits(uint64_t value) {
     std::string digits = std::to_string(value);
     return std::string(10 - std::min<size_t>(10, digits.size()), '0') + digits;
@@ -94,6 +81,21 @@ void for_each_object_header(std::string_view bytes,
 }
 
 }  // namespace
+
+std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
+    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    return text.substr(begin, position - begin);
+}
+
+std::vector<std::string_view> line_fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    size_t position = 0;
+    while (auto field = next_field(text, position)) fields.push_back(*field);
+    return fields;
+}
 
 Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
     // The raised count only sizes the value budget of the trailer parses, so
@@ -264,7 +266,7 @@ bool repair_xref_layout(std::string& copy) {
         for (;;) {
             if (line >= n) break;
             size_t run_end = line;
-            while (run_end < n && is_pdf_blank(static_cast<unsigned char>(copy[run_end]))) ++run_end;
+            while (run_end < n && is_field_separator(static_cast<unsigned char>(copy[run_end]))) ++run_end;
             if (run_end > line && run_end < n && is_ascii_digit(static_cast<unsigned char>(copy[run_end]))) {
                 std::fill(copy.begin() + static_cast<std::ptrdiff_t>(line), copy.begin() + static_cast<std::ptrdiff_t>(run_end), '0');
                 changed = true;
