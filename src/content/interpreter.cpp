@@ -413,11 +413,12 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
 
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
     const pdf::Stream& stream, std::optional<PdfObjectId> id, ContentRole role) {
-    const bool keep = id && role == ContentRole::Nested;
-    if (keep) {
+    if (id) {
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
+    // Page content runs once; only content that may run again is kept.
+    const bool keep = id && role == ContentRole::Nested;
     TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
                                                     context.decoded_streams, keep));
     std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
