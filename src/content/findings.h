@@ -10,6 +10,9 @@
 
 namespace tessora::content_support {
 
+// True once the list holds all it will keep: callers skip building messages.
+inline bool compact_full(const std::vector<RuleFailure>& findings) { return findings.size() >= 2; }
+
 inline void push_compact(std::vector<RuleFailure>& findings, RuleFailure finding) {
     if (findings.empty() || (findings.size() == 1 && findings.front() != finding))
         findings.push_back(std::move(finding));

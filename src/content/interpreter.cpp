@@ -257,7 +257,7 @@ struct OperationRunner {
         if (state.stack.size() >= executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
         const size_t depth = state.stack.size();
-        if (depth > kGraphicsStateNestingLimit)
+        if (depth > kGraphicsStateNestingLimit && !compact_full(summary.graphics_state_nesting))
             push_compact(summary.graphics_state_nesting,
                          {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
         return {};
@@ -292,7 +292,7 @@ struct OperationRunner {
         if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) summary.uses_default_color = true;
         const bool overprinted_cmyk =
             (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
-        if (overprinted_cmyk && gs.overprint_mode != 0)
+        if (overprinted_cmyk && gs.overprint_mode != 0 && !compact_full(summary.icc_cmyk_overprint))
             push_compact(summary.icc_cmyk_overprint,
                          {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
                                             std::to_string(gs.overprint_mode) + " and enabled overprinting"});
