@@ -13,12 +13,8 @@ namespace {
 // The page's own /Resources or the nearest ancestor's, when a dictionary.
 Result<const pdf::Dictionary*, PdfError> inherited_resources(const ContentExecutor& executor,
                                                              const pdf::Dictionary& page) {
-    auto found = object_resolution::walk_inherited(
-        executor.context.document, page, executor.context.limits, "Resources",
-        [](std::optional<pdf::Object> value) -> std::optional<const pdf::Dictionary*> {
-            if (value && value->is_dictionary()) return value->dictionary;
-            return std::nullopt;
-        });
+    auto found = object_resolution::walk_inherited(executor.context.document, page, executor.context.limits,
+                                                   "Resources", inherited_page_resources);
     if (!found) return unexpected(std::move(found).error());
     return found->value_or(nullptr);
 }
@@ -59,6 +55,11 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
 }
 
 }  // namespace
+
+std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value) {
+    if (value && value->is_dictionary()) return value->dictionary;
+    return std::nullopt;
+}
 
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
                                                           const MarkedContentReferences& marked_content_references) {

@@ -211,6 +211,21 @@ TEST(ContentResources, InheritedFromThePageTree) {
               "gs 11 0\n");
 }
 
+TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
+    // The page's own /Resources is a stream: the parent's are not consulted.
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources " + std::string(kResources) + " >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 5 0 R >>");
+    w.add_stream(4, "", "0 g /F1 1 Tf (a) Tj");
+    w.add_stream(5, "/Font << /F1 10 0 R >>", "");
+    w.add_object(10, "<< /Type /Font >>");
+    w.finish_table("/Root 1 0 R");
+    auto summary = execute(load(w));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary), "");
+}
+
 TEST(ContentResources, DirectFontsAreKeyedByPlace) {
     test::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
