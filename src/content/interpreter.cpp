@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <array>
-#include <unordered_map>
 
 namespace tessora::content_support {
 
@@ -50,19 +49,33 @@ constexpr std::array<OperatorEntry, 73> kPdf14Operators = {{
     {"scn", Op::FillColourN}, {"BMC", Op::MarkedContent}, {"BDC", Op::MarkedContent}, {"EMC", Op::MarkedContent},
 }};
 
-const std::unordered_map<std::string_view, Op>& operator_table() {
-    static const std::unordered_map<std::string_view, Op> table = [] {
-        std::unordered_map<std::string_view, Op> t;
-        for (const OperatorEntry& entry : kPdf14Operators) t.emplace(entry.name, entry.op);
-        return t;
+// Operators of at most three bytes packed with their length into one number:
+// a lookup is a binary search over 73 integers, no hashing.
+constexpr uint32_t operator_code(std::string_view op) {
+    uint32_t code = uint32_t(op.size()) << 24;
+    for (size_t i = 0; i < op.size(); ++i) code |= uint32_t(uint8_t(op[i])) << (16 - 8 * i);
+    return code;
+}
+
+using OperatorCodes = std::array<std::pair<uint32_t, Op>, kPdf14Operators.size()>;
+
+const OperatorCodes& operator_codes() {
+    static const OperatorCodes codes = [] {
+        OperatorCodes table{};
+        for (size_t i = 0; i < kPdf14Operators.size(); ++i)
+            table[i] = {operator_code(kPdf14Operators[i].name), kPdf14Operators[i].op};
+        std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return table;
     }();
-    return table;
+    return codes;
 }
 
 std::optional<Op> find_operator(std::string_view op) {
-    const auto& table = operator_table();
-    auto it = table.find(op);
-    if (it == table.end()) return std::nullopt;
+    if (op.empty() || op.size() > 3) return std::nullopt;
+    const uint32_t code = operator_code(op);
+    const OperatorCodes& codes = operator_codes();
+    auto it = std::lower_bound(codes.begin(), codes.end(), code, [](const auto& entry, uint32_t c) { return entry.first < c; });
+    if (it == codes.end() || it->first != code) return std::nullopt;
     return it->second;
 }
 

@@ -80,3 +80,27 @@ TEST(NestedContent, GoesOneLevelDeeper) {
 
 }  // namespace
 }  // namespace tessora::content_support
+
+namespace tessora::content_support {
+namespace {
+
+TEST(Operators, ExactlyThePdf14Set) {
+    const std::string all =
+        "\" ' B F G J K M Q S W b c d f g h i j k l m n q s v w y cm ri gs re f* B* b* W* BT ET Tc Tw Tz TL Tf Tr Ts "
+        "Td TD Tm T* Tj TJ d0 d1 CS cs SC sc RG rg sh BI ID EI Do MP DP BX EX SCN scn BMC BDC EMC";
+    size_t count = 0;
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find(' ', start);
+        if (end == std::string::npos) end = all.size();
+        EXPECT_TRUE(is_pdf14_operator(all.substr(start, end - start))) << all.substr(start, end - start);
+        ++count;
+        start = end + 1;
+    }
+    EXPECT_EQ(count, 73u);
+    for (const char* op : {"", "tj", "TJ ", "SCNX", "BDCx", "sC", "d2", "bt", "e", "EMC\xFF", "\xFF"})
+        EXPECT_FALSE(is_pdf14_operator(op)) << op;
+    EXPECT_FALSE(is_pdf14_operator(std::string_view("Tj\0", 3)));
+}
+
+}  // namespace
+}  // namespace tessora::content_support
