@@ -1,6 +1,7 @@
-// The one road for content started from content (forms, patterns, glyph
-// procedures): one level deeper, the cycle guard, prepared once, and the step
-// budget charged only where work multiplies.
+// The interpreter's own pieces: the one road for content started from
+// content (forms, patterns, glyph procedures: one level deeper, the cycle
+// guard, prepared once, the step budget charged only where work multiplies)
+// and the operator set.
 #include "content/interpreter.h"
 
 #include "support/doc_builder.h"
@@ -77,12 +78,6 @@ TEST(NestedContent, GoesOneLevelDeeper) {
     EXPECT_TRUE(f.run_from(false, 3));
     EXPECT_EQ(f.run_from(false, 4).error(), PdfError::reference_depth_exceeded(4));
 }
-
-}  // namespace
-}  // namespace tessora::content_support
-
-namespace tessora::content_support {
-namespace {
 
 TEST(Operators, ExactlyThePdf14Set) {
     const std::string all =
