@@ -42,6 +42,39 @@ inline pdf::Object stored(const pdf::Document& doc, pdf::Object object) {
     return found ? *found : pdf::Object::null();
 }
 
+// A document with the use records that content execution would have filled.
+struct ContentRun {
+    Fixture f;
+    content_support::ContentExecutionSummary content;
+    std::vector<page_tree::PageEntry> pages;
+
+    void select(pdf::Object space, std::string location) {
+        content.selected_color_spaces.push_back({space, std::move(location)});
+    }
+    // Finishes the document and runs one inspector over it.
+    template <typename Inspect>
+    auto inspect_with(Inspect inspect, SafetyLimits limits = {}) {
+        f.finish();
+        test_support::TestInspection inspection(limits, pages);
+        return inspect(inspection.context(f.doc), content);
+    }
+};
+
+// One expected finding: the list it goes to and its message.
+template <typename Summary>
+struct Expected {
+    std::vector<RuleFailure> Summary::*list;
+    std::string message;
+};
+
+// The summary that the expected findings make, each blamed on `object`.
+template <typename Summary>
+Summary summary_of(const std::vector<Expected<Summary>>& expected, std::optional<PdfObjectId> object) {
+    Summary summary;
+    for (const Expected<Summary>& e : expected) (summary.*e.list).push_back(RuleFailure{object, e.message});
+    return summary;
+}
+
 inline ResourceKey key_of(uint32_t number) { return ResourceKey::object({number, 0}); }
 
 // Messages of a finding list, each prefixed by its object number or "-".

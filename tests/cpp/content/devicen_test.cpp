@@ -75,24 +75,14 @@ TEST(DeviceN, ColourantCountAndColorants) {
     }
 }
 
-struct ColourRun {
-    Fixture f;
-    content_support::ContentExecutionSummary content;
-
+struct ColourRun : ContentRun {
     pdf::Object devicen(size_t colourants, bool spot) {
         std::vector<pdf::Object> names;
         for (size_t i = 0; i < colourants; ++i)
             names.push_back(spot ? f.doc.name(f.doc.store_bytes("Spot" + std::to_string(i))) : f.name("Cyan"));
         return f.array({f.name("DeviceN"), f.doc.array(names), f.name("DeviceCMYK"), f.dict({})});
     }
-    void select(pdf::Object space, std::string location) {
-        content.selected_color_spaces.push_back({space, std::move(location)});
-    }
-    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) {
-        f.finish();
-        test_support::TestInspection inspection(limits);
-        return inspect(inspection.context(f.doc), content);
-    }
+    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
 };
 
 TEST(DeviceN, SelectedAndDocumentWideFindings) {

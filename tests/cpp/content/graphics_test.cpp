@@ -10,27 +10,14 @@ namespace tessora::graphics {
 namespace {
 
 using namespace test_colour;
-using List = std::vector<RuleFailure> GraphicsSummary::*;
 
-struct GraphicsRun {
-    Fixture f;
-    content_support::ContentExecutionSummary content;
-    std::vector<page_tree::PageEntry> pages;
-
+struct GraphicsRun : ContentRun {
     void use_extgstate(pdf::Object dictionary, ResourceKey key) {
         content.extgstate_uses.push_back({stored(f.doc, dictionary), std::move(key)});
     }
-    Result<GraphicsSummary, PdfError> inspect_all(SafetyLimits limits = {}) {
-        f.finish();
-        test_support::TestInspection inspection(limits, pages);
-        return inspect(inspection.context(f.doc), content);
-    }
+    Result<GraphicsSummary, PdfError> inspect_all() { return inspect_with(inspect); }
 };
-
-struct Expected {
-    List list;
-    std::string message;
-};
+using Expected = test_colour::Expected<GraphicsSummary>;
 
 // Findings of one used ExtGState 10 0 obj, document pass included.
 TEST(GraphicsInspection, UsedExtGStateEntries) {
@@ -121,9 +108,7 @@ TEST(GraphicsInspection, UsedExtGStateEntries) {
         run.use_extgstate(ref(10), key_of(10));
         auto summary = run.inspect_all();
         ASSERT_TRUE(summary);
-        GraphicsSummary expected;
-        for (const Expected& e : c.expected) (expected.*e.list).push_back(RuleFailure{PdfObjectId{10, 0}, e.message});
-        EXPECT_EQ(*summary, expected);
+        EXPECT_EQ(*summary, summary_of(c.expected, PdfObjectId{10, 0}));
     }
 }
 

@@ -24,18 +24,8 @@ std::string profile(std::string_view device_class, std::string_view space, uint8
     return bytes;
 }
 
-struct IccRun {
-    Fixture f;
-    content_support::ContentExecutionSummary content;
-
-    void select(pdf::Object space, std::string location) {
-        content.selected_color_spaces.push_back({space, std::move(location)});
-    }
-    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) {
-        f.finish();
-        test_support::TestInspection inspection(limits);
-        return inspect(inspection.context(f.doc), content);
-    }
+struct IccRun : ContentRun {
+    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
 };
 
 TEST(IccBasedInspection, ProfileHeadersAndComponents) {

@@ -11,7 +11,6 @@ namespace tessora::xobject {
 namespace {
 
 using namespace test_colour;
-using List = std::vector<RuleFailure> XObjectSummary::*;
 
 struct Flags {
     bool by_do = false;
@@ -38,19 +37,13 @@ content_support::XObjectUse use_of(const Fixture& f, pdf::Object object, Resourc
     return use;
 }
 
-Result<XObjectSummary, PdfError> run(Fixture& f, std::vector<content_support::XObjectUse> uses,
+Result<XObjectSummary, PdfError> run(ContentRun& run, std::vector<content_support::XObjectUse> uses,
                                      SafetyLimits limits = {}) {
-    f.finish();
-    content_support::ContentExecutionSummary content;
-    for (auto& use : uses) content.xobject_uses.emplace(use.key, std::move(use));
-    test_support::TestInspection inspection(limits);
-    return inspect(inspection.context(f.doc), content);
+    for (auto& use : uses) run.content.xobject_uses.emplace(use.key, std::move(use));
+    return run.inspect_with(inspect, limits);
 }
 
-struct Expected {
-    List list;
-    std::string message;
-};
+using Expected = test_colour::Expected<XObjectSummary>;
 
 TEST(XObjectInspection, ImageAndFormFlags) {
     using S = XObjectSummary;
@@ -119,21 +112,21 @@ TEST(XObjectInspection, ImageAndFormFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ContentRun r;
+        Fixture& f = r.f;
         f.add(90, f.stream({}, "%!PS"));
         f.add(10, c.object(f));
-        auto summary = run(f, {use_of(f, ref(10), key_of(10), c.flags)});
+        auto summary = run(r, {use_of(f, ref(10), key_of(10), c.flags)});
         ASSERT_TRUE(summary);
-        XObjectSummary expected;
-        for (const Expected& e : c.expected) (expected.*e.list).push_back(RuleFailure{PdfObjectId{10, 0}, e.message});
-        EXPECT_EQ(*summary, expected);
+        EXPECT_EQ(*summary, summary_of(c.expected, PdfObjectId{10, 0}));
     }
 }
 
 TEST(XObjectInspection, DirectXObjectsCarryNoObject) {
-    Fixture f;
+    ContentRun r;
+    Fixture& f = r.f;
     const pdf::Object image = f.stream({{"Subtype", f.name("Image")}, {"OPI", integer(1)}}, "");
-    auto summary = run(f, {use_of(f, image, ResourceKey::text("page 1/XObject /Im0"), kDo)});
+    auto summary = run(r, {use_of(f, image, ResourceKey::text("page 1/XObject /Im0"), kDo)});
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->image_opi, (std::vector<RuleFailure>{{std::nullopt, "image dictionary contains /OPI"}}));
 }
@@ -171,9 +164,10 @@ TEST(XObjectInspection, JpegTwoThousandData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ContentRun r;
+        Fixture& f = r.f;
         f.add(10, c.object(f));
-        auto summary = run(f, {use_of(f, ref(10), key_of(10), c.flags)});
+        auto summary = run(r, {use_of(f, ref(10), key_of(10), c.flags)});
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->jpx_channels, c.channels);
     }
@@ -181,44 +175,45 @@ TEST(XObjectInspection, JpegTwoThousandData) {
 
 TEST(XObjectInspection, JpegTwoThousandDecodeErrors) {
     const std::string jp2 = jp2_with_two_channels();
-    SafetyLimits small;
-    small.max_decoded_stream_size = jp2.size() - 1;
-    {
-        SCOPED_TRACE("stored bytes over the limit");
-        Fixture f;
-        f.add(10, f.stream({{"Subtype", f.name("Image")}, {"Filter", f.name("JPXDecode")}}, jp2));
-        auto summary = run(f, {use_of(f, ref(10), key_of(10), kDo)}, small);
+    const size_t small = jp2.size() - 1;
+    struct Case {
+        const char* name;
+        bool flate;
+        std::string data;
+        size_t limit;
+        PdfError::Kind error;
+    };
+    const Case cases[] = {
+        {"stored bytes over the limit", false, jp2, small, PdfError::Kind::ContentStreamTooLarge},
+        {"decoded bytes over the limit", true, test::flate_compress(jp2), small, PdfError::Kind::ContentStreamTooLarge},
+        {"a broken filter before the codec is the parse error", true, "not flate data", SIZE_MAX,
+         PdfError::Kind::Parse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentRun r;
+        Fixture& f = r.f;
+        const pdf::Object filter =
+            c.flate ? f.array({f.name("FlateDecode"), f.name("JPXDecode")}) : f.name("JPXDecode");
+        f.add(10, f.stream({{"Subtype", f.name("Image")}, {"Filter", filter}}, c.data));
+        SafetyLimits limits;
+        limits.max_decoded_stream_size = c.limit;
+        auto summary = run(r, {use_of(f, ref(10), key_of(10), kDo)}, limits);
         ASSERT_FALSE(summary);
-        EXPECT_EQ(summary.error(), PdfError::content_stream_too_large(small.max_decoded_stream_size));
-    }
-    {
-        SCOPED_TRACE("decoded bytes over the limit");
-        Fixture f;
-        f.add(10, f.stream({{"Subtype", f.name("Image")},
-                            {"Filter", f.array({f.name("FlateDecode"), f.name("JPXDecode")})}},
-                           test::flate_compress(jp2)));
-        auto summary = run(f, {use_of(f, ref(10), key_of(10), kDo)}, small);
-        ASSERT_FALSE(summary);
-        EXPECT_EQ(summary.error(), PdfError::content_stream_too_large(small.max_decoded_stream_size));
-    }
-    {
-        SCOPED_TRACE("a broken filter before the codec ends the run with the parse error");
-        Fixture f;
-        f.add(10, f.stream({{"Subtype", f.name("Image")},
-                            {"Filter", f.array({f.name("FlateDecode"), f.name("JPXDecode")})}},
-                           "not flate data"));
-        auto summary = run(f, {use_of(f, ref(10), key_of(10), kDo)});
-        ASSERT_FALSE(summary);
-        EXPECT_EQ(summary.error().kind, PdfError::Kind::Parse);
+        EXPECT_EQ(summary.error().kind, c.error);
+        if (c.error == PdfError::Kind::ContentStreamTooLarge) {
+            EXPECT_EQ(summary.error().first, small);
+        }
     }
 }
 
 TEST(XObjectInspection, ReferenceCycleInSubtypeEndsTheRun) {
-    Fixture f;
+    ContentRun r;
+    Fixture& f = r.f;
     f.add(20, ref(21));
     f.add(21, ref(20));
     f.add(10, f.stream({{"Subtype", ref(20)}}, ""));
-    auto summary = run(f, {use_of(f, ref(10), key_of(10), kDo)});
+    auto summary = run(r, {use_of(f, ref(10), key_of(10), kDo)});
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error().kind, PdfError::Kind::ReferenceDepthExceeded);
 }
