@@ -19,12 +19,6 @@ constexpr const char* kSeparationDecodeFailure = "could not decode Separation st
 
 bool is_filter_key(std::string_view key) { return key == "Filter" || key == "DecodeParms"; }
 
-// The nesting limit of the Separation walks, in guard frames: the top frame
-// stands for depth 0.
-size_t frame_limit(size_t max_reference_depth) {
-    return max_reference_depth == SIZE_MAX ? SIZE_MAX : max_reference_depth + 1;
-}
-
 }  // namespace
 
 bool is_process_colorant(const pdf::Object& object) {
@@ -111,7 +105,7 @@ Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Obje
 }
 
 Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {
-    DepthGuard guard(walk_depth_, frame_limit(limits_.max_reference_depth));
+    DepthGuard guard(walk_depth_, walk_frame_limit(limits_.max_reference_depth));
     if (guard.exceeded()) return unexpected(depth_error());
     if (object.is_reference()) {
         const PdfObjectId id = object.reference;
@@ -167,7 +161,7 @@ Result<bool, PdfError> SeparationComparison::equivalent_pdf_objects(const pdf::O
 }
 
 Result<bool, PdfError> SeparationComparison::equivalent(const pdf::Object& first, const pdf::Object& second) {
-    DepthGuard guard(compare_depth_, frame_limit(limits_.max_reference_depth));
+    DepthGuard guard(compare_depth_, walk_frame_limit(limits_.max_reference_depth));
     if (guard.exceeded()) return unexpected(depth_error());
     if (first == second) return true;
 

@@ -11,6 +11,7 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace tessora::icc_based {
+
+// The nesting limit of the colour-space walks in guard frames: the top frame
+// stands for depth 0, and a walk may go max_reference_depth levels below it.
+inline size_t walk_frame_limit(size_t max_reference_depth) {
+    return max_reference_depth == SIZE_MAX ? SIZE_MAX : max_reference_depth + 1;
+}
 
 // The DeviceN findings, one list per rule.
 struct DeviceNFindings {

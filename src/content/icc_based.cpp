@@ -199,8 +199,7 @@ private:
     }
 
     size_t depth_limit() const { return limits_.max_reference_depth; }
-    // The top frame of a walk stands for depth 0.
-    size_t frame_limit() const { return depth_limit() == SIZE_MAX ? SIZE_MAX : depth_limit() + 1; }
+    size_t frame_limit() const { return walk_frame_limit(depth_limit()); }
     PdfError depth_error() const { return PdfError::reference_depth_exceeded(depth_limit()); }
 
     const pdf::Document& document_;
