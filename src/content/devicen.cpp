@@ -113,6 +113,7 @@ Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std
         // until the depth limit, as an unbounded walk would end.
         if (on_path_.contains(id)) return unexpected(depth_error());
         if (!entered_.insert(id).second) return {};
+        if (!budget_.charge()) return unexpected(PdfError::object_count_exceeded(budget_.used(), budget_.limit()));
         TESSORA_TRY(target, resolve_optional(document_, object, limits_.max_reference_depth));
         if (!target) return {};
         on_path_.insert(id);

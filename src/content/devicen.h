@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/limits.h"
 #include "base/result.h"
+#include "base/step_budget.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -66,8 +67,10 @@ Result<void, PdfError> inspect_devicen_document(const pdf::Document& document, s
 // the colour spaces of a document.
 class SeparationComparison {
 public:
-    SeparationComparison(const pdf::Document& document, const SafetyLimits& limits)
-        : document_(document), limits_(limits) {}
+    // Every indirect object a walk enters is charged to `budget`: distinct
+    // colour spaces may each reach one large shared graph.
+    SeparationComparison(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
+        : document_(document), limits_(limits), budget_(budget) {}
 
     // Walks one selected colour space and compares every Separation array in
     // it with the first of its name; an inconsistency is appended to
@@ -92,6 +95,7 @@ private:
 
     const pdf::Document& document_;
     const SafetyLimits& limits_;
+    StepBudget& budget_;
     std::map<std::string, std::pair<pdf::Object, pdf::Object>> separations_;
     // Both memos live for the whole comparison: a pair of objects compares
     // the same way wherever it is met, and a stream is decoded once.

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <set>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -34,25 +36,23 @@ bool components_match(std::string_view color_space, std::optional<int64_t> n) {
     return false;
 }
 
-// Where a selection stands, to skip a repeat of the same space at the same
-// place: both walks would find nothing new.
-std::string selection_identity(const content_support::SelectedColorSpace& selection) {
-    const pdf::Object& space = selection.color_space;
-    std::string identity = selection.location;
-    identity += '\0';
-    identity += char(space.kind);
+// Which colour space a selection names: its name, its reference, or the
+// array it points at. Empty when there is nothing to tell it apart by.
+std::string space_identity(const pdf::Object& space) {
+    std::string identity(1, char(space.kind));
     switch (space.kind) {
         case pdf::Kind::Name: identity += space.bytes; break;
         case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
         case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
-        default: return {};  // nothing to tell it apart by: never skipped
+        default: return {};
     }
     return identity;
 }
 
 class Inspector {
 public:
-    Inspector(const pdf::Document& document, const SafetyLimits& limits) : document_(document), limits_(limits) {}
+    Inspector(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
+        : document_(document), limits_(limits), budget_(budget) {}
 
     Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
                                                                const std::string& location) {
@@ -125,18 +125,16 @@ public:
 
     Result<IccBasedSummary, PdfError> run(const content_support::ContentExecutionSummary& content) {
         if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
+        // A space selected again at the same place finds nothing new.
         std::unordered_set<std::string> walked;
         for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces) {
-            std::string identity = selection_identity(selection);
-            if (!identity.empty() && !walked.insert(std::move(identity)).second) continue;
+            std::string identity = space_identity(selection.color_space);
+            if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
             TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
             TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
         }
         TESSORA_TRY_VOID(inspect_devicen_document(document_, depth_limit(), devicen_));
-
-        SeparationComparison separations(document_, limits_);
-        for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces)
-            TESSORA_TRY_VOID(separations.collect_separations(selection.color_space, summary_.separation_consistency));
+        TESSORA_TRY_VOID(compare_separations(content.selected_color_spaces));
 
         summary_.devicen_over_8 = std::move(devicen_.over_8);
         summary_.devicen_over_32 = std::move(devicen_.over_32);
@@ -162,6 +160,28 @@ private:
         list.reserve(map.size());
         for (auto& [key, failure] : map) list.push_back(std::move(failure));
         return list;
+    }
+
+    // A space walked again meets every Separation in it in the same order,
+    // each compared with the same first one of its name (the one that fixed
+    // an entry now agrees with itself), so it finds again exactly what its
+    // first walk found: those findings are repeated instead of walking.
+    Result<void, PdfError> compare_separations(std::span<const content_support::SelectedColorSpace> selections) {
+        std::vector<RuleFailure>& failures = summary_.separation_consistency;
+        SeparationComparison separations(document_, limits_, budget_);
+        std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
+        for (const content_support::SelectedColorSpace& selection : selections) {
+            std::string identity = space_identity(selection.color_space);
+            if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
+                const auto [first, count] = known->second;
+                for (size_t i = first; i < first + count; ++i) failures.push_back(failures[i]);
+                continue;
+            }
+            const size_t first = failures.size();
+            TESSORA_TRY_VOID(separations.collect_separations(selection.color_space, failures));
+            if (!identity.empty()) found_by_space.emplace(std::move(identity), std::pair{first, failures.size() - first});
+        }
+        return {};
     }
 
     Result<void, PdfError> inspect_profile(const pdf::Object& profile, const std::string& location) {
@@ -204,6 +224,7 @@ private:
 
     const pdf::Document& document_;
     const SafetyLimits& limits_;
+    StepBudget& budget_;
     IccBasedSummary summary_;
     DeviceNFindings devicen_;
     std::set<ResourceKey> inspected_;
@@ -217,7 +238,7 @@ private:
 
 Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
                                           const content_support::ContentExecutionSummary& content) {
-    Inspector inspector(context.document, context.limits);
+    Inspector inspector(context.document, context.limits, context.budget);
     return inspector.run(content);
 }
 

@@ -271,3 +271,44 @@ TEST(Separation, ReferenceCyclesEndWithTheDepthError) {
 
 }  // namespace
 }  // namespace tessora::icc_based
+
+namespace tessora::icc_based {
+namespace {
+
+TEST(Separation, RepeatedSelectionsRepeatTheirFindings) {
+    ColourRun run;
+    Fixture& f = run.f;
+    f.add(50, separation(f, "Spot1", f.name("DeviceCMYK"), integer(1)));
+    f.add(51, separation(f, "Spot1", f.name("DeviceCMYK"), integer(2)));
+    const pdf::Object both = f.array({f.name("Indexed"), ref(50), integer(1), f.array({ref(51)})});
+    run.select(ref(50), "page 1/cs");
+    for (int i = 0; i < 3; ++i) run.select(ref(51), "page 1/cs");
+    for (int i = 0; i < 2; ++i) run.select(both, "page 2/cs");
+    auto summary = run.inspect_all();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->separation_consistency.size(), 5u);
+}
+
+TEST(Separation, DistinctSpacesSharingOneGraphChargeTheStepBudget) {
+    // Ten spaces, each reaching the same eleven objects: 110 steps.
+    for (size_t budget : {size_t{109}, size_t{110}}) {
+        SCOPED_TRACE(budget);
+        ColourRun run;
+        Fixture& f = run.f;
+        std::vector<pdf::Object> shared;
+        for (uint32_t n = 100; n < 110; ++n) shared.push_back(f.add(n, f.dict({})));
+        f.add(99, f.doc.array(shared));
+        for (int i = 0; i < 10; ++i)
+            run.select(separation(f, "Spot1", f.name("DeviceCMYK"), ref(99)), "page " + std::to_string(i) + "/cs");
+        SafetyLimits limits;
+        limits.max_object_count = budget;
+        auto summary = run.inspect_all(limits);
+        EXPECT_EQ(summary.has_value(), budget == 110);
+        if (!summary) {
+            EXPECT_EQ(summary.error(), PdfError::object_count_exceeded(110, 109));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessora::icc_based
