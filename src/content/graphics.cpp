@@ -39,12 +39,38 @@ std::optional<PdfObjectId> key_object(const ResourceKey& key) {
 }
 
 // The shortest decimal that reads back as the same single-precision number,
-// never with an exponent, and without a fraction for whole numbers.
+// never with an exponent, and without a fraction for whole numbers. The
+// shortest digits come from the scientific form and are then placed: the
+// fixed form of the standard library prints every digit of large values
+// (1e20 as 100000002004087734272).
 std::string alpha_text(float value) {
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (written.ec != std::errc()) return std::to_string(value);
-    return std::string(buffer, written.ptr);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(buffer, size_t(written.ptr - buffer));
+    const size_t e = scientific.find('e');
+    if (written.ec != std::errc() || e == std::string_view::npos) return std::string(scientific);  // inf
+    std::string text;
+    std::string_view mantissa = scientific.substr(0, e);
+    if (mantissa.front() == '-') {
+        text += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
+                    exponent);
+    // The decimal point stands after digit number exponent + 1.
+    const int point = exponent + 1;
+    if (point <= 0) {
+        text += "0." + std::string(size_t(-point), '0') + digits;
+    } else if (size_t(point) >= digits.size()) {
+        text += digits + std::string(size_t(point) - digits.size(), '0');
+    } else {
+        text += digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+    }
+    return text;
 }
 
 // A halftone or dictionary entry stored directly as an integer other than 1 and 5.

@@ -38,6 +38,14 @@ TEST(GraphicsInspection, UsedExtGStateEntries) {
          {}},
         {"stroke alpha 0.999998", [](Fixture&) { return std::vector<pdf::DictionaryEntry>{{"CA", real(0.999998f)}}; },
          {{&S::stroke_alpha, "used ExtGState dictionary has stroke alpha 0.999998 instead of 1"}}},
+        {"alpha texts keep the shortest digits, without exponent", [](Fixture&) {
+             return std::vector<pdf::DictionaryEntry>{{"CA", real(1e20f)}, {"ca", real(-0.25f)}};
+         }, {{&S::stroke_alpha, "used ExtGState dictionary has stroke alpha 100000000000000000000 instead of 1"},
+             {&S::fill_alpha, "used ExtGState dictionary has fill alpha -0.25 instead of 1"}}},
+        {"small and large alpha", [](Fixture&) {
+             return std::vector<pdf::DictionaryEntry>{{"CA", real(1e-7f)}, {"ca", integer(123456789)}};
+         }, {{&S::stroke_alpha, "used ExtGState dictionary has stroke alpha 0.0000001 instead of 1"},
+             {&S::fill_alpha, "used ExtGState dictionary has fill alpha 123456790 instead of 1"}}},
         {"fill alpha 0", [](Fixture&) { return std::vector<pdf::DictionaryEntry>{{"ca", integer(0)}}; },
          {{&S::fill_alpha, "used ExtGState dictionary has fill alpha 0 instead of 1"}}},
         {"fill alpha 2 through a reference", [](Fixture&) { return std::vector<pdf::DictionaryEntry>{{"ca", ref(30)}}; },
