@@ -1,10 +1,10 @@
 #include "content/graphics.h"
 
+#include "content/content_syntax.h"
 #include "core/object_resolution.h"
 #include "text/utf.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <string_view>
@@ -36,41 +36,6 @@ bool is_one_of(const std::array<std::string_view, N>& names, std::string_view na
 std::optional<PdfObjectId> key_object(const ResourceKey& key) {
     if (key.is_object()) return key.object_id();
     return std::nullopt;
-}
-
-// The shortest decimal that reads back as the same single-precision number,
-// never with an exponent, and without a fraction for whole numbers. The
-// shortest digits come from the scientific form and are then placed: the
-// fixed form of the standard library prints every digit of large values
-// (1e20 as 100000002004087734272).
-std::string alpha_text(float value) {
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view scientific(buffer, size_t(written.ptr - buffer));
-    const size_t e = scientific.find('e');
-    if (written.ec != std::errc() || e == std::string_view::npos) return std::string(scientific);  // inf
-    std::string text;
-    std::string_view mantissa = scientific.substr(0, e);
-    if (mantissa.front() == '-') {
-        text += '-';
-        mantissa.remove_prefix(1);
-    }
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits += c;
-    int exponent = 0;
-    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
-                    exponent);
-    // The decimal point stands after digit number exponent + 1.
-    const int point = exponent + 1;
-    if (point <= 0) {
-        text += "0." + std::string(size_t(-point), '0') + digits;
-    } else if (size_t(point) >= digits.size()) {
-        text += digits + std::string(size_t(point) - digits.size(), '0');
-    } else {
-        text += digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
-    }
-    return text;
 }
 
 // A halftone or dictionary entry stored directly as an integer other than 1 and 5.
@@ -118,7 +83,7 @@ Result<void, PdfError> inspect_alpha(const pdf::Document& document, const pdf::D
     const float alpha = value->is_integer() ? float(value->integer) : value->real;
     if (!(std::fabs(alpha - 1.0f) >= 0.000001f)) return {};
     target.push_back(RuleFailure{failure_object, "used ExtGState dictionary has " + std::string(label) + " alpha " +
-                                                     alpha_text(alpha) + " instead of 1"});
+                                                     content_support::plain_decimal(alpha) + " instead of 1"});
     return {};
 }
 
