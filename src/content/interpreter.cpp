@@ -131,6 +131,19 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     return bytes;
 }
 
+namespace {
+
+size_t run_hash(const FontTextRun& run) {
+    size_t h = std::hash<std::string>{}(run.bytes);
+    auto mix = [&h](uint64_t v) { h ^= size_t(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
+    mix(run.object ? run.object->packed() * 2 + 1 : 0);
+    mix(run.inside_actual_text);
+    return h;
+}
+
+}  // namespace
+
 void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                                       const std::vector<MarkedContent>& marked_content) {
     auto [it, added] = font_index.try_emplace(font.key, summary.font_uses.size());
@@ -141,6 +154,7 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
         use.label = font.label;
         use.key = font.key;
         summary.font_uses.push_back(std::move(use));
+        run_index_.emplace_back();
     }
     FontUse& use = summary.font_uses[it->second];
     if (render_mode != 3) use.shown_bytes.append(bytes);
@@ -155,6 +169,13 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     run.bytes.assign(bytes);
     run.inside_actual_text =
         std::any_of(marked_content.begin(), marked_content.end(), [](const MarkedContent& m) { return m.has_actual_text; });
+
+    auto& index = run_index_[it->second];
+    const size_t hash = run_hash(run);
+    auto [first, last] = index.equal_range(hash);
+    for (auto seen = first; seen != last; ++seen)
+        if (use.runs[seen->second] == run) return;
+    index.emplace(hash, uint32_t(use.runs.size()));
     use.runs.push_back(std::move(run));
 }
 

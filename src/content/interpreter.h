@@ -142,6 +142,10 @@ private:
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
+    // Per font use, its runs by hash. The font checks ask of a font's runs
+    // only whether some run shows a thing, so a run equal to an earlier run
+    // of the same font is not kept again.
+    std::vector<std::unordered_multimap<size_t, uint32_t>> run_index_;
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;
