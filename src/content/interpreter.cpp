@@ -133,9 +133,9 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
 
 namespace {
 
-size_t run_hash(const FontTextRun& run) {
-    size_t h = std::hash<std::string>{}(run.bytes);
-    auto mix = [&h](uint64_t v) { h ^= size_t(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+uint64_t run_hash(const FontTextRun& run) {
+    uint64_t h = std::hash<std::string>{}(run.bytes);
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
     mix(run.object ? run.object->packed() * 2 + 1 : 0);
     mix(run.inside_actual_text);
@@ -170,12 +170,26 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     run.inside_actual_text =
         std::any_of(marked_content.begin(), marked_content.end(), [](const MarkedContent& m) { return m.has_actual_text; });
 
-    auto& index = run_index_[it->second];
-    const size_t hash = run_hash(run);
-    auto [first, last] = index.equal_range(hash);
-    for (auto seen = first; seen != last; ++seen)
-        if (use.runs[seen->second] == run) return;
-    index.emplace(hash, uint32_t(use.runs.size()));
+    RunIndex& index = run_index_[it->second];
+    const uint64_t hash = run_hash(run);
+    if (index.slots.size() < 2 * (use.runs.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        index.slots.assign(std::max<size_t>(16, index.slots.size() * 2), 0);
+        const size_t mask = index.slots.size() - 1;
+        for (uint32_t position = 0; position < index.hashes.size(); ++position) {
+            size_t slot = index.hashes[position] & mask;
+            while (index.slots[slot] != 0) slot = (slot + 1) & mask;
+            index.slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = index.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = index.slots[slot] - 1;
+        if (index.hashes[position] == hash && use.runs[position] == run) return;
+    }
+    index.slots[slot] = uint32_t(use.runs.size()) + 1;
+    index.hashes.push_back(hash);
     use.runs.push_back(std::move(run));
 }
 

@@ -145,7 +145,11 @@ private:
     // Per font use, its runs by hash. The font checks ask of a font's runs
     // only whether some run shows a thing, so a run equal to an earlier run
     // of the same font is not kept again.
-    std::vector<std::unordered_multimap<size_t, uint32_t>> run_index_;
+    struct RunIndex {
+        std::vector<uint64_t> hashes;  // of each kept run, by position
+        std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
+    };
+    std::vector<RunIndex> run_index_;
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;
