@@ -465,8 +465,8 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
-    // Page content runs once; only content that may run again is kept.
-    const bool keep = id && role == ContentRole::Nested;
+    // Page content runs once; appearances and nested content are often shared.
+    const bool keep = id && role != ContentRole::Page;
     TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
                                                     context.decoded_streams, keep));
     std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));

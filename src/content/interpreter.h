@@ -137,7 +137,7 @@ private:
                                                                               ContentRole role);
 
     // Content prepared once per validation, by object id. Page content runs
-    // once and is not kept.
+    // once and is not kept; it may find what nested use prepared.
     std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
