@@ -298,6 +298,13 @@ void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     if (counted % 2 == 1) facts.hex_string_odd = true;
 }
 
+// The bytes the raw pass acts on; runs of all others are skipped in one loop.
+constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("%(<>[]")) table[uint8_t(c)] = true;
+    return table;
+}();
+
 // One pass over the raw bytes gives both the balance and the facts of
 // hexadecimal and literal strings: on balanced bytes the two readings walk
 // the same strings. The pass never stops early, so unbalanced bytes still give
@@ -355,7 +362,9 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                 else --arrays;
                 ++p;
                 break;
-            default: ++p;
+            default:
+                ++p;
+                while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
         }
     }
     return balanced && dictionaries == 0 && arrays == 0;

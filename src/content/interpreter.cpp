@@ -131,6 +131,19 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     return bytes;
 }
 
+namespace {
+
+uint64_t run_hash(const FontTextRun& run) {
+    uint64_t h = std::hash<std::string>{}(run.bytes);
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
+    mix(run.object ? run.object->packed() * 2 + 1 : 0);
+    mix(run.inside_actual_text);
+    return h;
+}
+
+}  // namespace
+
 void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                                       const std::vector<MarkedContent>& marked_content) {
     auto [it, added] = font_index.try_emplace(font.key, summary.font_uses.size());
@@ -141,6 +154,7 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
         use.label = font.label;
         use.key = font.key;
         summary.font_uses.push_back(std::move(use));
+        run_index_.emplace_back();
     }
     FontUse& use = summary.font_uses[it->second];
     if (render_mode != 3) use.shown_bytes.append(bytes);
@@ -155,6 +169,27 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     run.bytes.assign(bytes);
     run.inside_actual_text =
         std::any_of(marked_content.begin(), marked_content.end(), [](const MarkedContent& m) { return m.has_actual_text; });
+
+    RunIndex& index = run_index_[it->second];
+    const uint64_t hash = run_hash(run);
+    if (index.slots.size() < 2 * (use.runs.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        index.slots.assign(std::max<size_t>(16, index.slots.size() * 2), 0);
+        const size_t mask = index.slots.size() - 1;
+        for (uint32_t position = 0; position < index.hashes.size(); ++position) {
+            size_t slot = index.hashes[position] & mask;
+            while (index.slots[slot] != 0) slot = (slot + 1) & mask;
+            index.slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = index.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = index.slots[slot] - 1;
+        if (index.hashes[position] == hash && use.runs[position] == run) return;
+    }
+    index.slots[slot] = uint32_t(use.runs.size()) + 1;
+    index.hashes.push_back(hash);
     use.runs.push_back(std::move(run));
 }
 
@@ -430,8 +465,8 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
-    // Page content runs once; only content that may run again is kept.
-    const bool keep = id && role == ContentRole::Nested;
+    // Page content runs once; appearances and nested content are often shared.
+    const bool keep = id && role != ContentRole::Page;
     TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
                                                     context.decoded_streams, keep));
     std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));

@@ -137,11 +137,19 @@ private:
                                                                               ContentRole role);
 
     // Content prepared once per validation, by object id. Page content runs
-    // once and is not kept.
+    // once and is not kept; it may find what nested use prepared.
     std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
+    // Per font use, its runs by hash. The font checks ask of a font's runs
+    // only whether some run shows a thing, so a run equal to an earlier run
+    // of the same font is not kept again.
+    struct RunIndex {
+        std::vector<uint64_t> hashes;  // of each kept run, by position
+        std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
+    };
+    std::vector<RunIndex> run_index_;
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;

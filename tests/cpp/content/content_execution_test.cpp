@@ -174,6 +174,8 @@ TEST(ContentSnippets, FillTheSummary) {
          "font font object 10 0 mode 3 shown 'd' runs abc@3 0|d@3 0\n"},
         {"direct font and every showing operator", "0 g /F2 12 Tf [(a) 5 (b)] TJ (c) ' 1 2 (d) \"",
          "font direct font /F2 in page 1 mode 0 shown 'abcd' runs ab@3 0|c@3 0|d@3 0\n"},
+        {"a run equal to an earlier one is kept once", "0 g /F1 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
+         "font font object 10 0 mode 0 shown 'abaa' runs a@3 0|b@3 0\n"},
         {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 shown 'a' runs a@3 0\ndefault colour\n"},
         {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},

@@ -38,12 +38,18 @@ std::string srgb_profile_header() {
     return p;
 }
 
-// A PDF/A document of one page whose content stream (object 7) holds `content`.
-std::shared_ptr<const std::string> pdfa_with_content(std::string_view part, std::string_view content) {
+// A PDF/A document of one page whose content stream (object 7) holds
+// `content`; the page has empty resources of its own unless `inherited`, when
+// the page tree gives it a graphics state /GS1.
+std::shared_ptr<const std::string> pdfa_with_content(std::string_view part, std::string_view content,
+                                                     bool inherited = false) {
     test::PdfWriter w("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [5 0 R] /Metadata 4 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents 7 0 R >>");
+    w.add_object(2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") +
+                        (inherited ? "/Resources << /ExtGState << /GS1 8 0 R >> >> >>" : ">>"));
+    w.add_object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                        (inherited ? "" : "/Resources << >> ") + "/Contents 7 0 R >>");
+    w.add_object(8, "<< /Type /ExtGState >>");
     w.add_stream(4, "/Type /Metadata /Subtype /XML", identification_xmp(part));
     w.add_object(5, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>");
     w.add_stream(6, "/N 3", srgb_profile_header());
@@ -69,6 +75,7 @@ TEST(ContentValidation, ContentFindingsReachTheReport) {
         ValidationProfile profile;
         std::string content;
         std::string expected;
+        bool inherited = false;
     };
     const std::vector<Case> cases = {
         {"clean content", PdfA1b, "0 g 0 0 10 10 re f", ""},
@@ -78,15 +85,36 @@ TEST(ContentValidation, ContentFindingsReachTheReport) {
          "PDFA1B-REAL-RANGE-001 [-] page 1/w contains real value 40000.5 outside the PDF/A-1 range\n"},
         {"long name", PdfA2b, "/" + std::string(200, 'x') + " gs",
          "PDFA2B-NAME-LENGTH-001 [7 0] page 1 contains a name of 200 bytes, exceeding the 127-byte limit\n"},
-        {"tiny real under PDF/A-2", PdfA2b, "1e-39 w",
+        {"tiny real under PDF/A-2: an operator word too", PdfA2b, "1e-39 w",
+         "PDFA2B-CONTENT-OPERATOR-001 [-] content uses operators not defined by PDF 1.4: page 1: 1e-39\n"
          "PDFA2B-REAL-MINIMUM-001 [7 0] a real number is nonzero but closer to zero than the PDF/A-2/3 minimum\n"},
+        {"operators outside PDF 1.4", PdfA1b, "Foo BX Bar EX Foo",
+         "PDFA1B-CONTENT-OPERATOR-001 [-] content uses operators not defined by PDF 1.4: page 1: Bar; page 1: Foo\n"},
+        {"q without spaces is one word", PdfA1b, std::string(3, 'q') + " " + std::string(3, 'Q'),
+         "PDFA1B-CONTENT-OPERATOR-001 [-] content uses operators not defined by PDF 1.4: page 1: QQQ; page 1: qqq\n"},
+        {"graphics-state nesting", PdfA1b, "0 g " + [] {
+             std::string s;
+             for (int i = 0; i < 30; ++i) s += "q ";
+             for (int i = 0; i < 30; ++i) s += "Q ";
+             return s;
+         }(),
+         "PDFA1B-GRAPHICS-STATE-NESTING-001 [-] page 1 reaches graphics-state nesting depth 29\n"},
+        {"LZW inline image", PdfA1b, "BI /F /LZW ID x EI",
+         "PDFA1B-INLINE-IMAGE-LZW-001 [-] page 1/inline image declares the forbidden LZW inline-image filter\n"},
+        {"interpolated inline image", PdfA1b, "BI /I true ID x EI",
+         "PDFA1B-IMAGE-INTERPOLATE-001 [-] page 1/inline image sets the forbidden true inline-image interpolation "
+         "flag\n"},
+        {"inherited resources under PDF/A-2", PdfA2b, "/GS1 gs",
+         "PDFA2B-CONTENT-RESOURCES-001 [7 0] page 1 refers to resources inherited from its page: /GS1\n", true},
+        {"inherited resources under PDF/A-1", PdfA1b, "/GS1 gs", "", true},
         {"inline image filter under PDF/A-2", PdfA2b, "BI /F /JPXDecode ID x EI",
          "PDFA2B-INLINE-IMAGE-FILTER-001 [-] page 1/inline image declares a filter that PDF/A-2 and PDF/A-3 do not "
          "permit\n"},
     };
     for (const Case& c : cases) {
         const std::string part = c.profile == PdfA1b ? "1" : "2";
-        auto report = validation::validate_pdf_bytes(pdfa_with_content(part, c.content), c.profile, SafetyLimits{});
+        auto report =
+            validation::validate_pdf_bytes(pdfa_with_content(part, c.content, c.inherited), c.profile, SafetyLimits{});
         ASSERT_TRUE(report) << c.name << ": " << report.error().to_string();
         std::string found = failures(*report);
         // Rules outside this change may add their own failures; only the
