@@ -174,6 +174,7 @@ private:
             std::string identity = space_identity(selection.color_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
                 const auto [first, count] = known->second;
+                failures.reserve(failures.size() + count);
                 for (size_t i = first; i < first + count; ++i) failures.push_back(failures[i]);
                 continue;
             }
