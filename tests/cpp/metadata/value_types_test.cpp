@@ -220,8 +220,9 @@ TEST(ValueTypes, BuiltInStructures) {
                                      c.key));
         EXPECT_FALSE(element_matches(structure(testing::kExampleNs, {{c.good_field, c.good_value}}), c.key));
         EXPECT_FALSE(element_matches("<ex:p>x</ex:p>", c.key));
-        if (!c.bad_value.empty())
+        if (!c.bad_value.empty()) {
             EXPECT_FALSE(element_matches(structure(c.namespace_uri, {{c.good_field, c.bad_value}}), c.key));
+        }
         auto p = parse_description(structure(c.namespace_uri, {{c.good_field, c.good_value}}));
         const xml::NodeId d = top_level_descriptions(p->doc, p->rdf).at(0);
         EXPECT_TRUE(structured_xmp_value_matches(
