@@ -15,10 +15,11 @@ inline constexpr size_t kNativeRecursionCap = 512;
 // Holds one level of `depth` for as long as it lives. The walk passes the same
 // counter to the guard of every frame; `exceeded()` is true once the frame is
 // deeper than `limit` or than the fixed cap, and the walk then answers with
-// the reference-depth error instead of descending.
+// the reference-depth error instead of descending. Walks whose depth no limit
+// of their own bounds leave out `limit` and meet the fixed cap alone.
 class [[nodiscard]] DepthGuard {
 public:
-    DepthGuard(size_t& depth, size_t limit) : depth_(depth) {
+    explicit DepthGuard(size_t& depth, size_t limit = kNativeRecursionCap) : depth_(depth) {
         ++depth_;
         exceeded_ = depth_ > limit || depth_ > kNativeRecursionCap;
     }

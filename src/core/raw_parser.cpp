@@ -1,6 +1,6 @@
 #include "core/raw_parser.h"
 
-#include "core/limits.h"
+#include "base/depth_guard.h"
 
 #include <charconv>
 
@@ -61,9 +61,11 @@ bool RawParser::consume_keyword(std::string_view keyword) {
 }
 
 std::optional<RawValue> RawParser::parse_value(size_t depth) {
-    // The native recursion cap stands in for max_depth whenever it is lower:
-    // reaching it is the same as breaching the depth.
-    if (depth > max_depth || depth >= kNativeRecursionCap || values_parsed >= max_values) return std::nullopt;
+    // Every container level is one more frame of this function. The fixed cap
+    // stands in for max_depth whenever it is lower: reaching it gives no value,
+    // as breaching the depth does.
+    const DepthGuard frame(frames);
+    if (depth > max_depth || frame.exceeded() || values_parsed >= max_values) return std::nullopt;
     skip_space_and_comments();
     ++values_parsed;
     if (at_end(position)) return std::nullopt;

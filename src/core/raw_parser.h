@@ -139,6 +139,7 @@ struct RawParser {
     // other cannot make them rescan the input from every position.
     size_t scan_limit = std::numeric_limits<size_t>::max();
     bool scan_limit_reached = false;
+    size_t frames = 0;  // of parse_value on the native stack
 
     // One value at `depth` (callers start at 0); the position is left after it.
     std::optional<RawValue> parse_value(size_t depth);
