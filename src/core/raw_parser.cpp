@@ -65,9 +65,8 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
     // stands in for max_depth whenever it is lower: reaching it gives no value,
     // as breaching the depth does.
     const DepthGuard frame(frames);
-    if (depth > max_depth || frame.exceeded() || values_parsed >= max_values) return std::nullopt;
+    if (depth > max_depth || frame.exceeded() || !values.charge()) return std::nullopt;
     skip_space_and_comments();
-    ++values_parsed;
     if (at_end(position)) return std::nullopt;
 
     std::optional<RawValue> value;
@@ -331,7 +330,7 @@ std::optional<RawValue> RawParser::parse_array(size_t depth) {
             // A delimiter that no rule consumes (a stray ) or }) would be read
             // again and again until the value count runs out; the array can
             // only end without a value, so end it now.
-            values_parsed = max_values;
+            (void)values.charge(values.limit() - values.used());
             return std::nullopt;
         }
         elements.push_back(std::move(*element));

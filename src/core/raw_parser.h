@@ -5,6 +5,8 @@
 // a nesting depth and a count of values.
 #pragma once
 
+#include "base/step_budget.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -130,9 +132,9 @@ inline RawValue RawValue::string(RawString s) { return {Kind::String, std::move(
 struct RawParser {
     std::string_view bytes;
     size_t position = 0;
-    size_t max_depth = 0;   // deepest container nesting, and deepest ( nesting of a literal string
-    size_t max_values = 0;  // most values this parser may start
-    size_t values_parsed = 0;
+    size_t max_depth = 0;  // deepest container nesting, and deepest ( nesting of a literal string
+    // The values this parser may start (its limit) and has started (used).
+    StepBudget values{0};
     // A parse that would read at or beyond this position (before the end of
     // `bytes`) gives no value. Walks that read many values share one byte
     // budget through it (see ScanBudget), so that values overlapping each

@@ -278,7 +278,10 @@ bool repair_xref_layout(std::string& copy) {
             std::string_view text = std::string_view(copy).substr(line, line_end - line);
 
             if (text == "trailer") {
-                RawParser parser{.bytes = copy, .position = next, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+                RawParser parser{.bytes = copy,
+                                 .position = next,
+                                 .max_depth = kFixedRawDepth,
+                                 .values = StepBudget(kFixedRawValues)};
                 budget.arm(parser);
                 auto trailer = parser.parse_value(0);
                 budget.charge(parser, next);

@@ -119,7 +119,7 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
     RawParser parser{.bytes = bytes,
                      .position = p + 7,
                      .max_depth = limits.max_reference_depth,
-                     .max_values = limits.max_object_count};
+                     .values = StepBudget(limits.max_object_count)};
     budget.arm(parser);
     revision.trailer = parser.parse_value(0);
     budget.charge(parser, p + 7);
@@ -150,7 +150,7 @@ Revision read_stream_section(std::string_view bytes, size_t offset, const Safety
     RawParser parser{.bytes = bytes,
                      .position = offset,
                      .max_depth = limits.max_reference_depth,
-                     .max_values = limits.max_object_count};
+                     .values = StepBudget(limits.max_object_count)};
     budget.arm(parser);
     std::optional<RawValue> value;
     size_t after_number = digit_run_end(bytes, offset);
@@ -307,7 +307,10 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_
 
 std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget) {
     const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
-    RawParser parser{.bytes = view, .position = start, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+    RawParser parser{.bytes = view,
+                     .position = start,
+                     .max_depth = kFixedRawDepth,
+                     .values = StepBudget(kFixedRawValues)};
     if (budget) budget->arm(parser);
     auto finish = [&](std::optional<size_t> result) {
         if (budget) budget->charge(parser, start);
