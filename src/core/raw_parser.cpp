@@ -361,21 +361,20 @@ ScanBudget ScanBudget::for_input(size_t input_size) {
     // read each byte about once.
     const size_t max = std::numeric_limits<size_t>::max();
     size_t doubled = input_size > max / 2 ? max : input_size * 2;
-    return ScanBudget{doubled > max - 65536 ? max : doubled + 65536};
+    return ScanBudget{StepBudget(doubled > max - 65536 ? max : doubled + 65536)};
 }
 
 void ScanBudget::arm(RawParser& parser) const {
     const size_t max = std::numeric_limits<size_t>::max();
-    parser.scan_limit = parser.position > max - remaining ? max : parser.position + remaining;
+    parser.scan_limit = parser.position > max - remaining() ? max : parser.position + remaining();
 }
 
 void ScanBudget::charge(const RawParser& parser, size_t start) {
     if (parser.scan_limit_reached) {
-        remaining = 0;
+        spend_all();
         return;
     }
-    size_t used = parser.position > start ? parser.position - start : 0;
-    remaining = used >= remaining ? 0 : remaining - used;
+    (void)spend(parser.position > start ? parser.position - start : 0);
 }
 
 }  // namespace tessora::syntax

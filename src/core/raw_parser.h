@@ -7,6 +7,7 @@
 
 #include "base/step_budget.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -174,9 +175,14 @@ private:
 // Bytes that the value parses of one walk may read together. Sized so that a
 // file whose values do not overlap never exhausts it.
 struct ScanBudget {
-    size_t remaining = 0;
+    StepBudget bytes{0};
 
     static ScanBudget for_input(size_t input_size);
+    // The bytes left to read.
+    size_t remaining() const { return bytes.limit() - std::min(bytes.used(), bytes.limit()); }
+    // Counts `count` bytes read; false once they pass what was left.
+    bool spend(size_t count) { return bytes.charge(count); }
+    void spend_all() { (void)bytes.charge(std::numeric_limits<size_t>::max()); }
     // Bounds `parser` by what is left, starting at its position.
     void arm(RawParser& parser) const;
     // Charges what the parser read since `start`.

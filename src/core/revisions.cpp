@@ -65,7 +65,7 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
     const size_t n = bytes.size();
     // The walk over the table's lines shares the budget of the value parses,
     // so that tables nested inside each other cannot make the chain quadratic.
-    const size_t walk_limit = std::min(n, saturating_add(offset, budget.remaining));
+    const size_t walk_limit = std::min(n, saturating_add(offset, budget.remaining()));
     Revision revision;
     revision.offset = offset;
 
@@ -81,13 +81,13 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
 
     for (;;) {
         if (p >= walk_limit) {
-            if (walk_limit < n) budget.remaining = 0;
+            if (walk_limit < n) budget.spend_all();
             return std::nullopt;
         }
         if (bytes.substr(p, 7) == "trailer") break;
         size_t eol = find_line_end(bytes, p, walk_limit);
         if (eol == kNotFound) {
-            if (walk_limit < n) budget.remaining = 0;
+            if (walk_limit < n) budget.spend_all();
             return std::nullopt;
         }
         if (eol == p) {
@@ -100,12 +100,12 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
         p = after_line_end(bytes, eol);
         for (size_t i = 0; i < header->entry_count; ++i) {
             if (p >= walk_limit) {
-                if (walk_limit < n) budget.remaining = 0;
+                if (walk_limit < n) budget.spend_all();
                 return std::nullopt;
             }
             size_t entry_end = find_line_end(bytes, p, walk_limit);
             if (entry_end == kNotFound) {
-                if (walk_limit < n) budget.remaining = 0;
+                if (walk_limit < n) budget.spend_all();
                 return std::nullopt;
             }
             if (line_field(bytes.substr(p, entry_end - p), 2) == "n") {
@@ -115,7 +115,7 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
         }
     }
 
-    budget.remaining -= std::min(budget.remaining, p - offset);
+    (void)budget.spend(p - offset);
     RawParser parser{.bytes = bytes,
                      .position = p + 7,
                      .max_depth = limits.max_reference_depth,

@@ -238,12 +238,12 @@ TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
     EXPECT_FALSE(p.parse_value(0));
     EXPECT_TRUE(p.scan_limit_reached);
 
-    ScanBudget budget = ScanBudget{text.size()};
+    ScanBudget budget = ScanBudget{StepBudget(text.size())};
     RawParser q{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     budget.arm(q);
     EXPECT_TRUE(q.parse_value(0));
     budget.charge(q, 0);
-    EXPECT_EQ(budget.remaining, 0u);
+    EXPECT_EQ(budget.remaining(), 0u);
     RawParser r{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     budget.arm(r);
     EXPECT_FALSE(r.parse_value(0));
