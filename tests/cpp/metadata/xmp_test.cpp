@@ -378,14 +378,14 @@ TEST(ParseXmp, RootSearchAndPacketHeader) {
 
 TEST(FindXmpRoot, XmpmetaEndsTheSearchOnlyAmongItsSiblingsAtAnyDepth) {
     const std::string xmpmeta = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
-    const auto root_of = [](const std::string& text) -> std::optional<std::string_view> {
+    const auto root_of = [](const std::string& text) -> std::optional<std::string> {
         auto doc = xml::parse(text);
         EXPECT_TRUE(doc);
         std::optional<std::string_view> xpacket;
         const std::optional<xml::NodeId> found = find_xmp_root(*doc, xml::kRootNode, xpacket);
         if (!found) return std::nullopt;
         const xml::Attribute* id = xml::find_attribute(*doc, *found, std::nullopt, "id");
-        return id ? std::optional<std::string_view>(id->value) : std::nullopt;
+        return id ? std::optional<std::string>(id->value) : std::nullopt;
     };
     const std::string rdf = rdf_open().substr(0, rdf_open().size() - 1);
     EXPECT_EQ(root_of("<a><b>" + xmpmeta + rdf + " id='inner'/></b>" + rdf + " id='outer'/></a>"), "outer");
