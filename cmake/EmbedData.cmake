@@ -17,4 +17,7 @@ function(tessora_embed_data target)
     COMMENT "Embedding built-in data"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # The generated source pulls the files in with .incbin, which the compiler's
+  # dependency scan does not see: a changed data file must recompile it.
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${inputs}")
 endfunction()

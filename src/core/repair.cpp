@@ -15,8 +15,6 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 size_t find_line_end(std::string_view bytes, size_t from) {
     for (size_t i = from; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' || bytes[i] == '\n') return i;
@@ -32,19 +30,6 @@ size_t after_line_end(std::string_view bytes, size_t eol) {
 // Whether `word` stands at `at`; false past the end.
 bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
     return at <= bytes.size() && bytes.substr(at, word.size()) == word;
-}
-
-std::vector<std::string_view> line_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        size_t begin = i;
-        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
-        fields.push_back(line.substr(begin, i - begin));
-    }
-    return fields;
 }
 
 std::string ten_digits(uint64_t value) {
@@ -96,6 +81,21 @@ void for_each_object_header(std::string_view bytes,
 }
 
 }  // namespace
+
+std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
+    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    return text.substr(begin, position - begin);
+}
+
+std::vector<std::string_view> line_fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    size_t position = 0;
+    while (auto field = next_field(text, position)) fields.push_back(*field);
+    return fields;
+}
 
 Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
     // The raised count only sizes the value budget of the trailer parses, so

@@ -8,10 +8,12 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "base/result.h"
+#include "pdf/byte_classes.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessora::syntax {
 
@@ -21,6 +23,14 @@ namespace tessora::syntax {
 // revision walk. Encrypted files are counted too: object headers and
 // cross-reference sections are never encrypted.
 Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
+
+// The whitespace splitter of the cross-reference repair, shared with the CMap
+// readers: the non-empty pieces between TAB, LF, FF, CR and space (NUL and VT
+// are no separators here).
+constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
+// The next piece at or after `position`, which moves past it; none at the end.
+std::optional<std::string_view> next_field(std::string_view text, size_t& position);
+std::vector<std::string_view> line_fields(std::string_view text);
 
 // A copy of the input with bytes before the header, a malformed header line,
 // shifted or misplaced cross-reference offsets, irregular cross-reference

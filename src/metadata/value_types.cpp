@@ -417,7 +417,7 @@ bool all_match(PendingMatches pending, const DeclaredTypes* declared, ValueTypeC
 
 }  // namespace
 
-std::string_view java_string_trim(std::string_view text) {
+std::string_view trim_xmp_blanks(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
@@ -456,7 +456,7 @@ std::string xmp_type_key(std::string_view name) {
         else if (ends_with(rest, "closed "))
             rest.remove_suffix(7);
     }
-    rest = java_string_trim(rest);
+    rest = trim_xmp_blanks(rest);
     if (rest.empty()) return "text";
     std::string result(rest);
     if (ends_with(result, "lang alt")) return result;

@@ -1,0 +1,695 @@
+#include "fontfile/cmap.h"
+
+#include "core/raw_parser.h"
+#include "core/repair.h"
+#include "fontfile/predefined_cmaps.h"
+#include "pdf/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <queue>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr uint32_t kMaxCid = 0xFFFF;
+
+// The tokens of CMap text one at a time: a walk over a CMap of the
+// decoded-size limit keeps no token list. With comments skipped, text is
+// split into lines at every CR and LF and each line is cut at its first "%";
+// without, the whole text is one line.
+class TokenCursor {
+public:
+    TokenCursor(std::string_view bytes, bool skip_comments) : bytes_(bytes) {
+        if (!skip_comments) {
+            segment_ = bytes;
+            next_line_ = bytes.size() + 1;
+        }
+    }
+
+    std::optional<std::string_view> next() {
+        for (;;) {
+            if (auto token = syntax::next_field(segment_, position_)) return token;
+            if (next_line_ > bytes_.size()) return std::nullopt;
+            load_line();
+        }
+    }
+
+    // The next token, or the empty text at the end; for walks that counted
+    // the tokens before.
+    std::string_view next_or_empty() { return next().value_or(std::string_view{}); }
+
+private:
+    void load_line() {
+        const size_t end = std::min(bytes_.find_first_of("\r\n", next_line_), bytes_.size());
+        const std::string_view line = bytes_.substr(next_line_, end - next_line_);
+        segment_ = line.substr(0, line.find('%'));
+        position_ = 0;
+        next_line_ = end + 1;
+    }
+
+    std::string_view bytes_;
+    std::string_view segment_;
+    size_t position_ = 0;
+    size_t next_line_ = 0;
+};
+
+size_t count_tokens(std::string_view bytes, bool skip_comments) {
+    TokenCursor cursor(bytes, skip_comments);
+    size_t count = 0;
+    while (cursor.next()) ++count;
+    return count;
+}
+
+enum class Block : uint8_t { CodeSpaceRange, CidRange, CidChar, NotdefChar, NotdefRange };
+
+std::optional<Block> block_keyword(std::string_view token) {
+    if (token == "begincodespacerange") return Block::CodeSpaceRange;
+    if (token == "begincidrange") return Block::CidRange;
+    if (token == "begincidchar") return Block::CidChar;
+    if (token == "beginnotdefchar") return Block::NotdefChar;
+    if (token == "beginnotdefrange") return Block::NotdefRange;
+    return std::nullopt;
+}
+
+size_t group_size(Block block) {
+    return block == Block::CidRange || block == Block::NotdefRange ? 3 : 2;
+}
+
+// The count-and-keyword walk that the parser and the CID reader share: a
+// count of digits and a begin keyword announce that many groups, read as far
+// as the remaining tokens make whole groups. The end keyword is not looked
+// for: a count too large eats the following tokens as groups (which fail to
+// read), one too small leaves the rest to be skipped token by token.
+template <typename OnGroup>
+void walk_blocks(std::string_view bytes, bool skip_comments, OnGroup&& on_group) {
+    const size_t total = count_tokens(bytes, skip_comments);
+    TokenCursor cursor(bytes, skip_comments);
+    std::string_view current = cursor.next_or_empty();
+    std::array<std::string_view, 3> group;
+    size_t index = 0;
+    while (index + 1 < total) {
+        const std::string_view following = cursor.next_or_empty();
+        const auto count = parse_cmap_integer(current);
+        const auto block = count ? block_keyword(following) : std::nullopt;
+        if (!block) {
+            current = following;
+            ++index;
+            continue;
+        }
+        const size_t size = group_size(*block);
+        const size_t groups = std::min<size_t>(*count, (total - (index + 2)) / size);
+        for (size_t g = 0; g < groups; ++g) {
+            for (size_t t = 0; t < size; ++t) group[t] = cursor.next_or_empty();
+            on_group(*block, std::span<const std::string_view>(group.data(), size));
+        }
+        index += 2 + size * groups;
+        current = cursor.next_or_empty();
+    }
+}
+
+std::optional<uint8_t> hex_digit(char c) {
+    if (c >= '0' && c <= '9') return uint8_t(c - '0');
+    if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
+    return std::nullopt;
+}
+
+bool is_angle_bracketed(std::string_view token) {
+    return token.size() >= 2 && token.front() == '<' && token.back() == '>';
+}
+
+// The CMap's own content, bases not followed; none when nothing was read.
+std::optional<ParsedCmap> parse_own(std::string_view bytes) {
+    ParsedCmap parsed;
+    std::vector<CmapCharMap::Entry> cid_chars;
+    std::vector<CmapCharMap::Entry> notdef_chars;
+    walk_blocks(bytes, true, [&](Block block, std::span<const std::string_view> group) {
+        switch (block) {
+            case Block::CodeSpaceRange: {
+                const auto low = parse_cmap_code(group[0]);
+                const auto high = parse_cmap_code(group[1]);
+                if (low && high && low->length == high->length && high->value >= low->value)
+                    parsed.code_spaces.push_back({low->length, low->value, high->value});
+                break;
+            }
+            case Block::CidRange:
+            case Block::NotdefRange: {
+                const auto low = parse_cmap_code(group[0]);
+                const auto high = parse_cmap_code(group[1]);
+                const auto cid = parse_cmap_integer(group[2]);
+                if (!low || !high || !cid || low->length != high->length || high->value < low->value) break;
+                // A CID range must end within 16 bits; a notdef range has one CID.
+                const uint64_t last = block == Block::CidRange ? uint64_t(*cid) + (high->value - low->value) : *cid;
+                if (last > kMaxCid) break;
+                auto& ranges = block == Block::CidRange ? parsed.cid_ranges : parsed.notdef_ranges;
+                ranges.push_back({low->length, low->value, high->value, uint16_t(*cid)});
+                break;
+            }
+            case Block::CidChar:
+            case Block::NotdefChar: {
+                const auto code = parse_cmap_code(group[0]);
+                const auto cid = parse_cmap_integer(group[1]);
+                if (!code || !cid || *cid > kMaxCid) break;
+                (block == Block::CidChar ? cid_chars : notdef_chars).push_back({*code, uint16_t(*cid)});
+                break;
+            }
+        }
+    });
+    parsed.cid_chars = CmapCharMap::from_text_order(std::move(cid_chars));
+    parsed.notdef_chars = CmapCharMap::from_text_order(std::move(notdef_chars));
+    if (parsed.empty()) return std::nullopt;
+    std::sort(parsed.code_spaces.begin(), parsed.code_spaces.end());
+    return parsed;
+}
+
+std::optional<ParsedCmap> combine(std::optional<ParsedCmap> own, std::optional<ParsedCmap> base) {
+    if (!own) return base;
+    if (!base) return own;
+    return ParsedCmap::inherit(std::move(*own), std::move(*base));
+}
+
+bool is_identity_name(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
+
+// A signed decimal that fits 64 bits, with an optional sign.
+std::optional<int64_t> parse_signed_decimal(std::string_view token) {
+    const bool negative = !token.empty() && token.front() == '-';
+    if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
+    const auto magnitude = syntax::parse_decimal<uint64_t>(token);
+    if (!magnitude) return std::nullopt;
+    const uint64_t max_positive = uint64_t(std::numeric_limits<int64_t>::max());
+    if (!negative) return *magnitude <= max_positive ? std::optional<int64_t>(int64_t(*magnitude)) : std::nullopt;
+    if (*magnitude > max_positive + 1) return std::nullopt;
+    return *magnitude == max_positive + 1 ? std::numeric_limits<int64_t>::min() : -int64_t(*magnitude);
+}
+
+// "(" text ")" taken literally, at least the two parentheses.
+std::optional<std::string_view> parenthesised(std::string_view token) {
+    if (token.size() < 2 || token.front() != '(' || token.back() != ')') return std::nullopt;
+    return token.substr(1, token.size() - 2);
+}
+
+}  // namespace
+
+CmapCharMap CmapCharMap::from_text_order(std::vector<Entry> entries) {
+    // Stable, so that among entries for one code the last in text order is last.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    CmapCharMap map;
+    map.entries_.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (!map.entries_.empty() && map.entries_.back().code == entry.code) {
+            map.entries_.back() = entry;
+        } else {
+            map.entries_.push_back(entry);
+        }
+    }
+    return map;
+}
+
+std::optional<uint16_t> CmapCharMap::find(CmapCode code) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), code,
+                               [](const Entry& entry, CmapCode key) { return entry.code < key; });
+    if (it == entries_.end() || it->code != code) return std::nullopt;
+    return it->cid;
+}
+
+void CmapCharMap::add_missing(const CmapCharMap& base) {
+    std::vector<Entry> merged;
+    merged.reserve(entries_.size() + base.entries_.size());
+    auto own = entries_.begin();
+    for (const Entry& entry : base.entries_) {
+        while (own != entries_.end() && own->code < entry.code) merged.push_back(*own++);
+        if (own != entries_.end() && own->code == entry.code) continue;
+        merged.push_back(entry);
+    }
+    merged.insert(merged.end(), own, entries_.end());
+    entries_ = std::move(merged);
+}
+
+bool ParsedCmap::empty() const {
+    return code_spaces.empty() && cid_ranges.empty() && notdef_ranges.empty() && cid_chars.empty() &&
+           notdef_chars.empty();
+}
+
+ParsedCmap ParsedCmap::inherit(ParsedCmap own, ParsedCmap base) {
+    if (own.code_spaces.empty()) {
+        own.code_spaces = std::move(base.code_spaces);
+    } else {
+        own.code_spaces.insert(own.code_spaces.end(), base.code_spaces.begin(), base.code_spaces.end());
+        std::sort(own.code_spaces.begin(), own.code_spaces.end());
+        own.code_spaces.erase(std::unique(own.code_spaces.begin(), own.code_spaces.end()), own.code_spaces.end());
+    }
+    own.cid_chars.add_missing(base.cid_chars);
+    own.cid_ranges.insert(own.cid_ranges.end(), base.cid_ranges.begin(), base.cid_ranges.end());
+    own.notdef_chars.add_missing(base.notdef_chars);
+    own.notdef_ranges.insert(own.notdef_ranges.end(), base.notdef_ranges.begin(), base.notdef_ranges.end());
+    return own;
+}
+
+std::vector<std::string_view> cmap_tokens(std::string_view bytes) {
+    std::vector<std::string_view> tokens;
+    TokenCursor cursor(bytes, true);
+    while (auto token = cursor.next()) tokens.push_back(*token);
+    return tokens;
+}
+
+std::optional<CmapCode> parse_cmap_code(std::string_view token) {
+    if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
+    if (!is_angle_bracketed(token)) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : token.substr(1, token.size() - 2)) {
+        const auto digit = hex_digit(c);
+        if (!digit) return std::nullopt;
+        value = (value << 4) | *digit;
+    }
+    return CmapCode{uint8_t((token.size() - 2) / 2), value};
+}
+
+std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return syntax::parse_decimal<uint32_t>(token); }
+
+std::optional<std::string> parse_cmap_bytes(std::string_view token) {
+    if (!is_angle_bracketed(token)) return std::nullopt;
+    const std::string_view digits = token.substr(1, token.size() - 2);
+    if (digits.empty() || digits.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(digits.size() / 2);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const auto high = hex_digit(digits[i]);
+        const auto low = hex_digit(digits[i + 1]);
+        if (!high || !low) return std::nullopt;
+        bytes.push_back(char((*high << 4) | *low));
+    }
+    return bytes;
+}
+
+std::string value_bytes(uint32_t value, size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t from_end = 0; from_end < std::min<size_t>(length, 4); ++from_end) {
+        bytes[length - 1 - from_end] = char((value >> (8 * from_end)) & 0xFF);
+    }
+    return bytes;
+}
+
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapNameSet& visited, unsigned depth) {
+    // The chain is walked down iteratively and folded back up: each level's
+    // own content inherits from the result of the level below it.
+    std::vector<std::optional<ParsedCmap>> upper_levels;
+    std::vector<CmapNameSet::iterator> inserted;
+    std::optional<ParsedCmap> result;
+    std::string_view text = bytes;
+    for (unsigned level = depth;; ++level) {
+        if (level >= kMaxUsecmapDepth) break;
+        auto own = parse_own(text);
+        const auto base_name = cmap_usecmap_name(text);
+        if (!base_name) {
+            result = std::move(own);
+            break;
+        }
+        if (is_identity_name(*base_name)) {
+            result = combine(std::move(own), identity_parsed_cmap());
+            break;
+        }
+        auto [position, added] = visited.emplace(*base_name);
+        if (!added) break;  // a cycle: the level that closes it yields none
+        inserted.push_back(position);
+        const auto base_bytes = predefined_cmaps::get(*base_name);
+        if (!base_bytes) {
+            result = std::move(own);
+            break;
+        }
+        upper_levels.push_back(std::move(own));
+        text = *base_bytes;
+    }
+    for (auto level = upper_levels.rbegin(); level != upper_levels.rend(); ++level) {
+        result = combine(std::move(*level), std::move(result));
+    }
+    for (auto position : inserted) visited.erase(position);
+    return result;
+}
+
+ParsedCmap identity_parsed_cmap() {
+    ParsedCmap identity;
+    identity.code_spaces.push_back({2, 0x0000, 0xFFFF});
+    identity.cid_ranges.push_back({2, 0x0000, 0xFFFF, 0});
+    return identity;
+}
+
+std::optional<std::string_view> cmap_usecmap_name(std::string_view bytes) {
+    TokenCursor cursor(bytes, true);
+    std::string_view previous;
+    while (auto token = cursor.next()) {
+        if (*token == "usecmap" && !previous.empty() && previous.front() == '/') return previous.substr(1);
+        previous = *token;
+    }
+    return std::nullopt;
+}
+
+bool cmap_has_explicit_mappings(std::string_view bytes) {
+    TokenCursor cursor(bytes, true);
+    while (auto token = cursor.next()) {
+        if (*token == "begincidchar" || *token == "begincidrange" || *token == "beginnotdefchar" ||
+            *token == "beginnotdefrange") {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<int64_t> cmap_content_wmode(std::string_view bytes) {
+    TokenCursor cursor(bytes, false);
+    while (auto token = cursor.next()) {
+        if (*token != "/WMode") continue;
+        const auto value = cursor.next();
+        return value ? parse_signed_decimal(*value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes) {
+    std::optional<uint32_t> supplement;
+    std::optional<std::string_view> registry;
+    std::optional<std::string_view> ordering;
+    TokenCursor cursor(bytes, true);
+    std::string_view previous;
+    while (auto token = cursor.next()) {
+        if (!supplement && previous == "/Supplement") supplement = parse_cmap_integer(*token);
+        if (!registry && previous == "/Registry") registry = parenthesised(*token);
+        if (!ordering && previous == "/Ordering") ordering = parenthesised(*token);
+        if (supplement && registry && ordering) break;
+        previous = *token;
+    }
+    if (!supplement || !registry || !ordering) return std::nullopt;
+    return CidSystemInfo{int64_t(*supplement), std::string(*registry), std::string(*ordering)};
+}
+
+std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes) {
+    std::optional<uint32_t> largest;
+    auto collect = [&](uint32_t cid) { largest = std::max(largest.value_or(0), cid); };
+    walk_blocks(bytes, false, [&](Block block, std::span<const std::string_view> group) {
+        switch (block) {
+            case Block::CodeSpaceRange:
+                break;
+            case Block::CidChar:
+            case Block::NotdefChar:
+                if (auto cid = parse_cmap_integer(group[1])) collect(*cid);
+                break;
+            case Block::NotdefRange:
+                if (auto cid = parse_cmap_integer(group[2])) collect(*cid);
+                break;
+            case Block::CidRange: {
+                const auto low = parse_cmap_code(group[0]);
+                const auto high = parse_cmap_code(group[1]);
+                const auto cid = parse_cmap_integer(group[2]);
+                if (!low || !high || !cid) break;
+                if (high->value < low->value) {
+                    collect(*cid);
+                } else {
+                    const uint64_t last = uint64_t(*cid) + (high->value - low->value);
+                    collect(uint32_t(std::min<uint64_t>(last, std::numeric_limits<uint32_t>::max())));
+                }
+                break;
+            }
+        }
+    });
+    return largest;
+}
+
+// For each code length, the codes that a list of ranges covers, as disjoint
+// segments that each name the first range in list order covering them: where
+// ranges overlap the earlier one wins, and finding a code's range is one
+// binary search however many ranges the CMap holds.
+class FirstMatchIndex {
+public:
+    template <typename Range>
+    explicit FirstMatchIndex(std::span<const Range> ranges) {
+        for (uint8_t length = 1; length <= 4; ++length) {
+            std::vector<Span> spans;
+            for (size_t source = 0; source < ranges.size(); ++source) {
+                if (ranges[source].length == length) spans.push_back({ranges[source].low, ranges[source].high, source});
+            }
+            segments_[length] = first_match_segments(spans);
+        }
+    }
+
+    // The position in the list of the first range that covers the code.
+    std::optional<size_t> find(CmapCode code) const {
+        if (code.length == 0 || code.length > 4) return std::nullopt;
+        const auto& segments = segments_[code.length];
+        auto it = std::upper_bound(segments.begin(), segments.end(), code.value,
+                                   [](uint32_t value, const Segment& segment) { return value < segment.low; });
+        if (it == segments.begin()) return std::nullopt;
+        --it;
+        if (code.value > it->high) return std::nullopt;
+        return it->source;
+    }
+
+private:
+    struct Span {
+        uint32_t low;
+        uint32_t high;
+        size_t source;
+    };
+    struct Segment {
+        uint32_t low;
+        uint32_t high;
+        size_t source;
+    };
+
+    // A sweep over the range ends: between two neighbouring ends the covering
+    // range of smallest position is the top of a heap, whose ranges that
+    // ended before are dropped when they surface.
+    static std::vector<Segment> first_match_segments(const std::vector<Span>& spans) {
+        std::vector<Segment> segments;
+        if (spans.empty()) return segments;
+        std::vector<size_t> by_low(spans.size());
+        std::iota(by_low.begin(), by_low.end(), size_t{0});
+        std::stable_sort(by_low.begin(), by_low.end(),
+                         [&](size_t a, size_t b) { return spans[a].low < spans[b].low; });
+        std::vector<uint64_t> ends;
+        ends.reserve(2 * spans.size());
+        for (const Span& span : spans) {
+            ends.push_back(span.low);
+            ends.push_back(uint64_t(span.high) + 1);
+        }
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+
+        std::priority_queue<size_t, std::vector<size_t>, std::greater<>> covering;
+        size_t next = 0;
+        for (size_t e = 0; e + 1 < ends.size(); ++e) {
+            const uint64_t from = ends[e];
+            while (next < by_low.size() && spans[by_low[next]].low <= from) covering.push(by_low[next++]);
+            while (!covering.empty() && spans[covering.top()].high < from) covering.pop();
+            if (covering.empty()) continue;
+            const size_t source = spans[covering.top()].source;
+            const auto low = uint32_t(from);
+            const auto high = uint32_t(ends[e + 1] - 1);
+            if (!segments.empty() && segments.back().source == source && uint64_t(segments.back().high) + 1 == from) {
+                segments.back().high = high;
+            } else {
+                segments.push_back({low, high, source});
+            }
+        }
+        return segments;
+    }
+
+    std::array<std::vector<Segment>, 5> segments_;
+};
+
+// One parsed CMap with its indexes, in front of the shared base it inherits
+// from. Each lookup stage runs through all layers before the next stage
+// starts, which is the order the merged ParsedCmap::inherit result gives:
+// chars of every layer, then ranges of every layer, and so on.
+struct IndexedCmap {
+    IndexedCmap(ParsedCmap parsed, std::shared_ptr<const IndexedCmap> base_layers)
+        : cmap(std::move(parsed)),
+          code_spaces(std::span<const CmapCodeSpace>(cmap.code_spaces)),
+          cid_ranges(std::span<const CmapCidRange>(cmap.cid_ranges)),
+          notdef_ranges(std::span<const CmapCidRange>(cmap.notdef_ranges)),
+          base(std::move(base_layers)) {}
+
+    template <typename Lookup>
+    auto first_in_layers(Lookup&& lookup) const -> decltype(lookup(*this)) {
+        for (const IndexedCmap* layer = this; layer; layer = layer->base.get()) {
+            if (auto found = lookup(*layer)) return found;
+        }
+        return std::nullopt;
+    }
+
+    // The code at `position`: the shortest code length whose code spaces
+    // hold the value read there.
+    std::optional<CmapCode> code_at(std::string_view shown, size_t position) const {
+        uint32_t value = 0;
+        for (uint8_t length = 1; length <= 4 && position + length <= shown.size(); ++length) {
+            value = (value << 8) | uint8_t(shown[position + length - 1]);
+            const CmapCode code{length, value};
+            if (first_in_layers([&](const IndexedCmap& layer) { return layer.code_spaces.find(code); })) return code;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<uint16_t> cid_for(CmapCode code) const {
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) { return layer.cmap.cid_chars.find(code); }))
+            return cid;
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) -> std::optional<uint16_t> {
+                auto range = layer.cid_ranges.find(code);
+                if (!range) return std::nullopt;
+                const CmapCidRange& found = layer.cmap.cid_ranges[*range];
+                return uint16_t(found.cid + (code.value - found.low));
+            }))
+            return cid;
+        if (auto cid = first_in_layers([&](const IndexedCmap& layer) { return layer.cmap.notdef_chars.find(code); }))
+            return cid;
+        return first_in_layers([&](const IndexedCmap& layer) -> std::optional<uint16_t> {
+            auto range = layer.notdef_ranges.find(code);
+            if (!range) return std::nullopt;
+            return layer.cmap.notdef_ranges[*range].cid;
+        });
+    }
+
+    ParsedCmap cmap;
+    FirstMatchIndex code_spaces;
+    FirstMatchIndex cid_ranges;
+    FirstMatchIndex notdef_ranges;
+    std::shared_ptr<const IndexedCmap> base;
+};
+
+CmapDecoder CmapDecoder::parsed(ParsedCmap cmap) {
+    CmapDecoder decoder(Kind::Parsed);
+    decoder.indexed_ = std::make_shared<const IndexedCmap>(std::move(cmap), nullptr);
+    return decoder;
+}
+
+CmapDecoder CmapDecoder::layered(ParsedCmap own, const CmapDecoder& base) {
+    CmapDecoder decoder(Kind::Parsed);
+    decoder.indexed_ = std::make_shared<const IndexedCmap>(std::move(own), base.indexed_);
+    return decoder;
+}
+
+const ParsedCmap* CmapDecoder::parsed_cmap() const { return indexed_ ? &indexed_->cmap : nullptr; }
+
+std::optional<std::vector<uint16_t>> CmapDecoder::decode(std::string_view shown) const {
+    std::vector<uint16_t> cids;
+    switch (kind_) {
+        case Kind::Unavailable:
+            return std::nullopt;
+        case Kind::Identity:
+            cids.reserve((shown.size() + 1) / 2);
+            for (size_t i = 0; i + 1 < shown.size(); i += 2) {
+                cids.push_back(uint16_t((uint8_t(shown[i]) << 8) | uint8_t(shown[i + 1])));
+            }
+            if (shown.size() % 2 != 0) cids.push_back(uint8_t(shown.back()));
+            return cids;
+        case Kind::Parsed:
+            for (size_t position = 0; position < shown.size();) {
+                const auto code = indexed_->code_at(shown, position);
+                if (!code) return std::nullopt;
+                const auto cid = indexed_->cid_for(*code);
+                if (!cid) return std::nullopt;
+                cids.push_back(*cid);
+                position += code->length;
+            }
+            return cids;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view shown) const {
+    std::vector<std::string_view> codes;
+    switch (kind_) {
+        case Kind::Unavailable:
+            return std::nullopt;
+        case Kind::Identity:
+            if (shown.size() < 2) return std::nullopt;
+            codes.reserve(shown.size() / 2);
+            for (size_t i = 0; i + 1 < shown.size(); i += 2) codes.push_back(shown.substr(i, 2));
+            return codes;
+        case Kind::Parsed:
+            for (size_t position = 0; position < shown.size();) {
+                const auto code = indexed_->code_at(shown, position);
+                if (!code) return std::nullopt;
+                codes.push_back(shown.substr(position, code->length));
+                position += code->length;
+            }
+            return codes;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The decoded CMap text of a stream, or its stored bytes when decoding fails
+// for any reason but the limit.
+Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& document, const pdf::Stream& stream,
+                                                    size_t limit, std::string& decoded_storage) {
+    auto decoded = pdf::decode_stream(document, stream, limit);
+    if (decoded) {
+        decoded_storage = std::move(*decoded);
+        return std::string_view(decoded_storage);
+    }
+    if (decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
+    return stream.data;
+}
+
+}  // namespace
+
+Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   predefined_cmaps::DecoderCache& predefined) {
+    TESSORA_TRY(resolved, resolver.resolve(encoding));
+    if (!resolved) return CmapDecoder::unavailable();
+    if (resolved->is_name()) return predefined.decoder(resolved->bytes);
+    if (!resolved->is_stream()) return CmapDecoder::unavailable();
+
+    std::string decoded;
+    TESSORA_TRY(text, cmap_stream_text(resolver.document(), *resolved->stream,
+                                       resolver.limits().max_decoded_stream_size, decoded));
+
+    // An embedded CMap that only borrows the identity mapping decodes as it.
+    if (!cmap_has_explicit_mappings(text)) {
+        TokenCursor cursor(text, true);
+        std::string_view previous;
+        while (auto token = cursor.next()) {
+            if (*token == "usecmap" && (previous == "/Identity-H" || previous == "/Identity-V")) {
+                return CmapDecoder::identity();
+            }
+            previous = *token;
+        }
+    }
+    return cmap_text_decoder(text, predefined);
+}
+
+CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
+    if (depth >= kMaxUsecmapDepth) return CmapDecoder::unavailable();
+    auto own = parse_own(bytes);
+    const auto base_name = cmap_usecmap_name(bytes);
+    if (base_name && is_identity_name(*base_name)) {
+        return CmapDecoder::parsed(*combine(std::move(own), identity_parsed_cmap()));
+    }
+    const auto base = base_name ? predefined.base_decoder(*base_name, depth + 1) : CmapDecoder::unavailable();
+    if (!base) return CmapDecoder::unavailable();  // this CMap closes a cycle
+    if (base->kind() != CmapDecoder::Kind::Parsed) {
+        return own ? CmapDecoder::parsed(std::move(*own)) : CmapDecoder::unavailable();
+    }
+    return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
+}
+
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          size_t limit) {
+    std::vector<RuleFailure> findings;
+    for (const auto& [id, object] : document.objects()) {
+        if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(document, *object.stream, limit, decoded));
+        if (cmap_maximal_cid(text).value_or(0) <= kMaxCid) continue;
+        findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
+                                    std::to_string(id.generation) + " contains a CID greater than 65,535"});
+    }
+    return findings;
+}
+
+}  // namespace tessora::font_embedding

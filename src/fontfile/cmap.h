@@ -1,0 +1,223 @@
+// CMaps of composite fonts: a small token reader over CMap text and the
+// decoder that splits shown string bytes into character codes and maps each
+// code to a CID. The CMap language is not interpreted as PostScript: only the
+// code-space, CID and notdef operators are understood and everything else is
+// skipped, so malformed text never fails, it only yields less.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/resolver.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::predefined_cmaps {
+class DecoderCache;
+}
+
+namespace tessora::font_embedding {
+
+// A usecmap chain stops at this depth below the top CMap: the base found
+// there counts as none and the CMap above it keeps its own content.
+inline constexpr unsigned kMaxUsecmapDepth = 17;
+
+// One code as the CMap text writes it: its byte length (1 to 4) and value.
+struct CmapCode {
+    uint8_t length = 0;
+    uint32_t value = 0;
+
+    friend auto operator<=>(const CmapCode&, const CmapCode&) = default;
+};
+
+// One codespace range; ordered by byte length, low, high.
+struct CmapCodeSpace {
+    uint8_t length = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
+
+    friend auto operator<=>(const CmapCodeSpace&, const CmapCodeSpace&) = default;
+};
+
+// One CID range; for a notdef range `cid` is the one CID of the whole range.
+struct CmapCidRange {
+    uint8_t length = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint16_t cid = 0;
+
+    friend bool operator==(const CmapCidRange&, const CmapCidRange&) = default;
+};
+
+// An ordered map from code to CID, kept as one sorted array: a CMap of the
+// decoded-size limit can hold millions of entries, and a tree would cost
+// several times their size.
+class CmapCharMap {
+public:
+    struct Entry {
+        CmapCode code;
+        uint16_t cid = 0;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    CmapCharMap() = default;
+    // Entries in text order: a later entry for a code replaces an earlier one.
+    static CmapCharMap from_text_order(std::vector<Entry> entries);
+
+    std::optional<uint16_t> find(CmapCode code) const;
+    // Adds the base's entries for codes this map does not hold.
+    void add_missing(const CmapCharMap& base);
+
+    std::span<const Entry> entries() const { return entries_; }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    friend bool operator==(const CmapCharMap&, const CmapCharMap&) = default;
+
+private:
+    std::vector<Entry> entries_;  // ascending by code, one entry per code
+};
+
+// What one CMap text (with its bases) maps. Every stored CID fits 16 bits;
+// in every range high >= low and a CID range's last CID fits 16 bits.
+struct ParsedCmap {
+    std::vector<CmapCodeSpace> code_spaces;  // sorted
+    std::vector<CmapCidRange> cid_ranges;    // text order, own before inherited
+    std::vector<CmapCidRange> notdef_ranges;  // text order, own before inherited
+    CmapCharMap cid_chars;
+    CmapCharMap notdef_chars;
+
+    bool empty() const;
+    // Own content always wins: the base's chars fill only codes that `own`
+    // lacks, and its ranges come after own ranges.
+    static ParsedCmap inherit(ParsedCmap own, ParsedCmap base);
+
+    friend bool operator==(const ParsedCmap&, const ParsedCmap&) = default;
+};
+
+// The CIDSystemInfo of a CIDFont or of a CMap.
+struct CidSystemInfo {
+    std::optional<int64_t> supplement;
+    std::string registry;
+    std::string ordering;
+
+    friend bool operator==(const CidSystemInfo&, const CidSystemInfo&) = default;
+};
+
+// The names of the usecmap bases being parsed, to end cycles.
+using CmapNameSet = std::set<std::string, std::less<>>;
+
+// Token readers. `cmap_tokens` splits into lines at every CR and LF, drops
+// each line from its first "%", and splits the rest at TAB, LF, FF, CR and
+// space. Delimiters are not split off: "<00><FF>" is one token, and no code.
+std::vector<std::string_view> cmap_tokens(std::string_view bytes);
+// "<" two, four, six or eight hexadecimal digits ">".
+std::optional<CmapCode> parse_cmap_code(std::string_view token);
+// An unsigned decimal that fits 32 bits; nothing else (no sign).
+std::optional<uint32_t> parse_cmap_integer(std::string_view token);
+// "<" an even number (at least two) of hexadecimal digits ">" as bytes.
+std::optional<std::string> parse_cmap_bytes(std::string_view token);
+// `length` bytes of `value`, most significant first; bytes beyond four are zero.
+std::string value_bytes(uint32_t value, size_t length);
+
+// Parses CMap text and the chain of built-in bases it names with usecmap.
+// `visited` holds the base names being parsed above this call (a name met
+// again is a cycle: the CMap that closes it yields none) and `depth` this
+// call's level; callers start with an empty set and 0. None when nothing was
+// read. Bases come only from the built-in data, never from the document.
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapNameSet& visited, unsigned depth);
+// Two-byte codes 0000 to FFFF mapped to themselves.
+ParsedCmap identity_parsed_cmap();
+
+// The base named by the first "/Name usecmap", without its slash.
+std::optional<std::string_view> cmap_usecmap_name(std::string_view bytes);
+// Whether the text has a cidchar, cidrange, notdefchar or notdefrange block.
+bool cmap_has_explicit_mappings(std::string_view bytes);
+// The integer after the first "/WMode"; comments are not skipped here.
+std::optional<int64_t> cmap_content_wmode(std::string_view bytes);
+// /Registry (...), /Ordering (...) and /Supplement n as written in the text;
+// none unless all three are found.
+std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes);
+// The largest CID that the text names, 16 bits or not (the parser drops the
+// larger ones; this reader exists to find them). Bases are not followed.
+std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes);
+
+struct IndexedCmap;
+
+// Splits shown bytes into codes and maps them to CIDs. Copies share one
+// parsed CMap, so a decoder can be cached by its CMap's object or name.
+class CmapDecoder {
+public:
+    enum class Kind : uint8_t {
+        Identity,     // two-byte big-endian codes; the CID is the code
+        Parsed,       // a parsed CMap
+        Unavailable,  // no usable CMap: decodes nothing
+    };
+
+    static CmapDecoder identity() { return CmapDecoder(Kind::Identity); }
+    static CmapDecoder unavailable() { return CmapDecoder(Kind::Unavailable); }
+    static CmapDecoder parsed(ParsedCmap cmap);
+    // Own content in front of a Parsed base: decodes as the merged
+    // ParsedCmap::inherit(own, base) would, while the base stays shared
+    // between every CMap that names it.
+    static CmapDecoder layered(ParsedCmap own, const CmapDecoder& base);
+
+    Kind kind() const { return kind_; }
+    // The own content of a Parsed decoder's top CMap (the bases it is layered
+    // on are not merged in); nullptr otherwise.
+    const ParsedCmap* parsed_cmap() const;
+
+    // The CIDs of one shown string; none unless every code maps. An Identity
+    // decoder reads an odd last byte as one more CID.
+    std::optional<std::vector<uint16_t>> decode(std::string_view shown) const;
+    // The codes of one shown string, as slices of it; none when a position
+    // matches no code space. An Identity decoder drops an odd last byte and
+    // gives none for fewer than two bytes.
+    std::optional<std::vector<std::string_view>> codes(std::string_view shown) const;
+
+private:
+    explicit CmapDecoder(Kind kind) : kind_(kind) {}
+
+    Kind kind_;
+    std::shared_ptr<const IndexedCmap> indexed_;
+};
+
+// The decoder of CMap text at `depth` of its usecmap chain. It decodes as
+// the result of parse_cmap_with_bases would, but takes built-in bases from
+// `predefined`, so that each is parsed once however many CMaps name it.
+CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined,
+                              unsigned depth = 0);
+
+// The decoder of a font's /Encoding (unresolved): Identity-H and Identity-V
+// by name, a built-in CMap by name, or an embedded CMap stream decoded under
+// the resolver's max_decoded_stream_size. A stream whose only mappings come
+// from an Identity base decodes as Identity. Built-in CMaps, by name or as
+// bases, come parsed from `predefined`. Errors: the resolution error, and
+// FontProgramTooLarge when the stream passes the limit (any other decoding
+// failure reads the stored bytes). Everything else is Unavailable.
+Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   predefined_cmaps::DecoderCache& predefined);
+
+// The document-wide scan for CIDs above 16 bits: every stream object whose
+// dictionary has a /CMapName key (any value; used by a font or not), in
+// ascending object order, whose text names a CID of 65,536 or more gives
+// "embedded CMap stream {number} {generation} contains a CID greater than
+// 65,535" with the stream's id. A stream that decodes past `limit` ends the
+// scan with FontProgramTooLarge; any other decoding failure reads the stored
+// bytes. No decoded text outlives its stream.
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          size_t limit);
+
+}  // namespace tessora::font_embedding
