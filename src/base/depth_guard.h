@@ -9,12 +9,13 @@ namespace tessora {
 // Native recursion never goes deeper than this, whatever a caller sets as
 // max_reference_depth: a recursive walk stops here with the same error as a
 // breached reference depth. Stack per level, measured in an optimised build
-// (tests/cpp/metadata/native_stack_test.cpp): the RDF grammar walk 781 bytes
-// (three frames per level), the raw parser's dictionaries 704, the filter
-// walk 352. The deepest walk at the cap thus takes about 400 KiB, well inside
-// a 1 MiB thread stack; a new recursion whose level costs more than about
-// 1.5 KiB must get a lower cap or an explicit stack. An unoptimised build
-// under AddressSanitizer takes about five times as much (3.7 KiB per level).
+// (tests/cpp/{metadata,fonts}/native_stack_test.cpp): the Type 0 descendant
+// chain of the font inspection 1047 bytes, the RDF grammar walk 781 (three
+// frames per level), the raw parser's dictionaries 704, the filter walk 352.
+// The deepest walk at the cap thus takes about 520 KiB, inside a 1 MiB thread
+// stack; a recursion whose level costs more than about 1.5 KiB needs a lower
+// cap or an explicit stack. An unoptimised build under AddressSanitizer takes
+// about five times as much per level.
 inline constexpr size_t kNativeRecursionCap = 512;
 
 // Holds one level of `depth` for as long as it lives. The walk passes the same

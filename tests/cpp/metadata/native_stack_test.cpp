@@ -1,74 +1,27 @@
-// Every native recursion stops at kNativeRecursionCap. These tests run each
-// recursive walk to that cap on a thread of its own with a 1 MiB stack, the
-// smallest that a host thread is likely to give, and measure how much stack
-// one level of each walk takes.
+// Every native recursion stops at kNativeRecursionCap. These tests run the
+// recursive walks of the layers up to metadata to that cap on a thread of
+// their own with a 1 MiB stack, and measure how much stack one level of each
+// walk takes.
 #include "base/depth_guard.h"
 #include "core/raw_parser.h"
 #include "core/stream_safety.h"
 #include "metadata/rdf_walk.h"
 #include "support/doc_builder.h"
+#include "support/small_stack.h"
 #include "xml/xpath.h"
 #include "xmp_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <string>
 
 namespace tessora {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The redzones that AddressSanitizer puts around every local, in an
-// unoptimised build, take several times the stack of an optimised frame.
-constexpr size_t kSmallStack = size_t{4} << 20;
-#else
-constexpr size_t kSmallStack = size_t{1} << 20;
-#endif
-constexpr unsigned char kPaint = 0xA5;
-
-// Runs `walk` on a thread whose stack is `size` bytes of painted memory
-// above an inaccessible page, so that an overflow faults instead of writing
-// over other memory; returns the most stack the thread ever touched.
-size_t stack_touched(const std::function<void()>& walk, size_t size = kSmallStack) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    void* region = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) return 0;
-    mprotect(region, page, PROT_NONE);
-    auto* stack = static_cast<unsigned char*>(region) + page;
-    std::memset(stack, kPaint, size);
-
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstack(&attributes, stack, size);
-    pthread_t thread;
-    const auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    const bool started = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&walk)) == 0;
-    if (started) pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-
-    size_t untouched = 0;
-    while (untouched < size && stack[untouched] == kPaint) ++untouched;
-    munmap(region, size + page);
-    return started ? size - untouched : 0;
-}
-
-// The stack one level of a walk takes: the difference between a walk of
-// `levels` levels and one of half as many, per level.
-size_t bytes_per_level(const std::function<void(size_t levels)>& walk, size_t levels) {
-    const size_t full = stack_touched([&] { walk(levels); });
-    const size_t half = stack_touched([&] { walk(levels / 2); });
-    return full > half ? (full - half) / (levels - levels / 2) : 0;
-}
+using test_support::kSmallStack;
+using test_support::stack_per_level;
+using test_support::stack_touched;
 
 std::string nested_dictionaries(size_t levels) {
     std::string text;
@@ -148,26 +101,26 @@ TEST(NativeStack, StackPerLevelOfTheDeepestWalks) {
     // Printed for the comment at kNativeRecursionCap; the walk with the most
     // per level is the one the cap is sized for.
     const size_t cap = kNativeRecursionCap;
-    const size_t raw = bytes_per_level(
+    const size_t raw = stack_per_level(
         [](size_t levels) {
             const std::string text = nested_dictionaries(levels);
             syntax::RawParser parser{.bytes = text, .max_depth = SIZE_MAX, .values = StepBudget(SIZE_MAX)};
             (void)parser.parse_value(0);
         },
         cap);
-    const size_t rdf = bytes_per_level(
+    const size_t rdf = stack_per_level(
         [](size_t levels) {
             const auto packet = metadata::testing::parse_rdf(nested_resources(levels));
             (void)rdf_walk_error(*packet);
         },
         cap);
-    const size_t filters = bytes_per_level(
+    const size_t filters = stack_per_level(
         [](size_t levels) {
             const pdf::Document doc = chained_filter_arrays(levels);
             (void)stream_safety::filter_contains_invalid_pdfa2_filter(doc, test_support::ref(1), nullptr, 4);
         },
         cap);
-    const size_t xpath = bytes_per_level(
+    const size_t xpath = stack_per_level(
         [](size_t levels) {
             (void)xml::is_xpath_expression(std::string(levels, '(') + "1" + std::string(levels, ')'));
         },
