@@ -15,7 +15,7 @@ namespace tessora {
 // The deepest walk at the cap thus takes about 520 KiB, inside a 1 MiB thread
 // stack; a recursion whose level costs more than about 1.5 KiB needs a lower
 // cap or an explicit stack. An unoptimised build under AddressSanitizer takes
-// about five times as much per level.
+// three to five times as much per level (3.7 KiB for the RDF walk).
 inline constexpr size_t kNativeRecursionCap = 512;
 
 // Holds one level of `depth` for as long as it lives. The walk passes the same
