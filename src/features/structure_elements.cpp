@@ -277,7 +277,10 @@ Result<void, PdfError> check_table(const Resolver& resolver, StructureTreeSummar
     if (caption_misplaced)
         tree.record(&DocumentFeatureSummary::table_caption_position,
                     {element_id, "a Table structure element contains a Caption child that is neither first nor last"});
-    TESSORA_TRY(table, inspect_table(resolver, element, kids, tree.role_map, tree.element_rules.tables));
+    TableMemory& memory = tree.element_rules.tables;
+    TESSORA_TRY(table, inspect_table(resolver, element, kids, tree.role_map, memory));
+    if (table->recorded) return {};
+    table->recorded = true;
     if (table->unequal_column_row_spans)
         tree.record(&DocumentFeatureSummary::table_column_rowspan,
                     {element_id, "a Table structure element has columns spanning different numbers of rows"});
@@ -288,8 +291,12 @@ Result<void, PdfError> check_table(const Resolver& resolver, StructureTreeSummar
         tree.record(&DocumentFeatureSummary::table_cell_intersection, failure);
     for (const RuleFailure& failure : table->headers_without_scope)
         tree.record(&DocumentFeatureSummary::table_headers_scope, failure);
-    for (const RuleFailure& failure : table->headers_undefined)
-        tree.record(&DocumentFeatureSummary::table_headers_undefined, failure);
+    for (const TableFindings::UndefinedHeaders& undefined : table->headers_undefined) {
+        // Tables sharing one cell make the same finding; its message can be
+        // as long as the cell's header list, so it is built once.
+        if (memory.undefined_reported.emplace(undefined.cell, undefined.names).second)
+            tree.record(&DocumentFeatureSummary::table_headers_undefined, undefined_headers_failure(undefined));
+    }
     return {};
 }
 

@@ -217,7 +217,7 @@ std::vector<uint8_t> connected_headers(const Grid& grid, const std::vector<Place
 
 struct HeaderFailures {
     std::vector<RuleFailure> without_scope;
-    std::vector<RuleFailure> undefined;
+    std::vector<TableFindings::UndefinedHeaders> undefined;
 };
 
 Result<HeaderFailures, PdfError> header_failures(const Resolver& resolver, const TableRows& rows,
@@ -271,9 +271,16 @@ Result<HeaderFailures, PdfError> header_failures(const Resolver& resolver, const
                 if (left[row * grid->columns + cell.column - 1]) return true;
         return false;
     };
-    // The undefined entries of each distinct header list, joined; none when
-    // every entry names a header cell.
-    std::unordered_map<const HeaderAttributes*, std::optional<std::string>> undefined_by_list;
+    // The table's header identifiers, as one numbered set.
+    std::vector<std::string_view> sorted_ids(header_ids.begin(), header_ids.end());
+    std::ranges::sort(sorted_ids);
+    std::string set_key;
+    for (std::string_view header_id : sorted_ids) {
+        set_key += std::to_string(header_id.size()) + ':';
+        set_key += header_id;
+    }
+    const size_t set_number =
+        memory.header_id_sets.try_emplace(std::move(set_key), memory.header_id_sets.size()).first->second;
 
     HeaderFailures failures;
     for (const PlacedCell& cell : placed) {
@@ -286,7 +293,7 @@ Result<HeaderFailures, PdfError> header_failures(const Resolver& resolver, const
                      "a TD has no /Headers attribute and its headers cannot be determined algorithmically"});
             continue;
         }
-        auto [entry, fresh] = undefined_by_list.try_emplace(cell.attributes);
+        auto [entry, fresh] = memory.undefined_headers.try_emplace({cell.attributes, set_number});
         if (fresh) {
             if (!memory.allowance.take(headers.size())) return HeaderFailures{};
             std::string joined;
@@ -300,9 +307,7 @@ Result<HeaderFailures, PdfError> header_failures(const Resolver& resolver, const
             if (any_undefined) entry->second = std::move(joined);
         }
         if (entry->second && !has_connected_header(cell))
-            failures.undefined.push_back(
-                {cell.cell->object_id, "a TD references undefined header(s) " + *entry->second +
-                                           " and its headers cannot be determined algorithmically"});
+            failures.undefined.push_back({cell.cell->object_id, &*entry->second});
     }
     return failures;
 }
@@ -432,7 +437,12 @@ std::optional<GridSpans> table_grid_spans(const TableRows& rows, size_t position
     return spans;
 }
 
-Result<const TableFindings*, PdfError> inspect_table(const Resolver& resolver, const pdf::Dictionary& table,
+RuleFailure undefined_headers_failure(const TableFindings::UndefinedHeaders& undefined) {
+    return {undefined.cell, "a TD references undefined header(s) " + *undefined.names +
+                                " and its headers cannot be determined algorithmically"};
+}
+
+Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const pdf::Dictionary& table,
                                                      const DirectKids& table_kids, const RoleMap& role_map,
                                                      TableMemory& memory) {
     if (auto found = memory.tables.find(&table); found != memory.tables.end()) return &found->second;

@@ -22,7 +22,9 @@
 #include "pdf/object.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,8 +61,20 @@ struct TableFindings {
     bool unequal_row_column_spans = false;
     std::vector<RuleFailure> cell_intersection;
     std::vector<RuleFailure> headers_without_scope;  // TDs without /Headers
-    std::vector<RuleFailure> headers_undefined;
+    // TDs naming undefined headers, each with the joined names. The names are
+    // held once per header list, however many tables share the cell.
+    struct UndefinedHeaders {
+        std::optional<PdfObjectId> cell;
+        const std::string* names;
+    };
+    std::vector<UndefinedHeaders> headers_undefined;
+    // Set once the findings went into the tree's lists: a later visit of the
+    // same table would add only findings the lists already hold.
+    bool recorded = false;
 };
+
+// The finding of a TD whose /Headers name headers the table does not have.
+RuleFailure undefined_headers_failure(const TableFindings::UndefinedHeaders& undefined);
 
 // What the table rules keep across the elements of one tree: the attributes
 // of each /A value and the findings of each Table dictionary, so that shared
@@ -74,6 +88,13 @@ struct TableMemory {
     std::unordered_map<const void*, CellSpans> spans;
     std::unordered_map<const void*, HeaderAttributes> header_attributes;
     std::unordered_map<const pdf::Dictionary*, TableFindings> tables;
+    // Each distinct set of header-cell identifiers, numbered, and the
+    // undefined entries of a header list against a numbered set (none when
+    // all are defined), so that tables sharing cells judge them once.
+    std::unordered_map<std::string, size_t> header_id_sets;
+    std::map<std::pair<const HeaderAttributes*, size_t>, std::optional<std::string>> undefined_headers;
+    // Undefined-header findings already made, by cell and names.
+    std::set<std::pair<std::optional<PdfObjectId>, const std::string*>> undefined_reported;
 };
 
 struct TableCell {
@@ -115,7 +136,7 @@ std::optional<GridSpans> table_grid_spans(const TableRows& rows, size_t position
 
 // The span, intersection and header findings of one Table element, worked out
 // at the first visit of its dictionary.
-Result<const TableFindings*, PdfError> inspect_table(const Resolver& resolver, const pdf::Dictionary& table,
+Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const pdf::Dictionary& table,
                                                      const DirectKids& table_kids, const RoleMap& role_map,
                                                      TableMemory& memory);
 

@@ -256,5 +256,25 @@ TEST(StructureElementRules, OverLongChainsInKidsAndAttributesEndTheRun) {
     }
 }
 
+TEST(StructureElementRules, FormsSharingAHugeClassListCostOneLookupPerClass) {
+    Tree t;
+    const size_t count = 200'000;
+    Entries classes;
+    std::vector<Object> names;
+    const Object no_role = t.doc.dictionary({{"O", t.name("Layout")}});
+    for (size_t n = 0; n < count; ++n) {
+        const std::string_view name = t.doc.store_bytes("c" + std::to_string(n));
+        classes.push_back({name, no_role});
+        names.push_back(t.name(name));
+    }
+    t.root_entries.push_back({"ClassMap", t.doc.dictionary(classes)});
+    const Object shared = t.stored(t.doc.array(names));
+    std::vector<Object> forms;
+    for (int n = 0; n < 1'000; ++n) forms.push_back(t.element("Form", {}, {{"C", shared}}));
+    auto summary = t.inspect(t.doc.array(forms));
+    ASSERT_TRUE(summary) << summary.error().to_string();
+    EXPECT_EQ(summary->form_children.size(), forms.size());
+}
+
 }  // namespace
 }  // namespace tessora::document_features

@@ -249,3 +249,46 @@ TEST(TableRules, UndefinedHeaderMessagesListTheNamesInOrder) {
 
 }  // namespace
 }  // namespace tessora::document_features
+
+namespace tessora::document_features {
+namespace {
+
+// Hostile sizes end in a report or a limit error, with work bounded by what
+// the walk visits.
+TEST(TableRules, AMillionCellsThroughSharedRowsAndCells) {
+    for (const size_t count : {size_t{1'000'000}, size_t{2'100'000}}) {
+        Tree t;
+        const Object cell = t.element("TD");
+        const Object row = t.element("TR", std::vector<Object>(1000, cell));
+        const Object table = t.element("Table", std::vector<Object>(1000, row));
+        SafetyLimits limits;
+        limits.max_object_count = count;
+        auto summary = t.inspect(table, limits);
+        if (count == 1'000'000) {
+            ASSERT_FALSE(summary);
+            EXPECT_EQ(summary.error().kind, PdfError::Kind::ObjectCountExceeded);
+        } else {
+            ASSERT_TRUE(summary) << summary.error().to_string();
+            EXPECT_EQ(fired(*summary), Fired{});
+        }
+    }
+}
+
+TEST(TableRules, TablesSharingOneHugeHeaderList) {
+    Tree t;
+    std::vector<Object> names(100'000, t.string("nobody"));
+    const Object shared_td = t.element(
+        "TD", {}, t.table_attributes({{"Headers", t.stored(t.doc.array(names))}}));
+    std::vector<Object> tables;
+    for (int n = 0; n < 2'000; ++n) {
+        const Object header_row = t.element("TR", {t.element("TH")});
+        tables.push_back(t.element("Table", {header_row, t.element("TR", {shared_td})}));
+    }
+    auto summary = t.inspect(t.doc.array(tables));
+    ASSERT_TRUE(summary) << summary.error().to_string();
+    ASSERT_EQ(summary->table_headers_undefined.size(), 1u);
+    EXPECT_EQ(summary->table_headers_undefined[0].object_id, id_of(shared_td));
+}
+
+}  // namespace
+}  // namespace tessora::document_features
