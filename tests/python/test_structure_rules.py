@@ -124,3 +124,18 @@ def test_a_table_with_spans_of_two_to_the_31_is_a_report_not_a_crash():
     report, _ = validate(lambda tree: [tree.el(b"Table", [tree.el(b"TR", [
         tree.el(b"TD", extra=b"/A << /O /Table /ColSpan 2147483648 /RowSpan 2147483648 >>"), tree.el(b"TD")])])])
     assert report.is_compliant
+
+
+def test_structure_type_names_and_language_tags_under_pdfa():
+    from test_end_to_end import TAGGED, pdfa_xmp
+
+    def tagged(metadata, element_extra):
+        objects = (b"<< /Type /StructTreeRoot /K [8 0 R] >>",
+                   b"<< /Type /StructElem /P 7 0 R " + element_extra + b" >>")
+        return _tessora.validate_pdf_bytes(document(metadata, TAGGED, more_objects=objects))
+
+    assert failures(tagged(pdfa_xmp(b"2", b"B"), b"/S /#C3#28")) == [("PDFA2B-UNICODE-NAME-001", 8)]
+    # Subtags with digits after the first are PDF/A-2 and PDF/A-3 language tags, not PDF/A-1 ones.
+    assert failures(tagged(pdfa_xmp(b"1", b"A"), b"/S /P /Lang (de-1996)")) == [("PDFA1A-LANG-001", 8)]
+    assert failures(tagged(pdfa_xmp(b"2", b"A"), b"/S /P /Lang (de-1996)")) == []
+    assert failures(tagged(pdfa_xmp(b"3", b"A"), b"/S /P /Lang (1996)")) == [("PDFA3A-LANG-001", 8)]
