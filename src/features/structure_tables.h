@@ -6,11 +6,12 @@
 // Grids are bounded. A table is laid out only while its grid (rows, row-span
 // overhang included, times columns; or the column-end list of the span test)
 // holds at most max_object_count positions, and all tables of one tree share
-// an allowance of 64 positions or header entries per max_object_count: a
-// /ColSpan or /RowSpan of 2^31 on one cell, or many tables sharing one huge
-// cell, cannot make the work outgrow the cells and kids the walk visits. A
-// table beyond either bound is one the rules cannot lay out: no span,
-// intersection or header findings for it.
+// one allowance of 64 × max_object_count positions scanned and header names
+// compared. So a /ColSpan or /RowSpan of 2^31 on one cell, or many tables
+// sharing one huge cell, cannot make the work outgrow the kids the walk may
+// visit. A table beyond either bound is one the rules cannot lay out: no span,
+// intersection or header findings for it. Grid positions hold cell indexes,
+// never copies of cells or of their header lists.
 #pragma once
 
 #include "base/result.h"
