@@ -46,6 +46,7 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     // The kind checks that read only the dictionary join here, in this order:
     // TrueType encodings and cmaps, Type 1 subset character sets, composite
     // fonts with their CMaps.
+    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, render_mode));
 
     bool embedded = false;
     if (subtype != "Type3" && subtype != "Type0") {
