@@ -80,7 +80,7 @@ struct Scanner {
     // ToUnicode CMaps (null: malformed), CIDFont programs.
     std::map<const pdf::Stream*, std::shared_ptr<const std::string>> cid_stream_bytes;
     std::map<const pdf::Stream*, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
-    std::map<const pdf::Stream*, std::shared_ptr<const CidFontProgram>> cid_font_programs;
+    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
     // Verdicts of the programs already read, by stream and font-file key.
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
@@ -128,6 +128,16 @@ struct Scanner {
     // A font's /ToUnicode CMap, parsed once per stream; null when the entry is
     // missing, no stream or malformed.
     Result<std::shared_ptr<const UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
+    // A CIDFont program read once per stream: CIDFontType0C (`cff`) or sfnt.
+    Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
+    // The CIDs of rendered bytes through the font's /Encoding (as stored);
+    // none when the bytes do not decode as a whole.
+    Result<std::optional<std::vector<uint16_t>>, PdfError> cached_cids_for_rendered_bytes(const pdf::Object& encoding,
+                                                                                         std::string_view bytes);
+    // The CIDFontType0C checks of a Type 0 font's rendered CIDs (distinct, ascending).
+    Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
+                                                               std::span<const uint16_t> cids,
+                                                               std::optional<PdfObjectId> id, const std::string& label);
 
     // True when the font descriptor holds a font-file stream with a valid program.
     Result<bool, PdfError> font_is_embedded(const pdf::Dictionary& font);
