@@ -3,11 +3,11 @@
 // glyph check.
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
+#include "fonts/glyph_widths.h"
 #include "fonts/scanner.h"
 
 #include <algorithm>
 #include <bitset>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -125,7 +125,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
             const auto declared = widths.width_for(cid);
             if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
             const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
-            if (std::fabs(program_width - *declared) > 1.0)
+            if (widths_disagree(program_width, *declared))
                 findings.glyph_width.push_back(font_failure(
                     use.object_id, use.label,
                     cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
