@@ -81,12 +81,12 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
         const bool is_date = key == "CreationDate" || key == "ModDate";
         std::string text;
         if (value->is_string()) {
-            text = decode_orvane_pdf_string(value->bytes);
+            text = object_description::decode_text_string(value->bytes);
             if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (is_date) {
             continue;
         } else {
-            text = orvane_object_string(*value);
+            text = object_description::object_notation(*value);
         }
         summary.info.insert_or_assign(std::string(key), std::move(text));
     }

@@ -138,7 +138,9 @@ TEST(EndToEnd, MinimalConformingDocumentsPass) {
 TEST(EndToEnd, MinimalPdfUa1DocumentPasses) {
     Fixture f;
     f.xmp = pdfua_xmp();
-    f.catalog_extra = "/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >>";
+    f.catalog_extra =
+        "/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >> "
+        "/StructTreeRoot << /Type /StructTreeRoot >>";
     const auto bytes = build(f);
     const ValidationReport r = validate(bytes, std::nullopt);
     EXPECT_EQ(r.profile, PdfUa1);
