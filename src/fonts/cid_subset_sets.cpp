@@ -82,15 +82,12 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, c
 Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
     for (const auto& [key, use] : fonts) {
         if (!use.visible || use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Object* encoding = resolved->dictionary->find("Encoding");
-        if (!encoding) continue;
-        TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
-        if (!cids) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, *resolved->dictionary));
+        TESSORA_TRY(rendered, rendered_cids(use));
+        if (!rendered) continue;
+        TESSORA_TRY(subset, subset_cid_set(*this, *rendered->font));
         if (!subset) continue;
-        const bool all_flagged = std::all_of(cids->begin(), cids->end(),
+        const std::vector<uint16_t>& cids = rendered->cids;
+        const bool all_flagged = std::all_of(cids.begin(), cids.end(),
                                              [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
         if (!all_flagged)
             findings.cid_subset_cidset.push_back(

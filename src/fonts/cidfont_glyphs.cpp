@@ -77,20 +77,27 @@ Result<std::optional<std::vector<uint16_t>>, PdfError> Scanner::cached_cids_for_
     return decoder.decode(bytes);
 }
 
+Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const FontUse& use) {
+    TESSORA_TRY(resolved, resolver.resolve(use.object));
+    if (!resolved || !resolved->is_dictionary()) return std::optional<RenderedCids>{};
+    const pdf::Object* encoding = resolved->dictionary->find("Encoding");
+    if (!encoding) return std::optional<RenderedCids>{};
+    TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
+    if (!cids) return std::optional<RenderedCids>{};
+    return std::optional<RenderedCids>(RenderedCids{resolved->dictionary, std::move(*cids)});
+}
+
 Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Object* encoding = resolved->dictionary->find("Encoding");
-        if (!encoding) continue;
-        TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
-        if (!cids) continue;
-        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, *resolved->dictionary));
+        TESSORA_TRY(rendered, rendered_cids(use));
+        if (!rendered) continue;
+        const std::vector<uint16_t>& cids = rendered->cids;
+        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, *rendered->font));
         if (!descendant) continue;
         TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
         if (subtype == "CIDFontType0") {
-            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, distinct_cids(*cids), use.object_id,
+            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, distinct_cids(cids), use.object_id,
                                                                  use.label));
             continue;
         }
@@ -108,7 +115,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
         TESSORA_TRY(map, cid_to_gid_map(*map_entry));
         TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
 
-        for (uint16_t cid : distinct_cids(*cids)) {
+        for (uint16_t cid : distinct_cids(cids)) {
             if (cid == 0) {
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
                 continue;

@@ -63,6 +63,12 @@ struct FontUse {
 
 struct CidFontProgram;
 
+// A recorded Type 0 font's dictionary with the CIDs its rendered bytes decode to.
+struct RenderedCids {
+    const pdf::Dictionary* font = nullptr;
+    std::vector<uint16_t> cids;
+};
+
 struct Scanner {
     explicit Scanner(const InspectionContext& context)
         : resolver(context.resolver()), limits(context.limits), streams(context.document, context.limits) {}
@@ -134,6 +140,9 @@ struct Scanner {
     // none when the bytes do not decode as a whole.
     Result<std::optional<std::vector<uint16_t>>, PdfError> cached_cids_for_rendered_bytes(const pdf::Object& encoding,
                                                                                          std::string_view bytes);
+    // None when the font does not resolve to a dictionary, has no /Encoding,
+    // or its rendered bytes do not decode as a whole.
+    Result<std::optional<RenderedCids>, PdfError> rendered_cids(const FontUse& use);
     // The CIDFontType0C checks of a Type 0 font's rendered CIDs (distinct, ascending).
     Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
                                                                std::span<const uint16_t> cids,

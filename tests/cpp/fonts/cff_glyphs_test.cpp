@@ -14,13 +14,9 @@ using namespace test_cff;
 using test_fonts::add_text_object;
 using test_fonts::add_text_stream;
 using test_fonts::indirect_use;
+using test_fonts::font_messages;
 using test_fonts::inspect_fonts;
-
-std::vector<std::string> messages(const std::vector<RuleFailure>& failures) {
-    std::vector<std::string> texts;
-    for (const auto& failure : failures) texts.push_back(failure.message);
-    return texts;
-}
+using test_fonts::messages;
 
 // A name-keyed program: .notdef (width 300), A (500) and B (502).
 std::string type1c_program() {
@@ -32,7 +28,6 @@ std::string type1c_program() {
 }
 
 TEST(CffGlyphs, Type1CGlyphsByRenderedByte) {
-    const std::string prefix = "font object 5 0 ";
     struct Case {
         const char* name;
         std::string encoding;
@@ -59,12 +54,8 @@ TEST(CffGlyphs, Type1CGlyphsByRenderedByte) {
         test_support::finish_document(doc);
         auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
         ASSERT_TRUE(summary) << c.name;
-        std::vector<std::string> presence;
-        for (const auto& text : c.presence) presence.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->type1_glyph_presence), presence) << c.name;
-        std::vector<std::string> widths;
-        for (const auto& text : c.widths) widths.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->glyph_width), widths) << c.name;
+        EXPECT_EQ(messages(summary->type1_glyph_presence), font_messages("font object 5 0", c.presence)) << c.name;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
         // The .notdef pass of rendered bytes finds a .notdef name as well.
         EXPECT_EQ(summary->notdef_glyph.size(), 2 * c.notdef) << c.name;
     }
@@ -83,7 +74,6 @@ std::string cid_program() {
 }
 
 TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
-    const std::string prefix = "font object 5 0 ";
     struct Case {
         const char* name;
         std::string program;
@@ -112,12 +102,8 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         test_support::finish_document(doc);
         auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
         ASSERT_TRUE(summary) << c.name;
-        std::vector<std::string> presence;
-        for (const auto& text : c.presence) presence.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->truetype_glyph_presence), presence) << c.name;
-        std::vector<std::string> widths;
-        for (const auto& text : c.widths) widths.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->glyph_width), widths) << c.name;
+        EXPECT_EQ(messages(summary->truetype_glyph_presence), font_messages("font object 5 0", c.presence)) << c.name;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
         // The .notdef pass of rendered CIDs finds CID 0 as well.
         EXPECT_EQ(summary->notdef_glyph.size(), 2 * c.notdef) << c.name;
     }

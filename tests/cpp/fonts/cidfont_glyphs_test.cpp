@@ -14,7 +14,9 @@ namespace {
 using test_fonts::add_text_object;
 using test_fonts::add_text_stream;
 using test_fonts::indirect_use;
+using test_fonts::font_messages;
 using test_fonts::inspect_fonts;
+using test_fonts::messages;
 
 // Two-byte Identity-H codes of the CIDs.
 std::string shown_cids(std::initializer_list<uint16_t> cids) {
@@ -57,14 +59,7 @@ pdf::Document cid_document(const CidFont& font) {
     return doc;
 }
 
-std::vector<std::string> messages(const std::vector<RuleFailure>& failures) {
-    std::vector<std::string> texts;
-    for (const auto& failure : failures) texts.push_back(failure.message);
-    return texts;
-}
-
 TEST(CidFontGlyphs, PresenceNotdefAndWidthsOfCidFontType2) {
-    const std::string prefix = "font object 5 0 ";
     struct Case {
         const char* name;
         CidFont font;
@@ -98,12 +93,8 @@ TEST(CidFontGlyphs, PresenceNotdefAndWidthsOfCidFontType2) {
         ASSERT_TRUE(summary) << c.name;
         const bool renders_cid_0 = c.shown.size() >= 2 && c.shown[0] == 0 && c.shown[1] == 0;
         EXPECT_EQ(summary->notdef_glyph.size(), c.notdef + (renders_cid_0 ? 1 : 0)) << c.name;
-        std::vector<std::string> presence;
-        for (const auto& text : c.presence) presence.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->truetype_glyph_presence), presence) << c.name;
-        std::vector<std::string> widths;
-        for (const auto& text : c.widths) widths.push_back(prefix + text);
-        EXPECT_EQ(messages(summary->glyph_width), widths) << c.name;
+        EXPECT_EQ(messages(summary->truetype_glyph_presence), font_messages("font object 5 0", c.presence)) << c.name;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
     }
 }
 
