@@ -168,5 +168,28 @@ TEST(UnicodeCmap, ValidUnicodeBytes) {
     EXPECT_FALSE(valid_unicode_bytes(hex("0041 D83D")));
 }
 
+// Hostile text costs a parse failure at worst: every prefix of a CMap with
+// overlapping ranges, long codes and surrogates parses or not, and what parses
+// answers every lookup.
+TEST(UnicodeCmap, EveryTruncationParsesOrFails) {
+    const std::string text =
+        "/CIDInit /ProcSet findresource begin\n3 beginbfrange <0000> <00FF> <D83DDE00> <0010> <0020> <0041>\n"
+        "<FFFFFFFFFFFFFFFE> <FFFFFFFFFFFFFFFF> <FFFE> endbfrange\n2 beginbfchar <0011> <0000> <00> <FEFF> endbfchar\n"
+        "1 beginbfrange <0000> <0003> <00410042FFFE> endbfrange end";
+    size_t parsed = 0;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const auto cmap = UnicodeCmap::parse(std::string_view(text).substr(0, length));
+        parsed += cmap.has_value();
+        if (!cmap) continue;
+        for (const char* code : {"0000", "0011", "00FF", "0100", "00", "FFFFFFFFFFFFFFFF", "0003"}) {
+            const auto destination = destination_of(*cmap, code);
+            if (destination) {
+                EXPECT_TRUE(valid_unicode_bytes(*destination)) << length;
+            }
+        }
+    }
+    EXPECT_GT(parsed, 50u);
+}
+
 }  // namespace
 }  // namespace tessora::font_embedding

@@ -1,5 +1,6 @@
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
+#include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,27 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         EXPECT_EQ(summary->unicode_value, c.expected.reserved ? reserved : std::vector<RuleFailure>{}) << c.name;
         EXPECT_EQ(summary->unicode_value_pdfua1, c.expected.reserved_pdfua1 ? reserved : std::vector<RuleFailure>{})
             << c.name;
+    }
+}
+
+// A ToUnicode stream past the decoded-size limit ends the inspection, whichever
+// check reads it first: the rendered-text check, or the value check of a font
+// used invisibly only.
+TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
+    std::string cmap = "1 beginbfchar <41> <0041> endbfchar";
+    cmap.resize(2000, ' ');
+    for (int64_t render_mode : {0, 3}) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test::flate_compress(cmap));
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
+        test_support::finish_document(doc);
+        SafetyLimits limits;
+        limits.max_decoded_stream_size = 1999;
+        auto summary = inspect_fonts(doc, {indirect_use(5, render_mode, "A")}, limits);
+        ASSERT_FALSE(summary) << render_mode;
+        EXPECT_EQ(summary.error(), PdfError::font_program_too_large(1999));
+        limits.max_decoded_stream_size = 2000;
+        EXPECT_TRUE(inspect_fonts(doc, {indirect_use(5, render_mode, "A")}, limits)) << render_mode;
     }
 }
 
