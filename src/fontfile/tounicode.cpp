@@ -232,10 +232,11 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
 }
 
 std::optional<std::string> UnicodeCmap::destination(std::string_view code) const {
-    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), code, [this](std::string_view c, const Piece& p) {
+    auto before = [this](std::string_view c, const Piece& p) {
         if (c.size() != p.source_length) return c.size() < p.source_length;
         return c < slice(p.low, p.source_length);
-    });
+    };
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), code, before);
     if (after == pieces_.begin()) return std::nullopt;
     const Piece& piece = *std::prev(after);
     if (piece.source_length != code.size() || code > slice(piece.high, piece.source_length)) return std::nullopt;

@@ -55,7 +55,9 @@ private:
         uint32_t destination_length = 0;
     };
 
-    std::string_view slice(size_t offset, size_t length) const { return std::string_view(bytes_).substr(offset, length); }
+    std::string_view slice(size_t offset, size_t length) const {
+        return std::string_view(bytes_).substr(offset, length);
+    }
 
     std::string bytes_;  // every code and destination the pieces name
     std::vector<Piece> pieces_;  // by source length, then low code

@@ -51,10 +51,12 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
             if (!rendered.test(code)) continue;
             // The reader's lookup by name is already the lowest glyph of that name.
             const auto name = encoding.glyph_name(uint8_t(code));
-            const auto glyph = name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
+            const auto glyph =
+                name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
             if (!glyph) {
-                findings.type1_glyph_presence.push_back(font_failure(
-                    use.object_id, use.label, "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
+                findings.type1_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
                 continue;
             }
             if (*glyph == 0)

@@ -36,7 +36,8 @@ CidWidths::CidWidths(std::optional<double> default_width, std::vector<WGroup> gr
         const WGroup& group = groups_[index];
         if (group.is_list && group.list.empty()) continue;
         const uint32_t low = group.first;
-        const uint32_t high = group.is_list ? std::min<uint32_t>(low + uint32_t(group.list.size()) - 1, kMaxCid) : group.last;
+        const uint32_t high =
+            group.is_list ? std::min<uint32_t>(low + uint32_t(group.list.size()) - 1, kMaxCid) : group.last;
         if (high < low) continue;  // a backward range holds no CID
         auto it = covered.upper_bound(low);
         if (it != covered.begin() && std::prev(it)->second >= low) --it;
@@ -57,8 +58,8 @@ CidWidths::CidWidths(std::optional<double> default_width, std::vector<WGroup> gr
 }
 
 std::optional<double> CidWidths::width_for(uint16_t cid) const {
-    const auto after =
-        std::upper_bound(pieces_.begin(), pieces_.end(), uint32_t(cid), [](uint32_t c, const Piece& p) { return c < p.low; });
+    auto before = [](uint32_t c, const Piece& p) { return c < p.low; };
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), uint32_t(cid), before);
     if (after != pieces_.begin() && std::prev(after)->high >= cid) {
         const WGroup& group = groups_[std::prev(after)->group];
         return group.is_list ? group.list[cid - group.first] : std::optional<double>(group.width);

@@ -123,8 +123,8 @@ Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
             source = {program, {}};
         }
         if (!every_program_cid_flagged(source, *subset->bitmap))
-            findings.cid_subset_cidset_pdfua1.push_back(
-                font_failure(use.object_id, use.label, "does not identify every CID present in its embedded font program"));
+            findings.cid_subset_cidset_pdfua1.push_back(font_failure(
+                use.object_id, use.label, "does not identify every CID present in its embedded font program"));
     }
     return {};
 }

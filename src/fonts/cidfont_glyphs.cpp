@@ -124,8 +124,9 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
             if (!glyph) continue;
             if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
             if (!face.glyph_count || *glyph >= *face.glyph_count) {
-                findings.truetype_glyph_presence.push_back(font_failure(
-                    use.object_id, use.label, "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
+                findings.truetype_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
                 continue;
             }
             const auto advance = face.glyph_hor_advance(*glyph);

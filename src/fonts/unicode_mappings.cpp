@@ -38,7 +38,8 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
                                           std::string_view rendered_bytes) {
     std::set<std::string_view> standard_names;
     for (unsigned code = 0; code < 256; ++code)
-        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code))) standard_names.insert(*name);
+        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code)))
+            standard_names.insert(*name);
 
     TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
     if (descriptor) {
@@ -71,8 +72,9 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
 }
 
 bool is_adobe_cjk_collection(const CidSystemInfo& info) {
+    const std::string& ordering = info.ordering;
     return info.registry == "Adobe" &&
-           (info.ordering == "GB1" || info.ordering == "CNS1" || info.ordering == "Japan1" || info.ordering == "Korea1");
+           (ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1");
 }
 
 // True when the font needs no ToUnicode CMap.

@@ -152,8 +152,9 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
             if (found) break;
         }
         if (found)
-            findings.unicode_pua_actual_text.push_back(font_failure(
-                use.object_id, use.label, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+            findings.unicode_pua_actual_text.push_back(
+                font_failure(use.object_id, use.label,
+                             "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
     }
     return {};
 }
