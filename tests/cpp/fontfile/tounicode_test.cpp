@@ -16,7 +16,8 @@ std::string hex(std::string_view text) {
     for (char c : text)
         if (c != ' ') digits.push_back(c);
     std::string bytes;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr,
+        16)));
     return bytes;
 }
 
@@ -35,7 +36,8 @@ TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
         std::vector<Lookup> lookups;
     };
     const Case cases[] = {
-        {"bfchar", "1 beginbfchar <41> <0041> endbfchar", {{"41", "0041"}, {"42", std::nullopt}, {"0041", std::nullopt}}},
+        {"bfchar", "1 beginbfchar <41> <0041> endbfchar", {{"41", "0041"}, {"42", std::nullopt}, {"0041",
+         std::nullopt}}},
         {"incrementing bfrange with carry", "1 beginbfrange <20> <21> <00FF> endbfrange",
          {{"20", "00FF"}, {"21", "0100"}, {"22", std::nullopt}, {"1F", std::nullopt}}},
         {"carry past a destination's first byte is dropped", "1 beginbfrange <00> <01> <FFFF> endbfrange",
@@ -64,7 +66,8 @@ TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
         const auto cmap = UnicodeCmap::parse(c.text);
         ASSERT_TRUE(cmap) << c.name;
         for (const auto& lookup : c.lookups) {
-            const auto expected = lookup.destination ? std::optional<std::string>(hex(*lookup.destination)) : std::nullopt;
+            const auto expected =
+                lookup.destination ? std::optional<std::string>(hex(*lookup.destination)) : std::nullopt;
             EXPECT_EQ(destination_of(*cmap, lookup.code), expected) << c.name << " code " << lookup.code;
         }
     }
@@ -108,7 +111,8 @@ TEST(UnicodeCmap, OnlyDestinationsNoLaterEntryReplacesAreJudged) {
         {"U+FFFE inside a range", "1 beginbfrange <00> <FF> <FF00> endbfrange", true, true},
         {"U+FFFF is not reserved", "1 beginbfchar <01> <FFFF> endbfchar", true, false},
         {"a range that wraps to U+0000", "1 beginbfrange <00> <01> <FFFF> endbfrange", true, true},
-        {"a reserved value that a later entry replaces", "1 beginbfchar <01> <0000> endbfchar 1 beginbfchar <01> <0041> endbfchar",
+        {"a reserved value that a later entry replaces",
+         "1 beginbfchar <01> <0000> endbfchar 1 beginbfchar <01> <0041> endbfchar",
          true, false},
         {"a reserved range end replaced by a later range",
          "1 beginbfrange <00> <02> <FEFD> endbfrange 1 beginbfrange <02> <03> <0041> endbfrange", true, false},

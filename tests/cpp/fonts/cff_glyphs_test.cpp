@@ -38,7 +38,8 @@ TEST(CffGlyphs, Type1CGlyphsByRenderedByte) {
     };
     const Case cases[] = {
         {"a glyph whose width agrees", "", "AAA", {}, {}, 0},
-        {"a width two units off", "", "B", {}, {"has rendered byte 66 width 502.000 in its embedded Type1C program but 500.000 in /Widths"}, 0},
+        {"a width two units off", "", "B", {},
+         {"has rendered byte 66 width 502.000 in its embedded Type1C program but 500.000 in /Widths"}, 0},
         {"a glyph the program lacks", "", "C", {"has no embedded Type1C glyph for rendered byte 67"}, {}, 0},
         {"a byte without a name: the program's own encoding", "/Encoding << /Differences [66 /A] >>", "B", {}, {}, 0},
         {"a byte named .notdef: width still compared", "/Encoding << /Differences [65 /.notdef] >>", "A", {},
@@ -87,7 +88,8 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         {"the lowest glyph of a CID gives its width", cid_program(), cid7 + cid7, {}, {}, 0},
         {"a width off", cid_program(), cid9,
          {}, {"has rendered CID 9 width 410.000 in its embedded CIDFontType0C program but 300.000 in /W or /DW"}, 0},
-        {"a CID the program lacks", cid_program(), cid8, {"has no embedded CIDFontType0C glyph for rendered CID 8"}, {}, 0},
+        {"a CID the program lacks", cid_program(), cid8, {"has no embedded CIDFontType0C glyph for rendered CID 8"},
+         {}, 0},
         {"CID 0 is only .notdef", cid_program(), cid0, {}, {}, 1},
         {"a name-keyed program maps no CID", type1c_program(), cid7 + cid0,
          {"has no embedded CIDFontType0C glyph for rendered CID 7"}, {}, 1},
@@ -98,7 +100,8 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
         add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 7 0 R "
                                 "/W [7 [500] 9 9 300] >>");
-        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
         test_support::finish_document(doc);
         auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
         ASSERT_TRUE(summary) << c.name;

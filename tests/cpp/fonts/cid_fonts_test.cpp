@@ -99,7 +99,8 @@ pdf::Document composite_document(const std::string& descendant_entries, const st
     pdf::Document doc;
     add_text_stream(doc, 20, "<< >>", test_fonts::minimal_face());
     add_text_stream(doc, 21, "<< >>", "\xFF");
-    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+    add_text_object(doc, 5,
+        "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
     add_text_object(doc, 6, "<< /Type /Font /FontDescriptor 7 0 R " + descendant_entries + " >>");
     add_text_object(doc, 7, "<< /Type /FontDescriptor " + descriptor_entries + " >>");
     test_support::finish_document(doc);

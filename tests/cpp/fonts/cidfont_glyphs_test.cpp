@@ -51,7 +51,8 @@ pdf::Document cid_document(const CidFont& font) {
     add_text_stream(doc, 20, "<< >>",
                     test_fonts::truetype_face({}, font.glyph_count, font.advances, font.units_per_em));
     add_text_stream(doc, 21, "<< >>", font.table);
-    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+    add_text_object(doc, 5,
+        "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
     add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + font.base_font +
                                 " /FontDescriptor 7 0 R " + font.descendant_entries + " >>");
     add_text_object(doc, 7, "<< /Type /FontDescriptor " + font.descriptor_entries + " >>");
@@ -74,17 +75,23 @@ TEST(CidFontGlyphs, PresenceNotdefAndWidthsOfCidFontType2) {
          {"has rendered CID 5 width 600.000 in its embedded CIDFontType2 program but 700.000 in /DW"}},
         {"a table mapping CID 3 to glyph 0 still checks glyph 0's width",
          cid_font("/CIDToGIDMap 21 0 R /DW 900", "F", "/FontFile2 20 0 R", 6, {1000, 500}, 1000, std::string(8, '\0')),
-         shown_cids({3}), 1, {}, {"has rendered CID 3 width 1000.000 in its embedded CIDFontType2 program but 900.000 in /DW"}},
-        {"a table too short for the CID", cid_font("/CIDToGIDMap 21 0 R /DW 1", "F", "/FontFile2 20 0 R", 6, {1000}, 1000, std::string("\0\1", 2)),
+         shown_cids({3}), 1, {},
+             {"has rendered CID 3 width 1000.000 in its embedded CIDFontType2 program but 900.000 in /DW"}},
+        {"a table too short for the CID", cid_font("/CIDToGIDMap 21 0 R /DW 1", "F", "/FontFile2 20 0 R", 6, {1000},
+         1000, std::string("\0\1", 2)),
          shown_cids({9}), 0, {}, {}},
         {"within one unit", cid_font("/CIDToGIDMap /Identity /W [5 5 500]", "F", "/FontFile2 20 0 R", 6, {1025}, 2048),
          shown_cids({5}), 0, {}, {}},
-        {"more than one unit apart", cid_font("/CIDToGIDMap /Identity /W [5 5 499]", "F", "/FontFile2 20 0 R", 6, {1025}, 2048),
-         shown_cids({5}), 0, {}, {"has rendered CID 5 width 500.488 in its embedded CIDFontType2 program but 499.000 in /DW"}},
+        {"more than one unit apart", cid_font("/CIDToGIDMap /Identity /W [5 5 499]", "F", "/FontFile2 20 0 R", 6,
+         {1025}, 2048),
+         shown_cids({5}), 0, {},
+             {"has rendered CID 5 width 500.488 in its embedded CIDFontType2 program but 499.000 in /DW"}},
         {"no /DW and outside /W", cid_font("/CIDToGIDMap /Identity /W [1 1 5]"), shown_cids({5}), 0, {}, {}},
-        {"/W read no further than a bad entry", cid_font("/CIDToGIDMap /Identity /W [1 [5] 2.5] /DW 1"), shown_cids({5}), 0, {}, {}},
+        {"/W read no further than a bad entry", cid_font("/CIDToGIDMap /Identity /W [1 [5] 2.5] /DW 1"),
+         shown_cids({5}), 0, {}, {}},
         {"no /CIDToGIDMap: nothing from this pass", cid_font("/DW 1"), shown_cids({0, 5, 9}), 0, {}, {}},
-        {"a program that does not parse", cid_font("/CIDToGIDMap /Identity /DW 1", "F", "/FontFile2 21 0 R"), shown_cids({5}), 0,
+        {"a program that does not parse", cid_font("/CIDToGIDMap /Identity /DW 1", "F", "/FontFile2 21 0 R"),
+         shown_cids({5}), 0,
          {}, {}},
     };
     for (const auto& c : cases) {
@@ -110,20 +117,24 @@ TEST(CidFontGlyphs, CidSetsOfSubsets) {
     const std::string subset = "ABCDEF+F";
     const std::string with_cid_set = "/FontFile2 20 0 R /CIDSet 21 0 R";
     const Case cases[] = {
-        {"CID 9 beyond the bit string", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 2, {500}, 1000, "\x40"),
+        {"CID 9 beyond the bit string", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 2, {500}, 1000,
+         "\x40"),
          shown_cids({1, 9}), 0, true, false},
-        {"CID 0 needs no bit", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 2, {500}, 1000, "\x40"), shown_cids({0}), 0,
+        {"CID 0 needs no bit", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 2, {500}, 1000, "\x40"),
+         shown_cids({0}), 0,
          false, false},
         {"not a subset: no check", cid_font("/CIDToGIDMap /Identity", "F", with_cid_set, 6, {500}, 1000, "\x40"),
          shown_cids({1, 9}), 0, false, false},
-        {"first used invisibly: only the program check", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 6, {500}, 1000, "\x40"),
+        {"first used invisibly: only the program check", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 6,
+         {500}, 1000, "\x40"),
          shown_cids({1, 9}), 3, false, true},
         {"every program CID flagged", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 4, {500}, 1000, "\x70"),
          shown_cids({1}), 0, false, false},
         {"program CID 3 unflagged", cid_font("/CIDToGIDMap /Identity", subset, with_cid_set, 4, {500}, 1000, "\x60"),
          shown_cids({2}), 0, false, true},
         {"a table names the program CIDs",
-         cid_font("/CIDToGIDMap 22 0 R", subset, with_cid_set, 4, {500}, 1000, "\x50"), shown_cids({1}), 0, false, false},
+         cid_font("/CIDToGIDMap 22 0 R", subset, with_cid_set, 4, {500}, 1000, "\x50"), shown_cids({1}), 0, false,
+             false},
     };
     for (const auto& c : cases) {
         pdf::Document doc = cid_document(c.font);

@@ -51,19 +51,23 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
     const std::string type0 = "/Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H ";
     const Case cases[] = {
         {"WinAnsi with no differences needs no CMap", type1 + "/Encoding /WinAnsiEncoding", "AB", 0, {}},
-        {"MacExpert with an empty /Differences", type1 + "/Encoding << /BaseEncoding /MacExpertEncoding /Differences [] >>",
+        {"MacExpert with an empty /Differences",
+         type1 + "/Encoding << /BaseEncoding /MacExpertEncoding /Differences [] >>",
          "AB", 0, {}},
         {"differences need a CMap", type1 + differences, "AB", 0, {{missing}}},
-        {"TrueType with StandardEncoding", "/Type /Font /Subtype /TrueType /Encoding /StandardEncoding", "A", 0, {{missing}}},
+        {"TrueType with StandardEncoding", "/Type /Font /Subtype /TrueType /Encoding /StandardEncoding", "A", 0,
+         {{missing}}},
         {"a standard /CharSet exempts a Type 1 font", type1 + differences + "/FontDescriptor 40 0 R", "AB", 0, {}},
         {"a /CharSet of mixed names does not", type1 + differences + "/FontDescriptor 41 0 R", "AB", 0, {{missing}}},
         {"rendered Symbol glyph names exempt", type1 + "/Encoding << /Differences [65 /alpha /beta] >>", "AB", 0, {}},
         {"one Latin name among Symbol names does not", type1 + "/Encoding << /Differences [65 /alpha /B] >>", "AB", 0,
          {{missing}}},
-        {"Type 3 glyph names from /Differences", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>", "A",
+        {"Type 3 glyph names from /Differences", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>",
+         "A",
          0, {{missing}, true}},
         {"Type 3 without an encoding dictionary", "/Type /Font /Subtype /Type3", "A", 0, {{missing}}},
-        {"an unresolved entry", type1 + differences + "/ToUnicode 99 0 R", "A", 0, {{"has an unresolved ToUnicode entry"}}},
+        {"an unresolved entry", type1 + differences + "/ToUnicode 99 0 R", "A", 0,
+         {{"has an unresolved ToUnicode entry"}}},
         {"a name instead of a stream", type1 + differences + "/ToUnicode /Identity-H", "A", 0,
          {{"has a ToUnicode entry that is not a CMap stream"}}},
         {"a malformed CMap", type1 + differences + "/ToUnicode 22 0 R", "A", 0, {{"has a malformed ToUnicode CMap"}}},
@@ -113,7 +117,8 @@ TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
     for (int64_t render_mode : {0, 3}) {
         pdf::Document doc;
         add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test::flate_compress(cmap));
-        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
         test_support::finish_document(doc);
         SafetyLimits limits;
         limits.max_decoded_stream_size = 1999;
@@ -169,7 +174,8 @@ TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
     for (const auto& c : cases) {
         pdf::Document doc;
         add_text_stream(doc, 20, "<< >>", "1 beginbfchar <41> <" + c.to_unicode + "> endbfchar");
-        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
         uint32_t number = 50;
         for (const auto& element : c.elements) add_text_object(doc, number++, element);
         test_support::finish_document(doc);
@@ -189,11 +195,13 @@ TEST(UnicodeValues, PrivateUseTextOfCompositeFonts) {
     add_text_stream(doc, 20, "<< >>", "1 beginbfrange <0041> <0042> <E000> endbfrange");
     add_text_object(doc, 31, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>");
     add_text_object(doc, 5,
-                    "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [31 0 R] /ToUnicode 20 0 R >>");
+                    "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [31 0 R] "
+                    "/ToUnicode 20 0 R >>");
     add_text_object(doc, 6, "<< /Type /Font /Subtype /Type0 /DescendantFonts [31 0 R] /ToUnicode 20 0 R >>");
     test_support::finish_document(doc);
     const std::string shown("\0B", 2);
-    auto summary = inspect_fonts(doc, {indirect_use(5, 0, shown, {run(shown)}), indirect_use(6, 0, shown, {run(shown)})});
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, shown, {run(shown)}), indirect_use(6, 0, shown,
+        {run(shown)})});
     ASSERT_TRUE(summary);
     ASSERT_EQ(summary->unicode_pua_actual_text.size(), 1u);
     EXPECT_EQ(summary->unicode_pua_actual_text[0].object_id, (PdfObjectId{5, 0}));
