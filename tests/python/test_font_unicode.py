@@ -1,0 +1,48 @@
+"""A PDF/UA-1 document whose Type 0 font shows codes through a ToUnicode CMap:
+one code missing from the CMap fails the Unicode mapping rule."""
+import pytest
+
+import _tessora
+from pdf_fixtures import build_pdf
+from test_end_to_end import PDFUA_XMP, UA_TAGGED, stream
+
+RULE = "PDFUA1-FONT-UNICODE-MAPPING-001"
+
+
+def type0_document(to_unicode):
+    content = b"/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td <00010002> Tj ET EMC"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + b">>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> "
+        b"/Contents 10 0 R /StructParents 0 >>",
+        stream(b"/Type /Metadata /Subtype /XML", PDFUA_XMP),
+        b"<< >>",
+        b"<< >>",
+        b"<< /Type /StructTreeRoot /K [8 0 R] >>",
+        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 >>",
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [11 0 R] "
+        b"/ToUnicode 12 0 R >>",
+        stream(b"", content),
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F "
+        b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>",
+        stream(b"", to_unicode),
+    ]
+    return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+COMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfrange <0001> <0002> <0041> endbfrange"
+INCOMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar <0001> <0041> endbfchar"
+
+
+@pytest.mark.parametrize("to_unicode, fails", [
+    (COMPLETE, False),
+    pytest.param(INCOMPLETE, True, marks=pytest.mark.xfail(
+        reason="needs content execution to record the font's shown codes", strict=False)),
+])
+def test_a_code_missing_from_to_unicode_fails_pdfua1(to_unicode, fails):
+    report = _tessora.validate_pdf_bytes(type0_document(to_unicode), _tessora.ValidationProfile.PDF_UA_1)
+    failures = [f for f in report.failures if f.rule_id == RULE]
+    assert len(failures) == (1 if fails else 0), report.failures
+    if fails:
+        assert failures[0].object_id.object_number == 9
