@@ -34,10 +34,10 @@ CidWidths::CidWidths(std::optional<double> default_width, std::vector<WGroup> gr
     std::map<uint32_t, uint32_t> covered;
     for (size_t index = 0; index < groups_.size(); ++index) {
         const WGroup& group = groups_[index];
-        if (group.is_list && group.list.empty()) continue;
+        if (group.is_list && group.list->empty()) continue;
         const uint32_t low = group.first;
         const uint32_t high =
-            group.is_list ? std::min<uint32_t>(low + uint32_t(group.list.size()) - 1, kMaxCid) : group.last;
+            group.is_list ? std::min<uint32_t>(low + uint32_t(group.list->size()) - 1, kMaxCid) : group.last;
         if (high < low) continue;  // a backward range holds no CID
         auto it = covered.upper_bound(low);
         if (it != covered.begin() && std::prev(it)->second >= low) --it;
@@ -62,7 +62,7 @@ std::optional<double> CidWidths::width_for(uint16_t cid) const {
     const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), uint32_t(cid), before);
     if (after != pieces_.begin() && std::prev(after)->high >= cid) {
         const WGroup& group = groups_[std::prev(after)->group];
-        return group.is_list ? group.list[cid - group.first] : std::optional<double>(group.width);
+        return group.is_list ? (*group.list)[cid - group.first] : std::optional<double>(group.width);
     }
     if (malformed_) return std::nullopt;
     return default_width_;
@@ -74,6 +74,7 @@ Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const pdf
 
     TESSORA_TRY(widths, resolver.array(cid_font, "W"));
     std::vector<WGroup> groups;
+    std::map<const pdf::Array*, std::shared_ptr<const WGroup::Widths>> lists_read;
     if (!widths) return CidWidths(default_width, std::move(groups), false);
     const pdf::Array& w = *widths;
     bool malformed = true;
@@ -88,15 +89,18 @@ Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const pdf
         if (!first || i + 1 == w.size()) break;
         TESSORA_TRY(second, resolver.resolve(w[i + 1]));
         if (second && second->is_array()) {
-            WGroup group{*first, 0, 0, {}, true};
             const pdf::Array& list = *second->array;
-            const size_t read = std::min(list.size(), kMaxListWidths);
-            group.list.reserve(read);
-            for (size_t k = 0; k < read; ++k) {
-                TESSORA_TRY(element, resolver.resolve(list[k]));
-                group.list.push_back(width_of(element));
+            auto& slots = lists_read[&list];
+            if (!slots) {
+                auto read = std::make_shared<WGroup::Widths>();
+                read->reserve(std::min(list.size(), kMaxListWidths));
+                for (size_t k = 0; k < std::min(list.size(), kMaxListWidths); ++k) {
+                    TESSORA_TRY(element, resolver.resolve(list[k]));
+                    read->push_back(width_of(element));
+                }
+                slots = std::move(read);
             }
-            groups.push_back(std::move(group));
+            groups.push_back(WGroup{*first, 0, 0, slots, true});
             if (list.size() > kMaxListWidths) break;
             i += 2;
             continue;

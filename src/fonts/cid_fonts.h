@@ -20,10 +20,14 @@ namespace tessora::font_embedding {
 // first CID on (a list element that is no number leaves its slot empty, so
 // the widths after it keep their CIDs).
 struct WGroup {
+    using Widths = std::vector<std::optional<double>>;
+
     uint16_t first = 0;
-    uint16_t last = 0;                        // range form only
-    double width = 0;                         // range form only
-    std::vector<std::optional<double>> list;  // list form only
+    uint16_t last = 0;  // range form only
+    double width = 0;   // range form only
+    // List form only. One array that /W names many times is read once and
+    // shared, so that /W [0 5 0 R 0 5 0 R ...] costs one copy of object 5.
+    std::shared_ptr<const Widths> list;
     bool is_list = false;
 };
 

@@ -71,6 +71,24 @@ TEST(CidWidths, HugeRangesAreNotExpanded) {
     EXPECT_EQ(widths->width_for(40000), 0.0);
 }
 
+// One list of 65,536 widths named 20,000 times by /W is read once.
+TEST(CidWidths, AListNamedManyTimesIsReadOnce) {
+    pdf::Document doc;
+    std::string list = "[";
+    for (int i = 0; i < 65536; ++i) list += "1 ";
+    add_text_object(doc, 5, list + "]");
+    std::string text = "<< /W [";
+    for (int i = 0; i < 20000; ++i) text += std::to_string(i) + " 5 0 R ";
+    const pdf::Object font = test_fonts::parse_object(doc, text + "] >>");
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    auto widths = parse_cid_widths(inspection.context(doc).resolver(), *font.as_dictionary());
+    ASSERT_TRUE(widths);
+    ASSERT_EQ(widths->groups().size(), 20000u);
+    EXPECT_EQ(widths->groups().front().list.get(), widths->groups().back().list.get());
+    EXPECT_EQ(widths->width_for(65535), 1.0);
+}
+
 TEST(CidToGidMap, GlyphForCid) {
     const auto table = std::make_shared<const std::string>(std::string("\x00\x05\x00\x00\x01\x02\x00\x07\xFF\xFF", 10));
     const CidToGidMap map{CidToGidMap::Kind::Table, table};
