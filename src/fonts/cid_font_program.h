@@ -1,5 +1,6 @@
-// An embedded CIDFont program as the CID glyph checks read it, parsed once
-// per stream and shared by the glyph pass and the /CIDSet pass.
+// An embedded CFF or sfnt program as the CID and CFF glyph checks read it,
+// parsed once per stream and shared by the glyph passes and the /CIDSet pass
+// (Type1C programs of simple fonts use the CFF half).
 #pragma once
 
 #include "fontfile/cff.h"

@@ -83,7 +83,7 @@ struct Scanner {
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
     // What the CID and Unicode checks learnt from each stream they decoded,
     // so that every pass reads a stream once: /CIDToGIDMap and /CIDSet bytes,
-    // ToUnicode CMaps (null: malformed), CIDFont programs.
+    // ToUnicode CMaps (null: malformed), CFF and sfnt programs.
     std::map<const pdf::Stream*, std::shared_ptr<const std::string>> cid_stream_bytes;
     std::map<const pdf::Stream*, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
     std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
@@ -134,7 +134,7 @@ struct Scanner {
     // A font's /ToUnicode CMap, parsed once per stream; null when the entry is
     // missing, no stream or malformed.
     Result<std::shared_ptr<const UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
-    // A CIDFont program read once per stream: CIDFontType0C (`cff`) or sfnt.
+    // A CFF (`cff`) or sfnt program read once per stream.
     Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
     // The CIDs of rendered bytes through the font's /Encoding (as stored);
     // none when the bytes do not decode as a whole.
