@@ -1,6 +1,7 @@
 #include "features/structure_tree.h"
 
 #include "core/object_resolution.h"
+#include "features/structure_elements.h"
 
 #include <algorithm>
 #include <array>
@@ -199,6 +200,7 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
     const pdf::Object* type = element.find("S");
     if (!type || !type->is_name()) return std::optional<ElementKids>{};
     tree.used_structure_types.insert(type->bytes);
+    TESSORA_TRY_VOID(inspect_element_rules(resolver, tree, element, element_id, context, type->bytes));
 
     const bool has_language = object_resolution::contains_key(element, "Lang") || context.has_language;
     if (!has_language) {
@@ -251,7 +253,8 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
     if (const pdf::Object* stored = root.find("RoleMap")) role_map = read_role_map(resolver, *stored);
     features.role_map_cycle = role_map.cycle;
     features.role_map_standard_remapped = role_map.standard_remapped;
-    StructureTreeSummary tree(features, role_map);
+    ElementRuleMemory element_rules(limits.max_object_count);
+    StructureTreeSummary tree(features, role_map, element_rules);
 
     if (const pdf::Object* root_kids = root.find("K")) {
         // The structure elements on the current path: meeting one again means
@@ -311,6 +314,7 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
         }
     }
 
+    finish_element_rules(tree);
     features.role_map_unresolved = std::ranges::any_of(tree.used_structure_types, [&](std::string_view name) {
         return ends_in_unmapped_type(name, role_map, limits.max_object_count);
     });

@@ -83,12 +83,15 @@ struct StructureWalkContext {
 // made: an element shared along many paths repeats the same findings, and the
 // rules only ever report the first finding and whether all agree, so the
 // repeats would cost memory without changing a report.
+struct ElementRuleMemory;
 struct StructureTreeSummary {
-    StructureTreeSummary(DocumentFeatureSummary& features_in, const RoleMap& role_map_in)
-        : features(features_in), role_map(role_map_in) {}
+    StructureTreeSummary(DocumentFeatureSummary& features_in, const RoleMap& role_map_in,
+                         ElementRuleMemory& element_rules_in)
+        : features(features_in), role_map(role_map_in), element_rules(element_rules_in) {}
 
     DocumentFeatureSummary& features;
     const RoleMap& role_map;
+    ElementRuleMemory& element_rules;
     std::set<std::string_view> used_structure_types;
 
     void record(std::vector<RuleFailure> DocumentFeatureSummary::*list, RuleFailure finding);

@@ -100,7 +100,8 @@ Result<void, PdfError> Scanner::inspect_truetype_font(const pdf::Dictionary& fon
     if (symbolic) {
         // An /Encoding dictionary with /Differences alone names no encoding.
         if (encoding.base_encoding)
-            findings.truetype_symbolic_encoding.push_back(font_failure(id, label, "is symbolic but specifies an /Encoding"));
+            findings.truetype_symbolic_encoding.push_back(
+                font_failure(id, label, "is symbolic but specifies an /Encoding"));
         TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
         if (cmap && cmap->subtable_count != 1) {
             const RuleFailure failure = font_failure(

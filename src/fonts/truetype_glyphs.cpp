@@ -84,8 +84,9 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
                     font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
             }
             if (!glyph || !program->glyph_count || *glyph >= *program->glyph_count) {
-                findings.truetype_glyph_presence.push_back(font_failure(
-                    use.object_id, use.label, "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
+                findings.truetype_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
                 continue;
             }
             if (!widths.present() || !program->units_per_em) continue;

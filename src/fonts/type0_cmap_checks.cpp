@@ -63,9 +63,13 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
     if (encoding && encoding->is_name() && is_identity_cmap(encoding->bytes)) return {};
 
     if (!encoding || !encoding->is_stream()) {
-        const bool named_predefined = encoding && encoding->is_name() && is_pdfa_2_3_predefined_cmap(encoding->bytes);
-        (named_predefined ? findings.cmap_embedding_pdfa1 : findings.cmap_embedding)
-            .push_back(font_failure(id, label, kNotEmbeddedText));
+        // PDF/A-1 wants every CMap but Identity embedded, so its list takes
+        // the names outside the predefined set too; later parts accept the
+        // predefined names.
+        const RuleFailure failure = font_failure(id, label, kNotEmbeddedText);
+        findings.cmap_embedding_pdfa1.push_back(failure);
+        if (!encoding || !encoding->is_name() || !is_pdfa_2_3_predefined_cmap(encoding->bytes))
+            findings.cmap_embedding.push_back(failure);
         if (!descendant || !encoding || !encoding->is_name()) return {};
         const auto built_in = predefined_cmaps::get(encoding->bytes);
         if (!built_in) return {};

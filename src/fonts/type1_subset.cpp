@@ -119,14 +119,14 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
                 const auto name = encoding.glyph_name(uint8_t(code));
                 if (!name) continue;
                 // A name the program lacks is not the /CharSet's concern.
-                const bool in_program =
-                    program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value() : program_names.contains(std::string(*name));
+                const bool in_program = program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value()
+                                                        : program_names.contains(std::string(*name));
                 fails = in_program && !charset_names.contains(*name);
             }
         }
         if (fails)
-            findings.type1_subset_charset.push_back(
-                font_failure(use.object_id, use.label, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+            findings.type1_subset_charset.push_back(font_failure(
+                use.object_id, use.label, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
     }
     return {};
 }

@@ -95,6 +95,9 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
     };
     const std::string format_4 = test_fonts::cmap_format_4({{0x41, 3}, {0x42, 4}, {0x100, 8}, {0x102, 0}});
     const std::string format_12 = cmap_groups(12, {{0x41, 0x43, 10}, {0x1F600, 0x1F601, 0xFFFF}});
+    std::string overcounted_12 = format_12;
+    test_fonts::set_u16(overcounted_12, 12, 0xFFFF);
+    test_fonts::set_u16(overcounted_12, 14, 0xFFFF);
     const std::vector<Case> cases = {
         {"format 0", test_fonts::cmap_format_0({{65, 3}}), 65, 3},
         {"format 0 glyph 0 is unmapped", test_fonts::cmap_format_0({{65, 3}}), 66, std::nullopt},
@@ -119,9 +122,12 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         {"format 8 is passed over", bare_format(8), 0x41, std::nullopt},
         {"format 14 is passed over", bare_format(14), 0x41, std::nullopt},
         {"format 4 cut short", format_4.substr(0, 20), 0x41, std::nullopt},
+        {"format 12 declaring more groups than it holds", overcounted_12, 0x42, 11},
+        {"format 12 declaring more groups, code past the held ones", overcounted_12, 0x1F602, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto cmap = parse_truetype_cmap(test_fonts::cmap_table({{3, 1, c.subtable}}));
+        const std::string table = test_fonts::cmap_table({{3, 1, c.subtable}});
+        const auto cmap = parse_truetype_cmap(table);  // borrows the table
         ASSERT_TRUE(cmap) << c.name;
         EXPECT_EQ(truetype_cmap_lookup(cmap->subtables.at(0), c.code), c.glyph) << c.name;
     }
@@ -151,13 +157,16 @@ TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
     EXPECT_EQ(font->glyph_index(66), 2);
     EXPECT_EQ(font->glyph_index(0xF041), std::nullopt);  // only the Microsoft Symbol subtable maps it
 
-    const auto symbol_only = RawTrueType::parse(test_fonts::truetype_face({{3, 0, test_fonts::cmap_format_4({{0x41, 5}})}}, 6, {500}));
+    const std::string symbol_face =
+        test_fonts::truetype_face({{3, 0, test_fonts::cmap_format_4({{0x41, 5}})}}, 6, {500});
+    const auto symbol_only = RawTrueType::parse(symbol_face);
     ASSERT_TRUE(symbol_only);
     EXPECT_EQ(symbol_only->glyph_index(0x41), std::nullopt);
 }
 
 TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
-    const auto font = RawTrueType::parse(test_fonts::truetype_face({}, 8, {100, 200, 300}, 2048));
+    const std::string face = test_fonts::truetype_face({}, 8, {100, 200, 300}, 2048);
+    const auto font = RawTrueType::parse(face);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->number_of_h_metrics, 3);
     EXPECT_EQ(font->units_per_em, 2048);
@@ -172,7 +181,8 @@ TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
 TEST(RawTrueType, MissingOrShortTablesLeaveTheirFieldsAbsent) {
     // No hmtx: no advances. An hmtx shorter than its long metrics: none past its end.
     std::vector<test_fonts::SfntTable> tables = test_fonts::required_tables();
-    auto font = RawTrueType::parse(test_fonts::sfnt_directory(tables));
+    const std::string bare = test_fonts::sfnt_directory(tables);
+    auto font = RawTrueType::parse(bare);
     ASSERT_TRUE(font);
     EXPECT_FALSE(font->hmtx);
     EXPECT_EQ(font->glyph_hor_advance(0), std::nullopt);
@@ -181,7 +191,8 @@ TEST(RawTrueType, MissingOrShortTablesLeaveTheirFieldsAbsent) {
     test_fonts::set_u16(hhea, 34, 4);
     tables = {{"head", test_fonts::head_table()}, {"hhea", hhea}, {"maxp", test_fonts::maxp_table(0x00005000, 4)},
               {"hmtx", std::string("\x01\x02\0\0\x03\x04", 6)}};
-    font = RawTrueType::parse(test_fonts::sfnt_directory(tables));
+    const std::string short_hmtx = test_fonts::sfnt_directory(tables);
+    font = RawTrueType::parse(short_hmtx);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->glyph_hor_advance(1), 0x0304);
     EXPECT_EQ(font->glyph_hor_advance(2), std::nullopt);
@@ -196,28 +207,30 @@ std::optional<std::string> read_file(const char* path) {
 }
 
 TEST(RawTrueType, InstalledDebianFontsParseAndMap) {
-    const char* paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
-    bool any = false;
-    for (const char* path : paths) {
-        const auto bytes = read_file(path);
-        if (!bytes) continue;
-        any = true;
+    std::vector<std::filesystem::path> paths;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".ttf") paths.push_back(entry.path());
+    }
+    if (paths.empty()) GTEST_SKIP() << "no Debian TrueType fonts installed";
+    for (const auto& path : paths) {
+        const auto bytes = read_file(path.c_str());
+        ASSERT_TRUE(bytes) << path;
         const auto font = RawTrueType::parse(*bytes);
         ASSERT_TRUE(font) << path;
         ASSERT_TRUE(font->cmap && font->units_per_em && font->glyph_count) << path;
-        for (char32_t c : {U'A', U'z', U'é', U'€'}) {
+        for (char32_t c : {U'A', U'z', U'\u00E9', U'\u20AC'}) {
             const auto glyph = font->glyph_index(c);
             ASSERT_TRUE(glyph) << path << " " << uint32_t(c);
             EXPECT_LT(*glyph, *font->glyph_count);
             const auto advance = font->glyph_hor_advance(*glyph);
-            ASSERT_TRUE(advance);
-            EXPECT_GT(*advance, 0);
+            ASSERT_TRUE(advance) << path;
+            EXPECT_GT(*advance, 0) << path;
         }
-        EXPECT_NE(font->glyph_index(U'A'), font->glyph_index(U'B'));
-        EXPECT_EQ(font->glyph_index(0x10FFFF), std::nullopt);
+        EXPECT_NE(font->glyph_index(U'A'), font->glyph_index(U'B')) << path;
+        EXPECT_EQ(font->glyph_index(0x10FFFF), std::nullopt) << path;
     }
-    if (!any) GTEST_SKIP() << "no Debian TrueType fonts installed";
 }
 
 }  // namespace
