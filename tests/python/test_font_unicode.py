@@ -35,11 +35,7 @@ COMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfran
 INCOMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar <0001> <0041> endbfchar"
 
 
-@pytest.mark.parametrize("to_unicode, fails", [
-    (COMPLETE, False),
-    pytest.param(INCOMPLETE, True, marks=pytest.mark.xfail(
-        reason="needs content execution to record the font's shown codes", strict=False)),
-])
+@pytest.mark.parametrize("to_unicode, fails", [(COMPLETE, False), (INCOMPLETE, True)])
 def test_a_code_missing_from_to_unicode_fails_pdfua1(to_unicode, fails):
     report = _tessora.validate_pdf_bytes(type0_document(to_unicode), _tessora.ValidationProfile.PDF_UA_1)
     failures = [f for f in report.failures if f.rule_id == RULE]
