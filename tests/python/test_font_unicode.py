@@ -4,7 +4,7 @@ import pytest
 
 import _tessora
 from pdf_fixtures import build_pdf
-from test_end_to_end import PDFUA_XMP, UA_TAGGED, stream
+from test_end_to_end import PDFUA_XMP, UA_TAGGED, stream, xmp
 
 RULE = "PDFUA1-FONT-UNICODE-MAPPING-001"
 
@@ -42,3 +42,38 @@ def test_a_code_missing_from_to_unicode_fails_pdfua1(to_unicode, fails):
     assert len(failures) == (1 if fails else 0), report.failures
     if fails:
         assert failures[0].object_id.object_number == 9
+
+
+def simple_font_document(metadata, paragraph_extra):
+    """A Type 1 font whose ToUnicode maps code 0x41 to U+E000, shown once on
+    page 3 in the marked content of paragraph 8."""
+    content = b"/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (A) Tj ET EMC"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + b">>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> "
+        b"/Contents 10 0 R /StructParents 0 >>",
+        stream(b"/Type /Metadata /Subtype /XML", metadata),
+        b"<< >>",
+        b"<< >>",
+        b"<< /Type /StructTreeRoot /K [8 0 R] >>",
+        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 " + paragraph_extra + b">>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /A] >> /ToUnicode 11 0 R >>",
+        stream(b"", content),
+        stream(b"", b"1 beginbfchar <41> <E000> endbfchar"),
+    ]
+    return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+@pytest.mark.parametrize("paragraph_extra, fails", [
+    (b"", True),
+    pytest.param(b"/ActualText (x) ", False, marks=pytest.mark.xfail(
+        reason="content execution records no MCID of marked content yet", strict=False)),
+])
+def test_private_use_text_needs_actual_text_under_pdfa2a(paragraph_extra, fails):
+    metadata = xmp(b"<pdfaid:part>2</pdfaid:part><pdfaid:conformance>A</pdfaid:conformance>",
+                   b'xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/"')
+    report = _tessora.validate_pdf_bytes(simple_font_document(metadata, paragraph_extra),
+                                         _tessora.ValidationProfile.PDF_A_2A)
+    failures = [f for f in report.failures if f.rule_id == "PDFA2A-UNICODE-PUA-ACTUALTEXT-001"]
+    assert len(failures) == (1 if fails else 0), report.failures
