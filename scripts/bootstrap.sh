@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test tessora:
-# the compiler, CMake, the C libraries, GoogleTest, and a virtual environment
+# the compiler, CMake, the C libraries, GoogleTest, the fonts that the font
+# reader tests read when present, and a virtual environment
 # with scikit-build-core and pytest for the newest CPython on the machine.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-packages=(build-essential cmake ninja-build zlib1g-dev libexpat1-dev libssl-dev libgtest-dev qpdf)
+packages=(build-essential cmake ninja-build zlib1g-dev libexpat1-dev libssl-dev libgtest-dev qpdf
+          fonts-dejavu-core fonts-liberation fonts-urw-base35)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -23,6 +23,8 @@ std::string PdfError::to_string() const {
         case Kind::FontProgramTooLarge:
             return "embedded font program exceeds the decoded-size limit of " + to_string(first) + " bytes";
         case Kind::XfaTooLarge: return "an XFA stream exceeds the decoded-size limit of " + to_string(first) + " bytes";
+        case Kind::TotalFontTooLarge:
+            return "font streams exceed the total decoded-size limit of " + to_string(first) + " bytes";
     }
     return {};
 }

@@ -23,6 +23,7 @@ struct PdfError {
         TotalContentTooLarge,
         FontProgramTooLarge,
         XfaTooLarge,
+        TotalFontTooLarge,
     };
 
     Kind kind = Kind::Parse;
@@ -42,6 +43,8 @@ struct PdfError {
     static PdfError total_content_too_large(uint64_t limit) { return {Kind::TotalContentTooLarge, limit, 0, {}}; }
     static PdfError font_program_too_large(uint64_t limit) { return {Kind::FontProgramTooLarge, limit, 0, {}}; }
     static PdfError xfa_too_large(uint64_t limit) { return {Kind::XfaTooLarge, limit, 0, {}}; }
+    // The streams that the font checks decode, counted apart from content.
+    static PdfError total_font_too_large(uint64_t limit) { return {Kind::TotalFontTooLarge, limit, 0, {}}; }
 
     std::string to_string() const;
     friend bool operator==(const PdfError&, const PdfError&) = default;

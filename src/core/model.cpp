@@ -3,6 +3,7 @@
 #include "core/object_description.h"
 #include "core/object_resolution.h"
 #include "core/page_tree.h"
+#include "core/pdfa_limits.h"
 #include "core/repair.h"
 
 #include <array>
@@ -80,12 +81,12 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
         const bool is_date = key == "CreationDate" || key == "ModDate";
         std::string text;
         if (value->is_string()) {
-            text = decode_orvane_pdf_string(value->bytes);
+            text = object_description::decode_text_string(value->bytes);
             if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (is_date) {
             continue;
         } else {
-            text = orvane_object_string(*value);
+            text = object_description::object_notation(*value);
         }
         summary.info.insert_or_assign(std::string(key), std::move(text));
     }
@@ -188,8 +189,8 @@ uint64_t count_in_use_xref_entries(const pdf::Document& document) {
 }
 
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
-    if (in_use_entries > kPdfA1MaxIndirectObjects) {
-        return PdfError::pdfa1_object_limit(in_use_entries, kPdfA1MaxIndirectObjects);
+    if (in_use_entries > pdfa_limits::kMaxIndirectObjects) {
+        return PdfError::pdfa1_object_limit(in_use_entries, pdfa_limits::kMaxIndirectObjects);
     }
     return std::nullopt;
 }

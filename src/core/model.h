@@ -101,11 +101,10 @@ Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size
 // two and both are strings; none otherwise.
 std::optional<std::vector<std::string>> extract_trailer_id(std::span<const pdf::Object> elements);
 
-// PDF/A-1 allows at most 8388607 indirect objects; the cap applies under every
-// profile because it is tested before any profile is known.
-inline constexpr uint64_t kPdfA1MaxIndirectObjects = 8388607;
 // Entries of the loaded cross-reference table in use (at an offset or in an object stream).
 uint64_t count_in_use_xref_entries(const pdf::Document& document);
+// PDF/A-1's cap on indirect objects; it applies under every profile because
+// it is tested before any profile is known.
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries);
 
 }  // namespace tessora::model

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-namespace tessora::model {
+namespace tessora::object_description {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-static_assert(kOrvaneBooleanText.size() == 37 && kOrvaneBooleanText.ends_with("@<identity>"));
+static_assert(kBooleanNotation.size() == 37 && kBooleanNotation.ends_with("@<identity>"));
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -120,7 +120,7 @@ constexpr std::array<char16_t, 256> make_pdf_doc_encoding() {
 constexpr std::array<char16_t, 256> kPdfDocEncoding = make_pdf_doc_encoding();
 
 void append_real(std::string& out, float value) {
-    // Spelled the way the reference validator prints non-finite singles.
+    // Non-finite singles keep the report notation's fixed spellings.
     if (std::isnan(value)) {
         out += "NaN";
         return;
@@ -144,14 +144,14 @@ void append_real(std::string& out, float value) {
 void append_leaf(std::string& out, const pdf::Object& object) {
     switch (object.kind) {
         case pdf::Kind::Null: out += "null"; break;
-        case pdf::Kind::Boolean: out += kOrvaneBooleanText; break;
+        case pdf::Kind::Boolean: out += kBooleanNotation; break;
         case pdf::Kind::Integer: out += std::to_string(object.integer); break;
         case pdf::Kind::Real: append_real(out, object.real); break;
         case pdf::Kind::Name:
             out.push_back('/');
             append_utf8_lossy(out, object.bytes);
             break;
-        case pdf::Kind::String: out += decode_orvane_pdf_string(object.bytes); break;
+        case pdf::Kind::String: out += decode_text_string(object.bytes); break;
         case pdf::Kind::Dictionary:
             out += "dictionary(size = " + std::to_string(object.dictionary->size()) + ")";
             break;
@@ -166,7 +166,7 @@ void append_leaf(std::string& out, const pdf::Object& object) {
 
 }  // namespace
 
-std::string orvane_object_string(const pdf::Object& object) {
+std::string object_notation(const pdf::Object& object) {
     std::string out;
     if (!object.is_array()) {
         append_leaf(out, object);
@@ -197,7 +197,7 @@ std::string orvane_object_string(const pdf::Object& object) {
     return out;
 }
 
-std::string decode_orvane_pdf_string(std::string_view bytes) {
+std::string decode_text_string(std::string_view bytes) {
     std::string out;
     if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
         out.reserve(bytes.size());
@@ -219,4 +219,4 @@ std::string signature(std::string_view bytes) {
     return out;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::object_description

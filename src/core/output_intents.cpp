@@ -2,6 +2,7 @@
 
 #include "core/object_description.h"
 #include "core/object_resolution.h"
+#include "pdf/byte_classes.h"
 #include "pdf/reader.h"
 
 #include <tuple>
@@ -11,15 +12,6 @@
 namespace tessora::model {
 
 namespace {
-
-int hex_digit_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_hex_skipped_space(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 std::string limit_breach_text(size_t limit) {
     return "decoded stream exceeds configured limit of " + std::to_string(limit) + " bytes";
@@ -81,7 +73,7 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         entry.has_subtype = true;
         TESSORA_TRY(subtype, resolve_optional(document, *s, depth));
         const pdf::Object value = subtype ? *subtype : *s;
-        if (value.is_name()) entry.subtype = signature(value.bytes);
+        if (value.is_name()) entry.subtype = object_description::signature(value.bytes);
     }
 
     entry.has_dest_output_profile_ref = contains_key(*dictionary, "DestOutputProfileRef");
@@ -115,9 +107,9 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
         return true;
     };
     for (unsigned char c : stream.data) {
-        if (is_hex_skipped_space(c)) continue;
+        if (pdf::is_pdf_blank(c)) continue;
         if (c == '>') break;
-        const int digit = hex_digit_value(c);
+        const int digit = pdf::hex_digit_value(c);
         if (digit < 0) return unexpected(std::string("invalid ASCII hexadecimal stream"));
         if (pending < 0) {
             pending = digit;

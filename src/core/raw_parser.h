@@ -5,6 +5,8 @@
 // a nesting depth and a count of values.
 #pragma once
 
+#include "pdf/byte_classes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,16 +18,15 @@
 
 namespace tessora::syntax {
 
-// PDF character classes for raw-byte scanning.
-constexpr bool is_pdf_whitespace(unsigned char c) {
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
-constexpr bool is_pdf_delimiter(unsigned char c) {
-    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}';
-}
-constexpr bool is_pdf_regular(unsigned char c) { return !is_pdf_whitespace(c) && !is_pdf_delimiter(c); }
-constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// The raw scans read bytes with the object reader's classes.
+using pdf::hex_digit_value;
+using pdf::is_ascii_digit;
+using pdf::is_pdf_blank;
+using pdf::is_pdf_delimiter;
+using pdf::is_pdf_eol;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+
 // A run of decimal digits that fits `T`; none for an empty run, another
 // character or an overflow.
 template <typename T>
@@ -40,13 +41,6 @@ constexpr std::optional<T> parse_decimal(std::string_view digits) {
     }
     return value;
 }
-constexpr int hex_digit_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Limits of the parses that do not follow the caller's SafetyLimits (byte
 // repair, linearization probe, end-of-stream finder).
 inline constexpr size_t kFixedRawDepth = 128;

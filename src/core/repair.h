@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "base/result.h"
+#include "pdf/byte_classes.h"
 
 #include <optional>
 #include <string>
@@ -26,9 +27,7 @@ Result<void, PdfError> preflight_object_limit(std::string_view bytes, const Safe
 // The whitespace splitter of the cross-reference repair, shared with the CMap
 // readers: the non-empty pieces between TAB, LF, FF, CR and space (NUL and VT
 // are no separators here).
-constexpr bool is_field_separator(unsigned char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
 // The next piece at or after `position`, which moves past it; none at the end.
 std::optional<std::string_view> next_field(std::string_view text, size_t& position);
 std::vector<std::string_view> line_fields(std::string_view text);

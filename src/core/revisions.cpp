@@ -1,5 +1,7 @@
 #include "core/revisions.h"
 
+#include "core/repair.h"
+
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
@@ -9,8 +11,6 @@ namespace tessora::syntax {
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
-
-bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 // First CR or LF in [from, limit), or kNotFound.
 size_t find_line_end(std::string_view bytes, size_t from, size_t limit) {
@@ -29,13 +29,11 @@ size_t after_line_end(std::string_view bytes, size_t eol) {
 
 // The field at `index` of a line split at TAB, LF, FF, CR and SPACE.
 std::string_view line_field(std::string_view line, size_t index) {
-    size_t i = 0;
+    size_t position = 0;
     for (size_t field = 0;; ++field) {
-        while (i < line.size() && is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) return {};
-        size_t begin = i;
-        while (i < line.size() && !is_field_separator(static_cast<unsigned char>(line[i]))) ++i;
-        if (field == index) return line.substr(begin, i - begin);
+        auto piece = next_field(line, position);
+        if (!piece) return {};
+        if (field == index) return *piece;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/stream_safety.h"
 
 #include "core/object_resolution.h"
+#include "pdf/byte_classes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,19 +20,10 @@ using object_resolution::resolved_name;
 constexpr std::string_view kStream = "stream";
 constexpr std::string_view kEndstream = "endstream";
 
-bool is_white(unsigned char c) {
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
-bool is_delimiter(unsigned char c) {
-    switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
-        default:
-            return false;
-    }
-}
-bool is_separator(unsigned char c) { return is_white(c) || is_delimiter(c); }
-bool is_eol_byte(unsigned char c) { return c == '\r' || c == '\n'; }
+using pdf::is_pdf_eol;
+
+// A keyword ends where white space, a delimiter or the input does.
+bool is_separator(unsigned char c) { return !pdf::is_pdf_regular(c); }
 
 bool starts_with_at(std::string_view bytes, size_t position, std::string_view word) {
     return position <= bytes.size() && bytes.size() - position >= word.size() &&
@@ -49,7 +41,7 @@ bool delimited_at(std::string_view bytes, size_t position, size_t length) {
 std::optional<size_t> eol_start_before(std::string_view bytes, size_t position) {
     if (position > bytes.size()) return std::nullopt;
     if (position >= 2 && bytes[position - 2] == '\r' && bytes[position - 1] == '\n') return position - 2;
-    if (position >= 1 && is_eol_byte(static_cast<unsigned char>(bytes[position - 1]))) return position - 1;
+    if (position >= 1 && is_pdf_eol(static_cast<unsigned char>(bytes[position - 1]))) return position - 1;
     return std::nullopt;
 }
 
@@ -97,16 +89,19 @@ private:
     std::vector<size_t> without_eol_;
 };
 
+// The declared end decides when an end of line and the keyword stand there:
+// the data may hold the keyword itself (an embedded PDF stored unfiltered),
+// so the first keyword after the data start, which the raw scan hints, is
+// used only when the declared end does not land on one.
 std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
                                        std::optional<size_t> declared_length, std::optional<size_t> hint) {
-    if (hint) return hint;
     if (declared_length) {
         if (auto end = checked_add(data_start, *declared_length); end && *end <= bytes.size()) {
             size_t remaining = bytes.size() - *end;
             std::optional<size_t> candidate;
             if (remaining >= 9 && starts_with_at(bytes, *end, kEndstream)) {
                 candidate = *end;
-            } else if (remaining >= 10 && is_eol_byte(static_cast<unsigned char>(bytes[*end])) &&
+            } else if (remaining >= 10 && is_pdf_eol(static_cast<unsigned char>(bytes[*end])) &&
                        starts_with_at(bytes, *end + 1, kEndstream)) {
                 candidate = *end + 1;
             } else if (remaining >= 11 && bytes[*end] == '\r' && bytes[*end + 1] == '\n' &&
@@ -118,6 +113,7 @@ std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIn
                 return candidate;
         }
     }
+    if (hint) return hint;
     if (data_start > bytes.size()) return std::nullopt;
     const std::optional<size_t> first = index.first_from(data_start);
     if (!first) return std::nullopt;
@@ -400,7 +396,7 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
     const size_t e = *end;
     const size_t p = endstream_position;
     if (e > p || p > bytes.size()) return false;
-    bool gap_ok = p == e || (p == e + 1 && is_eol_byte(static_cast<unsigned char>(bytes[e]))) ||
+    bool gap_ok = p == e || (p == e + 1 && is_pdf_eol(static_cast<unsigned char>(bytes[e]))) ||
                   (p == e + 2 && bytes[e] == '\r' && bytes[e + 1] == '\n');
     return gap_ok && starts_with_at(bytes, p, kEndstream);
 }

@@ -1,5 +1,7 @@
 #include "core/syntax.h"
 
+#include "core/model.h"
+#include "core/pdfa_limits.h"
 #include "core/revisions.h"
 
 #include <algorithm>
@@ -17,29 +19,21 @@ namespace {
 constexpr std::string_view kHeaderMarker = "%PDF-";
 constexpr std::string_view kEofMarker = "%%EOF";
 constexpr size_t kLinearizationWindow = 1024;
-// PDF/A-1 allows 8388607 indirect objects.
-constexpr uint64_t kMaxIndirectObjects = 8388607;
 
-constexpr double kPdfA1RealLimit = 32767.0;
-constexpr double kRealLimit = 3.403e38;
-constexpr double kRealMinimum = 1.175e-38;
-
-bool is_eol_byte(char c) { return c == '\r' || c == '\n'; }
+bool is_eol_byte(char c) { return is_pdf_eol(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }
 
 // --- value limits --------------------------------------------------------------
 
 void record_real(double value, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
-    const bool finite = std::isfinite(value);
-    const double magnitude = std::fabs(value);
-    if (!finite || magnitude > kPdfA1RealLimit) limits.reals_out_of_pdfa1_range.push_back(id);
-    if (!finite || magnitude > kRealLimit) limits.reals_out_of_range.push_back(id);
-    if (finite && value != 0.0 && magnitude < kRealMinimum) limits.reals_below_minimum.push_back(id);
+    if (pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
+    if (pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
+    if (pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
 }
 
 void record_string_length(size_t length, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
-    if (length > 65535) limits.strings_over_65535.push_back(id);
-    if (length > 32767) limits.strings_over_32767.push_back(id);
+    if (length > pdfa_limits::kMaxStringLengthPdfA1) limits.strings_over_65535.push_back(id);
+    if (length > pdfa_limits::kMaxStringLengthPdfA2) limits.strings_over_32767.push_back(id);
 }
 
 // --- delimited keyword positions ---------------------------------------------------
@@ -297,14 +291,6 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
     }
 }
 
-uint64_t in_use_entry_count(const pdf::Document& document) {
-    uint64_t count = 0;
-    for (const auto& [number, entry] : document.xref_entries()) {
-        if (entry.type != pdf::XrefEntry::Type::Free) ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 // --- value limits ------------------------------------------------------------------
@@ -317,16 +303,14 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
         pending.pop_back();
         switch (current.kind) {
             case RawValue::Kind::Integer: {
-                const __int128 v = *current.as_integer();
-                if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-                    limits.integers_out_of_range.push_back(id);
+                if (pdfa_limits::integer_out_of_range(*current.as_integer())) limits.integers_out_of_range.push_back(id);
                 break;
             }
             case RawValue::Kind::Real:
                 record_real(*current.as_real(), id, limits);
                 break;
             case RawValue::Kind::Name:
-                if (current.as_name()->size() > 127) limits.names_over_127.push_back(id);
+                if (current.as_name()->size() > pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case RawValue::Kind::String: {
                 const RawString& string = *current.as_string();
@@ -337,7 +321,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
             }
             case RawValue::Kind::Array: {
                 const std::vector<RawValue>& elements = *current.as_array();
-                if (elements.size() >= 8192) limits.arrays_over_8191.push_back(id);
+                if (elements.size() > pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
                 for (auto it = elements.rbegin(); it != elements.rend(); ++it) pending.push_back(&*it);
                 break;
             }
@@ -355,7 +339,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
                 size_t non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
                     return v->kind != RawValue::Kind::Null;
                 });
-                if (non_null > 4095) limits.dictionaries_over_4095.push_back(id);
+                if (non_null > pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
                 for (auto it = values.rbegin(); it != values.rend(); ++it) pending.push_back(*it);
                 break;
             }
@@ -373,22 +357,20 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
         pending.pop_back();
         switch (current.kind) {
             case pdf::Kind::Integer:
-                if (current.integer < std::numeric_limits<int32_t>::min() ||
-                    current.integer > std::numeric_limits<int32_t>::max())
-                    limits.integers_out_of_range.push_back(id);
+                if (pdfa_limits::integer_out_of_range(current.integer)) limits.integers_out_of_range.push_back(id);
                 break;
             case pdf::Kind::Real:
                 record_real(static_cast<double>(current.real), id, limits);
                 break;
             case pdf::Kind::Name:
-                if (current.bytes.size() > 127) limits.names_over_127.push_back(id);
+                if (current.bytes.size() > pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case pdf::Kind::String:
                 record_string_length(current.bytes.size(), id, limits);
                 break;
             case pdf::Kind::Array: {
                 const pdf::Array& array = *current.array;
-                if (array.size() >= 8192) limits.arrays_over_8191.push_back(id);
+                if (array.size() > pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
                 for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
                 break;
             }
@@ -398,7 +380,7 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 if (!dictionary) break;
                 size_t non_null = std::count_if(dictionary->begin(), dictionary->end(),
                                                 [](const pdf::DictionaryEntry& e) { return !e.value.is_null(); });
-                if (non_null > 4095) limits.dictionaries_over_4095.push_back(id);
+                if (non_null > pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
                 for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
                 break;
             }
@@ -485,7 +467,8 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
         collect_object_reader_value_findings(entry.object, entry.id, summary);
     }
 
-    summary.object_limits.indirect_object_count_exceeded = in_use_entry_count(document) > kMaxIndirectObjects;
+    summary.object_limits.indirect_object_count_exceeded =
+        model::count_in_use_xref_entries(document) > pdfa_limits::kMaxIndirectObjects;
 
     for (const Revision& revision : revisions) {
         if (!revision.subsection_spacing_ok) summary.xref_subsection_spacing_invalid = true;

@@ -1,12 +1,57 @@
 #include "fonts/font_embedding.h"
 
+#include "fonts/scanner.h"
+
+#include <utility>
+
 namespace tessora::font_embedding {
 
-// Placeholder until the font checks land. The nesting findings of content
-// execution travel through this record in every mode, so they are copied now.
-Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext&,
-                                               const content_support::ContentExecutionSummary& content, bool) {
-    FontEmbeddingSummary summary;
+namespace {
+
+// Every font used visibly without a valid program of its own. Type 3 and
+// Type 0 fonts carry no program; a Type 0 font's descendant answers for it.
+std::vector<RuleFailure> unembedded_fonts(const Scanner& scanner) {
+    std::vector<RuleFailure> failures;
+    for (const auto& [key, use] : scanner.fonts)
+        if (use.visible && !use.embedded && use.subtype != "Type3" && use.subtype != "Type0")
+            failures.push_back(RuleFailure{use.object_id, use.label});
+    return failures;
+}
+
+}  // namespace
+
+Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
+                                               const content_support::ContentExecutionSummary& content,
+                                               bool cmap_check_only) {
+    Scanner scanner(context);
+
+    if (!cmap_check_only) {
+        // Recording runs the checks of each font's dictionary at its first
+        // sight, in the order content used the fonts.
+        for (const auto& use : content.font_uses) {
+            TESSORA_TRY_VOID(scanner.record_font(SelectedFont{use.font, use.label, use.key}, use.render_mode,
+                                                 use.shown_bytes, use.runs));
+        }
+    }
+
+    // The scan of every embedded CMap stream, used or not, runs in both modes
+    // and fills `cmap_max_cid`.
+
+    if (!cmap_check_only) {
+        // The passes over the recorded fonts run here in key order: .notdef
+        // references of rendered bytes and CIDs, then of PDF/UA-1 text showing;
+        // then `cmap_cid_range` is put into failure order.
+        sort_and_dedup_rule_failures(scanner.findings.cmap_cid_range);
+        // TrueType, Type 1 and Type 3 glyph presence and widths; then the
+        // .notdef lists are put into failure order.
+        sort_and_dedup_rule_failures(scanner.findings.notdef_glyph);
+        sort_and_dedup_rule_failures(scanner.findings.notdef_glyph_pdfua1);
+        // CFF and CIDFont glyphs, Unicode mappings and values, private-use
+        // text, Type 1 subset character sets and CIDFont subset sets follow.
+        scanner.findings.unembedded_fonts = unembedded_fonts(scanner);
+    }
+
+    FontEmbeddingSummary summary = std::move(scanner.findings);
     summary.graphics_state_nesting = content.graphics_state_nesting;
     return summary;
 }

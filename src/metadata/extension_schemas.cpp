@@ -11,6 +11,9 @@ namespace {
 
 using xml::Document;
 using xml::NodeId;
+using Defect = ExtensionSchemaDefect;
+
+void add(CodeSet& codes, Defect defect) { codes.insert(finding_code(defect)); }
 
 constexpr std::string_view kSchemaFields[] = {"schema", "namespaceURI", "prefix", "property", "valueType"};
 constexpr std::string_view kPropertyFields[] = {"name", "valueType", "category", "description"};
@@ -66,39 +69,41 @@ bool value_is_known(const std::optional<XmpProperty>& field, const KnownTypes& k
 void inspect_property_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
                                   CodeSet& codes) {
     const std::string_view ns = ns::kPdfaProperty;
-    if (has_undefined_fields(doc, item, ns, kPropertyFields)) codes.insert(1);
-    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaProperty")) codes.insert(8);
+    if (has_undefined_fields(doc, item, ns, kPropertyFields)) add(codes, Defect::UndefinedField);
+    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaProperty")) add(codes, Defect::PropertyName);
     const auto value_type = first_field(doc, item, ns, "valueType");
     if (!field_is_well_written(value_type, text, "pdfaProperty") || !value_is_known(value_type, known))
-        codes.insert(9);
+        add(codes, Defect::PropertyValueType);
     const auto category = first_field(doc, item, ns, "category");
     const auto category_value = category ? category->value() : std::nullopt;
     if (!field_is_well_written(category, text, "pdfaProperty") ||
         !(category_value == "external" || category_value == "internal"))
-        codes.insert(10);
-    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaProperty")) codes.insert(11);
+        add(codes, Defect::PropertyCategory);
+    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaProperty")) add(codes, Defect::PropertyDescription);
 }
 
 void inspect_field_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
                                CodeSet& codes) {
     const std::string_view ns = ns::kPdfaField;
-    if (has_undefined_fields(doc, item, ns, kFieldFields)) codes.insert(1);
-    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaField")) codes.insert(17);
+    if (has_undefined_fields(doc, item, ns, kFieldFields)) add(codes, Defect::UndefinedField);
+    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaField")) add(codes, Defect::FieldName);
     const auto value_type = first_field(doc, item, ns, "valueType");
-    if (!field_is_well_written(value_type, text, "pdfaField") || !value_is_known(value_type, known)) codes.insert(18);
-    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaField")) codes.insert(19);
+    if (!field_is_well_written(value_type, text, "pdfaField") || !value_is_known(value_type, known)) add(codes, Defect::FieldValueType);
+    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaField")) add(codes, Defect::FieldDescription);
 }
 
 void inspect_value_type_description(const Document& doc, NodeId item, std::string_view text,
                                     const KnownTypes& known, CodeSet& codes) {
     const std::string_view ns = ns::kPdfaType;
-    if (has_undefined_fields(doc, item, ns, kValueTypeFields)) codes.insert(1);
-    const std::pair<std::string_view, uint8_t> simple_fields[] = {
-        {"type", 12}, {"namespaceURI", 13}, {"prefix", 14}, {"description", 15}};
-    for (const auto& [name, code] : simple_fields)
-        if (!field_is_well_written(first_field(doc, item, ns, name), text, "pdfaType")) codes.insert(code);
+    if (has_undefined_fields(doc, item, ns, kValueTypeFields)) add(codes, Defect::UndefinedField);
+    const std::pair<std::string_view, Defect> simple_fields[] = {{"type", Defect::ValueTypeName},
+                                                                 {"namespaceURI", Defect::ValueTypeNamespace},
+                                                                 {"prefix", Defect::ValueTypePrefix},
+                                                                 {"description", Defect::ValueTypeDescription}};
+    for (const auto& [name, defect] : simple_fields)
+        if (!field_is_well_written(first_field(doc, item, ns, name), text, "pdfaType")) add(codes, defect);
     if (const auto field = first_field(doc, item, ns, "field")) {
-        if (!sequence_is_valid(*field, text, "pdfaType", field_item_is_valid)) codes.insert(16);
+        if (!sequence_is_valid(*field, text, "pdfaType", field_item_is_valid)) add(codes, Defect::ValueTypeFields);
     }
     for_each_array_item(doc, item, ns, "field",
                         [&](NodeId f) { inspect_field_description(doc, f, text, known, codes); });
@@ -134,10 +139,11 @@ bool field_item_is_valid(const Document& doc, NodeId item) {
 
 void inspect_schema_definition(const Document& doc, NodeId schema, std::string_view text, CodeSet& codes) {
     const std::string_view ns = ns::kPdfaSchema;
-    if (has_undefined_fields(doc, schema, ns, kSchemaFields)) codes.insert(1);
-    const std::pair<std::string_view, uint8_t> simple_fields[] = {{"schema", 3}, {"namespaceURI", 4}, {"prefix", 5}};
-    for (const auto& [name, code] : simple_fields)
-        if (!field_is_well_written(first_field(doc, schema, ns, name), text, "pdfaSchema")) codes.insert(code);
+    if (has_undefined_fields(doc, schema, ns, kSchemaFields)) add(codes, Defect::UndefinedField);
+    const std::pair<std::string_view, Defect> simple_fields[] = {
+        {"schema", Defect::SchemaName}, {"namespaceURI", Defect::SchemaNamespace}, {"prefix", Defect::SchemaPrefix}};
+    for (const auto& [name, defect] : simple_fields)
+        if (!field_is_well_written(first_field(doc, schema, ns, name), text, "pdfaSchema")) add(codes, defect);
 
     // The schema's own declared type names count even when their descriptions have defects.
     KnownTypes known;
@@ -148,9 +154,9 @@ void inspect_schema_definition(const Document& doc, NodeId schema, std::string_v
     });
 
     if (const auto property = first_field(doc, schema, ns, "property"))
-        if (!sequence_is_valid(*property, text, "pdfaSchema", property_item_is_valid)) codes.insert(6);
+        if (!sequence_is_valid(*property, text, "pdfaSchema", property_item_is_valid)) add(codes, Defect::SchemaProperties);
     if (const auto value_type = first_field(doc, schema, ns, "valueType"))
-        if (!sequence_is_valid(*value_type, text, "pdfaSchema", value_type_item_is_valid)) codes.insert(7);
+        if (!sequence_is_valid(*value_type, text, "pdfaSchema", value_type_item_is_valid)) add(codes, Defect::SchemaValueTypes);
 
     for_each_array_item(doc, schema, ns, "property",
                         [&](NodeId item) { inspect_property_description(doc, item, text, known, codes); });
@@ -164,7 +170,7 @@ CodeSet inspect_extension_schemas(const Document& doc, NodeId rdf, std::string_v
         const auto uri = p.namespace_uri();
         if (!uri || *uri != ns::kPdfaExtension || p.local_name() != "schemas") continue;
         if (p.array_kind() != XmpArrayKind::Bag || p.prefix(text) != std::optional<std::string_view>("pdfaExtension"))
-            codes.insert(2);
+            add(codes, Defect::Container);
         for (NodeId schema : p.array_items()) inspect_schema_definition(doc, schema, text, codes);
     }
     return codes;

@@ -1,6 +1,6 @@
 // How a packet's PDF/A extension schemas are written: the pdfaExtension:schemas
 // container, each schema and each of its property, value-type and field
-// descriptions. Every defect becomes one finding code from 1 to 19.
+// descriptions. Every defect becomes one `ExtensionSchemaDefect` code.
 #pragma once
 
 #include "metadata/identification.h"
@@ -21,37 +21,31 @@ inline constexpr std::array<std::string_view, 28> kBuiltInTypeNames = {
     "resourceevent", "resourceref", "text",    "thumbnail",      "uri",           "url",      "version",
     "xpath"};
 
-// The finding codes with the rule identifier and message under which the
-// PDF/A rule driver reports each; row n - 1 holds code n.
-struct ExtensionSchemaFinding {
-    uint8_t code;
-    std::string_view rule_id;
-    std::string_view message;
+// The defects of extension schemas, each kept in the packet record as its
+// code (the enumerator's value).
+enum class ExtensionSchemaDefect : uint8_t {
+    UndefinedField = 1,  // any description object: a field PDF/A-1 does not define
+    Container,           // pdfaExtension:schemas not an rdf:Bag under the pdfaExtension prefix
+    SchemaName,
+    SchemaNamespace,
+    SchemaPrefix,
+    SchemaProperties,
+    SchemaValueTypes,
+    PropertyName,
+    PropertyValueType,
+    PropertyCategory,
+    PropertyDescription,
+    ValueTypeName,
+    ValueTypeNamespace,
+    ValueTypePrefix,
+    ValueTypeDescription,
+    ValueTypeFields,
+    FieldName,
+    FieldValueType,
+    FieldDescription,
 };
-inline constexpr std::array<ExtensionSchemaFinding, 19> kExtensionSchemaFindings = {{
-    {1, "PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-    {2, "PDFA1B-XMP-EXTENSION-CONTAINER-001", "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
-    {3, "PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
-    {4, "PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
-     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-    {5, "PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
-    {6, "PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
-    {7, "PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
-     "an extension schema definition has an invalid value-type sequence"},
-    {8, "PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", "an extension-schema property has an invalid pdfaProperty:name field"},
-    {9, "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
-     "an extension-schema property has an invalid or undefined value type"},
-    {10, "PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
-    {11, "PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
-    {12, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", "an extension-schema value type has an invalid pdfaType:type field"},
-    {13, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", "an extension-schema value type has an invalid namespace URI"},
-    {14, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
-    {15, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", "an extension-schema value type has an invalid description"},
-    {16, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", "an extension-schema value type has an invalid field sequence"},
-    {17, "PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
-    {18, "PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", "an extension-schema field has an invalid or undefined value type"},
-    {19, "PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"},
-}};
+
+constexpr uint8_t finding_code(ExtensionSchemaDefect defect) { return static_cast<uint8_t>(defect); }
 
 CodeSet inspect_extension_schemas(const xml::Document& doc, xml::NodeId rdf, std::string_view text);
 

@@ -47,7 +47,7 @@ std::optional<RuleFailure> inspect_dictionary_with(const pdf::Document& doc, siz
     if (!stored) return std::nullopt;
     auto resolved = object_resolution::resolve_optional(doc, *stored, depth_limit);
     if (!resolved || !resolved.value() || !resolved.value()->is_string()) return std::nullopt;
-    const std::string tag = model::decode_orvane_pdf_string(resolved.value()->bytes);
+    const std::string tag = object_description::decode_text_string(resolved.value()->bytes);
     if (grammar(tag)) return std::nullopt;
     return RuleFailure{object_id, std::string(label) + " /Lang is not an RFC 1766 language identifier"};
 }

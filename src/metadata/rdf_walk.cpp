@@ -84,7 +84,7 @@ RdfWalkResult Walker::property_element_list(NodeId element, bool node_list, bool
     for (NodeId child : xml::children(doc, element)) {
         const xml::Node& node = doc.node(child);
         if (node.kind == NodeKind::Comment) continue;
-        if (node.kind == NodeKind::Text && java_text_is_whitespace(node.text)) continue;
+        if (node.kind == NodeKind::Text && is_xmp_blank_text(node.text)) continue;
         if (node.kind != NodeKind::Element) return fail("expected RDF element");
         if (node_list) {
             TESSORA_TRY_VOID(node_element(child, true, state));
@@ -165,7 +165,7 @@ RdfWalkResult Walker::resource_property(NodeId property, RdfNodeState& parent) {
     for (NodeId c : xml::children(doc, property)) {
         const xml::Node& n = doc.node(c);
         if (n.kind == NodeKind::Comment) continue;
-        if (n.kind == NodeKind::Text && java_text_is_whitespace(n.text)) continue;
+        if (n.kind == NodeKind::Text && is_xmp_blank_text(n.text)) continue;
         ++significant;
         only = c;
     }
@@ -204,8 +204,10 @@ RdfWalkResult Walker::parse_type_resource(NodeId property, RdfNodeState& parent)
     return {};
 }
 
-// Characters that java.lang.Character.isWhitespace accepts (no-break spaces excluded).
-bool java_whitespace(char32_t c) {
+// The white-space characters that may stand between RDF elements: the Unicode
+// spaces, line and paragraph separators, the ASCII controls 09-0D and 1C-1F,
+// but not the no-break spaces U+00A0, U+2007 and U+202F.
+bool is_xmp_blank(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
            (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
 }
@@ -243,10 +245,10 @@ RdfTerm rdf_attribute_term(const Document& doc, NodeId element, const xml::Attri
     return RdfTerm::Other;
 }
 
-bool java_text_is_whitespace(std::string_view text) {
+bool is_xmp_blank_text(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const text::Utf8Step step = text::decode_utf8_step(text, i);
-        if (!step.valid || !java_whitespace(step.code_point)) return false;
+        if (!step.valid || !is_xmp_blank(step.code_point)) return false;
         i += step.length;
     }
     return true;

@@ -37,8 +37,10 @@ RdfTerm rdf_term(std::optional<std::string_view> namespace_uri, std::string_view
 // Unqualified ID and about count as rdf:ID and rdf:about on elements of the rdf namespace.
 RdfTerm rdf_attribute_term(const xml::Document& doc, xml::NodeId element, const xml::Attribute& attribute);
 
-// Every character is one that Java's Character.isWhitespace accepts; the empty text is blank.
-bool java_text_is_whitespace(std::string_view text);
+// Every character is white space between RDF elements (the Unicode spaces and
+// separators and the ASCII controls 09-0D and 1C-1F, but no no-break space);
+// the empty text is blank.
+bool is_xmp_blank_text(std::string_view text);
 
 // A top-level iX:changes element (written with exactly that prefix) that early
 // Adobe applications left in packets; it is passed over unchecked.

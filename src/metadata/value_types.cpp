@@ -401,7 +401,7 @@ bool matches_at(const XmpProperty& property, std::string_view value_type, const 
 
 }  // namespace
 
-std::string_view java_string_trim(std::string_view text) {
+std::string_view trim_xmp_blanks(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
@@ -440,7 +440,7 @@ std::string xmp_type_key(std::string_view name) {
         else if (ends_with(rest, "closed "))
             rest.remove_suffix(7);
     }
-    rest = java_string_trim(rest);
+    rest = trim_xmp_blanks(rest);
     if (rest.empty()) return "text";
     std::string result(rest);
     if (ends_with(result, "lang alt")) return result;

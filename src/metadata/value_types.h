@@ -53,8 +53,8 @@ struct KnownTypes {
 // "Bag" -> "bag text".
 std::string xmp_type_key(std::string_view name);
 
-// Without the code points U+0000 to U+0020 at both ends.
-std::string_view java_string_trim(std::string_view text);
+// Without the code points U+0000 to U+0020 (every control and the space) at both ends.
+std::string_view trim_xmp_blanks(std::string_view text);
 
 // An optionally signed run of ASCII digits, with one fraction when allowed
 // (".5" and "-.5" pass, "1." does not); no exponent, no range.

@@ -4,12 +4,12 @@
 // Document is move-only and its objects live exactly as long as it does.
 #pragma once
 
+#include "pdf/arena.h"
 #include "pdf/object.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,18 +74,19 @@ public:
     std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
 
     // --- construction (reader and test builders) -------------------------
-    std::string_view store_bytes(std::string_view bytes);  // copy into the arena
-    Object name(std::string_view n) { return Object::make_name(store_bytes(n)); }
-    Object string(std::string_view s) { return Object::make_string(store_bytes(s)); }
-    Object array(std::span<const Object> items);
-    Object array(std::initializer_list<Object> items) { return array(std::span<const Object>(items.begin(), items.size())); }
+    // The builders store into the document's arena.
+    std::string_view store_bytes(std::string_view bytes) { return arena_.store_bytes(bytes); }
+    Object name(std::string_view n) { return arena_.name(n); }
+    Object string(std::string_view s) { return arena_.string(s); }
+    Object array(std::span<const Object> items) { return arena_.array(items); }
+    Object array(std::initializer_list<Object> items) { return arena_.array(items); }
     // Keys in the given order; a repeated key keeps its first position and takes the last value.
-    const Dictionary* make_dictionary(std::span<const DictionaryEntry> entries);
-    Object dictionary(std::span<const DictionaryEntry> entries) { return Object::make_dictionary(make_dictionary(entries)); }
-    Object dictionary(std::initializer_list<DictionaryEntry> entries) {
-        return dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size()));
+    const Dictionary* make_dictionary(std::span<const DictionaryEntry> entries) { return arena_.make_dictionary(entries); }
+    Object dictionary(std::span<const DictionaryEntry> entries) { return arena_.dictionary(entries); }
+    Object dictionary(std::initializer_list<DictionaryEntry> entries) { return arena_.dictionary(entries); }
+    Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1) {
+        return arena_.stream(dict, data, data_position);
     }
-    Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1);
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
@@ -97,20 +98,11 @@ public:
     void set_encryption(std::optional<EncryptionState> e) { encryption_ = e; }
     void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
 
-    std::pmr::memory_resource* arena() { return arena_.get(); }
-    // Keeps another arena alive with the document (objects parsed on worker threads).
-    void adopt_arena(std::unique_ptr<std::pmr::monotonic_buffer_resource> arena) { extra_arenas_.push_back(std::move(arena)); }
-    // Keeps every arena of `other` alive with this document (objects built in
-    // `other` may then be set here); `other` is left without storage.
-    void adopt_arenas_of(Document&& other) {
-        if (other.arena_) extra_arenas_.push_back(std::move(other.arena_));
-        for (auto& a : other.extra_arenas_) extra_arenas_.push_back(std::move(a));
-        other.extra_arenas_.clear();
-    }
+    // Objects built in another arena may be set here once this one adopts it.
+    ObjectArena& arena() { return arena_; }
 
 private:
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
-    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> extra_arenas_;
+    ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
     std::vector<TableEntry> table_;
     bool table_sorted_ = true;

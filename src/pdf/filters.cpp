@@ -1,6 +1,6 @@
 #include "pdf/filters.h"
 
-#include "pdf/lexer.h"
+#include "pdf/byte_classes.h"
 
 #include <zlib.h>
 
@@ -154,7 +154,7 @@ Decoded ascii85(std::string_view in, size_t limit) {
     };
     for (size_t i = 0; i < in.size(); ++i) {
         uint8_t c = uint8_t(in[i]);
-        if (lex::is_whitespace(c)) continue;
+        if (is_pdf_whitespace(c)) continue;
         if (c == '~') break;  // end of data ("~>")
         if (c == 'z' && count == 0) {
             out.append(4, '\0');
@@ -181,8 +181,8 @@ Decoded ascii_hex(std::string_view in, size_t limit) {
     for (char ch : in) {
         uint8_t c = uint8_t(ch);
         if (c == '>') break;
-        if (lex::is_whitespace(c)) continue;
-        int v = lex::hex_value(c);
+        if (is_pdf_whitespace(c)) continue;
+        int v = hex_digit_value(c);
         if (v < 0) return unexpected(failure("ASCIIHexDecode: invalid character"));
         if (high < 0) {
             high = v;

@@ -1,6 +1,5 @@
 #include "pdf/lexer.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,29 +7,10 @@
 
 namespace tessora::pdf::lex {
 
-namespace {
-
-enum : uint8_t { kRegular = 0, kWhite = 1, kDelim = 2 };
-
-constexpr std::array<uint8_t, 256> make_classes() {
-    std::array<uint8_t, 256> t{};
-    for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = kWhite;
-    for (char c : std::string_view("()<>[]{}/%")) t[uint8_t(c)] = kDelim;
-    return t;
-}
-constexpr auto kClasses = make_classes();
-
-bool is_eol(uint8_t c) { return c == '\n' || c == '\r'; }
-
-}  // namespace
-
-bool is_whitespace(uint8_t c) { return kClasses[c] == kWhite; }
-bool is_delimiter(uint8_t c) { return kClasses[c] == kDelim; }
-
 std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t max) {
     const size_t start = p;
     uint64_t v = 0;
-    while (p < buf.size() && is_digit(uint8_t(buf[p]))) {
+    while (p < buf.size() && is_ascii_digit(uint8_t(buf[p]))) {
         const uint64_t digit = uint64_t(buf[p] - '0');
         if (v > (max - digit) / 10) return std::nullopt;
         v = v * 10 + digit;
@@ -40,21 +20,14 @@ std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t 
     return v;
 }
 
-int hex_value(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void Lexer::skip_whitespace() {
     const size_t n = buf_.size();
     while (pos_ < n) {
         uint8_t c = uint8_t(buf_[pos_]);
-        if (kClasses[c] == kWhite) {
+        if (is_pdf_whitespace(c)) {
             ++pos_;
         } else if (c == '%') {
-            while (pos_ < n && !is_eol(uint8_t(buf_[pos_]))) ++pos_;
+            while (pos_ < n && !is_pdf_eol(uint8_t(buf_[pos_]))) ++pos_;
         } else {
             break;
         }
@@ -139,7 +112,7 @@ Token Lexer::next() {
         }
         case '/': {
             size_t p = pos_ + 1;
-            while (p < n && is_regular(uint8_t(buf_[p]))) ++p;
+            while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
             t.type = TokenType::Name;
             t.text = buf_.substr(pos_ + 1, p - pos_ - 1);
             pos_ = p;
@@ -154,14 +127,14 @@ Token Lexer::next() {
 
 Token Lexer::number_or_keyword(size_t start) {
     size_t p = start;
-    while (p < buf_.size() && is_regular(uint8_t(buf_[p]))) ++p;
+    while (p < buf_.size() && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     Token t;
     t.start = start;
     t.end = p;
     t.text = buf_.substr(start, p - start);
     pos_ = p;
     const uint8_t c = uint8_t(buf_[start]);
-    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+    if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
         if (auto num = parse_number(t.text)) {
             if (num->is_integer) {
                 t.type = TokenType::Integer;
@@ -183,24 +156,24 @@ std::optional<uint64_t> Lexer::match_reference_tail() {
     auto skip = [&] {
         while (p < n) {
             uint8_t c = uint8_t(buf_[p]);
-            if (kClasses[c] == kWhite) ++p;
+            if (is_pdf_whitespace(c)) ++p;
             else if (c == '%') {
-                while (p < n && !is_eol(uint8_t(buf_[p]))) ++p;
+                while (p < n && !is_pdf_eol(uint8_t(buf_[p]))) ++p;
             } else break;
         }
     };
     skip();
     size_t digits_start = p;
     uint64_t value = 0;
-    while (p < n && is_digit(uint8_t(buf_[p]))) {
+    while (p < n && is_ascii_digit(uint8_t(buf_[p]))) {
         if (value > (std::numeric_limits<uint64_t>::max() - 9) / 10) return std::nullopt;
         value = value * 10 + uint64_t(buf_[p] - '0');
         ++p;
     }
-    if (p == digits_start || (p < n && is_regular(uint8_t(buf_[p])))) return std::nullopt;
+    if (p == digits_start || (p < n && is_pdf_regular(uint8_t(buf_[p])))) return std::nullopt;
     skip();
     if (p >= n || buf_[p] != 'R') return std::nullopt;
-    if (p + 1 < n && is_regular(uint8_t(buf_[p + 1]))) return std::nullopt;
+    if (p + 1 < n && is_pdf_regular(uint8_t(buf_[p + 1]))) return std::nullopt;
     pos_ = p + 1;
     return value;
 }
@@ -210,7 +183,7 @@ bool Lexer::match_keyword(std::string_view keyword) {
     skip_whitespace();
     const size_t n = buf_.size();
     if (buf_.substr(pos_, keyword.size()) == keyword &&
-        (pos_ + keyword.size() >= n || !is_regular(uint8_t(buf_[pos_ + keyword.size()])))) {
+        (pos_ + keyword.size() >= n || !is_pdf_regular(uint8_t(buf_[pos_ + keyword.size()])))) {
         pos_ += keyword.size();
         return true;
     }
@@ -227,7 +200,7 @@ std::optional<Number> parse_number(std::string_view text) {
         i = 1;
     }
     size_t int_start = i;
-    while (i < text.size() && is_digit(uint8_t(text[i]))) ++i;
+    while (i < text.size() && is_ascii_digit(uint8_t(text[i]))) ++i;
     size_t int_digits = i - int_start;
     size_t frac_digits = 0;
     bool has_point = false;
@@ -235,7 +208,7 @@ std::optional<Number> parse_number(std::string_view text) {
         has_point = true;
         ++i;
         size_t frac_start = i;
-        while (i < text.size() && is_digit(uint8_t(text[i]))) ++i;
+        while (i < text.size() && is_ascii_digit(uint8_t(text[i]))) ++i;
         frac_digits = i - frac_start;
     }
     if (i != text.size() || int_digits + frac_digits == 0) return std::nullopt;
@@ -289,8 +262,8 @@ std::string_view decode_name(std::string_view raw, std::string& scratch) {
     for (size_t i = hash; i < raw.size(); ++i) {
         char c = raw[i];
         if (c == '#') {
-            int hi = i + 1 < raw.size() ? hex_value(uint8_t(raw[i + 1])) : -1;
-            int lo = i + 2 < raw.size() ? hex_value(uint8_t(raw[i + 2])) : -1;
+            int hi = i + 1 < raw.size() ? hex_digit_value(uint8_t(raw[i + 1])) : -1;
+            int lo = i + 2 < raw.size() ? hex_digit_value(uint8_t(raw[i + 2])) : -1;
             if (hi >= 0 && lo >= 0) {
                 scratch.push_back(char(hi * 16 + lo));
                 i += 2;
@@ -349,8 +322,8 @@ std::optional<std::string_view> decode_hex_string(std::string_view raw, std::str
     int high = -1;
     for (char ch : raw) {
         uint8_t c = uint8_t(ch);
-        if (is_whitespace(c)) continue;
-        int v = hex_value(c);
+        if (is_pdf_whitespace(c)) continue;
+        int v = hex_digit_value(c);
         if (v < 0) return std::nullopt;
         if (high < 0) {
             high = v;

@@ -1,8 +1,10 @@
-// PDF tokens over one byte buffer: character classes, tokens, and the
+// PDF tokens over one byte buffer (byte classes in pdf/byte_classes.h), and the
 // decoding of names and strings. The lexer never allocates; decoding writes
 // into a caller's scratch buffer only when the bytes as written differ from
 // the value (escapes, #xx, line ends inside strings).
 #pragma once
+
+#include "pdf/byte_classes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +13,6 @@
 #include <string_view>
 
 namespace tessora::pdf::lex {
-
-// NUL, TAB, LF, FF, CR and SPACE.
-bool is_whitespace(uint8_t c);
-// ( ) < > [ ] { } / %
-bool is_delimiter(uint8_t c);
-inline bool is_regular(uint8_t c) { return !is_whitespace(c) && !is_delimiter(c); }
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-// -1 when c is not a hexadecimal digit.
-int hex_value(uint8_t c);
 
 // An unsigned decimal run at p, advancing p past it. Nothing when there is no
 // digit or the value passes `max`.

@@ -1,6 +1,6 @@
 // The PDF object model: compact, trivially copyable value handles whose
-// containers live in the owning Document's arena. A loaded document is
-// immutable, so handles may be copied freely and compared by value.
+// containers live in an ObjectArena (usually the owning Document's). A loaded
+// document is immutable, so handles may be copied freely and compared by value.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +44,8 @@ struct Dictionary;
 struct Stream;
 
 // One value. 24 bytes; names and strings view bytes owned by the document
-// (the input buffer or its arena), containers point into the arena.
+// (the input buffer or its arena) or by another arena, containers point into
+// the arena.
 struct Object {
     Kind kind = Kind::Null;
     union {
@@ -65,7 +66,7 @@ struct Object {
     static constexpr Object make_integer(int64_t v) { Object o; o.kind = Kind::Integer; o.integer = v; return o; }
     static constexpr Object make_real(float v) { Object o; o.kind = Kind::Real; o.real = v; return o; }
     static constexpr Object make_reference(PdfObjectId id) { Object o; o.kind = Kind::Reference; o.reference = id; return o; }
-    // The views must stay valid as long as the object is used (document arena or input buffer).
+    // The views must stay valid as long as the object is used (an arena or the input buffer).
     static Object make_name(std::string_view v) { Object o; o.kind = Kind::Name; o.bytes = v; return o; }
     static Object make_string(std::string_view v) { Object o; o.kind = Kind::String; o.bytes = v; return o; }
     static Object make_array(const Array* a) { Object o; o.kind = Kind::Array; o.array = a; return o; }

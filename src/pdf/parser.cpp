@@ -14,7 +14,7 @@ using lex::TokenType;
 std::string_view ObjectParser::intern(std::string_view decoded, std::string_view raw) {
     // Unchanged bytes already live in the stable buffer.
     if (decoded.data() == raw.data() && decoded.size() == raw.size()) return decoded;
-    return doc_.store_bytes(decoded);
+    return arena_.store_bytes(decoded);
 }
 
 Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
@@ -43,7 +43,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::Error: return unexpected(std::string(t.text));
             case TokenType::Integer: {
                 value = Object::make_integer(t.integer);
-                if (t.integer >= 0 && t.integer <= int64_t(std::numeric_limits<uint32_t>::max())) {
+                if (references_allowed_ && t.integer >= 0 && t.integer <= int64_t(std::numeric_limits<uint32_t>::max())) {
                     size_t before = lexer.position();
                     if (auto gen = lexer.match_reference_tail()) {
                         if (*gen > std::numeric_limits<uint16_t>::max()) {
@@ -69,11 +69,11 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 }
                 if (decryptor_) {
                     std::string plain = security::decrypt_string(*decryptor_, object_id_, bytes);
-                    value = Object::make_string(doc_.store_bytes(plain));
+                    value = Object::make_string(arena_.store_bytes(plain));
                 } else if (t.type == TokenType::LiteralString) {
                     value = Object::make_string(intern(bytes, t.text));
                 } else {
-                    value = Object::make_string(doc_.store_bytes(bytes));
+                    value = Object::make_string(arena_.store_bytes(bytes));
                 }
                 break;
             }
@@ -86,7 +86,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::ArrayClose: {
                 if (frames_.empty() || frames_.back().is_dictionary) return unexpected(std::string("unexpected ']'"));
                 size_t first = frames_.back().first;
-                value = doc_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
+                value = arena_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
                 items_.resize(first);
                 frames_.pop_back();
                 break;
@@ -96,7 +96,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (frames_.back().has_key) return unexpected(std::string("dictionary key without a value"));
                 size_t first = frames_.back().first;
                 value = Object::make_dictionary(
-                    doc_.make_dictionary(std::span<const DictionaryEntry>(entries_.data() + first, entries_.size() - first)));
+                    arena_.make_dictionary(std::span<const DictionaryEntry>(entries_.data() + first, entries_.size() - first)));
                 entries_.resize(first);
                 frames_.pop_back();
                 break;
@@ -127,8 +127,8 @@ std::optional<size_t> EndstreamIndex::next(size_t from) {
         const size_t n = buf_.size();
         size_t p = 0;
         while ((p = buf_.find(kw, p)) != std::string_view::npos) {
-            bool before_ok = p == 0 || !lex::is_regular(uint8_t(buf_[p - 1]));
-            bool after_ok = p + kw.size() >= n || !lex::is_regular(uint8_t(buf_[p + kw.size()]));
+            bool before_ok = p == 0 || !is_pdf_regular(uint8_t(buf_[p - 1]));
+            bool after_ok = p + kw.size() >= n || !is_pdf_regular(uint8_t(buf_[p + kw.size()]));
             if (before_ok && after_ok) positions_.push_back(p);
             p += kw.size();
         }
@@ -142,12 +142,12 @@ namespace {
 
 bool skip_required_whitespace(std::string_view buf, size_t& p) {
     size_t start = p;
-    while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+    while (p < buf.size() && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
     return p > start;
 }
 
 bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
-    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !lex::is_regular(uint8_t(buf[p + kw.size()])));
+    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !is_pdf_regular(uint8_t(buf[p + kw.size()])));
 }
 
 std::optional<PdfObjectId> read_header(std::string_view buf, size_t& p) {
@@ -225,7 +225,7 @@ Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, 
         if (data_end > s && buf[data_end - 1] == '\r') --data_end;
         after = *es + 9;
     }
-    result.object = parser.document().stream(dict, buf.substr(s, data_end - s), int64_t(s));
+    result.object = parser.arena().stream(dict, buf.substr(s, data_end - s), int64_t(s));
     lexer.seek(after);
     lexer.match_keyword("endobj");
     result.end = lexer.position();

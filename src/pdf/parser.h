@@ -1,6 +1,7 @@
-// The object parser: values, indirect objects and stream extents, built in a
-// Document's arena. Iterative with a fixed nesting cap, so no input can
-// exhaust the native stack.
+// The object parser: values, indirect objects and stream extents, built in an
+// ObjectArena (a Document's, or one of the caller's own for bytes outside the
+// object table, such as content-stream operands). Iterative with a fixed
+// nesting cap, so no input can exhaust the native stack.
 #pragma once
 
 #include "base/result.h"
@@ -27,8 +28,10 @@ inline constexpr size_t kMaxObjectNesting = 256;
 class ObjectParser {
 public:
     // Names and strings that need no decoding view `buffer` directly, so it
-    // must outlive the document (the input buffer or the document's arena).
-    ObjectParser(Document& document, std::string_view buffer) : doc_(document), buf_(buffer) {}
+    // must outlive the objects parsed (the input buffer, or bytes the arena or
+    // the caller keeps as long).
+    ObjectParser(ObjectArena& arena, std::string_view buffer) : arena_(arena), buf_(buffer) {}
+    ObjectParser(Document& document, std::string_view buffer) : ObjectParser(document.arena(), buffer) {}
 
     // Strings parsed from now on are decrypted for this object; nullptr stops it.
     void set_decryption(const security::Decryptor* decryptor, PdfObjectId id) {
@@ -36,10 +39,15 @@ public:
         object_id_ = id;
     }
 
-    // One complete value from the lexer's position; the lexer ends right after it.
+    // Content streams have no indirect objects: there "1 0 R" is two operands
+    // and an operator, so a caller parsing operands turns reference reading off.
+    void set_references_allowed(bool allowed) { references_allowed_ = allowed; }
+
+    // One complete value from the lexer's position; the lexer ends right after
+    // it. The lexer may run over any bytes, so values can be read one at a time.
     Result<Object, std::string> parse_value(lex::Lexer& lexer);
 
-    Document& document() { return doc_; }
+    ObjectArena& arena() { return arena_; }
     std::string_view buffer() const { return buf_; }
 
 private:
@@ -52,8 +60,9 @@ private:
 
     std::string_view intern(std::string_view decoded, std::string_view raw);
 
-    Document& doc_;
+    ObjectArena& arena_;
     std::string_view buf_;
+    bool references_allowed_ = true;
     const security::Decryptor* decryptor_ = nullptr;
     PdfObjectId object_id_{};
     std::vector<Frame> frames_;

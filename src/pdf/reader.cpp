@@ -173,7 +173,7 @@ private:
                 const Stream& st = *out.object.stream;
                 security::Cipher cipher = stream_cipher(*st.dictionary);
                 if (cipher != security::Cipher::None) {
-                    Document& arena = parser.document();
+                    ObjectArena& arena = parser.arena();
                     std::string plain = security::decrypt_with(*decryptor_, cipher, out.id, st.data);
                     out.object = arena.stream(st.dictionary, arena.store_bytes(plain), st.data_position);
                 }
@@ -210,7 +210,7 @@ private:
         const size_t run_size = std::max<size_t>(256, in_use.size() / (width * 8) + 1);
         const size_t runs = (in_use.size() + run_size - 1) / run_size;
         struct Run {
-            Document arena;
+            ObjectArena arena;
             std::vector<IndirectObject> objects;
             std::optional<std::string> failure;  // after `objects`
             bool out_of_memory = false;
@@ -244,7 +244,7 @@ private:
             for (const IndirectObject& obj : run.objects) doc_.set_object(obj.id, obj.object);
             if (run.failure) return unexpected(error(std::move(*run.failure)));
             if (!run.objects.empty()) previous_end = run.objects.back().end;
-            doc_.adopt_arenas_of(std::move(run.arena));
+            doc_.arena().adopt(std::move(run.arena));
         }
         return {};
     }
@@ -398,8 +398,8 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     std::string_view buf = *source;
 
     size_t p = 5;
-    if (p >= buf.size() || !lex::is_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
-    while (p < buf.size() && (lex::is_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
+    if (p >= buf.size() || !is_ascii_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
+    while (p < buf.size() && (is_ascii_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
     if (options.header_mode == HeaderMode::Strict) {
         if (p >= buf.size()) return unexpected(error("file ends inside the PDF header line"));
         if (buf[p] != '\r' && buf[p] != '\n') return unexpected(error("PDF header line has data after the version"));

@@ -29,7 +29,7 @@ bool end_of_line(std::string_view buf, size_t& p) {
 }
 
 bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
-    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !lex::is_regular(uint8_t(buf[p + kw.size()])));
+    return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !is_pdf_regular(uint8_t(buf[p + kw.size()])));
 }
 
 struct Numbered {
@@ -50,7 +50,7 @@ Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
     if (!end_of_line(buf, p)) return unexpected("malformed cross-reference table" + at(offset));
     Section section;
     for (;;) {
-        if (p < n && lex::is_digit(uint8_t(buf[p]))) {
+        if (p < n && is_ascii_digit(uint8_t(buf[p]))) {
             size_t header = p;
             auto first = lex::read_unsigned(buf, p, kMaxObjectNumber);
             bool ok = first && p < n && buf[p] == ' ';
@@ -75,7 +75,7 @@ Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
             }
             continue;
         }
-        while (p < n && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+        while (p < n && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
         if (keyword_at(buf, p, "trailer")) break;
         if (p >= n) return unexpected("cross-reference table has no trailer" + at(offset));
         return unexpected("malformed cross-reference subsection header" + at(p));
@@ -185,12 +185,12 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     uint64_t offset = 0;
     uint32_t generation = 0;
     for (int i = 0; i < 10; ++i) {
-        if (!lex::is_digit(uint8_t(e[i]))) return std::nullopt;
+        if (!is_ascii_digit(uint8_t(e[i]))) return std::nullopt;
         offset = offset * 10 + uint64_t(e[i] - '0');
     }
     if (e[10] != ' ' || e[16] != ' ') return std::nullopt;
     for (int i = 11; i < 16; ++i) {
-        if (!lex::is_digit(uint8_t(e[i]))) return std::nullopt;
+        if (!is_ascii_digit(uint8_t(e[i]))) return std::nullopt;
         generation = generation * 10 + uint32_t(e[i] - '0');
     }
     std::string_view eol = e.substr(18, 2);
@@ -212,7 +212,7 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
     size_t sx = buf.rfind("startxref");
     if (sx == std::string_view::npos) return unexpected(std::string("startxref not found"));
     size_t p = sx + 9;
-    while (p < buf.size() && lex::is_whitespace(uint8_t(buf[p]))) ++p;
+    while (p < buf.size() && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
     auto start = lex::read_unsigned(buf, p, std::numeric_limits<uint64_t>::max());
     if (!start) return unexpected(std::string("startxref has no offset"));
     if (*start >= buf.size()) return unexpected(std::string("startxref points past the end of the file"));

@@ -6,8 +6,10 @@
 #include "inspection/document_summary.h"
 
 #include "metadata/dates.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/pdfa_driver.h"
+#include "rules/identification_rules.h"
+#include "rules/rule_driver.h"
 #include "rules/profiles.h"
 #include "rules/syntax_rules.h"
 
@@ -56,14 +58,14 @@ bool has_pdfa_preflight_failure(const PdfDocument& document, const syntax::Heade
     }
     // The corr property's prefix does not count for PDF/A-1.
     for (const auto code : xmp.pdfaid_prefix_codes) {
-        if (!(is_pdfa1(profile) && code == 7)) return true;
+        if (!(is_pdfa1(profile) && code == metadata::finding_code(metadata::PdfaidPrefix::Corr))) return true;
     }
     if (xmp.pdfaid_part_values.size() != 1 ||
-        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != pdfa_driver::pdfa_part(profile)) {
+        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != identification_rules::pdfa_part(profile)) {
         return true;
     }
     return xmp.pdfaid_conformance_values.size() != 1 ||
-           !pdfa_driver::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
+           !identification_rules::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
 }
 
 bool has_pdfua1_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header) {
@@ -72,8 +74,8 @@ bool has_pdfua1_preflight_failure(const PdfDocument& document, const syntax::Hea
     if (xmp.pdfuaid_part_values.size() != 1 || metadata::xmp_integer_value(xmp.pdfuaid_part_values.front()) != 1) {
         return true;
     }
-    for (const uint8_t code : {3, 4, 5}) {
-        if (xmp.pdfuaid_prefix_codes.contains(code)) return true;
+    for (const metadata::IdentificationPrefixRow& row : metadata::kPdfuaidPrefixRows) {
+        if (xmp.pdfuaid_prefix_codes.contains(row.code)) return true;
     }
     if (document.encrypted &&
         !(document.encryption_permissions && (*document.encryption_permissions & 0x200))) {
@@ -119,7 +121,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                         std::move(syntax_summary), InspectionOptions{}));
     auto& [document, inspections] = inspected;
     const ValidationReport report =
-        pdfa_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
+        rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
     return preflight_passed && report.is_compliant;
 }
 

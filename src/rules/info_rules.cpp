@@ -4,6 +4,7 @@
 #include "metadata/xmp.h"
 #include "metadata/xmp_namespaces.h"
 #include "rules/debug_notation.h"
+#include "rules/rule_row.h"
 
 namespace tessora::info_rules {
 
@@ -17,42 +18,41 @@ bool dates_equal(std::string_view info_text, std::string_view xmp_text) {
     return metadata::dates_equivalent(info_text, xmp_text);
 }
 
-struct InfoRow {
+using rule_row::RowOutput;
+
+// One Info entry against the XMP values of its counterpart.
+struct InfoComparison {
     std::string_view key;
-    std::string_view rule_id;
     std::string_view xmp_name;
-    const std::vector<std::string>& (*values)(const XmpMetadata&);
+    std::vector<std::string> XmpMetadata::*values;
     // Local name in the XMP basic namespace of a date property; empty for texts.
-    std::string_view date_property;
+    std::string_view date_property = {};
 };
 
-// Author is compared on its own (it reads the dc:creator count as well).
-constexpr InfoRow kTextRows[] = {
-    {"Title", "PDFA1B-INFO-TITLE-001", "dc:title['x-default']",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.dc_title_values; }, {}},
-    {"Subject", "PDFA1B-INFO-SUBJECT-001", "dc:description['x-default']",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.dc_description_values; }, {}},
-    {"Keywords", "PDFA1B-INFO-KEYWORDS-001", "pdf:Keywords",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.pdf_keywords_values; }, {}},
-    {"Creator", "PDFA1B-INFO-CREATOR-001", "xmp:CreatorTool",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.xmp_creator_tool_values; }, {}},
-    {"Producer", "PDFA1B-INFO-PRODUCER-001", "pdf:Producer",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.pdf_producer_values; }, {}},
-};
-
-constexpr InfoRow kDateRows[] = {
-    {"CreationDate", "PDFA1B-INFO-CREATIONDATE-001", "xmp:CreateDate",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.xmp_create_date_values; }, "CreateDate"},
-    {"ModDate", "PDFA1B-INFO-MODDATE-001", "xmp:ModifyDate",
-     [](const XmpMetadata& x) -> const std::vector<std::string>& { return x.xmp_modify_date_values; }, "ModifyDate"},
-};
-
-std::span<const std::string> row_values(const InfoRow& row, const XmpMetadata* xmp) {
-    if (!xmp) return {};
-    return row.values(*xmp);
+// A date row is skipped without XMP, without an XMP value, or when the XMP
+// value is not a valid date: the XMP value-type rule reports that instead.
+bool date_row_skipped(const InfoComparison& row, const XmpMetadata* xmp) {
+    if (!xmp || (xmp->*row.values).empty()) return true;
+    std::string mismatch_key;
+    mismatch_key.append("{").append(metadata::ns::kXmp).append("}").append(row.date_property).append(" (date)");
+    return xmp->predefined_value_type_mismatches.contains(mismatch_key);
 }
 
-void compare_author(const PdfDocument& document, std::vector<ValidationFailure>& out) {
+void report_kind(const InfoComparison& row, const PdfDocument& document, const RowOutput& output) {
+    const XmpMetadata* xmp = document.xmp.get();
+    if (row.date_property.empty()) {
+        const std::span<const std::string> values = xmp ? std::span<const std::string>(xmp->*row.values)
+                                                        : std::span<const std::string>();
+        compare_field(document.info, row.key, values, output.rule_id, row.xmp_name, document.info_id, texts_equal,
+                      output.out);
+    } else if (!date_row_skipped(row, xmp)) {
+        compare_field(document.info, row.key, xmp->*row.values, output.rule_id, row.xmp_name, document.info_id,
+                      dates_equal, output.out);
+    }
+}
+
+// Author reads the dc:creator count as well.
+void compare_author(const PdfDocument& document, std::string_view, const RowOutput& output) {
     const auto author = document.info.find("Author");
     if (author == document.info.end()) return;
     const XmpMetadata* xmp = document.xmp.get();
@@ -62,21 +62,34 @@ void compare_author(const PdfDocument& document, std::vector<ValidationFailure>&
     }
     std::optional<std::vector<std::string>> creators;
     if (xmp) creators = xmp->dc_creator_values;
-    out.push_back(report::failure("PDFA1B-INFO-AUTHOR-001",
-                                  "Info Author " + debug_notation::quoted(author->second) +
-                                      " does not equal the sole dc:creator entry " +
-                                      debug_notation::optional_list(creators),
-                                  document.info_id, FailureCategory::Metadata));
+    output.add("Info Author " + debug_notation::quoted(author->second) + " does not equal the sole dc:creator entry " +
+                   debug_notation::optional_list(creators),
+               document.info_id);
 }
 
-// A date row is skipped without XMP, without an XMP value, or when the XMP
-// value is not a valid date: the XMP value-type rule reports that instead.
-bool date_row_skipped(const InfoRow& row, const XmpMetadata* xmp) {
-    if (!xmp || row.values(*xmp).empty()) return true;
-    std::string mismatch_key;
-    mismatch_key.append("{").append(metadata::ns::kXmp).append("}").append(row.date_property).append(" (date)");
-    return xmp->predefined_value_type_mismatches.contains(mismatch_key);
-}
+using InfoRow = rule_row::RuleRow<PdfDocument, InfoComparison>;
+// The driver gates these rules (PDF/A-1 only).
+using profiles::kAll;
+constexpr auto kMetadata = FailureCategory::Metadata;
+
+constexpr InfoRow kInfoRows[] = {
+    {"PDFA1B-INFO-TITLE-001", kAll, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
+     kMetadata},
+    {"PDFA1B-INFO-AUTHOR-001", kAll, rule_row::Built<PdfDocument>{compare_author}, kMetadata},
+    {"PDFA1B-INFO-SUBJECT-001", kAll,
+     InfoComparison{"Subject", "dc:description['x-default']", &XmpMetadata::dc_description_values}, kMetadata},
+    {"PDFA1B-INFO-KEYWORDS-001", kAll,
+     InfoComparison{"Keywords", "pdf:Keywords", &XmpMetadata::pdf_keywords_values}, kMetadata},
+    {"PDFA1B-INFO-CREATOR-001", kAll,
+     InfoComparison{"Creator", "xmp:CreatorTool", &XmpMetadata::xmp_creator_tool_values}, kMetadata},
+    {"PDFA1B-INFO-PRODUCER-001", kAll,
+     InfoComparison{"Producer", "pdf:Producer", &XmpMetadata::pdf_producer_values}, kMetadata},
+    {"PDFA1B-INFO-CREATIONDATE-001", kAll,
+     InfoComparison{"CreationDate", "xmp:CreateDate", &XmpMetadata::xmp_create_date_values, "CreateDate"},
+     kMetadata},
+    {"PDFA1B-INFO-MODDATE-001", kAll,
+     InfoComparison{"ModDate", "xmp:ModifyDate", &XmpMetadata::xmp_modify_date_values, "ModifyDate"}, kMetadata},
+};
 
 }  // namespace
 
@@ -101,19 +114,11 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
 }
 
 void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out) {
-    const XmpMetadata* xmp = document.xmp.get();
-    const auto compare_text = [&](const InfoRow& row) {
-        compare_field(document.info, row.key, row_values(row, xmp), row.rule_id, row.xmp_name, document.info_id,
-                      texts_equal, out);
-    };
-    compare_text(kTextRows[0]);
-    compare_author(document, out);
-    for (size_t i = 1; i < std::size(kTextRows); ++i) compare_text(kTextRows[i]);
-    for (const InfoRow& row : kDateRows) {
-        if (date_row_skipped(row, xmp)) continue;
-        compare_field(document.info, row.key, row.values(*xmp), row.rule_id, row.xmp_name, document.info_id,
-                      dates_equal, out);
-    }
+    rule_row::report_rows(kInfoRows, document, rule_row::kEveryProfile, out);
+}
+
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kInfoRows);
 }
 
 }  // namespace tessora::info_rules

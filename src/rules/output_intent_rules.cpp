@@ -2,6 +2,7 @@
 
 #include "rules/debug_notation.h"
 #include "rules/profiles.h"
+#include "rules/rule_row.h"
 
 #include <string_view>
 
@@ -22,12 +23,16 @@ bool is_acceptable_output_profile(const IccHeader& header, ValidationProfile pro
     return device_class_ok && color_space_ok && header.major <= newest_major;
 }
 
-void report_profile_findings(ValidationProfile profile, const std::vector<OutputIntentSummary>& intents,
-                             std::vector<ValidationFailure>& out) {
+using rule_row::Built;
+using rule_row::RowOutput;
+using rule_row::RuleRow;
+
+void report_profile_findings(const PdfDocument& document, std::string_view, const RowOutput& output) {
+    const ValidationProfile profile = *output.profile;
     std::string message;
     size_t findings = 0;
     std::optional<PdfObjectId> first_id;
-    for (const OutputIntentSummary& intent : intents) {
+    for (const OutputIntentSummary& intent : document.output_intents.intents) {
         if (!intent.is_dictionary || !intent.dest_profile_is_stream) continue;
         std::string text;
         if (!intent.icc_header) {
@@ -56,11 +61,10 @@ void report_profile_findings(ValidationProfile profile, const std::vector<Output
         message += text;
     }
     if (findings == 0) return;
-    out.push_back(report::failure("PDFA1B-OUTPUTINTENT-001", std::move(message),
-                                  findings == 1 ? first_id : std::nullopt, FailureCategory::Conformance));
+    output.add(std::move(message), findings == 1 ? first_id : std::nullopt);
 }
 
-void report_differing_profiles(const PdfDocument& document, std::vector<ValidationFailure>& out) {
+void report_differing_profiles(const PdfDocument& document, std::string_view message, const RowOutput& output) {
     std::optional<PdfObjectId> reference;
     for (const OutputIntentSummary& intent : document.output_intents.intents) {
         if (!intent.is_dictionary || !intent.dest_profile_id) continue;
@@ -70,34 +74,77 @@ void report_differing_profiles(const PdfDocument& document, std::vector<Validati
         }
         if (*intent.dest_profile_id == *reference) continue;
         const PdfObjectId other = *intent.dest_profile_id;
-        out.push_back(report::failure(
-            "PDFA1B-OUTPUTINTENT-IDENTITY-001",
-            "output intents reference different indirect destination profiles: " +
-                std::to_string(reference->object_number) + " " + std::to_string(reference->generation) + " and " +
-                std::to_string(other.object_number) + " " + std::to_string(other.generation),
-            document.catalog_id, FailureCategory::Conformance));
+        output.add(std::string(message) + std::to_string(reference->object_number) + " " +
+                       std::to_string(reference->generation) + " and " + std::to_string(other.object_number) + " " +
+                       std::to_string(other.generation),
+                   document.catalog_id);
         return;
     }
 }
 
-void report_pdfx_profile_reference(const PdfDocument& document, std::vector<ValidationFailure>& out) {
+bool has_pdfx_profile_reference(const PdfDocument& document) {
     for (const OutputIntentSummary& intent : document.output_intents.intents) {
-        if (intent.subtype == "GTS_PDFX" && intent.has_dest_output_profile_ref) {
-            out.push_back(report::failure("PDFA1B-OUTPUTINTENT-PROFILE-REF-001",
-                                          "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
-                                          document.catalog_id, FailureCategory::Conformance));
-            return;
-        }
+        if (intent.subtype == "GTS_PDFX" && intent.has_dest_output_profile_ref) return true;
     }
+    return false;
 }
+
+std::optional<PdfObjectId> catalog(const PdfDocument& document) { return document.catalog_id; }
+
+constexpr RuleRow<PdfDocument> kOutputIntentRows[] = {
+    {"PDFA1B-OUTPUTINTENT-001", profiles::kAll, Built<PdfDocument>{report_profile_findings}},
+    {"PDFA1B-OUTPUTINTENT-IDENTITY-001", profiles::kAll,
+     Built<PdfDocument>{report_differing_profiles,
+                        "output intents reference different indirect destination profiles: "}},
+    {"PDFA1B-OUTPUTINTENT-PROFILE-REF-001", profiles::kPdfA2Or3,
+     rule_row::Flag<PdfDocument>{has_pdfx_profile_reference,
+                                 "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry", catalog}},
+};
+
+struct DeviceColourInputs {
+    const std::optional<std::string>* output_color_space;
+    const icc_based::IccBasedSummary* icc;
+};
+
+// A device colour space that content selected where the output colour space
+// differs (`output_space`), or where there is none (`output_space` empty).
+struct DeviceSpaceUse {
+    std::optional<std::string> icc_based::IccBasedSummary::*location;
+    std::string_view space;
+    std::string_view output_space;
+};
+
+void report_kind(const DeviceSpaceUse& kind, const DeviceColourInputs& in, const RowOutput& output) {
+    const std::optional<std::string>& location = in.icc->*kind.location;
+    const std::optional<std::string>& output_color_space = *in.output_color_space;
+    if (!location) return;
+    std::string message(kind.space);
+    message.append(" is selected in ").append(*location);
+    if (kind.output_space.empty()) {
+        if (output_color_space) return;
+        message.append(", but no PDF/A-1 output colour space is defined");
+    } else {
+        if (output_color_space == kind.output_space) return;
+        message.append(", but the PDF/A-1 output colour space is ")
+            .append(debug_notation::optional_text(output_color_space));
+    }
+    output.add(std::move(message), std::nullopt);
+}
+
+using icc_based::IccBasedSummary;
+
+constexpr RuleRow<DeviceColourInputs, DeviceSpaceUse> kDeviceColourRows[] = {
+    {"PDFA1B-DEVICE-RGB-001", profiles::kAll, DeviceSpaceUse{&IccBasedSummary::device_rgb_location, "DeviceRGB", "RGB "}},
+    {"PDFA1B-DEVICE-CMYK-001", profiles::kAll,
+     DeviceSpaceUse{&IccBasedSummary::device_cmyk_location, "DeviceCMYK", "CMYK"}},
+    {"PDFA1B-DEVICE-GRAY-001", profiles::kAll, DeviceSpaceUse{&IccBasedSummary::device_gray_location, "DeviceGray", {}}},
+};
 
 }  // namespace
 
 void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
                              std::vector<ValidationFailure>& out) {
-    report_profile_findings(profile, document.output_intents.intents, out);
-    report_differing_profiles(document, out);
-    if (is_pdfa2_or_3(profile)) report_pdfx_profile_reference(document, out);
+    rule_row::report_rows(kOutputIntentRows, document, profile, out);
 }
 
 std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentSummary> intents) {
@@ -113,25 +160,12 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out) {
-    const std::string shown = debug_notation::optional_text(output_color_space);
-    if (icc.device_rgb_location && output_color_space != "RGB ") {
-        out.push_back(report::failure("PDFA1B-DEVICE-RGB-001",
-                                      "DeviceRGB is selected in " + *icc.device_rgb_location +
-                                          ", but the PDF/A-1 output colour space is " + shown,
-                                      std::nullopt, FailureCategory::Conformance));
-    }
-    if (icc.device_cmyk_location && output_color_space != "CMYK") {
-        out.push_back(report::failure("PDFA1B-DEVICE-CMYK-001",
-                                      "DeviceCMYK is selected in " + *icc.device_cmyk_location +
-                                          ", but the PDF/A-1 output colour space is " + shown,
-                                      std::nullopt, FailureCategory::Conformance));
-    }
-    if (icc.device_gray_location && !output_color_space) {
-        out.push_back(report::failure("PDFA1B-DEVICE-GRAY-001",
-                                      "DeviceGray is selected in " + *icc.device_gray_location +
-                                          ", but no PDF/A-1 output colour space is defined",
-                                      std::nullopt, FailureCategory::Conformance));
-    }
+    rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rule_row::kEveryProfile,
+                          out);
+}
+
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kOutputIntentRows, kDeviceColourRows);
 }
 
 }  // namespace tessora::output_intent_rules

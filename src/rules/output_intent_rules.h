@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::output_intent_rules {
@@ -29,5 +30,8 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 // Up to three failures without object id; the same under every PDF/A profile.
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::output_intent_rules

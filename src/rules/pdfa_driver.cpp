@@ -1,12 +1,16 @@
 #include "rules/pdfa_driver.h"
 
 #include "metadata/dates.h"
+#include "metadata/extension_schemas.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
-#include "rules/fact_rows.h"
+#include "rules/feature_rules.h"
+#include "rules/font_rules.h"
+#include "rules/rule_row.h"
 #include "rules/info_rules.h"
 #include "rules/output_intent_rules.h"
-#include "rules/pdfua_driver.h"
+#include "rules/identification_rules.h"
 #include "rules/profiles.h"
 #include "rules/syntax_rules.h"
 
@@ -17,6 +21,9 @@ namespace tessora::pdfa_driver {
 
 namespace {
 
+using identification_rules::conformance_accepted;
+using identification_rules::pdfa_part;
+using identification_rules::require_single_declared_value;
 using metadata::XmpMetadata;
 using profiles::kPdfA1To3;
 using profiles::kPdfA2Or3;
@@ -31,19 +38,17 @@ struct PdfaRun {
     std::optional<std::string> output_color_space;
 };
 
-void append(PdfaRun& run, std::string_view rule_id, std::string message, std::optional<PdfObjectId> object_id,
-            FailureCategory category) {
-    run.failures.push_back(report::failure(rule_id, std::move(message), object_id, category));
-}
+using namespace rule_row;
+using profiles::kAll;
+
+constexpr auto kMetadata = FailureCategory::Metadata;
 
 // ------------------------------------------------- stages 1 to 5: file
 
-void stage_encryption(PdfaRun& run) {
-    if (run.document.encrypted) {
-        append(run, "PDFA1B-ENCRYPTION-001", "PDF/A-1b does not permit encryption", std::nullopt,
-               FailureCategory::Conformance);
-    }
-}
+constexpr RuleRow<PdfDocument> kEncryptionRow = {
+    "PDFA1B-ENCRYPTION-001", kAll, when<&PdfDocument::encrypted>("PDF/A-1b does not permit encryption")};
+
+void stage_encryption(PdfaRun& run) { report_row(kEncryptionRow, run.document, run.profile, run.failures); }
 
 void stage_header(PdfaRun& run) { syntax_rules::validate_header(run.profile, run.inspections.header, run.failures); }
 
@@ -52,217 +57,221 @@ bool present_and_not_empty(const std::optional<std::string>& id) { return id && 
 // PDF/A-1 accepts an empty identifier and, in a file that is not
 // linearized, the identifier of the trailer that the object reader loaded;
 // PDF/A-2/3 read only the raw trailers and want bytes in them.
-bool trailer_id_missing(const PdfDocument& document, const syntax::HeaderSummary& header,
-                        ValidationProfile profile) {
-    if (is_pdfa2_or_3(profile)) {
+bool trailer_id_missing(const PdfaRun& run) {
+    const syntax::HeaderSummary& header = run.inspections.header;
+    if (is_pdfa2_or_3(run.profile)) {
         return header.linearized ? !present_and_not_empty(header.first_trailer_id)
                                  : !present_and_not_empty(header.last_trailer_id);
     }
     if (header.linearized) return !header.first_trailer_has_id;
-    return !header.last_trailer_id && !document.trailer_id;
+    return !header.last_trailer_id && !run.document.trailer_id;
 }
 
-bool linearized_trailer_ids_differ(const syntax::HeaderSummary& header) {
+bool linearized_trailer_ids_differ(const PdfaRun& run) {
+    const syntax::HeaderSummary& header = run.inspections.header;
     if (!header.linearized || !header.last_trailer_id) return false;
     return !header.first_trailer_id || *header.first_trailer_id != *header.last_trailer_id;
 }
 
-void stage_trailer_id(PdfaRun& run) {
-    if (trailer_id_missing(run.document, run.inspections.header, run.profile)) {
-        append(run, "PDFA1B-TRAILER-ID-001", "the applicable document trailer does not contain an ID entry",
-               std::nullopt, FailureCategory::Conformance);
-    }
-}
+constexpr RuleRow<PdfaRun> kTrailerIdRow = {
+    "PDFA1B-TRAILER-ID-001", kAll,
+    Flag<PdfaRun>{trailer_id_missing, "the applicable document trailer does not contain an ID entry"}};
+
+constexpr RuleRow<PdfaRun> kLinearizedTrailerIdRow = {
+    "PDFA1B-LINEARIZED-TRAILER-ID-001", profiles::kPdfA1,
+    Flag<PdfaRun>{linearized_trailer_ids_differ,
+                  "the first-page and last trailer ID values differ in a linearized PDF"}};
+
+void stage_trailer_id(PdfaRun& run) { report_row(kTrailerIdRow, run, run.profile, run.failures); }
 
 void stage_linearized_trailer_id(PdfaRun& run) {
-    if (is_pdfa1(run.profile) && linearized_trailer_ids_differ(run.inspections.header)) {
-        append(run, "PDFA1B-LINEARIZED-TRAILER-ID-001",
-               "the first-page and last trailer ID values differ in a linearized PDF", std::nullopt,
-               FailureCategory::Conformance);
-    }
+    report_row(kLinearizedTrailerIdRow, run, run.profile, run.failures);
 }
 
+constexpr RuleRow<PdfDocument> kCatalogRow = {
+    "PDFA1B-CATALOG-001", kAll,
+    unless<&PdfDocument::has_catalog>("document trailer does not resolve to a Catalog dictionary")};
+
 void stage_catalog(PdfaRun& run) {
-    if (!run.document.has_catalog) {
-        append(run, "PDFA1B-CATALOG-001", "document trailer does not resolve to a Catalog dictionary",
-               run.document.catalog_id, FailureCategory::Conformance);
-    }
+    report_row(kCatalogRow, run.document, run.profile, run.failures, run.document.catalog_id);
 }
 
 // ------------------------------------------ stages 6 to 11: metadata
 
-void stage_metadata_structure(PdfaRun& run) {
-    const PdfDocument& d = run.document;
-    if (!(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok)) {
-        append(run, "PDFA1B-METADATA-STRUCTURE-001",
-               "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML", d.metadata_id,
-               FailureCategory::Metadata);
-    }
+bool metadata_stream_malformed(const PdfDocument& d) {
+    return !(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok);
 }
 
-void stage_metadata_filter(PdfaRun& run) {
-    const PdfDocument& d = run.document;
-    if (d.metadata_is_stream && d.metadata_has_filter) {
-        append(run, "PDFA1B-METADATA-FILTER-001", "the catalog metadata stream dictionary contains a Filter key",
-               d.metadata_id, FailureCategory::Metadata);
-    }
+bool metadata_stream_filtered(const PdfDocument& d) { return d.metadata_is_stream && d.metadata_has_filter; }
+
+void report_xmp_error(const PdfDocument& d, std::string_view message, const RowOutput& output) {
+    if (d.xmp_error) output.add(std::string(message) + *d.xmp_error, output.subject);
 }
 
-void stage_xmp_parse(PdfaRun& run) {
-    if (run.document.xmp_error) {
-        append(run, "PDFA1B-XMP-001", "XMP metadata cannot be parsed: " + *run.document.xmp_error,
-               run.document.metadata_id, FailureCategory::Metadata);
-    }
+bool lacks_pdfaid_schema(const PdfDocument& d) { return !d.xmp || !d.xmp->has_pdfaid_schema; }
+
+// Each stage reports one of these rows, blaming the metadata stream.
+constexpr RuleRow<PdfDocument> kMetadataStructureRow = {
+    "PDFA1B-METADATA-STRUCTURE-001", kAll,
+    Flag<PdfDocument>{metadata_stream_malformed,
+                      "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kMetadataFilterRow = {
+    "PDFA1B-METADATA-FILTER-001", kAll,
+    Flag<PdfDocument>{metadata_stream_filtered, "the catalog metadata stream dictionary contains a Filter key"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kXmpParseRow = {
+    "PDFA1B-XMP-001", kAll, Built<PdfDocument>{report_xmp_error, "XMP metadata cannot be parsed: "}, kMetadata};
+constexpr RuleRow<PdfDocument> kIdSchemaRow = {
+    "PDFA1B-ID-SCHEMA-001", kAll,
+    Flag<PdfDocument>{lacks_pdfaid_schema, "XMP does not contain the PDF/A Identification schema"}, kMetadata};
+
+void report_metadata_row(PdfaRun& run, const RuleRow<PdfDocument>& row) {
+    report_row(row, run.document, run.profile, run.failures, run.document.metadata_id);
 }
 
-struct XmpInputs {
-    const XmpMetadata& xmp;
-    std::optional<PdfObjectId> metadata_id;
-};
+void stage_metadata_structure(PdfaRun& run) { report_metadata_row(run, kMetadataStructureRow); }
+void stage_metadata_filter(PdfaRun& run) { report_metadata_row(run, kMetadataFilterRow); }
+void stage_xmp_parse(PdfaRun& run) { report_metadata_row(run, kXmpParseRow); }
+void stage_id_schema(PdfaRun& run) { report_metadata_row(run, kIdSchemaRow); }
 
-std::optional<PdfObjectId> metadata_object(const XmpInputs& in) { return in.metadata_id; }
-
-// The row's message followed by the set's keys, ascending, joined by ", ".
-template <auto Field>
-void report_joined_keys(const FactRow<XmpInputs>& row, const XmpInputs& in, std::vector<ValidationFailure>& out) {
-    const auto& keys = in.xmp.*Field;
-    if (keys.empty()) return;
-    std::string message(row.message);
-    bool first = true;
-    for (const std::string& key : keys) {
-        if (!first) message += ", ";
-        message += key;
-        first = false;
-    }
-    out.push_back(report::failure(row.rule_id, std::move(message), in.metadata_id, row.category));
+bool has_undefined_property(const XmpMetadata& xmp) {
+    return !xmp.undefined_predefined_properties.empty() || !xmp.undefined_extension_properties.empty();
 }
 
-constexpr auto kMetadata = FailureCategory::Metadata;
+using Defect = metadata::ExtensionSchemaDefect;
+using metadata::PdfaidPrefix;
+constexpr auto kExtensionCodes = &XmpMetadata::extension_schema_codes;
+constexpr auto kPrefixCodes = &XmpMetadata::pdfaid_prefix_codes;
 
-constexpr FactRow<XmpInputs> kXmpRows[] = {
-    {.rule_id = "PDFA1B-XMP-PACKET-BYTES-001", .profiles = kPdfA1To3,
-     .message = "the XMP packet header contains the forbidden bytes attribute", .category = kMetadata,
-     .flag = [](const XmpInputs& in) { return in.xmp.packet_has_bytes_attribute; }, .blame = metadata_object},
-    {.rule_id = "PDFA1B-XMP-PACKET-ENCODING-001", .profiles = kPdfA1To3,
-     .message = "the XMP packet header contains the forbidden encoding attribute", .category = kMetadata,
-     .flag = [](const XmpInputs& in) { return in.xmp.packet_has_encoding_attribute; }, .blame = metadata_object},
-    {.rule_id = "PDFA1B-XMP-ENCODING-001", .profiles = kPdfA2Or3,
-     .message = "the XMP package must be encoded as UTF-8", .category = kMetadata,
-     .flag = [](const XmpInputs& in) { return !in.xmp.is_utf8_encoded; }, .blame = metadata_object},
-    {.rule_id = "PDFA1B-XMP-PREDEFINED-PROPERTY-001", .profiles = kPdfA1To3,
-     .message = "XMP uses undefined predefined-schema properties: ", .category = kMetadata,
-     .build = report_joined_keys<&XmpMetadata::undefined_predefined_properties>},
-    {.rule_id = "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001", .profiles = kPdfA1To3,
-     .message = "XMP predefined-schema properties use incompatible value shapes: ", .category = kMetadata,
-     .build = report_joined_keys<&XmpMetadata::predefined_value_type_mismatches>},
-    {.rule_id = "PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001", .profiles = kPdfA1To3,
-     .message = "XMP extension properties are absent from the current extension schemas: ", .category = kMetadata,
-     .build = report_joined_keys<&XmpMetadata::undefined_extension_properties>},
+// Every row blames the metadata stream.
+constexpr RuleRow<XmpMetadata> kXmpRows[] = {
+    {"PDFA1B-XMP-PACKET-BYTES-001", kPdfA1To3,
+     when<&XmpMetadata::packet_has_bytes_attribute>("the XMP packet header contains the forbidden bytes attribute"),
+     kMetadata},
+    {"PDFA1B-XMP-PACKET-ENCODING-001", kPdfA1To3,
+     when<&XmpMetadata::packet_has_encoding_attribute>(
+         "the XMP packet header contains the forbidden encoding attribute"),
+     kMetadata},
+    {"PDFA1B-XMP-ENCODING-001", kPdfA2Or3,
+     unless<&XmpMetadata::is_utf8_encoded>("the XMP package must be encoded as UTF-8"), kMetadata},
+    {"PDFA1B-XMP-PREDEFINED-PROPERTY-001", kPdfA1To3,
+     joined_keys<&XmpMetadata::undefined_predefined_properties>("XMP uses undefined predefined-schema properties: "),
+     kMetadata},
+    {"PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001", kPdfA1To3,
+     joined_keys<&XmpMetadata::predefined_value_type_mismatches>(
+         "XMP predefined-schema properties use incompatible value shapes: "),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001", kPdfA1To3,
+     joined_keys<&XmpMetadata::undefined_extension_properties>(
+         "XMP extension properties are absent from the current extension schemas: "),
+     kMetadata},
     // PDF/A-2/3 report an undefined property twice: with its key above, and here without.
-    {.rule_id = "PDFA1B-XMP-PROPERTY-DEFINITION-001", .profiles = kPdfA2Or3,
-     .message = "XMP contains a property not defined by a predefined or declared extension schema",
-     .category = kMetadata,
-     .flag =
-         [](const XmpInputs& in) {
-             return !in.xmp.undefined_predefined_properties.empty() || !in.xmp.undefined_extension_properties.empty();
-         },
-     .blame = metadata_object},
-    {.rule_id = "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001", .profiles = kPdfA1To3,
-     .message = "XMP extension properties use incompatible declared value shapes: ", .category = kMetadata,
-     .build = report_joined_keys<&XmpMetadata::extension_value_type_mismatches>},
-};
-
-struct CodedRule {
-    std::string_view rule_id;
-    std::string_view message;
-};
-
-// Extension-schema finding codes 1 to 19, in code order.
-constexpr CodedRule kExtensionSchemaRules[] = {
-    {"PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-    {"PDFA1B-XMP-EXTENSION-CONTAINER-001", "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
-     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
-    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", "an extension schema definition has an invalid value-type sequence"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", "an extension-schema property has an invalid pdfaProperty:name field"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", "an extension-schema property has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
-    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", "an extension-schema value type has an invalid pdfaType:type field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", "an extension-schema value type has an invalid namespace URI"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", "an extension-schema value type has an invalid description"},
-    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", "an extension-schema value type has an invalid field sequence"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", "an extension-schema field has an invalid or undefined value type"},
-    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"},
-};
-
-struct PrefixRule {
-    uint8_t code;
-    std::string_view rule_id;
-    std::string_view message;
-    ProfileSet profiles;
-};
-
-// pdfaid prefix codes 4 to 7; corr counts for PDF/A-2/3 only.
-constexpr PrefixRule kPdfaidPrefixRules[] = {
-    {4, "PDFA1B-ID-PART-PREFIX-001", "the PDF/A identification part property uses a lexical prefix other than pdfaid",
-     kPdfA1To3},
-    {5, "PDFA1B-ID-CONFORMANCE-PREFIX-001",
-     "the PDF/A identification conformance property uses a lexical prefix other than pdfaid", kPdfA1To3},
-    {6, "PDFA1B-ID-AMD-PREFIX-001", "the PDF/A identification amd property uses a lexical prefix other than pdfaid",
-     kPdfA1To3},
-    {7, "PDFA1B-ID-CORR-PREFIX-001", "the PDF/A identification corr property uses a lexical prefix other than pdfaid",
-     kPdfA2Or3},
+    {"PDFA1B-XMP-PROPERTY-DEFINITION-001", kPdfA2Or3,
+     Flag<XmpMetadata>{has_undefined_property,
+                       "XMP contains a property not defined by a predefined or declared extension schema"},
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001", kPdfA1To3,
+     joined_keys<&XmpMetadata::extension_value_type_mismatches>(
+         "XMP extension properties use incompatible declared value shapes: "),
+     kMetadata},
+    // Extension-schema defects, in code order.
+    {"PDFA1B-XMP-EXTENSION-FIELDS-001", kAll,
+     with_code<Defect::UndefinedField, kExtensionCodes>("an XMP extension-schema object contains a field not defined by PDF/A-1"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-CONTAINER-001", kAll,
+     with_code<Defect::Container, kExtensionCodes>("pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", kAll,
+     with_code<Defect::SchemaName, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:schema field"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001", kAll,
+     with_code<Defect::SchemaNamespace, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", kAll,
+     with_code<Defect::SchemaPrefix, kExtensionCodes>("an extension schema definition has an invalid pdfaSchema:prefix field"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", kAll,
+     with_code<Defect::SchemaProperties, kExtensionCodes>("an extension schema definition has an invalid property sequence"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", kAll,
+     with_code<Defect::SchemaValueTypes, kExtensionCodes>("an extension schema definition has an invalid value-type sequence"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", kAll,
+     with_code<Defect::PropertyName, kExtensionCodes>("an extension-schema property has an invalid pdfaProperty:name field"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", kAll,
+     with_code<Defect::PropertyValueType, kExtensionCodes>("an extension-schema property has an invalid or undefined value type"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", kAll,
+     with_code<Defect::PropertyCategory, kExtensionCodes>("an extension-schema property has an invalid category"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", kAll,
+     with_code<Defect::PropertyDescription, kExtensionCodes>("an extension-schema property has an invalid description"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", kAll,
+     with_code<Defect::ValueTypeName, kExtensionCodes>("an extension-schema value type has an invalid pdfaType:type field"),
+     kMetadata},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", kAll,
+     with_code<Defect::ValueTypeNamespace, kExtensionCodes>("an extension-schema value type has an invalid namespace URI"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", kAll,
+     with_code<Defect::ValueTypePrefix, kExtensionCodes>("an extension-schema value type has an invalid prefix field"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", kAll,
+     with_code<Defect::ValueTypeDescription, kExtensionCodes>("an extension-schema value type has an invalid description"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", kAll,
+     with_code<Defect::ValueTypeFields, kExtensionCodes>("an extension-schema value type has an invalid field sequence"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", kAll,
+     with_code<Defect::FieldName, kExtensionCodes>("an extension-schema field has an invalid name"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", kAll,
+     with_code<Defect::FieldValueType, kExtensionCodes>("an extension-schema field has an invalid or undefined value type"), kMetadata},
+    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", kAll,
+     with_code<Defect::FieldDescription, kExtensionCodes>("an extension-schema field has an invalid description"), kMetadata},
+    // Identification properties under another prefix; corr counts for PDF/A-2/3 only.
+    {"PDFA1B-ID-PART-PREFIX-001", kPdfA1To3,
+     with_code<PdfaidPrefix::Part, kPrefixCodes>("the PDF/A identification part property uses a lexical prefix other than pdfaid"),
+     kMetadata},
+    {"PDFA1B-ID-CONFORMANCE-PREFIX-001", kPdfA1To3,
+     with_code<PdfaidPrefix::Conformance, kPrefixCodes>(
+         "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"),
+     kMetadata},
+    {"PDFA1B-ID-AMD-PREFIX-001", kPdfA1To3,
+     with_code<PdfaidPrefix::Amd, kPrefixCodes>("the PDF/A identification amd property uses a lexical prefix other than pdfaid"),
+     kMetadata},
+    {"PDFA1B-ID-CORR-PREFIX-001", kPdfA2Or3,
+     with_code<PdfaidPrefix::Corr, kPrefixCodes>("the PDF/A identification corr property uses a lexical prefix other than pdfaid"),
+     kMetadata},
 };
 
 void stage_xmp_rules(PdfaRun& run) {
     if (!run.document.xmp) return;
-    const XmpInputs in{*run.document.xmp, run.document.metadata_id};
-    report_fact_rows<XmpInputs>(kXmpRows, in, run.profile, run.failures);
-    for (const auto code : in.xmp.extension_schema_codes) {
-        if (code < 1 || code > std::size(kExtensionSchemaRules)) continue;
-        const CodedRule& rule = kExtensionSchemaRules[code - 1];
-        append(run, rule.rule_id, std::string(rule.message), in.metadata_id, FailureCategory::Metadata);
-    }
-    for (const auto code : in.xmp.pdfaid_prefix_codes) {
-        for (const PrefixRule& rule : kPdfaidPrefixRules) {
-            if (rule.code == code && rule.profiles.contains(run.profile)) {
-                append(run, rule.rule_id, std::string(rule.message), in.metadata_id, FailureCategory::Metadata);
-            }
-        }
+    report_rows(kXmpRows, *run.document.xmp, run.profile, run.failures, run.document.metadata_id);
+}
+
+void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
+    const int part = pdfa_part(*output.profile);
+    if (auto f = require_single_declared_value(
+            xmp.pdfaid_part_values, "PDF/A part", "one value " + std::to_string(part), output.rule_id,
+            output.subject, [part](std::string_view v) { return metadata::xmp_integer_value(v) == part; })) {
+        output.out.push_back(std::move(*f));
     }
 }
 
-void stage_id_schema(PdfaRun& run) {
-    if (!run.document.xmp || !run.document.xmp->has_pdfaid_schema) {
-        append(run, "PDFA1B-ID-SCHEMA-001", "XMP does not contain the PDF/A Identification schema",
-               run.document.metadata_id, FailureCategory::Metadata);
+void report_declared_conformance(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
+    const ValidationProfile profile = *output.profile;
+    const std::string_view expected = is_level_a(profile) ? "one A" : is_level_u(profile) ? "one U" : "one B";
+    if (auto f = require_single_declared_value(
+            xmp.pdfaid_conformance_values, "PDF/A conformance", expected, output.rule_id, output.subject,
+            [profile](std::string_view v) { return conformance_accepted(profile, v); })) {
+        output.out.push_back(std::move(*f));
     }
 }
+
+constexpr RuleRow<XmpMetadata> kIdentificationRows[] = {
+    {"PDFA1B-ID-PART-001", kAll, Built<XmpMetadata>{report_declared_part}, kMetadata},
+    {"PDFA1A-ID-CONFORMANCE-001", profiles::kLevelA, Built<XmpMetadata>{report_declared_conformance}, kMetadata},
+    {"PDFA1B-ID-CONFORMANCE-001", all_profiles_except(profiles::kLevelA),
+     Built<XmpMetadata>{report_declared_conformance}, kMetadata},
+};
 
 void stage_identification(PdfaRun& run) {
     if (!run.document.xmp || !run.document.xmp->has_pdfaid_schema) return;
-    const XmpMetadata& xmp = *run.document.xmp;
-    const int part = pdfa_part(run.profile);
-    const std::string expected_part = "one value " + std::to_string(part);
-    if (auto f = require_single_declared_value(
-            xmp.pdfaid_part_values, "PDF/A part", expected_part, "PDFA1B-ID-PART-001", run.document.metadata_id,
-            [part](std::string_view v) { return metadata::xmp_integer_value(v) == part; })) {
-        run.failures.push_back(std::move(*f));
-    }
-    const ValidationProfile profile = run.profile;
-    const std::string_view rule_id = is_level_a(profile) ? "PDFA1A-ID-CONFORMANCE-001" : "PDFA1B-ID-CONFORMANCE-001";
-    const std::string_view expected = is_level_a(profile) ? "one A" : is_level_u(profile) ? "one U" : "one B";
-    if (auto f = require_single_declared_value(
-            xmp.pdfaid_conformance_values, "PDF/A conformance", expected, rule_id, run.document.metadata_id,
-            [profile](std::string_view v) { return conformance_accepted(profile, v); })) {
-        run.failures.push_back(std::move(*f));
-    }
+    report_rows(kIdentificationRows, *run.document.xmp, run.profile, run.failures, run.document.metadata_id);
 }
 
 // ------------------------------------ stages 12 to 23: document content
@@ -271,47 +280,119 @@ void stage_info_consistency(PdfaRun& run) {
     if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
-void stage_tagged_structure(PdfaRun&) {
-    // The tagged-document, structure-tree and /Lang rules of the level A
-    // profiles belong here. The structure inspector does not exist yet: its
-    // summary is always empty, on which the tagged-document rule would fail
-    // every document, so these rules stay off until it does.
+using content_support::ContentExecutionSummary;
+using document_features::DocumentFeatureSummary;
+using font_embedding::FontEmbeddingSummary;
+using icc_based::IccBasedSummary;
+using profiles::kPdfA1Rules;
+
+constexpr ProfileSet kPdfA1a = ProfileSet::of({ValidationProfile::PdfA1a});
+constexpr ProfileSet kPdfA2aOr3a = ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a});
+// The level A and level U profiles of PDF/A-2 and PDF/A-3.
+constexpr ProfileSet kUnicodeA2Or3 = kPdfA2aOr3a | profiles::kLevelU;
+
+constexpr auto kFeatures = &InspectionSummary::document_features;
+constexpr auto kContent = &InspectionSummary::content;
+constexpr auto kFonts = &InspectionSummary::fonts;
+
+// The structure tree's and catalog's findings, then those of marked content:
+// up to two failures under one identifier.
+constexpr std::string_view kLanguage = "PDFA1A-LANG-001";
+constexpr RuleRow<InspectionSummary> kLanguageRows[] = {
+    {kLanguage, kPdfA1a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa1>()},
+    {kLanguage, kPdfA2aOr3a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa2>()},
+    {kLanguage, kPdfA1a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa1>()},
+    {kLanguage, kPdfA2aOr3a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa2>()},
+};
+
+void stage_tagged_structure(PdfaRun& run) {
+    validate_tagged_structure(run.profile, run.inspections, run.failures);
 }
 
 void stage_output_intents(PdfaRun& run) {
     output_intent_rules::validate_output_intents(run.profile, run.document, run.failures);
 }
 
-void stage_colour_spaces(PdfaRun&) {
-    // The ICC-based, DeviceN and Separation rules read the colour inspector's
-    // findings and arrive with that inspector.
-}
+constexpr std::string_view kDirectProfile = "direct profile";
+constexpr std::string_view kDirectDeviceN = "direct DeviceN space";
+constexpr std::string_view kIccBased = "PDFA1B-ICCBASED-001";
+constexpr std::string_view kDeviceNComponents = "PDFA1B-DEVICEN-COMPONENTS-001";
+
+constexpr RuleRow<IccBasedSummary> kColourRows[] = {
+    {kIccBased, kPdfA1Rules, findings<&IccBasedSummary::icc_pdfa1>(kDirectProfile)},
+    {kIccBased, kPdfA2Or3, findings<&IccBasedSummary::icc_pdfa2>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&IccBasedSummary::icc_components>(kDirectProfile)},
+    {kDeviceNComponents, kPdfA1Rules, findings<&IccBasedSummary::devicen_over_8>(kDirectDeviceN)},
+    {kDeviceNComponents, kPdfA2Or3, findings<&IccBasedSummary::devicen_over_32>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_colorants>(kDirectDeviceN)},
+    {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&IccBasedSummary::separation_consistency>()},
+};
+
+void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
     run.output_color_space = output_intent_rules::pdfa_output_color_space(run.document.output_intents.intents);
     output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
-// The XObject, graphics-state, annotation, action, form and document-feature
-// rules arrive with their inspectors; until then each stage holds its place
-// in the order and its stop point.
-void stage_xobjects(PdfaRun&) {}
-void stage_graphics(PdfaRun&) {}
-void stage_annotations(PdfaRun&) {}
-void stage_actions(PdfaRun&) {}
-void stage_forms(PdfaRun&) {}
-void stage_document_features(PdfaRun&) {}
+void stage_xobjects(PdfaRun& run) {
+    feature_rules::validate_xobjects(run.profile, run.inspections.xobjects, run.failures);
+}
+
+void stage_graphics(PdfaRun& run) {
+    feature_rules::validate_graphics(run.profile, run.inspections.graphics, run.inspections.content,
+                                     run.output_color_space, run.failures);
+}
+
+void stage_annotations(PdfaRun& run) {
+    feature_rules::validate_annotations(run.output_color_space, run.profile, run.inspections.annotations,
+                                        run.failures);
+}
+
+void stage_actions(PdfaRun& run) { feature_rules::validate_actions(run.profile, run.inspections.actions, run.failures); }
+
+void stage_forms(PdfaRun& run) { feature_rules::validate_forms(run.inspections.forms, run.failures); }
+
+void stage_document_features(PdfaRun& run) {
+    feature_rules::validate_document_features(run.profile, run.inspections.document_features,
+                                              run.inspections.actions.action_file_spec_f_and_uf, run.failures);
+}
+
+// Font and colourant names first, then structure type names, as one list.
+constexpr RuleRow<InspectionSummary> kUnicodeNameRow = {
+    "PDFA1B-UNICODE-NAME-001", kPdfA2Or3,
+    then(findings<&InspectionSummary::unicode_names>(),
+         findings<kFeatures, &DocumentFeatureSummary::structure_type_names_not_utf8>())};
+
+// PDF/A-2/3 drop the mapping findings of Type 3 fonts that the font
+// inspection marked exempt.
+void report_unexempt_mappings(const InspectionSummary& in, std::string_view, const RowOutput& output) {
+    report_findings(report::finding_difference(in.fonts.unicode_mapping, in.fonts.unicode_mapping_type3_exempt), {},
+                    output);
+}
+
+constexpr std::string_view kUnicodeMapping = "PDFA1A-UNICODE-MAPPING-001";
+constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
+    {kUnicodeMapping, kPdfA1a, findings<kFonts, &FontEmbeddingSummary::unicode_mapping>()},
+    {kUnicodeMapping, kUnicodeA2Or3, Built<InspectionSummary>{report_unexempt_mappings}},
+    {"PDFA1B-UNICODE-VALUE-001", kUnicodeA2Or3, findings<kFonts, &FontEmbeddingSummary::unicode_value>()},
+    {"PDFA1A-UNICODE-PUA-ACTUALTEXT-001", kPdfA2aOr3a,
+     findings<kFonts, &FontEmbeddingSummary::unicode_pua_actual_text>()},
+    {"PDFA1B-NOTDEF-GLYPH-001", kPdfA2Or3, findings<kFonts, &FontEmbeddingSummary::notdef_glyph>()},
+};
 
 // No stop point inside: with the stop flag set and nothing found before, the
 // closing rules all run.
 void stage_closing(PdfaRun& run) {
-    // UTF-8 names and the embedded-file specification rules come first, with
-    // the inspectors that find them.
-    syntax_rules::validate_object_limits(run.profile, run.inspections.object_limits, run.inspections.content,
-                                         run.failures);
-    syntax_rules::validate_stream_safety(run.profile, run.inspections.stream_safety, run.inspections.content,
-                                         run.failures);
-    // The font and Unicode rules follow here with the font inspector.
+    const InspectionSummary& in = run.inspections;
+    report_row(kUnicodeNameRow, in, run.profile, run.failures);
+    feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
+                                               in.actions.action_file_spec_ef_entries, run.failures);
+    syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
+    syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
+    font_rules::validate_font_dictionaries(run.profile, in.fonts, run.failures);
+    report_rows(kUnicodeRows, in, run.profile, run.failures);
+    font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);
 }
 
 using Stage = void (*)(PdfaRun&);
@@ -347,8 +428,10 @@ constexpr size_t kPdfaStopPoints = 22;
 // stub summary: the encryption failure and nothing else.
 constexpr size_t kStubCheckCount = 2;
 
-ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections,
-                               ValidationProfile profile, bool stop_at_first_failure) {
+}  // namespace
+
+ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+                               bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfaRun run{document, inspections, profile, failures, std::nullopt};
     const bool stub = document.encrypted && document.inspection_skipped;
@@ -360,45 +443,16 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
     return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
 }
 
-}  // namespace
-
-int pdfa_part(ValidationProfile profile) {
-    if (is_pdfa2(profile)) return 2;
-    if (is_pdfa3(profile)) return 3;
-    return 1;
+void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
+                               std::vector<ValidationFailure>& out) {
+    if (!is_level_a(profile)) return;
+    feature_rules::validate_tagged_document(inspections.document_features, out);
+    feature_rules::validate_structure_tree(inspections.document_features, out);
+    rule_row::report_rows(kLanguageRows, inspections, profile, out);
 }
 
-bool conformance_accepted(ValidationProfile profile, std::string_view value) {
-    if (value.size() != 1) return false;
-    if (is_level_a(profile)) return value == "A";
-    if (is_level_u(profile)) return value == "U";
-    // A PDF/A-1a document also passes the PDF/A-1b identification.
-    if (profile == ValidationProfile::PdfA1b) return value == "B" || value == "A";
-    return value == "B";
-}
-
-std::optional<ValidationFailure> require_single_declared_value(std::span<const std::string> values,
-                                                               std::string_view label, std::string_view expected,
-                                                               std::string_view rule_id,
-                                                               std::optional<PdfObjectId> object_id,
-                                                               const std::function<bool(std::string_view)>& accepts) {
-    if (values.size() == 1 && accepts(values.front())) return std::nullopt;
-    std::string message;
-    message.append("XMP declares ")
-        .append(label)
-        .append(" values ")
-        .append(debug_notation::list(values))
-        .append(", expected exactly ")
-        .append(expected);
-    return report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata);
-}
-
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure) {
-    if (profile == ValidationProfile::PdfUa1) {
-        return pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
-    }
-    return validate_pdfa(std::move(document), inspections, profile, stop_at_first_failure);
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kEncryptionRow, kTrailerIdRow, kLinearizedTrailerIdRow, kCatalogRow, kMetadataStructureRow, kMetadataFilterRow, kXmpParseRow, kIdSchemaRow, kXmpRows, kIdentificationRows, kLanguageRows, kColourRows, kUnicodeNameRow, kUnicodeRows);
 }
 
 }  // namespace tessora::pdfa_driver

@@ -1,39 +1,31 @@
-// The rule driver: the one place where inspector findings become reported
-// failures. It takes one loaded and inspected document and a profile, runs
-// the profile's stages in their fixed order and finishes the report. PDF/UA-1
-// takes its own path; every other profile takes the PDF/A path.
+// The PDF/A path of the rule driver (every profile but PDF/UA-1): file
+// structure, metadata and identification, Info consistency, output intents
+// and colour, then the closing rules, in 23 stages with a stop point after
+// each of the first 22.
 #pragma once
 
-#include "core/ids.h"
 #include "core/model.h"
-#include "inspection/pipeline.h"
 #include "core/profile.h"
+#include "inspection/pipeline.h"
 #include "rules/report.h"
 
-#include <functional>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessora::pdfa_driver {
 
-// Never fails: every outcome is a report. With `stop_at_first_failure` the
-// run ends at the first stop point after a stage that left failures.
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure);
+// With `stop_at_first_failure` the run ends at the first stop point after a
+// stage that left failures.
+ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+                               bool stop_at_first_failure);
 
-// Nothing when `values` holds exactly one entry that `accepts`; otherwise a
-// Metadata failure "XMP declares {label} values [..], expected exactly {expected}".
-std::optional<ValidationFailure> require_single_declared_value(std::span<const std::string> values,
-                                                               std::string_view label, std::string_view expected,
-                                                               std::string_view rule_id,
-                                                               std::optional<PdfObjectId> object_id,
-                                                               const std::function<bool(std::string_view)>& accepts);
+// Stage 13 for the level A profiles: the tagged-document and structure-tree
+// rules, then up to two "PDFA1A-LANG-001" failures, the structure tree's
+// before marked content's. Nothing under other profiles.
+void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
+                               std::vector<ValidationFailure>& out);
 
-// The identification values each PDF/A profile requires, shared with the
-// compliance pre-check: the part number and the accepted conformance letters.
-int pdfa_part(ValidationProfile profile);
-bool conformance_accepted(ValidationProfile profile, std::string_view value);
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::pdfa_driver

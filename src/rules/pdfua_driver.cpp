@@ -1,8 +1,11 @@
 #include "rules/pdfua_driver.h"
 
 #include "metadata/dates.h"
+#include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/pdfa_driver.h"
+#include "rules/identification_rules.h"
+#include "rules/pdfua_structure_rules.h"
+#include "rules/rule_row.h"
 #include "rules/syntax_rules.h"
 
 #include <cstdint>
@@ -20,125 +23,139 @@ struct PdfuaRun {
     std::vector<ValidationFailure>& failures;
 };
 
-void append(PdfuaRun& run, std::string_view rule_id, std::string_view message, std::optional<PdfObjectId> object_id,
-            FailureCategory category) {
-    run.failures.push_back(report::failure(rule_id, std::string(message), object_id, category));
-}
+using namespace rule_row;
+using metadata::XmpMetadata;
+using profiles::kAll;
 
-bool xmp_has(const PdfDocument& d, bool metadata::XmpMetadata::*flag) { return d.xmp && (*d.xmp).*flag; }
+constexpr auto kMetadata = FailureCategory::Metadata;
 
-void stage_id_schema(PdfuaRun& run) {
-    if (!xmp_has(run.document, &metadata::XmpMetadata::has_pdfuaid_schema)) {
-        append(run, "PDFUA1-ID-SCHEMA-001", "XMP does not contain the PDF/UA Identification schema",
-               run.document.metadata_id, FailureCategory::Metadata);
-    }
-}
+bool xmp_has(const PdfDocument& d, bool XmpMetadata::*flag) { return d.xmp && (*d.xmp).*flag; }
 
-void stage_id_part(PdfuaRun& run) {
-    if (!run.document.xmp) {
-        append(run, "PDFUA1-ID-PART-001", "XMP has no pdfuaid:part declaration", run.document.metadata_id,
-               FailureCategory::Metadata);
+bool lacks_pdfuaid_schema(const PdfDocument& d) { return !xmp_has(d, &XmpMetadata::has_pdfuaid_schema); }
+
+void report_declared_part(const PdfDocument& d, std::string_view message, const RowOutput& output) {
+    if (!d.xmp) {
+        output.add(std::string(message), output.subject);
         return;
     }
-    if (auto f = pdfa_driver::require_single_declared_value(
-            run.document.xmp->pdfuaid_part_values, "PDF/UA part", "one value 1", "PDFUA1-ID-PART-001",
-            run.document.metadata_id, [](std::string_view v) { return metadata::xmp_integer_value(v) == 1; })) {
-        run.failures.push_back(std::move(*f));
+    if (auto f = identification_rules::require_single_declared_value(
+            d.xmp->pdfuaid_part_values, "PDF/UA part", "one value 1", output.rule_id, output.subject,
+            [](std::string_view v) { return metadata::xmp_integer_value(v) == 1; })) {
+        output.out.push_back(std::move(*f));
     }
 }
 
-void report_prefix_code(PdfuaRun& run, uint8_t code, std::string_view rule_id, std::string_view message) {
-    if (run.document.xmp && run.document.xmp->pdfuaid_prefix_codes.contains(code)) {
-        append(run, rule_id, message, run.document.metadata_id, FailureCategory::Metadata);
-    }
-}
-
-void stage_part_prefix(PdfuaRun& run) {
-    report_prefix_code(run, 3, "PDFUA1-ID-PART-PREFIX-001",
-                       "the PDF/UA identification part property uses a lexical prefix other than pdfuaid");
-}
-void stage_amd_prefix(PdfuaRun& run) {
-    report_prefix_code(run, 4, "PDFUA1-ID-AMD-PREFIX-001",
-                       "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid");
-}
-void stage_corr_prefix(PdfuaRun& run) {
-    report_prefix_code(run, 5, "PDFUA1-ID-CORR-PREFIX-001",
-                       "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid");
-}
-
-void stage_header(PdfuaRun& run) {
-    if (!run.inspections.header.header_1x_valid) {
-        append(run, "PDFUA1-HEADER-001", "the file header must match %PDF-1.n with n between 0 and 7", std::nullopt,
-               FailureCategory::Conformance);
-    }
+template <metadata::PdfuaidPrefix Prefix>
+bool has_prefix(const PdfDocument& d) {
+    return d.xmp && d.xmp->pdfuaid_prefix_codes.contains(metadata::finding_code(Prefix));
 }
 
 // Bit 10 of /P (value 512): content may be extracted for accessibility.
 constexpr int64_t kAccessibilityExtractionBit = 0x200;
 
-void stage_encryption_permissions(PdfuaRun& run) {
-    const PdfDocument& d = run.document;
-    if (d.encrypted && !(d.encryption_permissions && (*d.encryption_permissions & kAccessibilityExtractionBit))) {
-        append(run, "PDFUA1-ENCRYPTION-P-001",
-               "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set", d.encrypt_id,
-               FailureCategory::Conformance);
-    }
+bool accessibility_extraction_denied(const PdfDocument& d) {
+    return d.encrypted && !(d.encryption_permissions && (*d.encryption_permissions & kAccessibilityExtractionBit));
 }
 
-void stage_metadata_structure(PdfuaRun& run) {
-    const PdfDocument& d = run.document;
-    if (!(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok)) {
-        append(run, "PDFUA1-METADATA-STRUCTURE-001",
-               "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype /XML",
-               d.metadata_id, FailureCategory::Metadata);
-    }
+std::optional<PdfObjectId> encryption_dictionary(const PdfDocument& d) { return d.encrypt_id; }
+
+bool metadata_stream_malformed(const PdfDocument& d) {
+    return !(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok);
 }
 
-void stage_metadata_title(PdfuaRun& run) {
-    if (!xmp_has(run.document, &metadata::XmpMetadata::has_dc_title)) {
-        append(run, "PDFUA1-METADATA-TITLE-001", "the catalog Metadata stream must contain a dc:title entry",
-               run.document.metadata_id, FailureCategory::Metadata);
-    }
-}
+bool lacks_dc_title(const PdfDocument& d) { return !xmp_has(d, &XmpMetadata::has_dc_title); }
 
 // The only metadata rule that the catalog's /Lang can satisfy.
-void stage_metadata_language(PdfuaRun& run) {
-    if (!run.inspections.document_features.has_catalog_lang &&
-        xmp_has(run.document, &metadata::XmpMetadata::has_lang_alt_without_x_default)) {
-        append(run, "PDFUA1-METADATA-LANGUAGE-001",
-               "natural language for document metadata must be determinable from an x-default language alternative "
-               "or the catalog /Lang",
-               run.document.metadata_id, FailureCategory::Metadata);
-    }
+bool metadata_language_undetermined(const PdfuaRun& run) {
+    return !run.inspections.document_features.has_catalog_lang &&
+           xmp_has(run.document, &XmpMetadata::has_lang_alt_without_x_default);
 }
 
-// The structure inspector does not exist yet: its summary is always empty,
-// and these three rules would fail every document on it. They stay off until
-// it does.
-void stage_viewer_preferences(PdfuaRun&) {}
-void stage_mark_info(PdfuaRun&) {}
-void stage_struct_tree_root(PdfuaRun&) {}
+// One row per stage, in stage order; each blames the metadata stream unless it names another object.
+constexpr RuleRow<PdfDocument> kIdSchemaRow = {
+    "PDFUA1-ID-SCHEMA-001", kAll,
+    Flag<PdfDocument>{lacks_pdfuaid_schema, "XMP does not contain the PDF/UA Identification schema"}, kMetadata};
+constexpr RuleRow<PdfDocument> kIdPartRow = {
+    "PDFUA1-ID-PART-001", kAll, Built<PdfDocument>{report_declared_part, "XMP has no pdfuaid:part declaration"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kPartPrefixRow = {
+    "PDFUA1-ID-PART-PREFIX-001", kAll,
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Part>,
+                      "the PDF/UA identification part property uses a lexical prefix other than pdfuaid"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kAmdPrefixRow = {
+    "PDFUA1-ID-AMD-PREFIX-001", kAll,
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Amd>, "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kCorrPrefixRow = {
+    "PDFUA1-ID-CORR-PREFIX-001", kAll,
+    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Corr>,
+                      "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
+    kMetadata};
+constexpr RuleRow<syntax::HeaderSummary> kHeaderRow = {
+    "PDFUA1-HEADER-001", kAll,
+    unless<&syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
+constexpr RuleRow<PdfDocument> kEncryptionPermissionsRow = {
+    "PDFUA1-ENCRYPTION-P-001", kAll,
+    Flag<PdfDocument>{accessibility_extraction_denied,
+                      "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
+                      encryption_dictionary}};
+constexpr RuleRow<PdfDocument> kMetadataStructureRow = {
+    "PDFUA1-METADATA-STRUCTURE-001", kAll,
+    Flag<PdfDocument>{
+        metadata_stream_malformed,
+        "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype /XML"},
+    kMetadata};
+constexpr RuleRow<PdfDocument> kMetadataTitleRow = {
+    "PDFUA1-METADATA-TITLE-001", kAll,
+    Flag<PdfDocument>{lacks_dc_title, "the catalog Metadata stream must contain a dc:title entry"}, kMetadata};
+constexpr RuleRow<PdfuaRun> kMetadataLanguageRow = {
+    "PDFUA1-METADATA-LANGUAGE-001", kAll,
+    Flag<PdfuaRun>{metadata_language_undetermined,
+                   "natural language for document metadata must be determinable from an x-default language "
+                   "alternative or the catalog /Lang"},
+    kMetadata};
+
+template <const RuleRow<PdfDocument>& Row>
+void stage_document_row(PdfuaRun& run) {
+    report_row(Row, run.document, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
+}
+
+void stage_header(PdfuaRun& run) {
+    report_row(kHeaderRow, run.inspections.header, ValidationProfile::PdfUa1, run.failures);
+}
+
+void stage_metadata_language(PdfuaRun& run) {
+    report_row(kMetadataLanguageRow, run, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
+}
+
+void stage_viewer_preferences(PdfuaRun& run) {
+    validate_viewer_preferences(run.inspections.document_features, run.failures);
+}
+void stage_mark_info(PdfuaRun& run) { validate_mark_info(run.inspections.document_features, run.failures); }
+void stage_struct_tree_root(PdfuaRun& run) {
+    validate_struct_tree_root_presence(run.inspections.document_features, run.failures);
+}
 
 void stage_suspects(PdfuaRun& run) { validate_suspects(run.inspections.document_features, run.failures); }
 
-void stage_structure_content_fonts(PdfuaRun&) {
-    // The role-map, structure, table, heading, tagging, language, annotation,
-    // form and font rules read the structure, content and font inspectors'
-    // findings and arrive with them. No stop point follows this stage.
+// No stop point follows this stage.
+void stage_structure_content_fonts(PdfuaRun& run) {
+    pdfua_structure_rules::validate_structure_content_fonts(run.inspections, run.failures);
 }
 
 using Stage = void (*)(PdfuaRun&);
 
 constexpr Stage kPdfuaStages[] = {
-    stage_id_schema,  // 1
-    stage_id_part,
-    stage_part_prefix,
-    stage_amd_prefix,
-    stage_corr_prefix,  // 5
+    stage_document_row<kIdSchemaRow>,  // 1
+    stage_document_row<kIdPartRow>,
+    stage_document_row<kPartPrefixRow>,
+    stage_document_row<kAmdPrefixRow>,
+    stage_document_row<kCorrPrefixRow>,  // 5
     stage_header,
-    stage_encryption_permissions,
-    stage_metadata_structure,
-    stage_metadata_title,
+    stage_document_row<kEncryptionPermissionsRow>,
+    stage_document_row<kMetadataStructureRow>,
+    stage_document_row<kMetadataTitleRow>,
     stage_metadata_language,  // 10
     stage_viewer_preferences,
     stage_mark_info,
@@ -148,9 +165,38 @@ constexpr Stage kPdfuaStages[] = {
 };
 constexpr size_t kPdfuaStopPoints = 14;
 
-std::optional<PdfObjectId> own_or_catalog(const std::optional<PdfObjectId>& own, const DocumentFeatureSummary& f) {
-    return own ? own : f.catalog_id;
+// Each catalog rule blames its own dictionary when it is an indirect object, else the catalog.
+template <std::optional<PdfObjectId> DocumentFeatureSummary::*Own>
+constexpr Blame<DocumentFeatureSummary> kOwnOrCatalog = &first_present<Own, &DocumentFeatureSummary::catalog_id>;
+
+bool display_doc_title_unset(const DocumentFeatureSummary& f) {
+    return !(f.has_viewer_preferences && f.display_doc_title == true);
 }
+bool not_marked(const DocumentFeatureSummary& f) { return !(f.has_mark_info && f.marked == true); }
+bool suspects(const DocumentFeatureSummary& f) { return f.suspects == true; }
+
+constexpr RuleRow<DocumentFeatureSummary> kViewerPreferencesRow = {
+    "PDFUA1-VIEWER-PREFERENCES-001", kAll,
+    Flag<DocumentFeatureSummary>{
+        display_doc_title_unset,
+        "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true",
+        kOwnOrCatalog<&DocumentFeatureSummary::viewer_preferences_id>}};
+constexpr RuleRow<DocumentFeatureSummary> kMarkInfoRow = {
+    "PDFUA1-TAGGED-DOCUMENT-001", kAll,
+    Flag<DocumentFeatureSummary>{not_marked,
+                                 "the document catalog MarkInfo dictionary must contain boolean /Marked true",
+                                 kOwnOrCatalog<&DocumentFeatureSummary::mark_info_id>}};
+constexpr RuleRow<DocumentFeatureSummary> kSuspectsRow = {
+    "PDFUA1-SUSPECTS-001", kAll,
+    Flag<DocumentFeatureSummary>{suspects,
+                                 "the document catalog MarkInfo dictionary must not contain boolean /Suspects true",
+                                 kOwnOrCatalog<&DocumentFeatureSummary::mark_info_id>}};
+constexpr RuleRow<DocumentFeatureSummary> kStructTreeRootRow = {
+    "PDFUA1-STRUCT-TREE-ROOT-001", kAll,
+    Flag<DocumentFeatureSummary>{
+        is_clear<&DocumentFeatureSummary::has_struct_tree_root>,
+        "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy",
+        kOwnOrCatalog<&DocumentFeatureSummary::struct_tree_root_id>}};
 
 }  // namespace
 
@@ -167,33 +213,23 @@ ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& 
 }
 
 void validate_viewer_preferences(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    if (f.has_viewer_preferences && f.display_doc_title == true) return;
-    out.push_back(report::failure(
-        "PDFUA1-VIEWER-PREFERENCES-001",
-        "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true",
-        own_or_catalog(f.viewer_preferences_id, f), FailureCategory::Conformance));
+    report_row(kViewerPreferencesRow, f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_mark_info(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    if (f.has_mark_info && f.marked == true) return;
-    out.push_back(report::failure("PDFUA1-TAGGED-DOCUMENT-001",
-                                  "the document catalog MarkInfo dictionary must contain boolean /Marked true",
-                                  own_or_catalog(f.mark_info_id, f), FailureCategory::Conformance));
+    report_row(kMarkInfoRow, f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_suspects(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    if (f.suspects != true) return;
-    out.push_back(report::failure("PDFUA1-SUSPECTS-001",
-                                  "the document catalog MarkInfo dictionary must not contain boolean /Suspects true",
-                                  own_or_catalog(f.mark_info_id, f), FailureCategory::Conformance));
+    report_row(kSuspectsRow, f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_struct_tree_root_presence(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    if (f.has_struct_tree_root) return;
-    out.push_back(report::failure(
-        "PDFUA1-STRUCT-TREE-ROOT-001",
-        "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy",
-        own_or_catalog(f.struct_tree_root_id, f), FailureCategory::Conformance));
+    report_row(kStructTreeRootRow, f, ValidationProfile::PdfUa1, out);
+}
+
+void append_rule_identifiers(std::vector<std::string_view>& out) {
+    rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
 }
 
 }  // namespace tessora::pdfua_driver

@@ -9,6 +9,7 @@
 #include "features/document_features.h"
 #include "rules/report.h"
 
+#include <string_view>
 #include <vector>
 
 namespace tessora::pdfua_driver {
@@ -30,5 +31,8 @@ void validate_suspects(const document_features::DocumentFeatureSummary& features
                        std::vector<ValidationFailure>& out);
 void validate_struct_tree_root_presence(const document_features::DocumentFeatureSummary& features,
                                         std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::pdfua_driver

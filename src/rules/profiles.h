@@ -39,8 +39,16 @@ struct ProfileSet {
     friend constexpr bool operator==(ProfileSet, ProfileSet) = default;
 };
 
+inline constexpr unsigned kValidationProfileBits = (1u << kValidationProfileCount) - 1u;
+
+// Every profile except those of `excluded`.
+constexpr ProfileSet all_profiles_except(ProfileSet excluded) {
+    return ProfileSet{uint16_t(kValidationProfileBits & ~unsigned(excluded.bits))};
+}
+
 namespace profiles {
 using enum ValidationProfile;
+inline constexpr ProfileSet kAll = all_profiles_except({});
 inline constexpr ProfileSet kPdfA1 = ProfileSet::of({PdfA1b, PdfA1a});
 inline constexpr ProfileSet kPdfA2 = ProfileSet::of({PdfA2b, PdfA2a, PdfA2u});
 inline constexpr ProfileSet kPdfA3 = ProfileSet::of({PdfA3b, PdfA3a, PdfA3u});
@@ -53,6 +61,8 @@ inline constexpr ProfileSet kLevelA = ProfileSet::of({PdfA1a, PdfA2a, PdfA3a});
 inline constexpr ProfileSet kLevelB = ProfileSet::of({PdfA1b, PdfA2b, PdfA3b});
 inline constexpr ProfileSet kLevelU = ProfileSet::of({PdfA2u, PdfA3u});
 inline constexpr ProfileSet kImplemented = kPdfA1To3 | ProfileSet::of({PdfUa1});
+// Every profile outside PDF/A-2/3 takes the PDF/A-1 rows of a rule table.
+inline constexpr ProfileSet kPdfA1Rules = all_profiles_except(kPdfA2Or3);
 }  // namespace profiles
 
 constexpr bool is_pdfa1(ValidationProfile p) { return profiles::kPdfA1.contains(p); }

@@ -11,6 +11,7 @@
 #include "core/syntax.h"
 #include "rules/report.h"
 
+#include <string_view>
 #include <vector>
 
 namespace tessora::syntax_rules {
@@ -28,5 +29,8 @@ void validate_object_limits(ValidationProfile profile, const object_limits::Obje
 void validate_stream_safety(ValidationProfile profile, const stream_safety::StreamSafetySummary& stream_safety,
                             const content_support::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::syntax_rules

@@ -3,7 +3,7 @@
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
 #include "rules/debug_notation.h"
-#include "rules/pdfa_driver.h"
+#include "rules/rule_driver.h"
 #include "rules/profiles.h"
 
 #include <utility>
@@ -117,7 +117,7 @@ Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_p
         profile = declared;
     }
     TESSORA_TRY_VOID(check_given_profile(profile));
-    return pdfa_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
+    return rule_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
 }
 
 }  // namespace tessora::validation

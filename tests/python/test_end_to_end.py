@@ -41,7 +41,8 @@ def stream(entries, data):
     return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
-def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] "):
+def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=()):
+    """Objects 1 to 6 as below; `more_objects` are numbered from 7."""
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog_extra + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -49,15 +50,28 @@ def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] "):
         stream(b"/Type /Metadata /Subtype /XML", metadata),
         b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
         stream(b"/N 3", icc_profile()),
+        *more_objects,
     ]
     return build_pdf(objects, trailer_extra=trailer_id)
+
+
+# A marked catalog with a structure tree root (object 7) holding one
+# paragraph (object 8) on the page.
+TAGGED = b"/Lang (en) /MarkInfo << /Marked true >> /StructTreeRoot 7 0 R "
+UA_TAGGED = TAGGED + b"/ViewerPreferences << /DisplayDocTitle true >> "
+
+
+def structure(root_extra=b"", paragraph_extra=b""):
+    return (b"<< /Type /StructTreeRoot /K [8 0 R] " + root_extra + b">>",
+            b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 " + paragraph_extra + b">>")
 
 
 CONFORMING = [
     (document(pdfa_xmp(b"1", b"B")), Profile.PDF_A_1B),
     (document(pdfa_xmp(b"2", b"B")), Profile.PDF_A_2B),
-    (document(PDFUA_XMP, b"/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >> "),
-     Profile.PDF_UA_1),
+    (document(PDFUA_XMP, UA_TAGGED, more_objects=structure()), Profile.PDF_UA_1),
+    (document(pdfa_xmp(b"1", b"A"), TAGGED, more_objects=structure()), Profile.PDF_A_1A),
+    (document(pdfa_xmp(b"2", b"A"), TAGGED, more_objects=structure()), Profile.PDF_A_2A),
 ]
 
 
@@ -70,6 +84,56 @@ def test_minimal_conforming_documents(data, profile):
     assert report.checks.failed == 0
     assert _tessora.is_pdf_compliant_bytes(data) is True
     assert _tessora.is_pdf_compliant_bytes(data, profile) is True
+
+
+TAGGED_DOCUMENT = "the document catalog MarkInfo dictionary must contain boolean /Marked true"
+NO_STRUCT_TREE_ROOT = "the document catalog must contain a StructTreeRoot entry describing the logical structure hierarchy"
+
+
+@pytest.mark.parametrize("metadata, profile", [
+    (pdfa_xmp(b"1", b"A"), Profile.PDF_A_1A),
+    (pdfa_xmp(b"3", b"A"), Profile.PDF_A_3A),
+    (PDFUA_XMP, Profile.PDF_UA_1),
+])
+def test_untagged_documents_fail_the_tagged_document_rules(metadata, profile):
+    prefix = {Profile.PDF_A_1A: "PDFA1A", Profile.PDF_A_3A: "PDFA3A", Profile.PDF_UA_1: "PDFUA1"}[profile]
+    untagged = document(metadata, b"/Lang (en) /ViewerPreferences << /DisplayDocTitle true >> ")
+    report = _tessora.validate_pdf_bytes(untagged)
+    found = {(f.rule_id, f.message, f.object_id.object_number) for f in report.failures}
+    assert (prefix + "-TAGGED-DOCUMENT-001", TAGGED_DOCUMENT, 1) in found
+    assert (prefix + "-STRUCT-TREE-ROOT-001", NO_STRUCT_TREE_ROOT, 1) in found
+    assert _tessora.is_pdf_compliant_bytes(untagged) is False
+
+    marked_false = document(metadata, UA_TAGGED.replace(b"/Marked true", b"/Marked false"), more_objects=structure())
+    assert [(f.rule_id, f.object_id.object_number) for f in _tessora.validate_pdf_bytes(marked_false).failures] == [
+        (prefix + "-TAGGED-DOCUMENT-001", 1)]
+
+
+def test_level_a_structure_rules_read_the_tree():
+    cases = [
+        (b"/RoleMap << /A /B /B /A >>", b"",
+         [("PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", "the StructTreeRoot RoleMap must not contain a circular mapping")]),
+        (b"/RoleMap << /P /Chart >>", b"",
+         [("PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", "a standard structure type must not be remapped")]),
+        (b"", b"/Lang (en-1)",
+         [("PDFA1A-LANG-001", "structure element /Lang is not an RFC 1766 language identifier")]),
+    ]
+    for root_extra, paragraph_extra, expected in cases:
+        data = document(pdfa_xmp(b"1", b"A"), TAGGED, more_objects=structure(root_extra, paragraph_extra))
+        report = _tessora.validate_pdf_bytes(data)
+        assert [(f.rule_id, f.message) for f in report.failures] == expected
+        assert report.failures[0].object_id.object_number == (7 if b"RoleMap" in root_extra else 8)
+        # The same document read as PDF/A-1b has no tagged rules to break.
+        assert _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B).is_compliant
+
+
+def test_an_element_shared_a_million_times_is_a_limit_error():
+    kids = b"[" + b"8 0 R " * 1_000_000 + b"]"
+    data = document(PDFUA_XMP, UA_TAGGED, more_objects=(b"<< /Type /StructTreeRoot /K " + kids + b">>",
+                                                        structure()[1]))
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(data)
+    assert str(raised.value) == "PDF contains 1000001 objects, exceeding the 1000000-object limit"
 
 
 def test_failures_reach_python_with_their_rule_and_message():

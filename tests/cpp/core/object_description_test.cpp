@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::model {
+namespace tessora::object_description {
 namespace {
 
 using pdf::Object;
@@ -43,7 +43,7 @@ std::string utf8(char32_t cp) {
     return out;
 }
 
-TEST(OrvaneObjectString, ScalarsAndContainers) {
+TEST(ObjectNotation, ScalarsAndContainers) {
     pdf::Document doc;
     Object three_entries = doc.dictionary({{"A", integer(1)}, {"B", doc.array({integer(2)})}, {"C", ref(4)}});
     struct Case {
@@ -72,18 +72,18 @@ TEST(OrvaneObjectString, ScalarsAndContainers) {
         {doc.stream(doc.dictionary({}).dictionary, ""), "stream(size = 0)"},
         {ref(12, 3), "12 3 R"},
     };
-    for (const auto& c : cases) EXPECT_EQ(orvane_object_string(c.object), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(object_notation(c.object), c.expected);
 }
 
-TEST(OrvaneObjectString, BooleansShareOneFixedText) {
-    const std::string t = orvane_object_string(Object::make_bool(true));
-    EXPECT_EQ(t, orvane_object_string(Object::make_bool(false)));
+TEST(ObjectNotation, BooleansShareOneFixedText) {
+    const std::string t = object_notation(Object::make_bool(true));
+    EXPECT_EQ(t, object_notation(Object::make_bool(false)));
     EXPECT_EQ(t.size(), 37u);
     EXPECT_TRUE(t.ends_with("@<identity>"));
-    EXPECT_EQ(orvane_object_string(test_support::boolean(true)), kOrvaneBooleanText);
+    EXPECT_EQ(object_notation(test_support::boolean(true)), kBooleanNotation);
 }
 
-TEST(OrvaneObjectString, RealsRoundTheExactSingleToSixPlaces) {
+TEST(ObjectNotation, RealsRoundTheExactSingleToSixPlaces) {
     struct Case {
         float value;
         const char* expected;
@@ -109,15 +109,15 @@ TEST(OrvaneObjectString, RealsRoundTheExactSingleToSixPlaces) {
         {-std::numeric_limits<float>::infinity(), "-inf"},
         {std::nanf(""), "NaN"},
     };
-    for (const auto& c : cases) EXPECT_EQ(orvane_object_string(real(c.value)), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(object_notation(real(c.value)), c.expected) << c.value;
 }
 
-TEST(OrvaneObjectString, DeepNestingNeedsNoNativeStack) {
+TEST(ObjectNotation, DeepNestingNeedsNoNativeStack) {
     constexpr size_t kDepth = 300000;
     pdf::Document doc;
     Object nested = doc.array({});
     for (size_t i = 1; i < kDepth; ++i) nested = doc.array({nested, integer(1)});
-    const std::string text = orvane_object_string(nested);
+    const std::string text = object_notation(nested);
     ASSERT_EQ(text.size(), kDepth * 2 + (kDepth - 1) * 3);
     EXPECT_EQ(text.substr(0, 4), "[[[[");
     EXPECT_EQ(text.substr(text.size() - 8), ", 1], 1]");
@@ -159,7 +159,7 @@ TEST(DecodePdfString, ByteOrderMarkForms) {
     for (const auto& c : cases) {
         std::string hex;
         for (unsigned char b : c.bytes) hex += " " + std::to_string(b);
-        EXPECT_EQ(decode_orvane_pdf_string(c.bytes), c.expected) << hex;
+        EXPECT_EQ(decode_text_string(c.bytes), c.expected) << hex;
     }
 }
 
@@ -179,13 +179,13 @@ TEST(DecodePdfString, PdfDocEncodingTable) {
     for (unsigned b = 0; b < 256; ++b) {
         auto it = differing.find(b);
         const char32_t cp = it == differing.end() ? char32_t(b) : it->second;
-        EXPECT_EQ(decode_orvane_pdf_string(std::string(1, char(b))), utf8(cp)) << b;
+        EXPECT_EQ(decode_text_string(std::string(1, char(b))), utf8(cp)) << b;
         // The two marks only count at the start, so a run of every byte is plain PDFDocEncoding.
         all_bytes += char(b);
         expected += utf8(cp);
     }
-    EXPECT_EQ(decode_orvane_pdf_string(all_bytes), expected);
-    EXPECT_EQ(decode_orvane_pdf_string("\xAD"), utf8(0xAD));
+    EXPECT_EQ(decode_text_string(all_bytes), expected);
+    EXPECT_EQ(decode_text_string("\xAD"), utf8(0xAD));
 }
 
 TEST(Signature, OneCharacterPerByte) {
@@ -196,4 +196,4 @@ TEST(Signature, OneCharacterPerByte) {
 }
 
 }  // namespace
-}  // namespace tessora::model
+}  // namespace tessora::object_description

@@ -322,8 +322,12 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"no /Length, endstream found", "stream\nDATA\nendstream", {}, {}, false, true},
         {"declared end inside the data", "stream\nDA\nTA\nendstream", 2, {}, false, true},
         {"declared end skips an earlier keyword", "stream\nA\nendstream B\nendstream", 13, {}, false, false},
-        {"hint wins", "stream\nDATA\nendstream\nendstream", 4, 22, false, true},
-        {"hint not after an EOL", "stream\nDATA\nendstream", 4, 17, true, true},
+        {"hint used when the declared end misses", "stream\nDATA\nendstream\nendstream", 3, 22, false, true},
+        {"declared end beats a later hint", "stream\nDATA\nendstream\nendstream", 4, 22, false, false},
+        {"data holding the keyword, declared end beats the first one", "stream\nabc\nendstream\ndef\nendstream", 17,
+         11, false, false},
+        {"data holding the keyword, no /Length", "stream\nabc\nendstream\ndef\nendstream", {}, 11, false, true},
+        {"hint not after an EOL", "stream\nDATA\nendstream", 3, 17, true, true},
         {"hint past the input", "stream\nDATA\n", 4, 500, true, true},
         {"declared length overflows", "stream\nDATA\nendstream", SIZE_MAX, {}, false, true},
         {"overflowing length picks a keyword without EOL", "stream\nDATA\nendstream endstream", SIZE_MAX, {}, true,
@@ -601,6 +605,26 @@ TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
     EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{2, 0}}));
     EXPECT_TRUE(summary->eol_errors.empty());
     EXPECT_FALSE(summary->cross_reference_stream);
+}
+
+TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
+    // The last row writes the keyword delimited at the very start of the data.
+    for (std::string_view data : {"abc\nendstream\ndef", "abc\r\nendstream\r\n", "endstream\n1 0 obj\nendobj"}) {
+        test::PdfWriter writer;
+        writer.add_object(1, "<< /Type /Catalog >>");
+        writer.add_stream(2, "", data);
+        writer.finish_table("/Root 1 0 R");
+        auto input = writer.shared();
+        auto loaded = pdf::load(input);
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        ASSERT_EQ(loaded->find({2, 0})->stream->data, data);
+        auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+        ASSERT_TRUE(scan);
+        auto summary = inspect(*loaded, SafetyLimits{}, *input, *scan);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->length_mismatches.empty()) << data;
+        EXPECT_TRUE(summary->eol_errors.empty()) << data;
+    }
 }
 
 }  // namespace

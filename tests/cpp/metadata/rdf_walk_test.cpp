@@ -213,14 +213,14 @@ TEST(RdfWalk, Terms) {
     EXPECT_EQ(rdf_attribute_term(p->doc, tops[1], xml::attributes(p->doc, tops[1])[0]), RdfTerm::Other);
 }
 
-TEST(RdfWalk, JavaWhitespace) {
-    EXPECT_TRUE(java_text_is_whitespace(""));
-    EXPECT_TRUE(java_text_is_whitespace(" \t\r\n\x0B\x0C\x1C\x1F"));
-    EXPECT_TRUE(java_text_is_whitespace("\xE1\x9A\x80\xE2\x80\x80\xE2\x80\xA8\xE2\x81\x9F\xE3\x80\x80"));
-    EXPECT_FALSE(java_text_is_whitespace("\xC2\xA0"));      // U+00A0
-    EXPECT_FALSE(java_text_is_whitespace("\xE2\x80\x87"));  // U+2007
-    EXPECT_FALSE(java_text_is_whitespace("\xE2\x80\xAF"));  // U+202F
-    EXPECT_FALSE(java_text_is_whitespace(" x "));
+TEST(RdfWalk, BlankTextExcludesNoBreakSpaces) {
+    EXPECT_TRUE(is_xmp_blank_text(""));
+    EXPECT_TRUE(is_xmp_blank_text(" \t\r\n\x0B\x0C\x1C\x1F"));
+    EXPECT_TRUE(is_xmp_blank_text("\xE1\x9A\x80\xE2\x80\x80\xE2\x80\xA8\xE2\x81\x9F\xE3\x80\x80"));
+    EXPECT_FALSE(is_xmp_blank_text("\xC2\xA0"));      // U+00A0
+    EXPECT_FALSE(is_xmp_blank_text("\xE2\x80\x87"));  // U+2007
+    EXPECT_FALSE(is_xmp_blank_text("\xE2\x80\xAF"));  // U+202F
+    EXPECT_FALSE(is_xmp_blank_text(" x "));
 }
 
 TEST(RdfWalk, IgnoredIxChanges) {

@@ -54,10 +54,10 @@ TEST(ValueTypes, TypeKeys) {
     for (const auto& [name, key] : cases) EXPECT_EQ(xmp_type_key(name), key) << name;
 }
 
-TEST(ValueTypes, JavaTrim) {
-    EXPECT_EQ(java_string_trim(std::string_view("\0 a b \x1F", 7)), "a b");
-    EXPECT_EQ(java_string_trim("\x7F" "a"), "\x7F" "a");
-    EXPECT_EQ(java_string_trim("   "), "");
+TEST(ValueTypes, TrimXmpBlanksDropsControlsAndSpaces) {
+    EXPECT_EQ(trim_xmp_blanks(std::string_view("\0 a b \x1F", 7)), "a b");
+    EXPECT_EQ(trim_xmp_blanks("\x7F" "a"), "\x7F" "a");
+    EXPECT_EQ(trim_xmp_blanks("   "), "");
 }
 
 TEST(ValueTypes, SignedDecimal) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessora::pdf {
 namespace {
@@ -110,6 +112,79 @@ TEST(ObjectParser, UnchangedBytesViewTheBuffer) {
     EXPECT_TRUE(a[0].bytes.data() >= begin && a[0].bytes.data() < end);
     EXPECT_TRUE(a[1].bytes.data() >= begin && a[1].bytes.data() < end);
     EXPECT_FALSE(a[2].bytes.data() >= begin && a[2].bytes.data() < end);
+}
+
+// How a content decoder reads operands: values one at a time from any byte
+// span, into an arena of its own, with operators left to the caller.
+TEST(ObjectParser, ReadsOperandsFromContentBytesIntoItsOwnArena) {
+    const std::string content = "0.5 1 0 R [1 (a) /N] <</MCID 3 /Sub <</X [1 [2]]>> >> BDC /P#20Q";
+    ObjectArena arena;
+    std::vector<std::pair<Object, size_t>> operands;  // value and the position after it
+    std::vector<std::string_view> operators;
+    {
+        ObjectParser parser(arena, content);
+        parser.set_references_allowed(false);
+        lex::Lexer lexer(content, 0);
+        for (;;) {
+            lex::Token t = lexer.next();
+            if (t.type == lex::TokenType::End) break;
+            if (t.type == lex::TokenType::Keyword && t.text != "true" && t.text != "false" && t.text != "null") {
+                operators.push_back(t.text);
+                continue;
+            }
+            lexer.seek(t.start);
+            auto value = parser.parse_value(lexer);
+            ASSERT_TRUE(value) << value.error();
+            operands.push_back({*value, lexer.position()});
+        }
+    }
+    // The parser is gone; the values live on in the arena (or the content bytes).
+    EXPECT_EQ(operators, (std::vector<std::string_view>{"R", "BDC"}));
+    ASSERT_EQ(operands.size(), 6u);
+    EXPECT_EQ(operands[0].first.real, 0.5f);
+    EXPECT_EQ(operands[0].second, 3u);
+    EXPECT_EQ(operands[1].first.integer, 1);
+    EXPECT_EQ(operands[2].first.integer, 0);
+    EXPECT_EQ(operands[2].second, 7u);
+    ASSERT_TRUE(operands[3].first.is_array());
+    EXPECT_EQ(operands[3].first.array->size(), 3u);
+    EXPECT_EQ((*operands[3].first.array)[1].bytes, "a");
+    EXPECT_EQ(operands[3].second, content.find(']') + 1);
+    ASSERT_TRUE(operands[4].first.is_dictionary());
+    const Dictionary& properties = *operands[4].first.dictionary;
+    EXPECT_EQ(properties.find("MCID")->integer, 3);
+    const Array& x = *properties.find("Sub")->dictionary->find("X")->array;
+    EXPECT_EQ((*x[1].array)[0].integer, 2);
+    EXPECT_EQ(operands[4].second, content.find("BDC") - 1);
+    EXPECT_EQ(operands[5].first.bytes, "P Q");
+    EXPECT_EQ(operands[5].second, content.size());
+}
+
+TEST(ObjectParser, OperandReadingKeepsTheNestingCap) {
+    ObjectArena arena;
+    const std::string content = std::string(kMaxObjectNesting + 1, '[') + " 0 Tw";
+    ObjectParser parser(arena, content);
+    parser.set_references_allowed(false);
+    lex::Lexer lexer(content, 0);
+    auto value = parser.parse_value(lexer);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error(), "arrays and dictionaries nest too deeply");
+}
+
+TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
+    ObjectArena kept;
+    Object array;
+    {
+        ObjectArena worker;
+        array = worker.array({worker.name("Worker"), worker.string("bytes"), Object::make_integer(7)});
+        kept.adopt(std::move(worker));
+        // The adopted arena starts afresh and stays usable.
+        EXPECT_EQ(worker.name("again").bytes, "again");
+    }
+    ASSERT_EQ(array.array->size(), 3u);
+    EXPECT_EQ((*array.array)[0].bytes, "Worker");
+    EXPECT_EQ((*array.array)[1].bytes, "bytes");
+    EXPECT_EQ((*array.array)[2].integer, 7);
 }
 
 }  // namespace

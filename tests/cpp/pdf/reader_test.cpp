@@ -424,11 +424,31 @@ TEST(Load, EveryTruncationEndsCleanly) {
     w.add_stream(4, "/Filter /FlateDecode", test::flate_compress("q 1 0 0 1 0 0 cm Q"));
     w.finish_stream(11, "/Root 1 0 R", true);
     const std::string full = w.bytes();
+    auto whole = load_text(full);
+    ASSERT_TRUE(whole) << whole.error().message;
+    ASSERT_TRUE(whole->find(1, 0) && whole->find(1, 0)->is_dictionary());
+    ASSERT_TRUE(whole->find(2, 0) && whole->find(2, 0)->is_dictionary());
+    ASSERT_TRUE(whole->find(4, 0) && whole->find(4, 0)->is_stream());
+    auto content = decode_stream(*whole, *whole->find(4, 0)->stream, 1 << 20);
+    ASSERT_TRUE(content) << content.error().message;
+    EXPECT_EQ(*content, "q 1 0 0 1 0 0 cm Q");
+
+    const size_t xref_stream_start = full.find("11 0 obj");
+    const size_t xref_stream_end = full.find("endobj", xref_stream_start);
     for (size_t n = 0; n < full.size(); ++n) {
         auto doc = load_text(full.substr(0, n));
-        if (doc) {
-            for (const auto& e : doc->objects())
-                if (e.object.is_stream()) (void)decode_stream(*doc, *e.object.stream, 1 << 20);
+        if (!doc) {
+            EXPECT_FALSE(doc.error().message.empty()) << "prefix of " << n << " bytes";
+            continue;
+        }
+        // Without its whole cross-reference stream the file has no object table.
+        EXPECT_FALSE(n >= xref_stream_start && n < xref_stream_end) << "prefix of " << n << " bytes loads";
+        for (const auto& e : doc->objects()) {
+            if (!e.object.is_stream()) continue;
+            auto decoded = decode_stream(*doc, *e.object.stream, 1 << 20);
+            if (!decoded) {
+                EXPECT_FALSE(decoded.error().message.empty()) << "prefix of " << n << " bytes";
+            }
         }
     }
 }

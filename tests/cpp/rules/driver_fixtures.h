@@ -51,10 +51,31 @@ inline syntax::HeaderSummary good_header() {
     return h;
 }
 
+// A tagged catalog: marked, with a structure tree and a title shown.
+inline document_features::DocumentFeatureSummary tagged_features() {
+    document_features::DocumentFeatureSummary f;
+    f.catalog_id = PdfObjectId{1, 0};
+    f.has_mark_info = true;
+    f.marked = true;
+    f.has_viewer_preferences = true;
+    f.display_doc_title = true;
+    f.has_struct_tree_root = f.struct_tree_root_complete = true;
+    return f;
+}
+
 inline InspectionSummary good_inspections() {
     InspectionSummary s;
     s.header = good_header();
+    s.document_features = tagged_features();
     return s;
+}
+
+inline RuleFailure finding(std::optional<PdfObjectId> id, std::string message) { return {id, std::move(message)}; }
+
+inline std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
+    std::vector<std::string> out;
+    for (const ValidationFailure& f : failures) out.push_back(f.rule_id);
+    return out;
 }
 
 inline std::vector<std::string> rule_ids(const ValidationReport& report) {

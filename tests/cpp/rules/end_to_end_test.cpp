@@ -138,7 +138,9 @@ TEST(EndToEnd, MinimalConformingDocumentsPass) {
 TEST(EndToEnd, MinimalPdfUa1DocumentPasses) {
     Fixture f;
     f.xmp = pdfua_xmp();
-    f.catalog_extra = "/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >>";
+    f.catalog_extra =
+        "/Lang (en) /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >> "
+        "/StructTreeRoot << /Type /StructTreeRoot >>";
     const auto bytes = build(f);
     const ValidationReport r = validate(bytes, std::nullopt);
     EXPECT_EQ(r.profile, PdfUa1);
@@ -378,6 +380,27 @@ TEST(EndToEnd, ValidationIsReentrant) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A PDF stored unfiltered inside a stream holds "endstream" and "endobj"
+// keywords of its own; only the declared /Length tells where the data ends.
+TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
+    test::PdfWriter inner("%PDF-1.4\n");
+    inner.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    inner.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    for (uint32_t number = 3; number < 400; ++number)
+        inner.add_stream(number, "", "q 1 0 0 1 " + std::to_string(number) + " 0 cm Q");
+    inner.finish_table("/Root 1 0 R");
+    ASSERT_GT(inner.bytes().size(), 20000u);
+
+    Fixture f = pdfa("1", "B");
+    f.more_objects = [&](test::PdfWriter& w) {
+        w.add_stream(7, "/Type /EmbeddedFile /Subtype /application#2Fpdf", inner.bytes());
+    };
+    const auto bytes = build(f);
+    const ValidationReport report = validate(bytes, PdfA1b);
+    EXPECT_TRUE(report.is_compliant) << describe(report);
+    EXPECT_EQ(std::count(ids(report).begin(), ids(report).end(), "PDFA1B-STREAM-LENGTH-001"), 0) << describe(report);
 }
 
 }  // namespace

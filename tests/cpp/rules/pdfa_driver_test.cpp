@@ -1,11 +1,14 @@
 #include "rules/pdfa_driver.h"
 
 #include "driver_fixtures.h"
+#include "rules/identification_rules.h"
+#include "rules/rule_driver.h"
 #include "rules/profiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessora {
 namespace {
@@ -15,7 +18,7 @@ using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, ValidationProfile p, bool stop = false) {
-    return pdfa_driver::validate_document(std::move(d), std::move(s), p, stop);
+    return rule_driver::validate_document(std::move(d), std::move(s), p, stop);
 }
 
 TEST(PdfaDriver, ConformingSummariesPassEveryProfileWithItsCheckTotal) {
@@ -169,7 +172,7 @@ TEST(PdfaDriver, ConformanceLettersPerProfile) {
         {PdfA3u, {"U"}, "", ""},
     };
     for (const auto& c : cases) {
-        auto xmp = pdfa_xmp(std::to_string(pdfa_driver::pdfa_part(c.profile)), "");
+        auto xmp = pdfa_xmp(std::to_string(identification_rules::pdfa_part(c.profile)), "");
         xmp->pdfaid_conformance_values = c.values;
         const ValidationReport r = run(document_with(xmp), good_inspections(), c.profile);
         if (std::string(c.rule).empty()) {
@@ -266,16 +269,94 @@ TEST(PdfaDriver, OutputIntentsAndDeviceColourRunOnEveryProfile) {
               "DeviceRGB is selected in page 1, but the PDF/A-1 output colour space is Some(\"CMYK\")");
 }
 
+TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
+    using Features = document_features::DocumentFeatureSummary;
+    const RuleFailure tree_lang{PdfObjectId{8, 0}, "structure element /Lang is not an RFC 1766 language identifier"};
+    const RuleFailure content_lang{std::nullopt, "marked content /Lang is not an RFC 1766 language identifier"};
+    using Failures = std::vector<ValidationFailure>;
+    auto conformance = [](std::optional<PdfObjectId> id, const char* rule, const char* message) {
+        return ValidationFailure{id, rule, message, FailureCategory::Conformance};
+    };
+    struct Case {
+        const char* name;
+        ValidationProfile profile;
+        std::function<void(Features&, InspectionSummary&)> spoil;
+        Failures expected;
+    };
+    const Case cases[] = {
+        {"untagged, direct dictionaries blame the catalog", PdfA1a,
+         [](Features& f, InspectionSummary&) {
+             f = Features{};
+             f.catalog_id = PdfObjectId{1, 0};
+         },
+         {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROOT-001",
+                      "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+                      "hierarchy"),
+          conformance(PdfObjectId{1, 0}, "PDFA1A-TAGGED-DOCUMENT-001",
+                      "the document catalog MarkInfo dictionary must contain boolean /Marked true")}},
+        {"marked false blames the MarkInfo object", PdfA2a,
+         [](Features& f, InspectionSummary&) { f.marked = false; f.mark_info_id = PdfObjectId{4, 0}; },
+         {conformance(PdfObjectId{4, 0}, "PDFA2A-TAGGED-DOCUMENT-001",
+                      "the document catalog MarkInfo dictionary must contain boolean /Marked true")}},
+        {"a root that is not a dictionary", PdfA3a,
+         [](Features& f, InspectionSummary&) {
+             f.struct_tree_root_complete = false;
+             f.struct_tree_root_id = PdfObjectId{7, 0};
+         },
+         {conformance(PdfObjectId{7, 0}, "PDFA3A-STRUCT-TREE-ROOT-001",
+                      "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+                      "hierarchy")}},
+        {"role-map flags of a direct root", PdfA1a,
+         [](Features& f, InspectionSummary&) {
+             f.role_map_cycle = f.role_map_unresolved = f.role_map_standard_remapped = true;
+         },
+         {conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-001",
+                      "every non-standard structure type must resolve through RoleMap to a standard structure type"),
+          conformance(PdfObjectId{1, 0}, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+                      "the StructTreeRoot RoleMap must not contain a circular mapping"),
+          conformance(std::nullopt, "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001",
+                      "a standard structure type must not be remapped")}},
+        {"tree language before content language, PDF/A-1 lists", PdfA1a,
+         [&](Features& f, InspectionSummary& s) {
+             f.lang_pdfa1 = {tree_lang};
+             f.lang_pdfa2 = {tree_lang, tree_lang};
+             s.content.marked_content_lang_pdfa1 = {content_lang};
+         },
+         {conformance(PdfObjectId{8, 0}, "PDFA1A-LANG-001", tree_lang.message.c_str()),
+          conformance(std::nullopt, "PDFA1A-LANG-001", content_lang.message.c_str())}},
+        {"PDF/A-2 reads its own grammar's lists", PdfA2a,
+         [&](Features& f, InspectionSummary& s) {
+             f.lang_pdfa1 = {tree_lang};
+             s.content.marked_content_lang_pdfa2 = {content_lang};
+         },
+         {conformance(std::nullopt, "PDFA2A-LANG-001", content_lang.message.c_str())}},
+        {"level B reads none of it", PdfA2b,
+         [&](Features& f, InspectionSummary&) {
+             f = Features{};
+             f.lang_pdfa2 = {tree_lang};
+             f.role_map_cycle = true;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        InspectionSummary s = good_inspections();
+        c.spoil(s.document_features, s);
+        const char* part = is_pdfa1(c.profile) ? "1" : is_pdfa2(c.profile) ? "2" : "3";
+        const char* letter = is_level_a(c.profile) ? "A" : "B";
+        EXPECT_EQ(run(document_with(pdfa_xmp(part, letter)), s, c.profile).failures, c.expected) << c.name;
+    }
+}
+
 TEST(RequireSingleDeclaredValue, EscapesEveryValue) {
     const std::vector<std::string> values = {"a\"b\\c", "t\tr\rn\n", std::string("z\0", 2)};
-    const auto f = pdfa_driver::require_single_declared_value(values, "PDF/A part", "one value 1", "RULE-001",
+    const auto f = identification_rules::require_single_declared_value(values, "PDF/A part", "one value 1", "RULE-001",
                                                               std::nullopt, [](std::string_view) { return true; });
     ASSERT_TRUE(f);
     EXPECT_EQ(f->message,
               "XMP declares PDF/A part values [\"a\\\"b\\\\c\", \"t\\tr\\rn\\n\", \"z\\0\"], expected exactly one value 1");
     EXPECT_EQ(f->category, FailureCategory::Metadata);
     const std::vector<std::string> one = {"x"};
-    EXPECT_FALSE(pdfa_driver::require_single_declared_value(one, "l", "e", "R", std::nullopt,
+    EXPECT_FALSE(identification_rules::require_single_declared_value(one, "l", "e", "R", std::nullopt,
                                                             [](std::string_view v) { return v == "x"; }));
 }
 

@@ -1,7 +1,7 @@
 #include "rules/pdfua_driver.h"
 
 #include "driver_fixtures.h"
-#include "rules/pdfa_driver.h"
+#include "rules/rule_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 using document_features::DocumentFeatureSummary;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, bool stop = false) {
-    return pdfa_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
+    return rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
 }
 
 TEST(PdfuaDriver, ConformingSummaryPasses) {
@@ -127,6 +127,16 @@ TEST(PdfuaDriver, SuspectsTrueFailsInTheDriver) {
     const ValidationReport r = run(document_with(pdfua_xmp()), s);
     ASSERT_EQ(rule_ids(r), (Ids{"PDFUA1-SUSPECTS-001"}));
     EXPECT_EQ(r.failures[0].object_id, (PdfObjectId{1, 0}));
+}
+
+TEST(PdfuaDriver, UntaggedCatalogFailsItsThreeStagesInOrder) {
+    InspectionSummary s = good_inspections();
+    s.document_features = DocumentFeatureSummary{};
+    s.document_features.catalog_id = PdfObjectId{1, 0};
+    EXPECT_EQ(rule_ids(run(document_with(pdfua_xmp()), s)),
+              (Ids{"PDFUA1-STRUCT-TREE-ROOT-001", "PDFUA1-TAGGED-DOCUMENT-001", "PDFUA1-VIEWER-PREFERENCES-001"}));
+    // Viewer preferences come first among the stages, so a stopping run ends there.
+    EXPECT_EQ(rule_ids(run(document_with(pdfua_xmp()), s, true)), (Ids{"PDFUA1-VIEWER-PREFERENCES-001"}));
 }
 
 TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {

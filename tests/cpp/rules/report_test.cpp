@@ -268,11 +268,10 @@ struct ToySummary {
     std::vector<RuleFailure> xmp;
 };
 
-constexpr RuleRow<ToySummary> kToyRows[] = {
-    {"PDFA1B-CATALOG-001", profiles::kPdfA1To3,
-     [](const ToySummary& s) -> std::span<const RuleFailure> { return s.catalog; }, FailureCategory::Conformance},
-    {"PDFA1A-XMP-001", profiles::kLevelA,
-     [](const ToySummary& s) -> std::span<const RuleFailure> { return s.xmp; }, FailureCategory::Metadata},
+constexpr rule_row::RuleRow<ToySummary> kToyRows[] = {
+    {"PDFA1B-CATALOG-001", profiles::kPdfA1To3, rule_row::findings<&ToySummary::catalog>(),
+     FailureCategory::Conformance},
+    {"PDFA1A-XMP-001", profiles::kLevelA, rule_row::findings<&ToySummary::xmp>(), FailureCategory::Metadata},
 };
 
 TEST(RuleRows, RowsReportTheirFindingsUnderTheirProfiles) {
@@ -281,22 +280,22 @@ TEST(RuleRows, RowsReportTheirFindingsUnderTheirProfiles) {
     summary.xmp = {finding(std::nullopt, "xmp")};
 
     std::vector<ValidationFailure> out;
-    report_rows<ToySummary>(kToyRows, summary, PdfA1a, out);
+    rule_row::report_rows(kToyRows, summary, PdfA1a, out);
     EXPECT_EQ(out, (std::vector<ValidationFailure>{
                        {kObj1, "PDFA1B-CATALOG-001", "catalog", FailureCategory::Conformance},
                        {std::nullopt, "PDFA1A-XMP-001", "xmp", FailureCategory::Metadata}}));
 
     out.clear();
-    report_rows<ToySummary>(kToyRows, summary, PdfA2b, out);  // not level a
+    rule_row::report_rows(kToyRows, summary, PdfA2b, out);  // not level a
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].rule_id, "PDFA1B-CATALOG-001");
 
     out.clear();
-    report_rows<ToySummary>(kToyRows, summary, PdfUa1, out);
+    rule_row::report_rows(kToyRows, summary, PdfUa1, out);
     EXPECT_TRUE(out.empty());
 
     out.clear();
-    report_rows<ToySummary>(kToyRows, ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
+    rule_row::report_rows(kToyRows, ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
     EXPECT_TRUE(out.empty());
 }
 

@@ -1,0 +1,177 @@
+#include "fontfile/encodings.h"
+
+#include "core/embedded_data.h"
+#include "text/utf.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+namespace tessora::font_encodings {
+
+namespace {
+
+constexpr size_t kEncodingCount = 4;
+
+// Names view the embedded data, which lives as long as the program.
+struct Tables {
+    std::array<std::array<std::string_view, 256>, kEncodingCount> names{};
+    std::vector<std::pair<std::string_view, char32_t>> unicode;  // sorted by name
+    std::vector<std::string_view> adobe_names;                   // sorted, unique
+};
+
+// Calls `row` with the tab-separated cells of every line after the header.
+template <typename Row>
+void for_each_row(std::string_view text, Row&& row) {
+    bool header = true;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string_view> cells;
+        while (true) {
+            const size_t tab = line.find('\t');
+            cells.push_back(line.substr(0, tab));
+            if (tab == std::string_view::npos) break;
+            line.remove_prefix(tab + 1);
+        }
+        row(cells);
+    }
+}
+
+Tables load_tables() {
+    Tables tables;
+    if (auto annex = embedded_data("encodings/annex-d.tsv")) {
+        for_each_row(*annex, [&](const std::vector<std::string_view>& cells) {
+            unsigned code = 0;
+            const auto& first = cells[0];
+            if (std::from_chars(first.data(), first.data() + first.size(), code).ec != std::errc() || code > 255) return;
+            for (size_t e = 0; e < kEncodingCount && e + 1 < cells.size(); ++e) tables.names[e][code] = cells[e + 1];
+        });
+    }
+    if (auto glyphs = embedded_data("encodings/glyph-unicode.tsv")) {
+        for_each_row(*glyphs, [&](const std::vector<std::string_view>& cells) {
+            if (cells.size() < 2 || cells[1].find(' ') != std::string_view::npos) return;
+            uint32_t value = 0;
+            if (std::from_chars(cells[1].data(), cells[1].data() + cells[1].size(), value, 16).ec != std::errc()) return;
+            tables.unicode.emplace_back(cells[0], char32_t(value));
+        });
+        std::sort(tables.unicode.begin(), tables.unicode.end());
+    }
+    for (const auto& encoding : tables.names)
+        for (std::string_view name : encoding)
+            if (!name.empty()) tables.adobe_names.push_back(name);
+    std::sort(tables.adobe_names.begin(), tables.adobe_names.end());
+    tables.adobe_names.erase(std::unique(tables.adobe_names.begin(), tables.adobe_names.end()),
+                             tables.adobe_names.end());
+    return tables;
+}
+
+const Tables& tables() {
+    static const Tables loaded = load_tables();
+    return loaded;
+}
+
+// Copied as the set is defined, sorted by bytes for the binary search.
+constexpr std::string_view kSymbolGlyphNames[] = {
+    "Alpha", "Beta", "Chi", "Delta", "Epsilon", "Eta", "Gamma", "Ifraktur", "Iota", "Kappa", "Lambda", "Mu", "Nu",
+    "Omega", "Omicron", "Phi", "Pi", "Psi", "Rfraktur", "Rho", "Sigma", "Tau", "Theta", "Upsilon", "Xi", "Zeta",
+    "aleph", "alpha", "angle", "angleleft", "approxequal", "arrowboth", "arrowdown", "arrowleft", "arrowright",
+    "arrowup", "asteriskmath", "beta", "bracketleftbt", "bracketlefttp", "bracketrightbt", "bracketrighttp",
+    "bullet", "chi", "circlemultiply", "circleplus", "club", "congruent", "copyrightsans", "copyrightserif",
+    "degree", "delta", "diamond", "divide", "dotmath", "element", "ellipsis", "emptyset", "epsilon", "equivalence",
+    "eta", "existential", "florin", "fraction", "gamma", "gradient", "greaterequal", "heart", "infinity",
+    "intersection", "iota", "kappa", "lambda", "lessequal", "logicaland", "logicalnot", "logicalor", "lozenge",
+    "minute", "mu", "multiply", "notelement", "notequal", "notsubset", "nu", "omega", "omicron", "parenrightbt",
+    "parenrighttp", "partialdiff", "phi", "phi1", "pi", "plusminus", "product", "propersubset", "propersuperset",
+    "proportional", "psi", "radical", "reflexsubset", "reflexsuperset", "registersans", "registerserif", "rho",
+    "second", "sigma", "sigma1", "space", "spade", "suchthat", "summation", "tau", "theta", "theta1",
+    "trademarksans", "trademarkserif", "union", "universal", "upsilon", "weierstrass", "xi", "zeta",
+};
+
+}  // namespace
+
+std::optional<PredefinedEncoding> predefined_encoding_from_pdf_name(std::string_view name) {
+    if (name == "MacRomanEncoding") return PredefinedEncoding::MacRoman;
+    if (name == "MacExpertEncoding") return PredefinedEncoding::MacExpert;
+    if (name == "WinAnsiEncoding") return PredefinedEncoding::WinAnsi;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, uint8_t code) {
+    const std::string_view name = tables().names[size_t(encoding)][code];
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::optional<char32_t> glyph_unicode(std::string_view glyph_name) {
+    const auto& unicode = tables().unicode;
+    auto it = std::lower_bound(unicode.begin(), unicode.end(), glyph_name,
+                               [](const auto& entry, std::string_view name) { return entry.first < name; });
+    if (it == unicode.end() || it->first != glyph_name) return std::nullopt;
+    return it->second;
+}
+
+std::optional<char32_t> code_unicode(PredefinedEncoding encoding, uint8_t code) {
+    const auto name = glyph_name(encoding, code);
+    if (!name) return std::nullopt;
+    return glyph_unicode(*name);
+}
+
+std::optional<std::string_view> SimpleFontEncoding::glyph_name(uint8_t code) const {
+    if (auto it = differences.find(code); it != differences.end()) return std::string_view(it->second);
+    if (base_encoding) return font_encodings::glyph_name(*base_encoding, code);
+    return std::nullopt;
+}
+
+Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font) {
+    SimpleFontEncoding result;
+    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
+    if (!encoding) return result;
+    if (encoding->is_name()) {
+        result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes);
+        return result;
+    }
+    if (!encoding->is_dictionary()) return result;
+    const pdf::Dictionary& dictionary = *encoding->dictionary;
+
+    TESSORA_TRY(base, resolver.name(dictionary, "BaseEncoding"));
+    if (base) result.base_encoding = predefined_encoding_from_pdf_name(*base);
+
+    TESSORA_TRY(differences, resolver.array(dictionary, "Differences"));
+    if (!differences) return result;
+    int64_t code = 0;
+    bool holds_code = false;
+    for (const pdf::Object& element : *differences) {
+        TESSORA_TRY(resolved, resolver.resolve(element));
+        if (!resolved) continue;
+        if (resolved->is_integer()) {
+            code = resolved->integer;
+            holds_code = true;
+            continue;
+        }
+        if (!resolved->is_name() || !holds_code) continue;
+        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes);
+        holds_code = !__builtin_add_overflow(code, int64_t{1}, &code);
+    }
+    return result;
+}
+
+bool is_adobe_glyph_name(std::string_view name) {
+    const auto& names = tables().adobe_names;
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+bool is_symbol_glyph_name(std::string_view name) {
+    return std::binary_search(std::begin(kSymbolGlyphNames), std::end(kSymbolGlyphNames), name);
+}
+
+std::span<const std::string_view> symbol_glyph_names() { return kSymbolGlyphNames; }
+
+}  // namespace tessora::font_encodings

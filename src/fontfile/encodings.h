@@ -1,0 +1,71 @@
+// Simple-font encodings: the four built-in code-to-glyph-name tables
+// (StandardEncoding, MacRomanEncoding, MacExpertEncoding and WinAnsiEncoding
+// of ISO 32000-1 Annex D), a font dictionary's /Encoding read as a base
+// encoding plus /Differences, the Unicode value of every glyph name those
+// tables use, and two fixed glyph-name sets.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/resolver.h"
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessora::font_encodings {
+
+enum class PredefinedEncoding : uint8_t { Standard, MacRoman, MacExpert, WinAnsi };
+
+// "MacRomanEncoding", "MacExpertEncoding" and "WinAnsiEncoding", exactly.
+// Every other name gives none, "StandardEncoding" included: a font that names
+// it is read as a font without a base encoding.
+std::optional<PredefinedEncoding> predefined_encoding_from_pdf_name(std::string_view name);
+
+// The glyph name of a code; none where the table is empty. Codes 0 to 31 are
+// empty in every table.
+std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, uint8_t code);
+
+// The Unicode value of a glyph name of the four tables (from the Adobe Glyph
+// List); none for every other name.
+std::optional<char32_t> glyph_unicode(std::string_view glyph_name);
+
+// The Unicode value of a code in a built-in encoding: its glyph name's value.
+std::optional<char32_t> code_unicode(PredefinedEncoding encoding, uint8_t code);
+
+// A simple font's /Encoding. An empty map without a base encoding means the
+// dictionary gives no usable encoding.
+struct SimpleFontEncoding {
+    std::map<uint8_t, std::string> differences;  // invalid UTF-8 in a name replaced by U+FFFD
+    std::optional<PredefinedEncoding> base_encoding;
+
+    // The /Differences name of the code, else the base encoding's name. Callers
+    // that have a fallback (a program's built-in encoding) apply it themselves.
+    std::optional<std::string_view> glyph_name(uint8_t code) const;
+
+    friend bool operator==(const SimpleFontEncoding&, const SimpleFontEncoding&) = default;
+};
+
+// Reads /Encoding: a name sets the base encoding; a dictionary gives
+// /BaseEncoding and /Differences; anything else gives nothing. A /Differences
+// array is walked with a running code that an integer sets and every name
+// (stored or not, when a code is held) advances; codes outside 0 to 255 are
+// not stored, and an addition past the 64-bit range leaves no code held.
+// The only error is a breached reference depth.
+Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font);
+
+// True when some code of one of the four tables carries exactly this name.
+bool is_adobe_glyph_name(std::string_view name);
+
+// A fixed set of glyph names of the Symbol font: deliberately not the whole
+// Symbol encoding (the ASCII punctuation and digit names, among others, are
+// left out).
+bool is_symbol_glyph_name(std::string_view name);
+// The set, sorted by bytes.
+std::span<const std::string_view> symbol_glyph_names();
+
+}  // namespace tessora::font_encodings

@@ -1,0 +1,284 @@
+#include "fontfile/type1.h"
+
+#include "text/utf.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+namespace tessora::fontfile {
+namespace {
+
+bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c - 'a' + 10;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_name_delimiter(char c) {
+    return is_space(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+size_t skip_spaces(std::string_view text, size_t i) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    return i;
+}
+
+// The decrypted private part: the eexec ciphertext after the first "eexec" of the
+// payload, decrypted with the eexec key; empty when there is no "eexec".
+std::string private_part(std::string_view payload) {
+    const size_t at = payload.find("eexec");
+    if (at == std::string_view::npos) return {};
+    return type1_decrypt(type1_eexec_ciphertext(payload.substr(at + 5)), kType1EexecKey, 4);
+}
+
+// A decimal integer from 0 to 4294967295 made of the run of whitespace, digits and '-'
+// starting at `i` (whitespace trimmed); `i` moves past the run.
+std::optional<uint64_t> read_count(std::string_view text, size_t& i) {
+    const size_t start = i;
+    while (i < text.size() && (is_space(text[i]) || is_digit(text[i]) || text[i] == '-')) ++i;
+    std::string_view run = text.substr(start, i - start);
+    while (!run.empty() && is_space(run.front())) run.remove_prefix(1);
+    while (!run.empty() && is_space(run.back())) run.remove_suffix(1);
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(run.data(), run.data() + run.size(), value);
+    if (run.empty() || ec != std::errc() || end != run.data() + run.size()) return std::nullopt;
+    if (value < 0 || value > 4294967295LL) return std::nullopt;
+    return static_cast<uint64_t>(value);
+}
+
+// The width that hsbw or sbw declares at the start of a decrypted Type 1 charstring.
+std::optional<double> charstring_width(std::string_view code) {
+    size_t count = 0;
+    double operands[3] = {0, 0, 0};
+    size_t i = 0;
+    auto push = [&](double v) {
+        if (count < 3) operands[count] = v;
+        ++count;
+    };
+    while (i < code.size()) {
+        const auto v = static_cast<uint8_t>(code[i]);
+        if (v >= 32 && v <= 246) {
+            push(v - 139.0);
+            i += 1;
+        } else if (v >= 247 && v <= 254 && i + 1 < code.size()) {
+            const auto w = static_cast<uint8_t>(code[i + 1]);
+            push(v <= 250 ? (v - 247) * 256.0 + w + 108 : -(v - 251) * 256.0 - w - 108);
+            i += 2;
+        } else if (v == 255 && i + 4 < code.size()) {
+            uint32_t u = 0;
+            for (size_t k = 1; k <= 4; ++k) u = u << 8 | static_cast<uint8_t>(code[i + k]);
+            push(static_cast<int32_t>(u));
+            i += 5;
+        } else {
+            break;
+        }
+    }
+    if (i >= code.size()) return std::nullopt;
+    const auto op = static_cast<uint8_t>(code[i]);
+    if (op == 13 && count >= 2) return operands[1];
+    if (op == 12 && i + 1 < code.size() && static_cast<uint8_t>(code[i + 1]) == 7 && count >= 3) return operands[2];
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string type1_pfb_payload(std::string_view program) {
+    if (program.size() < 2 || static_cast<uint8_t>(program[0]) != 0x80 || static_cast<uint8_t>(program[1]) != 0x01)
+        return std::string(program);
+    std::string payload;
+    size_t i = 0;
+    while (program.size() - i >= 6 && static_cast<uint8_t>(program[i]) == 0x80) {
+        const auto type = static_cast<uint8_t>(program[i + 1]);
+        if (type == 3) break;
+        uint64_t length = 0;
+        for (size_t k = 0; k < 4; ++k) length |= uint64_t{static_cast<uint8_t>(program[i + 2 + k])} << (8 * k);
+        if (length > program.size() - i - 6) break;
+        payload.append(program.substr(i + 6, length));
+        i += 6 + length;
+    }
+    return payload;
+}
+
+std::string type1_eexec_ciphertext(std::string_view after_eexec) {
+    const std::string_view text = after_eexec.substr(skip_spaces(after_eexec, 0));
+    size_t seen = 0;
+    bool hexadecimal = true;
+    for (size_t i = 0; i < text.size() && seen < 4; ++i) {
+        if (is_space(text[i])) continue;
+        ++seen;
+        if (!is_hex(text[i])) hexadecimal = false;
+    }
+    if (!hexadecimal) return std::string(text);
+    std::string out;
+    out.reserve(text.size() / 2);
+    int high = -1;
+    for (char c : text) {
+        if (is_space(c)) continue;
+        if (!is_hex(c)) break;
+        if (high < 0) {
+            high = hex_value(c);
+        } else {
+            out.push_back(static_cast<char>(high << 4 | hex_value(c)));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t drop) {
+    if (ciphertext.size() <= drop) return {};
+    std::string out;
+    out.reserve(ciphertext.size() - drop);
+    uint16_t r = key;
+    for (size_t i = 0; i < ciphertext.size(); ++i) {
+        const auto c = static_cast<uint8_t>(ciphertext[i]);
+        if (i >= drop) out.push_back(static_cast<char>(c ^ (r >> 8)));
+        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+    }
+    return out;
+}
+
+std::set<std::string> type1_program_char_names(std::string_view program) {
+    std::set<std::string> names;
+    const std::string payload = type1_pfb_payload(program);
+    if (payload.size() < 5) return names;
+    const std::string plain = private_part(payload);
+    const std::string_view text = plain;
+    size_t i = text.find("/CharStrings");
+    if (i == std::string_view::npos) return names;
+    while ((i = text.find('/', i)) != std::string_view::npos) {
+        const size_t start = ++i;
+        while (i < text.size() && !is_name_delimiter(text[i])) ++i;
+        const std::string_view name = text.substr(start, i - start);
+        if (name.empty()) continue;
+        // The search goes on right after the name, whatever follows it.
+        size_t k = skip_spaces(text, i);
+        bool accepted = k < text.size() && text[k] == '{';
+        if (!accepted) {
+            if (k < text.size() && text[k] == '-') ++k;
+            const size_t digits = k;
+            while (k < text.size() && is_digit(text[k])) ++k;
+            if (k > digits) {
+                k = skip_spaces(text, k);
+                accepted = text.substr(k, 2) == "RD";
+            }
+        }
+        if (accepted && text::is_valid_utf8(name)) names.emplace(name);
+    }
+    return names;
+}
+
+Type1ProgramEncoding type1_program_encoding(std::string_view program) {
+    Type1ProgramEncoding encoding;
+    const std::string payload = type1_pfb_payload(program);
+    std::string_view clear = payload;
+    if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
+
+    std::vector<std::string_view> tokens;
+    size_t line_start = 0;
+    while (line_start < clear.size()) {
+        size_t line_end = clear.find_first_of("\r\n", line_start);
+        if (line_end == std::string_view::npos) line_end = clear.size();
+        std::string_view line = clear.substr(line_start, line_end - line_start);
+        line = line.substr(0, line.find('%'));
+        size_t i = 0;
+        while ((i = skip_spaces(line, i)) < line.size()) {
+            const size_t start = i;
+            while (i < line.size() && !is_space(line[i])) ++i;
+            tokens.push_back(line.substr(start, i - start));
+        }
+        line_start = line_end + 1;
+    }
+
+    size_t at = 0;
+    while (at < tokens.size() && tokens[at] != "/Encoding") ++at;
+    if (at == tokens.size()) return encoding;
+    size_t end = at + 1;
+    while (end < tokens.size() && tokens[end] != "def") ++end;
+    const size_t first = at + 1;
+    for (size_t t = first; t < end; ++t)
+        if (tokens[t] == "StandardEncoding") encoding.uses_standard_encoding = true;
+    for (size_t t = first; t + 3 < end; ++t) {
+        if (tokens[t] != "dup" || tokens[t + 3] != "put") continue;
+        std::string_view code = tokens[t + 1];
+        if (!code.empty() && code[0] == '+') code.remove_prefix(1);
+        unsigned value = 0;
+        bool valid = !code.empty();
+        for (char c : code) {
+            if (!is_digit(c) || (value = value * 10 + unsigned(c - '0')) > 255) {
+                valid = false;
+                break;
+            }
+        }
+        if (!valid) continue;
+        const std::string_view name = tokens[t + 2];
+        if (name.size() < 2 || name[0] != '/') continue;
+        encoding.entries[static_cast<uint8_t>(value)] = text::sanitize_utf8(name.substr(1));
+    }
+    return encoding;
+}
+
+std::set<std::string_view> type1_charset_names(std::string_view charset) {
+    std::set<std::string_view> names;
+    if (!text::is_valid_utf8(charset)) return names;
+    size_t i = charset.find('/');
+    while (i != std::string_view::npos) {
+        const size_t next = charset.find('/', i + 1);
+        const std::string_view piece =
+            charset.substr(i + 1, next == std::string_view::npos ? std::string_view::npos : next - i - 1);
+        const size_t start = skip_spaces(piece, 0);
+        size_t end = start;
+        while (end < piece.size() && !is_space(piece[end])) ++end;
+        if (end > start) names.insert(piece.substr(start, end - start));
+        i = next;
+    }
+    return names;
+}
+
+std::map<std::string, double> type1_program_widths(std::string_view program) {
+    std::map<std::string, double> widths;
+    const std::string payload = type1_pfb_payload(program);
+    const size_t eexec = payload.find("eexec");
+    if (eexec == std::string::npos || eexec + 5 >= payload.size()) return widths;
+    const std::string plain = private_part(payload);
+    const std::string_view text = plain;
+
+    uint64_t len_iv = 4;
+    if (size_t at = text.find("/lenIV"); at != std::string_view::npos) {
+        size_t i = at + 6;
+        len_iv = read_count(text, i).value_or(4);
+    }
+
+    size_t i = text.find("/CharStrings");
+    if (i == std::string_view::npos) return widths;
+    while ((i = text.find('/', i)) != std::string_view::npos) {
+        const size_t start = ++i;
+        while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
+                                   is_digit(text[i]) || text[i] == '.'))
+            ++i;
+        const std::string_view name = text.substr(start, i - start);
+        if (name.empty()) continue;
+        i = skip_spaces(text, i);
+        auto length = read_count(text, i);
+        if (!length) break;
+        i = skip_spaces(text, i);
+        if (text.substr(i, 2) != "RD") continue;
+        i += 2;
+        if (i < text.size() && is_space(text[i])) ++i;
+        if (text.size() - i < *length) break;
+        const std::string code = type1_decrypt(text.substr(i, *length), kType1CharstringKey, len_iv);
+        i += *length;
+        if (auto width = charstring_width(code)) widths[text::sanitize_utf8(name)] = *width;
+    }
+    return widths;
+}
+
+}  // namespace tessora::fontfile

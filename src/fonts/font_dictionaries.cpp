@@ -1,0 +1,177 @@
+#include "fonts/font_dictionaries.h"
+
+#include "fontfile/cff.h"
+#include "fontfile/sfnt.h"
+#include "fonts/scanner.h"
+#include "text/utf.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr std::string_view kStandard14Fonts[] = {
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats",
+};
+
+// Subtypes whose dictionary carries the character range and /Widths
+// (Type 1 fonts only when they are not one of the standard 14).
+bool has_character_range(std::string_view subtype, std::optional<std::string_view> base_font) {
+    if (subtype == "TrueType" || subtype == "Type3") return true;
+    if (subtype == "Type1" || subtype == "MMType1") return !base_font || !is_standard_14_font(*base_font);
+    return false;
+}
+
+// The /Widths count LastChar - FirstChar + 1, when it fits in 64 bits.
+std::optional<int64_t> character_count(int64_t first, int64_t last) {
+    int64_t difference = 0;
+    int64_t count = 0;
+    if (__builtin_sub_overflow(last, first, &difference) || __builtin_add_overflow(difference, int64_t{1}, &count))
+        return std::nullopt;
+    return count;
+}
+
+// A Type 1 program as a PostScript text with its encrypted part, or as a PFB
+// file with a binary segment after the first.
+bool is_type1_program(std::string_view bytes) {
+    constexpr std::string_view kHeader = "%!PS-AdobeFont";
+    if (bytes.starts_with(kHeader) && bytes.find("eexec") != std::string_view::npos) return true;
+    return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_standard_14_font(std::string_view base_font) {
+    return std::find(std::begin(kStandard14Fonts), std::end(kStandard14Fonts), base_font) != std::end(kStandard14Fonts);
+}
+
+Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object) {
+    TESSORA_TRY(resolved, resolver.resolve(object));
+    if (!resolved || !resolved->is_integer()) return std::optional<int64_t>{};
+    return std::optional<int64_t>(resolved->integer);
+}
+
+Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object) {
+    TESSORA_TRY(resolved, resolver.resolve(object));
+    if (!resolved) return std::optional<float>{};
+    if (resolved->is_integer()) return std::optional<float>(float(resolved->integer));
+    if (resolved->is_real()) return std::optional<float>(resolved->real);
+    return std::optional<float>{};
+}
+
+Result<const pdf::Dictionary*, PdfError> font_descriptor_dictionary(const Resolver& resolver,
+                                                                    const pdf::Dictionary& font) {
+    return resolver.dictionary(font, "FontDescriptor");
+}
+
+Result<const pdf::Dictionary*, PdfError> first_descendant_dictionary(const Resolver& resolver,
+                                                                     const pdf::Dictionary& font) {
+    TESSORA_TRY(descendants, resolver.array(font, "DescendantFonts"));
+    if (!descendants || descendants->empty()) return static_cast<const pdf::Dictionary*>(nullptr);
+    TESSORA_TRY(first, resolver.resolve((*descendants)[0]));
+    if (!first || !first->is_dictionary()) return static_cast<const pdf::Dictionary*>(nullptr);
+    return first->dictionary;
+}
+
+ResourceKey object_key(const pdf::Object& object, std::string_view text) {
+    if (object.is_reference()) return ResourceKey::object(object.reference);
+    return ResourceKey::text("direct/" + std::string(text));
+}
+
+std::string describe_descendant(const pdf::Object& descendant, std::string_view parent_label) {
+    if (descendant.is_reference())
+        return "descendant font object " + std::to_string(descendant.reference.object_number) + " " +
+               std::to_string(descendant.reference.generation);
+    return "direct descendant font of " + std::string(parent_label);
+}
+
+RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject, std::string_view text) {
+    std::string message;
+    message.reserve(subject.size() + 1 + text.size());
+    message.append(subject).append(" ").append(text);
+    return RuleFailure{id, std::move(message)};
+}
+
+Result<void, PdfError> Scanner::inspect_font_dictionary(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                        const std::string& label, std::string_view subtype) {
+    TESSORA_TRY(type, resolver.name(font, "Type"));
+    if (type != "Font") findings.font_type.push_back(font_failure(id, label, "has a missing or invalid /Type instead of /Font"));
+
+    TESSORA_TRY(base_font, resolver.name(font, "BaseFont"));
+    if (!base_font && subtype != "Type3")
+        findings.base_font.push_back(font_failure(id, label, "has a missing or invalid /BaseFont"));
+
+    if (has_character_range(subtype, base_font)) {
+        TESSORA_TRY(first_char, resolver.integer(font, "FirstChar"));
+        TESSORA_TRY(last_char, resolver.integer(font, "LastChar"));
+        if (!first_char) findings.first_char.push_back(font_failure(id, label, "has a missing or invalid /FirstChar"));
+        if (!last_char) findings.last_char.push_back(font_failure(id, label, "has a missing or invalid /LastChar"));
+        TESSORA_TRY(widths, resolver.array(font, "Widths"));
+        const auto count = first_char && last_char ? character_count(*first_char, *last_char) : std::nullopt;
+        if (!count || !widths || int64_t(widths->size()) != *count)
+            findings.widths.push_back(font_failure(
+                id, label, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1"));
+    }
+
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    if (!descriptor) return {};
+    for (std::string_view key : kFontFileKeys) {
+        TESSORA_TRY(program, resolver.stream(*descriptor, key));
+        if (!program) continue;
+        TESSORA_TRY(program_subtype, resolver.name(*program->dictionary, "Subtype"));
+        if (!program_subtype || *program_subtype == "Type1C" || *program_subtype == "CIDFontType0C") continue;
+        const RuleFailure failure =
+            font_failure(id, label, "uses unsupported embedded font subtype /" + text::sanitize_utf8(*program_subtype));
+        findings.font_file_subtype_pdfa1.push_back(failure);
+        if (*program_subtype != "OpenType") findings.font_file_subtype.push_back(failure);
+        break;
+    }
+    return {};
+}
+
+Result<bool, PdfError> Scanner::font_is_embedded(const pdf::Dictionary& font) {
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    if (!descriptor) return false;
+    for (std::string_view key : kFontFileKeys) {
+        TESSORA_TRY(program, resolver.stream(*descriptor, key));
+        if (!program) continue;
+        TESSORA_TRY(valid, valid_font_program(key, *program));
+        if (valid) return true;
+    }
+    return false;
+}
+
+Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const pdf::Stream& stream) {
+    const auto cache_key = std::make_pair(&stream, key);
+    if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
+
+    TESSORA_TRY(decoded, streams.decode(stream));
+    bool valid = false;
+    if (decoded) {
+        const std::string_view bytes = *decoded;
+        if (key == "FontFile") {
+            valid = is_type1_program(bytes);
+        } else if (key == "FontFile2") {
+            valid = bool(sfnt::parse_face(bytes));
+        } else {
+            TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
+            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
+            else if (subtype == "OpenType") valid = bool(sfnt::parse_face(bytes));
+        }
+    }
+    program_verdicts.emplace(cache_key, valid);
+    return valid;
+}
+
+Result<std::string, PdfError> Scanner::decode_font_stream(const pdf::Stream& stream) {
+    TESSORA_TRY(decoded, streams.decode(stream));
+    if (!decoded) return std::string(stream.data);
+    return std::move(*decoded);
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,44 @@
+// Reading font dictionaries: entry readers shared by every font check, the
+// subjects ("labels") and keys of fonts, and the one builder of font findings.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/resolver.h"
+#include "pdf/object.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessora::font_embedding {
+
+// The font-file keys of a font descriptor, always taken in this order.
+inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
+
+// One of the standard 14 font names, byte for byte (a subset prefix does not match).
+bool is_standard_14_font(std::string_view base_font);
+
+// The object resolved; none unless it is an integer.
+Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object);
+// The object resolved; an integer converted to single precision, a real as stored.
+Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object);
+// /FontDescriptor, when it resolves to a dictionary.
+Result<const pdf::Dictionary*, PdfError> font_descriptor_dictionary(const Resolver& resolver,
+                                                                    const pdf::Dictionary& font);
+// Element 0 of /DescendantFonts, when /DescendantFonts resolves to a non-empty
+// array and that element resolves to a dictionary.
+Result<const pdf::Dictionary*, PdfError> first_descendant_dictionary(const Resolver& resolver,
+                                                                     const pdf::Dictionary& font);
+
+// The key of a font object: a reference's object id, else the text key
+// "direct/<text>".
+ResourceKey object_key(const pdf::Object& object, std::string_view text);
+// The subject of a Type 0 font's descendant.
+std::string describe_descendant(const pdf::Object& descendant, std::string_view parent_label);
+// "<subject> <text>", carrying the font's object id.
+RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject, std::string_view text);
+
+}  // namespace tessora::font_embedding

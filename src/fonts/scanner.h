@@ -1,0 +1,107 @@
+// The state of one font inspection: every font that content used, recorded
+// once under its resource key, and the finding lists that the font checks
+// fill. One scanner lives for one call of `font_embedding::inspect`.
+#pragma once
+
+#include "base/result.h"
+#include "content/content_support.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/inspection_context.h"
+#include "core/limits.h"
+#include "core/resolver.h"
+#include "fonts/font_embedding.h"
+#include "fonts/font_streams.h"
+#include "pdf/object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessora::font_embedding {
+
+// A font as the recorder receives it: from content, or as a Type 0 font's
+// descendant.
+struct SelectedFont {
+    pdf::Object object;  // a reference or a direct dictionary, not resolved
+    std::string label;   // the subject of the font's findings
+    ResourceKey key;
+};
+
+// One text-showing operation of a recorded font.
+struct FontOccurrence {
+    std::string bytes;
+    bool inside_actual_text = false;
+    std::optional<PdfObjectId> object;
+    std::optional<int64_t> mcid;
+
+    friend bool operator==(const FontOccurrence&, const FontOccurrence&) = default;
+};
+
+// One recorded font.
+struct FontUse {
+    pdf::Object object;  // as selected, not resolved
+    std::string subtype;
+    std::string label;
+    std::string rendered_bytes;  // shown outside text rendering mode 3, in showing order
+    std::vector<FontOccurrence> occurrences;
+    std::optional<PdfObjectId> object_id;  // carried by every finding about the font
+    bool embedded = false;                 // never for Type 3 and Type 0 fonts
+    bool visible = false;                  // the first recorded use was not in rendering mode 3
+};
+
+struct Scanner {
+    explicit Scanner(const InspectionContext& context)
+        : resolver(context.resolver()), limits(context.limits), streams(context.document, context.limits) {}
+
+    Resolver resolver;
+    const SafetyLimits& limits;
+    FontStreams streams;
+    // Every pass walks the fonts in key order: indirect fonts by object id,
+    // then direct ones by text key.
+    std::map<ResourceKey, FontUse> fonts;
+    std::set<ResourceKey> type0_in_progress;
+    size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
+    // Verdicts of the programs already read, by stream and font-file key.
+    std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
+    // Every list except `unembedded_fonts`, `cmap_max_cid` and
+    // `graphics_state_nesting`, which the driver builds at the end.
+    FontEmbeddingSummary findings;
+
+    // Records a use of a font. The first sight of a key resolves the font,
+    // keeps only the kinds the checks handle, runs the checks that read the
+    // font dictionary alone and, for a Type 0 font, records its descendant;
+    // later sights only add what was shown.
+    Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, std::string_view shown_bytes,
+                                       std::span<const content_support::FontTextRun> runs);
+
+    // /Type, /BaseFont, the character range with /Widths, and the subtype of
+    // an embedded FontFile3 program.
+    Result<void, PdfError> inspect_font_dictionary(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                   const std::string& label, std::string_view subtype);
+
+    // True when the font descriptor holds a font-file stream with a valid program.
+    Result<bool, PdfError> font_is_embedded(const pdf::Dictionary& font);
+
+    // Whether the stream under the font-file key holds a program of its kind:
+    // a Type 1 program (FontFile), an sfnt face (FontFile2), a bare CFF
+    // program or an OpenType face (FontFile3, by the stream's /Subtype). A
+    // stream whose filters fail holds no valid program.
+    Result<bool, PdfError> valid_font_program(std::string_view key, const pdf::Stream& stream);
+
+    // The decoded program; the stored bytes when the filters fail for any
+    // reason but the size.
+    Result<std::string, PdfError> decode_font_stream(const pdf::Stream& stream);
+
+private:
+    Result<void, PdfError> record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,
+                                             int64_t render_mode);
+};
+
+}  // namespace tessora::font_embedding

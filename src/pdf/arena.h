@@ -1,0 +1,54 @@
+// Storage for parsed objects: bytes, arrays, dictionaries and streams built
+// over monotonic buffers. A Document owns one; the content decoder owns its
+// own, so operands, inline-image dictionaries and property lists parse with
+// the same lexer and ObjectParser without a Document. Objects live exactly as
+// long as the arena that built them (or the arena that adopted it).
+#pragma once
+
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tessora::pdf {
+
+class ObjectArena {
+public:
+    ObjectArena();
+    ObjectArena(ObjectArena&&) noexcept;
+    ObjectArena& operator=(ObjectArena&&) noexcept;
+    ObjectArena(const ObjectArena&) = delete;
+    ObjectArena& operator=(const ObjectArena&) = delete;
+    ~ObjectArena();
+
+    std::string_view store_bytes(std::string_view bytes);  // a copy owned by the arena
+    Object name(std::string_view n) { return Object::make_name(store_bytes(n)); }
+    Object string(std::string_view s) { return Object::make_string(store_bytes(s)); }
+    Object array(std::span<const Object> items);
+    Object array(std::initializer_list<Object> items) { return array(std::span<const Object>(items.begin(), items.size())); }
+    // Keys in the given order; a repeated key keeps its first position and takes the last value.
+    const Dictionary* make_dictionary(std::span<const DictionaryEntry> entries);
+    Object dictionary(std::span<const DictionaryEntry> entries) { return Object::make_dictionary(make_dictionary(entries)); }
+    Object dictionary(std::initializer_list<DictionaryEntry> entries) {
+        return dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size()));
+    }
+    Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1);
+
+    std::pmr::memory_resource* resource() { return buffer_.get(); }
+
+    // Keeps the storage of `other` alive with this arena, so objects it built
+    // may be kept here (objects parsed on worker threads); `other` starts
+    // afresh and stays usable.
+    void adopt(ObjectArena&& other);
+
+private:
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> buffer_;
+    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> adopted_;
+};
+
+}  // namespace tessora::pdf

@@ -1,0 +1,27 @@
+// The rules over the font inspection: the dictionary, CMap, subset, TrueType
+// encoding, glyph and graphics-state nesting rules, and the fonts without an
+// embedded program. Every failure is of category Conformance; a profile
+// outside PDF/A-2/3 takes the PDF/A-1 rows.
+#pragma once
+
+#include "core/ids.h"
+#include "core/profile.h"
+#include "fonts/font_embedding.h"
+#include "rules/report.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tessora::font_rules {
+
+void validate_font_dictionaries(ValidationProfile profile, const font_embedding::FontEmbeddingSummary& fonts,
+                                std::vector<ValidationFailure>& out);
+
+// One failure "font program is not embedded for {first finding's message}"
+// when the list is not empty; the same under every profile.
+void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, std::vector<ValidationFailure>& out);
+
+// The identifiers of every rule row of this module, in table order.
+void append_rule_identifiers(std::vector<std::string_view>& out);
+
+}  // namespace tessora::font_rules

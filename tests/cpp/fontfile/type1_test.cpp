@@ -1,0 +1,282 @@
+#include "fontfile/type1.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessora::fontfile {
+namespace {
+
+// ---- Byte builders ------------------------------------------------------------------
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+// The format's encryption, written independently of the reader's decryption.
+std::string encrypt(std::string_view plain, uint16_t key) {
+    std::string out;
+    uint32_t r = key;
+    for (char p : plain) {
+        const uint8_t c = static_cast<uint8_t>(p) ^ static_cast<uint8_t>(r >> 8);
+        out.push_back(static_cast<char>(c));
+        r = ((c + r) * 52845 + 22719) & 0xFFFF;
+    }
+    return out;
+}
+
+std::string to_hex(std::string_view data, size_t line = 64) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i > 0 && i % (line / 2) == 0) out += "\r\n";
+        out.push_back(digits[static_cast<uint8_t>(data[i]) >> 4]);
+        out.push_back(digits[static_cast<uint8_t>(data[i]) & 0xF]);
+    }
+    return out;
+}
+
+// One /CharStrings entry: the charstring encrypted with four leading bytes.
+std::string charstring_entry(const std::string& name, const std::string& code, const std::string& start = "RD") {
+    const std::string cipher = encrypt("\x01\x02\x03\x04" + code, kType1CharstringKey);
+    return "/" + name + " " + std::to_string(cipher.size()) + " " + start + " " + cipher + " ND\n";
+}
+
+const std::string kClearText =
+    "%!PS-AdobeFont-1.0: Test 001\n"
+    "/FontName /Test def\n"
+    "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for % comment dup 70 /F put\n"
+    "dup 65 /A put dup 66 /B put readonly def\n"
+    "currentdict end\ncurrentfile eexec\n";
+
+std::string private_text(const std::string& entries) {
+    return "dup /Private 8 dict dup begin /RD {string currentfile exch readstring pop} executeonly def\n"
+           "/lenIV 4 def\n2 index /CharStrings 3 dict dup begin\n" +
+           entries + "end\nend\nmark currentfile closefile\n";
+}
+
+std::string encrypted(const std::string& entries) {
+    return encrypt("abcd" + private_text(entries), kType1EexecKey);
+}
+
+const std::string kGlyphs = charstring_entry(".notdef", bytes({139, 239, 13, 14})) +  // 0 100 hsbw
+                            charstring_entry("A", bytes({139, 139, 247, 0, 139, 12, 7, 14})) +  // sbw width 108
+                            charstring_entry("B", bytes({139, 251, 10, 13, 14}));  // hsbw -118
+
+std::string pfa(const std::string& entries = kGlyphs) {
+    return kClearText + to_hex(encrypted(entries)) + "\n0000\ncleartomark\n";
+}
+
+std::string segment(int type, const std::string& data) {
+    const auto n = static_cast<uint32_t>(data.size());
+    return bytes({0x80, type, int(n & 0xFF), int(n >> 8 & 0xFF), int(n >> 16 & 0xFF), int(n >> 24)}) + data;
+}
+
+std::string pfb(const std::string& entries = kGlyphs) {
+    return segment(1, kClearText) + segment(2, encrypted(entries)) + segment(1, "0000\ncleartomark\n") +
+           bytes({0x80, 3});
+}
+
+// ---- Readers ------------------------------------------------------------------------
+
+TEST(Type1Pfb, SegmentsAreJoinedUntilTheEndOrTheFirstBrokenHeader) {
+    struct Case {
+        std::string in;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {segment(1, "ab") + segment(2, "\x01\x02") + segment(1, "cd") + bytes({0x80, 3}) + "junk", "ab\x01\x02" "cd"},
+        {segment(1, "ab") + bytes({0x80, 2, 9, 0, 0, 0}) + "xy", "ab"},           // second runs past the end
+        {segment(1, "ab") + bytes({0x80, 2, 0xFF, 0xFF, 0xFF, 0xFF}) + "xy", "ab"},  // and with the largest length
+        {segment(1, "ab") + "X" + segment(1, "cd"), "ab"},                            // no marker
+        {segment(1, "ab") + bytes({0x80, 1, 0}), "ab"},                               // header cut short
+        {segment(1, "ab") + segment(7, "cd"), "abcd"},                                // any other type is data
+        {bytes({0x80, 1, 5, 0, 0, 0}) + "ab", ""},                                    // first cut short
+        {"%!PS-AdobeFont", "%!PS-AdobeFont"},
+        {bytes({0x80}), bytes({0x80})},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(type1_pfb_payload(c.in), c.payload) << testing::PrintToString(c.in);
+}
+
+TEST(Type1Eexec, HexadecimalOrBinaryByTheFirstFourBytes) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"  0123456789ab", bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB})},
+        {"\r\n01 2\r\n3AbcD", bytes({0x01, 0x23, 0xAB, 0xCD})},
+        {"0123f", bytes({0x01, 0x23})},        // odd final digit dropped
+        {"0123 zz 45", bytes({0x01, 0x23})},   // up to the first other byte
+        {"ab", bytes({0xAB})},                 // fewer than four, all hexadecimal
+        {"012\xC3" "45", "012\xC3" "45"},       // a byte above 0x7F: binary
+        {"  \x01\x02\x03\x04", "\x01\x02\x03\x04"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(type1_eexec_ciphertext(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(Type1Decrypt, InvertsTheEncryptionAndDropsLeadingBytes) {
+    const std::string plain = "leading bytes then /CharStrings";
+    EXPECT_EQ(type1_decrypt(encrypt("1234" + plain, kType1EexecKey), kType1EexecKey, 4), plain);
+    EXPECT_EQ(type1_decrypt(encrypt(plain, kType1CharstringKey), kType1CharstringKey, 0), plain);
+    EXPECT_EQ(type1_decrypt("abcd", kType1EexecKey, 4), "");
+    EXPECT_EQ(type1_decrypt("ab", kType1EexecKey, 4294967295u), "");
+}
+
+TEST(Type1CharNames, EntriesIntroducedByRdOrBrace) {
+    const std::string entries = charstring_entry("A", bytes({139, 239, 13})) +
+                                "/B -12 RD xxxx\n/C { pop } ND\n" +
+                                charstring_entry("D", bytes({139, 239, 13}), "-|") +
+                                "/E\n  7\tRD abcdefg\n/F 12 ND\n/ 3 RD\n/G\xFF 1 RD x\n";
+    const std::set<std::string> expected{"A", "B", "C", "E"};
+    EXPECT_EQ(type1_program_char_names(pfa(entries)), expected);
+    EXPECT_EQ(type1_program_char_names(pfb(entries)), expected);
+    EXPECT_EQ(type1_program_char_names(pfa()), (std::set<std::string>{".notdef", "A", "B"}));
+
+    // Without "eexec", or without /CharStrings, there are no names.
+    EXPECT_TRUE(type1_program_char_names(kClearText.substr(0, kClearText.find("eexec"))).empty());
+    EXPECT_TRUE(type1_program_char_names(kClearText + to_hex(encrypt("abcd/A 1 RD x", kType1EexecKey))).empty());
+    EXPECT_TRUE(type1_program_char_names("eex").empty());
+}
+
+TEST(Type1Encoding, DupPutEntriesOfTheClearText) {
+    struct Case {
+        std::string clear;
+        std::map<uint8_t, std::string> entries;
+        bool standard;
+    };
+    const Case cases[] = {
+        {"/Encoding StandardEncoding def", {}, true},
+        {"/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 65 /A put dup 300 /B put readonly def",
+         {{65, "A"}}, false},
+        {"/FontName /X def", {}, false},
+        {"/Encoding 256 array\ndup +66 /B put dup 66 /C put\ndup 67 / put dup -1 /D put dup 1x /E put dup + /F put\n"
+         "% dup 68 /G put\ndup 69 /H % put\nput dup 70 /I\xFF put def dup 71 /J put",
+         {{66, "C"}, {69, "H"}, {70, "I\xEF\xBF\xBD"}}, false},  // the comment ends at the line break
+        {"/Encoding 256 array dup 0065 /A put dup 0256 /B put def", {{65, "A"}}, false},
+        {"/Encoding 256 array dup 9 dup 10 /T put put", {{10, "T"}}, false},  // overlapping windows
+    };
+    for (const Case& c : cases) {
+        for (const std::string& program : {c.clear + "\ncurrentfile eexec\n" + to_hex(encrypted(kGlyphs)),
+                                           segment(1, c.clear + "\neexec") + segment(2, "/Encoding dup 1 /Z put")}) {
+            const Type1ProgramEncoding encoding = type1_program_encoding(program);
+            EXPECT_EQ(encoding.entries, c.entries) << c.clear;
+            EXPECT_EQ(encoding.uses_standard_encoding, c.standard) << c.clear;
+        }
+    }
+    EXPECT_EQ(type1_program_encoding(pfa()).entries, (std::map<uint8_t, std::string>{{65, "A"}, {66, "B"}}));
+}
+
+TEST(Type1CharSet, NamesAfterEachSlash) {
+    using Names = std::set<std::string_view>;
+    EXPECT_EQ(type1_charset_names("/A/B /C"), (Names{"A", "B", "C"}));
+    EXPECT_EQ(type1_charset_names("/A B"), (Names{"A"}));
+    EXPECT_EQ(type1_charset_names("x/A/ /B#20c/A"), (Names{"A", "B#20c"}));
+    EXPECT_EQ(type1_charset_names("/A/\xFF"), Names{});
+    EXPECT_EQ(type1_charset_names("A B"), Names{});
+    EXPECT_EQ(type1_charset_names(""), Names{});
+}
+
+TEST(Type1CharSet, ASubsetCharSetThatOmitsAProgramGlyphIsToldApart) {
+    // The names the subset check compares: the program's (less .notdef) and the CharSet's.
+    std::set<std::string> program = type1_program_char_names(pfb());
+    program.erase(".notdef");
+    auto as_strings = [](const std::set<std::string_view>& names) {
+        return std::set<std::string>(names.begin(), names.end());
+    };
+    EXPECT_EQ(as_strings(type1_charset_names("/A/B")), program);
+    EXPECT_NE(as_strings(type1_charset_names("/A")), program);
+    EXPECT_NE(as_strings(type1_charset_names("/A/B/C")), program);
+}
+
+TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
+    EXPECT_EQ(type1_program_widths(pfa()), (std::map<std::string, double>{{".notdef", 100}, {"A", 108}, {"B", -118}}));
+    EXPECT_EQ(type1_program_widths(pfb()), type1_program_widths(pfa()));
+
+    // lenIV 0 keeps every decrypted byte; the five-byte number form; a later entry wins.
+    std::string lenient = "/lenIV 0 def /CharStrings 2 dict begin\n";
+    for (auto [name, code] : {std::pair{"A", bytes({139, 255, 0, 0, 1, 0, 13})}, std::pair{"A", bytes({139, 240, 13})},
+                              std::pair{"B", bytes({139, 13})}, std::pair{"C", bytes({139, 139, 12, 6})}}) {
+        const std::string cipher = encrypt(code, kType1CharstringKey);
+        lenient += std::string("/") + name + " " + std::to_string(cipher.size()) + " RD " + cipher + " ND\n";
+    }
+    EXPECT_EQ(type1_program_widths(kClearText + to_hex(encrypt("abcd" + lenient, kType1EexecKey))),
+              (std::map<std::string, double>{{"A", 101}}));
+
+    // "-|" instead of RD: the run "12 -" is no count, and the walk ends there. A name with
+    // an underscore is cut before it, so its count cannot be read either.
+    for (const std::string& breaker : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
+                                       charstring_entry("a_b", bytes({139, 239, 13}))}) {
+        const auto widths = type1_program_widths(pfa(charstring_entry("A", bytes({139, 200, 13})) + breaker +
+                                                     charstring_entry("B", bytes({139, 200, 13}))));
+        EXPECT_EQ(widths, (std::map<std::string, double>{{"A", 61}})) << breaker;
+    }
+    // A count past the end of the text ends the walk; "eexec" at the very end gives nothing.
+    EXPECT_TRUE(type1_program_widths(pfa("/A 99999 RD abc")).empty());
+    EXPECT_TRUE(type1_program_widths("/CharStrings eexec").empty());
+}
+
+// ---- Smoke test over installed fonts ------------------------------------------------
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Type1Smoke, InstalledFontsMatchTheirMetrics) {
+    const std::filesystem::path dir = "/usr/share/fonts/type1/urw-base35";
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    size_t fonts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".t1") continue;
+        const std::string program = read_file(entry.path());
+        std::filesystem::path afm = entry.path();
+        afm.replace_extension(".afm");
+        std::istringstream lines(read_file(afm));
+        std::map<std::string, double> afm_widths;
+        std::map<uint8_t, std::string> afm_codes;
+        std::string line;
+        while (std::getline(lines, line)) {
+            int code = 0;
+            double width = 0;
+            char name[64] = {};
+            if (std::sscanf(line.c_str(), "C %d ; WX %lf ; N %63s", &code, &width, name) != 3) continue;
+            afm_widths[name] = width;
+            if (code >= 0 && code < 256) afm_codes[static_cast<uint8_t>(code)] = name;
+        }
+        ASSERT_GT(afm_widths.size(), 50u) << afm;
+        ++fonts;
+
+        const std::set<std::string> names = type1_program_char_names(program);
+        const std::map<std::string, double> widths = type1_program_widths(program);
+        for (const auto& [name, width] : afm_widths) {
+            EXPECT_TRUE(names.count(name)) << entry.path() << " " << name;
+            ASSERT_TRUE(widths.count(name)) << entry.path() << " " << name;
+            EXPECT_NEAR(widths.at(name), width, 1.0) << entry.path() << " " << name;
+        }
+        const Type1ProgramEncoding encoding = type1_program_encoding(program);
+        if (!encoding.uses_standard_encoding) {
+            EXPECT_EQ(encoding.entries, afm_codes) << entry.path();
+        }
+
+        // The same program as PFB segments reads the same.
+        const size_t split = program.find("eexec") + 6;
+        const std::string as_pfb =
+            segment(1, program.substr(0, split)) + segment(2, program.substr(split)) + bytes({0x80, 3});
+        EXPECT_EQ(type1_program_char_names(as_pfb), names) << entry.path();
+    }
+    EXPECT_GT(fonts, 0u);
+}
+
+}  // namespace
+}  // namespace tessora::fontfile

@@ -1,0 +1,45 @@
+// Running the font inspection over documents built in a test.
+#pragma once
+
+#include "content/content_support.h"
+#include "fonts/font_embedding.h"
+#include "support/inspection_context.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessora::test_fonts {
+
+// A use of the indirect font `number 0 obj`, as content execution records it.
+inline content_support::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, std::string shown = {},
+                                             std::vector<content_support::FontTextRun> runs = {}) {
+    content_support::FontUse use;
+    use.font = pdf::Object::make_reference({number, 0});
+    use.render_mode = render_mode;
+    use.label = "font object " + std::to_string(number) + " 0";
+    use.shown_bytes = std::move(shown);
+    use.runs = std::move(runs);
+    use.key = ResourceKey::object({number, 0});
+    return use;
+}
+
+// A use of a direct font dictionary under the resource name `name` on page 1.
+inline content_support::FontUse direct_use(pdf::Object dictionary, const std::string& name) {
+    content_support::FontUse use;
+    use.font = dictionary;
+    use.label = "direct font /" + name + " in page 1";
+    use.key = ResourceKey::text("page 1/Font/" + name);
+    return use;
+}
+
+inline Result<font_embedding::FontEmbeddingSummary, PdfError> inspect_fonts(
+    const pdf::Document& doc, std::vector<content_support::FontUse> uses, SafetyLimits limits = {}) {
+    test_support::TestInspection inspection(limits);
+    content_support::ContentExecutionSummary content;
+    content.font_uses = std::move(uses);
+    return font_embedding::inspect(inspection.context(doc), content, false);
+}
+
+}  // namespace tessora::test_fonts

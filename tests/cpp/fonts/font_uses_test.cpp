@@ -1,0 +1,185 @@
+#include "fonts/scanner.h"
+
+#include "cpp/fonts/font_test_support.h"
+#include "cpp/fonts/object_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::font_embedding {
+namespace {
+
+using content_support::FontTextRun;
+using test_fonts::add_text_object;
+using test_fonts::indirect_use;
+using test_fonts::inspect_fonts;
+using test_fonts::parse_object;
+
+SelectedFont selected(uint32_t number) {
+    return SelectedFont{test_support::ref(number), "font object " + std::to_string(number) + " 0",
+                        ResourceKey::object({number, 0})};
+}
+
+std::vector<ResourceKey> keys(const Scanner& scanner) {
+    std::vector<ResourceKey> out;
+    for (const auto& [key, use] : scanner.fonts) out.push_back(key);
+    return out;
+}
+
+TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Subtype /Type1 /BaseFont /Helvetica >>");  // no /Type: one finding per check run
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    Scanner scanner(inspection.context(doc));
+
+    const std::vector<FontTextRun> first_runs = {{7, PdfObjectId{3, 0}, "ab", true}};
+    const std::vector<FontTextRun> later_runs = {{std::nullopt, std::nullopt, "cd", false}, {1, std::nullopt, "e", false}};
+    ASSERT_TRUE(scanner.record_font(selected(5), 3, "", first_runs));
+    ASSERT_TRUE(scanner.record_font(selected(5), 0, "cde", later_runs));
+    ASSERT_TRUE(scanner.record_font(selected(5), 3, "zz", later_runs));
+    ASSERT_TRUE(scanner.record_font(selected(5), 2, "f", {}));
+
+    ASSERT_EQ(scanner.fonts.size(), 1u);
+    const FontUse& use = scanner.fonts.begin()->second;
+    EXPECT_EQ(use.subtype, "Type1");
+    EXPECT_EQ(use.label, "font object 5 0");
+    EXPECT_EQ(use.object_id, (PdfObjectId{5, 0}));
+    EXPECT_EQ(use.rendered_bytes, "cdef");
+    EXPECT_FALSE(use.visible);  // the first use was in rendering mode 3
+    EXPECT_FALSE(use.embedded);
+    const std::vector<FontOccurrence> occurrences = {{"ab", true, PdfObjectId{3, 0}, 7},
+                                                     {"cd", false, std::nullopt, std::nullopt},
+                                                     {"e", false, std::nullopt, 1},
+                                                     {"cd", false, std::nullopt, std::nullopt},
+                                                     {"e", false, std::nullopt, 1}};
+    EXPECT_EQ(use.occurrences, occurrences);
+    EXPECT_EQ(scanner.findings.font_type.size(), 1u);
+}
+
+TEST(FontUses, FontsThatAreNotRecorded) {
+    pdf::Document doc;
+    add_text_object(doc, 1, "<< /Type /Font /Subtype /OpenType >>");
+    add_text_object(doc, 2, "<< /Type /Font /Subtype /Type2 >>");
+    add_text_object(doc, 3, "<< /Type /Font >>");
+    add_text_object(doc, 4, "<< /Type /Font /Subtype (Type1) >>");
+    add_text_object(doc, 5, "/Type1");
+    test_fonts::add_text_stream(doc, 6, "<< /Type /Font /Subtype /Type1 >>", "");
+    add_text_object(doc, 7, "<< /Type /Font /Subtype /type1 >>");
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    Scanner scanner(inspection.context(doc));
+    for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99}) ASSERT_TRUE(scanner.record_font(selected(number), 0, "x", {}));
+    EXPECT_TRUE(scanner.fonts.empty());
+    EXPECT_EQ(scanner.findings, FontEmbeddingSummary{});
+}
+
+TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [6 0 R] >>");
+    add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>");
+    add_text_object(doc, 7, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts 8 0 R >>");
+    add_text_object(doc, 8, "[<< /Subtype /CIDFontType0 /BaseFont /G >> 6 0 R]");
+    add_text_object(doc, 9, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [] >>");
+    add_text_object(doc, 10, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts 6 0 R >>");
+    const pdf::Object direct = parse_object(
+        doc, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>");
+    test_support::finish_document(doc);
+
+    // Object 6 is shown both through Type 0 font 5 and directly: the later
+    // sight is a repeat and runs no check.
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "\x01\x02"), indirect_use(6, 0, "x"), indirect_use(7, 3),
+                                       indirect_use(9), indirect_use(10), test_fonts::direct_use(direct, "F1")});
+    ASSERT_TRUE(summary);
+    const std::vector<RuleFailure> font_type = {
+        {std::nullopt, "direct descendant font of font object 7 0 has a missing or invalid /Type instead of /Font"},
+        {std::nullopt, "direct descendant font of direct font /F1 in page 1 has a missing or invalid /Type instead of /Font"},
+    };
+    EXPECT_EQ(summary->font_type, font_type);
+    const std::vector<RuleFailure> base_font = {
+        {std::nullopt, "direct descendant font of direct font /F1 in page 1 has a missing or invalid /BaseFont"}};
+    EXPECT_EQ(summary->base_font, base_font);
+    // Descendants without programs are listed under their own labels; the
+    // descendant of a font first used in mode 3 is not visible.
+    const std::vector<RuleFailure> unembedded = {
+        {PdfObjectId{6, 0}, "descendant font object 6 0"},
+        {std::nullopt, "direct descendant font of direct font /F1 in page 1"},
+    };
+    EXPECT_EQ(summary->unembedded_fonts, unembedded);
+
+    test_support::TestInspection inspection;
+    Scanner scanner(inspection.context(doc));
+    ASSERT_TRUE(scanner.record_font(SelectedFont{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
+                                    0, "ab", {}));
+    ASSERT_TRUE(scanner.record_font(selected(7), 0, "", {}));
+    const std::vector<ResourceKey> expected_keys = {
+        ResourceKey::object({7, 0}),
+        ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"),
+        ResourceKey::text("direct/font object 7 0/descendant 0"),
+        ResourceKey::text("page 1/Font/F1"),
+    };
+    EXPECT_EQ(keys(scanner), expected_keys);
+    const FontUse& descendant = scanner.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
+    EXPECT_EQ(descendant.object_id, std::nullopt);
+    EXPECT_EQ(descendant.subtype, "CIDFontType2");
+    EXPECT_TRUE(descendant.rendered_bytes.empty());
+    EXPECT_TRUE(descendant.visible);
+    EXPECT_TRUE(scanner.type0_in_progress.empty());
+}
+
+TEST(FontUses, ChainsAndLoopsOfType0Fonts) {
+    // Type 0 fonts 1 -> 2 -> ... -> n, each the descendant of the one before.
+    auto chain = [](uint32_t length) {
+        pdf::Document doc;
+        for (uint32_t i = 1; i <= length; ++i) {
+            const uint32_t next = i == length ? 1 : i + 1;  // the last names the first again
+            add_text_object(doc, i,
+                            "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [" + std::to_string(next) +
+                                " 0 R] >>");
+        }
+        test_support::finish_document(doc);
+        return doc;
+    };
+
+    const pdf::Document loop = chain(2);
+    auto looped = inspect_fonts(loop, {indirect_use(1)});
+    ASSERT_TRUE(looped);
+    EXPECT_EQ(looped->font_type, std::vector<RuleFailure>{});
+
+    SafetyLimits limits;
+    limits.max_reference_depth = 40;
+    const pdf::Document short_chain = chain(40);
+    EXPECT_TRUE(inspect_fonts(short_chain, {indirect_use(1)}, limits));
+    const pdf::Document long_chain = chain(41);
+    auto too_deep = inspect_fonts(long_chain, {indirect_use(1)}, limits);
+    ASSERT_FALSE(too_deep);
+    EXPECT_EQ(too_deep.error(), PdfError::reference_depth_exceeded(40));
+
+    // A caller's depth limit never lets the recursion pass the fixed cap.
+    limits.max_reference_depth = 1u << 20;
+    const pdf::Document past_cap = chain(uint32_t(kNativeRecursionCap) + 10);
+    auto capped = inspect_fonts(past_cap, {indirect_use(1)}, limits);
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error(), PdfError::reference_depth_exceeded(1u << 20));
+}
+
+TEST(FontUses, ReferenceLoopsEndTheInspection) {
+    for (const char* font : {"<< /Type /Font /Subtype /TrueType /FontDescriptor 1 0 R >>",
+                             "<< /Type /Font /Subtype /Type1 /BaseFont 1 0 R >>",
+                             "<< /Type /Font /Subtype 1 0 R >>", "<< /Type /Font /Subtype /Type0 /DescendantFonts 1 0 R >>",
+                             "<< /Type /Font /Subtype /Type1 /FontDescriptor << /FontFile 1 0 R >> >>"}) {
+        pdf::Document doc;
+        add_text_object(doc, 1, "2 0 R");
+        add_text_object(doc, 2, "1 0 R");
+        add_text_object(doc, 5, font);
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5)});
+        ASSERT_FALSE(summary) << font;
+        EXPECT_EQ(summary.error(), PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth)) << font;
+    }
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding

@@ -1,0 +1,121 @@
+#include "pdf/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessora::pdf::lex {
+namespace {
+
+// Each token as one readable word: its kind and its value (names and strings
+// decoded, numbers as read), so a table row reads like the input.
+std::string describe(const Token& t) {
+    std::string scratch;
+    std::ostringstream out;
+    switch (t.type) {
+        case TokenType::End: return "end";
+        case TokenType::Integer: out << "int " << t.integer; break;
+        case TokenType::Real: out << "real " << t.real; break;
+        case TokenType::Name: out << "name " << decode_name(t.text, scratch); break;
+        case TokenType::LiteralString: out << "str " << decode_literal_string(t.text, scratch); break;
+        case TokenType::HexString: {
+            auto bytes = decode_hex_string(t.text, scratch);
+            out << (bytes ? "hex " + std::string(*bytes) : std::string("bad hex"));
+            break;
+        }
+        case TokenType::ArrayOpen: return "[";
+        case TokenType::ArrayClose: return "]";
+        case TokenType::DictOpen: return "<<";
+        case TokenType::DictClose: return ">>";
+        case TokenType::Keyword: out << "kw " << t.text; break;
+        case TokenType::Error: return "error";
+    }
+    return out.str();
+}
+
+std::vector<std::string> tokens(std::string_view input) {
+    std::vector<std::string> out;
+    Lexer lexer(input, 0);
+    for (;;) {
+        Token t = lexer.next();
+        if (t.type == TokenType::End) break;
+        out.push_back(describe(t));
+        if (out.size() > 64) break;  // a lexer that stops advancing fails the row instead of hanging
+    }
+    return out;
+}
+
+TEST(Lexer, TokenTable) {
+    struct Case {
+        std::string_view input;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Delimiters.
+        {"[ ] << >>", {"[", "]", "<<", ">>"}},
+        {"[/a[]]<<>>", {"[", "name a", "[", "]", "]", "<<", ">>"}},
+        {">", {"error"}},
+        {")", {"error"}},
+        {"{ }", {"error", "error"}},
+        // Names: #xx decoded, a # without two hex digits kept, every delimiter ends a name.
+        {"/A#20B#2f", {"name A B/"}},
+        {"/A#G1 /B#4", {"name A#G1", "name B#4"}},
+        {"/a/b(c)", {"name a", "name b", "str c"}},
+        {"/", {"name "}},
+        // Numbers: PDF has no exponent syntax, and one point at most.
+        {"-17 +5 0", {"int -17", "int 5", "int 0"}},
+        {"+.5 -.25 4. 0.1", {"real 0.5", "real -0.25", "real 4", "real 0.1"}},
+        {"1.2.3", {"kw 1.2.3"}},
+        {"1e-39", {"kw 1e-39"}},
+        {"- + . --5", {"kw -", "kw +", "kw .", "kw --5"}},
+        {"9223372036854775807", {"int 9223372036854775807"}},
+        {"9223372036854775808", {"real 9.22337e+18"}},
+        // Literal strings: nesting, escapes, octal, line continuations and line ends.
+        {"(a(b)c)", {"str a(b)c"}},
+        {"(a\\)b\\(\\\\)", {"str a)b(\\"}},
+        {"(\\n\\r\\t\\b\\f)", {"str \n\r\t\b\f"}},
+        {"(\\101\\0537\\7)", {"str A+7\x07"}},
+        {"(\\q)", {"str q"}},
+        {"(x\\\r\ny\\\nz)", {"str xyz"}},
+        {"(x\r\ny\rz)", {"str x\ny\nz"}},
+        {"(unterminated", {"error"}},
+        // Hexadecimal strings: white space ignored, an odd last digit padded.
+        {"<48 65 6c6C 6>", {"hex Hell`"}},
+        {"<>", {"hex "}},
+        {"<4G>", {"bad hex"}},
+        {"<41", {"error"}},
+        // Comments run to the end of line and delimit tokens.
+        {"% a comment\n/X", {"name X"}},
+        {"abc%x\rdef", {"kw abc", "kw def"}},
+        {"1 % (not a string\n2", {"int 1", "int 2"}},
+        // White space includes NUL and form feed.
+        {std::string_view("\0\t\f 5", 5), {"int 5"}},
+        // Keywords: every other run of regular bytes.
+        {"true false null obj endobj R", {"kw true", "kw false", "kw null", "kw obj", "kw endobj", "kw R"}},
+        {"1 0 R", {"int 1", "int 0", "kw R"}},
+        {"BT/F1 12 Tf", {"kw BT", "name F1", "int 12", "kw Tf"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tokens(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(Lexer, TokensRecordTheirSpans) {
+    const std::string input = "  /Ab (x) <<1>> %c\n-2.5";
+    Lexer lexer(input, 0);
+    struct Span {
+        TokenType type;
+        size_t start, end;
+    };
+    for (const Span& s : {Span{TokenType::Name, 2, 5}, Span{TokenType::LiteralString, 6, 9}, Span{TokenType::DictOpen, 10, 12},
+                          Span{TokenType::Integer, 12, 13}, Span{TokenType::DictClose, 13, 15}, Span{TokenType::Real, 19, 23},
+                          Span{TokenType::End, 23, 23}}) {
+        Token t = lexer.next();
+        EXPECT_EQ(t.type, s.type) << s.start;
+        EXPECT_EQ(t.start, s.start);
+        EXPECT_EQ(t.end, s.end);
+    }
+}
+
+}  // namespace
+}  // namespace tessora::pdf::lex

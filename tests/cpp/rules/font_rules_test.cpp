@@ -1,0 +1,68 @@
+#include "rules/font_rules.h"
+
+#include "driver_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tessora {
+namespace {
+
+using enum ValidationProfile;
+using namespace driver_fixtures;
+using Ids = std::vector<std::string>;
+using Failures = std::vector<ValidationFailure>;
+
+TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
+    font_embedding::FontEmbeddingSummary f;
+    f.cid_subset_cidset = {finding(PdfObjectId{3, 0}, "CIDSet incomplete")};
+    f.cid_subset_without_cidset = {finding(PdfObjectId{4, 0}, "subset without CIDSet")};
+    f.truetype_nonsymbolic_cmap = {finding(PdfObjectId{5, 0}, "no 3,1 cmap")};
+    f.cmap_embedding = {finding(PdfObjectId{6, 0}, "CMap not embedded")};
+    f.cmap_embedding_pdfa1 = {finding(PdfObjectId{7, 0}, "CMap not embedded (PDF/A-1)")};
+    f.cmap_reference = {finding(PdfObjectId{8, 0}, "UseCMap")};
+    const struct {
+        ValidationProfile profile;
+        Ids expected;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {PdfA1b,
+         {"PDFA1B-CID-SUBSET-CIDSET-001", "PDFA1B-CID-SUBSET-CIDSET-001", "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
+          "PDFA1B-CMAP-EMBEDDING-001"},
+         {"CIDSet incomplete", "subset without CIDSet", "no 3,1 cmap", "CMap not embedded (PDF/A-1)"}},
+        {PdfA2b,
+         {"PDFA1B-CMAP-EMBEDDING-001", "PDFA1B-CMAP-REFERENCE-001", "PDFA1B-CID-SUBSET-CIDSET-001",
+          "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001"},
+         {"CMap not embedded", "UseCMap", "CIDSet incomplete", "no 3,1 cmap"}},
+    };
+    for (const auto& c : cases) {
+        Failures out;
+        font_rules::validate_font_dictionaries(c.profile, f, out);
+        EXPECT_EQ(ids(out), c.expected) << profile_display_name(c.profile);
+        std::vector<std::string> messages;
+        for (const auto& failure : out) messages.push_back(failure.message);
+        EXPECT_EQ(messages, c.messages) << profile_display_name(c.profile);
+    }
+}
+
+TEST(FontEmbeddingRule, NamesTheFirstFontAndBlamesOnlyASoleOne) {
+    std::vector<RuleFailure> fonts = {finding(PdfObjectId{12, 0}, "font object 12 0 (Helvetica)")};
+    Failures one;
+    font_rules::validate_font_embedding(fonts, one);
+    EXPECT_EQ(one, (Failures{{PdfObjectId{12, 0}, "PDFA1B-FONT-EMBEDDING-001",
+                              "font program is not embedded for font object 12 0 (Helvetica)",
+                              FailureCategory::Conformance}}));
+
+    fonts.push_back(finding(PdfObjectId{13, 0}, "font object 13 0 (Times)"));
+    Failures two;
+    font_rules::validate_font_embedding(fonts, two);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0].object_id, std::nullopt);
+    EXPECT_EQ(two[0].message, "font program is not embedded for font object 12 0 (Helvetica)");
+
+    Failures none;
+    font_rules::validate_font_embedding({}, none);
+    EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+}  // namespace tessora
