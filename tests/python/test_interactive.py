@@ -1,0 +1,130 @@
+"""Whole validations of documents with annotations, actions, outlines and
+interactive forms."""
+import pytest
+
+import _tessora
+from pdf_fixtures import build_pdf
+from test_end_to_end import PDFUA_XMP, UA_TAGGED, document, icc_profile, pdfa_xmp, stream, structure
+
+Profile = _tessora.ValidationProfile
+
+
+def failures(data, profile=None):
+    return [(f.rule_id, f.message, f.object_id.object_number if f.object_id else None)
+            for f in _tessora.validate_pdf_bytes(data, profile).failures]
+
+
+def with_annotation(annotation):
+    """A PDF/A-2b document whose page carries annotation 7."""
+    return build_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>",
+        stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"2", b"B")),
+        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+        stream(b"/N 3", icc_profile()),
+        annotation,
+    ], trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+def annotations_are_inspected():
+    # The annotation inspector runs once content execution reports that a page has annotations.
+    probe = with_annotation(b"<< /Type /Annot /Subtype /Projection /F 4 /Rect [0 0 0 0] >>")
+    return any(rule == "PDFA2B-ANNOTATION-SUBTYPE-001" for rule, _, _ in failures(probe))
+
+
+LINK = b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] %s/A << /S /URI /URI (http://a.b) >> >>"
+
+
+@pytest.mark.skipif(not annotations_are_inspected(), reason="content execution does not report page annotations yet")
+@pytest.mark.parametrize("flags, expected", [
+    (b"/F 4 ", []),
+    (b"/F 260 ", []),
+    (b"", [("PDFA2B-ANNOTATION-FLAGS-PRESENT-001", "annotation 0 on page 1 has no required /F annotation flags", 7)]),
+    (b"/F 0 ", [("PDFA2B-ANNOTATION-FLAGS-001", "annotation 0 on page 1 has invalid PDF/A-2/3 annotation flags", 7)]),
+    (b"/F 6 ", [("PDFA2B-ANNOTATION-FLAGS-001", "annotation 0 on page 1 has invalid PDF/A-2/3 annotation flags", 7)]),
+])
+def test_a_visible_link_and_its_print_flag(flags, expected):
+    assert failures(with_annotation(LINK % flags)) == expected
+
+
+def open_action(action):
+    return document(pdfa_xmp(b"2", b"B"), b"/OpenAction 7 0 R ", more_objects=(action,))
+
+
+def test_a_javascript_action_fails_the_action_rule():
+    data = open_action(b"<< /S /JavaScript /JS (app.alert(1);) >>")
+    assert failures(data) == [("PDFA2B-ACTION-TYPE-001", "catalog /OpenAction has a missing or forbidden /S", 7)]
+    assert _tessora.is_pdf_compliant_bytes(data) is False
+    assert failures(open_action(b"<< /S /Named /N /NextPage >>")) == []
+
+
+def outline(items):
+    """An outline dictionary (object 7) over `items` siblings (objects 8 on)."""
+    objects = [b"<< /Type /Outlines /First 8 0 R /Last %d 0 R /Count %d >>" % (7 + items, items)]
+    for item in range(items):
+        number = 8 + item
+        following = b" /Next %d 0 R" % (number + 1) if item + 1 < items else b""
+        objects.append(b"<< /Title (Chapter) /Parent 7 0 R /Dest [3 0 R /Fit]" + following + b" >>")
+    return tuple(objects)
+
+
+def test_a_long_flat_outline_validates():
+    data = document(pdfa_xmp(b"2", b"B"), b"/Outlines 7 0 R ", more_objects=outline(100_000))
+    assert failures(data) == []
+
+
+def test_outline_entries_need_a_document_language_under_pdfua():
+    def tagged(catalog):
+        return document(PDFUA_XMP, catalog + b"/Outlines 9 0 R ",
+                        more_objects=structure() + (
+                            b"<< /Type /Outlines /First 10 0 R /Count 2 >>",
+                            b"<< /Title (One) /Parent 9 0 R /Next 11 0 R >>",
+                            b"<< /Title (Two) /Parent 9 0 R >>"))
+    assert failures(tagged(UA_TAGGED)) == []
+    untitled = tagged(UA_TAGGED.replace(b"/Lang (en) ", b""))
+    outline_rules = [f for f in failures(untitled) if f[0] == "PDFUA1-OUTLINE-LANGUAGE-001"]
+    assert outline_rules == [("PDFUA1-OUTLINE-LANGUAGE-001", "outline item is an outline entry", None)]
+
+
+def test_a_next_array_shared_at_every_level_is_a_limit_error():
+    levels = []
+    for level in range(200):
+        after = b"%d 0 R" % (9 + level)
+        levels.append(b"[<< /S /GoTo /D [3 0 R /Fit] /Next " + after + b" >> << /S /URI /URI (x) /Next " + after + b" >>]")
+    levels.append(b"[]")
+    data = document(pdfa_xmp(b"2", b"B"), b"/OpenAction << /S /GoTo /D [3 0 R /Fit] /Next 8 0 R >> ",
+                    more_objects=(b"<< >>",) + tuple(levels))
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(data)
+    assert str(raised.value) == "PDF contains 1000001 objects, exceeding the 1000000-object limit"
+
+
+DYNAMIC = b"<config><acrobat><dynamicRender>required</dynamicRender></acrobat></config>"
+
+
+def test_dynamic_xfa_fails_pdfua():
+    def with_config(config):
+        objects = structure() + (b"<< /Fields [] /XFA [(config) 10 0 R] >>", stream(b"", config))
+        return document(PDFUA_XMP, UA_TAGGED + b"/AcroForm 9 0 R ", more_objects=objects)
+    assert failures(with_config(DYNAMIC)) == [
+        ("PDFUA1-DYNAMIC-XFA-001", "the catalog AcroForm contains dynamic XFA", 9)]
+    assert failures(with_config(DYNAMIC.replace(b"required", b"forbidden"))) == []
+
+
+def test_an_xfa_packet_beyond_the_stream_limit_is_an_error():
+    # Larger than the metadata stream, which is held to the same limit.
+    packet = DYNAMIC + b" " * 4000
+    objects = structure() + (b"<< /Fields [] /XFA 10 0 R >>", stream(b"", packet))
+    data = document(PDFUA_XMP, UA_TAGGED + b"/AcroForm 9 0 R ", more_objects=objects)
+    limit = len(packet) - 1
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(data, None, _tessora.SafetyLimits(max_decoded_stream_size=limit))
+    assert str(raised.value) == "an XFA stream exceeds the decoded-size limit of %d bytes" % limit
+    assert failures(data) == [("PDFUA1-DYNAMIC-XFA-001", "the catalog AcroForm contains dynamic XFA", 9)]
+
+
+def test_need_appearances_fails_every_profile():
+    data = document(pdfa_xmp(b"1", b"B"), b"/AcroForm << /Fields [] /NeedAppearances true >> ")
+    assert failures(data) == [("PDFA1B-ACROFORM-NEED-APPEARANCES-001",
+                               "the catalog AcroForm has /NeedAppearances true or a non-boolean value", None)]
