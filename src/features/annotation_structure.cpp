@@ -48,21 +48,18 @@ Result<const pdf::Dictionary*, PdfError> lookup_catalog(StructureLookups& lookup
     return lookups.catalog;
 }
 
-// The catalog's structure tree root, a dictionary or a stream's dictionary.
-Result<const pdf::Dictionary*, PdfError> structure_tree_root(StructureLookups& lookups) {
+// An entry of the catalog's structure tree root; each a dictionary or a stream's dictionary.
+Result<const pdf::Dictionary*, PdfError> structure_tree_root_entry(StructureLookups& lookups, std::string_view key) {
     TESSORA_TRY(catalog, lookup_catalog(lookups));
     if (!catalog) return nullptr;
-    return lookups.resolver.dictionary_like(*catalog, "StructTreeRoot");
+    TESSORA_TRY(root, lookups.resolver.dictionary_like(*catalog, "StructTreeRoot"));
+    if (!root) return nullptr;
+    return lookups.resolver.dictionary_like(*root, key);
 }
 
 Result<const NumberTreeIndex*, PdfError> parent_tree(StructureLookups& lookups) {
     if (!lookups.parent_tree_read) {
-        TESSORA_TRY(root, structure_tree_root(lookups));
-        const pdf::Dictionary* tree = nullptr;
-        if (root) {
-            TESSORA_TRY(found, lookups.resolver.dictionary_like(*root, "ParentTree"));
-            tree = found;
-        }
+        TESSORA_TRY(tree, structure_tree_root_entry(lookups, "ParentTree"));
         if (tree) lookups.parent_tree = index_number_tree(lookups.resolver, *tree);
         lookups.parent_tree_read = true;
     }
@@ -71,12 +68,7 @@ Result<const NumberTreeIndex*, PdfError> parent_tree(StructureLookups& lookups) 
 
 Result<const pdf::Dictionary*, PdfError> role_map(StructureLookups& lookups) {
     if (!lookups.role_map_read) {
-        TESSORA_TRY(root, structure_tree_root(lookups));
-        const pdf::Dictionary* map = nullptr;
-        if (root) {
-            TESSORA_TRY(found, lookups.resolver.dictionary_like(*root, "RoleMap"));
-            map = found;
-        }
+        TESSORA_TRY(map, structure_tree_root_entry(lookups, "RoleMap"));
         lookups.role_map = map;
         lookups.role_map_read = true;
     }

@@ -13,8 +13,7 @@ using interactive_test::LoadedPdf;
 using interactive_test::messages;
 using interactive_test::with_pages;
 
-using List = std::vector<RuleFailure> ActionSummary::*;
-const std::pair<const char*, List> kLists[] = {
+const interactive_test::NamedList<ActionSummary> kLists[] = {
     {"action_type_pdfa1", &ActionSummary::action_type_pdfa1},
     {"action_type_pdfa2", &ActionSummary::action_type_pdfa2},
     {"named_action", &ActionSummary::named_action},

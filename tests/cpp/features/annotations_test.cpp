@@ -13,8 +13,7 @@ using interactive_test::LoadedPdf;
 using interactive_test::messages;
 using interactive_test::with_pages;
 
-using List = std::vector<RuleFailure> AnnotationSummary::*;
-const std::pair<const char*, List> kLists[] = {
+const interactive_test::NamedList<AnnotationSummary> kLists[] = {
     {"page_tabs", &AnnotationSummary::page_tabs},
     {"subtype_pdfa1", &AnnotationSummary::subtype_pdfa1},
     {"subtype_pdfa2", &AnnotationSummary::subtype_pdfa2},
@@ -37,10 +36,7 @@ const std::pair<const char*, List> kLists[] = {
 };
 
 std::set<std::string> lists_with_findings(const AnnotationSummary& summary) {
-    std::set<std::string> names;
-    for (const auto& [name, list] : kLists)
-        if (!(summary.*list).empty()) names.insert(name);
-    return names;
+    return interactive_test::lists_with_findings<AnnotationSummary>(summary, kLists);
 }
 
 // One page with the Tabs it needs, and annotation 5 written with `entries`;

@@ -9,13 +9,13 @@
 namespace tessora::forms {
 namespace {
 
+using interactive_test::finding_if;
 using interactive_test::LoadedPdf;
 using interactive_test::messages;
 using interactive_test::StreamText;
 using interactive_test::with_pages;
 
-using List = std::vector<RuleFailure> FormSummary::*;
-const std::pair<const char*, List> kLists[] = {
+const interactive_test::NamedList<FormSummary> kLists[] = {
     {"need_appearances", &FormSummary::need_appearances},
     {"widget_appearance", &FormSummary::widget_appearance},
     {"form_field_tu_alt", &FormSummary::form_field_tu_alt},
@@ -25,10 +25,7 @@ const std::pair<const char*, List> kLists[] = {
 };
 
 std::set<std::string> lists_with_findings(const FormSummary& summary) {
-    std::set<std::string> names;
-    for (const auto& [name, list] : kLists)
-        if (!(summary.*list).empty()) names.insert(name);
-    return names;
+    return interactive_test::lists_with_findings<FormSummary>(summary, kLists);
 }
 
 TEST(Forms, NeedAppearances) {
@@ -45,12 +42,10 @@ TEST(Forms, NeedAppearances) {
         LoadedPdf pdf(objects);
         auto summary = inspect(pdf.context());
         ASSERT_TRUE(summary) << c.value;
-        const std::vector<RuleFailure> expected =
-            c.reported ? std::vector<RuleFailure>{{PdfObjectId{5, 0},
-                                                   "the catalog AcroForm has /NeedAppearances true or a non-boolean "
-                                                   "value"}}
-                       : std::vector<RuleFailure>{};
-        EXPECT_EQ(summary->need_appearances, expected) << c.value;
+        EXPECT_EQ(summary->need_appearances,
+                  finding_if(c.reported, {PdfObjectId{5, 0},
+                                          "the catalog AcroForm has /NeedAppearances true or a non-boolean value"}))
+            << c.value;
     }
 }
 
@@ -106,10 +101,9 @@ TEST(Forms, DynamicXfa) {
         LoadedPdf pdf(objects, c.streams);
         auto summary = inspect(pdf.context());
         ASSERT_TRUE(summary) << c.name;
-        const std::vector<RuleFailure> expected =
-            c.dynamic ? std::vector<RuleFailure>{{PdfObjectId{5, 0}, "the catalog AcroForm contains dynamic XFA"}}
-                      : std::vector<RuleFailure>{};
-        EXPECT_EQ(summary->dynamic_xfa, expected) << c.name;
+        EXPECT_EQ(summary->dynamic_xfa,
+                  finding_if(c.dynamic, {PdfObjectId{5, 0}, "the catalog AcroForm contains dynamic XFA"}))
+            << c.name;
     }
 }
 
@@ -154,12 +148,10 @@ TEST(Forms, FieldDescriptionLanguage) {
         LoadedPdf pdf(objects);
         auto summary = inspect(pdf.context());
         ASSERT_TRUE(summary) << c.field;
-        const std::vector<RuleFailure> expected =
-            c.reported ? std::vector<RuleFailure>{{PdfObjectId{40, 0},
-                                                   "AcroForm field 0 has /TU without an associated structure or "
-                                                   "catalog /Lang"}}
-                       : std::vector<RuleFailure>{};
-        EXPECT_EQ(summary->form_field_tu_language, expected) << c.field;
+        EXPECT_EQ(summary->form_field_tu_language,
+                  finding_if(c.reported, {PdfObjectId{40, 0},
+                                          "AcroForm field 0 has /TU without an associated structure or catalog /Lang"}))
+            << c.field;
     }
 }
 

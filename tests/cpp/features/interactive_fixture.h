@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,24 @@ inline std::vector<std::string> messages(const std::vector<RuleFailure>& finding
     std::vector<std::string> out;
     for (const RuleFailure& finding : findings) out.push_back(finding.message);
     return out;
+}
+
+// The one finding when `reported`, else none.
+inline std::vector<RuleFailure> finding_if(bool reported, RuleFailure finding) {
+    if (!reported) return {};
+    return {std::move(finding)};
+}
+
+// A summary's finding lists by name, for tables that say which lists a case fills.
+template <typename Summary>
+using NamedList = std::pair<const char*, std::vector<RuleFailure> Summary::*>;
+
+template <typename Summary>
+std::set<std::string> lists_with_findings(const Summary& summary, std::span<const NamedList<Summary>> lists) {
+    std::set<std::string> names;
+    for (const auto& [name, list] : lists)
+        if (!(summary.*list).empty()) names.insert(name);
+    return names;
 }
 
 }  // namespace tessora::interactive_test
