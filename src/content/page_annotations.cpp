@@ -7,12 +7,14 @@ Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 object_resolution::Visited& visited,
                                                 const AnnotationOperation& operation) {
     size_t page_number = 0;
+    AnnotationArrays arrays;
     for (const page_tree::PageEntry& entry : pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(resolver.document());
         if (!page) continue;
         TESSORA_TRY(annots, resolver.array(*page, "Annots"));
         if (!annots) continue;
+        TESSORA_TRY_VOID(arrays.charge_repeat(resolver, *annots));
         for (size_t index = 0; index < annots->size(); ++index) {
             const pdf::Object& element = (*annots)[index];
             const std::optional<PdfObjectId> id = stored_reference(&element);

@@ -1,6 +1,7 @@
 #include "features/actions.h"
 
 #include "core/file_spec.h"
+#include "content/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/forms.h"
 
@@ -19,7 +20,8 @@ using object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};
 constexpr std::array<std::string_view, 2> kPageTriggers = {"O", "C"};
-constexpr std::array<std::string_view, 10> kAnnotationTriggers = {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"};
+constexpr std::array<std::string_view, 10> kAnnotationTriggers = {"E",  "X",  "D",  "U",  "Fo",
+                                                                   "Bl", "PO", "PC", "PV", "PI"};
 constexpr std::array<std::string_view, 4> kFieldTriggers = {"K", "F", "V", "C"};
 
 constexpr std::array<std::string_view, 6> kPdfA1ActionTypes = {"GoTo", "GoToR", "Thread", "URI", "Named", "SubmitForm"};
@@ -84,6 +86,7 @@ private:
     object_resolution::Visited annotations_;
     object_resolution::Visited outline_items_;
     object_resolution::Visited media_clips_;
+    content_support::AnnotationArrays annotation_arrays_;
 };
 
 Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
@@ -281,6 +284,7 @@ Result<void, PdfError> Inspector::inspect_outline(const pdf::Object& first) {
 Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary& page, size_t page_number) {
     TESSORA_TRY(annots, resolver_.array(page, "Annots"));
     if (!annots) return {};
+    TESSORA_TRY_VOID(annotation_arrays_.charge_repeat(resolver_, *annots));
     for (size_t index = 0; index < annots->size(); ++index) {
         const pdf::Object& element = (*annots)[index];
         const std::optional<PdfObjectId> id = stored_reference(&element);

@@ -85,7 +85,8 @@ Result<std::optional<std::string_view>, PdfError> follow_role_map(StructureLooku
     std::unordered_set<std::string_view> on_path;
     auto settle = [&](std::optional<std::string_view> type, size_t steps_after) -> std::optional<std::string_view> {
         for (size_t i = 0; i < path.size(); ++i)
-            lookups.role_answers.insert_or_assign(path[i], StructureLookups::RoleAnswer{type, path.size() - i + steps_after});
+            lookups.role_answers.insert_or_assign(path[i],
+                                                  StructureLookups::RoleAnswer{type, path.size() - i + steps_after});
         if (type && path.size() + steps_after < budget) return type;
         return std::nullopt;
     };

@@ -91,7 +91,8 @@ def test_a_next_array_shared_at_every_level_is_a_limit_error():
     levels = []
     for level in range(200):
         after = b"%d 0 R" % (9 + level)
-        levels.append(b"[<< /S /GoTo /D [3 0 R /Fit] /Next " + after + b" >> << /S /URI /URI (x) /Next " + after + b" >>]")
+        levels.append(b"[<< /S /GoTo /D [3 0 R /Fit] /Next " + after + b" >> "
+                      b"<< /S /URI /URI (x) /Next " + after + b" >>]")
     levels.append(b"[]")
     data = document(pdfa_xmp(b"2", b"B"), b"/OpenAction << /S /GoTo /D [3 0 R /Fit] /Next 8 0 R >> ",
                     more_objects=(b"<< >>",) + tuple(levels))

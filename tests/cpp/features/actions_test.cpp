@@ -176,7 +176,8 @@ TEST(Actions, LongFlatOutlineIsNoDeeperThanOneLevel) {
     auto summary = inspect_objects(objects);
     ASSERT_TRUE(summary);
     EXPECT_EQ(messages(summary->outline_entries),
-              (std::vector<std::string>{"outline item is an outline entry", "outline item sibling is an outline entry"}));
+              (std::vector<std::string>{"outline item is an outline entry",
+                                        "outline item sibling is an outline entry"}));
     EXPECT_EQ(messages(summary->action_type_pdfa1),
               (std::vector<std::string>{"outline item /A has a missing or forbidden /S",
                                         "outline item sibling /A has a missing or forbidden /S"}));

@@ -188,7 +188,8 @@ TEST(AnnotationStructure, ParentTreeLimits) {
                                                {20, "<< /ID /deep >>"},
                                                {21, "<< /ID /shallow >>"}};
     for (uint32_t node = 10; node < 19; ++node)
-        objects[node] = "<< /Kids [" + std::to_string(node + 1) + " 0 R] " + (node == 10 ? "/Nums [1 21 0 R]" : "") + " >>";
+        objects[node] =
+            "<< /Kids [" + std::to_string(node + 1) + " 0 R] " + (node == 10 ? "/Nums [1 21 0 R]" : "") + " >>";
     objects[19] = "<< /Nums [5 20 0 R] >>";
     struct Case {
         size_t depth;

@@ -1,5 +1,7 @@
 #include "features/annotations.h"
 
+#include "features/actions.h"
+#include "features/forms.h"
 #include "interactive_fixture.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +157,8 @@ TEST(Annotations, AccessibilityTagging) {
 TEST(Annotations, LabelsIdsAndTheSharedWalk) {
     const std::string text = std::string("<< /Subtype /Text /F 4 /Rect [1 1 2 2] /StructParent 1 >>");
     std::map<uint32_t, std::string> objects =
-        with_pages({"/Tabs /S /Annots [50 0 R]", "/Annots []", "/Tabs /R /Annots [null 50 0 R 51 0 R " + text + " " + text + "]"},
+        with_pages({"/Tabs /S /Annots [50 0 R]", "/Annots []",
+                    "/Tabs /R /Annots [null 50 0 R 51 0 R " + text + " " + text + "]"},
                    "/StructTreeRoot 9 0 R");
     // Page 3 is object 5; annotation 50 is met first on page 1 and skipped on page 3.
     objects[50] = text;
@@ -165,7 +168,8 @@ TEST(Annotations, LabelsIdsAndTheSharedWalk) {
     LoadedPdf pdf(objects);
     auto summary = inspect(pdf.context(), true);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->page_tabs, (std::vector<RuleFailure>{{PdfObjectId{5, 0}, "page 3 has annotations but no /Tabs /S entry"}}));
+    EXPECT_EQ(summary->page_tabs,
+              (std::vector<RuleFailure>{{PdfObjectId{5, 0}, "page 3 has annotations but no /Tabs /S entry"}}));
     EXPECT_EQ(summary->ap_required,
               (std::vector<RuleFailure>{
                   {PdfObjectId{50, 0}, "annotation 0 on page 1 has no required /AP appearance dictionary"},
@@ -201,6 +205,40 @@ TEST(Annotations, ParentTreeLimitEndsTheInspection) {
     auto summary = inspect(pdf.context(), true);
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error(), PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth));
+}
+
+template <typename Summary>
+std::optional<PdfError> error_of(const Result<Summary, PdfError>& result) {
+    if (result) return std::nullopt;
+    return result.error();
+}
+
+TEST(Annotations, OneAnnotsArraySharedByManyPagesIsChargedForItsRepeats) {
+    // 20 pages share one array of 100 direct widgets: 1,900 repeated visits
+    // against a budget of 1,000, while each page alone stays within it.
+    std::vector<std::string> pages(20, "/Annots 50 0 R");
+    std::map<uint32_t, std::string> objects = with_pages(pages);
+    std::string annots;
+    for (int i = 0; i < 100; ++i) annots += "<< /Subtype /Widget /Rect [1 1 2 2] /A << /S /GoTo >> >> ";
+    objects[50] = "[" + annots + "]";
+    SafetyLimits limits;
+    limits.max_object_count = 1000;
+    using Check = std::function<std::optional<PdfError>(const InspectionContext&)>;
+    const std::pair<const char*, Check> inspectors[] = {
+        {"annotations", [](const InspectionContext& c) { return error_of(inspect(c, true)); }},
+        {"forms", [](const InspectionContext& c) { return error_of(forms::inspect(c)); }},
+        {"actions", [](const InspectionContext& c) { return error_of(actions::inspect(c)); }},
+    };
+    for (const auto& [name, check] : inspectors) {
+        LoadedPdf pdf(objects, {}, limits);
+        const std::optional<PdfError> error = check(pdf.context());
+        ASSERT_TRUE(error) << name;
+        EXPECT_EQ(error->kind, PdfError::Kind::ObjectCountExceeded) << name;
+        std::map<uint32_t, std::string> single = with_pages({"/Annots 50 0 R"});
+        single[50] = objects[50];
+        LoadedPdf one_page(single, {}, limits);
+        EXPECT_FALSE(check(one_page.context())) << name;
+    }
 }
 
 }  // namespace

@@ -79,11 +79,14 @@ TEST(Forms, DynamicXfa) {
          true},
         {"compressed", "10 0 R", {{10, {"/Filter /FlateDecode", test::flate_compress(dynamic)}}}, true},
         {"a document type declaration", "10 0 R",
-         {{10, {"", "<!DOCTYPE config [<!ENTITY r \"required\">]>" + config_packet("<dynamicRender>&r;</dynamicRender>")}}},
+         {{10,
+           {"", "<!DOCTYPE config [<!ENTITY r \"required\">]>" +
+                    config_packet("<dynamicRender>&r;</dynamicRender>")}}},
          false},
         {"nested deeper than 128", "10 0 R", {{10, {"", deep}}}, false},
         {"not well formed", "10 0 R", {{10, {"", "<config><dynamicRender>required</config>"}}}, false},
-        {"not UTF-8", "10 0 R", {{10, {"", config_packet("<dynamicRender>required</dynamicRender><a>\xff</a>")}}}, false},
+        {"not UTF-8", "10 0 R",
+         {{10, {"", config_packet("<dynamicRender>required</dynamicRender><a>\xff</a>")}}}, false},
         {"undecodable", "10 0 R", {{10, {"/Filter /FlateDecode", dynamic}}}, false},
         {"the config packet decides", "[(preamble) 11 0 R (config) 10 0 R (template) 12 0 R]",
          {{10, {"", fixed}}, {11, {"", dynamic}}, {12, {"", dynamic}}}, false},
@@ -207,8 +210,9 @@ TEST(Forms, WidgetMessagesNumberAsTheAnnotationWalk) {
                   {PdfObjectId{5, 0}, "Widget annotation 0 on page 1 has no appearance dictionary"},
                   {std::nullopt, "Widget annotation 2 on page 2 has no appearance dictionary"}}));
     EXPECT_EQ(messages(summary->widget_form_tag),
-              (std::vector<std::string>{"Widget annotation 0 on page 1 is not nested within a Form structure element",
-                                        "Widget annotation 2 on page 2 is not nested within a Form structure element"}));
+              (std::vector<std::string>{
+                  "Widget annotation 0 on page 1 is not nested within a Form structure element",
+                  "Widget annotation 2 on page 2 is not nested within a Form structure element"}));
 }
 
 }  // namespace
