@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace tessora::actions {
@@ -141,6 +142,40 @@ TEST(Actions, EverySourceOnceUnderItsFirstLabel) {
     EXPECT_EQ(summary->action_type_pdfa1,
               (std::vector<RuleFailure>{{PdfObjectId{10, 0}, "catalog /OpenAction has a missing or forbidden /S"},
                                         {std::nullopt, "outline item /A has a missing or forbidden /S"}}));
+}
+
+TEST(Actions, TriggerKeysOfEachOwner) {
+    struct Owner {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string label;
+    };
+    const Owner owners[] = {
+        {"catalog", {"WC", "WS", "DS", "WP", "DP"}, "catalog /AA"},
+        {"page", {"O", "C"}, "page 1 /AA"},
+        {"annotation", {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"}, "annotation 0 on page 1 /AA"},
+        {"field", {"K", "F", "V", "C"}, "AcroForm field 0 /AA"},
+    };
+    const std::vector<std::string> every_key = {"WC", "WS", "DS", "WP", "DP", "O",  "C",  "E", "X", "D",
+                                                "U",  "Fo", "Bl", "PO", "PC", "PV", "PI", "K", "F", "V"};
+    for (const Owner& owner : owners) {
+        for (const std::string& key : every_key) {
+            const std::string aa = "/AA << /" + key + " << /S /Launch >> >>";
+            const std::string owner_name = owner.name;
+            std::map<uint32_t, std::string> objects =
+                with_pages({owner_name == "page" ? aa : owner_name == "annotation" ? "/Annots [<< " + aa + " >>]" : ""},
+                           owner_name == "catalog" ? aa
+                           : owner_name == "field" ? "/AcroForm << /Fields [<< " + aa + " >>] >>"
+                                                   : "");
+            auto summary = inspect_objects(objects);
+            ASSERT_TRUE(summary);
+            const bool triggers = std::find(owner.keys.begin(), owner.keys.end(), key) != owner.keys.end();
+            const std::vector<std::string> expected =
+                triggers ? std::vector<std::string>{owner.label + " /" + key + " has a missing or forbidden /S"}
+                         : std::vector<std::string>{};
+            EXPECT_EQ(messages(summary->action_type_pdfa1), expected) << owner.name << " " << key;
+        }
+    }
 }
 
 TEST(Actions, FieldWalk) {
