@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,29 +15,95 @@ namespace {
 
 bool is_annotation_type(std::string_view name) { return name == "Link" || name == "Form" || name == "Annot"; }
 
-// A number-tree node whose kids are being searched.
-struct NodeFrame {
-    const pdf::Array* kids = nullptr;
-    size_t next_kid = 0;
-    std::optional<PdfObjectId> id;  // none for the root
+// A kid the search descends into: an indirect reference to a dictionary.
+struct SearchableKid {
+    PdfObjectId id;
+    const pdf::Dictionary* node;
 };
 
-// Counts the node, reads its /Nums into the index and answers its /Kids.
-Result<const pdf::Array*, PdfError> enter_node(const Resolver& resolver, const pdf::Dictionary& node, size_t depth,
-                                               size_t& node_count, NumberTreeIndex& index) {
-    const SafetyLimits& limits = resolver.limits();
-    if (depth > limits.max_reference_depth) return unexpected(resolver.depth_error());
-    if (++node_count > limits.max_object_count)
-        return unexpected(PdfError::object_count_exceeded(node_count, limits.max_object_count));
-    TESSORA_TRY(nums, resolver.array(node, "Nums"));
-    if (nums) {
-        for (size_t i = 0; i + 1 < nums->size(); i += 2) {
-            const pdf::Object& key = (*nums)[i];
-            if (key.is_integer()) index.values.emplace(key.integer, (*nums)[i + 1]);
+// One walk over a number tree. A node shared along many paths is entered on
+// each, as the search per key would, but the arrays it shares are not read
+// again: a /Nums array once scanned adds no key a second time (the first
+// value of a key is already held), and a /Kids array read to its end is
+// kept as its searchable kids, whose resolution cannot change. So a large
+// array met along very many paths costs its length once.
+struct NumberTreeWalk {
+    // A node whose kids are being searched: from the raw /Kids array until it
+    // has been read to its end once, from its searchable kids after that.
+    struct Frame {
+        const pdf::Array* kids = nullptr;
+        const std::vector<SearchableKid>* searchable = nullptr;
+        size_t next_kid = 0;
+        std::vector<SearchableKid> found;  // searchable kids met so far in the raw array
+        std::optional<PdfObjectId> id;     // none for the root
+    };
+
+    const Resolver& resolver;
+    NumberTreeIndex& index;
+    size_t node_count = 0;
+    std::unordered_set<PdfObjectId> path;
+    std::vector<Frame> stack;
+    std::unordered_set<const pdf::Array*> scanned_nums;
+    std::unordered_map<const pdf::Array*, std::vector<SearchableKid>> read_kids;
+
+    // Counts the node, reads its /Nums into the index and starts its kids.
+    Result<void, PdfError> enter(const pdf::Dictionary& node, std::optional<PdfObjectId> id) {
+        const SafetyLimits& limits = resolver.limits();
+        // The root is depth 0 and the stack holds its ancestors, so the depth is the stack size.
+        if (stack.size() > limits.max_reference_depth) return unexpected(resolver.depth_error());
+        if (++node_count > limits.max_object_count)
+            return unexpected(PdfError::object_count_exceeded(node_count, limits.max_object_count));
+        TESSORA_TRY(nums, resolver.array(node, "Nums"));
+        if (nums && scanned_nums.insert(nums).second) {
+            for (size_t i = 0; i + 1 < nums->size(); i += 2) {
+                const pdf::Object& key = (*nums)[i];
+                if (key.is_integer()) index.values.emplace(key.integer, (*nums)[i + 1]);
+            }
         }
+        TESSORA_TRY(kids, resolver.array(node, "Kids"));
+        Frame frame;
+        frame.kids = kids;
+        frame.id = id;
+        if (kids) {
+            auto known = read_kids.find(kids);
+            if (known != read_kids.end()) frame.searchable = &known->second;
+        }
+        stack.push_back(std::move(frame));
+        return {};
     }
-    return resolver.array(node, "Kids");
-}
+
+    // The next kid of the top frame to descend into; none when its kids are done.
+    Result<std::optional<SearchableKid>, PdfError> next_kid(Frame& frame) {
+        if (frame.searchable) {
+            if (frame.next_kid >= frame.searchable->size()) return std::optional<SearchableKid>{};
+            return std::optional<SearchableKid>((*frame.searchable)[frame.next_kid++]);
+        }
+        while (frame.kids && frame.next_kid < frame.kids->size()) {
+            const pdf::Object& element = (*frame.kids)[frame.next_kid++];
+            TESSORA_TRY(kid, resolver.resolve(element));
+            if (!kid || !kid->is_dictionary() || !element.is_reference()) continue;
+            frame.found.push_back({element.reference, kid->dictionary});
+            return std::optional<SearchableKid>(frame.found.back());
+        }
+        if (frame.kids) read_kids.try_emplace(frame.kids, std::move(frame.found));
+        return std::optional<SearchableKid>{};
+    }
+
+    Result<void, PdfError> run(const pdf::Dictionary& root) {
+        TESSORA_TRY_VOID(enter(root, std::nullopt));
+        while (!stack.empty()) {
+            TESSORA_TRY(kid, next_kid(stack.back()));
+            if (!kid) {
+                if (stack.back().id) path.erase(*stack.back().id);
+                stack.pop_back();
+                continue;
+            }
+            if (!path.insert(kid->id).second) return unexpected(resolver.depth_error());
+            TESSORA_TRY_VOID(enter(*kid->node, kid->id));
+        }
+        return {};
+    }
+};
 
 // The catalog, read once per inspection.
 Result<const pdf::Dictionary*, PdfError> lookup_catalog(StructureLookups& lookups) {
@@ -129,41 +196,9 @@ std::optional<Rectangle> rectangle(const pdf::Object& object) {
 
 NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionary& root) {
     NumberTreeIndex index;
-    size_t node_count = 0;
-    std::unordered_set<PdfObjectId> path;
-    std::vector<NodeFrame> stack;
-    auto root_kids = enter_node(resolver, root, 0, node_count, index);
-    if (!root_kids) {
-        index.error = std::move(root_kids).error();
-        return index;
-    }
-    stack.push_back({*root_kids, 0, std::nullopt});
-    while (!stack.empty()) {
-        NodeFrame& frame = stack.back();
-        if (!frame.kids || frame.next_kid >= frame.kids->size()) {
-            if (frame.id) path.erase(*frame.id);
-            stack.pop_back();
-            continue;
-        }
-        const pdf::Object& element = (*frame.kids)[frame.next_kid++];
-        auto kid = resolver.resolve(element);
-        if (!kid) {
-            index.error = std::move(kid).error();
-            return index;
-        }
-        if (!*kid || !(*kid)->is_dictionary() || !element.is_reference()) continue;
-        if (!path.insert(element.reference).second) {
-            index.error = resolver.depth_error();
-            return index;
-        }
-        // The root is depth 0 and has no id on the path, so the depth is the stack size.
-        auto kids = enter_node(resolver, *(*kid)->dictionary, stack.size(), node_count, index);
-        if (!kids) {
-            index.error = std::move(kids).error();
-            return index;
-        }
-        stack.push_back({*kids, 0, element.reference});
-    }
+    NumberTreeWalk walk{resolver, index, 0, {}, {}, {}, {}};
+    auto walked = walk.run(root);
+    if (!walked) index.error = std::move(walked).error();
     return index;
 }
 

@@ -146,14 +146,28 @@ struct SearchOracle {
 TEST(AnnotationStructure, ParentTreeIndexAgreesWithASearchPerKey) {
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
-        // Nodes 10..19 with a few pairs and a few kids each, pointing anywhere (loops included).
+        // Nodes 10..19 with a few pairs and a few kids each, pointing anywhere
+        // (loops included); some nodes share their /Nums or /Kids arrays (30..33).
         std::map<uint32_t, std::string> objects = {{1, "<< /Type /Catalog >>"}};
-        for (uint32_t node = 10; node < 20; ++node) {
-            std::string nums, kids;
+        auto nums = [&] {
+            std::string pairs;
             for (int pair = int(random() % 3); pair > 0; --pair)
-                nums += std::to_string(random() % 8) + " " + std::to_string(100 + random() % 50) + " ";
-            for (int kid = int(random() % 3); kid > 0; --kid) kids += std::to_string(10 + random() % 10) + " 0 R ";
-            objects[node] = "<< /Nums [" + nums + "] /Kids [" + kids + "] >>";
+                pairs += std::to_string(random() % 8) + " " + std::to_string(100 + random() % 50) + " ";
+            return "[" + pairs + "]";
+        };
+        auto kids = [&] {
+            std::string refs;
+            for (int kid = int(random() % 3); kid > 0; --kid) refs += std::to_string(10 + random() % 10) + " 0 R 7 ";
+            return "[" + refs + "]";
+        };
+        objects[30] = nums();
+        objects[31] = nums();
+        objects[32] = kids();
+        objects[33] = kids();
+        for (uint32_t node = 10; node < 20; ++node) {
+            const std::string node_nums = random() % 3 == 0 ? std::to_string(30 + random() % 2) + " 0 R" : nums();
+            const std::string node_kids = random() % 3 == 0 ? std::to_string(32 + random() % 2) + " 0 R" : kids();
+            objects[node] = "<< /Nums " + node_nums + " /Kids " + node_kids + " >>";
         }
         SafetyLimits limits;
         limits.max_reference_depth = 1 + random() % 6;
@@ -177,6 +191,36 @@ TEST(AnnotationStructure, ParentTreeIndexAgreesWithASearchPerKey) {
             }
         }
     }
+}
+
+TEST(AnnotationStructure, ArraysSharedAlongManyPathsAreReadOnce) {
+    // Node 10+k has /Kids 40+k: 20,000 non-kids, then node 11+k twice, so the
+    // paths double at each of 20 levels; every node also shares one /Nums of
+    // 20,000 pairs. Reading those arrays again on each of the 100,000 visits the
+    // node budget allows would take billions of steps.
+    std::string pairs, junk;
+    for (int key = 0; key < 20000; ++key) pairs += std::to_string(key * 2) + " 200 0 R ";
+    for (int i = 0; i < 20000; ++i) junk += "7 ";
+    std::map<uint32_t, std::string> objects = {{1, "<< /Type /Catalog /StructTreeRoot 9 0 R >>"},
+                                               {5, "<< /StructParent 3 >>"},
+                                               {6, "<< /StructParent 39998 >>"},
+                                               {9, "<< /ParentTree 10 0 R >>"},
+                                               {200, "<< /ID /shallow >>"},
+                                               {99, "[" + pairs + "]"}};
+    for (uint32_t level = 0; level <= 20; ++level) {
+        const std::string next = std::to_string(11 + level) + " 0 R ";
+        objects[10 + level] = "<< /Nums 99 0 R /Kids " + std::to_string(40 + level) + " 0 R >>";
+        objects[40 + level] = level < 20 ? "[" + junk + next + next + "]" : "[]";
+    }
+    SafetyLimits limits;
+    limits.max_object_count = 100000;
+    LoadedPdf pdf(objects, {}, limits);
+    EXPECT_EQ(element_answer(pdf, 6), "shallow");
+    const Resolver resolver = pdf.resolver();
+    StructureLookups lookups(resolver);
+    auto missing = annotation_structure_element(lookups, object_dictionary(pdf, 5));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), PdfError::object_count_exceeded(100001, 100000));
 }
 
 TEST(AnnotationStructure, ParentTreeLimits) {
