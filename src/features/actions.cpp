@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,13 @@ private:
     object_resolution::Visited outline_items_;
     object_resolution::Visited media_clips_;
     content_support::AnnotationArrays annotation_arrays_;
+    // What a media clip answers, by dictionary: a direct clip in an action that
+    // many paths reach has its /Alt read once.
+    struct ClipAnswers {
+        bool has_content_type = false;
+        bool alt_correct = false;
+    };
+    std::unordered_map<const pdf::Dictionary*, ClipAnswers> clip_answers_;
 };
 
 Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
@@ -193,9 +201,13 @@ Result<void, PdfError> Inspector::inspect_rendition_media_clip(const pdf::Dictio
     TESSORA_TRY(resolved, resolver_.resolve(*stored));
     const pdf::Dictionary* clip = resolved ? resolved->as_dictionary() : nullptr;
     if (!clip) return {};
-    TESSORA_TRY(content_type, resolver_.entry(*clip, "CT"));
-    const bool has_content_type = content_type && !content_type->is_null();
-    TESSORA_TRY(alt_correct, has_correct_media_clip_alt(*clip));
+    auto known = clip_answers_.find(clip);
+    if (known == clip_answers_.end()) {
+        TESSORA_TRY(content_type, resolver_.entry(*clip, "CT"));
+        TESSORA_TRY(alt_correct, has_correct_media_clip_alt(*clip));
+        known = clip_answers_.emplace(clip, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
+    }
+    const auto [has_content_type, alt_correct] = known->second;
     if (id && !media_clips_.insert(*id)) return {};
     if (!has_content_type)
         keep_compact(summary_.media_clip_ct, [&] { return RuleFailure{id, label() + " media clip is missing /CT"}; });

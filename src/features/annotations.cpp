@@ -138,7 +138,8 @@ Result<void, PdfError> inspect_flags(const Resolver& resolver, const pdf::Dictio
     return {};
 }
 
-Result<void, PdfError> inspect_appearance(const Resolver& resolver, const pdf::Dictionary& annotation,
+Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk,
+                                          const pdf::Dictionary& annotation,
                                           std::optional<PdfObjectId> id, const std::string& label,
                                           const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
     const pdf::Object* stored = annotation.find("AP");
@@ -163,8 +164,12 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, const pdf::D
     if (subtype == "Widget" && field_type == "Btn") {
         bool has_stream = false;
         if (normal && normal->is_dictionary()) {
-            TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
-            has_stream = found;
+            auto known = walk.appearance_streams.find(normal->dictionary);
+            if (known == walk.appearance_streams.end()) {
+                TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
+                known = walk.appearance_streams.emplace(normal->dictionary, found).first;
+            }
+            has_stream = known->second;
         }
         if (!has_stream)
             summary.widget_button_appearance.push_back(annotation_failure(
@@ -229,7 +234,7 @@ Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const 
     return language && !language->is_null();
 }
 
-Result<void, PdfError> inspect_annotation(const Resolver& resolver, StructureLookups& lookups,
+Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
                                           const pdf::Dictionary& page, const pdf::Dictionary& annotation,
                                           std::optional<PdfObjectId> id, const std::string& label,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
@@ -241,7 +246,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, StructureLoo
     const bool hidden = flags && (*flags & kHidden) != 0;
     TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, page, annotation));
     if (!hidden && !outside) {
-        AnnotationInspection inspection{resolver, lookups, summary};
+        AnnotationInspection inspection{resolver, walk.lookups, summary};
         TESSORA_TRY_VOID(inspect_tagging(inspection, annotation, id, label, subtype));
     }
 
@@ -251,7 +256,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, StructureLoo
     if (const pdf::Object* contents = annotation.find("Contents")) {
         TESSORA_TRY(value, resolver.resolve(*contents));
         if (value && !value->is_null()) {
-            TESSORA_TRY(has_language, annotation_has_language(lookups, annotation));
+            TESSORA_TRY(has_language, annotation_has_language(walk.lookups, annotation));
             if (!has_language && !has_catalog_lang)
                 summary.contents_language.push_back(
                     annotation_failure(id, label, "has /Contents without a tagged-structure or catalog /Lang"));
@@ -276,20 +281,20 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, StructureLoo
     if (has_color || has_interior_color)
         summary.color.push_back(annotation_failure(id, label, "contains /C or /IC"));
 
-    return inspect_appearance(resolver, annotation, id, label, subtype, summary);
+    return inspect_appearance(resolver, walk, annotation, id, label, subtype, summary);
 }
 
 Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang) {
     const Resolver resolver = context.resolver();
     AnnotationSummary summary;
     TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
-    StructureLookups lookups(resolver);
+    AnnotationWalk walk(resolver);
     object_resolution::Visited visited;
     TESSORA_TRY_VOID(content_support::for_each_page_annotation(
         resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) -> Result<void, PdfError> {
             const std::string label =
                 "annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
-            return inspect_annotation(resolver, lookups, found.page, found.annotation, found.id, label,
+            return inspect_annotation(resolver, walk, found.page, found.annotation, found.id, label,
                                       has_catalog_lang, summary);
         }));
     return summary;

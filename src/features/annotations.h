@@ -8,17 +8,17 @@
 #include "core/limits.h"
 #include "core/page_tree.h"
 #include "base/result.h"
+#include "features/annotation_structure.h"
 #include "pdf/document.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessora::annotations {
-
-struct StructureLookups;
 
 // Messages start with "annotation {index} on page {number}"; `page_tabs` names pages.
 // Each list keeps its findings in the order made, unsorted.
@@ -52,8 +52,18 @@ struct AnnotationSummary {
 // errors are a breached reference depth and the parent tree's node budget.
 Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang);
 
+// What one inspection keeps between annotations.
+struct AnnotationWalk {
+    explicit AnnotationWalk(const Resolver& resolver) : lookups(resolver) {}
+
+    StructureLookups lookups;
+    // Whether a normal-appearance subdictionary holds a stream: one shared by
+    // very many button widgets is read once.
+    std::unordered_map<const pdf::Dictionary*, bool> appearance_streams;
+};
+
 // The PDF/A and PDF/UA-1 rules of one annotation of `page`; findings carry `id`.
-Result<void, PdfError> inspect_annotation(const Resolver& resolver, StructureLookups& lookups,
+Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
                                           const pdf::Dictionary& page, const pdf::Dictionary& annotation,
                                           std::optional<PdfObjectId> id, const std::string& label,
                                           bool has_catalog_lang, AnnotationSummary& summary);

@@ -51,6 +51,7 @@ std::vector<std::string> open_action_findings(const std::string& action) {
     objects[11] = "<< /S /Rendition /R << /S /MR /C 12 0 R >> >>";
     objects[12] = "<< /CT (video/mp4) >>";
     objects[13] = "<< /Type /Filespec /EF << /F 14 0 R >> /F (a.pdf) >>";
+    objects[15] = "<< /S /MR /C << /CT null /Alt [] >> >>";
     auto summary = inspect_objects(objects);
     EXPECT_TRUE(summary) << action;
     return summary ? all_findings(*summary) : std::vector<std::string>{"error"};
@@ -106,6 +107,12 @@ TEST(Actions, ActionTypesNamesFileSpecificationsAndMediaClips) {
          {"action_type_pdfa1: " + launch, "action_type_pdfa1: catalog /OpenAction /Next has a missing or forbidden /S",
           "action_type_pdfa2: " + launch, "action_type_pdfa2: catalog /OpenAction /Next has a missing or forbidden /S",
           "media_clip_alt: catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value"}},
+        // A clip written directly is reported wherever it is met.
+        {"<< /S /Rendition /R 15 0 R /Next << /S /Rendition /R 15 0 R >> >>",
+         {"action_type_pdfa1: " + launch, "action_type_pdfa1: catalog /OpenAction /Next has a missing or forbidden /S",
+          "action_type_pdfa2: " + launch, "action_type_pdfa2: catalog /OpenAction /Next has a missing or forbidden /S",
+          "media_clip_ct: catalog /OpenAction media clip is missing /CT",
+          "media_clip_ct: catalog /OpenAction /Next media clip is missing /CT"}},
     };
     for (const Case& c : cases) EXPECT_EQ(open_action_findings(c.action), c.expected) << c.action;
 }

@@ -179,6 +179,20 @@ TEST(Annotations, LabelsIdsAndTheSharedWalk) {
               }));
 }
 
+TEST(Annotations, ButtonsSharingOneNormalAppearanceAreEachJudged) {
+    for (const std::string& normal : {std::string("<< /Off 7 >>"), std::string("<< /On 30 0 R >>")}) {
+        std::map<uint32_t, std::string> objects = with_pages({"/Tabs /S /Annots [50 0 R 51 0 R 52 0 R]"});
+        for (uint32_t widget = 50; widget < 53; ++widget)
+            objects[widget] = "<< /Subtype /Widget /FT /Btn /F 4 /Rect [1 1 2 2] /AP << /N 40 0 R >> >>";
+        objects[40] = normal;
+        LoadedPdf pdf(objects, {{30, {"/Subtype /Form /BBox [0 0 1 1]", ""}}});
+        auto summary = inspect(pdf.context(), true);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->widget_button_appearance.size(), normal.find("30 0 R") == std::string::npos ? 3u : 0u)
+            << normal;
+    }
+}
+
 TEST(Annotations, MissingStructureParentsAndBrokenTreesAreNoErrors) {
     // Parent trees whose entries dangle, and catalogs without a structure tree.
     for (const std::string& catalog : {std::string(""), std::string("/StructTreeRoot 99 0 R"),
