@@ -129,3 +129,42 @@ def test_need_appearances_fails_every_profile():
     data = document(pdfa_xmp(b"1", b"B"), b"/AcroForm << /Fields [] /NeedAppearances true >> ")
     assert failures(data) == [("PDFA1B-ACROFORM-NEED-APPEARANCES-001",
                                "the catalog AcroForm has /NeedAppearances true or a non-boolean value", None)]
+
+
+def ua_form(widget_extra, struct_parent_tree=b""):
+    """A tagged PDF/UA-1 document whose page carries widget 9, the form's one field."""
+    return build_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + b"/AcroForm << /Fields [9 0 R] >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Tabs /S /Annots [9 0 R] >>",
+        stream(b"/Type /Metadata /Subtype /XML", PDFUA_XMP),
+        b"null",
+        b"null",
+        b"<< /Type /StructTreeRoot /K [8 0 R] " + struct_parent_tree + b">>",
+        b"<< /Type /StructElem /S /Form /P 7 0 R /Pg 3 0 R >>",
+        b"<< /FT /Tx /T (name) /Subtype /Widget /F 4 /Rect [10 10 100 30] /P 3 0 R /AP << /N 10 0 R >> "
+        + widget_extra + b">>",
+        stream(b"/Type /XObject /Subtype /Form /BBox [0 0 90 20]", b""),
+    ], trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+FORM_RULES = ("PDFUA1-WIDGET-FORM-TAG-001", "PDFUA1-FORM-FIELD-TU-ALT-001")
+
+
+@pytest.mark.parametrize("widget_extra, tree, expected", [
+    (b"", b"", [
+        ("PDFUA1-FORM-FIELD-TU-ALT-001", "Widget annotation 0 on page 1 has neither a non-empty inherited /TU entry "
+         "nor a non-empty /Alt entry in its enclosing structure element", 9),
+        ("PDFUA1-WIDGET-FORM-TAG-001", "Widget annotation 0 on page 1 is not nested within a Form structure element",
+         9)]),
+    (b"/TU (Your name) ", b"", [
+        ("PDFUA1-WIDGET-FORM-TAG-001", "Widget annotation 0 on page 1 is not nested within a Form structure element",
+         9)]),
+    (b"/TU (Your name) /StructParent 0 ", b"/ParentTree << /Nums [0 8 0 R] >> ", []),
+    (b"/StructParent 0 ", b"/ParentTree << /Nums [0 8 0 R] >> ", [
+        ("PDFUA1-FORM-FIELD-TU-ALT-001", "Widget annotation 0 on page 1 has neither a non-empty inherited /TU entry "
+         "nor a non-empty /Alt entry in its enclosing structure element", 9)]),
+])
+def test_widgets_of_a_tagged_form(widget_extra, tree, expected):
+    found = [f for f in failures(ua_form(widget_extra, tree)) if f[0] in FORM_RULES]
+    assert found == expected
