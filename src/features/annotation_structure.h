@@ -41,7 +41,8 @@ struct NumberTreeIndex {
 // is one of its own ancestors, are the reference-depth error; more than
 // max_object_count nodes the object-count error. Only kids that are indirect
 // references to dictionaries are searched; a kid reached along two paths is
-// searched twice.
+// searched twice (and counted twice), though the arrays it shares are read
+// only once.
 NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionary& root);
 
 // The walk state of the lookups of one inspection.
