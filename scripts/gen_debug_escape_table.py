@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/rules/debug_notation_table.inc from Python's unicodedata.
+"""Writes src/text/debug_notation_table.inc from Python's unicodedata.
 
 The debug notation writes a character as \\u{...} when it cannot be shown on
 its own: control, format, surrogate, private-use and unassigned code points,
@@ -12,7 +12,7 @@ Run once when the Unicode version should change; the output is committed:
 import pathlib
 import unicodedata
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "rules" / "debug_notation_table.inc"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "text" / "debug_notation_table.inc"
 ESCAPED = {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs", "Mn", "Me"}
 
 

@@ -1,4 +1,4 @@
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 
 #include "text/utf.h"
 
@@ -15,7 +15,7 @@ struct CodePointRange {
 };
 
 constexpr CodePointRange kEscapedRanges[] = {
-#include "rules/debug_notation_table.inc"
+#include "text/debug_notation_table.inc"
 };
 
 bool must_escape(char32_t c) {
