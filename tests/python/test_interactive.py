@@ -27,16 +27,9 @@ def with_annotation(annotation):
     ], trailer_extra=b"/ID [<0102> <0102>] ")
 
 
-def annotations_are_inspected():
-    # The annotation inspector runs once content execution reports that a page has annotations.
-    probe = with_annotation(b"<< /Type /Annot /Subtype /Projection /F 4 /Rect [0 0 0 0] >>")
-    return any(rule == "PDFA2B-ANNOTATION-SUBTYPE-001" for rule, _, _ in failures(probe))
-
-
 LINK = b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] %s/A << /S /URI /URI (http://a.b) >> >>"
 
 
-@pytest.mark.skipif(not annotations_are_inspected(), reason="content execution does not report page annotations yet")
 @pytest.mark.parametrize("flags, expected", [
     (b"/F 4 ", []),
     (b"/F 260 ", []),
