@@ -124,21 +124,27 @@ def test_need_appearances_fails_every_profile():
                                "the catalog AcroForm has /NeedAppearances true or a non-boolean value", None)]
 
 
-def ua_form(widget_extra, struct_parent_tree=b""):
-    """A tagged PDF/UA-1 document whose page carries widget 9, the form's one field."""
+def ua_page(annotation, struct_parent_tree=b"", element=b"/Form", catalog_extra=b"", tabs=b"/Tabs /S "):
+    """A tagged PDF/UA-1 document whose page carries annotation 9; element 8 is
+    a structure element of the given type, and object 10 an empty appearance."""
     return build_pdf([
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + b"/AcroForm << /Fields [9 0 R] >> >>",
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + catalog_extra + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Tabs /S /Annots [9 0 R] >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + tabs + b"/Annots [9 0 R] >>",
         stream(b"/Type /Metadata /Subtype /XML", PDFUA_XMP),
         b"null",
         b"null",
         b"<< /Type /StructTreeRoot /K [8 0 R] " + struct_parent_tree + b">>",
-        b"<< /Type /StructElem /S /Form /P 7 0 R /Pg 3 0 R >>",
-        b"<< /FT /Tx /T (name) /Subtype /Widget /F 4 /Rect [10 10 100 30] /P 3 0 R /AP << /N 10 0 R >> "
-        + widget_extra + b">>",
+        b"<< /Type /StructElem /S " + element + b" /P 7 0 R /Pg 3 0 R >>",
+        annotation,
         stream(b"/Type /XObject /Subtype /Form /BBox [0 0 90 20]", b""),
     ], trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+def ua_form(widget_extra, struct_parent_tree=b""):
+    """The form's one field is widget 9."""
+    return ua_page(b"<< /FT /Tx /T (name) /Subtype /Widget /F 4 /Rect [10 10 100 30] /P 3 0 R /AP << /N 10 0 R >> "
+                   + widget_extra + b">>", struct_parent_tree, catalog_extra=b"/AcroForm << /Fields [9 0 R] >> ")
 
 
 FORM_RULES = ("PDFUA1-WIDGET-FORM-TAG-001", "PDFUA1-FORM-FIELD-TU-ALT-001")
@@ -161,3 +167,23 @@ FORM_RULES = ("PDFUA1-WIDGET-FORM-TAG-001", "PDFUA1-FORM-FIELD-TU-ALT-001")
 def test_widgets_of_a_tagged_form(widget_extra, tree, expected):
     found = [f for f in failures(ua_form(widget_extra, tree)) if f[0] in FORM_RULES]
     assert found == expected
+
+
+PARENT_TREE = b"/ParentTree << /Nums [0 8 0 R] >> "
+UA_LINK = b"<< /Type /Annot /Subtype /Link /F 4 /Rect [10 10 100 30] /Border [0 0 0] /A << /S /URI /URI (http://a.b) >> "
+
+
+@pytest.mark.parametrize("link_extra, element, tabs, expected", [
+    (b"/StructParent 0 /Contents (Home page) ", b"/Link", b"/Tabs /S ", []),
+    (b"/StructParent 0 /Contents (Home page) ", b"/Link", b"",
+     [("PDFUA1-PAGE-TABS-001", "page 1 has annotations but no /Tabs /S entry", 3)]),
+    (b"/StructParent 0 ", b"/Span", b"/Tabs /S ", [
+        ("PDFUA1-LINK-CONTENTS-001",
+         "annotation 0 on page 1 does not include a non-empty /Contents alternate description", 9),
+        ("PDFUA1-LINK-LINK-TAG-001", "annotation 0 on page 1 is not nested within a Link structure element", 9)]),
+    # Hidden links are not held to the tagging rules.
+    (b"/F 6 ", b"/Link", b"/Tabs /S ", []),
+])
+def test_links_of_a_tagged_document(link_extra, element, tabs, expected):
+    data = ua_page(UA_LINK + link_extra + b">>", PARENT_TREE, element, tabs=tabs)
+    assert [f for f in failures(data) if f[0].startswith("PDFUA1-")] == expected
