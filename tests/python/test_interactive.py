@@ -170,7 +170,8 @@ def test_widgets_of_a_tagged_form(widget_extra, tree, expected):
 
 
 PARENT_TREE = b"/ParentTree << /Nums [0 8 0 R] >> "
-UA_LINK = b"<< /Type /Annot /Subtype /Link /F 4 /Rect [10 10 100 30] /Border [0 0 0] /A << /S /URI /URI (http://a.b) >> "
+UA_LINK = (b"<< /Type /Annot /Subtype /Link /F 4 /Rect [10 10 100 30] /Border [0 0 0] "
+           b"/A << /S /URI /URI (http://a.b) >> ")
 
 
 @pytest.mark.parametrize("link_extra, element, tabs, expected", [
