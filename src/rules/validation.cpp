@@ -130,15 +130,20 @@ Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<cons
 EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, NestedValidations& nested) {
     if (level >= kMaxEmbeddedNesting) return [](std::string_view) { return false; };
     return [&limits, level, &nested](std::string_view bytes) {
+        auto& verdicts = nested.verdicts[level + 1];
+        if (auto known = verdicts.find(bytes); known != verdicts.end()) return known->second;
         const uint64_t size = bytes.size();
         if (size > limits.max_input_size || nested.bytes_validated > limits.max_input_size - size) return false;
         nested.bytes_validated += size;
         const auto shared = std::make_shared<const std::string>(bytes);
+        bool conforms = false;
         for (ValidationProfile profile : {PdfA1b, PdfA2b}) {
             auto report = validate_at_level(shared, profile, limits, level + 1, nested);
-            if (report && report->is_compliant) return true;
+            conforms = report && report->is_compliant;
+            if (conforms) break;
         }
-        return false;
+        verdicts.emplace(*shared, conforms);
+        return conforms;
     };
 }
 
