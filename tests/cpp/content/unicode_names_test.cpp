@@ -1,6 +1,7 @@
 #include "content/unicode_names.h"
 
 #include "support/doc_builder.h"
+#include "support/findings.h"
 #include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,11 @@ namespace {
 using pdf::Object;
 using test_support::add_object;
 using test_support::finish_document;
+using test_support::finding_lines;
 using test_support::integer;
 using test_support::ref;
 
 using Lines = std::vector<std::string>;
-
-Lines lines(const std::vector<RuleFailure>& findings) {
-    Lines out;
-    for (const RuleFailure& f : findings)
-        out.push_back((f.object_id ? std::to_string(f.object_id->object_number) : std::string("-")) + " " + f.message);
-    return out;
-}
 
 Object font(pdf::Document& d, std::string_view base_font) {
     return d.dictionary({{"Type", d.name("Font")}, {"BaseFont", d.name(base_font)}});
@@ -96,7 +91,7 @@ TEST(UnicodeNames, FontAndColourantNames) {
                                                      page_tree::PageEntry::indirect({6, 0})});
         auto findings = inspect(inspection.context(doc));
         ASSERT_TRUE(findings.has_value()) << findings.error().to_string();
-        EXPECT_EQ(lines(*findings), c.expected);
+        EXPECT_EQ(finding_lines(*findings), c.expected);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "features/embedded_files.h"
 
 #include "support/doc_builder.h"
+#include "support/findings.h"
 #include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace {
 using pdf::Object;
 using test_support::add_object;
 using test_support::finish_document;
+using test_support::finding_lines;
 using test_support::integer;
 using test_support::real;
 using test_support::ref;
@@ -41,14 +43,6 @@ struct Fixture {
         return document_features::inspect(context);
     }
 };
-
-// One line per finding: the object number (or "-") and the message.
-std::vector<std::string> lines(const std::vector<RuleFailure>& findings) {
-    std::vector<std::string> out;
-    for (const RuleFailure& f : findings)
-        out.push_back((f.object_id ? std::to_string(f.object_id->object_number) : std::string("-")) + " " + f.message);
-    return out;
-}
 
 using Lines = std::vector<std::string>;
 
@@ -116,10 +110,10 @@ TEST(OptionalContent, ConfigurationsAreJudgedByNameAsAndOrder) {
         const Object properties = run.doc.dictionary(c.properties(run.doc));
         auto summary = run.inspect({{"OCProperties", properties}});
         ASSERT_TRUE(summary.has_value()) << summary.error().to_string();
-        EXPECT_EQ(lines(summary->optional_content_name), c.names);
-        EXPECT_EQ(lines(summary->optional_content_duplicate_name), c.duplicates);
-        EXPECT_EQ(lines(summary->optional_content_as), c.as);
-        EXPECT_EQ(lines(summary->optional_content_order), c.order);
+        EXPECT_EQ(finding_lines(summary->optional_content_name), c.names);
+        EXPECT_EQ(finding_lines(summary->optional_content_duplicate_name), c.duplicates);
+        EXPECT_EQ(finding_lines(summary->optional_content_as), c.as);
+        EXPECT_EQ(finding_lines(summary->optional_content_order), c.order);
     }
 }
 
@@ -178,7 +172,7 @@ TEST(PageBoxes, SizesAtAndBeyondTheBounds) {
         auto summary = run.inspect({});
         ASSERT_TRUE(summary.has_value());
         const Lines expected = c.finding ? Lines{"5 page 1 has an invalid /CropBox size"} : Lines{};
-        EXPECT_EQ(lines(summary->page_boundary), expected);
+        EXPECT_EQ(finding_lines(summary->page_boundary), expected);
     }
 }
 
@@ -194,8 +188,8 @@ TEST(PageBoxes, InheritedBoxesAndPresStepsNamePagesByTheirPlaceInTheList) {
                  page_tree::PageEntry::indirect({7, 0}), page_tree::PageEntry::direct(direct.dictionary)};
     auto summary = run.inspect({});
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(lines(summary->pres_steps), Lines{"5 page 1 contains /PresSteps"});
-    EXPECT_EQ(lines(summary->page_boundary),
+    EXPECT_EQ(finding_lines(summary->pres_steps), Lines{"5 page 1 contains /PresSteps"});
+    EXPECT_EQ(finding_lines(summary->page_boundary),
               (Lines{"5 page 1 has an invalid /MediaBox size", "7 page 3 has an invalid /MediaBox size",
                      "7 page 3 has an invalid /ArtBox size", "- page 4 has an invalid /MediaBox size"}));
 }
@@ -238,8 +232,8 @@ TEST(Permissions, KeysAndSignatureReferences) {
         Fixture run;
         auto summary = run.inspect(c.catalog(run.doc));
         ASSERT_TRUE(summary.has_value());
-        EXPECT_EQ(lines(summary->perms_entries), c.perms);
-        EXPECT_EQ(lines(summary->signature_reference), c.references);
+        EXPECT_EQ(finding_lines(summary->perms_entries), c.perms);
+        EXPECT_EQ(finding_lines(summary->signature_reference), c.references);
     }
 }
 
@@ -324,12 +318,12 @@ TEST(EmbeddedFiles, SpecificationChecks) {
         run.check = [](std::string_view bytes) { return bytes == "%PDF-ok"; };
         auto summary = run.inspect(c.catalog(run.doc));
         ASSERT_TRUE(summary.has_value()) << summary.error().to_string();
-        EXPECT_EQ(lines(summary->file_spec_f_and_uf), c.f_and_uf);
-        EXPECT_EQ(lines(summary->file_spec_f_and_uf_non_empty), c.non_empty);
-        EXPECT_EQ(lines(summary->file_spec_af_relationship), c.relationship);
-        EXPECT_EQ(lines(summary->file_spec_association), c.association);
-        EXPECT_EQ(lines(summary->embedded_file_mime), c.mime);
-        EXPECT_EQ(lines(summary->embedded_file_pdfa), c.pdfa);
+        EXPECT_EQ(finding_lines(summary->file_spec_f_and_uf), c.f_and_uf);
+        EXPECT_EQ(finding_lines(summary->file_spec_f_and_uf_non_empty), c.non_empty);
+        EXPECT_EQ(finding_lines(summary->file_spec_af_relationship), c.relationship);
+        EXPECT_EQ(finding_lines(summary->file_spec_association), c.association);
+        EXPECT_EQ(finding_lines(summary->embedded_file_mime), c.mime);
+        EXPECT_EQ(finding_lines(summary->embedded_file_pdfa), c.pdfa);
     }
 }
 
@@ -432,8 +426,8 @@ TEST(EmbeddedFilesNameTree, ValuesKidsAndLimits) {
             continue;
         }
         ASSERT_TRUE(summary.has_value()) << summary.error().to_string();
-        EXPECT_EQ(lines(summary->embedded_file_spec_ef_entries), c.ef_entries);
-        EXPECT_EQ(lines(summary->file_spec_f_and_uf_non_empty), c.non_empty);
+        EXPECT_EQ(finding_lines(summary->embedded_file_spec_ef_entries), c.ef_entries);
+        EXPECT_EQ(finding_lines(summary->file_spec_f_and_uf_non_empty), c.non_empty);
     }
 }
 
