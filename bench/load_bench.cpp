@@ -20,12 +20,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder> [repetitions]\n", argv[0]);
         return 2;
     }
-    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const std::vector<bench::PdfFile> files = bench::read_pdf_folder(argv[1]);
-    if (files.empty()) {
-        std::fprintf(stderr, "no PDF files under %s\n", argv[1]);
-        return 1;
-    }
+    const int repetitions = bench::repetitions_argument(argc, argv);
+    const std::vector<bench::PdfFile> files = bench::read_pdf_folder_or_complain(argv[1]);
+    if (files.empty()) return 1;
 
     size_t bytes = 0, objects = 0, failures = 0;
     double best = 0;

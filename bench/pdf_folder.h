@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +31,17 @@ inline std::vector<PdfFile> read_pdf_folder(const std::filesystem::path& folder)
         files.emplace_back(entry.path().string(), std::make_shared<const std::string>(ss.str()));
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The repetition count a benchmark takes as its second argument: 3 when
+// absent, at least 1.
+inline int repetitions_argument(int argc, char** argv) { return argc > 2 ? std::max(1, std::atoi(argv[2])) : 3; }
+
+// The folder's PDF files; says so on stderr when there are none.
+inline std::vector<PdfFile> read_pdf_folder_or_complain(const char* folder) {
+    std::vector<PdfFile> files = read_pdf_folder(folder);
+    if (files.empty()) std::fprintf(stderr, "no PDF files under %s\n", folder);
     return files;
 }
 

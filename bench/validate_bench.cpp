@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder> [repetitions] [profile number 0-12]\n", argv[0]);
         return 2;
     }
-    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int repetitions = bench::repetitions_argument(argc, argv);
     std::optional<tessora::ValidationProfile> profile;
     if (argc > 3) {
         profile = tessora::profile_from_number(unsigned(std::atoi(argv[3])));
@@ -39,11 +39,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::vector<bench::PdfFile> files = bench::read_pdf_folder(argv[1]);
-    if (files.empty()) {
-        std::fprintf(stderr, "no PDF files under %s\n", argv[1]);
-        return 1;
-    }
+    const std::vector<bench::PdfFile> files = bench::read_pdf_folder_or_complain(argv[1]);
+    if (files.empty()) return 1;
 
     const tessora::SafetyLimits limits;
     size_t bytes = 0, compliant = 0, not_compliant = 0, errors = 0;

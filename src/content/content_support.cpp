@@ -1,11 +1,89 @@
 #include "content/content_support.h"
 
+#include "content/content_hooks.h"
+#include "content/interpreter.h"
+#include "core/object_resolution.h"
+
+#include <array>
+
 namespace tessora::content_support {
 
-// Placeholder until the content interpreter lands: no content is executed yet,
-// so nothing is recorded.
-Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext&, const MarkedContentReferences&) {
-    return ContentExecutionSummary{};
+namespace {
+
+// The page's own /Resources or the nearest ancestor's, when a dictionary.
+Result<const pdf::Dictionary*, PdfError> inherited_resources(const ContentExecutor& executor,
+                                                             const pdf::Dictionary& page) {
+    auto found = object_resolution::walk_inherited(executor.context.document, page, executor.context.limits,
+                                                   "Resources", inherited_page_resources);
+    if (!found) return unexpected(std::move(found).error());
+    return found->value_or(nullptr);
+}
+
+// The annotations of one page: the three page flags and their appearances.
+Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Dictionary& page,
+                                        const pdf::Dictionary* page_resources, const std::string& page_location) {
+    const Resolver& resolver = executor.resolver;
+    const pdf::Object* stored = page.find("Annots");
+    if (!stored) return {};
+    TESSORA_TRY(annots, resolver.resolve(*stored));
+    if (!annots || !annots->is_array()) return {};
+    ContentExecutionSummary& summary = executor.summary;
+    if (!annots->array->empty()) summary.has_page_annotations = true;
+    size_t index = 0;
+    for (const pdf::Object& element : *annots->array) {
+        const size_t position = index++;
+        TESSORA_TRY(resolved, resolver.resolve(element));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& annotation = *resolved->dictionary;
+        TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
+        if (subtype && *subtype == "Widget") summary.has_widget_annotations = true;
+        if (object_resolution::contains_key(annotation, "A") || object_resolution::contains_key(annotation, "AA"))
+            summary.has_actions = true;
+        const pdf::Object* appearance = annotation.find("AP");
+        if (!appearance) continue;
+        TESSORA_TRY(appearances, resolver.resolve(*appearance));
+        if (!appearances || !appearances->is_dictionary()) continue;
+        for (std::string_view key : {"N", "R", "D"}) {
+            const pdf::Object* entry = appearances->dictionary->find(key);
+            if (!entry) continue;
+            const std::string location =
+                page_location + "/annotation " + std::to_string(position) + "/appearance /" + std::string(key);
+            TESSORA_TRY_VOID(execute_appearance_entry(executor, *entry, page_resources, location));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value) {
+    if (value && value->is_dictionary()) return value->dictionary;
+    return std::nullopt;
+}
+
+Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
+                                                          const MarkedContentReferences& marked_content_references) {
+    ContentExecutor executor(context, marked_content_references);
+    for (const page_tree::PageEntry& entry : context.pages) {
+        const pdf::Dictionary* page = entry.resolve(context.document);
+        if (!page) return unexpected(PdfError::unexpected_type(kPageNotDictionary));
+        executor.current_object = entry.object_id();
+        ++executor.page_number;
+        const std::string location = "page " + std::to_string(executor.page_number);
+
+        TESSORA_TRY(page_resources, inherited_resources(executor, *page));
+        const bool has_own_resources = page->find("Resources") != nullptr;
+        if (object_resolution::contains_key(*page, "AA")) executor.summary.has_actions = true;
+
+        ExecutionState state;
+        TESSORA_TRY_VOID(record_group_color_space(executor, *page, page_resources, location + "/Group"));
+        if (const pdf::Object* contents = page->find("Contents")) {
+            const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
+            TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));
+        }
+        TESSORA_TRY_VOID(walk_annotations(executor, *page, page_resources, location));
+    }
+    return std::move(executor.summary);
 }
 
 }  // namespace tessora::content_support

@@ -130,6 +130,11 @@ struct ContentExecutionSummary {
     friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
 };
 
+// The reader that page walks hand to walk_inherited with the key "Resources":
+// the resolved value when it is a dictionary, none for every other kind (a
+// stream included) and for a dangling reference.
+std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value);
+
 // Executes every page's content, with forms, patterns, Type 3 glyph
 // procedures and annotation appearances, and records the findings and uses.
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,

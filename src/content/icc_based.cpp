@@ -1,10 +1,246 @@
 #include "content/icc_based.h"
 
+#include "base/depth_guard.h"
+#include "content/devicen.h"
+#include "core/icc_header.h"
+#include "core/object_resolution.h"
+#include "pdf/reader.h"
+#include "text/debug_notation.h"
+
+#include <map>
+#include <set>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
 namespace tessora::icc_based {
 
-// Placeholder until the colour checks land.
-Result<IccBasedSummary, PdfError> inspect(const InspectionContext&, const content_support::ContentExecutionSummary&) {
-    return IccBasedSummary{};
+namespace {
+
+using object_resolution::resolve_optional;
+
+enum class DeviceFamily : uint8_t { Gray, Rgb, Cmyk };
+
+std::string header_text(const IccHeader& header) {
+    return "ICCBased profile has class " + debug_notation::quoted(header.device_class) + ", colour space " +
+           debug_notation::quoted(header.color_space) + ", and version " + std::to_string(header.major) + "." +
+           std::to_string(header.minor);
+}
+
+bool components_match(std::string_view color_space, std::optional<int64_t> n) {
+    if (!n) return false;
+    if (color_space == "GRAY") return *n == 1;
+    if (color_space == "RGB " || color_space == "Lab ") return *n == 3;
+    if (color_space == "CMYK") return *n == 4;
+    return false;
+}
+
+// Which colour space a selection names: its name, its reference, or the
+// array it points at. Empty when there is nothing to tell it apart by.
+std::string space_identity(const pdf::Object& space) {
+    std::string identity(1, char(space.kind));
+    switch (space.kind) {
+        case pdf::Kind::Name: identity += space.bytes; break;
+        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
+        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
+        default: return {};
+    }
+    return identity;
+}
+
+class Inspector {
+public:
+    Inspector(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
+        : document_(document), limits_(limits), budget_(budget) {}
+
+    Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
+                                                               const std::string& location) {
+        DepthGuard guard(depth_, frame_limit());
+        if (guard.exceeded()) return unexpected(depth_error());
+        TESSORA_TRY(resolved, resolve_optional(document_, color_space, depth_limit()));
+        if (!resolved) return {};
+        if (resolved->is_name()) {
+            const std::string_view name = resolved->bytes;
+            if (name == "G" || name == "DeviceGray") record_device_color(DeviceFamily::Gray, location);
+            if (name == "RGB" || name == "DeviceRGB") record_device_color(DeviceFamily::Rgb, location);
+            if (name == "CMYK" || name == "DeviceCMYK") record_device_color(DeviceFamily::Cmyk, location);
+            return {};
+        }
+        if (!resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name()) return {};
+        const pdf::Array& array = *resolved->array;
+        const std::string_view family = array[0].bytes;
+        const std::string nested = location + "/alternate or base";
+        if (family == "Separation" && array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
+        if (family == "Indexed" && array.size() >= 2) return inspect_device_color_space_at_depth(array[1], nested);
+        if (family != "DeviceN") return {};
+        TESSORA_TRY(count, devicen_component_count(document_, array.items, depth_limit()));
+        if (count > 8) {
+            const std::string message =
+                location + " uses a DeviceN colour space with " + std::to_string(count) + " components";
+            devicen_.over_8.push_back(RuleFailure{std::nullopt, message});
+            if (count > 32) devicen_.over_32.push_back(RuleFailure{std::nullopt, message});
+        }
+        TESSORA_TRY(present, devicen_colorants_present(document_, array.items, depth_limit()));
+        if (!present)
+            devicen_.colorants.push_back(
+                RuleFailure{std::nullopt, location + " uses a spot colour without a matching DeviceN /Colorants entry"});
+        if (array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
+        return {};
+    }
+
+    Result<void, PdfError> inspect_icc_color_space_at_depth(const pdf::Object& color_space,
+                                                            const std::string& location) {
+        DepthGuard guard(depth_, frame_limit());
+        if (guard.exceeded()) return unexpected(depth_error());
+        TESSORA_TRY(resolved, resolve_optional(document_, color_space, depth_limit()));
+        if (!resolved || !resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name())
+            return {};
+        const pdf::Array& array = *resolved->array;
+        const std::string_view family = array[0].bytes;
+        if (family == "Indexed" && array.size() >= 2)
+            return inspect_icc_color_space_at_depth(array[1], location + "/Indexed base");
+        if ((family == "DeviceN" || family == "Separation") && array.size() >= 3)
+            return inspect_icc_color_space_at_depth(array[2], location + "/alternate");
+        if (family == "ICCBased" && array.size() >= 2) return inspect_profile(array[1], location);
+        return {};
+    }
+
+    void record_failure(const ResourceKey& key, std::string message) {
+        record(icc_pdfa1_, key, std::move(message));
+    }
+    void record_failure_pdfa2(const ResourceKey& key, std::string message) {
+        record(icc_pdfa2_, key, std::move(message));
+    }
+    void record_component_failure(const ResourceKey& key, std::string message) {
+        record(icc_components_, key, std::move(message));
+    }
+
+    void record_device_color(DeviceFamily family, const std::string& location) {
+        std::optional<std::string>& first = family == DeviceFamily::Gray  ? summary_.device_gray_location
+                                            : family == DeviceFamily::Rgb ? summary_.device_rgb_location
+                                                                          : summary_.device_cmyk_location;
+        if (!first) first = location;
+    }
+
+    Result<IccBasedSummary, PdfError> run(const content_support::ContentExecutionSummary& content) {
+        if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
+        // A space selected again at the same place finds nothing new.
+        std::unordered_set<std::string> walked;
+        for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces) {
+            std::string identity = space_identity(selection.color_space);
+            if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
+            TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
+            TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
+        }
+        TESSORA_TRY_VOID(inspect_devicen_document(document_, depth_limit(), devicen_));
+        TESSORA_TRY_VOID(compare_separations(content.selected_color_spaces));
+
+        summary_.devicen_over_8 = std::move(devicen_.over_8);
+        summary_.devicen_over_32 = std::move(devicen_.over_32);
+        summary_.devicen_colorants = std::move(devicen_.colorants);
+        sort_and_dedup_rule_failures(summary_.devicen_over_8);
+        sort_and_dedup_rule_failures(summary_.devicen_over_32);
+        sort_and_dedup_rule_failures(summary_.devicen_colorants);
+        summary_.icc_pdfa1 = values(std::move(icc_pdfa1_));
+        summary_.icc_pdfa2 = values(std::move(icc_pdfa2_));
+        summary_.icc_components = values(std::move(icc_components_));
+        return std::move(summary_);
+    }
+
+private:
+    using ProfileMap = std::map<ResourceKey, RuleFailure>;
+
+    static void record(ProfileMap& map, const ResourceKey& key, std::string message) {
+        const std::optional<PdfObjectId> object = key.is_object() ? std::optional(key.object_id()) : std::nullopt;
+        map.try_emplace(key, RuleFailure{object, std::move(message)});
+    }
+    static std::vector<RuleFailure> values(ProfileMap map) {
+        std::vector<RuleFailure> list;
+        list.reserve(map.size());
+        for (auto& [key, failure] : map) list.push_back(std::move(failure));
+        return list;
+    }
+
+    // A space walked again meets every Separation in it in the same order,
+    // each compared with the same first one of its name (the one that fixed
+    // an entry now agrees with itself), so it finds again exactly what its
+    // first walk found: those findings are repeated instead of walking.
+    Result<void, PdfError> compare_separations(std::span<const content_support::SelectedColorSpace> selections) {
+        std::vector<RuleFailure>& failures = summary_.separation_consistency;
+        SeparationComparison separations(document_, limits_, budget_);
+        std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
+        for (const content_support::SelectedColorSpace& selection : selections) {
+            std::string identity = space_identity(selection.color_space);
+            if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
+                const auto [first, count] = known->second;
+                failures.reserve(failures.size() + count);
+                for (size_t i = first; i < first + count; ++i) failures.push_back(failures[i]);
+                continue;
+            }
+            const size_t first = failures.size();
+            TESSORA_TRY_VOID(separations.collect_separations(selection.color_space, failures));
+            if (!identity.empty()) found_by_space.emplace(std::move(identity), std::pair{first, failures.size() - first});
+        }
+        return {};
+    }
+
+    Result<void, PdfError> inspect_profile(const pdf::Object& profile, const std::string& location) {
+        const ResourceKey key =
+            profile.is_reference() ? ResourceKey::object(profile.reference) : ResourceKey::text(location);
+        if (!inspected_.insert(key).second) return {};
+        TESSORA_TRY(resolved, resolve_optional(document_, profile, depth_limit()));
+        if (!resolved || !resolved->is_stream()) return {};
+        const pdf::Stream& stream = *resolved->stream;
+        auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
+        if (!decoded) {
+            if (decoded.error().limit_exceeded())
+                return unexpected(PdfError::icc_too_large("ICCBased profile: " + decoded.error().message));
+            record_failure(key, "could not decode ICCBased profile stream: " + decoded.error().message);
+            record_component_failure(key, "could not decode the ICCBased profile colour space");
+            return {};
+        }
+        const std::optional<IccHeader> header = IccHeader::parse(*decoded);
+        if (!header) {
+            record_failure(key, "ICCBased profile is shorter than the 20-byte header prefix required by this check");
+            record_component_failure(key, "ICCBased profile is too short to determine its data colour space");
+            return {};
+        }
+        if (!header->conforms_to_pdfa_1_input_profile()) record_failure(key, header_text(*header));
+        if (!header->conforms_to_pdfa_2_input_profile()) record_failure_pdfa2(key, header_text(*header));
+        std::optional<int64_t> components;
+        if (stream.dictionary) {
+            TESSORA_TRY(n, object_resolution::resolved_integer(document_, *stream.dictionary, "N", depth_limit()));
+            components = n;
+        }
+        if (!components_match(header->color_space, components))
+            record_component_failure(key, "ICCBased profile has /N " + debug_notation::optional_integer(components) +
+                                              " and data colour space " + debug_notation::quoted(header->color_space));
+        return {};
+    }
+
+    size_t depth_limit() const { return limits_.max_reference_depth; }
+    size_t frame_limit() const { return walk_frame_limit(depth_limit()); }
+    PdfError depth_error() const { return PdfError::reference_depth_exceeded(depth_limit()); }
+
+    const pdf::Document& document_;
+    const SafetyLimits& limits_;
+    StepBudget& budget_;
+    IccBasedSummary summary_;
+    DeviceNFindings devicen_;
+    std::set<ResourceKey> inspected_;
+    ProfileMap icc_pdfa1_;
+    ProfileMap icc_pdfa2_;
+    ProfileMap icc_components_;
+    size_t depth_ = 0;
+};
+
+}  // namespace
+
+Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content_support::ContentExecutionSummary& content) {
+    Inspector inspector(context.document, context.limits, context.budget);
+    return inspector.run(content);
 }
 
 }  // namespace tessora::icc_based

@@ -33,7 +33,8 @@ struct XObjectSummary {
     friend bool operator==(const XObjectSummary&, const XObjectSummary&) = default;
 };
 
-// `skip` returns the empty summary at once.
+// Examines every XObject that content invoked, once, in key order. The
+// pipeline skips the call when nothing was invoked.
 Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
                                          const content_support::ContentExecutionSummary& content);
 

@@ -1,7 +1,7 @@
 #include "features/optional_content.h"
 
 #include "core/object_resolution.h"
-#include "text/quoted.h"
+#include "text/debug_notation.h"
 #include "text/utf.h"
 
 #include <string>
@@ -66,7 +66,7 @@ Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionar
     }
     if (names.contains(name)) {
         summary.optional_content_duplicate_name.push_back(
-            {std::nullopt, index_text(index) + " duplicates /Name " + text::quoted(name)});
+            {std::nullopt, index_text(index) + " duplicates /Name " + debug_notation::quoted(name)});
         return {};
     }
     names.insert(std::move(name));

@@ -680,11 +680,20 @@ CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderC
 
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           size_t limit) {
+    return inspect_all_embedded_cmap_cids(document, [&](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
+        if (text.data() == decoded.data()) return decoded;
+        return std::string(text);
+    });
+}
+
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          const CmapStreamReader& read_text) {
     std::vector<RuleFailure> findings;
     for (const auto& [id, object] : document.objects()) {
         if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
-        std::string decoded;
-        TESSORA_TRY(text, cmap_stream_text(document, *object.stream, limit, decoded));
+        TESSORA_TRY(text, read_text(*object.stream));
         if (cmap_maximal_cid(text).value_or(0) <= kMaxCid) continue;
         findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
                                     std::to_string(id.generation) + " contains a CID greater than 65,535"});

@@ -15,6 +15,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -219,5 +220,11 @@ Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, con
 // bytes. No decoded text outlives its stream.
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           size_t limit);
+
+// The same scan with the text of each CMap stream read by `read_text`: the
+// decoded bytes, or the stored ones where the caller falls back to them.
+using CmapStreamReader = std::function<Result<std::string, PdfError>(const pdf::Stream&)>;
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          const CmapStreamReader& read_text);
 
 }  // namespace tessora::font_embedding

@@ -1,5 +1,6 @@
 #include "fonts/font_embedding.h"
 
+#include "fontfile/cmap.h"
 #include "fonts/scanner.h"
 
 #include <utility>
@@ -35,23 +36,32 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
     }
 
     // The scan of every embedded CMap stream, used or not, runs in both modes
-    // and fills `cmap_max_cid`.
+    // and fills `cmap_max_cid`; its decoding counts towards the font total.
+    TESSORA_TRY(cmap_max_cid, inspect_all_embedded_cmap_cids(context.document, [&scanner](const pdf::Stream& cmap) {
+        return scanner.decode_font_stream(cmap);
+    }));
 
     if (!cmap_check_only) {
         // The passes over the recorded fonts run here in key order: .notdef
         // references of rendered bytes and CIDs, then of PDF/UA-1 text showing;
         // then `cmap_cid_range` is put into failure order.
+        TESSORA_TRY_VOID(scanner.inspect_rendered_notdef_glyphs());
+        TESSORA_TRY_VOID(scanner.inspect_pdfua_notdef_glyphs());
         sort_and_dedup_rule_failures(scanner.findings.cmap_cid_range);
         // TrueType, Type 1 and Type 3 glyph presence and widths; then the
         // .notdef lists are put into failure order.
+        TESSORA_TRY_VOID(scanner.inspect_rendered_truetype_glyphs());
+        TESSORA_TRY_VOID(scanner.inspect_rendered_type1_glyphs());
         sort_and_dedup_rule_failures(scanner.findings.notdef_glyph);
         sort_and_dedup_rule_failures(scanner.findings.notdef_glyph_pdfua1);
         // CFF and CIDFont glyphs, Unicode mappings and values, private-use
         // text, Type 1 subset character sets and CIDFont subset sets follow.
+        TESSORA_TRY_VOID(scanner.inspect_rendered_type1_subset_charsets());
         scanner.findings.unembedded_fonts = unembedded_fonts(scanner);
     }
 
     FontEmbeddingSummary summary = std::move(scanner.findings);
+    summary.cmap_max_cid = std::move(cmap_max_cid);
     summary.graphics_state_nesting = content.graphics_state_nesting;
     return summary;
 }

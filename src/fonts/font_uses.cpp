@@ -46,6 +46,9 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     // The kind checks that read only the dictionary join here, in this order:
     // TrueType encodings and cmaps, Type 1 subset character sets, composite
     // fonts with their CMaps.
+    if (subtype == "TrueType") TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
+    if (subtype == "Type1" || subtype == "MMType1") TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
+    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
 
     bool embedded = false;
     if (subtype != "Type3" && subtype != "Type0") {

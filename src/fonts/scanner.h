@@ -12,6 +12,8 @@
 #include "core/resolver.h"
 #include "fonts/font_embedding.h"
 #include "fonts/font_streams.h"
+#include "fonts/truetype_font.h"
+#include "fontfile/predefined_cmaps.h"
 #include "pdf/object.h"
 
 #include <cstddef>
@@ -70,6 +72,12 @@ struct Scanner {
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
     // Verdicts of the programs already read, by stream and font-file key.
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
+    // Built-in CMaps, each parsed at most once during the inspection.
+    predefined_cmaps::DecoderCache predefined_cmaps;
+    // Decoders of the Type 0 /Encoding objects stored as references, by object id.
+    std::map<PdfObjectId, CmapDecoder> cmap_decoders;
+    // The cmap tables of the /FontFile2 programs already read, by stream.
+    std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
     // Every list except `unembedded_fonts`, `cmap_max_cid` and
     // `graphics_state_nesting`, which the driver builds at the end.
     FontEmbeddingSummary findings;
@@ -98,6 +106,27 @@ struct Scanner {
     // The decoded program; the stored bytes when the filters fail for any
     // reason but the size.
     Result<std::string, PdfError> decode_font_stream(const pdf::Stream& stream);
+
+    // Checks run at a font's first sight, by kind.
+    Result<void, PdfError> inspect_truetype_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                 const std::string& label);
+    Result<void, PdfError> inspect_type1_subset_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                     const std::string& label);
+    Result<void, PdfError> inspect_type0_encoding(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                  const std::string& label);
+    void record_type0_system_info(std::optional<PdfObjectId> id, const std::string& label,
+                                  std::optional<CidSystemInfo> font_info, std::optional<CidSystemInfo> cmap_info);
+
+    // The decoder of a Type 0 font's /Encoding (as stored), built once per
+    // referenced object.
+    Result<CmapDecoder, PdfError> cmap_decoder(const pdf::Object& encoding);
+
+    // Passes over the recorded fonts, in key order.
+    Result<void, PdfError> inspect_rendered_notdef_glyphs();
+    Result<void, PdfError> inspect_pdfua_notdef_glyphs();
+    Result<void, PdfError> inspect_rendered_truetype_glyphs();
+    Result<void, PdfError> inspect_rendered_type1_glyphs();
+    Result<void, PdfError> inspect_rendered_type1_subset_charsets();
 
 private:
     Result<void, PdfError> record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,

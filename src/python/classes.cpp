@@ -1,6 +1,6 @@
 #include "python/classes.h"
 
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/json_report.h"
 #include "rules/profiles.h"
 

@@ -1,6 +1,6 @@
 #include "rules/identification_rules.h"
 
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/profiles.h"
 
 namespace tessora::identification_rules {

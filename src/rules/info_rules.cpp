@@ -3,7 +3,7 @@
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
 #include "metadata/xmp_namespaces.h"
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/rule_row.h"
 
 namespace tessora::info_rules {

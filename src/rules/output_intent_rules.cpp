@@ -1,6 +1,6 @@
 #include "rules/output_intent_rules.h"
 
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/profiles.h"
 #include "rules/rule_row.h"
 

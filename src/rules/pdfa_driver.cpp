@@ -4,7 +4,7 @@
 #include "metadata/extension_schemas.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 #include "rules/feature_rules.h"
 #include "rules/font_rules.h"
 #include "rules/rule_row.h"

@@ -2,8 +2,8 @@
 
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
-#include "rules/debug_notation.h"
 #include "rules/embedded_validation.h"
+#include "text/debug_notation.h"
 #include "rules/rule_driver.h"
 #include "rules/profiles.h"
 

@@ -1,4 +1,4 @@
-#include "rules/debug_notation.h"
+#include "text/debug_notation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "text/quoted.h"
+#include "text/debug_notation.h"
 
 #include "text/utf.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace tessora::text {
+namespace tessora::debug_notation {
 
 namespace {
 
@@ -15,7 +15,7 @@ struct CodePointRange {
 };
 
 constexpr CodePointRange kEscapedRanges[] = {
-#include "text/quoted_table.inc"
+#include "text/debug_notation_table.inc"
 };
 
 bool must_escape(char32_t c) {
@@ -50,7 +50,7 @@ void append_quoted(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const Utf8Step step = decode_utf8_step(text, i);
+        const text::Utf8Step step = text::decode_utf8_step(text, i);
         i += step.length;
         switch (step.code_point) {
             case U'\\': out += "\\\\"; continue;
@@ -64,7 +64,7 @@ void append_quoted(std::string& out, std::string_view text) {
         if (must_escape(step.code_point)) {
             append_hex_escape(out, step.code_point);
         } else {
-            append_utf8(out, step.code_point);
+            text::append_utf8(out, step.code_point);
         }
     }
     out += '"';
@@ -77,4 +77,29 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-}  // namespace tessora::text
+std::string list(std::span<const std::string> items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        append_quoted(out, items[i]);
+    }
+    out += ']';
+    return out;
+}
+
+std::string optional_text(const std::optional<std::string>& text) {
+    if (!text) return "None";
+    return "Some(" + quoted(*text) + ")";
+}
+
+std::string optional_list(const std::optional<std::vector<std::string>>& items) {
+    if (!items) return "None";
+    return "Some(" + list(*items) + ")";
+}
+
+std::string optional_integer(std::optional<int64_t> value) {
+    if (!value) return "None";
+    return "Some(" + std::to_string(*value) + ")";
+}
+
+}  // namespace tessora::debug_notation

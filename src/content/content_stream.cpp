@@ -1,0 +1,181 @@
+#include "content/content_stream.h"
+
+#include "content/findings.h"
+#include "core/pdfa_limits.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
+#include "pdf/reader.h"
+#include "text/utf.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessora::content_support {
+
+Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const pdf::Document& document,
+                                                                         const pdf::Stream& stream,
+                                                                         std::optional<PdfObjectId> id,
+                                                                         const SafetyLimits& limits,
+                                                                         DecodedStreamCache& cache, bool keep) {
+    if (id) {
+        if (auto cached = cache.find(*id)) return cached;
+    }
+    const size_t limit = limits.max_decoded_stream_size;
+    auto decoded = pdf::decode_stream(document, stream, limit);
+    std::string bytes;
+    if (decoded) {
+        bytes = std::move(*decoded);
+    } else if (decoded.error().limit_exceeded()) {
+        return unexpected(PdfError::content_stream_too_large(limit));
+    } else {
+        bytes.assign(stream.data);
+    }
+    if (bytes.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
+
+    // The cache keeps the set of counted ids, so bytes evicted and decoded
+    // again are never counted twice.
+    if (id) cache.count_content(*id, bytes.size());
+    else cache.count_content_without_id(bytes.size());
+    if (cache.total_content() > limits.max_total_decoded_content_size)
+        return unexpected(PdfError::total_content_too_large(limits.max_total_decoded_content_size));
+
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    if (id && keep) cache.insert(*id, shared);
+    return shared;
+}
+
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
+    auto prepared = std::make_shared<PreparedContent>();
+    InlineImageTokenization cut = tokenize_inline_images(std::move(decoded));
+    prepared->images = std::move(cut.images);
+    auto facts = inspect_balanced_content_syntax(*cut.content);
+    prepared->balanced = facts.has_value();
+    if (!facts) return prepared;
+    prepared->syntax_facts = std::move(*facts);
+    prepared->bytes = normalize_digit_suffixed_operators(std::move(cut.content));
+    prepared->decoded = decode_operations(*prepared);
+    if (!prepared->decoded) {
+        prepared->operations.clear();
+        prepared->operands.clear();
+    }
+    return prepared;
+}
+
+bool decode_operations(PreparedContent& prepared) {
+    using pdf::lex::TokenType;
+    const std::string_view bytes = *prepared.bytes;
+    pdf::ObjectParser parser(prepared.arena, bytes);
+    parser.set_references_allowed(false);
+    pdf::lex::Lexer lexer(bytes, 0);
+    std::string scratch;
+    size_t first = 0;
+    for (;;) {
+        pdf::lex::Token token = lexer.next();
+        pdf::Object value;
+        switch (token.type) {
+            case TokenType::End: return true;  // operands without an operator are dropped
+            case TokenType::Error: return false;
+            case TokenType::Integer: value = pdf::Object::make_integer(token.integer); break;
+            case TokenType::Real: value = pdf::Object::make_real(token.real); break;
+            case TokenType::Name: {
+                std::string_view name = pdf::lex::decode_name(token.text, scratch);
+                if (name.data() != token.text.data()) name = prepared.arena.store_bytes(name);
+                value = pdf::Object::make_name(name);
+                break;
+            }
+            case TokenType::Keyword:
+                if (token.text == "true") {
+                    value = pdf::Object::make_bool(true);
+                } else if (token.text == "false") {
+                    value = pdf::Object::make_bool(false);
+                } else if (token.text == "null") {
+                    value = pdf::Object::null();
+                } else {
+                    if (prepared.operands.size() > std::numeric_limits<uint32_t>::max()) return false;
+                    prepared.operations.push_back(
+                        Operation{token.text, uint32_t(first), uint32_t(prepared.operands.size() - first)});
+                    first = prepared.operands.size();
+                    continue;
+                }
+                break;
+            default: {
+                // Strings, arrays and dictionaries: the object reader's parser.
+                lexer.seek(token.start);
+                auto parsed = parser.parse_value(lexer);
+                if (!parsed) return false;
+                value = *parsed;
+            }
+        }
+        prepared.operands.push_back(value);
+    }
+}
+
+namespace {
+
+void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id, std::string_view label,
+                         ContentExecutionSummary& summary) {
+    auto finding = [&](std::string text) { return RuleFailure{id, std::string(label) + text}; };
+    switch (value.kind) {
+        case pdf::Kind::Integer:
+            if (pdfa_limits::integer_out_of_range(value.integer))
+                push_compact(summary.integer_range,
+                             finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
+            break;
+        case pdf::Kind::Real:
+            if (pdfa_limits::real_out_of_pdfa1_range(value.real))
+                push_compact(summary.real_range_pdfa1,
+                             finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
+            break;
+        case pdf::Kind::String:
+            if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2) {
+                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes.size()) + " bytes");
+                if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
+                push_compact(summary.string_length_pdfa2, std::move(f));
+            }
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void collect_content_object_limit_findings(const pdf::Object& operand, std::optional<PdfObjectId> id,
+                                           std::string_view label, ContentExecutionSummary& summary) {
+    if (!operand.is_array() && !operand.is_dictionary()) {
+        check_operand_value(operand, id, label, summary);
+        return;
+    }
+    // Operands nest at most as deep as the parser allows; an explicit stack
+    // keeps the walk off the native stack all the same.
+    std::vector<const pdf::Object*> pending{&operand};
+    while (!pending.empty()) {
+        const pdf::Object* value = pending.back();
+        pending.pop_back();
+        if (value->is_array()) {
+            for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
+        } else if (value->is_dictionary()) {
+            const auto& entries = value->dictionary->entries;
+            for (size_t i = entries.size(); i-- > 0;) pending.push_back(&entries[i].value);
+        } else {
+            check_operand_value(*value, id, label, summary);
+        }
+    }
+}
+
+void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
+                               std::string_view location, ContentExecutionSummary& summary) {
+    if (facts.hex_string_odd) summary.hex_string_odd = true;
+    if (facts.hex_string_invalid) summary.hex_string_invalid = true;
+    const std::string loc(location);
+    if (facts.literal_over_65535)
+        push_compact(summary.string_length_pdfa1, {id, loc + " contains a literal string longer than 65535 bytes"});
+    if (facts.literal_over_32767)
+        push_compact(summary.string_length_pdfa2, {id, loc + " contains a literal string longer than 32767 bytes"});
+    for (const std::string& value : facts.real_minimum_values)
+        push_compact(summary.real_minimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
+    for (size_t length : facts.long_name_lengths)
+        push_compact(summary.name_length,
+                     {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
+}
+
+}  // namespace tessora::content_support

@@ -1,0 +1,76 @@
+// Content streams made ready to run: decoded once under the size limits,
+// inline images cut out, the raw syntax tested, and the operations decoded
+// into an arena of their own. Content that runs many times (a form, pattern
+// or glyph procedure) is prepared once and kept by object id.
+#pragma once
+
+#include "base/result.h"
+#include "content/content_support.h"
+#include "content/content_syntax.h"
+#include "core/decoded_streams.h"
+#include "core/error.h"
+#include "core/limits.h"
+#include "pdf/arena.h"
+#include "pdf/document.h"
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::content_support {
+
+// The decoded bytes of a content stream. With an object id the bytes come from
+// the cache when they are there; otherwise the stream is decoded under
+// max_decoded_stream_size (a filter the reader cannot decode leaves the stored
+// bytes) and counted towards max_total_decoded_content_size, once per object
+// id, every time without one. `keep` stores the bytes in the cache.
+Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const pdf::Document& document,
+                                                                         const pdf::Stream& stream,
+                                                                         std::optional<PdfObjectId> id,
+                                                                         const SafetyLimits& limits,
+                                                                         DecodedStreamCache& cache, bool keep);
+
+struct Operation {
+    std::string_view op;  // views PreparedContent::bytes
+    uint32_t first_operand = 0;
+    uint32_t operand_count = 0;
+};
+
+struct PreparedContent {
+    std::vector<InlineImage> images;
+    bool balanced = false;
+    SyntaxLimitFacts syntax_facts;  // only when balanced
+    bool decoded = false;           // the operations below are the whole stream
+    std::shared_ptr<const std::string> bytes;
+    pdf::ObjectArena arena;  // owns operand arrays, dictionaries and decoded strings
+    std::vector<pdf::Object> operands;
+    std::vector<Operation> operations;
+
+    std::span<const pdf::Object> operands_of(const Operation& operation) const {
+        return std::span<const pdf::Object>(operands).subspan(operation.first_operand, operation.operand_count);
+    }
+};
+
+// Everything about the bytes that does not depend on where they run.
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
+
+// Decodes content bytes into operations; false when the bytes hold something
+// that is neither an operand nor an operator (a stray ")" or brace, an
+// invalid hexadecimal string).
+bool decode_operations(PreparedContent& prepared);
+
+// The integer, real and string limits of one operand, arrays and
+// dictionaries searched throughout, under the label "{loc}/{op}".
+void collect_content_object_limit_findings(const pdf::Object& operand, std::optional<PdfObjectId> id,
+                                           std::string_view label, ContentExecutionSummary& summary);
+
+// Pushes the findings that the raw bytes of one stream give at one location.
+void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
+                               std::string_view location, ContentExecutionSummary& summary);
+
+}  // namespace tessora::content_support

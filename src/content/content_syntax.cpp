@@ -1,0 +1,486 @@
+#include "content/content_syntax.h"
+
+#include "core/pdfa_limits.h"
+#include "pdf/byte_classes.h"
+#include "text/utf.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tessora::content_support {
+
+namespace {
+
+using pdf::is_pdf_delimiter;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+
+bool is_eol(char c) { return c == '\n' || c == '\r'; }
+
+// Index one past the literal string opened at `open` (which holds the "("),
+// or none when it is not closed before the end.
+std::optional<size_t> literal_string_end(std::string_view bytes, size_t open) {
+    size_t depth = 1;
+    for (size_t p = open + 1; p < bytes.size(); ++p) {
+        char c = bytes[p];
+        if (c == '\\') {
+            ++p;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return p + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+size_t regular_run_end(std::string_view bytes, size_t p) {
+    while (p < bytes.size() && is_pdf_regular(uint8_t(bytes[p]))) ++p;
+    return p;
+}
+
+// A token without its bytes: the scans that only look at a few tokens' bytes
+// take views instead of copies.
+struct RawToken {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    size_t start = 0;
+    size_t end = 0;
+
+    std::string_view text(std::string_view bytes) const { return bytes.substr(start, end - start); }
+    // The bytes of a name after the slash, still escaped.
+    std::string_view raw_name(std::string_view bytes) const { return bytes.substr(start + 1, end - start - 1); }
+};
+
+std::optional<RawToken> scan_token(std::string_view bytes, size_t start) {
+    const size_t n = bytes.size();
+    size_t p = start;
+    while (p < n) {
+        const uint8_t c = uint8_t(bytes[p]);
+        if (is_pdf_whitespace(c)) {
+            ++p;
+        } else if (c == '%') {
+            while (p < n && !is_eol(bytes[p])) ++p;
+        } else {
+            break;
+        }
+    }
+    if (p >= n) return std::nullopt;
+
+    RawToken token{ContentTokenKind::Other, p, p + 1};
+    switch (bytes[p]) {
+        case '(': token.end = literal_string_end(bytes, p).value_or(n); break;
+        case ')':
+        case '>':
+        case '{':
+        case '}': break;
+        case '/':
+            token.kind = ContentTokenKind::Name;
+            token.end = regular_run_end(bytes, p + 1);
+            break;
+        case '<':
+            if (p + 1 < n && bytes[p + 1] == '<') {
+                token.end = p + 2;
+            } else {
+                size_t close = bytes.find('>', p + 1);
+                token.end = close == std::string_view::npos ? n : close + 1;
+            }
+            break;
+        case '[': token.kind = ContentTokenKind::ArrayStart; break;
+        case ']': token.kind = ContentTokenKind::ArrayEnd; break;
+        default:
+            token.kind = ContentTokenKind::Word;
+            token.end = regular_run_end(bytes, p);
+    }
+    return token;
+}
+
+// An unsigned hexadecimal byte from two characters; "+F" counts as one digit
+// with a plus sign.
+std::optional<uint8_t> hex_byte(char a, char b) {
+    if (a == '+') {
+        int v = pdf::hex_digit_value(uint8_t(b));
+        if (v < 0) return std::nullopt;
+        return uint8_t(v);
+    }
+    int hi = pdf::hex_digit_value(uint8_t(a));
+    int lo = pdf::hex_digit_value(uint8_t(b));
+    if (hi < 0 || lo < 0) return std::nullopt;
+    return uint8_t(hi * 16 + lo);
+}
+
+}  // namespace
+
+std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start) {
+    auto raw = scan_token(bytes, start);
+    if (!raw) return std::nullopt;
+    ContentToken token;
+    token.kind = raw->kind;
+    token.start = raw->start;
+    token.end = raw->end;
+    if (raw->kind == ContentTokenKind::Name) token.bytes = decode_pdf_name(raw->raw_name(bytes));
+    else if (raw->kind == ContentTokenKind::Word) token.bytes.assign(raw->text(bytes));
+    return token;
+}
+
+std::string decode_pdf_name(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '#' && i + 2 < raw.size()) {
+            if (auto byte = hex_byte(raw[i + 1], raw[i + 2])) {
+                out.push_back(char(*byte));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(raw[i]);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ inline images
+
+bool is_pdfa2_inline_filter(std::string_view name) {
+    static constexpr std::array<std::string_view, 12> kAllowed = {
+        "AHx", "A85", "Fl", "RL", "CCF", "DCT", "ASCIIHexDecode", "ASCII85Decode",
+        "FlateDecode", "RunLengthDecode", "CCITTFaxDecode", "DCTDecode"};
+    for (std::string_view allowed : kAllowed)
+        if (name == allowed) return true;
+    return false;
+}
+
+namespace {
+
+enum class ImageKey : uint8_t { None, Filter, Interpolate, ColorSpace, Intent };
+
+ImageKey image_key(std::string_view name) {
+    if (name == "F" || name == "Filter") return ImageKey::Filter;
+    if (name == "I" || name == "Interpolate") return ImageKey::Interpolate;
+    if (name == "CS" || name == "ColorSpace") return ImageKey::ColorSpace;
+    if (name == "Intent") return ImageKey::Intent;
+    return ImageKey::None;
+}
+
+void note_filter(InlineImage& image, std::string_view name) {
+    if (name == "LZW" || name == "LZWDecode") image.lzw_filter = true;
+    if (!is_pdfa2_inline_filter(name)) image.pdfa2_forbidden_filter = true;
+}
+
+bool is_separator(uint8_t c) { return is_pdf_whitespace(c) || is_pdf_delimiter(c); }
+
+// The end of the first EI at or after `from` that stands between a white
+// space or delimiter and a white space, a delimiter or the end; the end of
+// the bytes when there is none.
+size_t inline_image_data_end(std::string_view bytes, size_t from) {
+    size_t p = from;
+    while ((p = bytes.find("EI", p)) != std::string_view::npos) {
+        bool before = p > 0 && is_separator(uint8_t(bytes[p - 1]));
+        bool after = p + 2 >= bytes.size() || is_separator(uint8_t(bytes[p + 2]));
+        if (before && after) return p + 2;
+        ++p;
+    }
+    return bytes.size();
+}
+
+// Reads the image header after BI up to ID; the end of the ID token, or none
+// when the bytes end first.
+std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t from, InlineImage& image) {
+    ImageKey pending = ImageKey::None;
+    size_t p = from;
+    while (auto token = next_content_token(bytes, p)) {
+        p = token->end;
+        if (token->kind == ContentTokenKind::Word && token->bytes == "ID") return p;
+        const ImageKey key = pending;
+        pending = ImageKey::None;
+        if (token->kind == ContentTokenKind::Name) {
+            switch (key) {
+                case ImageKey::None: pending = image_key(token->bytes); break;
+                case ImageKey::ColorSpace: image.color_space = std::move(token->bytes); break;
+                case ImageKey::Intent: image.intent = std::move(token->bytes); break;
+                case ImageKey::Filter: note_filter(image, token->bytes); break;
+                case ImageKey::Interpolate: break;
+            }
+        } else if (token->kind == ContentTokenKind::ArrayStart && key == ImageKey::Filter) {
+            size_t depth = 1;
+            while (depth > 0) {
+                auto inner = next_content_token(bytes, p);
+                if (!inner) return std::nullopt;
+                p = inner->end;
+                if (inner->kind == ContentTokenKind::ArrayStart) ++depth;
+                else if (inner->kind == ContentTokenKind::ArrayEnd) --depth;
+                else if (inner->kind == ContentTokenKind::Name) note_filter(image, inner->bytes);
+            }
+        } else if (token->kind == ContentTokenKind::Word && key == ImageKey::Interpolate) {
+            if (token->bytes == "true") image.interpolate = true;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> input) {
+    InlineImageTokenization result;
+    const std::string_view bytes = *input;
+    // Nearly every stream has no image: skip the token walk when no BI is there.
+    if (bytes.find("BI") == std::string_view::npos) {
+        result.content = std::move(input);
+        return result;
+    }
+    std::string out;
+    size_t copied = 0;        // bytes of the input up to here are in `out` or dropped
+    size_t previous_end = 0;  // end of the token before the current one
+    size_t depth = 0;
+    size_t p = 0;
+    while (auto token = scan_token(bytes, p)) {
+        p = token->end;
+        if (token->kind == ContentTokenKind::ArrayStart) {
+            ++depth;
+        } else if (token->kind == ContentTokenKind::ArrayEnd) {
+            if (depth > 0) --depth;
+        } else if (token->kind == ContentTokenKind::Word && depth == 0 && token->text(bytes) == "BI") {
+            InlineImage image;
+            auto data_start = read_inline_image_header(bytes, token->end, image);
+            if (!data_start) break;
+            const size_t image_end = inline_image_data_end(bytes, *data_start);
+            out.append(bytes.substr(copied, previous_end - copied));
+            out.append(" BI ");
+            copied = image_end;
+            result.images.push_back(std::move(image));
+            p = image_end;
+        }
+        previous_end = p;
+    }
+    if (result.images.empty()) {
+        result.content = std::move(input);
+        return result;
+    }
+    out.append(bytes.substr(copied));
+    result.content = std::make_shared<const std::string>(std::move(out));
+    return result;
+}
+
+// ---------------------------------------------------------- balance, limits
+
+namespace {
+
+// Keeps the first value and the first value unlike it.
+template <typename T>
+void keep_first_two_distinct(std::vector<T>& values, T value) {
+    if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
+}
+
+// The word as a double when it reads as one in decimal or exponent syntax
+// (with an optional sign); values out of the double range give none.
+std::optional<double> read_double(std::string_view word) {
+    if (!word.empty() && word.front() == '+') {
+        word.remove_prefix(1);
+        if (!word.empty() && (word.front() == '-' || word.front() == '+')) return std::nullopt;
+    }
+    if (word.empty()) return std::nullopt;
+    double value = 0;
+    auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
+    size_t counted = 0;
+    for (char ch : hex) {
+        uint8_t c = uint8_t(ch);
+        if (pdf::is_pdf_blank(c)) continue;
+        ++counted;
+        if (pdf::hex_digit_value(c) < 0) facts.hex_string_invalid = true;
+    }
+    if (counted % 2 == 1) facts.hex_string_odd = true;
+}
+
+// The bytes the raw pass acts on; runs of all others are skipped in one loop.
+constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("%(<>[]")) table[uint8_t(c)] = true;
+    return table;
+}();
+
+// One pass over the raw bytes gives both the balance and the facts of
+// hexadecimal and literal strings: on balanced bytes the two readings walk
+// the same strings. The pass never stops early, so unbalanced bytes still give
+// their facts.
+bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
+    const size_t n = bytes.size();
+    size_t dictionaries = 0;
+    size_t arrays = 0;
+    bool balanced = true;
+    size_t p = 0;
+    while (p < n) {
+        switch (bytes[p]) {
+            case '%':
+                while (p < n && !is_eol(bytes[p])) ++p;
+                break;
+            case '(': {
+                auto end = literal_string_end(bytes, p);
+                if (!end) return false;  // the facts pass ends here too
+                if (facts) {
+                    const size_t length = *end - p - 2;
+                    if (length > pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
+                    if (length > pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
+                }
+                p = *end;
+                break;
+            }
+            case '<': {
+                if (p + 1 < n && bytes[p + 1] == '<') {
+                    ++dictionaries;
+                    p += 2;
+                    break;
+                }
+                size_t close = bytes.find('>', p + 1);
+                if (close == std::string_view::npos) balanced = false;
+                const size_t end = close == std::string_view::npos ? n : close;
+                if (facts) hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                p = close == std::string_view::npos ? n : close + 1;
+                break;
+            }
+            case '>':
+                if (p + 1 < n && bytes[p + 1] == '>') {
+                    if (dictionaries == 0) balanced = false;
+                    else --dictionaries;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+                break;
+            case '[':
+                ++arrays;
+                ++p;
+                break;
+            case ']':
+                if (arrays == 0) balanced = false;
+                else --arrays;
+                ++p;
+                break;
+            default:
+                ++p;
+                while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+        }
+    }
+    return balanced && dictionaries == 0 && arrays == 0;
+}
+
+void inspect_tokens(std::string_view bytes, SyntaxLimitFacts& facts) {
+    size_t p = 0;
+    while (auto token = scan_token(bytes, p)) {
+        p = token->end;
+        if (token->kind == ContentTokenKind::Name) {
+            // Escapes only shorten a name: short raw names need no decoding.
+            if (token->end - token->start - 1 <= pdfa_limits::kMaxNameLength) continue;
+            const size_t length = decode_pdf_name(token->raw_name(bytes)).size();
+            if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
+        } else if (token->kind == ContentTokenKind::Word) {
+            const std::string_view word = token->text(bytes);
+            // Without an exponent a magnitude below the minimum needs 38 zeros
+            // after the point, so shorter plain words need not be read.
+            if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+                continue;
+            if (!text::is_valid_utf8(word)) continue;
+            auto value = read_double(word);
+            if (!value || !pdfa_limits::real_below_minimum(*value)) continue;
+            keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
+        }
+    }
+}
+
+}  // namespace
+
+bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, nullptr); }
+
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    scan_raw_syntax(bytes, &facts);
+    inspect_tokens(bytes, facts);
+    return facts;
+}
+
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
+    inspect_tokens(bytes, facts);
+    return facts;
+}
+
+std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {
+    const std::string_view bytes = *input;
+    if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos) return input;
+    std::string out;
+    size_t copied = 0;
+    size_t p = 0;
+    bool changed = false;
+    while (auto token = scan_token(bytes, p)) {
+        p = token->end;
+        const std::string_view word = token->text(bytes);
+        if (token->kind != ContentTokenKind::Word || (word != "d0" && word != "d1")) continue;
+        out.append(bytes.substr(copied, token->start - copied));
+        out.push_back('n');
+        copied = token->end;
+        changed = true;
+    }
+    if (!changed) return input;
+    out.append(bytes.substr(copied));
+    return std::make_shared<const std::string>(std::move(out));
+}
+
+// ------------------------------------------------------------------ numbers
+
+namespace {
+
+// Shortest scientific form ("-1.5e+04") rewritten without the exponent.
+std::string plain_from_scientific(std::string_view scientific) {
+    std::string out;
+    size_t i = 0;
+    if (scientific[0] == '-') {
+        out.push_back('-');
+        i = 1;
+    }
+    const size_t e = scientific.find('e');
+    std::string digits;
+    for (size_t k = i; k < e; ++k)
+        if (scientific[k] != '.') digits.push_back(scientific[k]);
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0), scientific.data() + scientific.size(),
+                    exponent);
+    if (digits == "0") return out + "0";
+    const long point = long(exponent) + 1;  // digits before the decimal point
+    const long count = long(digits.size());
+    if (point <= 0) {
+        out += "0.";
+        out.append(size_t(-point), '0');
+        out += digits;
+    } else if (point >= count) {
+        out += digits;
+        out.append(size_t(point - count), '0');
+    } else {
+        out.append(digits, 0, size_t(point));
+        out.push_back('.');
+        out.append(digits, size_t(point), std::string::npos);
+    }
+    return out;
+}
+
+template <typename T>
+std::string plain_decimal_of(T value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    std::array<char, 64> buffer{};
+    auto res = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+    return plain_from_scientific(std::string_view(buffer.data(), size_t(res.ptr - buffer.data())));
+}
+
+}  // namespace
+
+std::string plain_decimal(double value) { return plain_decimal_of(value); }
+std::string plain_decimal(float value) { return plain_decimal_of(value); }
+
+}  // namespace tessora::content_support

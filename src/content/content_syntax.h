@@ -1,0 +1,104 @@
+// The byte-level view of content streams: a tokenizer, inline images cut out
+// of the bytes, the balance test, the value limits that only the raw bytes
+// show, and the rewrite of d0/d1. Everything here works on borrowed bytes and
+// allocates only when it changes something.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::content_support {
+
+// ------------------------------------------------------------------ tokens
+
+enum class ContentTokenKind : uint8_t {
+    Name,        // a /name; bytes decoded, without the slash
+    Word,        // a run of regular bytes: numbers, operators, true, false, null
+    ArrayStart,  // [
+    ArrayEnd,    // ]
+    Other,       // a literal or hexadecimal string, <<, or one of ) > { }
+};
+
+struct ContentToken {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    size_t start = 0;
+    size_t end = 0;     // exclusive
+    std::string bytes;  // Name and Word only
+};
+
+// The token at or after `start`; none once only white space and comments remain.
+std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
+
+// Name bytes after #-escapes. A # followed by two bytes that read as an
+// unsigned hexadecimal number (a leading plus sign with one digit counts, as
+// "#+F") becomes that byte; any other # stays as it is.
+std::string decode_pdf_name(std::string_view raw);
+
+// ------------------------------------------------------------ inline images
+
+struct InlineImage {
+    std::optional<std::string> color_space;  // name bytes
+    std::optional<std::string> intent;       // name bytes
+    bool lzw_filter = false;
+    bool pdfa2_forbidden_filter = false;
+    bool interpolate = false;
+
+    friend bool operator==(const InlineImage&, const InlineImage&) = default;
+};
+
+struct InlineImageTokenization {
+    std::vector<InlineImage> images;
+    // The content with each image replaced by " BI ": the input itself when
+    // there was no image, else a new buffer.
+    std::shared_ptr<const std::string> content;
+};
+
+// Cuts every complete inline image (BI ... ID data EI at array depth 0) out
+// of `bytes`; an image ends at the first EI that stands between white space
+// or delimiters, or at the end. An image whose header never reaches ID stays.
+InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> bytes);
+
+// The filters PDF/A-2 and PDF/A-3 allow on inline images.
+bool is_pdfa2_inline_filter(std::string_view name);
+
+// ---------------------------------------------------------- balance, limits
+
+// Strings, hexadecimal strings, arrays and dictionaries all close, and
+// nothing closes that was not opened (braces are not tracked).
+bool content_syntax_is_balanced(std::string_view bytes);
+
+// What the raw bytes of one stream show about the value limits, independent
+// of where the stream runs. Value lists keep the first value and the first
+// value unlike it: the finding lists they feed keep no more (see findings.h).
+struct SyntaxLimitFacts {
+    bool hex_string_odd = false;
+    bool hex_string_invalid = false;
+    bool literal_over_65535 = false;
+    bool literal_over_32767 = false;  // also set by strings over 65535
+    std::vector<std::string> real_minimum_values;  // printed plain
+    std::vector<size_t> long_name_lengths;
+
+    friend bool operator==(const SyntaxLimitFacts&, const SyntaxLimitFacts&) = default;
+};
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
+// Both at once: the facts of balanced bytes, none for unbalanced ones.
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
+
+// Every word d0 or d1 becomes the operator n, so the glyph-metric operators
+// never reach the interpreter. The input itself when nothing changed.
+std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> bytes);
+
+// ------------------------------------------------------------------ numbers
+
+// A finite value as a plain decimal without exponent: the shortest digits
+// that read back to the same value, no trailing ".0" ("40000", "0.5").
+// Non-finite values print as inf, -inf and NaN.
+std::string plain_decimal(double value);
+std::string plain_decimal(float value);
+
+}  // namespace tessora::content_support

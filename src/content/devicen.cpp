@@ -1,0 +1,241 @@
+#include "content/devicen.h"
+
+#include "base/depth_guard.h"
+#include "core/object_description.h"
+#include "core/object_resolution.h"
+#include "pdf/reader.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+namespace tessora::icc_based {
+
+namespace {
+
+using object_resolution::resolve_optional;
+
+constexpr const char* kSeparationDecodeFailure = "could not decode Separation stream";
+
+bool is_filter_key(std::string_view key) { return key == "Filter" || key == "DecodeParms"; }
+
+}  // namespace
+
+bool is_process_colorant(const pdf::Object& object) {
+    return object.is_name("Cyan") || object.is_name("Magenta") || object.is_name("Yellow") ||
+           object.is_name("Black");
+}
+
+Result<size_t, PdfError> devicen_component_count(const pdf::Document& document, std::span<const pdf::Object> elements,
+                                                 size_t max_reference_depth) {
+    if (elements.size() < 2) return size_t{0};
+    TESSORA_TRY(names, resolve_optional(document, elements[1], max_reference_depth));
+    if (!names || !names->is_array()) return size_t{0};
+    return names->array->size();
+}
+
+Result<bool, PdfError> devicen_colorants_present(const pdf::Document& document, std::span<const pdf::Object> elements,
+                                                 size_t max_reference_depth) {
+    if (elements.size() < 2) return true;
+    TESSORA_TRY(names, resolve_optional(document, elements[1], max_reference_depth));
+    if (!names || !names->is_array()) return true;
+    const pdf::Dictionary* colorants = nullptr;
+    if (elements.size() >= 5) {
+        TESSORA_TRY(attributes, resolve_optional(document, elements[4], max_reference_depth));
+        if (attributes && attributes->is_dictionary()) {
+            if (const pdf::Object* stored = attributes->dictionary->find("Colorants")) {
+                TESSORA_TRY(resolved, resolve_optional(document, *stored, max_reference_depth));
+                if (resolved && resolved->is_dictionary()) colorants = resolved->dictionary;
+            }
+        }
+    }
+    return std::all_of(names->array->begin(), names->array->end(), [&](const pdf::Object& name) {
+        if (!name.is_name()) return false;
+        return is_process_colorant(name) || (colorants && colorants->find(name.bytes));
+    });
+}
+
+Result<void, PdfError> inspect_devicen_object(const pdf::Document& document, const pdf::Object& object,
+                                              PdfObjectId owner, size_t max_reference_depth,
+                                              DeviceNFindings& findings) {
+    std::vector<pdf::Object> pending{object};
+    while (!pending.empty()) {
+        const pdf::Object value = pending.back();
+        pending.pop_back();
+        if (value.is_array()) {
+            const pdf::Array& array = *value.array;
+            if (!array.empty() && array[0].is_name("DeviceN")) {
+                TESSORA_TRY(count, devicen_component_count(document, array.items, max_reference_depth));
+                if (count > 8) {
+                    RuleFailure failure{owner, "an object uses a DeviceN colour space with " + std::to_string(count) +
+                                                   " components"};
+                    if (count > 32) findings.over_32.push_back(failure);
+                    findings.over_8.push_back(std::move(failure));
+                }
+                TESSORA_TRY(present, devicen_colorants_present(document, array.items, max_reference_depth));
+                if (!present)
+                    findings.colorants.push_back(
+                        RuleFailure{owner, "a DeviceN colour space has a spot colour without a matching /Colorants entry"});
+            }
+            pending.insert(pending.end(), array.items.rbegin(), array.items.rend());
+        } else if (const pdf::Dictionary* dictionary = value.as_dictionary()) {
+            for (auto it = dictionary->entries.rbegin(); it != dictionary->entries.rend(); ++it)
+                pending.push_back(it->value);
+        }
+    }
+    return {};
+}
+
+Result<void, PdfError> inspect_devicen_document(const pdf::Document& document, size_t max_reference_depth,
+                                                DeviceNFindings& findings) {
+    for (const pdf::Document::TableEntry& entry : document.objects())
+        TESSORA_TRY_VOID(inspect_devicen_object(document, entry.object, entry.id, max_reference_depth, findings));
+    return {};
+}
+
+PdfError SeparationComparison::depth_error() const {
+    return PdfError::reference_depth_exceeded(limits_.max_reference_depth);
+}
+
+Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Object& color_space,
+                                                                 std::vector<RuleFailure>& failures) {
+    entered_.clear();
+    on_path_.clear();
+    return walk(color_space, failures);
+}
+
+Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {
+    DepthGuard guard(walk_depth_, walk_frame_limit(limits_.max_reference_depth));
+    if (guard.exceeded()) return unexpected(depth_error());
+    if (object.is_reference()) {
+        const PdfObjectId id = object.reference;
+        // A reference met again on its own path loops: deeper and deeper
+        // until the depth limit, as an unbounded walk would end.
+        if (on_path_.contains(id)) return unexpected(depth_error());
+        if (!entered_.insert(id).second) return {};
+        if (!budget_.charge()) return unexpected(PdfError::object_count_exceeded(budget_.used(), budget_.limit()));
+        TESSORA_TRY(target, resolve_optional(document_, object, limits_.max_reference_depth));
+        if (!target) return {};
+        on_path_.insert(id);
+        auto walked = walk(*target, failures);
+        on_path_.erase(id);
+        return walked;
+    }
+    if (object.is_array()) {
+        const pdf::Array& array = *object.array;
+        if (array.size() >= 4 && array[0].is_name("Separation") && array[1].is_name())
+            TESSORA_TRY_VOID(compare_separation(array, failures));
+        for (const pdf::Object& element : array) TESSORA_TRY_VOID(walk(element, failures));
+        return {};
+    }
+    if (const pdf::Dictionary* dictionary = object.as_dictionary()) {
+        for (const pdf::DictionaryEntry& entry : *dictionary) TESSORA_TRY_VOID(walk(entry.value, failures));
+    }
+    return {};
+}
+
+Result<void, PdfError> SeparationComparison::compare_separation(const pdf::Array& separation,
+                                                                std::vector<RuleFailure>& failures) {
+    std::string name = object_description::decode_text_string(separation[1].bytes);
+    auto known = separations_.find(name);
+    if (known == separations_.end()) {
+        separations_.emplace(std::move(name), std::pair{separation[2], separation[3]});
+        return {};
+    }
+    const auto [alternate, tint_transform] = known->second;
+    TESSORA_TRY(same_alternate, equivalent_pdf_objects(alternate, separation[2]));
+    bool consistent = same_alternate;
+    if (consistent) {
+        TESSORA_TRY(same_transform, equivalent_pdf_objects(tint_transform, separation[3]));
+        consistent = same_transform;
+    }
+    if (!consistent)
+        failures.push_back(
+            RuleFailure{std::nullopt, "Separation /" + known->first + " has inconsistent alternate space or tint transform"});
+    return {};
+}
+
+Result<bool, PdfError> SeparationComparison::equivalent_pdf_objects(const pdf::Object& first,
+                                                                    const pdf::Object& second) {
+    compare_depth_ = 0;
+    return equivalent(first, second);
+}
+
+Result<bool, PdfError> SeparationComparison::equivalent(const pdf::Object& first, const pdf::Object& second) {
+    DepthGuard guard(compare_depth_, walk_frame_limit(limits_.max_reference_depth));
+    if (guard.exceeded()) return unexpected(depth_error());
+    if (first == second) return true;
+
+    if (first.is_reference() && second.is_reference()) {
+        auto& row = equivalent_ids_[first.reference.packed()];
+        if (auto known = row.find(second.reference.packed()); known != row.end()) return known->second;
+    }
+    TESSORA_TRY(first_resolved, resolve_optional(document_, first, limits_.max_reference_depth));
+    TESSORA_TRY(second_resolved, resolve_optional(document_, second, limits_.max_reference_depth));
+    const pdf::Object a = first_resolved ? *first_resolved : first;
+    const pdf::Object b = second_resolved ? *second_resolved : second;
+
+    bool answer = false;
+    if (a == b) {
+        answer = true;
+    } else if (a.is_array() && b.is_array()) {
+        answer = a.array->size() == b.array->size();
+        for (size_t i = 0; answer && i < a.array->size(); ++i) {
+            TESSORA_TRY(same, equivalent((*a.array)[i], (*b.array)[i]));
+            answer = same;
+        }
+    } else if (a.is_dictionary() && b.is_dictionary()) {
+        answer = a.dictionary->size() == b.dictionary->size();
+        for (auto it = a.dictionary->begin(); answer && it != a.dictionary->end(); ++it) {
+            const pdf::Object* other = b.dictionary->find(it->key);
+            if (!other) {
+                answer = false;
+                break;
+            }
+            TESSORA_TRY(same, equivalent(it->value, *other));
+            answer = same;
+        }
+    } else if (a.is_stream() && b.is_stream()) {
+        TESSORA_TRY(same, equivalent_streams(*a.stream, *b.stream));
+        answer = same;
+    }
+    if (first.is_reference() && second.is_reference())
+        equivalent_ids_[first.reference.packed()][second.reference.packed()] = answer;
+    return answer;
+}
+
+Result<bool, PdfError> SeparationComparison::equivalent_streams(const pdf::Stream& first, const pdf::Stream& second) {
+    static const pdf::Dictionary kEmpty{};
+    const pdf::Dictionary& a = first.dictionary ? *first.dictionary : kEmpty;
+    const pdf::Dictionary& b = second.dictionary ? *second.dictionary : kEmpty;
+    auto counted = [](const pdf::Dictionary& d) {
+        return std::count_if(d.begin(), d.end(), [](const pdf::DictionaryEntry& e) { return !is_filter_key(e.key); });
+    };
+    if (counted(a) != counted(b)) return false;
+    for (const pdf::DictionaryEntry& entry : a) {
+        if (is_filter_key(entry.key)) continue;
+        const pdf::Object* other = b.find(entry.key);
+        if (!other) return false;
+        TESSORA_TRY(same, equivalent(entry.value, *other));
+        if (!same) return false;
+    }
+    TESSORA_TRY(first_digest, decoded_digest(first));
+    TESSORA_TRY(second_digest, decoded_digest(second));
+    return first_digest == second_digest;
+}
+
+// Decoded streams are kept as digests: a document of many tint transforms
+// near the size limit would otherwise hold all of them at once.
+Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_digest(const pdf::Stream& stream) {
+    if (auto known = digests_.find(&stream); known != digests_.end()) return known->second;
+    auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
+    if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
+    Digest digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(decoded->data(), decoded->size(), digest.data(), &size, EVP_sha256(), nullptr) != 1)
+        return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
+    digests_.emplace(&stream, digest);
+    return digest;
+}
+
+}  // namespace tessora::icc_based

@@ -1,0 +1,523 @@
+#include "content/interpreter.h"
+
+#include "base/depth_guard.h"
+#include "content/content_hooks.h"
+#include "content/findings.h"
+#include "core/pdfa_limits.h"
+#include "text/utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <array>
+
+namespace tessora::content_support {
+
+namespace {
+
+enum class Op : uint8_t {
+    Other,  // defined by PDF 1.4, nothing to do here
+    q, Q,
+    StrokeGray, FillGray, StrokeCmyk, FillCmyk, StrokeRgb, FillRgb,
+    StrokeSpace, FillSpace, StrokeColourN, FillColourN,
+    Fill, Stroke, FillStroke,
+    ShowText,
+    gs, ri, Tf, Tr, sh, Do, BI,
+    MarkedContent,
+};
+
+struct OperatorEntry {
+    std::string_view name;
+    Op op;
+};
+
+// Every operator of PDF 1.4 with its handler.
+constexpr std::array<OperatorEntry, 73> kPdf14Operators = {{
+    {"\"", Op::ShowText}, {"'", Op::ShowText}, {"B", Op::FillStroke}, {"F", Op::Fill}, {"G", Op::StrokeGray},
+    {"J", Op::Other}, {"K", Op::StrokeCmyk}, {"M", Op::Other}, {"Q", Op::Q}, {"S", Op::Stroke}, {"W", Op::Other},
+    {"b", Op::FillStroke}, {"c", Op::Other}, {"d", Op::Other}, {"f", Op::Fill}, {"g", Op::FillGray},
+    {"h", Op::Other}, {"i", Op::Other}, {"j", Op::Other}, {"k", Op::FillCmyk}, {"l", Op::Other}, {"m", Op::Other},
+    {"n", Op::Other}, {"q", Op::q}, {"s", Op::Stroke}, {"v", Op::Other}, {"w", Op::Other}, {"y", Op::Other},
+    {"cm", Op::Other}, {"ri", Op::ri}, {"gs", Op::gs}, {"re", Op::Other}, {"f*", Op::Fill}, {"B*", Op::FillStroke},
+    {"b*", Op::FillStroke}, {"W*", Op::Other}, {"BT", Op::Other}, {"ET", Op::Other}, {"Tc", Op::Other},
+    {"Tw", Op::Other}, {"Tz", Op::Other}, {"TL", Op::Other}, {"Tf", Op::Tf}, {"Tr", Op::Tr}, {"Ts", Op::Other},
+    {"Td", Op::Other}, {"TD", Op::Other}, {"Tm", Op::Other}, {"T*", Op::Other}, {"Tj", Op::ShowText},
+    {"TJ", Op::ShowText}, {"d0", Op::Other}, {"d1", Op::Other}, {"CS", Op::StrokeSpace}, {"cs", Op::FillSpace},
+    {"SC", Op::Other}, {"sc", Op::Other}, {"RG", Op::StrokeRgb}, {"rg", Op::FillRgb}, {"sh", Op::sh},
+    {"BI", Op::BI}, {"ID", Op::Other}, {"EI", Op::Other}, {"Do", Op::Do}, {"MP", Op::Other},
+    {"DP", Op::MarkedContent}, {"BX", Op::Other}, {"EX", Op::Other}, {"SCN", Op::StrokeColourN},
+    {"scn", Op::FillColourN}, {"BMC", Op::MarkedContent}, {"BDC", Op::MarkedContent}, {"EMC", Op::MarkedContent},
+}};
+
+// Operators of at most three bytes packed with their length into one number:
+// a lookup is a binary search over 73 integers, no hashing.
+constexpr uint32_t operator_code(std::string_view op) {
+    uint32_t code = uint32_t(op.size()) << 24;
+    for (size_t i = 0; i < op.size(); ++i) code |= uint32_t(uint8_t(op[i])) << (16 - 8 * i);
+    return code;
+}
+
+using OperatorCodes = std::array<std::pair<uint32_t, Op>, kPdf14Operators.size()>;
+
+const OperatorCodes& operator_codes() {
+    static const OperatorCodes codes = [] {
+        OperatorCodes table{};
+        for (size_t i = 0; i < kPdf14Operators.size(); ++i)
+            table[i] = {operator_code(kPdf14Operators[i].name), kPdf14Operators[i].op};
+        std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return table;
+    }();
+    return codes;
+}
+
+std::optional<Op> find_operator(std::string_view op) {
+    if (op.empty() || op.size() > 3) return std::nullopt;
+    const uint32_t code = operator_code(op);
+    const OperatorCodes& codes = operator_codes();
+    auto it = std::lower_bound(codes.begin(), codes.end(), code, [](const auto& entry, uint32_t c) { return entry.first < c; });
+    if (it == codes.end() || it->first != code) return std::nullopt;
+    return it->second;
+}
+
+// Whether an operand could give a limit finding, so that the label is built
+// only for those.
+bool may_break_limits(const pdf::Object& operand) {
+    switch (operand.kind) {
+        case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(operand.integer);
+        case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(operand.real);
+        case pdf::Kind::String: return operand.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Array:
+        case pdf::Kind::Dictionary: return true;
+        default: return false;
+    }
+}
+
+void insert_first_location(std::map<std::string, std::string>& map, std::string key, const std::string& location) {
+    map.try_emplace(std::move(key), location);
+}
+
+std::string join_names(const std::set<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += ", ";
+        out += "/";
+        out += name;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
+
+bool is_standard_rendering_intent(std::string_view intent) {
+    return intent == "AbsoluteColorimetric" || intent == "RelativeColorimetric" || intent == "Saturation" ||
+           intent == "Perceptual";
+}
+
+std::string shown_text_bytes(std::span<const pdf::Object> operands) {
+    std::string bytes;
+    std::vector<const pdf::Object*> pending;
+    for (size_t i = operands.size(); i-- > 0;) pending.push_back(&operands[i]);
+    while (!pending.empty()) {
+        const pdf::Object* value = pending.back();
+        pending.pop_back();
+        if (value->is_string()) {
+            bytes.append(value->bytes);
+        } else if (value->is_array()) {
+            for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+uint64_t run_hash(const FontTextRun& run) {
+    uint64_t h = std::hash<std::string>{}(run.bytes);
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
+    mix(run.object ? run.object->packed() * 2 + 1 : 0);
+    mix(run.inside_actual_text);
+    return h;
+}
+
+}  // namespace
+
+void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
+                                      const std::vector<MarkedContent>& marked_content) {
+    auto [it, added] = font_index.try_emplace(font.key, summary.font_uses.size());
+    if (added) {
+        FontUse use;
+        use.font = font.font;
+        use.render_mode = render_mode;
+        use.label = font.label;
+        use.key = font.key;
+        summary.font_uses.push_back(std::move(use));
+        run_index_.emplace_back();
+    }
+    FontUse& use = summary.font_uses[it->second];
+    if (render_mode != 3) use.shown_bytes.append(bytes);
+    FontTextRun run;
+    for (auto open = marked_content.rbegin(); open != marked_content.rend(); ++open) {
+        if (open->mcid) {
+            run.mcid = open->mcid;
+            break;
+        }
+    }
+    run.object = current_object;
+    run.bytes.assign(bytes);
+    run.inside_actual_text =
+        std::any_of(marked_content.begin(), marked_content.end(), [](const MarkedContent& m) { return m.has_actual_text; });
+
+    RunIndex& index = run_index_[it->second];
+    const uint64_t hash = run_hash(run);
+    if (index.slots.size() < 2 * (use.runs.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        index.slots.assign(std::max<size_t>(16, index.slots.size() * 2), 0);
+        const size_t mask = index.slots.size() - 1;
+        for (uint32_t position = 0; position < index.hashes.size(); ++position) {
+            size_t slot = index.hashes[position] & mask;
+            while (index.slots[slot] != 0) slot = (slot + 1) & mask;
+            index.slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = index.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = index.slots[slot] - 1;
+        if (index.hashes[position] == hash && use.runs[position] == run) return;
+    }
+    index.slots[slot] = uint32_t(use.runs.size()) + 1;
+    index.hashes.push_back(hash);
+    use.runs.push_back(std::move(run));
+}
+
+// The handlers of one stream's operations.
+struct OperationRunner {
+    ContentExecutor& executor;
+    const ExecutionFrame& frame;
+    ExecutionState& state;
+    ContentExecutionSummary& summary;
+
+    std::string operation_location(std::string_view op) const {
+        return frame.location + "/" + text::sanitize_utf8(op);
+    }
+
+    Result<void, PdfError> run(const Operation& operation, std::span<const pdf::Object> operands) {
+        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
+            const std::string label = operation_location(operation.op);
+            for (const pdf::Object& operand : operands)
+                collect_content_object_limit_findings(operand, frame.content_id, label, summary);
+        }
+        auto op = find_operator(operation.op);
+        if (!op) {
+            insert_first_location(summary.undefined_operators, text::sanitize_utf8(operation.op), frame.location);
+            return {};
+        }
+        return handle(*op, operation.op, operands);
+    }
+
+    static const pdf::Object* single_name(std::span<const pdf::Object> operands) {
+        return operands.size() == 1 && operands[0].is_name() ? &operands[0] : nullptr;
+    }
+
+    Result<void, PdfError> handle(Op op, std::string_view name, std::span<const pdf::Object> operands) {
+        GraphicsState& gs = state.current;
+        const bool colour = !frame.resources.colour_ignored;
+        switch (op) {
+            case Op::Other: return {};
+            case Op::q: return push_state(operands);
+            case Op::Q:
+                if (operands.empty() && !state.stack.empty()) {
+                    gs = std::move(state.stack.back());
+                    state.stack.pop_back();
+                }
+                return {};
+            case Op::StrokeGray:
+            case Op::StrokeCmyk:
+            case Op::StrokeRgb:
+            case Op::FillGray:
+            case Op::FillCmyk:
+            case Op::FillRgb: return device_colour(op);
+            case Op::StrokeSpace:
+            case Op::FillSpace: {
+                const pdf::Object* space = single_name(operands);
+                if (!colour || !space) return {};
+                TESSORA_TRY(selection, record_color_space(executor, frame, *space, operation_location(name)));
+                if (op == Op::StrokeSpace) {
+                    gs.stroke_color_set = true;
+                    gs.stroke_icc_cmyk = selection.is_icc_cmyk;
+                    gs.stroke_is_pattern = selection.is_pattern;
+                } else {
+                    gs.fill_color_set = true;
+                    gs.fill_icc_cmyk = selection.is_icc_cmyk;
+                    gs.fill_is_pattern = selection.is_pattern;
+                }
+                return {};
+            }
+            case Op::StrokeColourN:
+            case Op::FillColourN: {
+                const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
+                if (!colour || !pattern || operands.empty() || !operands.back().is_name()) return {};
+                const std::string_view pattern_name = operands.back().bytes;
+                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
+                if (!entry) return {};
+                return execute_pattern(executor, frame, state, *entry,
+                                       frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
+            }
+            case Op::Fill: return paint(operands, false, true);
+            case Op::Stroke: return paint(operands, true, false);
+            case Op::FillStroke: return paint(operands, true, true);
+            case Op::ShowText: return show_text(operands);
+            case Op::gs: return graphics_state(operands);
+            case Op::ri:
+                if (const pdf::Object* intent = single_name(operands)) {
+                    std::string text = text::sanitize_utf8(intent->bytes);
+                    if (!is_standard_rendering_intent(text))
+                        insert_first_location(summary.nonstandard_rendering_intents, std::move(text), frame.location);
+                }
+                return {};
+            case Op::Tf: return select_font(operands);
+            case Op::Tr:
+                if (operands.size() == 1 && operands[0].is_integer()) gs.render_mode = operands[0].integer;
+                return {};
+            case Op::sh: return shading(operands);
+            case Op::Do: {
+                const pdf::Object* xobject = single_name(operands);
+                if (!xobject) return {};
+                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes));
+                if (!entry) return {};
+                return execute_xobject(executor, frame, state, *entry, XObjectContext::Do,
+                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes));
+            }
+            case Op::BI:
+                if (operands.empty() && frame.resources.real_content)
+                    record_untagged_content(executor, frame, state, "inline image");
+                return {};
+            case Op::MarkedContent: return run_marked_content_operator(executor, frame, state, name, operands);
+        }
+        return {};
+    }
+
+    Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
+        if (!operands.empty()) return {};
+        if (state.stack.size() >= executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+        state.stack.push_back(state.current);
+        const size_t depth = state.stack.size();
+        if (depth > kGraphicsStateNestingLimit && !compact_full(summary.graphics_state_nesting))
+            push_compact(summary.graphics_state_nesting,
+                         {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
+        return {};
+    }
+
+    Result<void, PdfError> device_colour(Op op) {
+        GraphicsState& gs = state.current;
+        if (!frame.resources.colour_ignored) {
+            std::string_view default_name, device_name;
+            switch (op) {
+                case Op::StrokeGray:
+                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray"; break;
+                case Op::StrokeCmyk:
+                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK"; break;
+                default: default_name = "DefaultRGB", device_name = "DeviceRGB"; break;
+            }
+            TESSORA_TRY_VOID(record_default_color_space(executor, frame, default_name, device_name));
+        }
+        if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
+            gs.stroke_color_set = true;
+            gs.stroke_is_pattern = false;
+        } else {
+            gs.fill_color_set = true;
+            gs.fill_is_pattern = false;
+        }
+        return {};
+    }
+
+    Result<void, PdfError> paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
+        if (!operands.empty()) return {};
+        const GraphicsState& gs = state.current;
+        if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) summary.uses_default_color = true;
+        const bool overprinted_cmyk =
+            (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
+        if (overprinted_cmyk && gs.overprint_mode != 0 && !compact_full(summary.icc_cmyk_overprint))
+            push_compact(summary.icc_cmyk_overprint,
+                         {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
+                                            std::to_string(gs.overprint_mode) + " and enabled overprinting"});
+        if (frame.resources.real_content) record_untagged_content(executor, frame, state, "path painting");
+        return {};
+    }
+
+    Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
+        if (!state.current.fill_color_set) summary.uses_default_color = true;
+        const std::string bytes = shown_text_bytes(operands);
+        if (bytes.empty()) return {};
+        if (frame.resources.real_content) {
+            TESSORA_TRY_VOID(check_text_language(executor, frame, state));
+            record_untagged_content(executor, frame, state, "text");
+        }
+        if (!state.current.font) return {};
+        // The state may change while glyph procedures run; keep the font alive.
+        const std::shared_ptr<const SelectedFont> font = state.current.font;
+        executor.record_font_use(*font, state.current.render_mode, bytes, state.marked_content);
+        return execute_type3_glyphs(executor, frame, state, *font, bytes);
+    }
+
+    Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
+        const pdf::Object* name = single_name(operands);
+        if (!name) return {};
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes));
+        if (!entry) return {};
+        ResourceKey key = resource_key(*entry, frame.location + "/ExtGState");
+        TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
+        if (!resolved || !resolved->is_dictionary()) return {};
+        const pdf::Dictionary& dictionary = *resolved->dictionary;
+        // Equal uses tell the graphics inspection nothing new.
+        if (executor.extgstate_seen_.emplace(key, &dictionary).second)
+            summary.extgstate_uses.push_back(ExtGStateUse{*resolved, std::move(key)});
+        TESSORA_TRY(transparent, extgstate_has_transparency(executor, dictionary));
+        if (transparent) summary.transparent_pages.insert(executor.page_number);
+        GraphicsState& gs = state.current;
+        TESSORA_TRY(stroke_overprint, executor.resolver.boolean(dictionary, "OP"));
+        if (stroke_overprint) gs.stroke_overprint = *stroke_overprint;
+        TESSORA_TRY(fill_overprint, executor.resolver.boolean(dictionary, "op"));
+        if (fill_overprint) gs.fill_overprint = *fill_overprint;
+        TESSORA_TRY(mode, executor.resolver.integer(dictionary, "OPM"));
+        if (mode) gs.overprint_mode = *mode;
+        return {};
+    }
+
+    Result<void, PdfError> select_font(std::span<const pdf::Object> operands) {
+        GraphicsState& gs = state.current;
+        if (operands.size() != 2 || !operands[0].is_name()) {
+            gs.font.reset();
+            return {};
+        }
+        const std::string_view name = operands[0].bytes;
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Font, name));
+        if (!entry) {
+            gs.font.reset();
+            return {};
+        }
+        auto font = std::make_shared<SelectedFont>();
+        font->font = *entry;
+        if (entry->is_reference()) {
+            font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
+                          std::to_string(entry->reference.generation);
+        } else {
+            font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
+        }
+        font->key = resource_key(*entry, frame.location + "/Font");
+        gs.font = std::move(font);
+        return {};
+    }
+
+    Result<void, PdfError> shading(std::span<const pdf::Object> operands) {
+        const pdf::Object* name = single_name(operands);
+        if (frame.resources.colour_ignored || !name) return {};
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes));
+        if (!entry) return {};
+        TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
+        if (!resolved || !resolved->is_dictionary()) return {};
+        if (frame.resources.real_content) record_untagged_content(executor, frame, state, "shading");
+        if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
+            TESSORA_TRY_VOID(record_color_space(executor, frame, *space,
+                                                frame.location + "/Shading /" + text::sanitize_utf8(name->bytes)));
+        }
+        return {};
+    }
+};
+
+Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& contents, const ContentResources& resources,
+                                                         ExecutionState& state, const std::string& location,
+                                                         size_t depth, ContentRole role) {
+    DepthGuard guard(native_depth_, kNativeRecursionCap);
+    if (depth > context.limits.max_reference_depth || guard.exceeded()) return unexpected(resolver.depth_error());
+    const std::optional<PdfObjectId> id = stored_reference(&contents);
+    TESSORA_TRY(resolved, resolver.resolve(contents));
+    if (!resolved) return {};
+    if (resolved->is_array()) {
+        for (const pdf::Object& element : *resolved->array)
+            TESSORA_TRY_VOID(execute_contents(element, resources, state, location, depth + 1, role));
+        return {};
+    }
+    if (!resolved->is_stream()) return {};
+    return execute_stream(*resolved->stream, id, resources, state, location, depth, role);
+}
+
+Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
+                                                               const ContentResources& resources,
+                                                               ExecutionState& state, const std::string& location) {
+    const std::optional<PdfObjectId> id = stored_reference(&contents);
+    if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+    // Content reached along many paths multiplies work only when what starts
+    // it runs again itself; first runs are bounded by the decoded bytes.
+    if (parent.running_again) TESSORA_TRY_VOID(resolver.charge());
+    if (id) state.running.push_back(*id);
+    auto result = execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
+    if (id) state.running.pop_back();
+    return result;
+}
+
+Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
+    const pdf::Stream& stream, std::optional<PdfObjectId> id, ContentRole role) {
+    if (id) {
+        auto it = prepared_.find(*id);
+        if (it != prepared_.end()) return it->second;
+    }
+    // Page content runs once; appearances and nested content are often shared.
+    const bool keep = id && role != ContentRole::Page;
+    TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
+                                                    context.decoded_streams, keep));
+    std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
+    if (keep) prepared_.emplace(*id, prepared);
+    return prepared;
+}
+
+Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+                                                       const ContentResources& resources, ExecutionState& state,
+                                                       const std::string& location, size_t depth, ContentRole role) {
+    TESSORA_TRY(prepared, prepared_content(stream, id, role));
+    const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
+    ResourceLookup lookup(resolver, resources);
+    ExecutionFrame frame{resources, lookup, location, id, depth, running_again};
+
+    if (!prepared->images.empty()) {
+        const std::string image_location = location + "/inline image";
+        for (const InlineImage& image : prepared->images) {
+            if (!resources.colour_ignored && image.color_space) {
+                pdf::Object name = pdf::Object::make_name(*image.color_space);
+                TESSORA_TRY_VOID(record_color_space(*this, frame, name, image_location));
+            }
+            if (image.lzw_filter && !summary.lzw_inline_image) summary.lzw_inline_image = image_location;
+            if (image.pdfa2_forbidden_filter && !summary.pdfa2_forbidden_inline_filter)
+                summary.pdfa2_forbidden_inline_filter = image_location;
+            if (image.interpolate && !summary.interpolated_inline_image) summary.interpolated_inline_image = image_location;
+            if (image.intent) {
+                std::string intent = text::sanitize_utf8(*image.intent);
+                if (!is_standard_rendering_intent(intent))
+                    insert_first_location(summary.nonstandard_rendering_intents, std::move(intent), image_location);
+            }
+        }
+    }
+    if (!prepared->balanced) return {};
+    record_syntax_limit_facts(prepared->syntax_facts, id, location, summary);
+    if (!prepared->decoded) return {};
+
+    TESSORA_TRY_VOID(run_operations(*prepared, frame, state));
+
+    if (!lookup.inherited_names().empty())
+        push_compact(summary.inherited_page_resources,
+                     {id, location + " refers to resources inherited from its page: " + join_names(lookup.inherited_names())});
+    return {};
+}
+
+Result<void, PdfError> ContentExecutor::run_operations(const PreparedContent& prepared, const ExecutionFrame& frame,
+                                                       ExecutionState& state) {
+    OperationRunner runner{*this, frame, state, summary};
+    for (const Operation& operation : prepared.operations)
+        TESSORA_TRY_VOID(runner.run(operation, prepared.operands_of(operation)));
+    return {};
+}
+
+}  // namespace tessora::content_support

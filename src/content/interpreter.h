@@ -1,0 +1,167 @@
+// The content interpreter: runs /Contents values (a stream, an array of them,
+// or a reference to either) operation by operation under a resource context,
+// keeps the graphics-state stack, and records what each operator means for
+// the conformance rules into the content execution summary.
+#pragma once
+
+#include "base/result.h"
+#include "content/content_stream.h"
+#include "content/content_support.h"
+#include "content/resources.h"
+#include "core/error.h"
+#include "core/inspection_context.h"
+#include "core/marked_content.h"
+#include "core/resolver.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessora::content_support {
+
+// Graphics-state stacks deeper than this give a nesting finding at every q.
+inline constexpr size_t kGraphicsStateNestingLimit = 28;
+
+// A font selected by Tf.
+struct SelectedFont {
+    pdf::Object font;   // the resource entry as stored
+    std::string label;  // "font object {n} {g}" or "direct font /{name} in {loc}"
+    ResourceKey key;
+};
+
+struct GraphicsState {
+    // Shared: q copies the state, and a font selection never changes in place.
+    std::shared_ptr<const SelectedFont> font;
+    int64_t render_mode = 0;
+    int64_t overprint_mode = 0;
+    bool stroke_is_pattern = false;
+    bool fill_is_pattern = false;
+    bool stroke_overprint = false;
+    bool fill_overprint = false;
+    bool stroke_icc_cmyk = false;
+    bool fill_icc_cmyk = false;
+    bool stroke_color_set = false;
+    bool fill_color_set = false;
+};
+
+// One open BMC or BDC sequence.
+struct MarkedContent {
+    std::optional<int64_t> mcid;
+    bool has_actual_text = false;
+    bool has_lang = false;
+    bool is_artifact = false;
+    bool has_mcid = false;
+};
+
+// The state a page's streams share (a q in one stream may be matched by a Q
+// in the next); nested content may run on a copy.
+struct ExecutionState {
+    GraphicsState current;
+    std::vector<GraphicsState> stack;
+    std::vector<MarkedContent> marked_content;
+    // Forms, tiling patterns and glyph procedures whose content is running:
+    // the cycle guard of all nested content.
+    std::vector<PdfObjectId> running;
+};
+
+// Who started an execution: page and appearance content are bounded by their
+// decoded bytes; nested content can be reached along many paths.
+enum class ContentRole : uint8_t { Page, Appearance, Nested };
+
+// One execution of one content stream.
+struct ExecutionFrame {
+    const ContentResources& resources;
+    ResourceLookup& lookup;
+    const std::string& location;
+    std::optional<PdfObjectId> content_id;
+    size_t depth = 0;
+    // This content runs for the second or later time (or has no id to tell):
+    // whatever it starts again multiplies work and is charged.
+    bool running_again = false;
+};
+
+// Colour-space facts a selection reports back to the interpreter.
+struct ColourSelection {
+    bool is_pattern = false;
+    bool is_icc_cmyk = false;
+};
+
+struct ContentExecutor {
+    ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references)
+        : context(context), resolver(context.resolver()), marked_content_references(marked_content_references) {}
+
+    const InspectionContext& context;
+    Resolver resolver;
+    const MarkedContentReferences& marked_content_references;
+    ContentExecutionSummary summary;
+    std::optional<PdfObjectId> current_object;  // the page being executed
+    uint64_t page_number = 0;
+    std::vector<PdfObjectId> form_path;
+    std::map<ResourceKey, size_t> font_index;
+
+    // Runs one /Contents value: a stream, an array (each element one level
+    // deeper), or a reference to either.
+    Result<void, PdfError> execute_contents(const pdf::Object& contents, const ContentResources& resources,
+                                            ExecutionState& state, const std::string& location, size_t depth,
+                                            ContentRole role);
+
+    // The one road for content started from content: a form, a tiling
+    // pattern, a glyph procedure. One level deeper; content already running
+    // is skipped; a start from content that runs again is charged to the
+    // validation's step budget.
+    Result<void, PdfError> execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
+                                                  const ContentResources& resources, ExecutionState& state,
+                                                  const std::string& location);
+
+    // Records one text-showing operation of a font.
+    void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
+                         const std::vector<MarkedContent>& marked_content);
+
+private:
+    Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+                                          const ContentResources& resources, ExecutionState& state,
+                                          const std::string& location, size_t depth, ContentRole role);
+    Result<void, PdfError> run_operations(const PreparedContent& prepared, const ExecutionFrame& frame,
+                                          ExecutionState& state);
+    Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
+                                                                              std::optional<PdfObjectId> id,
+                                                                              ContentRole role);
+
+    // Content prepared once per validation, by object id. Page content runs
+    // once and is not kept; it may find what nested use prepared.
+    std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
+    // Ids whose content has run at least once.
+    std::unordered_set<PdfObjectId> executed_;
+    std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
+    // Per font use, its runs by hash. The font checks ask of a font's runs
+    // only whether some run shows a thing, so a run equal to an earlier run
+    // of the same font is not kept again.
+    struct RunIndex {
+        std::vector<uint64_t> hashes;  // of each kept run, by position
+        std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
+    };
+    std::vector<RunIndex> run_index_;
+    size_t native_depth_ = 0;
+
+    friend struct OperationRunner;
+};
+
+// The bytes of every string operand, arrays searched throughout.
+std::string shown_text_bytes(std::span<const pdf::Object> operands);
+
+// The 73 operators PDF 1.4 defines.
+bool is_pdf14_operator(std::string_view op);
+
+// AbsoluteColorimetric, RelativeColorimetric, Saturation and Perceptual.
+bool is_standard_rendering_intent(std::string_view intent);
+
+}  // namespace tessora::content_support

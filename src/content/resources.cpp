@@ -1,0 +1,69 @@
+#include "content/resources.h"
+
+#include "text/utf.h"
+
+namespace tessora::content_support {
+
+std::string_view category_key(ResourceCategory category) {
+    switch (category) {
+        case ResourceCategory::ColorSpace: return "ColorSpace";
+        case ResourceCategory::ExtGState: return "ExtGState";
+        case ResourceCategory::Font: return "Font";
+        case ResourceCategory::Pattern: return "Pattern";
+        case ResourceCategory::Properties: return "Properties";
+        case ResourceCategory::Shading: return "Shading";
+        case ResourceCategory::XObject: return "XObject";
+    }
+    return {};
+}
+
+Result<std::optional<pdf::Object>, PdfError> resource_once(const Resolver& resolver, const pdf::Dictionary* resources,
+                                                           ResourceCategory category, std::string_view name) {
+    if (!resources) return std::optional<pdf::Object>{};
+    TESSORA_TRY(dictionary, resolver.dictionary(*resources, category_key(category)));
+    if (!dictionary) return std::optional<pdf::Object>{};
+    if (const pdf::Object* entry = dictionary->find(name)) return std::optional<pdf::Object>(*entry);
+    return std::optional<pdf::Object>{};
+}
+
+Result<const pdf::Dictionary*, PdfError> ResourceLookup::category(Categories& cache, const pdf::Dictionary* resources,
+                                                                  ResourceCategory category) {
+    const size_t index = size_t(category);
+    if (!cache.resolved[index]) {
+        const pdf::Dictionary* dictionary = nullptr;
+        if (resources) {
+            TESSORA_TRY(found, resolver_.dictionary(*resources, category_key(category)));
+            dictionary = found;
+        }
+        cache.dictionaries[index] = dictionary;
+        cache.resolved[index] = true;
+    }
+    return cache.dictionaries[index];
+}
+
+Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_in(Categories& cache,
+                                                                     const pdf::Dictionary* resources,
+                                                                     ResourceCategory kind, std::string_view name) {
+    TESSORA_TRY(dictionary, category(cache, resources, kind));
+    if (!dictionary) return std::optional<pdf::Object>{};
+    if (const pdf::Object* entry = dictionary->find(name)) return std::optional<pdf::Object>(*entry);
+    return std::optional<pdf::Object>{};
+}
+
+Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCategory kind, std::string_view name) {
+    TESSORA_TRY(own, find_in(own_, context_.resources, kind, name));
+    if (own) {
+        if (context_.resources_inherited) inherited_names_.insert(text::sanitize_utf8(name));
+        return own;
+    }
+    TESSORA_TRY(page, find_in(page_, context_.page_resources, kind, name));
+    if (page) inherited_names_.insert(text::sanitize_utf8(name));
+    return page;
+}
+
+ResourceKey resource_key(const pdf::Object& entry, std::string text) {
+    if (entry.is_reference()) return ResourceKey::object(entry.reference);
+    return ResourceKey::text(std::move(text));
+}
+
+}  // namespace tessora::content_support

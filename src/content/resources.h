@@ -1,0 +1,75 @@
+// Resource lookup for content: the named entry in the resources in force, a
+// note of names found only in resources inherited from the page, and the key
+// under which each used resource is filed.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/resolver.h"
+#include "pdf/object.h"
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tessora::content_support {
+
+// The resource context of one content execution.
+struct ContentResources {
+    const pdf::Dictionary* resources = nullptr;       // of the content being executed
+    const pdf::Dictionary* page_resources = nullptr;  // the fallback of every lookup
+    bool resources_inherited = false;  // the resources in use came from the page tree, not the content itself
+    bool real_content = false;         // the tagging and text-language checks apply
+    bool colour_ignored = false;       // colour is not recorded (uncoloured glyphs and patterns)
+};
+
+enum class ResourceCategory : uint8_t { ColorSpace, ExtGState, Font, Pattern, Properties, Shading, XObject };
+inline constexpr size_t kResourceCategoryCount = 7;
+std::string_view category_key(ResourceCategory category);
+
+// The entry under `name` in the category dictionary of `resources`, as stored
+// (a reference stays a reference). A missing dictionary, category or name, or
+// a category that is not a dictionary, gives none; the only error is a
+// breached reference chain.
+Result<std::optional<pdf::Object>, PdfError> resource_once(const Resolver& resolver, const pdf::Dictionary* resources,
+                                                           ResourceCategory category, std::string_view name);
+
+// The lookups of one content stream: each category dictionary of its own and
+// of the page resources is resolved once, and the names found only through
+// inherited resources are collected for the stream's finding.
+class ResourceLookup {
+public:
+    ResourceLookup(const Resolver& resolver, const ContentResources& resources)
+        : resolver_(resolver), context_(resources) {}
+
+    // Own resources first, then the page resources.
+    Result<std::optional<pdf::Object>, PdfError> find(ResourceCategory category, std::string_view name);
+
+    // Lossy UTF-8 names, in byte order.
+    const std::set<std::string>& inherited_names() const { return inherited_names_; }
+
+private:
+    struct Categories {
+        std::array<const pdf::Dictionary*, kResourceCategoryCount> dictionaries{};
+        std::array<bool, kResourceCategoryCount> resolved{};
+    };
+    Result<const pdf::Dictionary*, PdfError> category(Categories& cache, const pdf::Dictionary* resources,
+                                                      ResourceCategory category);
+    Result<std::optional<pdf::Object>, PdfError> find_in(Categories& cache, const pdf::Dictionary* resources,
+                                                         ResourceCategory category, std::string_view name);
+
+    const Resolver& resolver_;
+    const ContentResources& context_;
+    Categories own_;
+    Categories page_;
+    std::set<std::string> inherited_names_;
+};
+
+// A reference is keyed by its object id; a direct entry by the text given
+// (the place where it was used).
+ResourceKey resource_key(const pdf::Object& entry, std::string text);
+
+}  // namespace tessora::content_support

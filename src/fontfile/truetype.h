@@ -1,0 +1,61 @@
+// The tolerant view of an embedded TrueType program that the font checks
+// read: the cmap subtables with their glyph lookups, the glyph count and the
+// horizontal metrics. A table that is missing or too short makes its fields
+// absent; only a face that does not parse at all gives no view.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tessora::fontfile {
+
+// One encoding record of the cmap table with its subtable's bytes (from the
+// subtable's start to the end of the cmap table; each format reads what it
+// declares and answers none past the end).
+struct TrueTypeCmapSubtable {
+    uint16_t platform_id = 0;
+    uint16_t encoding_id = 0;
+    std::optional<uint16_t> format;  // none when the subtable lies outside the table
+    std::string_view data;
+};
+
+// The cmap table: a version and numTables encoding records that all lie
+// inside the table, in table order.
+struct TrueTypeCmap {
+    std::vector<TrueTypeCmapSubtable> subtables;
+};
+
+// None when the table is shorter than its header or its records.
+std::optional<TrueTypeCmap> parse_truetype_cmap(std::string_view table);
+
+// The glyph a subtable of format 0, 2, 4, 6, 10, 12 or 13 gives the code;
+// none for every other format and for an unmapped code. A mapping to glyph 0
+// counts as unmapped in every format: glyph 0 is the missing glyph, so a code
+// that reaches it has no glyph of its own and a later subtable may still
+// answer for it.
+std::optional<uint16_t> truetype_cmap_lookup(const TrueTypeCmapSubtable& subtable, uint32_t code);
+
+// Borrows the program bytes it was parsed from.
+struct RawTrueType {
+    std::optional<uint16_t> number_of_h_metrics;
+    std::optional<uint32_t> glyph_count;
+    std::optional<uint16_t> units_per_em;
+    std::optional<TrueTypeCmap> cmap;
+    std::optional<std::string_view> hmtx;
+
+    // None when the bytes do not parse as a font file (face 0).
+    static std::optional<RawTrueType> parse(std::string_view program);
+
+    // The glyph of a Unicode or Macintosh code: the subtables of platform 0,
+    // platform 1 and platform 3 (except the Microsoft Symbol encoding 0) in
+    // table order; the first that finds a glyph decides.
+    std::optional<uint16_t> glyph_index(uint32_t code) const;
+
+    // The advance width of a glyph below the glyph count in font units;
+    // glyphs past the long metrics share the last advance.
+    std::optional<uint16_t> glyph_hor_advance(uint16_t glyph) const;
+};
+
+}  // namespace tessora::fontfile

@@ -1,0 +1,88 @@
+// The .notdef references of rendered codes: simple fonts through the glyph
+// names of their /Encoding, Type 0 fonts through the CIDs of their CMap.
+#include "fontfile/encodings.h"
+#include "fontfile/cmap.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+#include <algorithm>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr std::string_view kNotdefByteText = "references the .notdef glyph for a rendered byte";
+constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a rendered CID";
+constexpr std::string_view kNotdefOperatorText = "references the .notdef glyph from a PDF/UA-1 text showing operator";
+
+bool is_simple_kind(std::string_view subtype) {
+    return subtype == "TrueType" || subtype == "MMType1" || subtype == "Type1" || subtype == "Type3";
+}
+
+bool names_notdef(const font_encodings::SimpleFontEncoding& encoding, std::string_view bytes) {
+    for (char byte : bytes)
+        if (encoding.glyph_name(uint8_t(byte)) == ".notdef") return true;
+    return false;
+}
+
+bool decodes_to_cid_0(const CmapDecoder& decoder, std::string_view bytes) {
+    const auto cids = decoder.decode(bytes);
+    return cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end();
+}
+
+}  // namespace
+
+Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
+    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps);
+    if (auto known = cmap_decoders.find(encoding.reference); known != cmap_decoders.end()) return known->second;
+    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps));
+    cmap_decoders.emplace(encoding.reference, decoder);
+    return decoder;
+}
+
+Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
+    for (const auto& [key, use] : fonts) {
+        if (use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        if (is_simple_kind(use.subtype)) {
+            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            if (names_notdef(encoding, use.rendered_bytes))
+                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
+        } else if (use.subtype == "Type0") {
+            const pdf::Object* stored = font.find("Encoding");
+            if (!stored) continue;
+            TESSORA_TRY(decoder, cmap_decoder(*stored));
+            if (decodes_to_cid_0(decoder, use.rendered_bytes))
+                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+        }
+    }
+    return {};
+}
+
+// Every text-showing operation counts here, also those in rendering mode 3.
+Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
+    for (const auto& [key, use] : fonts) {
+        if (use.occurrences.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        bool found = false;
+        if (is_simple_kind(use.subtype)) {
+            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            for (const FontOccurrence& occurrence : use.occurrences)
+                if ((found = names_notdef(encoding, occurrence.bytes))) break;
+        } else if (use.subtype == "Type0") {
+            const pdf::Object* stored = font.find("Encoding");
+            if (!stored) continue;
+            TESSORA_TRY(decoder, cmap_decoder(*stored));
+            for (const FontOccurrence& occurrence : use.occurrences)
+                if ((found = decodes_to_cid_0(decoder, occurrence.bytes))) break;
+        }
+        if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(use.object_id, use.label, kNotdefOperatorText));
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,147 @@
+#include "fonts/truetype_font.h"
+
+#include "fontfile/encodings.h"
+#include "fontfile/truetype.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr std::string_view kNonSymbolicEncodingText =
+    "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
+
+bool is_unicode_compliant_name(std::string_view name) {
+    return name == ".notdef" || font_encodings::is_adobe_glyph_name(name) ||
+           font_encodings::is_symbol_glyph_name(name);
+}
+
+bool is_standard_truetype_encoding(std::optional<std::string_view> base) {
+    return base == "WinAnsiEncoding" || base == "MacRomanEncoding";
+}
+
+}  // namespace
+
+Result<bool, PdfError> is_symbolic_font(Scanner& scanner, const pdf::Dictionary* descriptor) {
+    if (!descriptor) return false;
+    TESSORA_TRY(flags, scanner.resolver.integer(*descriptor, "Flags"));
+    return flags && (*flags & 4) != 0;
+}
+
+Result<TrueTypeEncoding, PdfError> truetype_encoding(Scanner& scanner, const pdf::Dictionary& font) {
+    TESSORA_TRY(encoding, scanner.resolver.entry(font, "Encoding"));
+    TrueTypeEncoding result;
+    if (!encoding) return result;
+    if (encoding->is_name()) {
+        result.base_encoding = encoding->bytes;
+        return result;
+    }
+    if (!encoding->is_dictionary()) return result;
+    TESSORA_TRY(base, scanner.resolver.name(*encoding->dictionary, "BaseEncoding"));
+    result.base_encoding = base;
+    TESSORA_TRY(differences, scanner.resolver.entry(*encoding->dictionary, "Differences"));
+    result.has_differences = differences && !differences->is_null();
+    TESSORA_TRY(compliant, differences_are_unicode_compliant(scanner, font, *encoding->dictionary));
+    result.differences_compliant = compliant;
+    return result;
+}
+
+Result<bool, PdfError> differences_are_unicode_compliant(Scanner& scanner, const pdf::Dictionary& font,
+                                                         const pdf::Dictionary& encoding) {
+    TESSORA_TRY(differences, scanner.resolver.entry(encoding, "Differences"));
+    if (!differences || differences->is_null()) return true;
+    if (!differences->is_array() || differences->array->empty()) return false;
+    bool any_name = false;
+    for (const pdf::Object& stored : *differences->array) {
+        TESSORA_TRY(element, scanner.resolver.resolve(stored));
+        if (element && element->is_integer()) continue;
+        if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes)) return false;
+        any_name = true;
+    }
+    if (!any_name) return false;
+
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    if (!descriptor) return true;
+    TESSORA_TRY(program, scanner.resolver.stream(*descriptor, "FontFile2"));
+    if (!program) return true;
+    TESSORA_TRY(summary, truetype_cmap_summary(scanner, descriptor));
+    return summary && summary->has_microsoft_unicode;
+}
+
+Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(Scanner& scanner,
+                                                                           const pdf::Dictionary* descriptor) {
+    if (!descriptor) return std::optional<TrueTypeCmapSummary>{};
+    TESSORA_TRY(program, scanner.resolver.stream(*descriptor, "FontFile2"));
+    if (!program) return std::optional<TrueTypeCmapSummary>{};
+    if (auto known = scanner.truetype_cmaps.find(program); known != scanner.truetype_cmaps.end()) return known->second;
+
+    TESSORA_TRY(bytes, scanner.decode_font_stream(*program));
+    std::optional<TrueTypeCmapSummary> summary;
+    if (const auto font = fontfile::RawTrueType::parse(bytes); font && font->cmap) {
+        summary.emplace();
+        summary->subtable_count = font->cmap->subtables.size();
+        for (const auto& subtable : font->cmap->subtables) {
+            if (subtable.platform_id != 3) continue;
+            summary->has_microsoft_symbol |= subtable.encoding_id == 0;
+            summary->has_microsoft_unicode |= subtable.encoding_id == 1;
+        }
+    }
+    scanner.truetype_cmaps.emplace(program, summary);
+    return summary;
+}
+
+Result<void, PdfError> Scanner::inspect_truetype_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                      const std::string& label) {
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
+    TESSORA_TRY(encoding, truetype_encoding(*this, font));
+
+    if (symbolic) {
+        // An /Encoding dictionary with /Differences alone names no encoding.
+        if (encoding.base_encoding)
+            findings.truetype_symbolic_encoding.push_back(
+                font_failure(id, label, "is symbolic but specifies an /Encoding"));
+        TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
+        if (cmap && cmap->subtable_count != 1) {
+            const RuleFailure failure = font_failure(
+                id, label,
+                "is symbolic but its embedded TrueType program contains " + std::to_string(cmap->subtable_count) +
+                    " cmap subtables");
+            findings.truetype_symbolic_cmap_pdfa1.push_back(failure);
+            if (!cmap->has_microsoft_symbol) findings.truetype_symbolic_cmap.push_back(failure);
+        }
+        return {};
+    }
+
+    TESSORA_TRY(embedded, font_is_embedded(font));
+    TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
+    if (embedded && cmap) {
+        const char* suffix = nullptr;
+        if (cmap->has_microsoft_symbol && cmap->subtable_count <= 1) suffix = " including a Microsoft Symbol cmap";
+        else if (!cmap->has_microsoft_symbol && cmap->subtable_count == 0) suffix = " and no Microsoft Symbol cmap";
+        if (suffix)
+            findings.truetype_nonsymbolic_cmap.push_back(font_failure(
+                id, label,
+                "is non-symbolic but its embedded TrueType program has " + std::to_string(cmap->subtable_count) +
+                    " cmap subtables" + suffix));
+    }
+
+    const bool standard = is_standard_truetype_encoding(encoding.base_encoding);
+    const bool good = standard && (!encoding.has_differences || encoding.differences_compliant);
+    if (standard && !encoding.has_differences) {
+        // An unmodified standard encoding without a program has nothing to disagree with.
+        if (!embedded) return {};
+    } else {
+        findings.truetype_nonsymbolic_encoding_pdfa1.push_back(font_failure(id, label, kNonSymbolicEncodingText));
+        if (!good) findings.truetype_nonsymbolic_encoding.push_back(font_failure(id, label, kNonSymbolicEncodingText));
+    }
+    if (!(good && (!embedded || (cmap && cmap->has_microsoft_unicode))))
+        findings.truetype_nonsymbolic_encoding_pdfua1.push_back(font_failure(
+            id, label,
+            "is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding mapping to the Adobe "
+            "Glyph List and Microsoft Unicode cmap"));
+    return {};
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,106 @@
+// Presence and widths of the glyphs that rendered bytes select in embedded
+// simple TrueType fonts whose encoding the program can answer for.
+#include "fontfile/encodings.h"
+#include "fontfile/truetype.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/glyph_widths.h"
+#include "fonts/scanner.h"
+#include "fonts/truetype_font.h"
+
+#include <bitset>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr uint32_t kSymbolAreaStart = 0xF000;
+
+// A symbolic font's byte, through every Unicode, Macintosh and Microsoft
+// subtable in table order; the Microsoft Symbol subtable is asked for the
+// byte in the symbol area first.
+std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uint8_t byte) {
+    if (!program.cmap) return std::nullopt;
+    for (const auto& subtable : program.cmap->subtables) {
+        if (subtable.platform_id == 3 && subtable.encoding_id == 0) {
+            if (auto glyph = fontfile::truetype_cmap_lookup(subtable, kSymbolAreaStart + byte)) return glyph;
+        } else if (subtable.platform_id != 0 && subtable.platform_id != 1 && subtable.platform_id != 3) {
+            continue;
+        }
+        if (auto glyph = fontfile::truetype_cmap_lookup(subtable, byte)) return glyph;
+    }
+    return std::nullopt;
+}
+
+std::bitset<256> distinct_bytes(std::string_view bytes) {
+    std::bitset<256> present;
+    for (char byte : bytes) present.set(uint8_t(byte));
+    return present;
+}
+
+}  // namespace
+
+Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
+    for (const auto& [key, use] : fonts) {
+        if (!use.embedded || use.subtype != "TrueType" || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+        if (!descriptor) continue;
+        TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
+        TESSORA_TRY(encoding, truetype_encoding(*this, font));
+        // Only encodings the program's cmap can answer for are checked.
+        const bool checked =
+            symbolic ? !encoding.base_encoding
+                     : (encoding.base_encoding == "WinAnsiEncoding" || encoding.base_encoding == "MacRomanEncoding") &&
+                           (!encoding.has_differences || encoding.differences_compliant);
+        if (!checked) continue;
+
+        TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile2"));
+        if (!stream) continue;
+        TESSORA_TRY(bytes, decode_font_stream(*stream));
+        const auto program = fontfile::RawTrueType::parse(bytes);
+        if (!program) continue;
+        TESSORA_TRY(widths, dictionary_widths(resolver, font));
+        // The character of a byte comes from the base encoding alone: the
+        // differences have passed the name check above.
+        const auto base = symbolic ? std::nullopt
+                                   : font_encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
+
+        const std::bitset<256> rendered = distinct_bytes(use.rendered_bytes);
+        for (unsigned code = 0; code < 256; ++code) {
+            if (!rendered.test(code)) continue;
+            const uint8_t byte = uint8_t(code);
+            std::optional<uint16_t> glyph;
+            if (symbolic) {
+                glyph = symbolic_glyph(*program, byte);
+            } else if (const auto character = font_encodings::code_unicode(*base, byte)) {
+                glyph = program->glyph_index(*character);
+            }
+            // The cmap lookups never answer glyph 0, so a byte either reaches
+            // a glyph of its own or none at all.
+            if (!glyph) {
+                findings.notdef_glyph.push_back(
+                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+            }
+            if (!glyph || !program->glyph_count || *glyph >= *program->glyph_count) {
+                findings.truetype_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
+                continue;
+            }
+            if (!widths.present() || !program->units_per_em) continue;
+            const auto advance = program->glyph_hor_advance(*glyph);
+            if (!advance) continue;
+            TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+            if (!dictionary_width) continue;
+            const double program_width = double(*advance) * 1000.0 / double(*program->units_per_em);
+            if (widths_disagree(program_width, *dictionary_width))
+                findings.glyph_width.push_back(font_failure(
+                    use.object_id, use.label, width_mismatch_text(byte, program_width, "TrueType", *dictionary_width)));
+        }
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,134 @@
+// The /CharSet of Type 1 font subsets: it must exist, name exactly the
+// glyphs of the embedded program (PDF/UA-1), and name every glyph that
+// rendered bytes select.
+#include "fontfile/cff.h"
+#include "fontfile/encodings.h"
+#include "fontfile/type1.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+#include <algorithm>
+#include <bitset>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+// Six capital letters and a plus sign open the name of a subset.
+bool is_subset_font_name(std::string_view name) {
+    return name.size() >= 7 && name[6] == '+' &&
+           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The program of a subset: a /FontFile stream, else a Type1C /FontFile3 stream.
+struct SubsetProgram {
+    const pdf::Stream* stream = nullptr;
+    bool compact = false;  // a CFF program
+};
+
+Result<SubsetProgram, PdfError> subset_program(const Resolver& resolver, const pdf::Dictionary& descriptor) {
+    TESSORA_TRY(type1, resolver.stream(descriptor, "FontFile"));
+    if (type1) return SubsetProgram{type1, false};
+    TESSORA_TRY(compact, resolver.stream(descriptor, "FontFile3"));
+    if (!compact) return SubsetProgram{};
+    TESSORA_TRY(subtype, resolver.name(*compact->dictionary, "Subtype"));
+    if (subtype != "Type1C") return SubsetProgram{};
+    return SubsetProgram{compact, true};
+}
+
+Result<bool, PdfError> is_subset_font(const Resolver& resolver, const pdf::Dictionary& font) {
+    TESSORA_TRY(base_font, resolver.name(font, "BaseFont"));
+    return base_font && is_subset_font_name(*base_font);
+}
+
+}  // namespace
+
+Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                          const std::string& label) {
+    TESSORA_TRY(subset, is_subset_font(resolver, font));
+    if (!subset) return {};
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    std::optional<std::string_view> charset;
+    if (descriptor) {
+        TESSORA_TRY(stored, resolver.string(*descriptor, "CharSet"));
+        charset = stored;
+    }
+    if (!charset) {
+        findings.type1_subset_charset.push_back(
+            font_failure(id, label, "is a Type1 subset without a descriptor /CharSet string"));
+        return {};
+    }
+
+    TESSORA_TRY(program, subset_program(resolver, *descriptor));
+    if (!program.stream) return {};
+    TESSORA_TRY(valid, valid_font_program(program.compact ? "FontFile3" : "FontFile", *program.stream));
+    if (!valid) return {};
+    TESSORA_TRY(bytes, decode_font_stream(*program.stream));
+    std::set<std::string> program_names;
+    if (program.compact) {
+        const auto cff = fontfile::read_cff(bytes);
+        if (!cff) return {};
+        program_names = fontfile::type1c_program_char_names(*cff);
+    } else {
+        program_names = fontfile::type1_program_char_names(bytes);
+    }
+    std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
+    program_names.erase(".notdef");
+    charset_names.erase(".notdef");
+    if (program_names.empty()) return {};
+    const bool same = std::equal(program_names.begin(), program_names.end(), charset_names.begin(),
+                                 charset_names.end());
+    if (!same)
+        findings.type1_charset_pdfua1.push_back(
+            font_failure(id, label, "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
+    return {};
+}
+
+Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
+    for (const auto& [key, use] : fonts) {
+        if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(subset, is_subset_font(resolver, font));
+        if (!subset) continue;
+        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+        if (!descriptor) continue;
+        TESSORA_TRY(charset, resolver.string(*descriptor, "CharSet"));
+        if (!charset) continue;  // reported at the font's first sight
+        const std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
+
+        TESSORA_TRY(program, subset_program(resolver, *descriptor));
+        bool fails = !program.stream;
+        if (program.stream) {
+            TESSORA_TRY(bytes, decode_font_stream(*program.stream));
+            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            std::set<std::string> program_names;
+            std::optional<fontfile::CffProgram> cff;
+            if (program.compact) {
+                cff = fontfile::read_cff(bytes);
+                fails = !cff;
+            } else {
+                program_names = fontfile::type1_program_char_names(bytes);
+                fails = program_names.empty();
+            }
+            std::bitset<256> rendered;
+            for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
+            for (unsigned code = 0; code < 256 && !fails; ++code) {
+                if (!rendered.test(code)) continue;
+                const auto name = encoding.glyph_name(uint8_t(code));
+                if (!name) continue;
+                // A name the program lacks is not the /CharSet's concern.
+                const bool in_program = program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value()
+                                                        : program_names.contains(std::string(*name));
+                fails = in_program && !charset_names.contains(*name);
+            }
+        }
+        if (fails)
+            findings.type1_subset_charset.push_back(font_failure(
+                use.object_id, use.label, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

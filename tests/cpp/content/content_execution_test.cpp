@@ -1,0 +1,400 @@
+// Page content execution over small documents: snippets of content and the
+// summary fields they fill, the page walk, decoding limits and resources.
+#include "content/content_support.h"
+
+#include "core/page_tree.h"
+#include "pdf/reader.h"
+#include "support/doc_builder.h"
+#include "support/inspection_context.h"
+#include "support/pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessora::content_support {
+namespace {
+
+using test_support::TestInspection;
+
+// A document read from written bytes, with its page list.
+struct LoadedPdf {
+    pdf::Document document;
+    std::vector<page_tree::PageEntry> pages;
+};
+
+LoadedPdf load(const test::PdfWriter& writer) {
+    auto loaded = pdf::load(writer.shared());
+    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
+    LoadedPdf pdf{std::move(*loaded), {}};
+    auto catalog = catalog::resolve_catalog(pdf.document, SafetyLimits{});
+    EXPECT_TRUE(catalog && *catalog);
+    auto pages = page_tree::collect_pages(pdf.document, *(*catalog)->dictionary, SafetyLimits{});
+    EXPECT_TRUE(pages);
+    pdf.pages = std::move(*pages);
+    return pdf;
+}
+
+Result<ContentExecutionSummary, PdfError> execute(const LoadedPdf& pdf, SafetyLimits limits = {}) {
+    TestInspection inspection(limits, pdf.pages);
+    return execute_content(inspection.context(pdf.document), {});
+}
+
+// The resources every snippet page has: a font by reference and a direct one,
+// graphics states, and a shading.
+constexpr std::string_view kResources =
+    "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+    " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> >> /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
+
+// Catalog 1, pages 2, one page 3 with `page_entries`, content stream 4.
+test::PdfWriter one_page(std::string_view content, std::string_view page_entries,
+                         const std::function<void(test::PdfWriter&)>& more = {}) {
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + std::string(page_entries) + " >>");
+    w.add_stream(4, "", content);
+    w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    w.add_object(11, "<< /Type /ExtGState /CA 0.5 /OP true /op true /OPM 1 >>");
+    if (more) more(w);
+    w.finish_table("/Root 1 0 R");
+    return w;
+}
+
+std::string id_text(const std::optional<PdfObjectId>& id) {
+    if (!id) return "-";
+    return std::to_string(id->object_number) + " " + std::to_string(id->generation);
+}
+
+// Every filled field of the summary as one line each: "field: value".
+std::string digest(const ContentExecutionSummary& s) {
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    auto list = [&](const char* name, const std::vector<RuleFailure>& findings) {
+        for (const RuleFailure& f : findings) line(std::string(name) + ": [" + id_text(f.object_id) + "] " + f.message);
+    };
+    for (const auto& [op, location] : s.undefined_operators) line("operator " + op + " @ " + location);
+    list("nesting", s.graphics_state_nesting);
+    list("integer", s.integer_range);
+    list("real1", s.real_range_pdfa1);
+    list("minimum", s.real_minimum);
+    list("name", s.name_length);
+    list("string1", s.string_length_pdfa1);
+    list("string2", s.string_length_pdfa2);
+    list("inherited", s.inherited_page_resources);
+    list("overprint", s.icc_cmyk_overprint);
+    if (s.lzw_inline_image) line("lzw @ " + *s.lzw_inline_image);
+    if (s.pdfa2_forbidden_inline_filter) line("forbidden filter @ " + *s.pdfa2_forbidden_inline_filter);
+    if (s.interpolated_inline_image) line("interpolated @ " + *s.interpolated_inline_image);
+    for (const auto& [intent, location] : s.nonstandard_rendering_intents) line("intent " + intent + " @ " + location);
+    for (const FontUse& f : s.font_uses) {
+        std::string runs;
+        for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
+        line("font " + f.label + " mode " + std::to_string(f.render_mode) + " shown '" + f.shown_bytes + "' runs " + runs);
+    }
+    for (const ExtGStateUse& u : s.extgstate_uses)
+        line("gs " + (u.key.is_object() ? id_text(u.key.object_id()) : u.key.text_key()));
+    for (uint64_t page : s.transparent_pages) line("transparent page " + std::to_string(page));
+    if (s.uses_default_color) line("default colour");
+    if (s.hex_string_odd) line("hex odd");
+    if (s.hex_string_invalid) line("hex invalid");
+    if (s.has_page_annotations) line("annotations");
+    if (s.has_widget_annotations) line("widgets");
+    if (s.has_actions) line("actions");
+    return out;
+}
+
+std::string repeat(std::string_view piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(ContentSnippets, FillTheSummary) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string expected;
+    };
+    const std::string tiny = "0.000000000000000000000000000000000000001";
+    const std::vector<Case> cases = {
+        {"painting after setting colour", "0 g 0 0 10 10 re f", ""},
+        {"painting with the initial colour", "0 0 10 10 re f", "default colour\n"},
+        {"stroke colour set in the same page", "0 g 0 G 0 0 10 10 re S", ""},
+        {"Q restores the colour flag", "q 1 0 0 rg Q 0 0 10 10 re f", "default colour\n"},
+        {"Q on an empty stack is ignored", "1 g Q 0 0 10 10 re f", ""},
+        {"CS sets the stroke colour", "/DeviceGray CS 0 0 10 10 re S", ""},
+        {"paint operator with operands is no paint", "0 0 10 10 re 1 f", ""},
+        {"28 nested q", repeat("q ", 28), ""},
+        {"29 nested q", repeat("q ", 29), "nesting: [-] page 1 reaches graphics-state nesting depth 29\n"},
+        {"each q at the limit adds one, kept compact", repeat("q ", 29) + repeat("Q q ", 500) + "q q",
+         "nesting: [-] page 1 reaches graphics-state nesting depth 29\n"
+         "nesting: [-] page 1 reaches graphics-state nesting depth 30\n"},
+        {"q with operands does nothing", repeat("1 q ", 40), ""},
+        {"operators outside PDF 1.4, first location", "Foo BX Foo EX Bar",
+         "operator Bar @ page 1\noperator Foo @ page 1\n"},
+        {"d0 and d1 are not operators of their own", "0 0 d0 1 0 0 0 10 10 d1", ""},
+        {"exponent words are operators", "1e-39 w",
+         "operator 1e-39 @ page 1\nminimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"},
+        {"no references in content", "0 g 1 0 R", "operator R @ page 1\n"},
+        {"+.5 is a number, 1.2.3 an operator", "+.5 w 1.2.3", "operator 1.2.3 @ page 1\n"},
+        {"non-UTF-8 operator bytes", "\xFF\xFE", "operator \xEF\xBF\xBD\xEF\xBF\xBD @ page 1\n"},
+        {"integer beyond 32 bits", "2147483648 0 m",
+         "integer: [4 0] page 1/m contains integer value 2147483648 outside the PDF/A range\n"},
+        {"integer at the edge", "-2147483648 2147483647 m", ""},
+        {"integer beyond 64 bits becomes a real", "99999999999999999999 w",
+         "real1: [4 0] page 1/w contains real value 100000000000000000000 outside the PDF/A-1 range\n"},
+        {"real beyond the float range", "1" + std::string(50, '0') + ".0 w",
+         "real1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
+        {"real in an array operand", "[(a) -32767.5] TJ",
+         "real1: [4 0] page 1/TJ contains real value -32767.5 outside the PDF/A-1 range\ndefault colour\n"},
+        {"long name", "/" + std::string(128, 'n') + " gs",
+         "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
+        {"long literal string", "0 g (" + std::string(32768, 'x') + ") Tj",
+         "string2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
+         "string2: [4 0] page 1/Tj contains a string of 32768 bytes\n"},
+        {"odd hex string", "0 g <A0B> Tj", "hex odd\n"},
+        {"invalid hex string: flag set, stream not run", "<A0 G1> Tj Foo", "hex invalid\n"},
+        {"dictionary is no hex string", "/P << /A 1 >> BDC EMC", ""},
+        {"stray ) stops the decoder", "Foo ) Bar", ""},
+        {"braces stop the decoder", "{ Foo }", ""},
+        {"a stray > stops the decoder", "Foo > Bar", ""},
+        {"a bad #-escape is kept in the name", "/F#G1 12 Tf", ""},
+        {"unbalanced: not run, inline images kept", "BI /F /LZW ID x EI Foo (open",
+         "lzw @ page 1/inline image\nforbidden filter @ page 1/inline image\n"},
+        {"inline image facts", "BI /CS /DeviceRGB /I true /Intent /Bogus ID x EI",
+         "interpolated @ page 1/inline image\nintent Bogus @ page 1/inline image\n"},
+        {"inline image without EI runs to the end", "BI ID data Foo", ""},
+        {"rendering intents", "/Perceptual ri /Bogus ri /Bogus ri", "intent Bogus @ page 1\n"},
+        {"font by reference", "0 g /F1 12 Tf (abc) Tj", "font font object 10 0 mode 0 shown 'abc' runs abc@3 0\n"},
+        {"invisible first use", "0 g /F1 12 Tf 3 Tr (abc) Tj 0 Tr (d) Tj",
+         "font font object 10 0 mode 3 shown 'd' runs abc@3 0|d@3 0\n"},
+        {"direct font and every showing operator", "0 g /F2 12 Tf [(a) 5 (b)] TJ (c) ' 1 2 (d) \"",
+         "font direct font /F2 in page 1 mode 0 shown 'abcd' runs ab@3 0|c@3 0|d@3 0\n"},
+        {"a run equal to an earlier one is kept once", "0 g /F1 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
+         "font font object 10 0 mode 0 shown 'abaa' runs a@3 0|b@3 0\n"},
+        {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 shown 'a' runs a@3 0\ndefault colour\n"},
+        {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
+        {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
+        {"Tf needs two operands", "0 g /F1 Tf (x) Tj", ""},
+        {"q keeps the font", "0 g /F1 12 Tf q /F2 1 Tf Q (x) Tj", "font font object 10 0 mode 0 shown 'x' runs x@3 0\n"},
+        {"graphics states, equal uses once", "/GS1 gs /GS1 gs /GS2 gs /Missing gs", "gs 11 0\ngs page 1/ExtGState\n"},
+        {"shading with a colour space", "/Sh1 sh", ""},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf = load(one_page(c.content, "/Resources " + std::string(kResources)));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.name << ": " << summary.error().to_string();
+        EXPECT_EQ(digest(*summary), c.expected) << c.name;
+    }
+}
+
+TEST(ContentResources, InheritedFromThePageTree) {
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources " + std::string(kResources) + " >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    w.add_stream(4, "", "0 g /GS1 gs /F1 1 Tf (a) Tj /Missing gs");
+    // Own resources that lack F1: nothing is found and nothing reported.
+    w.add_object(5, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents 6 0 R >>");
+    w.add_stream(6, "", "0 g /F1 1 Tf (b) Tj");
+    w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    w.add_object(11, "<< /Type /ExtGState >>");
+    w.finish_table("/Root 1 0 R");
+    LoadedPdf pdf = load(w);
+    auto summary = execute(pdf);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary),
+              "inherited: [4 0] page 1 refers to resources inherited from its page: /F1, /GS1\n"
+              "font font object 10 0 mode 0 shown 'a' runs a@3 0\n"
+              "gs 11 0\n");
+}
+
+TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
+    // The page's own /Resources is a stream: the parent's are not consulted.
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources " + std::string(kResources) + " >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 5 0 R >>");
+    w.add_stream(4, "", "0 g /F1 1 Tf (a) Tj");
+    w.add_stream(5, "/Font << /F1 10 0 R >>", "");
+    w.add_object(10, "<< /Type /Font >>");
+    w.finish_table("/Root 1 0 R");
+    auto summary = execute(load(w));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary), "");
+}
+
+TEST(ContentResources, DirectFontsAreKeyedByPlace) {
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources " + std::string(kResources) + " >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 7 0 R >>");
+    w.add_object(5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 7 0 R >>");
+    w.add_stream(4, "", "0 g /F2 1 Tf (a) Tj");
+    w.add_object(7, std::string(kResources));
+    w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    w.add_object(11, "<< /Type /ExtGState >>");
+    w.finish_table("/Root 1 0 R");
+    auto summary = execute(load(w));
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->font_uses.size(), 2u);
+    EXPECT_EQ(summary->font_uses[0].key, ResourceKey::text("page 1/Font"));
+    EXPECT_EQ(summary->font_uses[1].key, ResourceKey::text("page 2/Font"));
+    EXPECT_EQ(summary->font_uses[1].label, "direct font /F2 in page 2");
+}
+
+TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {
+    struct Case {
+        std::string name;
+        std::string page_entries;
+        std::string objects;  // object 5
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty /Annots", "/Annots []", "null", ""},
+        {"/Annots not an array", "/Annots << /A 1 >>", "null", ""},
+        {"widget with /A null and /AA", "/Annots [null 5 0 R]", "<< /Subtype /Widget /A null /AA << /E 1 >> >>",
+         "annotations\nwidgets\nactions\n"},
+        {"/A null alone", "/Annots [5 0 R]", "<< /Subtype /Link /A null >>", "annotations\n"},
+        {"/A on a link", "/Annots 6 0 R", "<< /Subtype /Link /A << /S /URI >> >>", "annotations\nactions\n"},
+        {"page /AA", "/AA << /O 1 >>", "null", "actions\n"},
+        {"page /AA null", "/AA null", "null", ""},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf = load(one_page("0 g", c.page_entries, [&](test::PdfWriter& w) {
+            w.add_object(5, c.objects);
+            w.add_object(6, "[5 0 R]");
+        }));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(digest(*summary), c.expected) << c.name;
+    }
+}
+
+TEST(PageWalk, DirectPageHasNoCurrentObject) {
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [<< /Type /Page /Contents 4 0 R /Resources " + std::string(kResources) +
+                        " >>] /Count 1 >>");
+    w.add_stream(4, "", "0 g /F1 1 Tf (a) Tj");
+    w.add_object(10, "<< /Type /Font >>");
+    w.add_object(11, "<< >>");
+    w.finish_table("/Root 1 0 R");
+    auto summary = execute(load(w));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary), "font font object 10 0 mode 0 shown 'a' runs a@-\n");
+}
+
+TEST(PageWalk, PageThatIsNoDictionaryEndsTheRun) {
+    LoadedPdf pdf = load(one_page("0 g", ""));
+    pdf.pages = {page_tree::PageEntry::indirect({4, 0})};
+    auto summary = execute(pdf);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error(), PdfError::unexpected_type(kPageNotDictionary));
+}
+
+TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
+    LoadedPdf pdf = load(one_page("", "", [](test::PdfWriter& w) {
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
+        w.add_stream(5, "", repeat("q ", 28) + "0 g");
+        w.add_stream(6, "", "q 0 0 1 1 re f");
+    }));
+    auto summary = execute(pdf);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary), "nesting: [-] page 1 reaches graphics-state nesting depth 29\n");
+}
+
+TEST(ContentDecoding, CountsEachStreamOnceAndHonoursTheLimits) {
+    // Two pages share stream 4 (10 bytes); page 2 adds stream 6 (5 bytes).
+    auto writer = [] {
+        test::PdfWriter w;
+        w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        w.add_object(5, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 6 0 R] >>");
+        w.add_stream(4, "", "0 g 1 0 m");
+        w.add_stream(6, "", "Foo  ");
+        w.finish_table("/Root 1 0 R");
+        return w;
+    };
+    LoadedPdf pdf = load(writer());
+    {
+        TestInspection inspection({}, pdf.pages);
+        auto summary = execute_content(inspection.context(pdf.document), {});
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(inspection.decoded_streams.total_content(), 14u);
+        EXPECT_EQ(summary->undefined_operators.at("Foo"), "page 2");
+    }
+    SafetyLimits total;
+    total.max_total_decoded_content_size = 13;
+    EXPECT_EQ(execute(pdf, total).error(), PdfError::total_content_too_large(13));
+    total.max_total_decoded_content_size = 14;
+    EXPECT_TRUE(execute(pdf, total));
+    SafetyLimits single;
+    single.max_decoded_stream_size = 8;
+    EXPECT_EQ(execute(pdf, single).error(), PdfError::content_stream_too_large(8));
+}
+
+TEST(ContentDecoding, FiltersAndBrokenFilters) {
+    LoadedPdf pdf = load(one_page("", "", [](test::PdfWriter& w) {
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
+        w.add_stream(5, "/Filter /FlateDecode", test::flate_compress("Deflated"));
+        w.add_stream(6, "/Filter /FlateDecode", "Stored");  // not Flate data: the stored bytes run
+    }));
+    auto summary = execute(pdf);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(digest(*summary), "operator Deflated @ page 1\noperator Stored @ page 1\n");
+
+    SafetyLimits limits;
+    limits.max_decoded_stream_size = 7;  // "Deflated" decodes to 8 bytes
+    EXPECT_EQ(execute(pdf, limits).error(), PdfError::content_stream_too_large(7));
+}
+
+TEST(ContentDepth, NestingStopsWithTheDepthError) {
+    // A q flood reaches the graphics-state stack limit.
+    LoadedPdf flood = load(one_page(repeat("q ", 300), ""));
+    EXPECT_EQ(execute(flood).error(), PdfError::reference_depth_exceeded(256));
+
+    // /Contents arrays count one level each.
+    LoadedPdf arrays = load(one_page("", "", [](test::PdfWriter& w) {
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [[[4 0 R]]] >>");
+    }));
+    SafetyLimits shallow;
+    shallow.max_reference_depth = 2;
+    EXPECT_EQ(execute(arrays, shallow).error(), PdfError::reference_depth_exceeded(2));
+    shallow.max_reference_depth = 3;
+    EXPECT_TRUE(execute(arrays, shallow));
+
+    // Arrays nested past the native cap end with the depth error whatever the
+    // caller allows.
+    pdf::Document doc;
+    pdf::Object contents = doc.stream(doc.make_dictionary({}), doc.store_bytes("0 g"));
+    contents = test_support::add_object(doc, 4, contents);
+    for (int i = 0; i < 2000; ++i) contents = doc.array({contents});
+    pdf::Object page = test_support::add_object(
+        doc, 3, doc.dictionary({{"Type", doc.name("Page")}, {"Contents", contents}}));
+    test_support::finish_document(doc);
+    SafetyLimits deep;
+    deep.max_reference_depth = 1000000;
+    TestInspection inspection(deep, {page_tree::PageEntry::indirect(page.reference)});
+    EXPECT_EQ(execute_content(inspection.context(doc), {}).error(), PdfError::reference_depth_exceeded(1000000));
+}
+
+TEST(ContentDepth, HostileFloodsStayLinear) {
+    // Megabytes of openers and operands: the decoder refuses unbalanced
+    // bytes, operands pile up without an operator, and nothing crashes.
+    for (const std::string& content : {repeat("[", 1 << 20), repeat("<<", 1 << 19), repeat("1 ", 1 << 19),
+                                       repeat("BI ", 1 << 18), "BI ID " + repeat("E", 1 << 20)}) {
+        LoadedPdf pdf = load(one_page(content, ""));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(digest(*summary), "");
+    }
+}
+
+}  // namespace
+}  // namespace tessora::content_support

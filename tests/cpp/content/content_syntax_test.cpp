@@ -1,0 +1,219 @@
+// The byte-level content scans: tokens, names, inline images, balance, the
+// raw value limits, the d0/d1 rewrite and the printing of reals.
+#include "content/content_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessora::content_support {
+namespace {
+
+std::shared_ptr<const std::string> shared(std::string bytes) { return std::make_shared<const std::string>(std::move(bytes)); }
+
+std::string describe_tokens(std::string_view bytes) {
+    std::string out;
+    size_t p = 0;
+    while (auto token = next_content_token(bytes, p)) {
+        if (!out.empty()) out += " ";
+        switch (token->kind) {
+            case ContentTokenKind::Name: out += "N:" + token->bytes; break;
+            case ContentTokenKind::Word: out += "W:" + token->bytes; break;
+            case ContentTokenKind::ArrayStart: out += "["; break;
+            case ContentTokenKind::ArrayEnd: out += "]"; break;
+            case ContentTokenKind::Other: out += "O:" + std::string(bytes.substr(token->start, token->end - token->start)); break;
+        }
+        p = token->end;
+    }
+    return out;
+}
+
+TEST(ContentTokens, SplitsContentAsWritten) {
+    struct Case {
+        std::string bytes;
+        std::string tokens;
+    };
+    const std::vector<Case> cases = {
+        {"1e-39 +.5 1.2.3 Tj", "W:1e-39 W:+.5 W:1.2.3 W:Tj"},
+        {"/F1 12 Tf", "N:F1 W:12 W:Tf"},
+        {"(a (b) \\) c) Tj", "O:(a (b) \\) c) W:Tj"},
+        {"(unclosed", "O:(unclosed"},
+        {") > { }", "O:) O:> O:{ O:}"},
+        {"<< /A 1 >>", "O:<< N:A W:1 O:> O:>"},
+        {"<A0B> <unterminated", "O:<A0B> O:<unterminated"},
+        {"[1 2]TJ", "[ W:1 W:2 ] W:TJ"},
+        {"% comment\rq % another\nQ %end", "W:q W:Q"},
+        {"/A#20B /#+F /bad#G1 /end#4", "N:A B N:\x0F N:bad#G1 N:end#4"},
+        {"\xFF\xFE op", "W:\xFF\xFE W:op"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe_tokens(c.bytes), c.tokens) << c.bytes;
+}
+
+TEST(ContentTokens, DecodesNameEscapes) {
+    EXPECT_EQ(decode_pdf_name("A#42C"), "ABC");
+    EXPECT_EQ(decode_pdf_name("#+F"), std::string("\x0F"));
+    EXPECT_EQ(decode_pdf_name("#4"), "#4");
+    EXPECT_EQ(decode_pdf_name("#G1x"), "#G1x");
+    EXPECT_EQ(decode_pdf_name("##41"), "#A");
+}
+
+TEST(InlineImages, AreCutOutAndExamined) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string content;  // after the cut
+        std::vector<InlineImage> images;
+    };
+    InlineImage lzw_and_forbidden;
+    lzw_and_forbidden.lzw_filter = true;
+    lzw_and_forbidden.pdfa2_forbidden_filter = true;
+    InlineImage jpx;
+    jpx.pdfa2_forbidden_filter = true;
+    InlineImage described;
+    described.color_space = "DeviceRGB";
+    described.intent = "Bogus";
+    described.interpolate = true;
+    InlineImage plain;
+
+    const std::vector<Case> cases = {
+        {"no image", "q 1 0 0 1 0 0 cm Q", "q 1 0 0 1 0 0 cm Q", {}},
+        {"filter array", "q BI /F [/AHx /LZW] ID xx EI Q", "q BI  Q", {lzw_and_forbidden}},
+        {"nested filter array", "BI /Filter [[/JPXDecode]] ID x EI", " BI ", {jpx}},
+        {"single filter", "BI /F /JPXDecode ID x EI", " BI ", {jpx}},
+        {"allowed filters", "BI /F [/Fl /DCT /A85] ID x EI", " BI ", {plain}},
+        {"keys in long form", "BI /ColorSpace /DeviceRGB /Intent /Bogus /Interpolate true ID x EI", " BI ", {described}},
+        {"short keys", "BI /CS /DeviceRGB /Intent /Bogus /I true ID x EI", " BI ", {described}},
+        {"false interpolation", "BI /I false ID x EI", " BI ", {plain}},
+        {"EI inside data", "BI ID aEIb EIx EI Q", " BI  Q", {plain}},
+        {"EI at the end", "BI ID data EI", " BI ", {plain}},
+        {"no EI", "q BI ID data without end", "q BI ", {plain}},
+        {"no ID", "q BI /W 1", "q BI /W 1", {}},
+        {"inside an array", "[BI ID x EI]", "[BI ID x EI]", {}},
+        {"BI in a string", "(BI ID x EI) Tj", "(BI ID x EI) Tj", {}},
+        {"two images", "BI /F /LZW ID a EI BI ID b EI", " BI  BI ", {lzw_and_forbidden, plain}},
+        {"data with delimiters", "BI ID (((( EI Q", " BI  Q", {plain}},
+    };
+    for (const Case& c : cases) {
+        auto input = shared(c.bytes);
+        InlineImageTokenization cut = tokenize_inline_images(input);
+        EXPECT_EQ(*cut.content, c.content) << c.name;
+        EXPECT_EQ(cut.images, c.images) << c.name;
+        if (c.images.empty()) {
+            EXPECT_EQ(cut.content, input) << c.name << ": no copy without an image";
+        }
+    }
+}
+
+TEST(InlineImages, KnowsThePdfA2Filters) {
+    for (const char* name : {"AHx", "A85", "Fl", "RL", "CCF", "DCT", "ASCIIHexDecode", "ASCII85Decode", "FlateDecode",
+                             "RunLengthDecode", "CCITTFaxDecode", "DCTDecode"})
+        EXPECT_TRUE(is_pdfa2_inline_filter(name)) << name;
+    for (const char* name : {"LZW", "LZWDecode", "JBIG2Decode", "JPXDecode", "Crypt", "fl", ""})
+        EXPECT_FALSE(is_pdfa2_inline_filter(name)) << name;
+}
+
+TEST(ContentBalance, RefusesWhatDoesNotClose) {
+    struct Case {
+        std::string bytes;
+        bool balanced;
+    };
+    const std::vector<Case> cases = {
+        {"q 1 0 0 1 0 0 cm Q", true},
+        {"[(a) 1 (b)] TJ", true},
+        {"/P << /MCID 0 >> BDC EMC", true},
+        {"(a (nested) \\( b) Tj", true},
+        {"<414243> Tj", true},
+        {"{ } > )", true},
+        {"% only a comment (", true},
+        {"[ % open [", false},
+        {"(unclosed", false},
+        {"<4142", false},
+        {"1 <", false},
+        {"<< /A 1", false},
+        {">>", false},
+        {"]", false},
+        {"[[1] 2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
+}
+
+TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        SyntaxLimitFacts facts;
+    };
+    auto facts = [](auto fill) {
+        SyntaxLimitFacts f;
+        fill(f);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"odd hex", "<A0B> Tj", facts([](auto& f) { f.hex_string_odd = true; })},
+        {"invalid hex", "<A0 G1> Tj", facts([](auto& f) { f.hex_string_invalid = true; })},
+        {"NUL counts in hex", std::string("<A0\0> Tj", 8), facts([](auto& f) { f.hex_string_invalid = true; f.hex_string_odd = true; })},
+        {"dictionary is no hex", "<< /A 1 >> BDC", {}},
+        {"hex in a comment", "% <A0B>\n", {}},
+        {"unterminated hex", "<ABC", facts([](auto& f) { f.hex_string_odd = true; })},
+        {"tiny real", "1e-39 w", facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
+        {"tiny negative real", "-1.5E-40 w",
+         facts([](auto& f) { f.real_minimum_values = {"-0.00000000000000000000000000000000000000015"}; })},
+        {"plain tiny real", "0.000000000000000000000000000000000000001 w",
+         facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
+        {"zero", "0.0 0e0 w", {}},
+        {"the minimum itself", "1.175e-38 w", {}},
+        {"below double range", "1e-400 w", {}},
+        {"signed", "+1e-39 w", facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
+        {"two signs", "+-1e-39 w", {}},
+        {"tiny real in a string", "(1e-39) Tj", {}},
+        {"first two distinct", "1e-39 1e-39 2e-39 3e-39 w",
+         facts([](auto& f) {
+             f.real_minimum_values = {"0.000000000000000000000000000000000000001", "0.000000000000000000000000000000000000002"};
+         })},
+        {"long name", "/" + std::string(128, 'a') + " gs", facts([](auto& f) { f.long_name_lengths = {128}; })},
+        {"name of 127", "/" + std::string(127, 'a') + " gs", {}},
+        {"escapes shorten names", "/" + std::string(125, 'a') + "#41#42 gs", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inspect_content_syntax_limits(c.bytes), c.facts) << c.name;
+}
+
+TEST(ContentSyntaxLimits, MeasuresLiteralStringsAsWritten) {
+    auto literal = [](size_t length) { return "(" + std::string(length, 'x') + ") Tj"; };
+    SyntaxLimitFacts at_65535 = inspect_content_syntax_limits(literal(65535));
+    EXPECT_FALSE(at_65535.literal_over_65535);
+    EXPECT_TRUE(at_65535.literal_over_32767);
+    SyntaxLimitFacts at_65536 = inspect_content_syntax_limits(literal(65536));
+    EXPECT_TRUE(at_65536.literal_over_65535);
+    EXPECT_TRUE(at_65536.literal_over_32767);
+    EXPECT_FALSE(inspect_content_syntax_limits(literal(32767)).literal_over_32767);
+    // An escape counts as the two bytes written.
+    std::string escaped = "(" + std::string(32766, 'x') + "\\n) Tj";
+    EXPECT_TRUE(inspect_content_syntax_limits(escaped).literal_over_32767);
+}
+
+TEST(DigitSuffixedOperators, BecomeN) {
+    auto rewritten = [](std::string bytes) { return *normalize_digit_suffixed_operators(shared(std::move(bytes))); };
+    EXPECT_EQ(rewritten("0 0 d0"), "0 0 n");
+    EXPECT_EQ(rewritten("1 0 0 0 10 10 d1 0 0 m"), "1 0 0 0 10 10 n 0 0 m");
+    EXPECT_EQ(rewritten("(d0) Tj /d1 gs d01"), "(d0) Tj /d1 gs d01");
+    auto input = shared("q Q");
+    EXPECT_EQ(normalize_digit_suffixed_operators(input), input);
+}
+
+TEST(PlainDecimal, PrintsShortestWithoutExponent) {
+    EXPECT_EQ(plain_decimal(1e-39), "0.000000000000000000000000000000000000001");
+    EXPECT_EQ(plain_decimal(0.5), "0.5");
+    EXPECT_EQ(plain_decimal(-0.0), "-0");
+    EXPECT_EQ(plain_decimal(40000.0f), "40000");
+    EXPECT_EQ(plain_decimal(32767.5f), "32767.5");
+    EXPECT_EQ(plain_decimal(1e20f), "100000000000000000000");
+    EXPECT_EQ(plain_decimal(std::numeric_limits<float>::infinity()), "inf");
+    EXPECT_EQ(plain_decimal(-std::numeric_limits<float>::infinity()), "-inf");
+    EXPECT_EQ(plain_decimal(123.25), "123.25");
+}
+
+}  // namespace
+}  // namespace tessora::content_support

@@ -1,0 +1,85 @@
+// Resource lookup: category dictionaries as stored or referenced, the page
+// resources as fallback, the names found only through inheritance, and keys.
+#include "content/resources.h"
+
+#include "support/doc_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace tessora::content_support {
+namespace {
+
+using test_support::add_object;
+using test_support::integer;
+using test_support::ref;
+
+struct ResourceFixture {
+    ResourceFixture() {
+        font = add_object(doc, 10, doc.dictionary({{"Type", doc.name("Font")}}));
+        pdf::Object fonts = add_object(doc, 11, doc.dictionary({{"F1", font}}));
+        own = doc.dictionary({{"Font", fonts}, {"XObject", integer(3)}, {"Shading", ref(12)}}).dictionary;
+        add_object(doc, 12, ref(12));  // a reference that loops
+        page = doc.dictionary({{"Font", doc.dictionary({{"F2", doc.dictionary({})}, {"F\xFF", font}})},
+                               {"ExtGState", doc.dictionary({{"G1", integer(1)}})}})
+                   .dictionary;
+        test_support::finish_document(doc);
+    }
+
+    pdf::Document doc;
+    pdf::Object font;
+    const pdf::Dictionary* own = nullptr;
+    const pdf::Dictionary* page = nullptr;
+    SafetyLimits limits;
+    StepBudget budget{limits.max_object_count};
+    Resolver resolver{doc, limits, budget};
+};
+
+TEST(ResourceOnce, FindsEntriesAsStored) {
+    ResourceFixture f;
+    EXPECT_EQ(resource_once(f.resolver, f.own, ResourceCategory::Font, "F1").value(), f.font);
+    EXPECT_EQ(resource_once(f.resolver, f.own, ResourceCategory::Font, "F9").value(), std::nullopt);
+    EXPECT_EQ(resource_once(f.resolver, f.own, ResourceCategory::XObject, "X").value(), std::nullopt);
+    EXPECT_EQ(resource_once(f.resolver, f.own, ResourceCategory::Pattern, "P").value(), std::nullopt);
+    EXPECT_EQ(resource_once(f.resolver, nullptr, ResourceCategory::Font, "F1").value(), std::nullopt);
+    EXPECT_EQ(resource_once(f.resolver, f.own, ResourceCategory::Shading, "S").error(),
+              PdfError::reference_depth_exceeded(f.limits.max_reference_depth));
+}
+
+TEST(ResourceLookup, FallsBackToThePageAndNotesInheritedNames) {
+    struct Case {
+        const char* name;
+        bool own_resources;  // false: the content has no resources of its own
+        bool inherited;
+        ResourceCategory category;
+        std::string resource;
+        bool found;
+        std::set<std::string> noted;
+    };
+    const std::vector<Case> cases = {
+        {"own resources", true, false, ResourceCategory::Font, "F1", true, {}},
+        {"own resources inherited from the page tree", true, true, ResourceCategory::Font, "F1", true, {"F1"}},
+        {"missing from own, found in the page's", true, false, ResourceCategory::Font, "F2", true, {"F2"}},
+        {"names are kept as lossy UTF-8", true, false, ResourceCategory::Font, "F\xFF", true, {"F\xEF\xBF\xBD"}},
+        {"another category of the page", true, false, ResourceCategory::ExtGState, "G1", true, {"G1"}},
+        {"nowhere", true, false, ResourceCategory::Font, "F9", false, {}},
+        {"no resources of its own", false, false, ResourceCategory::Font, "F2", true, {"F2"}},
+    };
+    for (const Case& c : cases) {
+        ResourceFixture f;
+        ContentResources resources{c.own_resources ? f.own : nullptr, f.page, c.inherited, true, false};
+        ResourceLookup lookup(f.resolver, resources);
+        auto entry = lookup.find(c.category, c.resource);
+        ASSERT_TRUE(entry) << c.name;
+        EXPECT_EQ(entry->has_value(), c.found) << c.name;
+        EXPECT_EQ(lookup.inherited_names(), c.noted) << c.name;
+    }
+}
+
+TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
+    EXPECT_EQ(resource_key(ref(7, 1), "page 1/Font"), ResourceKey::object({7, 1}));
+    pdf::Document doc;
+    EXPECT_EQ(resource_key(doc.dictionary({}), "page 2/Font"), ResourceKey::text("page 2/Font"));
+}
+
+}  // namespace
+}  // namespace tessora::content_support

@@ -1,0 +1,84 @@
+// The font findings through the rule rows that read them.
+#include "cpp/fontfile/truetype_builder.h"
+#include "cpp/fonts/font_test_support.h"
+#include "cpp/fonts/object_text.h"
+#include "cpp/fonts/type1_program_builder.h"
+#include "inspection/pipeline.h"
+#include "rules/font_rules.h"
+#include "rules/pdfua_structure_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace tessora::font_embedding {
+namespace {
+
+using test_fonts::add_text_object;
+using test_fonts::add_text_stream;
+using test_fonts::indirect_use;
+
+std::set<std::string> rule_ids(const std::vector<ValidationFailure>& failures) {
+    std::set<std::string> ids;
+    for (const ValidationFailure& failure : failures) ids.insert(failure.rule_id);
+    return ids;
+}
+
+TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
+    pdf::Document doc;
+    // 5: TrueType showing a code without a glyph and a glyph of another width.
+    add_text_stream(doc, 7, "<< >>",
+                    test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, 500}));
+    add_text_object(doc, 6, "<< /Type /FontDescriptor /Flags 32 /FontFile2 7 0 R >>");
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /TrueType /BaseFont /T /Encoding /WinAnsiEncoding "
+                            "/FirstChar 65 /LastChar 66 /Widths [400 500] /FontDescriptor 6 0 R >>");
+    // 14: symbolic TrueType with an /Encoding and two cmap subtables.
+    add_text_stream(doc, 16, "<< >>",
+                    test_fonts::truetype_face({{1, 0, test_fonts::cmap_format_0({{0x41, 1}})},
+                                               {3, 1, test_fonts::cmap_format_4({{0x41, 1}})}},
+                                              2, {0, 500}));
+    add_text_object(doc, 15, "<< /Type /FontDescriptor /Flags 4 /FontFile2 16 0 R >>");
+    add_text_object(doc, 14, "<< /Type /Font /Subtype /TrueType /BaseFont /S /Encoding /WinAnsiEncoding "
+                             "/FirstChar 65 /LastChar 65 /Widths [500] /FontDescriptor 15 0 R >>");
+    // 8: Type 0 font with a CMap outside the predefined set; 10: an embedded CMap with a large CID.
+    add_text_object(doc, 8, "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Foo-H >>");
+    add_text_stream(doc, 10, "<< /CMapName /Big >>", "1 begincidchar <01> 70000 endcidchar");
+    // 11: Type 1 subset whose /CharSet omits a glyph it renders; the program names .notdef for byte 68.
+    add_text_stream(doc, 13, "<< >>", test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 500}}));
+    add_text_object(doc, 12, "<< /Type /FontDescriptor /Flags 32 /CharSet (/A) /FontFile 13 0 R >>");
+    add_text_object(doc, 11, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+S /FirstChar 65 /LastChar 66 "
+                             "/Widths [500 500] /Encoding << /Differences [68 /.notdef] >> /FontDescriptor 12 0 R >>");
+    test_support::finish_document(doc);
+
+    content_support::FontTextRun notdef_run;
+    notdef_run.bytes = "ABCD";
+    auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "AB"), indirect_use(8, 0, "A"),
+                                                   indirect_use(11, 0, "ABCD", {notdef_run}), indirect_use(14)});
+    ASSERT_TRUE(summary);
+
+    std::vector<ValidationFailure> pdfa1;
+    font_rules::validate_font_dictionaries(ValidationProfile::PdfA1b, *summary, pdfa1);
+    // PDF/A-1 wants every CMap but Identity embedded, /Foo-H included.
+    const std::set<std::string> expected = {
+        "PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001",
+        "PDFA1B-TRUETYPE-GLYPH-PRESENCE-001",    "PDFA1B-TRUETYPE-GLYPH-WIDTH-001",
+        "PDFA1B-CMAP-MAX-CID-001",               "PDFA1B-TYPE1-SUBSET-CHARSET-001",
+        "PDFA1B-TYPE1-GLYPH-PRESENCE-001",       "PDFA1B-CMAP-EMBEDDING-001"};
+    EXPECT_EQ(rule_ids(pdfa1), expected);
+
+    InspectionSummary inspections;
+    inspections.fonts = *summary;
+    std::vector<ValidationFailure> pdfua;
+    pdfua_structure_rules::validate_structure_content_fonts(inspections, pdfua);
+    const std::set<std::string> ua = rule_ids(pdfua);
+    for (const char* id : {"PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001", "PDFUA1-FONT-GLYPH-PRESENCE-001",
+                           "PDFUA1-FONT-GLYPH-WIDTH-001", "PDFUA1-CMAP-EMBEDDING-001", "PDFUA1-FONT-TYPE1-CHARSET-001",
+                           "PDFUA1-NOTDEF-GLYPH-001"})
+        EXPECT_TRUE(ua.contains(id)) << id;
+    // Only a subtable count other than one without a Microsoft Symbol subtable fails the symbolic cmap rule.
+    EXPECT_TRUE(ua.contains("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001"));
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding

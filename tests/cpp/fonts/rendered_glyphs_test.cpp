@@ -1,0 +1,235 @@
+#include "cpp/fontfile/truetype_builder.h"
+#include "cpp/fonts/font_test_support.h"
+#include "cpp/fonts/object_text.h"
+#include "cpp/fonts/type1_program_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessora::font_embedding {
+namespace {
+
+using test_fonts::add_text_object;
+using test_fonts::add_text_stream;
+using test_fonts::indirect_use;
+using test_fonts::inspect_fonts;
+
+// The messages of a list, each without the label of font 5.
+std::vector<std::string> texts(const std::vector<RuleFailure>& list) {
+    const std::string label = "font object 5 0 ";
+    std::vector<std::string> out;
+    for (const RuleFailure& failure : list) {
+        EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
+        out.push_back(failure.message.starts_with(label) ? failure.message.substr(label.size()) : failure.message);
+    }
+    return out;
+}
+
+const std::string kNotdefByte = "references the .notdef glyph for a rendered byte";
+
+// Font 5, descriptor 6 and the program 7 under `program_key`.
+pdf::Document simple_font_document(const std::string& subtype, const std::string& font_entries, int flags,
+                                   const std::string& program_key, const std::string& program) {
+    pdf::Document doc;
+    add_text_stream(doc, 7, "<< >>", program);
+    add_text_object(doc, 6,
+                    "<< /Type /FontDescriptor /Flags " + std::to_string(flags) + " /" + program_key + " 7 0 R >>");
+    add_text_object(doc, 5,
+                    "<< /Type /Font /Subtype /" + subtype + " /BaseFont /F /FontDescriptor 6 0 R " + font_entries +
+                        " >>");
+    test_support::finish_document(doc);
+    return doc;
+}
+
+TEST(RenderedTrueTypeGlyphs, MissingGlyphsAndWidthMismatches) {
+    // A and B map to glyphs 1 and 2, C to nothing, D to glyph 5 past the glyph count.
+    const std::string program = test_fonts::truetype_face(
+        {{3, 1, test_fonts::cmap_format_4({{0x41, 1}, {0x42, 2}, {0x44, 5}})}}, 3, {1000, 500, 602});
+    const pdf::Document doc = simple_font_document(
+        "TrueType", "/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 67 /Widths [500 600 700]", 32, "FontFile2",
+        program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABCDDCBA")});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(texts(summary->notdef_glyph), std::vector<std::string>{kNotdefByte});
+    const std::vector<std::string> presence = {"has no embedded TrueType glyph for rendered byte 67",
+                                               "has no embedded TrueType glyph for rendered byte 68"};
+    EXPECT_EQ(texts(summary->truetype_glyph_presence), presence);
+    EXPECT_EQ(texts(summary->glyph_width),
+              std::vector<std::string>{
+                  "has rendered byte 66 width 602.000 in its embedded TrueType program but 600.000 in /Widths"});
+}
+
+TEST(RenderedTrueTypeGlyphs, WidthsWithinOneUnitAgree) {
+    struct Case {
+        uint16_t advance;  // of 10000 units per em
+        const char* widths;
+        std::vector<std::string> findings;
+    };
+    const std::vector<Case> cases = {
+        {5009, "[500]", {}},
+        {5012, "[500]", {"has rendered byte 65 width 501.200 in its embedded TrueType program but 500.000 in /Widths"}},
+        {5012, "[500.5]", {}},
+        {5012, "[/x]", {}},  // no number in /Widths: nothing to compare
+    };
+    for (const Case& c : cases) {
+        const std::string program =
+            test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, c.advance}, 10000);
+        const pdf::Document doc = simple_font_document(
+            "TrueType", std::string("/Encoding /MacRomanEncoding /FirstChar 65 /LastChar 65 /Widths ") + c.widths, 32,
+            "FontFile2", program);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "A")});
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(texts(summary->glyph_width), c.findings) << c.advance << " " << c.widths;
+    }
+}
+
+TEST(RenderedTrueTypeGlyphs, SymbolicFontsAskTheSymbolAreaFirst) {
+    const std::string program = test_fonts::truetype_face(
+        {{3, 0, test_fonts::cmap_format_4({{0xF041, 1}})}, {1, 0, test_fonts::cmap_format_0({{0x42, 2}})}}, 3,
+        {0, 500, 500});
+    const pdf::Document doc =
+        simple_font_document("TrueType", "/FirstChar 65 /LastChar 67 /Widths [500 500 500]", 4, "FontFile2", program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABC")});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(texts(summary->truetype_glyph_presence),
+              std::vector<std::string>{"has no embedded TrueType glyph for rendered byte 67"});
+    EXPECT_EQ(texts(summary->notdef_glyph), std::vector<std::string>{kNotdefByte});
+    EXPECT_TRUE(summary->glyph_width.empty());
+}
+
+TEST(RenderedTrueTypeGlyphs, EncodingsTheProgramCannotAnswerForAreNotChecked) {
+    const std::string program = test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, 9});
+    for (const std::string entries : {"/Encoding /MacExpertEncoding", "/Encoding << /Differences [66 /uniXYZ] >>",
+                                      "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [66 /uniXYZ] >>"}) {
+        const pdf::Document doc = simple_font_document("TrueType", entries, 32, "FontFile2", program);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "BC")});
+        ASSERT_TRUE(summary) << entries;
+        EXPECT_TRUE(summary->truetype_glyph_presence.empty()) << entries;
+    }
+}
+
+TEST(RenderedType1Glyphs, NotdefPresenceAndWidths) {
+    const std::string program = test_fonts::type1_program(
+        {{".notdef", 250}, {"A", 500}, {"B", 300}, {"F", 700, "-|"}});
+    const pdf::Document doc = simple_font_document(
+        "Type1", "/Encoding << /Differences [67 /C /.notdef] >> /FirstChar 65 /LastChar 70 /Widths [500 400 0 0 0 700]",
+        32, "FontFile", program);
+    // A through the program's StandardEncoding; C is not in the program; D is
+    // .notdef by /Differences; E is not in the program; F's charstring starts
+    // with an operator the readers do not take, so it is neither named nor measured.
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABCDEF")});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(texts(summary->notdef_glyph), std::vector<std::string>{kNotdefByte});
+    const std::vector<std::string> presence = {"has no embedded Type1 glyph for rendered byte 67",
+                                               "has no embedded Type1 glyph for rendered byte 69",
+                                               "has no embedded Type1 glyph for rendered byte 70"};
+    EXPECT_EQ(texts(summary->type1_glyph_presence), presence);
+    const std::vector<std::string> widths = {
+        "has rendered byte 66 width 300.000 in its embedded Type1 program but 400.000 in /Widths",
+        "has rendered byte 68 width 250.000 in its embedded Type1 program but 0.000 in /Widths",
+        "has rendered byte 70 width 0.000 in its embedded Type1 program but 700.000 in /Widths"};
+    EXPECT_EQ(texts(summary->glyph_width), widths);
+}
+
+TEST(RenderedType1Glyphs, CodesOutsideWidthsCompareAgainstZero) {
+    const std::string program = test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 0}});
+    const pdf::Document doc = simple_font_document("Type1", "/FirstChar 66 /LastChar 66 /Widths [0]", 32, "FontFile",
+                                                   program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "AB")});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(texts(summary->glyph_width),
+              std::vector<std::string>{
+                  "has rendered byte 65 width 500.000 in its embedded Type1 program but 0.000 in /Widths"});
+}
+
+TEST(NotdefGlyphs, CidZeroAndPdfUaOperationsInEveryRenderingMode) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>");
+    add_text_object(doc, 8,
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                    "/Encoding << /Differences [65 /.notdef] >> >>");
+    test_support::finish_document(doc);
+    content_support::FontTextRun first;
+    first.bytes = std::string("\0\x01", 2);
+    content_support::FontTextRun second;
+    second.bytes = std::string("\0\0", 2);
+    content_support::FontTextRun invisible;
+    invisible.bytes = "A";
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, std::string("\0\x01\0\0", 4), {first, second}),
+                                       indirect_use(8, 3, "", {invisible})});
+    ASSERT_TRUE(summary);
+    const std::vector<RuleFailure> notdef = {
+        {PdfObjectId{5, 0}, "font object 5 0 references the .notdef glyph for a rendered CID"}};
+    EXPECT_EQ(summary->notdef_glyph, notdef);
+    const std::vector<RuleFailure> pdfua = {
+        {PdfObjectId{5, 0}, "font object 5 0 references the .notdef glyph from a PDF/UA-1 text showing operator"},
+        {PdfObjectId{8, 0}, "font object 8 0 references the .notdef glyph from a PDF/UA-1 text showing operator"}};
+    EXPECT_EQ(summary->notdef_glyph_pdfua1, pdfua);
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Glyph name to width from the "C code ; WX width ; N name ;" lines of an AFM file.
+std::map<std::string, int> afm_widths(const std::string& afm) {
+    std::map<std::string, int> widths;
+    std::istringstream lines(afm);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t wx = line.find("WX ");
+        const size_t n = line.find("; N ");
+        if (!line.starts_with("C ") || wx == std::string::npos || n == std::string::npos) continue;
+        const size_t name_end = line.find(' ', n + 4);
+        widths[line.substr(n + 4, name_end - (n + 4))] = std::stoi(line.substr(wx + 3));
+    }
+    return widths;
+}
+
+TEST(RenderedType1Glyphs, AnInstalledUrwFontMatchesItsMetricsFile) {
+    const std::string base = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular";
+    const auto program = read_file(base + ".t1");
+    const auto afm = read_file(base + ".afm");
+    if (!program || !afm) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    const auto metrics = afm_widths(*afm);
+    std::string widths = "[";
+    for (const char* name : {"e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"})
+        widths += std::to_string(metrics.at(name)) + " ";
+    widths += "]";
+    const pdf::Document doc = simple_font_document(
+        "Type1", "/Encoding /WinAnsiEncoding /FirstChar 101 /LastChar 111 /Widths " + widths, 32, "FontFile", *program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "Hello")});
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->unembedded_fonts.empty());
+    EXPECT_TRUE(summary->notdef_glyph.empty());
+    EXPECT_TRUE(summary->type1_glyph_presence.empty());
+    // H lies before /FirstChar, so its program width is compared against 0.
+    EXPECT_EQ(texts(summary->glyph_width),
+              std::vector<std::string>{"has rendered byte 72 width " + std::to_string(metrics.at("H")) +
+                                       ".000 in its embedded Type1 program but 0.000 in /Widths"});
+}
+
+TEST(RenderedTrueTypeGlyphs, AnInstalledDejaVuFontHasEveryGlyph) {
+    const auto program = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!program) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const pdf::Document doc = simple_font_document(
+        "TrueType", "/Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255",
+        32, "FontFile2", *program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "Hello \xE9\x80")});
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->truetype_glyph_presence.empty());
+    EXPECT_TRUE(summary->notdef_glyph.empty());
+    EXPECT_TRUE(summary->truetype_nonsymbolic_encoding_pdfua1.empty());
+    EXPECT_TRUE(summary->truetype_nonsymbolic_cmap.empty());
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding
