@@ -3,6 +3,7 @@
 # and the pytest suites against the freshly built extension module.
 #   scripts/test.sh             normal build in build/
 #   scripts/test.sh --sanitize  ASan + UBSan build in build-sanitize/
+# With CI=true a compiler warning fails the build.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$ROOT"
@@ -12,6 +13,12 @@ extra=()
 if [ "${1:-}" = "--sanitize" ]; then
     build_dir=build-sanitize
     extra=(-DTESSORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTESSORA_BUILD_BENCH=OFF)
+fi
+
+if [ "${CI:-}" = true ]; then
+    extra+=(-DTESSORA_WERROR=ON)
+else
+    extra+=(-DTESSORA_WERROR=OFF)
 fi
 
 PY="$VENV/bin/python"

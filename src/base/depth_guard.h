@@ -8,17 +8,24 @@ namespace tessora {
 
 // Native recursion never goes deeper than this, whatever a caller sets as
 // max_reference_depth: a recursive walk stops here with the same error as a
-// breached reference depth. The deepest frame measured (tests/cpp/base) keeps
-// 512 levels well inside the smallest thread stack that CPython gives a thread.
+// breached reference depth. Stack per level, measured in an optimised build
+// (tests/cpp/{metadata,fonts}/native_stack_test.cpp): the Type 0 descendant
+// chain of the font inspection 1047 bytes, the RDF grammar walk 781 (three
+// frames per level), the raw parser's dictionaries 704, the filter walk 352.
+// The deepest walk at the cap thus takes about 520 KiB, inside a 1 MiB thread
+// stack; a recursion whose level costs more than about 1.5 KiB needs a lower
+// cap or an explicit stack. An unoptimised build under AddressSanitizer takes
+// three to five times as much per level (3.7 KiB for the RDF walk).
 inline constexpr size_t kNativeRecursionCap = 512;
 
 // Holds one level of `depth` for as long as it lives. The walk passes the same
 // counter to the guard of every frame; `exceeded()` is true once the frame is
 // deeper than `limit` or than the fixed cap, and the walk then answers with
-// the reference-depth error instead of descending.
+// the reference-depth error instead of descending. Walks whose depth no limit
+// of their own bounds leave out `limit` and meet the fixed cap alone.
 class [[nodiscard]] DepthGuard {
 public:
-    DepthGuard(size_t& depth, size_t limit) : depth_(depth) {
+    explicit DepthGuard(size_t& depth, size_t limit = kNativeRecursionCap) : depth_(depth) {
         ++depth_;
         exceeded_ = depth_ > limit || depth_ > kNativeRecursionCap;
     }

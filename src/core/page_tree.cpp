@@ -1,5 +1,6 @@
 #include "core/page_tree.h"
 
+#include "base/step_budget.h"
 #include "core/object_resolution.h"
 
 #include <unordered_set>
@@ -42,7 +43,8 @@ struct PendingKids {
 
 class PageWalk {
 public:
-    PageWalk(const pdf::Document& doc, const SafetyLimits& limits) : doc_(doc), limits_(limits) {}
+    PageWalk(const pdf::Document& doc, const SafetyLimits& limits)
+        : doc_(doc), limits_(limits), visited_nodes_(limits.max_object_count) {}
 
     Result<std::vector<PageEntry>, PdfError> run(pdf::Object pages_value) {
         TESSORA_TRY_VOID(visit(pages_value, 0));
@@ -65,8 +67,8 @@ private:
     Result<void, PdfError> visit(pdf::Object value, size_t depth) {
         if (depth >= limits_.max_reference_depth)
             return unexpected(PdfError::reference_depth_exceeded(limits_.max_reference_depth));
-        if (++visited_nodes_ > limits_.max_object_count)
-            return unexpected(PdfError::object_count_exceeded(visited_nodes_, limits_.max_object_count));
+        if (!visited_nodes_.charge())
+            return unexpected(PdfError::object_count_exceeded(visited_nodes_.used(), visited_nodes_.limit()));
         if (!value.is_reference()) return visit_node(value, depth, std::nullopt);
         const PdfObjectId id = value.reference;
         if (!path_.insert(id).second)
@@ -105,7 +107,8 @@ private:
     const SafetyLimits& limits_;
     std::unordered_set<PdfObjectId> path_;
     std::vector<PendingKids> stack_;
-    size_t visited_nodes_ = 0;
+    // Its count is printed in its error, so it is not the validation's budget.
+    StepBudget visited_nodes_;
     std::vector<PageEntry> pages_;
 };
 

@@ -1,6 +1,6 @@
 #include "core/raw_parser.h"
 
-#include "core/limits.h"
+#include "base/depth_guard.h"
 
 #include <charconv>
 
@@ -61,11 +61,12 @@ bool RawParser::consume_keyword(std::string_view keyword) {
 }
 
 std::optional<RawValue> RawParser::parse_value(size_t depth) {
-    // The native recursion cap stands in for max_depth whenever it is lower:
-    // reaching it is the same as breaching the depth.
-    if (depth > max_depth || depth >= kNativeRecursionCap || values_parsed >= max_values) return std::nullopt;
+    // Every container level is one more frame of this function. The fixed cap
+    // stands in for max_depth whenever it is lower: reaching it gives no value,
+    // as breaching the depth does.
+    const DepthGuard frame(frames);
+    if (depth > max_depth || frame.exceeded() || !values.charge()) return std::nullopt;
     skip_space_and_comments();
-    ++values_parsed;
     if (at_end(position)) return std::nullopt;
 
     std::optional<RawValue> value;
@@ -329,7 +330,7 @@ std::optional<RawValue> RawParser::parse_array(size_t depth) {
             // A delimiter that no rule consumes (a stray ) or }) would be read
             // again and again until the value count runs out; the array can
             // only end without a value, so end it now.
-            values_parsed = max_values;
+            (void)values.charge(values.limit() - values.used());
             return std::nullopt;
         }
         elements.push_back(std::move(*element));
@@ -360,21 +361,20 @@ ScanBudget ScanBudget::for_input(size_t input_size) {
     // read each byte about once.
     const size_t max = std::numeric_limits<size_t>::max();
     size_t doubled = input_size > max / 2 ? max : input_size * 2;
-    return ScanBudget{doubled > max - 65536 ? max : doubled + 65536};
+    return ScanBudget{StepBudget(doubled > max - 65536 ? max : doubled + 65536)};
 }
 
 void ScanBudget::arm(RawParser& parser) const {
     const size_t max = std::numeric_limits<size_t>::max();
-    parser.scan_limit = parser.position > max - remaining ? max : parser.position + remaining;
+    parser.scan_limit = parser.position > max - remaining() ? max : parser.position + remaining();
 }
 
 void ScanBudget::charge(const RawParser& parser, size_t start) {
     if (parser.scan_limit_reached) {
-        remaining = 0;
+        spend_all();
         return;
     }
-    size_t used = parser.position > start ? parser.position - start : 0;
-    remaining = used >= remaining ? 0 : remaining - used;
+    (void)spend(parser.position > start ? parser.position - start : 0);
 }
 
 }  // namespace tessora::syntax

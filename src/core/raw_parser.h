@@ -5,8 +5,10 @@
 // a nesting depth and a count of values.
 #pragma once
 
+#include "base/step_budget.h"
 #include "pdf/byte_classes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -124,15 +126,16 @@ inline RawValue RawValue::string(RawString s) { return {Kind::String, std::move(
 struct RawParser {
     std::string_view bytes;
     size_t position = 0;
-    size_t max_depth = 0;   // deepest container nesting, and deepest ( nesting of a literal string
-    size_t max_values = 0;  // most values this parser may start
-    size_t values_parsed = 0;
+    size_t max_depth = 0;  // deepest container nesting, and deepest ( nesting of a literal string
+    // The values this parser may start (its limit) and has started (used).
+    StepBudget values{0};
     // A parse that would read at or beyond this position (before the end of
     // `bytes`) gives no value. Walks that read many values share one byte
     // budget through it (see ScanBudget), so that values overlapping each
     // other cannot make them rescan the input from every position.
     size_t scan_limit = std::numeric_limits<size_t>::max();
     bool scan_limit_reached = false;
+    size_t frames = 0;  // of parse_value on the native stack
 
     // One value at `depth` (callers start at 0); the position is left after it.
     std::optional<RawValue> parse_value(size_t depth);
@@ -165,9 +168,14 @@ private:
 // Bytes that the value parses of one walk may read together. Sized so that a
 // file whose values do not overlap never exhausts it.
 struct ScanBudget {
-    size_t remaining = 0;
+    StepBudget bytes{0};
 
     static ScanBudget for_input(size_t input_size);
+    // The bytes left to read.
+    size_t remaining() const { return bytes.limit() - std::min(bytes.used(), bytes.limit()); }
+    // Counts `count` bytes read; false once they pass what was left.
+    bool spend(size_t count) { return bytes.charge(count); }
+    void spend_all() { (void)bytes.charge(std::numeric_limits<size_t>::max()); }
     // Bounds `parser` by what is left, starting at its position.
     void arm(RawParser& parser) const;
     // Charges what the parser read since `start`.

@@ -242,14 +242,6 @@ bool repair_xref_layout(std::string& copy) {
     // Tables reached through /Prev could overlap each other; the chain reads
     // no more than the shared budget, so that cannot make it quadratic.
     ScanBudget budget = ScanBudget::for_input(n);
-    auto spend = [&](size_t bytes) {
-        if (bytes > budget.remaining) {
-            budget.remaining = 0;
-            return false;
-        }
-        budget.remaining -= bytes;
-        return true;
-    };
     std::unordered_set<size_t> visited;
     size_t position = *start;
     for (;;) {
@@ -274,11 +266,14 @@ bool repair_xref_layout(std::string& copy) {
             const size_t eol = find_line_end(copy, line);
             const size_t line_end = eol == kNotFound ? n : eol;
             const size_t next = eol == kNotFound ? n : after_line_end(copy, eol);
-            if (!spend(next - line)) break;
+            if (!budget.spend(next - line)) break;
             std::string_view text = std::string_view(copy).substr(line, line_end - line);
 
             if (text == "trailer") {
-                RawParser parser{.bytes = copy, .position = next, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+                RawParser parser{.bytes = copy,
+                                 .position = next,
+                                 .max_depth = kFixedRawDepth,
+                                 .values = StepBudget(kFixedRawValues)};
                 budget.arm(parser);
                 auto trailer = parser.parse_value(0);
                 budget.charge(parser, next);
@@ -320,7 +315,7 @@ bool repair_xref_layout(std::string& copy) {
                 }
                 const size_t entry_eol = find_line_end(copy, line);
                 const size_t entry_next = entry_eol == kNotFound ? n : after_line_end(copy, entry_eol);
-                if (!spend(entry_next - line)) {
+                if (!budget.spend(entry_next - line)) {
                     ended = true;
                     break;
                 }

@@ -63,7 +63,7 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
     const size_t n = bytes.size();
     // The walk over the table's lines shares the budget of the value parses,
     // so that tables nested inside each other cannot make the chain quadratic.
-    const size_t walk_limit = std::min(n, saturating_add(offset, budget.remaining));
+    const size_t walk_limit = std::min(n, saturating_add(offset, budget.remaining()));
     Revision revision;
     revision.offset = offset;
 
@@ -79,13 +79,13 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
 
     for (;;) {
         if (p >= walk_limit) {
-            if (walk_limit < n) budget.remaining = 0;
+            if (walk_limit < n) budget.spend_all();
             return std::nullopt;
         }
         if (bytes.substr(p, 7) == "trailer") break;
         size_t eol = find_line_end(bytes, p, walk_limit);
         if (eol == kNotFound) {
-            if (walk_limit < n) budget.remaining = 0;
+            if (walk_limit < n) budget.spend_all();
             return std::nullopt;
         }
         if (eol == p) {
@@ -98,12 +98,12 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
         p = after_line_end(bytes, eol);
         for (size_t i = 0; i < header->entry_count; ++i) {
             if (p >= walk_limit) {
-                if (walk_limit < n) budget.remaining = 0;
+                if (walk_limit < n) budget.spend_all();
                 return std::nullopt;
             }
             size_t entry_end = find_line_end(bytes, p, walk_limit);
             if (entry_end == kNotFound) {
-                if (walk_limit < n) budget.remaining = 0;
+                if (walk_limit < n) budget.spend_all();
                 return std::nullopt;
             }
             if (line_field(bytes.substr(p, entry_end - p), 2) == "n") {
@@ -113,11 +113,11 @@ std::optional<Revision> read_table(std::string_view bytes, size_t offset, const 
         }
     }
 
-    budget.remaining -= std::min(budget.remaining, p - offset);
+    (void)budget.spend(p - offset);
     RawParser parser{.bytes = bytes,
                      .position = p + 7,
                      .max_depth = limits.max_reference_depth,
-                     .max_values = limits.max_object_count};
+                     .values = StepBudget(limits.max_object_count)};
     budget.arm(parser);
     revision.trailer = parser.parse_value(0);
     budget.charge(parser, p + 7);
@@ -148,7 +148,7 @@ Revision read_stream_section(std::string_view bytes, size_t offset, const Safety
     RawParser parser{.bytes = bytes,
                      .position = offset,
                      .max_depth = limits.max_reference_depth,
-                     .max_values = limits.max_object_count};
+                     .values = StepBudget(limits.max_object_count)};
     budget.arm(parser);
     std::optional<RawValue> value;
     size_t after_number = digit_run_end(bytes, offset);
@@ -305,7 +305,10 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_
 
 std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget) {
     const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
-    RawParser parser{.bytes = view, .position = start, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+    RawParser parser{.bytes = view,
+                     .position = start,
+                     .max_depth = kFixedRawDepth,
+                     .values = StepBudget(kFixedRawValues)};
     if (budget) budget->arm(parser);
     auto finish = [&](std::optional<size_t> result) {
         if (budget) budget->charge(parser, start);

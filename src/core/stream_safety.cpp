@@ -1,5 +1,7 @@
 #include "core/stream_safety.h"
 
+#include "base/depth_guard.h"
+#include "base/step_budget.h"
 #include "core/object_resolution.h"
 #include "pdf/byte_classes.h"
 
@@ -172,8 +174,8 @@ private:
 };
 
 // Filter arrays may nest and may reach the same array through references
-// more than once; an array already entered is not walked again, and direct
-// nesting stops at the native recursion cap.
+// more than once; an array already entered is not walked again, and nesting
+// stops at the native recursion cap.
 struct FilterWalk {
     const pdf::Document& document;
     size_t depth_limit;
@@ -182,8 +184,7 @@ struct FilterWalk {
     // Many streams can name one long array through a reference, each walk
     // starting afresh; the elements walked inside arrays reached through a
     // reference count against max_object_count over the whole inspection.
-    size_t* shared_steps = nullptr;
-    size_t max_shared_steps = 0;
+    StepBudget* shared_steps = nullptr;
     size_t shared_nesting = 0;
 };
 
@@ -191,32 +192,40 @@ struct FilterWalk {
 // when the filter value that led to it is a reference.
 Result<void, PdfError> count_shared_elements(FilterWalk& walk, bool through_reference, size_t elements) {
     if (!walk.shared_steps || (!through_reference && walk.shared_nesting == 0)) return {};
-    *walk.shared_steps += elements;
-    if (*walk.shared_steps > walk.max_shared_steps)
-        return unexpected(PdfError::object_count_exceeded(*walk.shared_steps, walk.max_shared_steps));
+    if (!walk.shared_steps->charge(elements))
+        return unexpected(PdfError::object_count_exceeded(walk.shared_steps->used(), walk.shared_steps->limit()));
     return {};
 }
 
+// Holds the nesting of one array for as long as its elements are walked.
+struct EnteredArray {
+    FilterWalk& walk;
+    bool through_reference;
+    EnteredArray(FilterWalk& w, bool reference) : walk(w), through_reference(reference) {
+        if (through_reference) ++walk.shared_nesting;
+    }
+    ~EnteredArray() {
+        if (through_reference) --walk.shared_nesting;
+    }
+    EnteredArray(const EnteredArray&) = delete;
+    EnteredArray& operator=(const EnteredArray&) = delete;
+};
+
 Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
-    if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
+    const DepthGuard frame(walk.nesting);
+    if (frame.exceeded()) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
     TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
     if (!resolved) return false;
     if (resolved->is_name()) return resolved->bytes == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
-    ++walk.nesting;
-    if (filter.is_reference()) ++walk.shared_nesting;
-    auto leave = [&](Result<bool, PdfError> result) {
-        --walk.nesting;
-        if (filter.is_reference()) --walk.shared_nesting;
-        return result;
-    };
+    const EnteredArray entered(walk, filter.is_reference());
     for (const pdf::Object& element : *resolved->array) {
         auto found = contains_lzw(walk, element);
-        if (!found || *found) return leave(found);
+        if (!found || *found) return found;
     }
-    return leave(false);
+    return false;
 }
 
 constexpr std::array<std::string_view, 8> kPdfA2Filters = {
@@ -226,7 +235,8 @@ constexpr std::array<std::string_view, 8> kPdfA2Filters = {
 
 Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Object& filter,
                                               const pdf::Object* decode_parms) {
-    if (walk.nesting >= kNativeRecursionCap) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
+    const DepthGuard frame(walk.nesting);
+    if (frame.exceeded()) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
     TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
     if (!resolved) return true;
     if (resolved->is_name()) {
@@ -247,13 +257,7 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
     }
     const pdf::Array& filters = *resolved->array;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), filters.size()));
-    ++walk.nesting;
-    if (filter.is_reference()) ++walk.shared_nesting;
-    auto leave = [&](Result<bool, PdfError> result) {
-        --walk.nesting;
-        if (filter.is_reference()) --walk.shared_nesting;
-        return result;
-    };
+    const EnteredArray entered(walk, filter.is_reference());
     for (size_t i = 0; i < filters.size(); ++i) {
         const pdf::Object* element_parms = nullptr;
         if (parms) {
@@ -264,9 +268,9 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
             }
         }
         auto invalid = contains_invalid_pdfa2(walk, filters[i], element_parms);
-        if (!invalid || *invalid) return leave(invalid);
+        if (!invalid || *invalid) return invalid;
     }
-    return leave(false);
+    return false;
 }
 
 std::optional<size_t> non_negative_size(int64_t value) {
@@ -600,7 +604,8 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
     const EndstreamIndex endstreams(bytes);
-    size_t shared_filter_steps = 0;
+    // Its count is printed in its error, so it is not the validation's budget.
+    StepBudget shared_filter_steps(limits.max_object_count);
     SignatureMemo signature_memo;
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
@@ -655,7 +660,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
         if (!filter || filter->is_null()) continue;
         // Only the LZW walk counts: the PDF/A-2 walk stops at the first name
         // that is not permitted, LZWDecode among them, so it never goes further.
-        FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps, limits.max_object_count};
+        FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps};
         TESSORA_TRY(lzw, contains_lzw(lzw_walk, *filter));
         if (lzw) summary.lzw_streams.push_back(id);
         FilterWalk pdfa2_walk{document, depth_limit, {}, 0};

@@ -153,7 +153,10 @@ bool is_linearized(std::string_view bytes) {
     size_t start = h + ((bytes[h] == '\r' && h + 1 < bytes.size() && bytes[h + 1] == '\n') ? 2 : 1);
     if (start >= std::min(bytes.size(), kLinearizationWindow)) return false;
 
-    RawParser parser{.bytes = bytes, .position = start, .max_depth = kFixedRawDepth, .max_values = kFixedRawValues};
+    RawParser parser{.bytes = bytes,
+                     .position = start,
+                     .max_depth = kFixedRawDepth,
+                     .values = StepBudget(kFixedRawValues)};
     parser.skip_space_and_comments();
     const size_t object_start = parser.position;
     if (object_start >= kLinearizationWindow || object_start >= bytes.size() || !is_digit(bytes[object_start]))
@@ -265,7 +268,7 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
         RawParser parser{.bytes = bytes,
                          .position = position,
                          .max_depth = limits.max_reference_depth,
-                         .max_values = limits.max_object_count};
+                         .values = StepBudget(limits.max_object_count)};
         budget.arm(parser);
         parser.skip_space_and_comments();
         const size_t first_digit = parser.position;

@@ -1,6 +1,6 @@
 #include "metadata/rdf_walk.h"
 
-#include "core/limits.h"
+#include "base/depth_guard.h"
 #include "metadata/xml_safety.h"
 #include "metadata/xmp_namespaces.h"
 #include "text/utf.h"
@@ -27,10 +27,6 @@ bool is_container(const xml::ExpandedName& name) {
 bool on_character_boundary(std::string_view text, size_t position) {
     return position == text.size() || (static_cast<unsigned char>(text[position]) & 0xC0) != 0x80;
 }
-
-// Walks nest once per element level; the XML depth check bounds that before
-// the walk, and this cap keeps direct callers on deeper trees off the native stack.
-constexpr size_t kWalkDepthCap = kNativeRecursionCap;
 
 struct Walker {
     const Document& doc;
@@ -74,12 +70,11 @@ Result<PropertyForm, std::string> choose_form(const Document& doc, NodeId child)
 }
 
 RdfWalkResult Walker::property_element_list(NodeId element, bool node_list, bool top_level, RdfNodeState& state) {
-    if (depth >= kWalkDepthCap) return fail("XML nesting depth exceeds " + std::to_string(kWalkDepthCap));
-    ++depth;
-    struct Leave {
-        size_t& d;
-        ~Leave() { --d; }
-    } leave{depth};
+    // Walks nest once per element level. The XML depth check bounds that
+    // before any walk of a packet; direct callers on deeper trees meet the
+    // fixed cap, which fails like that check.
+    const DepthGuard level(depth);
+    if (level.exceeded()) return fail("XML nesting depth exceeds " + std::to_string(kNativeRecursionCap));
 
     for (NodeId child : xml::children(doc, element)) {
         const xml::Node& node = doc.node(child);

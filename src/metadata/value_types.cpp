@@ -1,6 +1,5 @@
 #include "metadata/value_types.h"
 
-#include "core/limits.h"
 #include "metadata/dates.h"
 #include "metadata/xmp_namespaces.h"
 #include "text/unicode.h"
@@ -11,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tessora::metadata {
 namespace {
@@ -320,13 +320,15 @@ bool same_namespace(ValueTypeCache& cache, std::string_view a, std::string_view 
     return it->second;
 }
 
-// Array items and structure fields lie deeper in the tree at every step, so
-// the tree's depth bounds the recursion; the cap guards direct callers.
-bool matches_at(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
-                ValueTypeCache& cache, size_t depth);
+// One array item or structure field still to be matched against its value type.
+struct PendingMatch {
+    XmpProperty property;
+    std::string_view value_type;
+};
+using PendingMatches = std::vector<PendingMatch>;
 
 bool array_matches(const XmpProperty& property, XmpArrayKind kind, std::string_view item_type,
-                   const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
+                   PendingMatches& pending) {
     if (property.array_kind() != kind) return false;
     const std::vector<xml::NodeId> items = property.array_items();
     if (item_type == "lang alt") {
@@ -335,68 +337,82 @@ bool array_matches(const XmpProperty& property, XmpArrayKind kind, std::string_v
             return has_xml_lang(XmpProperty::of_element(*property.document, item));
         });
     }
-    for (xml::NodeId item : items)
-        if (!matches_at(XmpProperty::of_element(*property.document, item), item_type, declared, cache, depth + 1))
-            return false;
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        pending.push_back({XmpProperty::of_element(*property.document, *item), item_type});
     return true;
 }
 
 template <typename FieldLookup>
 bool structure_matches(const XmpProperty& property, std::string_view namespace_uri, FieldLookup field_type,
-                       const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
+                       ValueTypeCache& cache, PendingMatches& pending) {
     const std::optional<XmpProperties> fields = structured_xmp_fields(property);
     if (!fields) return false;
+    const size_t first_pending = pending.size();
     for (const XmpProperty& field : *fields) {
         const auto uri = field.namespace_uri();
         if (!uri || !same_namespace(cache, *uri, namespace_uri)) return false;
         const std::optional<std::string_view> type = field_type(field.local_name());
-        if (!type || !matches_at(field, *type, declared, cache, depth + 1)) return false;
+        if (!type) return false;
+        pending.push_back({field, *type});
     }
+    std::reverse(pending.begin() + std::ptrdiff_t(first_pending), pending.end());
     return true;
 }
 
 bool built_in_structure_matches(const XmpProperty& property, const BuiltInStructure& structure,
-                                const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
+                                ValueTypeCache& cache, PendingMatches& pending) {
     const auto field_type = [&](std::string_view local) -> std::optional<std::string_view> {
         for (const FieldType& f : structure.fields)
             if (f.local_name == local) return f.value_type;
         return std::nullopt;
     };
-    return structure_matches(property, structure.namespace_uri, field_type, declared, cache, depth);
+    return structure_matches(property, structure.namespace_uri, field_type, cache, pending);
 }
 
 bool declared_structure_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
-                                const DeclaredTypes* declared, ValueTypeCache& cache, size_t depth) {
+                                ValueTypeCache& cache, PendingMatches& pending) {
     const auto field_type = [&](std::string_view local) -> std::optional<std::string_view> {
         const auto it = structure.fields.find(local);
         if (it == structure.fields.end()) return std::nullopt;
         return std::string_view(it->second);
     };
-    return structure_matches(property, structure.namespace_uri, field_type, declared, cache, depth);
+    return structure_matches(property, structure.namespace_uri, field_type, cache, pending);
 }
 
-bool matches_at(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
-                ValueTypeCache& cache, size_t depth) {
-    if (depth >= kNativeRecursionCap) return false;
+// The property's own shape; the items or fields that must match in turn go to `pending`.
+bool shape_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
+                   ValueTypeCache& cache, PendingMatches& pending) {
     const ResolvedType& r = resolve(cache, value_type, declared);
     using Kind = ResolvedType::Kind;
     switch (r.kind) {
         case Kind::Array:
-            return array_matches(property, r.array_kind, r.item_type, declared, cache, depth);
+            return array_matches(property, r.array_kind, r.item_type, pending);
         case Kind::Any:
             return true;
         case Kind::DeclaredStructure:
-            return declared_structure_matches(property, *r.declared_structure, declared, cache, depth);
+            return declared_structure_matches(property, *r.declared_structure, cache, pending);
         case Kind::DeclaredSimple:
             return property.is_simple();
         case Kind::BuiltInStructure:
-            return built_in_structure_matches(property, *r.built_in, declared, cache, depth);
+            return built_in_structure_matches(property, *r.built_in, cache, pending);
         case Kind::Simple:
             return property.is_simple() && simple_value_matches(r.simple, property.value().value_or(""));
         case Kind::Nothing:
             return false;
     }
     return false;
+}
+
+// A value matches when its own shape and that of every item and field below
+// it match. The items and fields wait on a list instead of the native stack,
+// so a value as deep as the tree allows is decided exactly.
+bool all_match(PendingMatches pending, const DeclaredTypes* declared, ValueTypeCache& cache) {
+    while (!pending.empty()) {
+        const PendingMatch next = pending.back();
+        pending.pop_back();
+        if (!shape_matches(next.property, next.value_type, declared, cache, pending)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -531,24 +547,29 @@ namespace tessora::metadata {
 
 bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared) {
     ValueTypeCache cache;
-    return matches_at(property, value_type, declared, cache, 0);
+    return all_match({{property, value_type}}, declared, cache);
 }
 
 bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared,
                         ValueTypeCache& cache) {
-    return matches_at(property, value_type, declared, cache, 0);
+    return all_match({{property, value_type}}, declared, cache);
 }
 
 bool structured_xmp_value_matches(const XmpProperty& property, std::string_view key, const DeclaredTypes* declared) {
     const BuiltInStructure* structure = built_in_structure(key);
+    if (!structure) return false;
     ValueTypeCache cache;
-    return structure && built_in_structure_matches(property, *structure, declared, cache, 0);
+    PendingMatches fields;
+    return built_in_structure_matches(property, *structure, cache, fields) &&
+           all_match(std::move(fields), declared, cache);
 }
 
 bool extension_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
                                  const DeclaredTypes* declared) {
     ValueTypeCache cache;
-    return declared_structure_matches(property, structure, declared, cache, 0);
+    PendingMatches fields;
+    return declared_structure_matches(property, structure, cache, fields) &&
+           all_match(std::move(fields), declared, cache);
 }
 
 }  // namespace tessora::metadata

@@ -1,6 +1,5 @@
 #include "metadata/xmp.h"
 
-#include "core/limits.h"
 #include "metadata/extension_definitions.h"
 #include "metadata/extension_schemas.h"
 #include "metadata/packet_text.h"
@@ -28,30 +27,6 @@ bool has_xml_lang(const Document& doc, NodeId item) {
 std::string_view xml_lang(const Document& doc, NodeId item) {
     const xml::Attribute* lang = xml::find_attribute(doc, item, ns::kXml, "lang");
     return lang ? lang->value : std::string_view();
-}
-
-std::optional<NodeId> find_root_at(const Document& doc, NodeId node, std::optional<std::string_view>& xpacket_data,
-                                   size_t depth) {
-    // The depth check has bounded the tree before the search; the cap guards direct callers.
-    if (depth >= kNativeRecursionCap) return std::nullopt;
-    for (NodeId child : xml::children(doc, node)) {
-        const xml::Node& n = doc.node(child);
-        switch (n.kind) {
-            case NodeKind::Element:
-                if (xml::has_name(n.name, ns::kRdf, "RDF")) return child;
-                if (xml::has_name(n.name, ns::kX, "xmpmeta") || xml::has_name(n.name, ns::kX, "xapmeta"))
-                    return find_root_at(doc, child, xpacket_data, depth + 1);
-                if (auto found = find_root_at(doc, child, xpacket_data, depth + 1)) return found;
-                break;
-            case NodeKind::ProcessingInstruction:
-                if (n.pi_target == "xpacket")
-                    xpacket_data = n.has_pi_data ? std::optional<std::string_view>(n.text) : std::nullopt;
-                break;
-            default:  // text; comments have no children to search
-                break;
-        }
-    }
-    return std::nullopt;
 }
 
 // CDATA sections are allowed only inside ignored top-level iX:changes elements.
@@ -107,7 +82,35 @@ bool is_utf8_encoded(std::string_view bytes) {
 }  // namespace
 
 std::optional<NodeId> find_xmp_root(const Document& doc, NodeId node, std::optional<std::string_view>& xpacket_data) {
-    return find_root_at(doc, node, xpacket_data, 0);
+    // Depth first in document order, keeping the next child of every open
+    // level on a stack of its own rather than the native one: direct callers
+    // may hand in trees of any depth.
+    std::vector<NodeId> next_child{doc.node(node).first_child};
+    while (!next_child.empty()) {
+        const NodeId child = next_child.back();
+        if (child == xml::kNoNode) {
+            next_child.pop_back();
+            continue;
+        }
+        const xml::Node& n = doc.node(child);
+        next_child.back() = n.next_sibling;
+        switch (n.kind) {
+            case NodeKind::Element:
+                if (xml::has_name(n.name, ns::kRdf, "RDF")) return child;
+                // An x:xmpmeta element ends the search among its siblings, found or not.
+                if (xml::has_name(n.name, ns::kX, "xmpmeta") || xml::has_name(n.name, ns::kX, "xapmeta"))
+                    next_child.back() = xml::kNoNode;
+                next_child.push_back(n.first_child);
+                break;
+            case NodeKind::ProcessingInstruction:
+                if (n.pi_target == "xpacket")
+                    xpacket_data = n.has_pi_data ? std::optional<std::string_view>(n.text) : std::nullopt;
+                break;
+            default:  // text; comments have no children to search
+                break;
+        }
+    }
+    return std::nullopt;
 }
 
 bool has_quoted_assignment(std::string_view text, std::string_view name) {

@@ -2,12 +2,6 @@
 
 namespace tessora::text {
 
-namespace {
-
-inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-}  // namespace
-
 Utf8Step decode_utf8_step(std::string_view bytes, size_t position) {
     const size_t n = bytes.size();
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };

@@ -1,5 +1,7 @@
 #include "xml/xpath.h"
 
+#include "base/depth_guard.h"
+
 #include <array>
 #include <vector>
 
@@ -201,11 +203,8 @@ private:
 
     // Entered for every parenthesised expression, predicate and argument.
     bool nested_expr() {
-        if (depth_ >= kXPathNestingCap) return false;
-        ++depth_;
-        const bool ok = expr();
-        --depth_;
-        return ok;
+        const DepthGuard level(depth_, kXPathNestingCap);
+        return !level.exceeded() && expr();
     }
 
     bool expr() { return binary_chain(0); }

@@ -50,7 +50,9 @@ TEST(OutputIntentsRegression, ASharedProfileGivesEveryIntentTheSameReading) {
         const OutputIntentSummary& first = summary->intents.front();
         EXPECT_EQ(first.icc_header.has_value(), c.valid) << c.name;
         EXPECT_EQ(first.icc_error.has_value(), !c.valid) << c.name;
-        if (c.valid) EXPECT_EQ(first.icc_header->device_class, "mntr");
+        if (c.valid) {
+            EXPECT_EQ(first.icc_header->device_class, "mntr");
+        }
         for (const OutputIntentSummary& entry : summary->intents) EXPECT_EQ(entry, first) << c.name;
     }
 }

@@ -17,7 +17,7 @@ struct Parsed {
 };
 
 Parsed parse(std::string_view text, size_t max_depth = 128, size_t max_values = 32768) {
-    RawParser p{.bytes = text, .position = 0, .max_depth = max_depth, .max_values = max_values};
+    RawParser p{.bytes = text, .position = 0, .max_depth = max_depth, .values = StepBudget(max_values)};
     auto v = p.parse_value(0);
     return {std::move(v), p.position};
 }
@@ -189,9 +189,9 @@ TEST(RawParser, ValueBudgetAndDepth) {
     EXPECT_FALSE(parse("[[1]]", 1).value);
     EXPECT_TRUE(parse("<< /A << >> >>", 1).value);
     EXPECT_FALSE(parse("<< /A << /B 1 >> >>", 1).value);
-    RawParser deep{.bytes = "[]", .position = 0, .max_depth = 2, .max_values = 10};
+    RawParser deep{.bytes = "[]", .position = 0, .max_depth = 2, .values = StepBudget(10)};
     EXPECT_FALSE(deep.parse_value(3));
-    EXPECT_EQ(deep.values_parsed, 0u);
+    EXPECT_EQ(deep.values.used(), 0u);
 
     // The native recursion cap holds whatever the caller allows.
     const size_t cap = kNativeRecursionCap;
@@ -206,20 +206,20 @@ TEST(RawParser, ValueBudgetAndDepth) {
 TEST(RawParser, StrayDelimiterInAnArrayEndsWithoutLoopingUnderAnyBudget) {
     auto [value, position] = parse("[1 ) 2]", 128, SIZE_MAX);
     EXPECT_FALSE(value);
-    RawParser p{.bytes = "[ { ]", .position = 0, .max_depth = 10, .max_values = 100};
+    RawParser p{.bytes = "[ { ]", .position = 0, .max_depth = 10, .values = StepBudget(100)};
     EXPECT_FALSE(p.parse_value(0));
-    EXPECT_EQ(p.values_parsed, 100u);
+    EXPECT_EQ(p.values.used(), 100u);
 }
 
 TEST(RawParser, KeywordsAndComments) {
-    RawParser p{.bytes = "obj<<", .position = 0, .max_depth = 1, .max_values = 1};
+    RawParser p{.bytes = "obj<<", .position = 0, .max_depth = 1, .values = StepBudget(1)};
     EXPECT_TRUE(p.consume_keyword("obj"));
     EXPECT_EQ(p.position, 3u);
     p.position = 0;
     EXPECT_FALSE(p.consume_keyword("ob"));
     EXPECT_EQ(p.position, 0u);
     EXPECT_FALSE(p.consume_keyword("objx"));
-    RawParser q{.bytes = " \t% a\r\n%b\n\x00\x0c x", .position = 0, .max_depth = 1, .max_values = 1};
+    RawParser q{.bytes = " \t% a\r\n%b\n\x00\x0c x", .position = 0, .max_depth = 1, .values = StepBudget(1)};
     q.bytes = std::string_view(" \t% a\r\n%b\n\0\x0c x", 14);
     q.skip_space_and_comments();
     EXPECT_EQ(q.position, 13u);
@@ -233,18 +233,18 @@ TEST(RawParser, KeywordsAndComments) {
 
 TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
     std::string text = "<< /A (0123456789) >>";
-    RawParser p{.bytes = text, .position = 0, .max_depth = 10, .max_values = 100};
+    RawParser p{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     p.scan_limit = 10;
     EXPECT_FALSE(p.parse_value(0));
     EXPECT_TRUE(p.scan_limit_reached);
 
-    ScanBudget budget = ScanBudget{text.size()};
-    RawParser q{.bytes = text, .position = 0, .max_depth = 10, .max_values = 100};
+    ScanBudget budget = ScanBudget{StepBudget(text.size())};
+    RawParser q{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     budget.arm(q);
     EXPECT_TRUE(q.parse_value(0));
     budget.charge(q, 0);
-    EXPECT_EQ(budget.remaining, 0u);
-    RawParser r{.bytes = text, .position = 0, .max_depth = 10, .max_values = 100};
+    EXPECT_EQ(budget.remaining(), 0u);
+    RawParser r{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     budget.arm(r);
     EXPECT_FALSE(r.parse_value(0));
 }

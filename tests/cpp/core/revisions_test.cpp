@@ -392,7 +392,7 @@ TEST(ScanningHelpers, StreamEndAfterObject) {
 
 TEST(ScanningHelpers, TrailerIdentifiers) {
     auto id_of = [](std::string_view text) -> std::optional<std::string> {
-        RawParser p{.bytes = text, .position = 0, .max_depth = 8, .max_values = 100};
+        RawParser p{.bytes = text, .position = 0, .max_depth = 8, .values = StepBudget(100)};
         auto v = p.parse_value(0);
         if (!v) return std::string("unparsed");
         return trailer_id(*v);

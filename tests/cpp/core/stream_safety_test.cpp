@@ -1,5 +1,7 @@
 #include "core/stream_safety.h"
 
+#include "base/depth_guard.h"
+
 #include "pdf/reader.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
@@ -432,6 +434,42 @@ TEST(Filters, ManyPathsToOneArrayStayLinear) {
     auto invalid = filter_contains_invalid_pdfa2_filter(doc, ref(1), nullptr, 256);
     ASSERT_TRUE(invalid);
     EXPECT_FALSE(*invalid);
+}
+
+TEST(Filters, ArraysNestedPastTheFixedCapAreTheReferenceDepthError) {
+    // Object n holds [n+1 0 R]; the last holds the filter name. Each array
+    // is one more frame of the walk, the name the last one.
+    const auto chain = [](uint32_t arrays) {
+        pdf::Document doc;
+        for (uint32_t n = 1; n < arrays; ++n) add_object(doc, n, doc.array({ref(n + 1)}));
+        add_object(doc, arrays, doc.array({doc.name("LZWDecode")}));
+        finish_document(doc);
+        return doc;
+    };
+    const pdf::Document within = chain(uint32_t(kNativeRecursionCap) - 1);
+    EXPECT_EQ(filter_contains_lzw_decode(within, ref(1), 8).value(), true);
+    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(within, ref(1), nullptr, 8).value(), true);
+
+    // The error names the caller's depth limit, however far the fixed cap lies from it.
+    const pdf::Document beyond = chain(uint32_t(kNativeRecursionCap));
+    const PdfError depth = PdfError::reference_depth_exceeded(8);
+    EXPECT_EQ(filter_contains_lzw_decode(beyond, ref(1), 8).error(), depth);
+    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(beyond, ref(1), nullptr, 8).error(), depth);
+}
+
+TEST(Filters, OneArrayNamedByManyStreamsCountsAgainstTheObjectCount) {
+    // Five streams name one array of three filters: every walk counts its
+    // three elements, and the fourth passes a limit of ten.
+    pdf::Document doc;
+    for (uint32_t n = 1; n <= 5; ++n)
+        add_object(doc, n, doc.stream(doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Filter", ref(9)}}), ""));
+    add_object(doc, 9, doc.array({doc.name("FlateDecode"), doc.name("ASCIIHexDecode"), doc.name("RunLengthDecode")}));
+    finish_document(doc);
+    SafetyLimits limits;
+    limits.max_object_count = 10;
+    EXPECT_EQ(inspect(doc, limits, "", {}).error(), PdfError::object_count_exceeded(12, 10));
+    limits.max_object_count = 15;
+    EXPECT_TRUE(inspect(doc, limits, "", {}));
 }
 
 // --- the whole inspection ----------------------------------------------------

@@ -220,8 +220,9 @@ TEST(ValueTypes, BuiltInStructures) {
                                      c.key));
         EXPECT_FALSE(element_matches(structure(testing::kExampleNs, {{c.good_field, c.good_value}}), c.key));
         EXPECT_FALSE(element_matches("<ex:p>x</ex:p>", c.key));
-        if (!c.bad_value.empty())
+        if (!c.bad_value.empty()) {
             EXPECT_FALSE(element_matches(structure(c.namespace_uri, {{c.good_field, c.bad_value}}), c.key));
+        }
         auto p = parse_description(structure(c.namespace_uri, {{c.good_field, c.good_value}}));
         const xml::NodeId d = top_level_descriptions(p->doc, p->rdf).at(0);
         EXPECT_TRUE(structured_xmp_value_matches(
@@ -302,17 +303,23 @@ TEST(ValueTypes, KnownTypes) {
     EXPECT_TRUE(xmp_type_is_known(words + "Text", hostile));
 }
 
-TEST(ValueTypes, DeepValuesStayBounded) {
-    std::string body = "<ex:p>";
-    for (int i = 0; i < 2000; ++i) body += "<rdf:Seq><rdf:li>";
-    body += "1";
-    for (int i = 0; i < 2000; ++i) body += "</rdf:li></rdf:Seq>";
-    body += "</ex:p>";
+TEST(ValueTypes, DeepValuesAreDecidedExactly) {
+    // Far deeper than the native stack would allow a frame per level: the
+    // answer is still the exact one, for a match and for a mismatch at the bottom.
+    const auto nested = [](std::string_view innermost) {
+        std::string body = "<ex:p>";
+        for (int i = 0; i < 2000; ++i) body += "<rdf:Seq><rdf:li>";
+        body += innermost;
+        for (int i = 0; i < 2000; ++i) body += "</rdf:li></rdf:Seq>";
+        return body + "</ex:p>";
+    };
     std::string type;
     for (int i = 0; i < 2000; ++i) type += "seq ";
     type += "integer";
-    EXPECT_FALSE(element_matches(body, type));  // past the recursion cap: no match, no crash
-    EXPECT_TRUE(element_matches(body, "any"));
+    EXPECT_TRUE(element_matches(nested("1"), type));
+    EXPECT_FALSE(element_matches(nested("x"), type));
+    EXPECT_FALSE(element_matches(nested("1"), "seq " + type));
+    EXPECT_TRUE(element_matches(nested("x"), "any"));
 }
 
 }  // namespace

@@ -376,6 +376,29 @@ TEST(ParseXmp, RootSearchAndPacketHeader) {
               std::vector<std::string>{"1"});
 }
 
+TEST(FindXmpRoot, XmpmetaEndsTheSearchOnlyAmongItsSiblingsAtAnyDepth) {
+    const std::string xmpmeta = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    const auto root_of = [](const std::string& text) -> std::optional<std::string> {
+        auto doc = xml::parse(text);
+        EXPECT_TRUE(doc);
+        std::optional<std::string_view> xpacket;
+        const std::optional<xml::NodeId> found = find_xmp_root(*doc, xml::kRootNode, xpacket);
+        if (!found) return std::nullopt;
+        const xml::Attribute* id = xml::find_attribute(*doc, *found, std::nullopt, "id");
+        return id ? std::optional<std::string>(id->value) : std::nullopt;
+    };
+    const std::string rdf = rdf_open().substr(0, rdf_open().size() - 1);
+    EXPECT_EQ(root_of("<a><b>" + xmpmeta + rdf + " id='inner'/></b>" + rdf + " id='outer'/></a>"), "outer");
+    EXPECT_EQ(root_of("<a>" + xmpmeta + rdf + " id='sibling'/></a>"), std::nullopt);
+
+    // Far deeper than the packet depth check lets through, for direct callers.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    deep += rdf + " id='bottom'/>";
+    for (int i = 0; i < 20000; ++i) deep += "</a>";
+    EXPECT_EQ(root_of("<r>" + deep + "</r>"), "bottom");
+}
+
 TEST(ParseXmp, ValueLists) {
     const std::string body =
         "<rdf:Description rdf:about=\"\" pdfaid:part=\"1\">"
