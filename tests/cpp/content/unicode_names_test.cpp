@@ -2,9 +2,14 @@
 
 #include "support/doc_builder.h"
 #include "support/findings.h"
+#include "support/small_stack.h"
 #include "support/inspection_context.h"
 
+#include "base/depth_guard.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -111,6 +116,41 @@ TEST(UnicodeNames, ResourcesNestedBeyondTheDepthLimitEndTheWalk) {
             EXPECT_EQ(findings.error(), PdfError::reference_depth_exceeded(9));
         }
     }
+}
+
+// Resources nested `levels` deep on page 5; each level a dictionary and an array.
+pdf::Document nested_resources(size_t levels) {
+    pdf::Document doc;
+    Object nested = doc.dictionary({});
+    for (size_t i = 0; i < levels; ++i) nested = doc.dictionary({{"X", doc.array({nested})}});
+    add_object(doc, 5, doc.dictionary({{"Resources", nested}}));
+    finish_document(doc);
+    return doc;
+}
+
+TEST(UnicodeNames, TheWalkReachesTheNativeCapOnASmallThreadStack) {
+    SafetyLimits limits;
+    limits.max_reference_depth = SIZE_MAX;
+    const std::vector<page_tree::PageEntry> pages = {page_tree::PageEntry::indirect({5, 0})};
+    const pdf::Document past_cap = nested_resources(kNativeRecursionCap);
+    std::optional<PdfError> error;
+    EXPECT_GT(test_support::stack_touched([&] {
+                  test_support::TestInspection inspection(limits, pages);
+                  auto findings = inspect(inspection.context(past_cap));
+                  if (!findings) error = findings.error();
+              }),
+              0u);
+    EXPECT_EQ(error, PdfError::reference_depth_exceeded(SIZE_MAX));
+
+    const size_t per_level = test_support::stack_per_level(
+        [&](size_t levels) {
+            const pdf::Document doc = nested_resources(levels / 2);
+            test_support::TestInspection inspection(limits, pages);
+            (void)inspect(inspection.context(doc));
+        },
+        kNativeRecursionCap - 1);
+    std::printf("stack per level: resource names walk %zu bytes\n", per_level);
+    EXPECT_LT(per_level * kNativeRecursionCap, test_support::kSmallStack);
 }
 
 }  // namespace
