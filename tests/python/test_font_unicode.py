@@ -52,8 +52,7 @@ def test_a_code_missing_from_to_unicode_fails_pdfua1(to_unicode, fails):
 
 @pytest.mark.parametrize("paragraph_extra, fails", [
     (b"", True),
-    pytest.param(b"/ActualText (x) ", False, marks=pytest.mark.xfail(
-        reason="content execution records no MCID of marked content yet", strict=False)),
+    (b"/ActualText (x) ", False),
 ])
 def test_private_use_text_needs_actual_text_under_pdfa2a(paragraph_extra, fails):
     metadata = xmp(b"<pdfaid:part>2</pdfaid:part><pdfaid:conformance>A</pdfaid:conformance>",
