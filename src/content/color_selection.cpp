@@ -5,7 +5,7 @@
 #include "content/transparency.h"
 
 #include <array>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 namespace tessora::content_support {
@@ -73,6 +73,33 @@ std::optional<size_t> nested_space_position(const pdf::Array& array) {
     return position;
 }
 
+// Names by their bytes, references by id, arrays by their storage; other
+// values have none.
+std::string space_identity(const pdf::Object& space) {
+    std::string identity(1, char(space.kind));
+    switch (space.kind) {
+        case pdf::Kind::Name: identity += space.bytes; break;
+        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
+        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
+        default: return {};
+    }
+    return identity;
+}
+
+// Any other value is told apart by its storage.
+std::string object_text_key(const pdf::Object& value) {
+    return std::string(1, char(value.kind)) + std::to_string(reinterpret_cast<uintptr_t>(value.as_dictionary()));
+}
+
+// A selection without identity is always recorded.
+std::string selection_identity(const pdf::Object& space, const std::string& location) {
+    std::string identity = space_identity(space);
+    if (identity.empty()) return identity;
+    identity += '\0';
+    identity += location;
+    return identity;
+}
+
 }  // namespace
 
 Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space) {
@@ -114,9 +141,16 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
         if (!position) return value;
         TESSORA_TRY(nested, resolve_color_space(executor, scope, array[*position], depth + 1, in_progress));
         if (same_handle(nested, array[*position])) return value;
-        std::vector<pdf::Object> items(array.begin(), array.end());
-        items[*position] = nested;
-        return executor.summary.owned.arena->array(std::span<const pdf::Object>(items));
+        OwnedObjects& owned = executor.summary.owned;
+        std::string identity = space_identity(nested);
+        if (identity.empty()) identity = object_text_key(nested);
+        auto [it, added] = owned.rebuilt_arrays->try_emplace({value.array, std::move(identity)});
+        if (added) {
+            std::vector<pdf::Object> items(array.begin(), array.end());
+            items[*position] = nested;
+            it->second = owned.arena->array(std::span<const pdf::Object>(items));
+        }
+        return it->second;
     }
     return value;
 }
@@ -135,6 +169,9 @@ Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, 
             TESSORA_TRY(components, executor.resolver.integer(*profile->stream->dictionary, "N"));
             selection.is_icc_cmyk = components && *components == 4;
         }
+    }
+    if (std::string identity = selection_identity(resolved, location); !identity.empty()) {
+        if (!executor.summary.owned.selections->insert(std::move(identity)).second) return selection;
     }
     executor.summary.selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
     return selection;

@@ -107,6 +107,17 @@ struct OwnedObjects {
         return pdf::Object::make_name(*found);
     }
 
+    // The selections already recorded, by colour space and location: the
+    // colour inspection learns nothing from the same space selected again at
+    // the same place, so a selection repeated by every operator is kept once.
+    std::shared_ptr<std::unordered_set<std::string>> selections =
+        std::make_shared<std::unordered_set<std::string>>();
+
+    // Arrays rebuilt with a resolved base or alternate space, by the stored
+    // array and what replaced its element: built once however often selected.
+    std::shared_ptr<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>> rebuilt_arrays =
+        std::make_shared<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>>();
+
     friend bool operator==(const OwnedObjects&, const OwnedObjects&) { return true; }
 };
 

@@ -88,6 +88,32 @@ TEST(ColourSelection, SnippetsRecordWhatTheyMeanAndWhere) {
     }
 }
 
+TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
+    // Every operator selects again; the same space at the same place is one
+    // record, and an Indexed space rebuilt around a Default is built once.
+    std::string content;
+    for (int i = 0; i < 1000; ++i) content += "/Idx cs 0 g /G cs ";
+    content += "/Idx CS";
+    auto summary = execute(colour_page(content, "/DefaultGray /CS1 /DefaultRGB /CS8"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(selections(*summary),
+              "page 1/cs = [/Indexed [/ICCBased 9 0 R] 1 (ab)]\n"
+              "page 1/DefaultGray = [/ICCBased 9 0 R]\n"
+              "page 1/cs = [/ICCBased 9 0 R]\n"
+              "page 1/CS = [/Indexed [/ICCBased 9 0 R] 1 (ab)]\n");
+    const auto& spaces = summary->selected_color_spaces;
+    EXPECT_EQ(spaces.front().color_space.array, spaces.back().color_space.array);
+
+    // An Indexed space on a device base that a Default replaces.
+    std::string rebuilt;
+    for (int i = 0; i < 1000; ++i) rebuilt += "/Rgb cs /Rgb CS ";
+    auto replaced = execute(colour_page(rebuilt, "/Rgb [/Indexed /DeviceRGB 1 (ab)] /DefaultRGB /CS1"));
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(replaced->selected_color_spaces.size(), 2u);
+    EXPECT_EQ(object_text(replaced->selected_color_spaces[0].color_space), "[/Indexed [/ICCBased 9 0 R] 1 (ab)]");
+    EXPECT_EQ(replaced->selected_color_spaces[0].color_space.array, replaced->selected_color_spaces[1].color_space.array);
+}
+
 TEST(ColourSelection, PageGroups) {
     struct Case {
         std::string group;

@@ -69,8 +69,7 @@ TEST(XObjectExecution, InvocationsAndWhatTheyRecord) {
     const std::string image = "/Subtype /Image /ColorSpace /CS1|x";
     const std::vector<Case> cases = {
         {"one image drawn three times", "/Artifact BMC /Im Do /Im Do /Im Do EMC", {{10, image}},
-         "10 0 x3 do\npage 1/XObject /Im = [/ICCBased 31 0 R]\npage 1/XObject /Im = [/ICCBased 31 0 R]\n"
-         "page 1/XObject /Im = [/ICCBased 31 0 R]\n"},
+         "10 0 x3 do\npage 1/XObject /Im = [/ICCBased 31 0 R]\n"},
         {"an untagged image carries its own id", "/Im Do", {{10, "/Subtype /Image /ImageMask true|x"}},
          "10 0 x1 do\n"
          "untagged: [10 0] page 1/XObject /Im contains image XObject that is neither /Artifact nor tagged real content\n"},
