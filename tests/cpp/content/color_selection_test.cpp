@@ -94,7 +94,8 @@ TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
     std::string content;
     for (int i = 0; i < 1000; ++i) content += "/Idx cs 0 g /G cs ";
     content += "/Idx CS";
-    auto summary = execute(colour_page(content, "/DefaultGray /CS1 /DefaultRGB /CS8"));
+    const LoadedPdf pdf = colour_page(content, "/DefaultGray /CS1 /DefaultRGB /CS8");
+    auto summary = execute(pdf);
     ASSERT_TRUE(summary);
     EXPECT_EQ(selections(*summary),
               "page 1/cs = [/Indexed [/ICCBased 9 0 R] 1 (ab)]\n"
@@ -107,7 +108,8 @@ TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
     // An Indexed space on a device base that a Default replaces.
     std::string rebuilt;
     for (int i = 0; i < 1000; ++i) rebuilt += "/Rgb cs /Rgb CS ";
-    auto replaced = execute(colour_page(rebuilt, "/Rgb [/Indexed /DeviceRGB 1 (ab)] /DefaultRGB /CS1"));
+    const LoadedPdf rebuilt_pdf = colour_page(rebuilt, "/Rgb [/Indexed /DeviceRGB 1 (ab)] /DefaultRGB /CS1");
+    auto replaced = execute(rebuilt_pdf);
     ASSERT_TRUE(replaced);
     ASSERT_EQ(replaced->selected_color_spaces.size(), 2u);
     EXPECT_EQ(object_text(replaced->selected_color_spaces[0].color_space), "[/Indexed [/ICCBased 9 0 R] 1 (ab)]");
@@ -126,7 +128,8 @@ TEST(ColourSelection, PageGroups) {
         {"/Group 5", ""},
     };
     for (const Case& c : cases) {
-        auto summary = execute(colour_page("", "/DefaultRGB /CS1", c.group));
+        const LoadedPdf pdf = colour_page("", "/DefaultRGB /CS1", c.group);
+        auto summary = execute(pdf);
         ASSERT_TRUE(summary) << c.group;
         EXPECT_EQ(selections(*summary), c.expected) << c.group;
     }
@@ -142,7 +145,8 @@ TEST(ColourSelection, NamedDeviceSpacesAreNoInheritedResources) {
     w.add_stream(9, "/N 3", "profile");
     w.add_object(10, "/G");
     w.finish_table("/Root 1 0 R");
-    auto summary = execute(load(w));
+    const LoadedPdf pdf = load(w);
+    auto summary = execute(pdf);
     ASSERT_TRUE(summary);
     ASSERT_EQ(summary->inherited_page_resources.size(), 1u);
     EXPECT_EQ(summary->inherited_page_resources[0].message,

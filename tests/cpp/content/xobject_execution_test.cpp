@@ -122,7 +122,8 @@ TEST(XObjectExecution, InvocationsAndWhatTheyRecord) {
          "untagged: [4 0] page 1 contains path painting that is neither /Artifact nor tagged real content\n"},
     };
     for (const Case& c : cases) {
-        auto summary = execute(xobject_page(c.content, c.objects));
+        const LoadedPdf pdf = xobject_page(c.content, c.objects);
+        auto summary = execute(pdf);
         ASSERT_TRUE(summary) << c.name << ": " << summary.error().to_string();
         EXPECT_EQ(uses(*summary), c.expected) << c.name;
     }
