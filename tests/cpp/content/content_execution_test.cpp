@@ -1,6 +1,7 @@
 // Page content execution over small documents: snippets of content and the
 // summary fields they fill, the page walk, decoding limits and resources.
 #include "content/content_support.h"
+#include "content_pdf.h"
 
 #include "core/page_tree.h"
 #include "pdf/reader.h"
@@ -19,29 +20,7 @@ namespace tessora::content_support {
 namespace {
 
 using test_support::TestInspection;
-
-// A document read from written bytes, with its page list.
-struct LoadedPdf {
-    pdf::Document document;
-    std::vector<page_tree::PageEntry> pages;
-};
-
-LoadedPdf load(const test::PdfWriter& writer) {
-    auto loaded = pdf::load(writer.shared());
-    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-    LoadedPdf pdf{std::move(*loaded), {}};
-    auto catalog = catalog::resolve_catalog(pdf.document, SafetyLimits{});
-    EXPECT_TRUE(catalog && *catalog);
-    auto pages = page_tree::collect_pages(pdf.document, *(*catalog)->dictionary, SafetyLimits{});
-    EXPECT_TRUE(pages);
-    pdf.pages = std::move(*pages);
-    return pdf;
-}
-
-Result<ContentExecutionSummary, PdfError> execute(const LoadedPdf& pdf, SafetyLimits limits = {}) {
-    TestInspection inspection(limits, pdf.pages);
-    return execute_content(inspection.context(pdf.document), {});
-}
+using namespace test_content;
 
 // The resources every snippet page has: a font by reference and a direct one,
 // graphics states, and a shading.
@@ -49,24 +28,14 @@ constexpr std::string_view kResources =
     "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
     " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> >> /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
 
-// Catalog 1, pages 2, one page 3 with `page_entries`, content stream 4.
+// The snippet page: a font (10) and a graphics state (11) besides page 3 and stream 4.
 test::PdfWriter one_page(std::string_view content, std::string_view page_entries,
                          const std::function<void(test::PdfWriter&)>& more = {}) {
-    test::PdfWriter w;
-    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + std::string(page_entries) + " >>");
-    w.add_stream(4, "", content);
-    w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
-    w.add_object(11, "<< /Type /ExtGState /CA 0.5 /OP true /op true /OPM 1 >>");
-    if (more) more(w);
-    w.finish_table("/Root 1 0 R");
-    return w;
-}
-
-std::string id_text(const std::optional<PdfObjectId>& id) {
-    if (!id) return "-";
-    return std::to_string(id->object_number) + " " + std::to_string(id->generation);
+    return page_document(content, page_entries, [&](test::PdfWriter& w) {
+        w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+        w.add_object(11, "<< /Type /ExtGState /CA 0.5 /OP true /op true /OPM 1 >>");
+        if (more) more(w);
+    });
 }
 
 // Every filled field of the summary as one line each: "field: value".
