@@ -10,6 +10,7 @@
 #include "core/limits.h"
 #include "core/page_tree.h"
 #include "base/result.h"
+#include "pdf/arena.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -20,7 +21,9 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -89,7 +92,26 @@ struct FormXObjectUse {
     friend bool operator==(const FormXObjectUse&, const FormXObjectUse&) = default;
 };
 
+// Storage for the values the use records hold that content built itself (a
+// colour space with its Default applied, a name taken from content bytes).
+// It belongs to the summary and never takes part in comparing summaries.
+struct OwnedObjects {
+    std::shared_ptr<pdf::ObjectArena> arena = std::make_shared<pdf::ObjectArena>();
+    std::shared_ptr<std::unordered_set<std::string_view>> names =
+        std::make_shared<std::unordered_set<std::string_view>>();
+
+    // A name object whose bytes live as long as the summary; equal names share them.
+    pdf::Object name(std::string_view bytes) {
+        auto found = names->find(bytes);
+        if (found == names->end()) found = names->insert(arena->store_bytes(bytes)).first;
+        return pdf::Object::make_name(*found);
+    }
+
+    friend bool operator==(const OwnedObjects&, const OwnedObjects&) { return true; }
+};
+
 struct ContentExecutionSummary {
+    OwnedObjects owned;
     std::vector<SelectedColorSpace> selected_color_spaces;
     std::vector<ExtGStateUse> extgstate_uses;
     std::vector<FontUse> font_uses;  // empty lets the pipeline skip the font inspection

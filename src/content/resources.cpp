@@ -61,6 +61,10 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCatego
     return page;
 }
 
+void ResourceLookup::forget_inherited(std::string_view name) {
+    inherited_names_.erase(text::sanitize_utf8(name));
+}
+
 ResourceKey resource_key(const pdf::Object& entry, std::string text) {
     if (entry.is_reference()) return ResourceKey::object(entry.reference);
     return ResourceKey::text(std::move(text));

@@ -53,6 +53,9 @@ public:
 
     // Lossy UTF-8 names, in byte order.
     const std::set<std::string>& inherited_names() const { return inherited_names_; }
+    // A name that turned out to stand for a device colour space is no
+    // inherited page resource.
+    void forget_inherited(std::string_view name);
 
 private:
     struct Categories {

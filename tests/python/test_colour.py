@@ -2,7 +2,6 @@
 needs an RGB output intent under PDF/A-1."""
 import _tessora
 from pdf_fixtures import build_pdf
-import pytest
 from test_end_to_end import icc_profile, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
@@ -24,9 +23,6 @@ def painting_document(output_intent):
     return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
 
 
-# Content execution does not record colour selections yet; once it does this
-# passes and the marker goes.
-@pytest.mark.xfail(strict=True, reason="content execution records no colour selection yet")
 def test_device_rgb_without_an_output_intent_fails():
     report = _tessora.validate_pdf_bytes(painting_document(output_intent=False), Profile.PDF_A_1B)
     assert [(f.rule_id, f.message) for f in report.failures] == [

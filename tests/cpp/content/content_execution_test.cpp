@@ -181,7 +181,8 @@ TEST(ContentSnippets, FillTheSummary) {
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
         {"Tf needs two operands", "0 g /F1 Tf (x) Tj", ""},
         {"q keeps the font", "0 g /F1 12 Tf q /F2 1 Tf Q (x) Tj", "font font object 10 0 mode 0 shown 'x' runs x@3 0\n"},
-        {"graphics states, equal uses once", "/GS1 gs /GS1 gs /GS2 gs /Missing gs", "gs 11 0\ngs page 1/ExtGState\n"},
+        {"graphics states, equal uses once; /CA 0.5 is transparency", "/GS1 gs /GS1 gs /GS2 gs /Missing gs",
+         "gs 11 0\ngs page 1/ExtGState\ntransparent page 1\n"},
         {"shading with a colour space", "/Sh1 sh", ""},
     };
     for (const Case& c : cases) {

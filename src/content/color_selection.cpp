@@ -1,0 +1,184 @@
+#include "content/color_selection.h"
+
+#include "base/depth_guard.h"
+#include "content/content_hooks.h"
+#include "content/transparency.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace tessora::content_support {
+
+namespace {
+
+struct DeviceFamily {
+    std::string_view name;
+    std::string_view abbreviation;
+    std::string_view default_key;
+};
+
+constexpr std::array<DeviceFamily, 3> kDeviceFamilies = {{
+    {"DeviceGray", "G", "DefaultGray"},
+    {"DeviceRGB", "RGB", "DefaultRGB"},
+    {"DeviceCMYK", "CMYK", "DefaultCMYK"},
+}};
+
+std::optional<size_t> device_family(const pdf::Object& space) {
+    if (!space.is_name()) return std::nullopt;
+    for (size_t i = 0; i < kDeviceFamilies.size(); ++i)
+        if (space.bytes == kDeviceFamilies[i].name || space.bytes == kDeviceFamilies[i].abbreviation) return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> family_of_default(std::string_view default_key) {
+    for (size_t i = 0; i < kDeviceFamilies.size(); ++i)
+        if (default_key == kDeviceFamilies[i].default_key) return i;
+    return std::nullopt;
+}
+
+// The same handle: the same kind pointing at the same storage. Resolution
+// that changed nothing keeps the original array, so no copy is made.
+bool same_handle(const pdf::Object& a, const pdf::Object& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case pdf::Kind::Name:
+        case pdf::Kind::String: return a.bytes.data() == b.bytes.data() && a.bytes.size() == b.bytes.size();
+        case pdf::Kind::Array: return a.array == b.array;
+        case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
+        case pdf::Kind::Stream: return a.stream == b.stream;
+        default: return a == b;
+    }
+}
+
+// A colour-space resource; with the stream's lookup, names found through the
+// page count as inherited.
+Result<std::optional<pdf::Object>, PdfError> find_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+                                                              std::string_view name, bool note_inherited) {
+    if (note_inherited && scope.stream_lookup) return scope.stream_lookup->find(ResourceCategory::ColorSpace, name);
+    TESSORA_TRY(own, resource_once(executor.resolver, scope.resources, ResourceCategory::ColorSpace, name));
+    if (own) return own;
+    return resource_once(executor.resolver, scope.page_resources, ResourceCategory::ColorSpace, name);
+}
+
+// The element of an Indexed, Separation or DeviceN array that names another space.
+std::optional<size_t> nested_space_position(const pdf::Array& array) {
+    if (array.empty() || !array[0].is_name()) return std::nullopt;
+    const std::string_view family = array[0].bytes;
+    size_t position = 0;
+    if (family == "Indexed") position = 1;
+    else if (family == "Separation" || family == "DeviceN") position = 2;
+    else return std::nullopt;
+    if (array.size() <= position) return std::nullopt;
+    return position;
+}
+
+}  // namespace
+
+Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space) {
+    TESSORA_TRY(resolved, resolver.resolve(space));
+    return resolved && device_family(*resolved).has_value();
+}
+
+Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+                                                  const pdf::Object& space, size_t depth,
+                                                  DefaultsInProgress in_progress) {
+    // The depth counts this recursion's own frames, so it also caps the native stack.
+    if (depth > executor.context.limits.max_reference_depth || depth >= kNativeRecursionCap)
+        return unexpected(executor.resolver.depth_error());
+    TESSORA_TRY(target, executor.resolver.resolve(space));
+    const pdf::Object value = target ? *target : space;
+
+    if (const std::optional<size_t> family = device_family(value)) {
+        const DeviceFamily& device = kDeviceFamilies[*family];
+        const auto bit = DefaultsInProgress(1u << *family);
+        if (!(in_progress & bit)) {
+            TESSORA_TRY(replacement, find_color_space(executor, scope, device.default_key, false));
+            if (replacement)
+                return resolve_color_space(executor, scope, *replacement, depth + 1, DefaultsInProgress(in_progress | bit));
+        }
+        return pdf::Object::make_name(device.name);
+    }
+    if (value.is_name()) {
+        TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes, true));
+        if (!entry) return executor.summary.owned.name(value.bytes);
+        if (scope.stream_lookup) {
+            TESSORA_TRY(is_device, resolves_to_device_color_space(executor.resolver, *entry));
+            if (is_device) scope.stream_lookup->forget_inherited(value.bytes);
+        }
+        return resolve_color_space(executor, scope, *entry, depth + 1, in_progress);
+    }
+    if (value.is_array()) {
+        const pdf::Array& array = *value.array;
+        const std::optional<size_t> position = nested_space_position(array);
+        if (!position) return value;
+        TESSORA_TRY(nested, resolve_color_space(executor, scope, array[*position], depth + 1, in_progress));
+        if (same_handle(nested, array[*position])) return value;
+        std::vector<pdf::Object> items(array.begin(), array.end());
+        items[*position] = nested;
+        return executor.summary.owned.arena->array(std::span<const pdf::Object>(items));
+    }
+    return value;
+}
+
+Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+                                                     const pdf::Object& space, std::string location,
+                                                     DefaultsInProgress in_progress) {
+    TESSORA_TRY(resolved, resolve_color_space(executor, scope, space, 0, in_progress));
+    ColourSelection selection;
+    selection.is_pattern =
+        resolved.is_name("Pattern") || (resolved.is_array() && !resolved.array->empty() && (*resolved.array)[0].is_name("Pattern"));
+    TESSORA_TRY(again, executor.resolver.resolve(resolved));
+    if (again && again->is_array() && again->array->size() >= 2 && (*again->array)[0].is_name("ICCBased")) {
+        TESSORA_TRY(profile, executor.resolver.resolve((*again->array)[1]));
+        if (profile && profile->is_stream()) {
+            TESSORA_TRY(components, executor.resolver.integer(*profile->stream->dictionary, "N"));
+            selection.is_icc_cmyk = components && *components == 4;
+        }
+    }
+    executor.summary.selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
+    return selection;
+}
+
+Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dictionary& owner,
+                                       const pdf::Dictionary* resources, const pdf::Dictionary* page_resources,
+                                       const std::string& location) {
+    if (!owner.find("Group")) return {};
+    TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
+    if (!group) return {};
+    TESSORA_TRY(type, executor.resolver.name(*group, "S"));
+    if (type && *type == "Transparency") executor.summary.transparent_pages.insert(executor.page_number);
+    if (const pdf::Object* space = group->find("CS")) {
+        const ColourSpaceScope scope{resources, page_resources, false, nullptr};
+        TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
+    }
+    return {};
+}
+
+Result<ColourSelection, PdfError> record_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                     const pdf::Object& color_space, const std::string& location) {
+    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
+                                 frame.resources.resources_inherited, &frame.lookup};
+    return select_color_space(executor, scope, color_space, location);
+}
+
+Result<void, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                  std::string_view default_name, std::string_view device_name) {
+    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
+    TESSORA_TRY(entry, find_color_space(executor, scope, default_name, false));
+    const pdf::Object selected = entry ? *entry : executor.summary.owned.name(device_name);
+    // The Default of this family is what is being resolved: inside it the
+    // device name stands for itself.
+    DefaultsInProgress in_progress = 0;
+    if (auto family = family_of_default(default_name)) in_progress = DefaultsInProgress(1u << *family);
+    TESSORA_TRY_VOID(select_color_space(executor, scope, selected,
+                                        frame.location + "/" + std::string(default_name), in_progress));
+    return {};
+}
+
+Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,
+                                                const pdf::Dictionary* page_resources, const std::string& location) {
+    return record_group_of(executor, page, page_resources, page_resources, location);
+}
+
+}  // namespace tessora::content_support

@@ -1,0 +1,53 @@
+// Colour spaces as content selects them: a name looked up in the resources,
+// a device space replaced by its Default resource, the base and alternate
+// spaces of Indexed, Separation and DeviceN resolved in turn. Each selection
+// becomes one SelectedColorSpace record.
+#pragma once
+
+#include "base/result.h"
+#include "content/interpreter.h"
+#include "content/resources.h"
+#include "core/error.h"
+#include "core/resolver.h"
+#include "pdf/object.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tessora::content_support {
+
+// Where names are looked up while one selection is resolved. With
+// `stream_lookup` the lookups are those of the executing stream (names found
+// through the page count as inherited resources); without it they note
+// nothing.
+struct ColourSpaceScope {
+    const pdf::Dictionary* resources = nullptr;
+    const pdf::Dictionary* page_resources = nullptr;
+    bool resources_inherited = false;
+    ResourceLookup* stream_lookup = nullptr;
+};
+
+// The device families whose Default space is being resolved, one bit each:
+// inside its own Default a device name stays that device name.
+using DefaultsInProgress = uint8_t;
+
+Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+                                                  const pdf::Object& space, size_t depth,
+                                                  DefaultsInProgress in_progress = 0);
+
+// Resolves and records one selection at `location`.
+Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+                                                     const pdf::Object& space, std::string location,
+                                                     DefaultsInProgress in_progress = 0);
+
+// The /Group of a page or form: a transparency group marks the page, and a
+// group colour space is recorded whatever the group's type.
+Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dictionary& owner,
+                                       const pdf::Dictionary* resources, const pdf::Dictionary* page_resources,
+                                       const std::string& location);
+
+// DeviceGray, DeviceRGB, DeviceCMYK or their inline-image abbreviations, after
+// following references.
+Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space);
+
+}  // namespace tessora::content_support

@@ -1,0 +1,190 @@
+// Marked content while content runs: the open BMC/BDC sequences decide
+// whether painting is tagged or an artifact, whether text has a language,
+// and which forms hold tagged content.
+#include "content/marked_content.h"
+
+#include "content/content_hooks.h"
+
+#include "content/findings.h"
+#include "metadata/language.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessora::content_support {
+
+namespace {
+
+bool any_open(const ExecutionState& state, bool MarkedContent::*flag) {
+    return std::any_of(state.marked_content.begin(), state.marked_content.end(),
+                       [flag](const MarkedContent& open) { return open.*flag; });
+}
+
+// Content takes its language from the structure tree when an open sequence
+// with an MCID belongs to a structure element that carries one.
+bool language_from_structure(const ContentExecutor& executor, const ExecutionState& state) {
+    if (!executor.current_object || executor.marked_content_references.empty()) return false;
+    return std::any_of(state.marked_content.begin(), state.marked_content.end(), [&](const MarkedContent& open) {
+        return open.mcid && executor.marked_content_references.contains({*executor.current_object, *open.mcid});
+    });
+}
+
+bool has_language(const ContentExecutor& executor, const ExecutionState& state) {
+    return any_open(state, &MarkedContent::has_lang) || language_from_structure(executor, state);
+}
+
+void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& frame, std::string_view text) {
+    if (compact_full(findings)) return;
+    push_compact(findings, {frame.content_id, frame.location + std::string(text)});
+}
+
+void record_artifact_if_nested(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
+                               bool is_artifact) {
+    if (is_artifact && any_open(state, &MarkedContent::has_mcid))
+        push_finding(executor.summary.artifact_inside_tagged, frame,
+                     " contains /Artifact marked content inside tagged content");
+}
+
+void record_tagged_content_if_nested_in_artifact(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                 const ExecutionState& state, bool has_mcid) {
+    if (has_mcid && any_open(state, &MarkedContent::is_artifact))
+        push_finding(executor.summary.tagged_inside_artifact, frame,
+                     " contains tagged content inside /Artifact marked content");
+}
+
+void record_form_mcid(ContentExecutor& executor) {
+    for (const PdfObjectId& form : executor.form_path) {
+        auto use = executor.summary.form_xobject_uses.find(form);
+        if (use != executor.summary.form_xobject_uses.end()) use->second.has_mcid = true;
+    }
+}
+
+// Resolution errors are ignored: a property that does not resolve is absent.
+bool resolves_to_string(const Resolver& resolver, const pdf::Dictionary& properties, std::string_view key) {
+    auto value = resolver.entry(properties, key);
+    return value && *value && (*value)->is_string();
+}
+
+bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
+    const pdf::Object* value = dictionary.find(key);
+    return value && !value->is_null();
+}
+
+struct SpanFinding {
+    std::vector<RuleFailure> ContentExecutionSummary::*list;
+    std::string_view text;
+};
+
+void check_span_language(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
+                         const pdf::Dictionary& properties) {
+    const bool actual_text = present_not_null(properties, "ActualText");
+    const bool alt = resolves_to_string(executor.resolver, properties, "Alt");
+    const bool expansion = resolves_to_string(executor.resolver, properties, "E");
+    if (!actual_text && !alt && !expansion) return;
+    if (has_language(executor, state)) return;
+    const std::array<std::pair<bool, SpanFinding>, 3> findings = {{
+        {actual_text, {&ContentExecutionSummary::span_actual_text_without_lang,
+                       " Span marked content /ActualText has no local, inherited, or catalog /Lang"}},
+        {alt, {&ContentExecutionSummary::span_alt_without_lang,
+               " Span marked content /Alt has no local, inherited, or catalog /Lang"}},
+        {expansion, {&ContentExecutionSummary::span_e_without_lang,
+                     " Span marked content /E has no local, inherited, or catalog /Lang"}},
+    }};
+    for (const auto& [applies, finding] : findings)
+        if (applies) push_finding(executor.summary.*finding.list, frame, finding.text);
+}
+
+// The property list's /Lang under each profile's grammar.
+void check_property_language(ContentExecutor& executor, const ExecutionFrame& frame, const pdf::Dictionary& properties) {
+    if (!properties.find("Lang")) return;
+    const std::string label = frame.location + " marked-content property list";
+    const std::array<std::pair<language::LanguageGrammar, std::vector<RuleFailure> ContentExecutionSummary::*>, 3>
+        grammars = {{
+            {language::is_language_tag, &ContentExecutionSummary::marked_content_lang_pdfa1},
+            {language::is_language_tag_pdfa23, &ContentExecutionSummary::marked_content_lang_pdfa2},
+            {language::is_language_tag_pdfua1, &ContentExecutionSummary::marked_content_lang_pdfua1},
+        }};
+    for (const auto& [grammar, list] : grammars) {
+        std::vector<RuleFailure>& findings = executor.summary.*list;
+        if (compact_full(findings)) continue;
+        if (auto finding = language::inspect_dictionary_with(executor.context.document,
+                                                             executor.context.limits.max_reference_depth, properties,
+                                                             std::nullopt, label, grammar))
+            push_compact(findings, std::move(*finding));
+    }
+}
+
+Result<const pdf::Dictionary*, PdfError> property_list(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                       const pdf::Object& operand) {
+    pdf::Object stored = operand;
+    if (operand.is_name()) {
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Properties, operand.bytes));
+        if (!entry) return nullptr;
+        stored = *entry;
+    }
+    auto resolved = executor.resolver.resolve(stored);
+    if (!resolved || !*resolved || !(*resolved)->is_dictionary()) return nullptr;
+    return (*resolved)->dictionary;
+}
+
+}  // namespace
+
+Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                   ExecutionState& state, std::string_view op,
+                                                   std::span<const pdf::Object> operands) {
+    if (op == "EMC") {
+        if (!state.marked_content.empty()) state.marked_content.pop_back();
+        return {};
+    }
+    const bool is_artifact = !operands.empty() && operands.front().is_name("Artifact");
+    if (op == "BMC") {
+        record_artifact_if_nested(executor, frame, state, is_artifact);
+        state.marked_content.push_back(MarkedContent{std::nullopt, false, false, is_artifact, false});
+        return {};
+    }
+    if (operands.empty()) return {};
+    TESSORA_TRY(properties, property_list(executor, frame, operands.back()));
+    record_artifact_if_nested(executor, frame, state, is_artifact);
+    if (op == "BDC") {
+        MarkedContent entry;
+        entry.is_artifact = is_artifact;
+        if (properties) {
+            entry.has_lang = present_not_null(*properties, "Lang");
+            const pdf::Object* mcid = properties->find("MCID");
+            if (mcid && mcid->is_integer()) entry.mcid = mcid->integer;
+            const pdf::Object* actual_text = properties->find("ActualText");
+            entry.has_actual_text = actual_text && actual_text->is_string();
+            if (operands.front().is_name("Span") && !entry.has_lang)
+                check_span_language(executor, frame, state, *properties);
+        }
+        entry.has_mcid = entry.mcid.has_value();
+        if (entry.has_mcid) record_form_mcid(executor);
+        record_tagged_content_if_nested_in_artifact(executor, frame, state, entry.has_mcid);
+        state.marked_content.push_back(entry);
+    }
+    if (properties) check_property_language(executor, frame, *properties);
+    return {};
+}
+
+void record_untagged_content_at(ContentExecutor& executor, const ExecutionState& state,
+                                std::optional<PdfObjectId> object, const std::string& location, std::string_view kind) {
+    std::vector<RuleFailure>& findings = executor.summary.untagged_content;
+    if (compact_full(findings)) return;
+    if (any_open(state, &MarkedContent::is_artifact) || any_open(state, &MarkedContent::has_mcid)) return;
+    push_compact(findings, {object, location + " contains " + std::string(kind) +
+                                        " that is neither /Artifact nor tagged real content"});
+}
+
+void record_untagged_content(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
+                             std::string_view kind) {
+    record_untagged_content_at(executor, state, frame.content_id, frame.location, kind);
+}
+
+Result<void, PdfError> check_text_language(ContentExecutor& executor, const ExecutionFrame& frame,
+                                           const ExecutionState& state) {
+    if (!has_language(executor, state))
+        push_finding(executor.summary.text_without_lang, frame, " text has no local, inherited, or catalog /Lang");
+    return {};
+}
+
+}  // namespace tessora::content_support

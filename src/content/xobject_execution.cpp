@@ -1,0 +1,178 @@
+// XObject invocations: every use is recorded per resource key with the
+// contexts it came from; forms run with their own resources under the cycle
+// guard, images record their colour space and pass their masks and
+// alternates on.
+#include "content/content_hooks.h"
+
+#include "base/depth_guard.h"
+#include "content/color_selection.h"
+#include "content/marked_content.h"
+#include "content/transparency.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessora::content_support {
+
+namespace {
+
+// The images of one invocation. Masks shared along many paths (each image's
+// /Mask and /SMask naming the next) are walked once: an image met again is
+// recorded again but its masks and alternates are not walked twice, and an
+// image met again on its own mask chain is a cycle.
+struct ImageWalk {
+    std::unordered_set<PdfObjectId> walked;
+    std::vector<PdfObjectId> chain;
+    size_t native_depth = 0;
+};
+
+void record_use(ContentExecutionSummary& summary, const pdf::Object& resolved, ResourceKey key,
+                XObjectContext context) {
+    auto [it, added] = summary.xobject_uses.try_emplace(key);
+    XObjectUse& use = it->second;
+    if (added) {
+        use.object = resolved;
+        use.key = std::move(key);
+    }
+    ++use.uses;
+    switch (context) {
+        case XObjectContext::Do: use.invoked_by_do = true; break;
+        case XObjectContext::Appearance: use.used_as_appearance = true; break;
+        case XObjectContext::Alternate: use.used_as_alternate = true; break;
+        case XObjectContext::Mask: use.used_as_mask = true; break;
+        case XObjectContext::SoftMask: use.used_as_smask = true; break;
+    }
+}
+
+struct Invocation {
+    ContentExecutor& executor;
+    const ExecutionFrame& frame;
+    ExecutionState& state;
+    ImageWalk walk;
+
+    Result<void, PdfError> invoke(const pdf::Object& value, XObjectContext context, const std::string& location,
+                                  size_t depth) {
+        DepthGuard guard(walk.native_depth);
+        if (depth > executor.context.limits.max_reference_depth || guard.exceeded())
+            return unexpected(executor.resolver.depth_error());
+        ResourceKey key = resource_key(value, location);
+        TESSORA_TRY(resolved, executor.resolver.resolve(value));
+        if (!resolved) return {};
+        record_use(executor.summary, *resolved, std::move(key), context);
+        const pdf::Dictionary* dictionary = resolved->as_dictionary();
+        if (!dictionary) return {};
+        TESSORA_TRY(subtype, executor.resolver.name(*dictionary, "Subtype"));
+        if ((context == XObjectContext::Appearance && resolved->is_stream()) || (subtype && *subtype == "Form"))
+            return run_form(value, *resolved, *dictionary, location);
+        if (subtype && *subtype == "Image") return image(value, *dictionary, context, location, depth);
+        return {};
+    }
+
+    Result<void, PdfError> run_form(const pdf::Object& value, const pdf::Object& resolved,
+                                    const pdf::Dictionary& dictionary, const std::string& location) {
+        ContentExecutionSummary& summary = executor.summary;
+        const std::optional<PdfObjectId> id = stored_reference(&value);
+        // Counted before the cycle test: a form met again through a cycle is
+        // a use although its content does not run again.
+        if (id) ++summary.form_xobject_uses[*id].uses;
+        TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
+        if (transparent) summary.transparent_pages.insert(executor.page_number);
+        if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+
+        const pdf::Dictionary* own_resources = nullptr;
+        if (dictionary.find("Resources")) {
+            TESSORA_TRY(resources, executor.resolver.dictionary(dictionary, "Resources"));
+            own_resources = resources;
+        }
+        const ContentResources& invoking = frame.resources;
+        TESSORA_TRY_VOID(record_group_of(executor, dictionary, own_resources, invoking.page_resources, location + "/Group"));
+        if (!resolved.is_stream()) return {};
+
+        const ContentResources resources{own_resources, invoking.page_resources, false, invoking.real_content,
+                                         invoking.colour_ignored};
+        // A form starts from the invoking graphics state with a stack of its
+        // own; marked content and the running set are the invoker's.
+        ExecutionState form_state;
+        form_state.current = state.current;
+        form_state.marked_content = std::move(state.marked_content);
+        form_state.running = std::move(state.running);
+        if (id) executor.form_path.push_back(*id);
+        auto result = executor.execute_nested_content(frame, value, resources, form_state, location);
+        if (id) executor.form_path.pop_back();
+        state.marked_content = std::move(form_state.marked_content);
+        state.running = std::move(form_state.running);
+        return result;
+    }
+
+    Result<void, PdfError> image(const pdf::Object& value, const pdf::Dictionary& dictionary, XObjectContext context,
+                                 const std::string& location, size_t depth) {
+        ContentExecutionSummary& summary = executor.summary;
+        const Resolver& resolver = executor.resolver;
+        const ContentResources& resources = frame.resources;
+        const std::optional<PdfObjectId> id = stored_reference(&value);
+        if (context == XObjectContext::Do && resources.real_content)
+            record_untagged_content_at(executor, state, id, location, "image XObject");
+        if (dictionary.find("SMask")) {
+            TESSORA_TRY(mask, resolver.entry(dictionary, "SMask"));
+            if (mask && !mask->is_null()) summary.transparent_pages.insert(executor.page_number);
+        }
+        if (context == XObjectContext::Do || context == XObjectContext::Alternate) {
+            TESSORA_TRY(image_mask, resolver.boolean(dictionary, "ImageMask"));
+            const pdf::Object* space = dictionary.find("ColorSpace");
+            if (space && !(image_mask && *image_mask)) {
+                const ColourSpaceScope scope{resources.resources, resources.page_resources,
+                                             resources.resources_inherited, nullptr};
+                TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
+            }
+        }
+        if (id) {
+            if (std::find(walk.chain.begin(), walk.chain.end(), *id) != walk.chain.end())
+                return unexpected(resolver.depth_error());
+            if (!walk.walked.insert(*id).second) return {};
+            walk.chain.push_back(*id);
+        }
+        auto result = masks_and_alternates(dictionary, location, depth);
+        if (id) walk.chain.pop_back();
+        return result;
+    }
+
+    // Work shared along many paths is charged when the content that starts
+    // it runs again.
+    Result<void, PdfError> nested(const pdf::Object& value, XObjectContext context, const std::string& location,
+                                  size_t depth) {
+        if (frame.running_again) TESSORA_TRY_VOID(executor.resolver.charge());
+        return invoke(value, context, location, depth);
+    }
+
+    Result<void, PdfError> masks_and_alternates(const pdf::Dictionary& dictionary, const std::string& location,
+                                                size_t depth) {
+        if (const pdf::Object* mask = dictionary.find("Mask"))
+            TESSORA_TRY_VOID(nested(*mask, XObjectContext::Mask, location + "/Mask", depth + 1));
+        if (const pdf::Object* soft_mask = dictionary.find("SMask"))
+            TESSORA_TRY_VOID(nested(*soft_mask, XObjectContext::SoftMask, location + "/SMask", depth + 1));
+        if (!dictionary.find("Alternates")) return {};
+        TESSORA_TRY(alternates, executor.resolver.array(dictionary, "Alternates"));
+        if (!alternates) return {};
+        for (size_t i = 0; i < alternates->size(); ++i) {
+            TESSORA_TRY(element, executor.resolver.resolve((*alternates)[i]));
+            if (!element || !element->is_dictionary()) continue;
+            const pdf::Object* alternate = element->dictionary->find("Image");
+            if (!alternate) continue;
+            TESSORA_TRY_VOID(
+                nested(*alternate, XObjectContext::Alternate, location + "/Alternate " + std::to_string(i), depth + 1));
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+Result<void, PdfError> execute_xobject(ContentExecutor& executor, const ExecutionFrame& frame, ExecutionState& state,
+                                       const pdf::Object& entry, XObjectContext context, const std::string& location) {
+    Invocation invocation{executor, frame, state, {}};
+    return invocation.invoke(entry, context, location, frame.depth);
+}
+
+}  // namespace tessora::content_support
