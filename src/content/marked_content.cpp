@@ -22,15 +22,22 @@ bool any_open(const ExecutionState& state, bool MarkedContent::*flag) {
 
 // Content takes its language from the structure tree when an open sequence
 // with an MCID belongs to a structure element that carries one.
-bool language_from_structure(const ContentExecutor& executor, const ExecutionState& state) {
+bool language_from_structure(const ContentExecutor& executor, const ExecutionState& state,
+                             std::optional<int64_t> own_mcid) {
     if (!executor.current_object || executor.marked_content_references.empty()) return false;
-    return std::any_of(state.marked_content.begin(), state.marked_content.end(), [&](const MarkedContent& open) {
-        return open.mcid && executor.marked_content_references.contains({*executor.current_object, *open.mcid});
-    });
+    auto with_language = [&](std::optional<int64_t> mcid) {
+        return mcid && executor.marked_content_references.contains({*executor.current_object, *mcid});
+    };
+    return with_language(own_mcid) ||
+           std::any_of(state.marked_content.begin(), state.marked_content.end(),
+                       [&](const MarkedContent& open) { return with_language(open.mcid); });
 }
 
-bool has_language(const ContentExecutor& executor, const ExecutionState& state) {
-    return any_open(state, &MarkedContent::has_lang) || language_from_structure(executor, state);
+// A Span's own MCID counts too: its structure element's language is the
+// language of the Span.
+bool has_language(const ContentExecutor& executor, const ExecutionState& state,
+                  std::optional<int64_t> own_mcid = std::nullopt) {
+    return any_open(state, &MarkedContent::has_lang) || language_from_structure(executor, state, own_mcid);
 }
 
 void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& frame, std::string_view text) {
@@ -76,12 +83,12 @@ struct SpanFinding {
 };
 
 void check_span_language(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
-                         const pdf::Dictionary& properties) {
+                         const pdf::Dictionary& properties, std::optional<int64_t> own_mcid) {
     const bool actual_text = present_not_null(properties, "ActualText");
     const bool alt = resolves_to_string(executor.resolver, properties, "Alt");
     const bool expansion = resolves_to_string(executor.resolver, properties, "E");
     if (!actual_text && !alt && !expansion) return;
-    if (has_language(executor, state)) return;
+    if (has_language(executor, state, own_mcid)) return;
     const std::array<std::pair<bool, SpanFinding>, 3> findings = {{
         {actual_text, {&ContentExecutionSummary::span_actual_text_without_lang,
                        " Span marked content /ActualText has no local, inherited, or catalog /Lang"}},
@@ -155,7 +162,7 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
             const pdf::Object* actual_text = properties->find("ActualText");
             entry.has_actual_text = actual_text && actual_text->is_string();
             if (operands.front().is_name("Span") && !entry.has_lang)
-                check_span_language(executor, frame, state, *properties);
+                check_span_language(executor, frame, state, *properties, entry.mcid);
         }
         entry.has_mcid = entry.mcid.has_value();
         if (entry.has_mcid) record_form_mcid(executor);

@@ -16,7 +16,8 @@
 
 namespace tessora::unicode_names {
 
-// A switch byte of 1 returns the empty list; every other value runs.
+// Each indirect object is walked once per document; a dangling reference is
+// skipped, resources nested deeper than max_reference_depth end the walk.
 Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::unicode_names

@@ -15,6 +15,10 @@
 
 namespace tessora::actions {
 
+// Every list is compact (see `forms::keep_compact`): it keeps its first
+// finding and the first that differs, all the rules read. Shared /Next arrays
+// and field /Kids can reach one direct action along very many paths, and a
+// long outline makes one finding per item.
 struct ActionSummary {
     std::vector<RuleFailure> action_type_pdfa1;
     std::vector<RuleFailure> action_type_pdfa2;
@@ -34,7 +38,13 @@ struct ActionSummary {
     friend bool operator==(const ActionSummary&, const ActionSummary&) = default;
 };
 
-// `skip` returns the empty summary at once.
+// Every action reachable from the catalog (/OpenAction, /AA), the outline,
+// the pages (/AA), their annotations (/A, /AA) and the form fields (/AA), with
+// each /Next chain; every outline item. An action, annotation, outline item or
+// media clip reached through a reference is handled once, under the label of
+// its first occurrence. Errors: a breached reference depth (chains and field
+// trees deeper than max_reference_depth, outlines nested deeper through
+// /First) and the validation's step budget (every action and field visit).
 Result<ActionSummary, PdfError> inspect(const InspectionContext& context);
 
 }  // namespace tessora::actions

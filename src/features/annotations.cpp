@@ -1,10 +1,303 @@
 #include "features/annotations.h"
 
+#include "content/page_annotations.h"
+#include "core/object_resolution.h"
+#include "features/annotation_structure.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
 namespace tessora::annotations {
 
-// Placeholder until the annotation checks land.
-Result<AnnotationSummary, PdfError> inspect(const InspectionContext&, bool) {
-    return AnnotationSummary{};
+namespace {
+
+constexpr std::array<std::string_view, 16> kPdfA1Subtypes = {
+    "Text",      "Link",     "FreeText", "Line",  "Square", "Circle", "Highlight", "Underline",
+    "Squiggly",  "StrikeOut", "Stamp",   "Ink",   "Popup",  "Widget", "PrinterMark", "TrapNet",
+};
+constexpr std::array<std::string_view, 6> kPdfA2OnlySubtypes = {
+    "Polygon", "PolyLine", "Caret", "FileAttachment", "Redact", "Watermark",
+};
+
+// Annotation flags of /F.
+constexpr int64_t kInvisible = 1;
+constexpr int64_t kHidden = 2;
+constexpr int64_t kPrint = 4;
+constexpr int64_t kNoView = 32;
+
+// Single-precision machine epsilon: the opacity and zero-rectangle tolerance.
+constexpr float kSingleEpsilon = 1.1920929e-7f;
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::string_view listed_name : names)
+        if (listed_name == name) return true;
+    return false;
+}
+
+bool allowed_in_pdfa1(const std::optional<std::string_view>& subtype) {
+    return subtype && listed(kPdfA1Subtypes, *subtype);
+}
+bool allowed_in_pdfa2(const std::optional<std::string_view>& subtype) {
+    return allowed_in_pdfa1(subtype) || (subtype && listed(kPdfA2OnlySubtypes, *subtype));
+}
+
+struct AnnotationInspection {
+    const Resolver& resolver;
+    StructureLookups& lookups;
+    AnnotationSummary& summary;
+};
+
+Result<bool, PdfError> non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
+                                        std::string_view key) {
+    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
+                                                         resolver.limits().max_reference_depth);
+}
+
+// The single-precision value of a direct number.
+std::optional<float> single_number(const pdf::Object& object) {
+    if (object.is_integer()) return float(object.integer);
+    if (object.is_real()) return object.real;
+    return std::nullopt;
+}
+
+Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const Resolver& resolver,
+                                         AnnotationSummary& summary) {
+    size_t page_number = 0;
+    for (const page_tree::PageEntry& entry : context.pages) {
+        ++page_number;
+        const pdf::Dictionary* page = entry.resolve(context.document);
+        if (!page) continue;
+        TESSORA_TRY(annots, resolver.array(*page, "Annots"));
+        if (!annots || annots->empty()) continue;
+        TESSORA_TRY(tabs, resolver.name(*page, "Tabs"));
+        if (tabs && *tabs == "S") continue;
+        summary.page_tabs.push_back(RuleFailure{
+            entry.object_id(), "page " + std::to_string(page_number) + " has annotations but no /Tabs /S entry"});
+    }
+    return {};
+}
+
+// The PDF/UA-1 tagging and description rules of a visible annotation inside the crop box.
+Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const pdf::Dictionary& annotation,
+                                       std::optional<PdfObjectId> id, const std::string& label,
+                                       const std::optional<std::string_view>& subtype) {
+    AnnotationSummary& summary = inspection.summary;
+    StructureLookups& lookups = inspection.lookups;
+    if (subtype == "Widget") return {};
+    TESSORA_TRY(element, annotation_structure_element(lookups, annotation));
+    if (subtype == "PrinterMark") {
+        if (element)
+            summary.printer_mark.push_back(annotation_failure(
+                id, label, "is a visible, in-crop-box PrinterMark annotation included in logical structure"));
+        return {};
+    }
+    TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
+    TESSORA_TRY(has_contents, non_empty_string(inspection.resolver, annotation, "Contents"));
+    if (subtype == "Link") {
+        if (type != "Link")
+            summary.link_tag.push_back(annotation_failure(id, label, "is not nested within a Link structure element"));
+        if (!has_contents)
+            summary.link_contents.push_back(
+                annotation_failure(id, label, "does not include a non-empty /Contents alternate description"));
+        return {};
+    }
+    if (subtype == "TrapNet")
+        summary.trapnet.push_back(annotation_failure(id, label, "is a visible, in-crop-box TrapNet annotation"));
+    if (type != "Annot")
+        summary.annot_tag.push_back(annotation_failure(id, label, "is not nested within an Annot structure element"));
+    bool has_alt = false;
+    if (element) {
+        TESSORA_TRY(alt, non_empty_string(inspection.resolver, *element, "Alt"));
+        has_alt = alt;
+    }
+    if (!has_alt && !has_contents)
+        summary.contents_alt.push_back(annotation_failure(
+            id, label,
+            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing structure element"));
+    return {};
+}
+
+Result<void, PdfError> inspect_flags(const Resolver& resolver, const pdf::Dictionary& annotation,
+                                     std::optional<PdfObjectId> id, const std::string& label,
+                                     const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
+    TESSORA_TRY(flags, resolver.integer(annotation, "F"));
+    if (!flags) {
+        if (subtype != "Popup")
+            summary.flags_present.push_back(annotation_failure(id, label, "has no required /F annotation flags"));
+        summary.flags_pdfa1.push_back(
+            annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
+        return {};
+    }
+    if ((*flags & (kInvisible | kHidden | kPrint)) == kPrint && (*flags & kNoView) == 0) return {};
+    summary.flags_pdfa1.push_back(
+        annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
+    summary.flags_pdfa2.push_back(annotation_failure(id, label, "has invalid PDF/A-2/3 annotation flags"));
+    return {};
+}
+
+Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk,
+                                          const pdf::Dictionary& annotation,
+                                          std::optional<PdfObjectId> id, const std::string& label,
+                                          const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
+    const pdf::Object* stored = annotation.find("AP");
+    if (!stored) {
+        if (subtype == "Link" || subtype == "Popup") return {};
+        TESSORA_TRY(zero, zero_annotation_rect(resolver, annotation));
+        if (!zero)
+            summary.ap_required.push_back(
+                annotation_failure(id, label, "has no required /AP appearance dictionary"));
+        return {};
+    }
+    TESSORA_TRY(appearance, resolver.resolve(*stored));
+    if (!appearance || !appearance->is_dictionary()) return {};
+    const pdf::Dictionary& entries = *appearance->dictionary;
+    if (entries.size() != 1 || entries.entries[0].key != "N") {
+        summary.ap_entries.push_back(
+            annotation_failure(id, label, "has an /AP dictionary with entries other than only /N"));
+        return {};
+    }
+    TESSORA_TRY(normal, resolver.resolve(entries.entries[0].value));
+    TESSORA_TRY(field_type, inherited_field_type(resolver, annotation));
+    if (subtype == "Widget" && field_type == "Btn") {
+        bool has_stream = false;
+        if (normal && normal->is_dictionary()) {
+            auto known = walk.appearance_streams.find(normal->dictionary);
+            if (known == walk.appearance_streams.end()) {
+                TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
+                known = walk.appearance_streams.emplace(normal->dictionary, found).first;
+            }
+            has_stream = known->second;
+        }
+        if (!has_stream)
+            summary.widget_button_appearance.push_back(annotation_failure(
+                id, label, "is a button Widget whose normal appearance is not a nonempty subdictionary"));
+        return {};
+    }
+    if (!normal || !normal->is_stream())
+        summary.normal_appearance.push_back(
+            annotation_failure(id, label, "has a normal appearance that is not a stream"));
+    return {};
+}
+
+}  // namespace
+
+RuleFailure annotation_failure(std::optional<PdfObjectId> id, std::string_view label, std::string_view message) {
+    std::string text;
+    text.reserve(label.size() + 1 + message.size());
+    text.append(label).append(" ").append(message);
+    return RuleFailure{id, std::move(text)};
+}
+
+Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation) {
+    TESSORA_TRY(rect, resolver.entry(annotation, "Rect"));
+    if (!rect || !rect->is_array() || rect->array->size() != 4) return false;
+    std::array<float, 4> corners{};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::optional<float> number = single_number((*rect->array)[i]);
+        if (!number) return false;
+        corners[i] = *number;
+    }
+    return std::fabs(corners[0] - corners[2]) <= kSingleEpsilon && std::fabs(corners[1] - corners[3]) <= kSingleEpsilon;
+}
+
+Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
+                                      std::string_view key) {
+    TESSORA_TRY(array, resolver.array(dictionary, key));
+    return array != nullptr;
+}
+
+Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary) {
+    for (const pdf::DictionaryEntry& entry : dictionary) {
+        TESSORA_TRY(value, resolver.resolve(entry.value));
+        if (value && value->is_stream()) return true;
+    }
+    return false;
+}
+
+Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Resolver& resolver,
+                                                                       const pdf::Dictionary& annotation) {
+    return object_resolution::walk_inherited(
+        resolver.document(), annotation, resolver.limits(), "FT",
+        [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
+            if (value && value->is_name()) return value->bytes;
+            return std::nullopt;
+        });
+}
+
+Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation) {
+    TESSORA_TRY(element, annotation_structure_element(lookups, annotation));
+    if (!element) return false;
+    TESSORA_TRY(language, lookups.resolver.entry(*element, "Lang"));
+    return language && !language->is_null();
+}
+
+Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
+                                          const pdf::Dictionary& page, const pdf::Dictionary& annotation,
+                                          std::optional<PdfObjectId> id, const std::string& label,
+                                          bool has_catalog_lang, AnnotationSummary& summary) {
+    TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
+    if (!allowed_in_pdfa1(subtype))
+        summary.subtype_pdfa1.push_back(annotation_failure(id, label, "has a missing or forbidden /Subtype"));
+
+    TESSORA_TRY(flags, resolver.integer(annotation, "F"));
+    const bool hidden = flags && (*flags & kHidden) != 0;
+    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, page, annotation));
+    if (!hidden && !outside) {
+        AnnotationInspection inspection{resolver, walk.lookups, summary};
+        TESSORA_TRY_VOID(inspect_tagging(inspection, annotation, id, label, subtype));
+    }
+
+    if (!allowed_in_pdfa2(subtype))
+        summary.subtype_pdfa2.push_back(annotation_failure(id, label, "has a missing or forbidden /Subtype"));
+
+    if (const pdf::Object* contents = annotation.find("Contents")) {
+        TESSORA_TRY(value, resolver.resolve(*contents));
+        if (value && !value->is_null()) {
+            TESSORA_TRY(has_language, annotation_has_language(walk.lookups, annotation));
+            if (!has_language && !has_catalog_lang)
+                summary.contents_language.push_back(
+                    annotation_failure(id, label, "has /Contents without a tagged-structure or catalog /Lang"));
+        }
+    }
+
+    TESSORA_TRY(opacity, resolver.entry(annotation, "CA"));
+    if (opacity) {
+        const std::optional<float> alpha = single_number(*opacity);
+        if (alpha && std::fabs(*alpha - 1.0f) > kSingleEpsilon)
+            summary.opacity.push_back(annotation_failure(id, label, "has /CA other than 1"));
+    }
+
+    TESSORA_TRY_VOID(inspect_flags(resolver, annotation, id, label, subtype, summary));
+
+    TESSORA_TRY(has_color, contains_array(resolver, annotation, "C"));
+    bool has_interior_color = false;
+    if (!has_color) {
+        TESSORA_TRY(interior, contains_array(resolver, annotation, "IC"));
+        has_interior_color = interior;
+    }
+    if (has_color || has_interior_color)
+        summary.color.push_back(annotation_failure(id, label, "contains /C or /IC"));
+
+    return inspect_appearance(resolver, walk, annotation, id, label, subtype, summary);
+}
+
+Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang) {
+    const Resolver resolver = context.resolver();
+    AnnotationSummary summary;
+    TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
+    AnnotationWalk walk(resolver);
+    object_resolution::Visited visited;
+    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) -> Result<void, PdfError> {
+            const std::string label =
+                "annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
+            return inspect_annotation(resolver, walk, found.page, found.annotation, found.id, label,
+                                      has_catalog_lang, summary);
+        }));
+    return summary;
 }
 
 }  // namespace tessora::annotations

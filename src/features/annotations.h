@@ -8,14 +8,20 @@
 #include "core/limits.h"
 #include "core/page_tree.h"
 #include "base/result.h"
+#include "features/annotation_structure.h"
 #include "pdf/document.h"
 
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessora::annotations {
 
 // Messages start with "annotation {index} on page {number}"; `page_tabs` names pages.
+// Each list keeps its findings in the order made, unsorted.
 struct AnnotationSummary {
     std::vector<RuleFailure> page_tabs;
     std::vector<RuleFailure> subtype_pdfa1;
@@ -40,7 +46,43 @@ struct AnnotationSummary {
     friend bool operator==(const AnnotationSummary&, const AnnotationSummary&) = default;
 };
 
-// `skip` returns the empty summary without reading the document.
+// The tab order of every page with annotations, then every annotation of
+// every page once (one reached through a shared reference at its first
+// occurrence). `has_catalog_lang`: the catalog has a non-null /Lang. The only
+// errors are a breached reference depth and the parent tree's node budget.
 Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang);
+
+// What one inspection keeps between annotations.
+struct AnnotationWalk {
+    explicit AnnotationWalk(const Resolver& resolver) : lookups(resolver) {}
+
+    StructureLookups lookups;
+    // Whether a normal-appearance subdictionary holds a stream: one shared by
+    // very many button widgets is read once.
+    std::unordered_map<const pdf::Dictionary*, bool> appearance_streams;
+};
+
+// The PDF/A and PDF/UA-1 rules of one annotation of `page`; findings carry `id`.
+Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
+                                          const pdf::Dictionary& page, const pdf::Dictionary& annotation,
+                                          std::optional<PdfObjectId> id, const std::string& label,
+                                          bool has_catalog_lang, AnnotationSummary& summary);
+
+// The label, one space and the message.
+RuleFailure annotation_failure(std::optional<PdfObjectId> id, std::string_view label, std::string_view message);
+
+// /Rect is four direct numbers whose width and height both vanish in single precision.
+Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation);
+// The key resolves to an array, an empty one included.
+Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
+                                      std::string_view key);
+// Some value of the dictionary resolves to a stream.
+Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary);
+// The name of the nearest /FT on the annotation's /Parent chain; the first
+// node holding /FT decides, so a non-name there gives none.
+Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Resolver& resolver,
+                                                                       const pdf::Dictionary& annotation);
+// The enclosing structure element itself (not its ancestors) has a non-null /Lang.
+Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation);
 
 }  // namespace tessora::annotations

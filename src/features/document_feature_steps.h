@@ -7,22 +7,32 @@
 #include "core/error.h"
 #include "core/inspection_context.h"
 #include "features/document_features.h"
+#include "features/embedded_files.h"
+#include "features/optional_content.h"
 #include "pdf/object.h"
 
 namespace tessora::document_features {
 
-// The stored /EmbeddedFiles value of the catalog's name dictionary.
-Result<void, PdfError> inspect_embedded_files_name_tree(const InspectionContext& context,
-                                                        const pdf::Object& embedded_files,
-                                                        DocumentFeatureSummary& summary);
-Result<void, PdfError> inspect_optional_content(const InspectionContext& context, const pdf::Dictionary& catalog,
-                                                DocumentFeatureSummary& summary);
+// /PresSteps on a page and page boxes whose size is out of bounds.
 Result<void, PdfError> inspect_page_features(const InspectionContext& context, DocumentFeatureSummary& summary);
+// Digest keys of signature references under DocMDP, and /Perms keys other
+// than /UR3 and /DocMDP.
 Result<void, PdfError> inspect_signatures_and_permissions(const InspectionContext& context,
                                                           const pdf::Dictionary& catalog,
                                                           DocumentFeatureSummary& summary);
-Result<void, PdfError> inspect_associated_and_embedded_files(const InspectionContext& context,
-                                                             const pdf::Dictionary& catalog,
-                                                             DocumentFeatureSummary& summary);
+
+// A page box as stored, after resolving: its width and height when it is
+// four direct numbers, no judgement when one of four elements is anything
+// else, invalid for every other value.
+struct BoxSize {
+    enum class Kind : uint8_t { Measured, Unjudged, Invalid };
+    Kind kind = Kind::Invalid;
+    float width = 0;
+    float height = 0;
+};
+BoxSize page_boundary_size(const pdf::Object& value);
+
+// Both sides of a measured box between 3 and 14400 units, bounds included.
+bool is_page_boundary_size_valid(const BoxSize& size);
 
 }  // namespace tessora::document_features

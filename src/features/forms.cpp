@@ -1,10 +1,270 @@
 #include "features/forms.h"
 
+#include "content/page_annotations.h"
+#include "features/annotation_structure.h"
+#include "metadata/xml_safety.h"
+#include "pdf/reader.h"
+#include "text/utf.h"
+#include "xml/tree.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
 namespace tessora::forms {
 
-// Placeholder until the form checks land.
-Result<FormSummary, PdfError> inspect(const InspectionContext&) {
-    return FormSummary{};
+namespace {
+
+// Double-precision machine epsilon: the zero-rectangle tolerance of widgets.
+constexpr double kDoubleEpsilon = std::numeric_limits<double>::epsilon();
+constexpr int64_t kHidden = 2;
+
+// The field and the /Kids still to visit below it.
+struct FieldFrame {
+    const pdf::Array* kids = nullptr;
+    size_t next_kid = 0;
+    std::string label;
+    size_t depth = 0;
+};
+
+// Visits one field; answers its /Kids array when the walk descends into it.
+Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, const pdf::Object& value,
+                                                    const std::string& label, size_t depth, bool is_top_level,
+                                                    size_t depth_limit, object_resolution::Visited& visited,
+                                                    const FieldOperation& operation) {
+    if (depth > depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+    TESSORA_TRY_VOID(resolver.charge());
+    const std::optional<PdfObjectId> id = stored_reference(&value);
+    TESSORA_TRY(resolved, resolver.resolve(value));
+    const pdf::Dictionary* field = resolved ? resolved->as_dictionary() : nullptr;
+    if (!field) return nullptr;
+    if (!is_top_level && !object_resolution::contains_key(*field, "T")) return nullptr;
+    if (id && !visited.insert(*id)) return nullptr;
+    TESSORA_TRY_VOID(operation(FieldVisit{*field, id, label, depth}));
+    return resolver.array(*field, "Kids");
+}
+
+bool is_dynamic_render_required(const xml::Document& tree) {
+    for (const xml::Node& node : tree.nodes) {
+        if (node.kind != xml::NodeKind::Element || node.name.local_name != "dynamicRender") continue;
+        if (node.first_child == xml::kNoNode) continue;
+        const xml::Node& first = tree.node(node.first_child);
+        if (first.kind == xml::NodeKind::Text && first.text == "required") return true;
+    }
+    return false;
+}
+
+Result<bool, PdfError> has_non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
+                                            std::string_view key) {
+    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
+                                                         resolver.limits().max_reference_depth);
+}
+
+// Present and resolving to something other than null.
+Result<bool, PdfError> has_value(const Resolver& resolver, const pdf::Dictionary& dictionary, std::string_view key) {
+    TESSORA_TRY(value, resolver.entry(dictionary, key));
+    return value && !value->is_null();
+}
+
+bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
+    if (!rect) return false;
+    const std::optional<Rectangle> corners = annotations::rectangle(*rect);
+    if (!corners) return false;
+    const Rectangle& r = *corners;
+    return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
+}
+
+std::string widget_label(const content_support::PageAnnotation& found) {
+    return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
+}
+
+Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::StructureLookups& lookups,
+                                      const content_support::PageAnnotation& found, FormSummary& summary) {
+    const pdf::Dictionary& widget = found.annotation;
+    TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
+    if (subtype != "Widget") return {};
+    TESSORA_TRY(flags, resolver.integer(widget, "F"));
+    const bool hidden = flags && (*flags & kHidden) != 0;
+    TESSORA_TRY(outside, annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
+    const bool visible = !hidden && !outside;
+    TESSORA_TRY(element, annotations::annotation_structure_element(lookups, widget));
+    if (visible) {
+        TESSORA_TRY(type, annotations::annotation_struct_parent_standard_type(lookups, element));
+        if (type != "Form")
+            summary.widget_form_tag.push_back(
+                RuleFailure{found.id, widget_label(found) + " is not nested within a Form structure element"});
+    }
+    bool has_alt = false;
+    if (element) {
+        TESSORA_TRY(alt, has_non_empty_string(resolver, *element, "Alt"));
+        has_alt = alt;
+    }
+    if (visible) {
+        TESSORA_TRY(has_tu, widget_has_non_empty_tu(resolver, widget));
+        if (!has_tu && !has_alt)
+            summary.form_field_tu_alt.push_back(RuleFailure{
+                found.id, widget_label(found) +
+                              " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry in its "
+                              "enclosing structure element"});
+    }
+    TESSORA_TRY(rect, resolver.entry(widget, "Rect"));
+    TESSORA_TRY(appearance, resolver.entry(widget, "AP"));
+    const bool has_appearance_dictionary = appearance && appearance->is_dictionary();
+    if (!is_zero_rectangle(rect) && !has_appearance_dictionary)
+        summary.widget_appearance.push_back(
+            RuleFailure{found.id, widget_label(found) + " has no appearance dictionary"});
+    return {};
+}
+
+Result<void, PdfError> inspect_acro_form(const Resolver& resolver, annotations::StructureLookups& lookups,
+                                         const pdf::Dictionary& catalog, const pdf::Dictionary& form,
+                                         std::optional<PdfObjectId> form_id, FormSummary& summary) {
+    if (form.find("NeedAppearances")) {
+        TESSORA_TRY(value, resolver.entry(form, "NeedAppearances"));
+        if (value && !value->is_null() && !(value->is_bool() && !value->boolean))
+            summary.need_appearances.push_back(
+                RuleFailure{form_id, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"});
+    }
+    TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size));
+    if (dynamic) summary.dynamic_xfa.push_back(RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
+
+    const bool catalog_has_lang = object_resolution::contains_key(catalog, "Lang");
+    return for_each_form_field(resolver, form, [&](const FieldVisit& visit) -> Result<void, PdfError> {
+        TESSORA_TRY(element, annotations::annotation_structure_element(lookups, visit.field));
+        bool element_has_lang = false;
+        if (element) {
+            TESSORA_TRY(lang, has_value(resolver, *element, "Lang"));
+            element_has_lang = lang;
+        }
+        TESSORA_TRY(has_tu, has_value(resolver, visit.field, "TU"));
+        if (has_tu && !element_has_lang && !catalog_has_lang)
+            keep_compact(summary.form_field_tu_language, [&] {
+                return RuleFailure{visit.id, visit.label + " has /TU without an associated structure or catalog /Lang"};
+            });
+        return {};
+    });
+}
+
+}  // namespace
+
+Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
+                                        size_t depth, bool is_top_level, size_t depth_limit,
+                                        object_resolution::Visited& visited, const FieldOperation& operation) {
+    TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
+    std::vector<FieldFrame> stack;
+    if (kids) stack.push_back({kids, 0, label, depth});
+    while (!stack.empty()) {
+        FieldFrame& frame = stack.back();
+        if (frame.next_kid >= frame.kids->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t index = frame.next_kid++;
+        const pdf::Object& kid = (*frame.kids)[index];
+        std::string kid_label = frame.label + " child " + std::to_string(index);
+        const size_t kid_depth = frame.depth + 1;
+        TESSORA_TRY(grandkids,
+                    visit_one_field(resolver, kid, kid_label, kid_depth, false, depth_limit, visited, operation));
+        if (grandkids) stack.push_back({grandkids, 0, std::move(kid_label), kid_depth});
+    }
+    return {};
+}
+
+Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::Dictionary& form,
+                                           const FieldOperation& operation) {
+    TESSORA_TRY(fields, resolver.array(form, "Fields"));
+    if (!fields) return {};
+    object_resolution::Visited visited;
+    for (size_t index = 0; index < fields->size(); ++index) {
+        TESSORA_TRY_VOID(visit_form_field(resolver, (*fields)[index], "AcroForm field " + std::to_string(index), 0,
+                                          true, resolver.limits().max_reference_depth, visited, operation));
+    }
+    return {};
+}
+
+Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, const pdf::Stream& stream,
+                                             size_t decode_limit) {
+    auto decoded = pdf::decode_stream(document, stream, decode_limit);
+    if (!decoded) {
+        if (decoded.error().limit_exceeded()) return unexpected(PdfError::xfa_too_large(decode_limit));
+        return false;
+    }
+    const std::string& text = *decoded;
+    if (!text::is_valid_utf8(text)) return false;
+    if (!xml_safety::preflight_xml_depth(text, xml_safety::kXmlDepthLimit)) return false;
+    auto tree = xml::parse(text);
+    if (!tree) return false;
+    if (!xml_safety::validate_xml_depth(*tree, xml_safety::kXmlDepthLimit)) return false;
+    return is_dynamic_render_required(*tree);
+}
+
+Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit) {
+    if (!value) return false;
+    TESSORA_TRY(resolved, resolver.resolve(*value));
+    if (!resolved) return false;
+    const pdf::Document& document = resolver.document();
+    if (resolved->is_stream()) return xfa_stream_is_dynamic(document, *resolved->stream, decode_limit);
+    if (!resolved->is_array()) return false;
+
+    std::vector<const pdf::Stream*> packets;
+    std::optional<pdf::Object> config;
+    const pdf::Array& elements = *resolved->array;
+    for (size_t index = 0; index < elements.size(); ++index) {
+        TESSORA_TRY(element, resolver.resolve(elements[index]));
+        if (!element) continue;
+        if (index % 2 == 1) {
+            if (element->is_stream()) packets.push_back(element->stream);
+        } else if (element->is_string() && element->bytes == "config") {
+            config = index + 1 < elements.size() ? std::optional<pdf::Object>(elements[index + 1]) : std::nullopt;
+        }
+    }
+    if (config) {
+        TESSORA_TRY(packet, resolver.resolve(*config));
+        if (packet && packet->is_stream()) return xfa_stream_is_dynamic(document, *packet->stream, decode_limit);
+    }
+    // One array may name a packet stream several times; it is read once.
+    std::unordered_map<const pdf::Stream*, bool> answers;
+    for (const pdf::Stream* packet : packets) {
+        auto known = answers.find(packet);
+        if (known != answers.end()) continue;
+        TESSORA_TRY(dynamic, xfa_stream_is_dynamic(document, *packet, decode_limit));
+        if (dynamic) return true;
+        answers.emplace(packet, false);
+    }
+    return false;
+}
+
+Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget) {
+    TESSORA_TRY(parent, resolver.dictionary_like(widget, "Parent"));
+    const pdf::Dictionary& start = parent && parent->find("FT") ? *parent : widget;
+    TESSORA_TRY(found, object_resolution::walk_inherited(
+                           resolver.document(), start, resolver.limits(), "TU",
+                           [](std::optional<pdf::Object> value) -> std::optional<bool> {
+                               return value && value->is_string() && !value->bytes.empty();
+                           }));
+    return found.value_or(false);
+}
+
+Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
+    const Resolver resolver = context.resolver();
+    FormSummary summary;
+    annotations::StructureLookups lookups(resolver);
+    TESSORA_TRY(catalog, catalog::resolve_catalog(context.document, context.limits));
+    if (catalog) {
+        if (const pdf::Object* stored = catalog->dictionary->find("AcroForm")) {
+            TESSORA_TRY(form, resolver.resolve(*stored));
+            if (form && form->as_dictionary())
+                TESSORA_TRY_VOID(inspect_acro_form(resolver, lookups, *catalog->dictionary, *form->as_dictionary(),
+                                                   stored_reference(stored), summary));
+        }
+    }
+    object_resolution::Visited visited;
+    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) {
+            return inspect_widget(resolver, lookups, found, summary);
+        }));
+    return summary;
 }
 
 }  // namespace tessora::forms

@@ -1,16 +1,24 @@
 // Form inspection: the catalog's interactive form (NeedAppearances, dynamic
-// XFA, field descriptions) and every widget annotation on the pages.
+// XFA, field descriptions) and every widget annotation on the pages. Also the
+// walk over a form-field tree that the action inspector shares.
 #pragma once
 
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
+#include "core/object_resolution.h"
 #include "core/page_tree.h"
+#include "core/resolver.h"
 #include "base/result.h"
 #include "pdf/document.h"
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::forms {
@@ -20,13 +28,69 @@ struct FormSummary {
     std::vector<RuleFailure> widget_appearance;
     std::vector<RuleFailure> form_field_tu_alt;
     std::vector<RuleFailure> widget_form_tag;
+    // Compact (see `keep_compact`): a field tree of shared /Kids arrays may
+    // reach the same direct fields along very many paths.
     std::vector<RuleFailure> form_field_tu_language;
     std::vector<RuleFailure> dynamic_xfa;
 
     friend bool operator==(const FormSummary&, const FormSummary&) = default;
 };
 
-// `skip` returns the empty summary at once.
+// The catalog's /AcroForm, then every widget annotation of every page (also
+// without an interactive form). Errors: a breached reference depth, the
+// parent tree's node budget, the validation's step budget, and an XFA packet
+// that decodes to more than max_decoded_stream_size bytes.
 Result<FormSummary, PdfError> inspect(const InspectionContext& context);
+
+// Appends the finding `make` builds unless the rules could not tell the
+// difference: a list keeps its first finding and the first one that differs
+// from it, which is all the rules read (the first message, and whether every
+// finding carries the same object and message). `make` runs only when the
+// finding may be kept, so a walk that meets a place along very many paths
+// does not build a label for each.
+template <typename Make>
+void keep_compact(std::vector<RuleFailure>& findings, Make&& make) {
+    if (findings.size() >= 2) return;
+    RuleFailure finding = make();
+    if (!findings.empty() && findings.front() == finding) return;
+    findings.push_back(std::move(finding));
+}
+
+struct FieldVisit {
+    const pdf::Dictionary& field;
+    std::optional<PdfObjectId> id;  // when the field was reached through a reference
+    const std::string& label;
+    size_t depth = 0;
+};
+using FieldOperation = std::function<Result<void, PdfError>(const FieldVisit&)>;
+
+// Visits `value`, labelled `label` at `depth`, and below it every /Kids
+// element in order ("{label} child {i}"), parents before kids. A field below
+// the top level needs a non-null /T, else neither it nor its kids are
+// visited; a field reached through a reference already in `visited` is not
+// visited again. Errors: a field deeper than `depth_limit` (reference depth),
+// every visit charged to the validation's step budget (object count), and the
+// operation's own error.
+Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
+                                        size_t depth, bool is_top_level, size_t depth_limit,
+                                        object_resolution::Visited& visited, const FieldOperation& operation);
+
+// Each element of the form's /Fields as "AcroForm field {i}", top level, depth 0.
+Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::Dictionary& form,
+                                           const FieldOperation& operation);
+
+// Whether the form's /XFA (as stored; none when missing) holds dynamic XFA:
+// the config packet of an array when it has one, else any packet.
+Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit);
+// A dynamicRender element with the text "required" exactly. Any failure to
+// decode, read as UTF-8, pass the XML safety checks or parse counts as not
+// dynamic; the only error is XfaTooLarge.
+Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, const pdf::Stream& stream,
+                                             size_t decode_limit);
+
+// The nearest non-empty /TU: from the widget's /Parent when that is a field
+// (has /FT), else from the widget itself, up the /Parent chain; the first
+// node holding /TU decides.
+Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget);
 
 }  // namespace tessora::forms

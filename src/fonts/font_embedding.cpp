@@ -58,7 +58,14 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
         sort_and_dedup_rule_failures(scanner.findings.notdef_glyph_pdfua1);
         // CFF and CIDFont glyphs, Unicode mappings and values, private-use
         // text, Type 1 subset character sets and CIDFont subset sets follow.
+        TESSORA_TRY_VOID(scanner.inspect_rendered_cff_type1_glyphs());
+        TESSORA_TRY_VOID(scanner.inspect_rendered_cidfont_glyphs());
+        TESSORA_TRY_VOID(scanner.inspect_rendered_unicode_mappings());
+        TESSORA_TRY_VOID(scanner.inspect_unicode_values());
+        TESSORA_TRY_VOID(scanner.inspect_unicode_pua_actual_text());
         TESSORA_TRY_VOID(scanner.inspect_rendered_type1_subset_charsets());
+        TESSORA_TRY_VOID(scanner.inspect_rendered_cid_subset_sets());
+        TESSORA_TRY_VOID(scanner.inspect_cid_subset_sets_pdfua1());
         scanner.findings.unembedded_fonts = unembedded_fonts(scanner);
     }
 

@@ -48,6 +48,7 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     // fonts with their CMaps.
     if (subtype == "TrueType") TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
     if (subtype == "Type1" || subtype == "MMType1") TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
+    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, render_mode));
     if (subtype == "Type0") TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
 
     bool embedded = false;

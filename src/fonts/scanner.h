@@ -10,6 +10,8 @@
 #include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/resolver.h"
+#include "fontfile/tounicode.h"
+#include "fonts/cid_fonts.h"
 #include "fonts/font_embedding.h"
 #include "fonts/font_streams.h"
 #include "fonts/truetype_font.h"
@@ -19,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -58,6 +61,14 @@ struct FontUse {
     bool visible = false;                  // the first recorded use was not in rendering mode 3
 };
 
+struct CidFontProgram;
+
+// A recorded Type 0 font's dictionary with the CIDs its rendered bytes decode to.
+struct RenderedCids {
+    const pdf::Dictionary* font = nullptr;
+    std::vector<uint16_t> cids;
+};
+
 struct Scanner {
     explicit Scanner(const InspectionContext& context)
         : resolver(context.resolver()), limits(context.limits), streams(context.document, context.limits) {}
@@ -70,6 +81,12 @@ struct Scanner {
     std::map<ResourceKey, FontUse> fonts;
     std::set<ResourceKey> type0_in_progress;
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
+    // What the CID and Unicode checks learnt from each stream they decoded,
+    // so that every pass reads a stream once: /CIDToGIDMap and /CIDSet bytes,
+    // ToUnicode CMaps (null: malformed), CFF and sfnt programs.
+    std::map<const pdf::Stream*, std::shared_ptr<const std::string>> cid_stream_bytes;
+    std::map<const pdf::Stream*, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
+    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
     // Verdicts of the programs already read, by stream and font-file key.
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
@@ -93,6 +110,43 @@ struct Scanner {
     // an embedded FontFile3 program.
     Result<void, PdfError> inspect_font_dictionary(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
                                                    const std::string& label, std::string_view subtype);
+
+    // The CIDFont checks of a Type 0 font at its first sight: a subset
+    // descendant without /CIDSet, an embedded CIDFontType2 descendant without
+    // a usable /CIDToGIDMap.
+    Result<void, PdfError> inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                  const std::string& label, int64_t render_mode);
+    // Passes over the recorded fonts, in key order: CID and CFF glyphs, Unicode
+    // mappings and values, private-use text, CIDFont subset sets.
+    Result<void, PdfError> inspect_rendered_cff_type1_glyphs();
+    Result<void, PdfError> inspect_rendered_cidfont_glyphs();
+    Result<void, PdfError> inspect_rendered_unicode_mappings();
+    Result<void, PdfError> inspect_unicode_values();
+    Result<void, PdfError> inspect_unicode_pua_actual_text();
+    Result<void, PdfError> inspect_rendered_cid_subset_sets();
+    Result<void, PdfError> inspect_cid_subset_sets_pdfua1();
+
+    // /CIDToGIDMap resolved: Identity, a stream's bytes, or Unavailable.
+    Result<CidToGidMap, PdfError> cid_to_gid_map(const pdf::Object& value);
+    // The decoded bytes of a small stream that several passes read (/CIDSet,
+    // /CIDToGIDMap), decoded once.
+    Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
+    // A font's /ToUnicode CMap, parsed once per stream; null when the entry is
+    // missing, no stream or malformed.
+    Result<std::shared_ptr<const UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
+    // A CFF (`cff`) or sfnt program read once per stream.
+    Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
+    // The CIDs of rendered bytes through the font's /Encoding (as stored);
+    // none when the bytes do not decode as a whole.
+    Result<std::optional<std::vector<uint16_t>>, PdfError> cached_cids_for_rendered_bytes(const pdf::Object& encoding,
+                                                                                         std::string_view bytes);
+    // None when the font does not resolve to a dictionary, has no /Encoding,
+    // or its rendered bytes do not decode as a whole.
+    Result<std::optional<RenderedCids>, PdfError> rendered_cids(const FontUse& use);
+    // The CIDFontType0C checks of a Type 0 font's rendered CIDs (distinct, ascending).
+    Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
+                                                               std::span<const uint16_t> cids,
+                                                               std::optional<PdfObjectId> id, const std::string& label);
 
     // True when the font descriptor holds a font-file stream with a valid program.
     Result<bool, PdfError> font_is_embedded(const pdf::Dictionary& font);

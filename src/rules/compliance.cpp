@@ -8,6 +8,7 @@
 #include "metadata/dates.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
+#include "rules/embedded_validation.h"
 #include "rules/identification_rules.h"
 #include "rules/rule_driver.h"
 #include "rules/profiles.h"
@@ -117,8 +118,10 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
     const bool preflight_passed = !has_preflight_failure(preparation.document, syntax_summary.header, *profile);
     // The inspections run whatever the pre-check said, so that their errors
     // are returned for every document.
+    NestedValidations nested;
     TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(preparation), *bytes, limits,
-                                                        std::move(syntax_summary), InspectionOptions{}));
+                                                        std::move(syntax_summary), InspectionOptions{},
+                                                        embedded_pdf_check(limits, 0, nested)));
     auto& [document, inspections] = inspected;
     const ValidationReport report =
         rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);

@@ -2,6 +2,7 @@
 
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
+#include "rules/embedded_validation.h"
 #include "text/debug_notation.h"
 #include "rules/rule_driver.h"
 #include "rules/profiles.h"
@@ -103,13 +104,17 @@ Result<ValidationReport, ValidationError> validate_pdf_bytes(std::shared_ptr<con
     return validate_bytes_with_mode(std::move(bytes), profile, limits);
 }
 
-// Re-entered by the embedded-file check from inside a running validation:
-// everything lives on this call's stack; only `limits` is shared.
-Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
-                                                                   std::optional<ValidationProfile> profile,
-                                                                   const SafetyLimits& limits) {
+namespace {
+
+// Everything lives on this call's stack; only `limits` and the byte total of
+// the nested validations are shared with the levels above.
+Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<const std::string> bytes,
+                                                            std::optional<ValidationProfile> profile,
+                                                            const SafetyLimits& limits, size_t level,
+                                                            NestedValidations& nested) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(inspected, from_bytes_with_inspections(std::move(bytes), limits));
+    TESSORA_TRY(inspected,
+                from_bytes_with_inspections(std::move(bytes), limits, embedded_pdf_check(limits, level, nested)));
     auto& [document, inspections] = inspected;
     // Chosen only now, so that loading, limit and inspection errors come first.
     if (!profile) {
@@ -118,6 +123,35 @@ Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_p
     }
     TESSORA_TRY_VOID(check_given_profile(profile));
     return rule_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
+}
+
+}  // namespace
+
+EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, NestedValidations& nested) {
+    if (level >= kMaxEmbeddedNesting) return [](std::string_view) { return false; };
+    return [&limits, level, &nested](std::string_view bytes) {
+        auto& verdicts = nested.verdicts[level + 1];
+        if (auto known = verdicts.find(bytes); known != verdicts.end()) return known->second;
+        const uint64_t size = bytes.size();
+        if (size > limits.max_input_size || nested.bytes_validated > limits.max_input_size - size) return false;
+        nested.bytes_validated += size;
+        const auto shared = std::make_shared<const std::string>(bytes);
+        bool conforms = false;
+        for (ValidationProfile profile : {PdfA1b, PdfA2b}) {
+            auto report = validate_at_level(shared, profile, limits, level + 1, nested);
+            conforms = report && report->is_compliant;
+            if (conforms) break;
+        }
+        verdicts.emplace(*shared, conforms);
+        return conforms;
+    };
+}
+
+Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
+                                                                   std::optional<ValidationProfile> profile,
+                                                                   const SafetyLimits& limits) {
+    NestedValidations nested;
+    return validate_at_level(std::move(bytes), profile, limits, 0, nested);
 }
 
 }  // namespace tessora::validation

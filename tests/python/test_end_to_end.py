@@ -41,12 +41,12 @@ def stream(entries, data):
     return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
-def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=()):
+def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=(), page_extra=b""):
     """Objects 1 to 6 as below; `more_objects` are numbered from 7."""
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog_extra + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + b">>",
         stream(b"/Type /Metadata /Subtype /XML", metadata),
         b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
         stream(b"/N 3", icc_profile()),

@@ -107,23 +107,32 @@ TEST(MarkedContent, TaggingAndLanguageOfSnippets) {
 }
 
 TEST(MarkedContent, LanguageFromTheStructureTree) {
-    // Page 3 with marked content 0 and 4; the structure tree gives 4 a language.
-    const std::string content =
-        "/Span <</MCID 0 /ActualText (x)>> BDC (a) Tj EMC /Span <</MCID 4 /ActualText (y)>> BDC (b) Tj EMC";
-    LoadedPdf pdf = snippet_page(content);
-    const MarkedContentReferences with_language = {{PdfObjectId{3, 0}, 4}};
-    auto summary = execute(pdf, {}, with_language);
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(tagging_digest(*summary),
-              "text: [4 0] page 1 text has no local, inherited, or catalog /Lang\n"
-              "span actual: [4 0] page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang\n");
-
-    // Marked content of the structure tree counts only on its own page.
-    const MarkedContentReferences other_page = {{PdfObjectId{9, 0}, 0}, {PdfObjectId{9, 0}, 4}};
-    auto elsewhere = execute(pdf, {}, other_page);
+    // The structure tree gives marked content 4 of page 3 a language.
+    const MarkedContentReferences references = {{PdfObjectId{3, 0}, 4}};
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const std::string no_text_lang = "text: [4 0] page 1 text has no local, inherited, or catalog /Lang\n";
+    const std::vector<Case> cases = {
+        {"/P <</MCID 4>> BDC (b) Tj EMC", ""},
+        {"/P <</MCID 4>> BDC /Span <</ActualText (y)>> BDC (b) Tj EMC EMC", ""},
+        // A Span's own MCID names the element whose language it takes.
+        {"/Span <</MCID 4 /ActualText (y)>> BDC EMC", ""},
+        {"/P <</MCID 0>> BDC (a) Tj EMC", no_text_lang},
+        {"/Span <</MCID 0 /ActualText (x)>> BDC EMC",
+         "span actual: [4 0] page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang\n"},
+    };
+    for (const Case& c : cases) {
+        auto summary = execute(snippet_page("/Artifact BMC EMC " + c.content), {}, references);
+        ASSERT_TRUE(summary) << c.content;
+        EXPECT_EQ(tagging_digest(*summary), c.expected) << c.content;
+    }
+    // Pairs of another page give this page no language.
+    const MarkedContentReferences other_page = {{PdfObjectId{9, 0}, 4}};
+    auto elsewhere = execute(snippet_page("/P <</MCID 4>> BDC (b) Tj EMC"), {}, other_page);
     ASSERT_TRUE(elsewhere);
-    EXPECT_EQ(elsewhere->text_without_lang.size(), 1u);
-    EXPECT_EQ(elsewhere->span_actual_text_without_lang.size(), 1u);
+    EXPECT_EQ(tagging_digest(*elsewhere), no_text_lang);
 }
 
 TEST(MarkedContent, ResolutionErrorOfThePropertiesEndsTheRun) {

@@ -34,6 +34,20 @@ inline content_support::FontUse direct_use(pdf::Object dictionary, const std::st
     return use;
 }
 
+// The messages of the findings, in order.
+inline std::vector<std::string> messages(const std::vector<RuleFailure>& failures) {
+    std::vector<std::string> texts;
+    for (const auto& failure : failures) texts.push_back(failure.message);
+    return texts;
+}
+
+// The texts after the subject `label`, as font findings spell them.
+inline std::vector<std::string> font_messages(const std::string& label, const std::vector<std::string>& texts) {
+    std::vector<std::string> messages;
+    for (const auto& text : texts) messages.push_back(label + " " + text);
+    return messages;
+}
+
 inline Result<font_embedding::FontEmbeddingSummary, PdfError> inspect_fonts(
     const pdf::Document& doc, std::vector<content_support::FontUse> uses, SafetyLimits limits = {}) {
     test_support::TestInspection inspection(limits);

@@ -1,0 +1,259 @@
+#include "features/annotation_structure.h"
+
+#include "core/object_resolution.h"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessora::annotations {
+
+namespace {
+
+bool is_annotation_type(std::string_view name) { return name == "Link" || name == "Form" || name == "Annot"; }
+
+// A kid the search descends into: an indirect reference to a dictionary.
+struct SearchableKid {
+    PdfObjectId id;
+    const pdf::Dictionary* node;
+};
+
+// One walk over a number tree. A node shared along many paths is entered on
+// each, as the search per key would, but the arrays it shares are not read
+// again: a /Nums array once scanned adds no key a second time (the first
+// value of a key is already held), and a /Kids array read to its end is
+// kept as its searchable kids, whose resolution cannot change. So a large
+// array met along very many paths costs its length once.
+struct NumberTreeWalk {
+    // A node whose kids are being searched: from the raw /Kids array until it
+    // has been read to its end once, from its searchable kids after that.
+    struct Frame {
+        const pdf::Array* kids = nullptr;
+        const std::vector<SearchableKid>* searchable = nullptr;
+        size_t next_kid = 0;
+        std::vector<SearchableKid> found;  // searchable kids met so far in the raw array
+        std::optional<PdfObjectId> id;     // none for the root
+    };
+
+    const Resolver& resolver;
+    NumberTreeIndex& index;
+    size_t node_count = 0;
+    std::unordered_set<PdfObjectId> path;
+    std::vector<Frame> stack;
+    std::unordered_set<const pdf::Array*> scanned_nums;
+    std::unordered_map<const pdf::Array*, std::vector<SearchableKid>> read_kids;
+
+    // Counts the node, reads its /Nums into the index and starts its kids.
+    Result<void, PdfError> enter(const pdf::Dictionary& node, std::optional<PdfObjectId> id) {
+        const SafetyLimits& limits = resolver.limits();
+        // The root is depth 0 and the stack holds its ancestors, so the depth is the stack size.
+        if (stack.size() > limits.max_reference_depth) return unexpected(resolver.depth_error());
+        if (++node_count > limits.max_object_count)
+            return unexpected(PdfError::object_count_exceeded(node_count, limits.max_object_count));
+        TESSORA_TRY(nums, resolver.array(node, "Nums"));
+        if (nums && scanned_nums.insert(nums).second) {
+            for (size_t i = 0; i + 1 < nums->size(); i += 2) {
+                const pdf::Object& key = (*nums)[i];
+                if (key.is_integer()) index.values.emplace(key.integer, (*nums)[i + 1]);
+            }
+        }
+        TESSORA_TRY(kids, resolver.array(node, "Kids"));
+        Frame frame;
+        frame.kids = kids;
+        frame.id = id;
+        if (kids) {
+            auto known = read_kids.find(kids);
+            if (known != read_kids.end()) frame.searchable = &known->second;
+        }
+        stack.push_back(std::move(frame));
+        return {};
+    }
+
+    // The next kid of the top frame to descend into; none when its kids are done.
+    Result<std::optional<SearchableKid>, PdfError> next_kid(Frame& frame) {
+        if (frame.searchable) {
+            if (frame.next_kid >= frame.searchable->size()) return std::optional<SearchableKid>{};
+            return std::optional<SearchableKid>((*frame.searchable)[frame.next_kid++]);
+        }
+        while (frame.kids && frame.next_kid < frame.kids->size()) {
+            const pdf::Object& element = (*frame.kids)[frame.next_kid++];
+            TESSORA_TRY(kid, resolver.resolve(element));
+            if (!kid || !kid->is_dictionary() || !element.is_reference()) continue;
+            frame.found.push_back({element.reference, kid->dictionary});
+            return std::optional<SearchableKid>(frame.found.back());
+        }
+        if (frame.kids) read_kids.try_emplace(frame.kids, std::move(frame.found));
+        return std::optional<SearchableKid>{};
+    }
+
+    Result<void, PdfError> run(const pdf::Dictionary& root) {
+        TESSORA_TRY_VOID(enter(root, std::nullopt));
+        while (!stack.empty()) {
+            TESSORA_TRY(kid, next_kid(stack.back()));
+            if (!kid) {
+                if (stack.back().id) path.erase(*stack.back().id);
+                stack.pop_back();
+                continue;
+            }
+            if (!path.insert(kid->id).second) return unexpected(resolver.depth_error());
+            TESSORA_TRY_VOID(enter(*kid->node, kid->id));
+        }
+        return {};
+    }
+};
+
+// The catalog, read once per inspection.
+Result<const pdf::Dictionary*, PdfError> lookup_catalog(StructureLookups& lookups) {
+    if (!lookups.catalog_read) {
+        TESSORA_TRY(catalog, catalog::resolve_catalog(lookups.resolver.document(), lookups.resolver.limits()));
+        lookups.catalog = catalog ? catalog->dictionary : nullptr;
+        lookups.catalog_read = true;
+    }
+    return lookups.catalog;
+}
+
+// An entry of the catalog's structure tree root; each a dictionary or a stream's dictionary.
+Result<const pdf::Dictionary*, PdfError> structure_tree_root_entry(StructureLookups& lookups, std::string_view key) {
+    TESSORA_TRY(catalog, lookup_catalog(lookups));
+    if (!catalog) return nullptr;
+    TESSORA_TRY(root, lookups.resolver.dictionary_like(*catalog, "StructTreeRoot"));
+    if (!root) return nullptr;
+    return lookups.resolver.dictionary_like(*root, key);
+}
+
+Result<const NumberTreeIndex*, PdfError> parent_tree(StructureLookups& lookups) {
+    if (!lookups.parent_tree_read) {
+        TESSORA_TRY(tree, structure_tree_root_entry(lookups, "ParentTree"));
+        if (tree) lookups.parent_tree = index_number_tree(lookups.resolver, *tree);
+        lookups.parent_tree_read = true;
+    }
+    return lookups.parent_tree ? &*lookups.parent_tree : nullptr;
+}
+
+Result<const pdf::Dictionary*, PdfError> role_map(StructureLookups& lookups) {
+    if (!lookups.role_map_read) {
+        TESSORA_TRY(map, structure_tree_root_entry(lookups, "RoleMap"));
+        lookups.role_map = map;
+        lookups.role_map_read = true;
+    }
+    return lookups.role_map;
+}
+
+// Follows the role map from `name` the way a step-by-step lookup with a fresh
+// budget of max_object_count steps does, remembering what each name on the
+// way leads to so that the next annotation with that name costs one probe.
+Result<std::optional<std::string_view>, PdfError> follow_role_map(StructureLookups& lookups,
+                                                                  const pdf::Dictionary& map, std::string_view name) {
+    const size_t budget = lookups.resolver.limits().max_object_count;
+    std::vector<std::string_view> path;
+    std::unordered_set<std::string_view> on_path;
+    auto settle = [&](std::optional<std::string_view> type, size_t steps_after) -> std::optional<std::string_view> {
+        for (size_t i = 0; i < path.size(); ++i)
+            lookups.role_answers.insert_or_assign(path[i],
+                                                  StructureLookups::RoleAnswer{type, path.size() - i + steps_after});
+        if (type && path.size() + steps_after < budget) return type;
+        return std::nullopt;
+    };
+    std::string_view current = name;
+    while (true) {
+        // The budget is spent after `budget` lookups, before the name they reached is looked at.
+        if (path.size() >= budget) return std::optional<std::string_view>{};
+        if (is_annotation_type(current)) return settle(current, 0);
+        if (auto known = lookups.role_answers.find(current); known != lookups.role_answers.end())
+            return settle(known->second.type, known->second.steps);
+        // A name met twice on one chain loops without end: it never reaches a type.
+        if (!on_path.insert(current).second) return settle(std::nullopt, 0);
+        path.push_back(current);
+        const pdf::Object* mapped = map.find(current);
+        if (!mapped) return settle(std::nullopt, 0);
+        TESSORA_TRY(resolved, lookups.resolver.resolve(*mapped));
+        if (!resolved || !resolved->is_name()) return settle(std::nullopt, 0);
+        current = resolved->bytes;
+    }
+}
+
+}  // namespace
+
+std::optional<double> object_number(const pdf::Object& object) {
+    if (object.is_integer()) return double(object.integer);
+    if (object.is_real()) return double(object.real);
+    return std::nullopt;
+}
+
+std::optional<Rectangle> rectangle(const pdf::Object& object) {
+    if (!object.is_array() || object.array->size() != 4) return std::nullopt;
+    Rectangle result{};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::optional<double> number = object_number((*object.array)[i]);
+        if (!number) return std::nullopt;
+        result[i] = *number;
+    }
+    return result;
+}
+
+NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionary& root) {
+    NumberTreeIndex index;
+    NumberTreeWalk walk{resolver, index, 0, {}, {}, {}, {}};
+    auto walked = walk.run(root);
+    if (!walked) index.error = std::move(walked).error();
+    return index;
+}
+
+Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
+                                                                      const pdf::Dictionary& annotation) {
+    const Resolver& resolver = lookups.resolver;
+    TESSORA_TRY(key, resolver.integer(annotation, "StructParent"));
+    if (!key) return nullptr;
+    TESSORA_TRY(tree, parent_tree(lookups));
+    if (!tree) return nullptr;
+    auto found = tree->values.find(*key);
+    if (found == tree->values.end()) {
+        if (tree->error) return unexpected(*tree->error);
+        return nullptr;
+    }
+    TESSORA_TRY(element, resolver.resolve(found->second));
+    if (!element || !element->is_dictionary()) return nullptr;
+    return element->dictionary;
+}
+
+Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_standard_type(
+    StructureLookups& lookups, const pdf::Dictionary* element) {
+    using Answer = std::optional<std::string_view>;
+    if (!element) return Answer{};
+    const pdf::Object* type = element->find("S");
+    if (!type || !type->is_name()) return Answer{};
+    if (is_annotation_type(type->bytes)) return Answer(type->bytes);
+    TESSORA_TRY(map, role_map(lookups));
+    if (!map || lookups.resolver.limits().max_object_count == 0) return Answer{};
+    return follow_role_map(lookups, *map, type->bytes);
+}
+
+Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,
+                                                      const pdf::Dictionary& annotation) {
+    TESSORA_TRY(rect_value, resolver.entry(annotation, "Rect"));
+    if (!rect_value) return false;
+    const std::optional<Rectangle> rect = rectangle(*rect_value);
+    if (!rect) return false;
+    auto inherited_box = [&](std::string_view key) {
+        return object_resolution::walk_inherited(
+            resolver.document(), page, resolver.limits(), key,
+            [](std::optional<pdf::Object> value) -> std::optional<pdf::Object> { return value; });
+    };
+    TESSORA_TRY(crop_box, inherited_box("CropBox"));
+    // The media box is read even when a crop box was found, so that its errors show alike.
+    TESSORA_TRY(media_box, inherited_box("MediaBox"));
+    const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
+    if (!chosen) return false;
+    const std::optional<Rectangle> box = rectangle(*chosen);
+    if (!box) return false;
+    const Rectangle& a = *rect;
+    const Rectangle& b = *box;
+    // fmin and fmax pass over a NaN operand.
+    return std::fmax(a[0], a[2]) > std::fmax(b[0], b[2]) || std::fmin(a[0], a[2]) < std::fmin(b[0], b[2]) ||
+           std::fmin(a[1], a[3]) < std::fmin(b[1], b[3]) || std::fmax(a[1], a[3]) > std::fmax(b[1], b[3]);
+}
+
+}  // namespace tessora::annotations

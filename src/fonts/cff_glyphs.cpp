@@ -1,0 +1,106 @@
+// Glyph presence, .notdef use and widths of fonts whose program is CFF in a
+// /FontFile3 stream: simple Type1C fonts by rendered byte, CIDFontType0C
+// descendants by rendered CID.
+#include "fontfile/encodings.h"
+#include "fonts/cid_font_program.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/glyph_widths.h"
+#include "fonts/scanner.h"
+
+#include <bitset>
+#include <cmath>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+// The parsed CFF program of the font's descriptor /FontFile3 when that
+// stream's /Subtype is `subtype`; null otherwise.
+Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(Scanner& scanner, const pdf::Dictionary& font,
+                                                                    std::string_view subtype) {
+    const std::shared_ptr<const CidFontProgram> none;
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    if (!descriptor) return none;
+    TESSORA_TRY(stream, scanner.resolver.stream(*descriptor, "FontFile3"));
+    if (!stream) return none;
+    TESSORA_TRY(stream_subtype, scanner.resolver.name(*stream->dictionary, "Subtype"));
+    if (stream_subtype != subtype) return none;
+    TESSORA_TRY(program, scanner.cid_font_program(*stream, true));
+    if (!program->cff) return none;
+    return program;
+}
+
+}  // namespace
+
+Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
+    for (const auto& [key, use] : fonts) {
+        if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty())
+            continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
+        if (!program) continue;
+        const fontfile::CffProgram& cff = *program->cff;
+        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(widths, dictionary_widths(resolver, font));
+
+        std::bitset<256> rendered;
+        for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
+        for (unsigned code = 0; code < 256; ++code) {
+            if (!rendered.test(code)) continue;
+            // The reader's lookup by name is already the lowest glyph of that name.
+            const auto name = encoding.glyph_name(uint8_t(code));
+            const auto glyph =
+                name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
+            if (!glyph) {
+                findings.type1_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
+                continue;
+            }
+            if (*glyph == 0)
+                findings.notdef_glyph.push_back(
+                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+            const auto advance = fontfile::cff_glyph_advance(cff, *glyph);
+            if (!advance) continue;
+            TESSORA_TRY(declared, widths.width(resolver, uint8_t(code)));
+            if (!declared) continue;
+            const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
+            if (widths_disagree(program_width, *declared))
+                findings.glyph_width.push_back(font_failure(
+                    use.object_id, use.label, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));
+        }
+    }
+    return {};
+}
+
+Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
+                                                                    std::span<const uint16_t> cids,
+                                                                    std::optional<PdfObjectId> id,
+                                                                    const std::string& label) {
+    TESSORA_TRY(program, cff_program(*this, cid_font, "CIDFontType0C"));
+    if (!program) return {};
+    TESSORA_TRY(widths, parse_cid_widths(resolver, cid_font));
+    for (uint16_t cid : cids) {
+        if (cid == 0) {
+            findings.notdef_glyph.push_back(font_failure(id, label, "references the .notdef glyph for a rendered CID"));
+            continue;
+        }
+        const auto glyph = program->cff_glyph_of_cid(cid);
+        if (!glyph) {
+            findings.truetype_glyph_presence.push_back(
+                font_failure(id, label, "has no embedded CIDFontType0C glyph for rendered CID " + std::to_string(cid)));
+            continue;
+        }
+        if (!program->cff_widths) continue;
+        const auto program_width = fontfile::cff_cid_glyph_width(*program->cff_widths, *glyph);
+        const auto declared = widths.width_for(cid);
+        if (program_width && declared && widths_disagree(*program_width, *declared))
+            findings.glyph_width.push_back(font_failure(
+                id, label, cid_width_mismatch_text(cid, *program_width, "CIDFontType0C", *declared, "/W or /DW")));
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,41 @@
+// An embedded CFF or sfnt program as the CID and CFF glyph checks read it,
+// parsed once per stream and shared by the glyph passes and the /CIDSet pass
+// (Type1C programs of simple fonts use the CFF half).
+#pragma once
+
+#include "fontfile/cff.h"
+#include "fontfile/truetype.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessora::font_embedding {
+
+// Views borrow `bytes` or `cff->bytes`: the record is built in place and
+// never moved.
+struct CidFontProgram {
+    std::string bytes;                             // an sfnt program
+    std::optional<fontfile::RawTrueType> truetype;  // none when it does not parse
+    std::optional<fontfile::CffProgram> cff;        // none when it does not parse
+    std::optional<fontfile::CffCidWidthReader> cff_widths;
+    // CFF: (CID, glyph) for every glyph with a CID, the lowest glyph per CID,
+    // ascending by CID.
+    std::vector<std::pair<uint16_t, uint16_t>> cid_glyphs;
+
+    CidFontProgram() = default;
+    CidFontProgram(const CidFontProgram&) = delete;
+    CidFontProgram& operator=(const CidFontProgram&) = delete;
+
+    std::optional<uint16_t> cff_glyph_of_cid(uint16_t cid) const;
+};
+
+// "has rendered CID {cid} width {program} in its embedded {kind} program but
+// {declared} in {source}", both widths with three decimals.
+std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::string_view kind, double declared_width,
+                                    std::string_view source);
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,132 @@
+// /CIDSet of CIDFont subsets: every CID that a subset renders (PDF/A) and
+// every CID its program holds (PDF/UA-1) must be flagged in the bit string.
+#include "fonts/cid_font_program.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+#include <algorithm>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+// Bit 7 - cid % 8 of byte cid / 8, most significant first; a CID beyond the
+// stream is not flagged.
+bool flagged(std::string_view bitmap, uint32_t cid) {
+    const size_t byte = cid / 8;
+    return byte < bitmap.size() && (uint8_t(bitmap[byte]) >> (7 - cid % 8)) & 1;
+}
+
+// The CIDs that the program holds, all flagged: none when the program cannot
+// say. CIDFontType0C: the CIDs of glyphs 1 on; CIDFontType2: the CIDs whose
+// /CIDToGIDMap glyph lies inside the program.
+struct ProgramCidSource {
+    std::shared_ptr<const CidFontProgram> program;
+    CidToGidMap map;
+};
+
+bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view bitmap) {
+    const CidFontProgram& program = *source.program;
+    if (program.cff) {
+        for (uint32_t glyph = 1; glyph < program.cff->glyph_count; ++glyph) {
+            const auto cid = fontfile::cff_glyph_cid(*program.cff, uint16_t(glyph));
+            if (cid && *cid != 0 && !flagged(bitmap, *cid)) return false;
+        }
+        return true;
+    }
+    const auto glyph_count = program.truetype->glyph_count;
+    if (!glyph_count) return true;  // no CID known to be present
+    if (source.map.kind == CidToGidMap::Kind::Identity) {
+        const uint32_t end = std::min<uint32_t>(*glyph_count, 0x10000);
+        for (uint32_t cid = 1; cid < end; ++cid)
+            if (!flagged(bitmap, cid)) return false;
+        return true;
+    }
+    const std::string& table = *source.map.table;
+    if (table.size() <= 3) return true;
+    for (uint32_t cid = 1; cid < 0x10000 && 2 * size_t(cid) + 2 <= table.size(); ++cid) {
+        const uint16_t glyph = uint16_t(uint8_t(table[2 * cid]) << 8 | uint8_t(table[2 * cid + 1]));
+        if (glyph != 0 && glyph < *glyph_count && !flagged(bitmap, cid)) return false;
+    }
+    return true;
+}
+
+// The descendant of a Type 0 font when it is a CIDFont subset with a /CIDSet
+// stream, with that stream's bytes.
+struct SubsetCidSet {
+    const pdf::Dictionary* descendant = nullptr;
+    const pdf::Dictionary* descriptor = nullptr;
+    bool type2 = false;
+    std::shared_ptr<const std::string> bitmap;
+};
+
+Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, const pdf::Dictionary& font) {
+    const Resolver& resolver = scanner.resolver;
+    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
+    if (!descendant) return std::optional<SubsetCidSet>{};
+    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
+    if (subtype != "CIDFontType0" && subtype != "CIDFontType2") return std::optional<SubsetCidSet>{};
+    TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
+    if (!base_font || !is_subset_font_name(*base_font)) return std::optional<SubsetCidSet>{};
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+    if (!descriptor) return std::optional<SubsetCidSet>{};
+    TESSORA_TRY(cid_set, resolver.stream(*descriptor, "CIDSet"));
+    if (!cid_set) return std::optional<SubsetCidSet>{};  // the composite-font check reports it
+    TESSORA_TRY(bitmap, scanner.kept_stream_bytes(*cid_set));
+    return std::optional<SubsetCidSet>(
+        SubsetCidSet{descendant, descriptor, subtype == "CIDFontType2", std::move(bitmap)});
+}
+
+}  // namespace
+
+Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
+    for (const auto& [key, use] : fonts) {
+        if (!use.visible || use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(rendered, rendered_cids(use));
+        if (!rendered) continue;
+        TESSORA_TRY(subset, subset_cid_set(*this, *rendered->font));
+        if (!subset) continue;
+        const std::vector<uint16_t>& cids = rendered->cids;
+        const bool all_flagged = std::all_of(cids.begin(), cids.end(),
+                                             [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
+        if (!all_flagged)
+            findings.cid_subset_cidset.push_back(
+                font_failure(use.object_id, use.label, "has a rendered CID absent from its descriptor /CIDSet"));
+    }
+    return {};
+}
+
+Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
+    for (const auto& [key, use] : fonts) {
+        if (use.subtype != "Type0") continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        TESSORA_TRY(subset, subset_cid_set(*this, *resolved->dictionary));
+        if (!subset) continue;
+
+        TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));
+        if (!program_stream) continue;
+        ProgramCidSource source;
+        if (subset->type2) {
+            const pdf::Object* map_entry = subset->descendant->find("CIDToGIDMap");
+            if (!map_entry) continue;
+            TESSORA_TRY(program, cid_font_program(*program_stream, false));
+            if (!program->truetype) continue;
+            TESSORA_TRY(map, cid_to_gid_map(*map_entry));
+            if (map.kind == CidToGidMap::Kind::Unavailable) continue;
+            source = {program, map};
+        } else {
+            TESSORA_TRY(program_subtype, resolver.name(*program_stream->dictionary, "Subtype"));
+            if (program_subtype != "CIDFontType0C") continue;
+            TESSORA_TRY(program, cid_font_program(*program_stream, true));
+            if (!program->cff) continue;
+            source = {program, {}};
+        }
+        if (!every_program_cid_flagged(source, *subset->bitmap))
+            findings.cid_subset_cidset_pdfua1.push_back(font_failure(
+                use.object_id, use.label, "does not identify every CID present in its embedded font program"));
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

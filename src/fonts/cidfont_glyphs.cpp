@@ -1,0 +1,145 @@
+// Glyph presence, .notdef use and widths of the CIDs that Type 0 fonts
+// render: CIDFontType2 descendants here, CIDFontType0 ones through the CFF
+// glyph check.
+#include "fonts/cid_font_program.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/glyph_widths.h"
+#include "fonts/scanner.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <memory>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a rendered CID";
+
+// The distinct CIDs, ascending, without sorting a list as long as the text.
+std::vector<uint16_t> distinct_cids(const std::vector<uint16_t>& cids) {
+    auto seen = std::make_unique<std::bitset<0x10000>>();
+    for (uint16_t cid : cids) seen->set(cid);
+    std::vector<uint16_t> distinct;
+    for (uint32_t cid = 0; cid < 0x10000; ++cid)
+        if (seen->test(cid)) distinct.push_back(uint16_t(cid));
+    return distinct;
+}
+
+}  // namespace
+
+std::optional<uint16_t> CidFontProgram::cff_glyph_of_cid(uint16_t cid) const {
+    const auto it = std::lower_bound(cid_glyphs.begin(), cid_glyphs.end(), std::make_pair(cid, uint16_t{0}));
+    if (it == cid_glyphs.end() || it->first != cid) return std::nullopt;
+    return it->second;
+}
+
+std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::string_view kind, double declared_width,
+                                    std::string_view source) {
+    char program[64];
+    std::snprintf(program, sizeof program, " width %.3f in its embedded ", program_width);
+    char declared[64];
+    std::snprintf(declared, sizeof declared, " program but %.3f in ", declared_width);
+    return "has rendered CID " + std::to_string(cid) + program + std::string(kind) + declared + std::string(source);
+}
+
+Result<std::shared_ptr<const CidFontProgram>, PdfError> Scanner::cid_font_program(const pdf::Stream& stream, bool cff) {
+    const auto key = std::make_pair(&stream, cff);
+    if (auto known = cid_font_programs.find(key); known != cid_font_programs.end()) return known->second;
+    TESSORA_TRY(decoded, decode_font_stream(stream));
+    auto program = std::make_shared<CidFontProgram>();
+    if (cff) {
+        program->cff = fontfile::read_cff(decoded);
+        if (program->cff) {
+            program->cff_widths = fontfile::cff_cid_width_reader(program->cff->bytes);
+            for (uint32_t glyph = 0; glyph < program->cff->glyph_count; ++glyph)
+                if (auto cid = fontfile::cff_glyph_cid(*program->cff, uint16_t(glyph)))
+                    program->cid_glyphs.emplace_back(*cid, uint16_t(glyph));
+            // Sorted by CID, then glyph: the first pair of each CID has its lowest glyph.
+            std::sort(program->cid_glyphs.begin(), program->cid_glyphs.end());
+            program->cid_glyphs.erase(
+                std::unique(program->cid_glyphs.begin(), program->cid_glyphs.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                program->cid_glyphs.end());
+        }
+    } else {
+        program->bytes = std::move(decoded);
+        program->truetype = fontfile::RawTrueType::parse(program->bytes);
+    }
+    cid_font_programs.emplace(key, program);
+    return std::shared_ptr<const CidFontProgram>(program);
+}
+
+Result<std::optional<std::vector<uint16_t>>, PdfError> Scanner::cached_cids_for_rendered_bytes(
+    const pdf::Object& encoding, std::string_view bytes) {
+    TESSORA_TRY(decoder, cmap_decoder(encoding));
+    return decoder.decode(bytes);
+}
+
+Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const FontUse& use) {
+    TESSORA_TRY(resolved, resolver.resolve(use.object));
+    if (!resolved || !resolved->is_dictionary()) return std::optional<RenderedCids>{};
+    const pdf::Object* encoding = resolved->dictionary->find("Encoding");
+    if (!encoding) return std::optional<RenderedCids>{};
+    TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
+    if (!cids) return std::optional<RenderedCids>{};
+    return std::optional<RenderedCids>(RenderedCids{resolved->dictionary, std::move(*cids)});
+}
+
+Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
+    for (const auto& [key, use] : fonts) {
+        if (use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(rendered, rendered_cids(use));
+        if (!rendered) continue;
+        const std::vector<uint16_t>& cids = rendered->cids;
+        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, *rendered->font));
+        if (!descendant) continue;
+        TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
+        if (subtype == "CIDFontType0") {
+            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, distinct_cids(cids), use.object_id,
+                                                                 use.label));
+            continue;
+        }
+        if (subtype != "CIDFontType2") continue;
+
+        const pdf::Object* map_entry = descendant->find("CIDToGIDMap");
+        if (!map_entry) continue;  // the composite-font check reports the missing map
+        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+        if (!descriptor) continue;
+        TESSORA_TRY(program_stream, resolver.stream(*descriptor, "FontFile2"));
+        if (!program_stream) continue;
+        TESSORA_TRY(program, cid_font_program(*program_stream, false));
+        if (!program->truetype) continue;
+        const fontfile::RawTrueType& face = *program->truetype;
+        TESSORA_TRY(map, cid_to_gid_map(*map_entry));
+        TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
+
+        for (uint16_t cid : distinct_cids(cids)) {
+            if (cid == 0) {
+                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+                continue;
+            }
+            const auto glyph = map.glyph_for(cid);
+            if (!glyph) continue;
+            if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+            if (!face.glyph_count || *glyph >= *face.glyph_count) {
+                findings.truetype_glyph_presence.push_back(
+                    font_failure(use.object_id, use.label,
+                                 "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
+                continue;
+            }
+            const auto advance = face.glyph_hor_advance(*glyph);
+            const auto declared = widths.width_for(cid);
+            if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
+            const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
+            if (widths_disagree(program_width, *declared))
+                findings.glyph_width.push_back(font_failure(
+                    use.object_id, use.label,
+                    cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
+        }
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

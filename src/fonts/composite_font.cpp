@@ -1,0 +1,64 @@
+// The checks of a Type 0 font's descendant CIDFont that read its dictionary
+// alone: a subset needs a /CIDSet stream, and an embedded CIDFontType2 a
+// /CIDToGIDMap that is Identity or a stream.
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+#include <utility>
+
+namespace tessora::font_embedding {
+
+Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
+                                                       const std::string& label, int64_t render_mode) {
+    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
+    if (!descendant) return {};
+
+    TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
+    if (base_font && is_subset_font_name(*base_font)) {
+        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+        const pdf::Stream* cid_set = nullptr;
+        if (descriptor) {
+            TESSORA_TRY(stream, resolver.stream(*descriptor, "CIDSet"));
+            cid_set = stream;
+        }
+        if (!cid_set)
+            findings.cid_subset_without_cidset.push_back(
+                font_failure(id, label, "has a CIDFont subset without a descriptor /CIDSet stream"));
+    }
+
+    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
+    if (subtype != "CIDFontType2") return {};
+    TESSORA_TRY(embedded, font_is_embedded(*descendant));
+    if (!embedded) return {};
+    const pdf::Object* map = descendant->find("CIDToGIDMap");
+    bool valid = false;
+    if (map) {
+        TESSORA_TRY(usable, valid_cid_to_gid_map(resolver, *map));
+        valid = usable;
+    }
+    if (valid) return {};
+    const RuleFailure failure =
+        font_failure(id, label, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
+    findings.cid_to_gid_map.push_back(failure);
+    if (render_mode != 3) findings.cid_to_gid_map_pdfa1.push_back(failure);
+    return {};
+}
+
+Result<std::shared_ptr<const std::string>, PdfError> Scanner::kept_stream_bytes(const pdf::Stream& stream) {
+    if (auto known = cid_stream_bytes.find(&stream); known != cid_stream_bytes.end()) return known->second;
+    TESSORA_TRY(decoded, decode_font_stream(stream));
+    auto bytes = std::make_shared<const std::string>(std::move(decoded));
+    cid_stream_bytes.emplace(&stream, bytes);
+    return bytes;
+}
+
+Result<CidToGidMap, PdfError> Scanner::cid_to_gid_map(const pdf::Object& value) {
+    TESSORA_TRY(resolved, resolver.resolve(value));
+    if (!resolved) return CidToGidMap{};
+    if (resolved->is_name("Identity")) return CidToGidMap{CidToGidMap::Kind::Identity, nullptr};
+    if (!resolved->is_stream()) return CidToGidMap{};
+    TESSORA_TRY(table, kept_stream_bytes(*resolved->stream));
+    return CidToGidMap{CidToGidMap::Kind::Table, std::move(table)};
+}
+
+}  // namespace tessora::font_embedding

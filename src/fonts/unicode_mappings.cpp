@@ -1,0 +1,180 @@
+// Rendered text must map to Unicode: every code that a visible font renders
+// needs a valid value in the font's ToUnicode CMap, unless the font's
+// encoding, glyph names or character collection already give the mapping.
+#include "fontfile/encodings.h"
+#include "fontfile/type1.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+#include "fonts/type0_cmap_checks.h"
+#include "fonts/type1_program.h"
+#include "text/utf.h"
+
+#include <algorithm>
+#include <bitset>
+#include <set>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+using font_encodings::PredefinedEncoding;
+
+std::bitset<256> byte_set(std::string_view bytes) {
+    std::bitset<256> set;
+    for (char byte : bytes) set.set(uint8_t(byte));
+    return set;
+}
+
+// A non-empty set of names all of which pass `accepts`.
+template <typename Accepts>
+bool nonempty_and_all(const std::set<std::string_view>& names, Accepts accepts) {
+    return !names.empty() && std::all_of(names.begin(), names.end(), accepts);
+}
+
+// Type 1 fonts whose /CharSet or rendered glyph names are all standard Latin
+// or all Symbol names map to Unicode through those names.
+Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionary& font,
+                                          const font_encodings::SimpleFontEncoding& encoding,
+                                          std::string_view rendered_bytes) {
+    std::set<std::string_view> standard_names;
+    for (unsigned code = 0; code < 256; ++code)
+        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code)))
+            standard_names.insert(*name);
+
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    if (descriptor) {
+        TESSORA_TRY(charset, scanner.resolver.string(*descriptor, "CharSet"));
+        if (charset && text::is_valid_utf8(*charset)) {
+            const auto names = fontfile::type1_charset_names(*charset);
+            if (nonempty_and_all(names, [&](std::string_view name) { return standard_names.contains(name); }) ||
+                nonempty_and_all(names, font_encodings::is_symbol_glyph_name))
+                return true;
+        }
+    }
+
+    TESSORA_TRY(program_encoding, embedded_type1_program_encoding(scanner, font));
+    const std::bitset<256> rendered = byte_set(rendered_bytes);
+    bool named = false;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (!rendered.test(code)) continue;
+        std::optional<std::string_view> name = encoding.glyph_name(uint8_t(code));
+        if (!name && program_encoding) {
+            if (auto entry = program_encoding->entries.find(uint8_t(code)); entry != program_encoding->entries.end())
+                name = entry->second;
+            else if (program_encoding->uses_standard_encoding)
+                name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code));
+        }
+        if (!name) continue;
+        if (!font_encodings::is_symbol_glyph_name(*name)) return false;
+        named = true;
+    }
+    return named;
+}
+
+bool is_adobe_cjk_collection(const CidSystemInfo& info) {
+    const std::string& ordering = info.ordering;
+    return info.registry == "Adobe" &&
+           (ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1");
+}
+
+// True when the font needs no ToUnicode CMap.
+Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Dictionary& font, const FontUse& use) {
+    const std::string& subtype = use.subtype;
+    const bool type1 = subtype == "Type1" || subtype == "MMType1";
+    if (type1 || subtype == "TrueType" || subtype == "Type3") {
+        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(scanner.resolver, font));
+        if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
+            encoding.differences.empty())
+            return true;
+        if (!type1) return false;
+        return type1_names_exempt(scanner, font, encoding, use.rendered_bytes);
+    }
+    if (subtype == "Type0") {
+        TESSORA_TRY(descendant, first_descendant_dictionary(scanner.resolver, font));
+        if (!descendant) return false;
+        TESSORA_TRY(info, cid_system_info(scanner.resolver, *descendant));
+        return info && is_adobe_cjk_collection(*info);
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const UnicodeCmap>, PdfError> Scanner::unicode_cmap(const pdf::Stream& stream) {
+    if (auto known = unicode_cmaps.find(&stream); known != unicode_cmaps.end()) return known->second;
+    TESSORA_TRY(text, decode_font_stream(stream));
+    std::shared_ptr<const UnicodeCmap> cmap;
+    if (auto parsed = UnicodeCmap::parse(text)) cmap = std::make_shared<const UnicodeCmap>(std::move(*parsed));
+    unicode_cmaps.emplace(&stream, cmap);
+    return cmap;
+}
+
+Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
+    for (const auto& [key, use] : fonts) {
+        if (!use.visible || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(exempt, unicode_mapping_exception(*this, font, use));
+        if (exempt) continue;
+
+        auto report = [&](std::string_view text) {
+            findings.unicode_mapping.push_back(font_failure(use.object_id, use.label, text));
+        };
+        const pdf::Object* stored = font.find("ToUnicode");
+        if (!stored) {
+            report("does not define a ToUnicode CMap for rendered text");
+            if (use.subtype == "Type3") {
+                // Glyph names given by /Differences let the text be mapped anyway.
+                TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
+                const pdf::Array* differences = nullptr;
+                if (encoding) {
+                    TESSORA_TRY(array, resolver.array(*encoding, "Differences"));
+                    differences = array;
+                }
+                if (differences) findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
+            }
+            continue;
+        }
+        TESSORA_TRY(to_unicode, resolver.resolve(*stored));
+        if (!to_unicode) {
+            report("has an unresolved ToUnicode entry");
+            continue;
+        }
+        if (!to_unicode->is_stream()) {
+            report("has a ToUnicode entry that is not a CMap stream");
+            continue;
+        }
+        TESSORA_TRY(cmap, unicode_cmap(*to_unicode->stream));
+        if (!cmap) {
+            report("has a malformed ToUnicode CMap");
+            continue;
+        }
+        if (cmap->has_reserved_value()) {
+            const RuleFailure failure =
+                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+            findings.unicode_value.push_back(failure);
+            findings.unicode_value_pdfua1.push_back(failure);
+        }
+
+        // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
+        bool complete = true;
+        if (use.subtype == "Type0") {
+            const pdf::Object* encoding = font.find("Encoding");
+            if (!encoding) continue;
+            TESSORA_TRY(decoder, cmap_decoder(*encoding));
+            const auto codes = decoder.codes(use.rendered_bytes);
+            if (!codes) continue;
+            complete = std::all_of(codes->begin(), codes->end(),
+                                   [&](std::string_view code) { return cmap->destination(code).has_value(); });
+        } else {
+            const std::bitset<256> rendered = byte_set(use.rendered_bytes);
+            for (unsigned code = 0; code < 256 && complete; ++code)
+                if (rendered.test(code)) complete = cmap->destination(std::string(1, char(code))).has_value();
+        }
+        if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

@@ -1,0 +1,162 @@
+// Unicode values of ToUnicode CMaps: reserved values in the CMaps of fonts
+// that the rendered-text check does not read, and text mapped to a Private
+// Use Area without an /ActualText that replaces it.
+#include "fonts/font_dictionaries.h"
+#include "fonts/scanner.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+// (page object, MCID) pairs of marked content owned by a structure element
+// with its own /ActualText.
+struct CoveredContent {
+    PdfObjectId page;
+    int64_t mcid = 0;
+
+    friend bool operator==(const CoveredContent&, const CoveredContent&) = default;
+};
+
+struct CoveredContentHash {
+    size_t operator()(const CoveredContent& content) const noexcept {
+        return std::hash<PdfObjectId>{}(content.page) ^ (std::hash<int64_t>{}(content.mcid) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+using Coverage = std::unordered_set<CoveredContent, CoveredContentHash>;
+
+// The MCIDs /K holds as stored: integers, integers in arrays at any depth,
+// and the /MCID of marked-content dictionaries. References are not followed.
+void collect_marked_content_ids(const pdf::Object& kids, std::vector<int64_t>& mcids) {
+    std::vector<const pdf::Object*> pending{&kids};
+    while (!pending.empty()) {
+        const pdf::Object& object = *pending.back();
+        pending.pop_back();
+        if (object.is_integer()) {
+            mcids.push_back(object.integer);
+        } else if (object.is_array()) {
+            for (size_t i = object.array->size(); i-- > 0;) pending.push_back(&(*object.array)[i]);
+        } else if (object.is_dictionary()) {
+            const pdf::Object* mcid = object.dictionary->find("MCID");
+            if (mcid && mcid->is_integer()) mcids.push_back(mcid->integer);
+        }
+    }
+}
+
+// Every structure element stored as an object of its own that carries a
+// direct /ActualText string, a /Pg reference and /K. /Pg is not inherited
+// and child elements are not visited through /K: each element answers for
+// itself.
+Coverage actual_text_mcid_coverage(const pdf::Document& document) {
+    Coverage coverage;
+    std::vector<int64_t> mcids;
+    for (const auto& entry : document.objects()) {
+        if (!entry.object.is_dictionary()) continue;
+        const pdf::Dictionary& element = *entry.object.dictionary;
+        const pdf::Object* type = element.find("Type");
+        const pdf::Object* actual_text = element.find("ActualText");
+        const pdf::Object* page = element.find("Pg");
+        const pdf::Object* kids = element.find("K");
+        if (!type || !type->is_name("StructElem") || !actual_text || !actual_text->is_string() || !page ||
+            !page->is_reference() || !kids)
+            continue;
+        mcids.clear();
+        collect_marked_content_ids(*kids, mcids);
+        for (int64_t mcid : mcids) coverage.insert(CoveredContent{page->reference, mcid});
+    }
+    return coverage;
+}
+
+// Any character of the destination (UTF-16BE; an odd last byte dropped) in a
+// Private Use Area.
+bool maps_to_private_use(std::string_view destination) {
+    for (size_t i = 0; i + 1 < destination.size(); i += 2) {
+        char32_t unit = char32_t(uint8_t(destination[i])) << 8 | uint8_t(destination[i + 1]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < destination.size()) {
+            const char32_t low = char32_t(uint8_t(destination[i + 2])) << 8 | uint8_t(destination[i + 3]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if ((unit >= 0xE000 && unit <= 0xF8FF) || (unit >= 0xF0000 && unit <= 0xFFFFD) ||
+            (unit >= 0x100000 && unit <= 0x10FFFD))
+            return true;
+    }
+    return false;
+}
+
+// The font's parsed ToUnicode CMap; null when it is missing, unresolved, no
+// stream or malformed.
+Result<std::shared_ptr<const UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
+    TESSORA_TRY(stream, scanner.resolver.stream(font, "ToUnicode"));
+    if (!stream) return std::shared_ptr<const UnicodeCmap>();
+    return scanner.unicode_cmap(*stream);
+}
+
+}  // namespace
+
+Result<void, PdfError> Scanner::inspect_unicode_values() {
+    for (const auto& [key, use] : fonts) {
+        if (use.visible && !use.rendered_bytes.empty()) continue;  // the rendered-text check read its CMap
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        TESSORA_TRY(cmap, font_unicode_cmap(*this, *resolved->dictionary));
+        if (cmap && cmap->has_reserved_value())
+            findings.unicode_value_pdfua1.push_back(
+                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+    }
+    return {};
+}
+
+Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
+    std::optional<Coverage> coverage;  // built at the first text that needs it
+    for (const auto& [key, use] : fonts) {
+        if (use.occurrences.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(cmap, font_unicode_cmap(*this, font));
+        if (!cmap) continue;
+        const bool composite = use.subtype == "Type0";
+        const pdf::Object* encoding = composite ? font.find("Encoding") : nullptr;
+        if (composite && !encoding) continue;
+
+        bool found = false;
+        for (const FontOccurrence& occurrence : use.occurrences) {
+            if (occurrence.inside_actual_text) continue;
+            if (occurrence.object && occurrence.mcid) {
+                if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
+                if (coverage->contains(CoveredContent{*occurrence.object, *occurrence.mcid})) continue;
+            }
+            std::vector<std::string_view> codes;
+            if (composite) {
+                TESSORA_TRY(decoder, cmap_decoder(*encoding));
+                auto split = decoder.codes(occurrence.bytes);
+                if (!split) continue;
+                codes = std::move(*split);
+            } else {
+                for (size_t i = 0; i < occurrence.bytes.size(); ++i)
+                    codes.push_back(std::string_view(occurrence.bytes).substr(i, 1));
+            }
+            for (std::string_view code : codes) {
+                const auto destination = cmap->destination(code);
+                if (destination && maps_to_private_use(*destination)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
+        }
+        if (found)
+            findings.unicode_pua_actual_text.push_back(
+                font_failure(use.object_id, use.label,
+                             "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

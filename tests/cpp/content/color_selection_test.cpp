@@ -1,0 +1,184 @@
+// Colour spaces that executed content selects: names looked up in the
+// resources, device spaces replaced by their Default resources, base and
+// alternate spaces resolved; transparency in graphics states and groups.
+#include "content_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::content_support {
+namespace {
+
+using namespace test_content;
+
+std::string selections(const ContentExecutionSummary& s) {
+    std::string out;
+    for (const SelectedColorSpace& selected : s.selected_color_spaces)
+        out += selected.location + " = " + object_text(selected.color_space) + "\n";
+    for (uint64_t page : s.transparent_pages) out += "transparent page " + std::to_string(page) + "\n";
+    append_findings(out, "overprint", s.icc_cmyk_overprint);
+    return out;
+}
+
+// Page 3 whose resources hold the named colour spaces below plus `defaults`.
+LoadedPdf colour_page(const std::string& content, const std::string& defaults, const std::string& page_entries = "") {
+    const std::string resources =
+        "/Resources << /ColorSpace << /CS0 /DeviceRGB /CS1 [/ICCBased 9 0 R] /CS8 [/ICCBased 8 0 R]"
+        " /Idx [/Indexed /CS1 1 (ab)] /Sep [/Separation /Spot /DeviceCMYK 12 0 R] /Pat [/Pattern /DeviceRGB]"
+        " /Ref 20 0 R " + defaults + " >>"
+        " /ExtGState << /OP << /OP true /op true /OPM 1 >> >>"
+        " /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
+    return load(page_document(content, resources + " " + page_entries, [](test::PdfWriter& w) {
+        w.add_stream(8, "/N 4.0", "profile");
+        w.add_stream(9, "/N 4", "profile");
+        w.add_object(12, "<< /FunctionType 2 >>");
+        w.add_object(20, "[/ICCBased 9 0 R]");
+    }));
+}
+
+TEST(ColourSelection, SnippetsRecordWhatTheyMeanAndWhere) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string defaults;
+        std::string expected;
+    };
+    const std::string icc = "[/ICCBased 9 0 R]";
+    const std::vector<Case> cases = {
+        {"abbreviation without a Default", "/G cs", "", "page 1/cs = /DeviceGray\n"},
+        {"abbreviation with a Default", "/G CS", "/DefaultGray /CS1", "page 1/CS = " + icc + "\n"},
+        {"device operator without a Default", "0.5 g 0 0 0 1 K", "",
+         "page 1/DefaultGray = /DeviceGray\npage 1/DefaultCMYK = /DeviceCMYK\n"},
+        {"device operator with a Default by reference", "1 0 0 RG", "/DefaultRGB 20 0 R",
+         "page 1/DefaultRGB = " + icc + "\n"},
+        {"a named device space takes the Default", "/CS0 cs", "/DefaultRGB /CS1", "page 1/cs = " + icc + "\n"},
+        {"Indexed base resolved, the profile stays a reference", "/Idx cs", "",
+         "page 1/cs = [/Indexed " + icc + " 1 (ab)]\n"},
+        {"Separation alternate takes the Default", "/Sep cs", "/DefaultCMYK /Ref",
+         "page 1/cs = [/Separation /Spot " + icc + " 12 0 R]\n"},
+        {"Separation without a Default stays as stored", "/Sep cs", "",
+         "page 1/cs = [/Separation /Spot /DeviceCMYK 12 0 R]\n"},
+        {"names no resource defines stay names", "/Pattern cs /Lab CS /Nowhere cs", "",
+         "page 1/cs = /Pattern\npage 1/CS = /Lab\npage 1/cs = /Nowhere\n"},
+        {"a pattern space keeps its base unresolved", "/Pat cs", "/DefaultRGB /CS1",
+         "page 1/cs = [/Pattern /DeviceRGB]\n"},
+        {"CS needs exactly one name", "/CS0 /CS1 cs 1 cs", "", ""},
+        {"a Default that is its own device space", "1 0 0 rg /RGB cs", "/DefaultRGB /DeviceRGB",
+         "page 1/DefaultRGB = /DeviceRGB\npage 1/cs = /DeviceRGB\n"},
+        {"a Default built on its own device space", "1 0 0 rg", "/DefaultRGB [/Indexed /DeviceRGB 1 (ab)]",
+         "page 1/DefaultRGB = [/Indexed /DeviceRGB 1 (ab)]\n"},
+        {"mutual Defaults end at the device space met again", "1 0 0 rg 0 0 0 1 k",
+         "/DefaultRGB /DeviceCMYK /DefaultCMYK /DeviceRGB",
+         "page 1/DefaultRGB = /DeviceRGB\npage 1/DefaultCMYK = /DeviceCMYK\n"},
+        {"inline images, names outliving the content", "BI /CS /RGB ID x EI BI /CS /CS1 ID x EI BI /CS /Unknown ID x EI", "",
+         "page 1/inline image = /DeviceRGB\npage 1/inline image = " + icc + "\npage 1/inline image = /Unknown\n"},
+        {"a shading's space", "/Sh sh", "/DefaultRGB /CS1", "page 1/Shading /Sh = " + icc + "\n"},
+        {"ICC-based CMYK overprinted", "/OP gs /CS1 cs 0 0 1 1 re f", "",
+         "page 1/cs = " + icc + "\n"
+         "overprint: [-] page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+        {"/N 4.0 is no CMYK profile", "/OP gs /CS8 cs 0 0 1 1 re f", "", "page 1/cs = [/ICCBased 8 0 R]\n"},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf = colour_page(c.content, c.defaults);
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.name << ": " << summary.error().to_string();
+        EXPECT_EQ(selections(*summary), c.expected) << c.name;
+    }
+}
+
+TEST(ColourSelection, PageGroups) {
+    struct Case {
+        std::string group;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/Group << /S /Transparency >>", "transparent page 1\n"},
+        {"/Group << /S /Other /CS /RGB >>", "page 1/Group = " + std::string("[/ICCBased 9 0 R]") + "\n"},
+        {"/Group << /S /Transparency /CS /CS0 >>", "page 1/Group = [/ICCBased 9 0 R]\ntransparent page 1\n"},
+        {"/Group 5", ""},
+    };
+    for (const Case& c : cases) {
+        auto summary = execute(colour_page("", "/DefaultRGB /CS1", c.group));
+        ASSERT_TRUE(summary) << c.group;
+        EXPECT_EQ(selections(*summary), c.expected) << c.group;
+    }
+}
+
+TEST(ColourSelection, NamedDeviceSpacesAreNoInheritedResources) {
+    test::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ColorSpace << /CS0 /DeviceRGB "
+                    "/CS1 [/ICCBased 9 0 R] /Dev 10 0 R >> >> >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    w.add_stream(4, "", "/CS0 cs /Dev CS /CS1 cs");
+    w.add_stream(9, "/N 3", "profile");
+    w.add_object(10, "/G");
+    w.finish_table("/Root 1 0 R");
+    auto summary = execute(load(w));
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->inherited_page_resources.size(), 1u);
+    EXPECT_EQ(summary->inherited_page_resources[0].message,
+              "page 1 refers to resources inherited from its page: /CS1");
+    EXPECT_EQ(selections(*summary),
+              "page 1/cs = /DeviceRGB\npage 1/CS = /DeviceGray\npage 1/cs = [/ICCBased 9 0 R]\n");
+}
+
+TEST(ColourSelection, CyclesAndDepth) {
+    // Names that name each other, and a reference cycle behind a space.
+    for (const std::string& defaults : {std::string("/A /B /B /A"), std::string("/A 30 0 R")}) {
+        LoadedPdf pdf = load(page_document("/A cs", "/Resources << /ColorSpace << " + defaults + " >> >>",
+                                           [](test::PdfWriter& w) {
+                                               w.add_object(30, "31 0 R");
+                                               w.add_object(31, "30 0 R");
+                                           }));
+        EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << defaults;
+    }
+    // Indexed spaces nested one inside the next: the depth limit decides.
+    std::string chain = "/S0 [/Indexed /DeviceRGB 1 (ab)]";
+    for (int i = 1; i <= 5; ++i)
+        chain += " /S" + std::to_string(i) + " [/Indexed /S" + std::to_string(i - 1) + " 1 (ab)]";
+    LoadedPdf nested = load(page_document("/S5 cs", "/Resources << /ColorSpace << " + chain + " >> >>"));
+    SafetyLimits limits;
+    // Each name and each array element is one level: the innermost device
+    // name sits at level 12.
+    limits.max_reference_depth = 11;
+    EXPECT_EQ(execute(nested, limits).error(), PdfError::reference_depth_exceeded(11));
+    limits.max_reference_depth = 12;
+    auto summary = execute(nested, limits);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(selections(*summary),
+              "page 1/cs = [/Indexed [/Indexed [/Indexed [/Indexed [/Indexed [/Indexed /DeviceRGB 1 (ab)] 1 (ab)] 1 "
+              "(ab)] 1 (ab)] 1 (ab)] 1 (ab)]\n");
+    // Far beyond the native cap, whatever depth the caller allows.
+    std::string deep = "/S0 /DeviceRGB";
+    for (int i = 1; i <= 3000; ++i) deep += " /S" + std::to_string(i) + " /S" + std::to_string(i - 1);
+    LoadedPdf far = load(page_document("/S3000 cs", "/Resources << /ColorSpace << " + deep + " >> >>"));
+    limits.max_reference_depth = 1000000;
+    EXPECT_EQ(execute(far, limits).error(), PdfError::reference_depth_exceeded(1000000));
+}
+
+TEST(Transparency, GraphicsStatesThatIntroduceIt) {
+    struct Case {
+        std::string extgstate;
+        bool transparent;
+    };
+    const std::vector<Case> cases = {
+        {"/CA 0.999", true}, {"/CA 1", false},  {"/CA 2", false},          {"/CA (0.5)", false},
+        {"/ca 0", true},     {"/ca 1.0", false}, {"/SMask /None", false},   {"/SMask 30 0 R", true},
+        {"/SMask << /S /Luminosity >>", true},   {"/SMask 40 0 R", false},  {"/BM /Normal", false},
+        {"/BM /Compatible", false},              {"/BM /Multiply", true},   {"/BM /normal", true},
+        {"/BM [/Multiply]", false},              {"", false},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf = load(page_document("/T gs", "/Resources << /ExtGState << /T << " + c.extgstate + " >> >> >>",
+                                           [](test::PdfWriter& w) { w.add_object(30, "null"); }));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.extgstate;
+        EXPECT_EQ(summary->transparent_pages.contains(1), c.transparent) << c.extgstate;
+    }
+}
+
+}  // namespace
+}  // namespace tessora::content_support

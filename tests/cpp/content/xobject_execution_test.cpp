@@ -1,0 +1,237 @@
+// XObject invocations: uses per resource key with their contexts, forms run
+// with their own resources under the cycle guard, images with their colour
+// spaces, masks and alternates, and the bounds on hostile nesting.
+#include "content/content_hooks.h"
+#include "content_pdf.h"
+
+#include "support/doc_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::content_support {
+namespace {
+
+using namespace test_content;
+
+std::string key_text(const ResourceKey& key) {
+    return key.is_object() ? id_text(key.object_id()) : key.text_key();
+}
+
+std::string uses(const ContentExecutionSummary& s) {
+    std::string out;
+    for (const auto& [key, use] : s.xobject_uses) {
+        out += key_text(key) + " x" + std::to_string(use.uses);
+        if (use.invoked_by_do) out += " do";
+        if (use.used_as_appearance) out += " appearance";
+        if (use.used_as_alternate) out += " alternate";
+        if (use.used_as_mask) out += " mask";
+        if (use.used_as_smask) out += " smask";
+        out += "\n";
+    }
+    for (const auto& [id, form] : s.form_xobject_uses)
+        out += "form " + id_text(id) + " x" + std::to_string(form.uses) + (form.has_mcid ? " mcid" : "") + "\n";
+    for (const SelectedColorSpace& selected : s.selected_color_spaces)
+        out += selected.location + " = " + object_text(selected.color_space) + "\n";
+    for (uint64_t page : s.transparent_pages) out += "transparent page " + std::to_string(page) + "\n";
+    append_findings(out, "untagged", s.untagged_content);
+    append_findings(out, "inherited", s.inherited_page_resources);
+    return out;
+}
+
+// Page 3 with XObjects /Im (10), /Im2 (11), /F (20), /G (21) and /Dir (a
+// direct dictionary) and the colour space /CS1; each object given as
+// "dictionary|data" is a stream.
+LoadedPdf xobject_page(const std::string& content, const std::vector<std::pair<int, std::string>>& objects) {
+    const std::string resources =
+        "/Resources << /XObject << /Im 10 0 R /Im2 11 0 R /F 20 0 R /G 21 0 R /Dir << /Subtype /Image >> >>"
+        " /Font << /P1 30 0 R >> /ColorSpace << /CS1 [/ICCBased 31 0 R] >> >>";
+    return load(page_document(content, resources, [&](test::PdfWriter& w) {
+        w.add_object(30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        w.add_stream(31, "/N 3", "profile");
+        for (const auto& [number, text] : objects) {
+            const size_t bar = text.find('|');
+            if (bar == std::string::npos) w.add_object(number, text);
+            else w.add_stream(number, text.substr(0, bar), text.substr(bar + 1));
+        }
+    }));
+}
+
+TEST(XObjectExecution, InvocationsAndWhatTheyRecord) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::vector<std::pair<int, std::string>> objects;
+        std::string expected;
+    };
+    const std::string image = "/Subtype /Image /ColorSpace /CS1|x";
+    const std::vector<Case> cases = {
+        {"one image drawn three times", "/Artifact BMC /Im Do /Im Do /Im Do EMC", {{10, image}},
+         "10 0 x3 do\npage 1/XObject /Im = [/ICCBased 31 0 R]\npage 1/XObject /Im = [/ICCBased 31 0 R]\n"
+         "page 1/XObject /Im = [/ICCBased 31 0 R]\n"},
+        {"an untagged image carries its own id", "/Im Do", {{10, "/Subtype /Image /ImageMask true|x"}},
+         "10 0 x1 do\n"
+         "untagged: [10 0] page 1/XObject /Im contains image XObject that is neither /Artifact nor tagged real content\n"},
+        {"a direct image is keyed by its place", "/Artifact BMC /Dir Do EMC", {}, "page 1/XObject /Dir x1 do\n"},
+        {"an image drawn and used as a soft mask", "/Artifact BMC /Im Do /Im2 Do EMC",
+         {{10, "/Subtype /Image /ImageMask true|x"}, {11, "/Subtype /Image /SMask 10 0 R /ImageMask false|x"}},
+         "10 0 x2 do smask\n11 0 x1 do\ntransparent page 1\n"},
+        {"masks record no colour space; a colour-key mask is recorded by place", "/Artifact BMC /Im2 Do EMC",
+         {{10, image}, {11, "/Subtype /Image /Mask [1 2] /SMask 10 0 R|x"}},
+         "10 0 x1 smask\n11 0 x1 do\npage 1/XObject /Im2/Mask x1 mask\ntransparent page 1\n"},
+        {"/SMask /None is recorded and marks the page", "/Artifact BMC /Im Do EMC",
+         {{10, "/Subtype /Image /SMask /None|x"}},
+         "10 0 x1 do\npage 1/XObject /Im/SMask x1 smask\ntransparent page 1\n"},
+        {"a null /SMask is recorded but marks nothing", "/Artifact BMC /Im Do EMC",
+         {{10, "/Subtype /Image /SMask 12 0 R|x"}, {12, "null"}},
+         "10 0 x1 do\n12 0 x1 smask\n"},
+        {"alternates keep their positions", "/Artifact BMC /Im Do EMC",
+         {{10, "/Subtype /Image /Alternates [<< /Image 11 0 R >> 7 << /Image 12 0 R >>]|x"},
+          {11, image}, {12, image}},
+         "10 0 x1 do\n11 0 x1 alternate\n12 0 x1 alternate\n"
+         "page 1/XObject /Im/Alternate 0 = [/ICCBased 31 0 R]\npage 1/XObject /Im/Alternate 2 = [/ICCBased 31 0 R]\n"},
+        {"no subtype, a missing entry, a dangling reference", "/G Do /Missing Do /Im Do", {{21, "<< >>"}}, "21 0 x1 do\n"},
+        {"a form with its own resources", "/F Do",
+         {{20, "/Subtype /Form /Resources << /ColorSpace << /CS1 /DeviceGray >> >>|/Artifact BMC /CS1 cs EMC"}},
+         "20 0 x1 do\nform 20 0 x1\npage 1/XObject /F/cs = /DeviceGray\n"},
+        {"a form without resources looks names up in the page's", "/F Do",
+         {{20, "/Subtype /Form|/Artifact BMC /CS1 cs EMC"}},
+         "20 0 x1 do\nform 20 0 x1\npage 1/XObject /F/cs = [/ICCBased 31 0 R]\n"
+         "inherited: [20 0] page 1/XObject /F refers to resources inherited from its page: /CS1\n"},
+        {"a form's transparency group and its colour space", "/F Do",
+         {{20, "/Subtype /Form /Group << /S /Transparency /CS /CS1 >>|"}},
+         "20 0 x1 do\nform 20 0 x1\npage 1/XObject /F/Group = [/ICCBased 31 0 R]\ntransparent page 1\n"},
+        {"a form that invokes itself runs once", "/F Do",
+         {{20, "/Subtype /Form /Resources << /XObject << /Self 20 0 R >> >>|0 g /Self Do"}},
+         "20 0 x2 do\nform 20 0 x2\npage 1/XObject /F/DefaultGray = /DeviceGray\n"},
+        {"a form drawn twice holding tagged content", "/F Do /F Do",
+         {{20, "/Subtype /Form|/P <</MCID 0>> BDC EMC"}}, "20 0 x2 do\nform 20 0 x2 mcid\n"},
+        {"tagged content in a nested form marks both forms", "/F Do",
+         {{20, "/Subtype /Form /Resources << /XObject << /G 21 0 R >> >>|/G Do"}, {21, "/Subtype /Form|/P <</MCID 0>> BDC EMC"}},
+         "20 0 x1 do\n21 0 x1 do\nform 20 0 x1 mcid\nform 21 0 x1 mcid\n"},
+        {"a form runs inside the invoker's marked content", "/P <</MCID 0>> BDC /F Do EMC",
+         {{20, "/Subtype /Form|0 0 1 1 re f"}}, "20 0 x1 do\nform 20 0 x1\n"},
+        {"an EMC in a form closes the invoker's sequence", "/P <</MCID 0>> BDC /F Do 0 0 1 1 re f",
+         {{20, "/Subtype /Form|EMC"}},
+         "20 0 x1 do\nform 20 0 x1\n"
+         "untagged: [4 0] page 1 contains path painting that is neither /Artifact nor tagged real content\n"},
+        {"a form starts from the invoker's graphics state with a stack of its own", "/F Do 0 0 1 1 re f",
+         {{20, "/Subtype /Form|/Artifact BMC 0 g Q Q EMC"}},
+         "20 0 x1 do\nform 20 0 x1\npage 1/XObject /F/DefaultGray = /DeviceGray\n"
+         "untagged: [4 0] page 1 contains path painting that is neither /Artifact nor tagged real content\n"},
+    };
+    for (const Case& c : cases) {
+        auto summary = execute(xobject_page(c.content, c.objects));
+        ASSERT_TRUE(summary) << c.name << ": " << summary.error().to_string();
+        EXPECT_EQ(uses(*summary), c.expected) << c.name;
+    }
+}
+
+TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
+    pdf::Document doc;
+    pdf::Object appearance = test_support::add_object(
+        doc, 5,
+        doc.stream(doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Subtype", doc.name("Image")}}),
+                   doc.store_bytes("0 g")));
+    pdf::Object direct_form = doc.stream(
+        doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Subtype", doc.name("Form")}}), doc.store_bytes("0 G"));
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    InspectionContext context = inspection.context(doc);
+    const MarkedContentReferences references;
+    ContentExecutor executor(context, references);
+    const ContentResources resources;
+    ResourceLookup lookup(executor.resolver, resources);
+    const std::string location = "page 1/annotation 0/appearance /N";
+    const ExecutionFrame frame{resources, lookup, location, std::nullopt, 0, false};
+    ExecutionState state;
+    ASSERT_TRUE(execute_xobject(executor, frame, state, appearance, XObjectContext::Appearance, location));
+    // A direct form has no id: no form use, no cycle guard entry.
+    ASSERT_TRUE(execute_xobject(executor, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
+    EXPECT_EQ(uses(executor.summary),
+              "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
+                  "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
+    EXPECT_TRUE(state.running.empty());
+    EXPECT_TRUE(executor.form_path.empty());
+}
+
+// `count` forms 100, 101, ...: form i's content is `body` with each "{next}"
+// naming form i + 1 (the last one draws nothing).
+void add_form_chain(test::PdfWriter& w, int count, const std::string& body) {
+    for (int i = 0; i < count; ++i) {
+        const int number = 100 + i;
+        if (i + 1 == count) {
+            w.add_stream(number, "/Subtype /Form", "0 0 1 1 re f");
+            continue;
+        }
+        w.add_stream(number, "/Subtype /Form /Resources << /XObject << /N " + std::to_string(number + 1) + " 0 R >> >>",
+                     body);
+    }
+}
+
+TEST(XObjectExecution, HostileNestingEndsInALimit) {
+    // 10,000 distinct forms each drawing the next: the depth limit.
+    LoadedPdf chain = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>",
+                                         [](test::PdfWriter& w) { add_form_chain(w, 10000, "/N Do"); }));
+    EXPECT_EQ(execute(chain).error(), PdfError::reference_depth_exceeded(256));
+
+    // 40 forms each drawing the next twice: 2^40 runs if nothing bounded the
+    // repeated work; the step budget ends it.
+    LoadedPdf diamond = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>",
+                                           [](test::PdfWriter& w) { add_form_chain(w, 40, "/N Do /N Do"); }));
+    auto spent = execute(diamond);
+    ASSERT_FALSE(spent);
+    EXPECT_EQ(spent.error().kind, PdfError::Kind::ObjectCountExceeded);
+
+    // Images each masking with the next twice, a mask on its own chain.
+    LoadedPdf masks = load(page_document("/Artifact BMC /N Do EMC", "/Resources << /XObject << /N 100 0 R >> >>",
+                                         [](test::PdfWriter& w) {
+                                             for (int i = 0; i < 100; ++i)
+                                                 w.add_stream(100 + i,
+                                                              "/Subtype /Image /Mask " + std::to_string(101 + i) +
+                                                                  " 0 R /SMask " + std::to_string(101 + i) + " 0 R",
+                                                              "x");
+                                             w.add_stream(200, "/Subtype /Image", "x");
+                                         }));
+    auto walked = execute(masks);
+    ASSERT_TRUE(walked) << walked.error().to_string();
+    EXPECT_EQ(walked->xobject_uses.size(), 101u);
+    EXPECT_EQ(walked->xobject_uses.at(ResourceKey::object({150, 0})).uses, 2u);
+    EXPECT_TRUE(walked->xobject_uses.at(ResourceKey::object({150, 0})).used_as_smask);
+
+    LoadedPdf cyclic = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>", [](test::PdfWriter& w) {
+        w.add_stream(100, "/Subtype /Image /SMask 101 0 R", "x");
+        w.add_stream(101, "/Subtype /Image /Mask 100 0 R", "x");
+    }));
+    EXPECT_EQ(execute(cyclic).error(), PdfError::reference_depth_exceeded(256));
+}
+
+TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
+    // 2,000 pages draw form 100, which draws form 101 twice, which draws 102.
+    test::PdfWriter w;
+    std::string kids;
+    const int pages = 2000;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                        " /Resources << /XObject << /N 100 0 R >> >> >>");
+    w.add_stream(4, "", "/Artifact BMC /N Do EMC");
+    for (int i = 0; i < pages; ++i) w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    add_form_chain(w, 3, "/N Do /N Do");
+    w.finish_table("/Root 1 0 R");
+    LoadedPdf pdf = load(w);
+    test_support::TestInspection inspection({}, pdf.pages);
+    auto summary = execute_content(inspection.context(pdf.document), {});
+    ASSERT_TRUE(summary) << summary.error().to_string();
+    EXPECT_EQ(summary->form_xobject_uses.at({101, 0}).uses, 2u * pages);
+    // Only starts made by repeated runs are charged: on page 1 the second run
+    // of 101 starts 102 twice; on every later page 100 starts 101 twice and
+    // each run of 101 starts 102 twice.
+    EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
+    EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+}
+
+}  // namespace
+}  // namespace tessora::content_support

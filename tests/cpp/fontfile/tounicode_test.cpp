@@ -1,0 +1,199 @@
+#include "fontfile/tounicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessora::font_embedding {
+namespace {
+
+// Bytes from hexadecimal digits; spaces are ignored: "00 41" is 00 41.
+std::string hex(std::string_view text) {
+    std::string digits;
+    for (char c : text)
+        if (c != ' ') digits.push_back(c);
+    std::string bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr,
+        16)));
+    return bytes;
+}
+
+std::optional<std::string> destination_of(const UnicodeCmap& cmap, std::string_view code_hex) {
+    return cmap.destination(hex(code_hex));
+}
+
+TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
+    struct Lookup {
+        const char* code;
+        std::optional<std::string> destination;  // hexadecimal
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Lookup> lookups;
+    };
+    const Case cases[] = {
+        {"bfchar", "1 beginbfchar <41> <0041> endbfchar", {{"41", "0041"}, {"42", std::nullopt}, {"0041",
+         std::nullopt}}},
+        {"incrementing bfrange with carry", "1 beginbfrange <20> <21> <00FF> endbfrange",
+         {{"20", "00FF"}, {"21", "0100"}, {"22", std::nullopt}, {"1F", std::nullopt}}},
+        {"carry past a destination's first byte is dropped", "1 beginbfrange <00> <01> <FFFF> endbfrange",
+         {{"00", "FFFF"}, {"01", "0000"}}},
+        {"a long destination carries into its earlier units", "1 beginbfrange <0000> <0002> <00410042FFFF> endbfrange",
+         {{"0000", "00410042FFFF"}, {"0001", "004100430000"}, {"0002", "004100430001"}}},
+        {"a destination longer than eight bytes", "1 beginbfchar <01> <00410042004300440045> endbfchar",
+         {{"01", "00410042004300440045"}}},
+        {"a later bfchar replaces part of an earlier range",
+         "1 beginbfrange <10> <1F> <0061> endbfrange 1 beginbfchar <15> <0058> endbfchar",
+         {{"14", "0065"}, {"15", "0058"}, {"16", "0067"}, {"1F", "0070"}}},
+        {"a later range replaces an earlier char",
+         "1 beginbfchar <15> <0058> endbfchar 1 beginbfrange <10> <1F> <0061> endbfrange", {{"15", "0066"}}},
+        {"overlapping ranges: the last covering entry wins",
+         "3 beginbfrange <00> <0F> <0041> <08> <1F> <0061> <0C> <0D> <0030> endbfrange",
+         {{"07", "0048"}, {"08", "0061"}, {"0B", "0064"}, {"0C", "0030"}, {"0D", "0031"}, {"0E", "0067"},
+          {"1F", "0078"}}},
+        {"a range over 2,048 codes", "1 beginbfrange <0000> <07FF> <4E00> endbfrange",
+         {{"0000", "4E00"}, {"07FF", "55FF"}, {"0800", std::nullopt}, {"00", std::nullopt}}},
+        {"sources longer than four bytes", "1 beginbfrange <00000000FFFE> <000000010001> <0041> endbfrange",
+         {{"00000000FFFF", "0042"}, {"000000010000", "0043"}, {"000000010002", std::nullopt}}},
+        {"counts with a plus sign, end keywords optional", "+1 beginbfchar <01> <0041>", {{"01", "0041"}}},
+        {"comments are skipped", "1 beginbfchar % <02> <0000>\n<01> <0041> endbfchar", {{"01", "0041"}}},
+    };
+    for (const auto& c : cases) {
+        const auto cmap = UnicodeCmap::parse(c.text);
+        ASSERT_TRUE(cmap) << c.name;
+        for (const auto& lookup : c.lookups) {
+            const auto expected =
+                lookup.destination ? std::optional<std::string>(hex(*lookup.destination)) : std::nullopt;
+            EXPECT_EQ(destination_of(*cmap, lookup.code), expected) << c.name << " code " << lookup.code;
+        }
+    }
+}
+
+TEST(UnicodeCmap, MalformedCmaps) {
+    const char* cases[] = {
+        "",
+        "beginbfchar",
+        "1 beginbfrange <0000> <00FF> [<0041>] endbfrange",  // array destinations are not read
+        "1 beginbfrange <0000> <00FF> [ <0041> ] endbfrange",
+        "2 beginbfchar <01> <0041> endbfchar",  // the count asks for a second pair
+        "1 beginbfrange <0000> <010000> <0041> endbfrange",  // ends of different lengths
+        "1 beginbfrange <0010> <0001> <0041> endbfrange",  // backwards
+        "1 beginbfrange <000000> <010000> <0041> endbfrange",  // 65,537 codes
+        "1 beginbfchar <01> <004142> endbfchar",  // a destination of three bytes
+        "1 beginbfchar <01> <D800> endbfchar",  // an unpaired high surrogate
+        "1 beginbfchar <01> <DC000041> endbfchar",  // an unpaired low surrogate
+        "1 beginbfchar <01> <> endbfchar",
+        "1 beginbfchar <01> <0G41> endbfchar",
+        "1 begincidchar <01> 5 endcidchar",  // no bfchar or bfrange at all
+        "1 beginbfrange <00> <01> <DBFF> endbfrange",  // runs from a high into a low surrogate
+        "1 beginbfrange <00> <02> <D7FF> endbfrange",  // runs into the high surrogates
+        "1 beginbfrange <00> <01> <D7FFFFFF> endbfrange",  // the carry makes D800 without its low half
+        // Every range over the whole two-byte space runs through the surrogates.
+        "1 beginbfrange <0000> <FFFF> <0000> endbfrange",
+    };
+    for (const char* text : cases) EXPECT_FALSE(UnicodeCmap::parse(text)) << text;
+}
+
+TEST(UnicodeCmap, OnlyDestinationsNoLaterEntryReplacesAreJudged) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool parses;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"U+0000", "1 beginbfchar <01> <0000> endbfchar", true, true},
+        {"U+FEFF", "1 beginbfchar <01> <0041FEFF> endbfchar", true, true},
+        {"U+FFFE inside a range", "1 beginbfrange <00> <FF> <FF00> endbfrange", true, true},
+        {"U+FFFF is not reserved", "1 beginbfchar <01> <FFFF> endbfchar", true, false},
+        {"a range that wraps to U+0000", "1 beginbfrange <00> <01> <FFFF> endbfrange", true, true},
+        {"a reserved value that a later entry replaces",
+         "1 beginbfchar <01> <0000> endbfchar 1 beginbfchar <01> <0041> endbfchar",
+         true, false},
+        {"a reserved range end replaced by a later range",
+         "1 beginbfrange <00> <02> <FEFD> endbfrange 1 beginbfrange <02> <03> <0041> endbfrange", true, false},
+        {"an invalid destination that a later entry replaces",
+         "1 beginbfrange <00> <02> <D7FE> endbfrange 1 beginbfchar <02> <0041> endbfchar", true, false},
+        {"an invalid destination that replaces a valid one",
+         "1 beginbfchar <02> <0041> endbfchar 1 beginbfrange <00> <02> <D7FE> endbfrange", false, false},
+        {"a surrogate pair is valid", "1 beginbfrange <00> <03> <D83DDE00> endbfrange", true, false},
+    };
+    for (const auto& c : cases) {
+        const auto cmap = UnicodeCmap::parse(c.text);
+        ASSERT_EQ(bool(cmap), c.parses) << c.name;
+        if (cmap) {
+            EXPECT_EQ(cmap->has_reserved_value(), c.reserved) << c.name;
+        }
+    }
+}
+
+// 100,000 ranges of 2,048 codes: the map keeps one piece per range, not 2e8 codes.
+TEST(UnicodeCmap, RangesStayRanges) {
+    std::string text = "100000 beginbfrange\n";
+    for (uint32_t i = 0; i < 100000; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "<%06X0000> <%06X07FF> <4E00>\n", i, i);
+        text += line;
+    }
+    const auto cmap = UnicodeCmap::parse(text);
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(cmap->piece_count(), 100000u);
+    EXPECT_EQ(destination_of(*cmap, "0186A00000"), std::nullopt);
+    EXPECT_EQ(destination_of(*cmap, "01869F07FF"), hex("55FF"));
+    EXPECT_EQ(destination_of(*cmap, "01869F0800"), std::nullopt);
+
+    // Each range inside the one before it: every earlier range keeps the two
+    // ends that the later ones leave uncovered.
+    std::string nested = "1000 beginbfrange\n";
+    for (uint32_t i = 1000; i-- > 0;) {
+        char line[64];
+        std::snprintf(line, sizeof line, "<%04X> <%04X> <0041>\n", 0x8000 - i, 0x8000 + i);
+        nested += line;
+    }
+    const auto covered = UnicodeCmap::parse(nested);
+    ASSERT_TRUE(covered);
+    EXPECT_EQ(covered->piece_count(), 1999u);
+    EXPECT_EQ(destination_of(*covered, "8000"), hex("0041"));
+    EXPECT_EQ(destination_of(*covered, "8001"), hex("0043"));
+    EXPECT_EQ(destination_of(*covered, "7C19"), hex("0041"));
+}
+
+TEST(UnicodeCmap, ValidUnicodeBytes) {
+    EXPECT_TRUE(valid_unicode_bytes(hex("0041")));
+    EXPECT_TRUE(valid_unicode_bytes(hex("D83D DE00 0041")));
+    EXPECT_FALSE(valid_unicode_bytes(""));
+    EXPECT_FALSE(valid_unicode_bytes(hex("00")));
+    EXPECT_FALSE(valid_unicode_bytes(hex("D83D 0041")));
+    EXPECT_FALSE(valid_unicode_bytes(hex("DE00 D83D")));
+    EXPECT_FALSE(valid_unicode_bytes(hex("0041 D83D")));
+}
+
+// Hostile text costs a parse failure at worst: every prefix of a CMap with
+// overlapping ranges, long codes and surrogates parses or not, and what parses
+// answers every lookup.
+TEST(UnicodeCmap, EveryTruncationParsesOrFails) {
+    const std::string text =
+        "/CIDInit /ProcSet findresource begin\n3 beginbfrange <0000> <00FF> <D83DDE00> <0010> <0020> <0041>\n"
+        "<FFFFFFFFFFFFFFFE> <FFFFFFFFFFFFFFFF> <FFFE> endbfrange\n2 beginbfchar <0011> <0000> <00> <FEFF> endbfchar\n"
+        "1 beginbfrange <0000> <0003> <00410042FFFE> endbfrange end";
+    size_t parsed = 0;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const auto cmap = UnicodeCmap::parse(std::string_view(text).substr(0, length));
+        parsed += cmap.has_value();
+        if (!cmap) continue;
+        for (const char* code : {"0000", "0011", "00FF", "0100", "00", "FFFFFFFFFFFFFFFF", "0003"}) {
+            const auto destination = destination_of(*cmap, code);
+            if (destination) {
+                EXPECT_TRUE(valid_unicode_bytes(*destination)) << length;
+            }
+        }
+    }
+    EXPECT_GT(parsed, 50u);
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding

@@ -1,0 +1,116 @@
+#include "cpp/fontfile/cff_builder.h"
+#include "cpp/fonts/font_test_support.h"
+#include "cpp/fonts/object_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::font_embedding {
+namespace {
+
+using namespace test_cff;
+using test_fonts::add_text_object;
+using test_fonts::add_text_stream;
+using test_fonts::indirect_use;
+using test_fonts::font_messages;
+using test_fonts::inspect_fonts;
+using test_fonts::messages;
+
+// A name-keyed program: .notdef (width 300), A (500) and B (502).
+std::string type1c_program() {
+    CffSpec spec;
+    spec.charstrings = {op(14), small(0) + op(14), small(2) + op(14)};
+    spec.charset = charset_format0({34, 35});  // A B
+    spec.private_dict = int5(300) + op(20) + int5(500) + op(21);
+    return build_cff(spec);
+}
+
+TEST(CffGlyphs, Type1CGlyphsByRenderedByte) {
+    struct Case {
+        const char* name;
+        std::string encoding;
+        std::string shown;
+        std::vector<std::string> presence;
+        std::vector<std::string> widths;
+        size_t notdef;
+    };
+    const Case cases[] = {
+        {"a glyph whose width agrees", "", "AAA", {}, {}, 0},
+        {"a width two units off", "", "B", {},
+         {"has rendered byte 66 width 502.000 in its embedded Type1C program but 500.000 in /Widths"}, 0},
+        {"a glyph the program lacks", "", "C", {"has no embedded Type1C glyph for rendered byte 67"}, {}, 0},
+        {"a byte without a name: the program's own encoding", "/Encoding << /Differences [66 /A] >>", "B", {}, {}, 0},
+        {"a byte named .notdef: width still compared", "/Encoding << /Differences [65 /.notdef] >>", "A", {},
+         {"has rendered byte 65 width 300.000 in its embedded Type1C program but 500.000 in /Widths"}, 1},
+        {"below /FirstChar: no width", "/Encoding << /Differences [32 /B] >>", " ", {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Subtype /Type1C >>", type1c_program());
+        add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 67 "
+                                "/Widths [500 500 0] /FontDescriptor 7 0 R " + c.encoding + " >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(messages(summary->type1_glyph_presence), font_messages("font object 5 0", c.presence)) << c.name;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
+        // The .notdef pass of rendered bytes finds a .notdef name as well.
+        EXPECT_EQ(summary->notdef_glyph.size(), 2 * c.notdef) << c.name;
+    }
+}
+
+// A CID-keyed program: glyphs 1 and 2 both carry CID 7 (widths 500 and 460),
+// glyph 3 carries CID 9 (410).
+std::string cid_program() {
+    CffSpec spec;
+    spec.cid = true;
+    spec.charstrings = {op(14), small(100) + op(14), small(60) + op(14), small(10) + op(14)};
+    spec.charset = charset_format0({7, 7, 9});
+    spec.fd_select = bytes({3, 0, 1, 0, 0, 0, 0, 4});
+    spec.fd_private_dicts = {int5(250) + op(20) + int5(400) + op(21)};
+    return build_cff(spec);
+}
+
+TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string shown;  // Identity-H codes
+        std::vector<std::string> presence;
+        std::vector<std::string> widths;
+        size_t notdef;  // this pass's entries
+    };
+    const std::string cid7("\0\7", 2), cid8("\0\x08", 2), cid9("\0\x09", 2), cid0("\0\0", 2);
+    const Case cases[] = {
+        {"the lowest glyph of a CID gives its width", cid_program(), cid7 + cid7, {}, {}, 0},
+        {"a width off", cid_program(), cid9,
+         {}, {"has rendered CID 9 width 410.000 in its embedded CIDFontType0C program but 300.000 in /W or /DW"}, 0},
+        {"a CID the program lacks", cid_program(), cid8, {"has no embedded CIDFontType0C glyph for rendered CID 8"},
+         {}, 0},
+        {"CID 0 is only .notdef", cid_program(), cid0, {}, {}, 1},
+        {"a name-keyed program maps no CID", type1c_program(), cid7 + cid0,
+         {"has no embedded CIDFontType0C glyph for rendered CID 7"}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Subtype /CIDFontType0C >>", c.program);
+        add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
+        add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 7 0 R "
+                                "/W [7 [500] 9 9 300] >>");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(messages(summary->truetype_glyph_presence), font_messages("font object 5 0", c.presence)) << c.name;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
+        // The .notdef pass of rendered CIDs finds CID 0 as well.
+        EXPECT_EQ(summary->notdef_glyph.size(), 2 * c.notdef) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding

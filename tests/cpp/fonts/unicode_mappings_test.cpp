@@ -1,0 +1,211 @@
+#include "cpp/fonts/font_test_support.h"
+#include "cpp/fonts/object_text.h"
+#include "support/pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::font_embedding {
+namespace {
+
+using test_fonts::add_text_object;
+using test_fonts::add_text_stream;
+using test_fonts::indirect_use;
+using test_fonts::inspect_fonts;
+
+// The font texts below may name these objects.
+void add_shared_objects(pdf::Document& doc) {
+    add_text_stream(doc, 20, "<< >>", "2 beginbfchar <41> <0041> <42> <0042> endbfchar");
+    add_text_stream(doc, 21, "<< >>", "1 beginbfchar <41> <0041> endbfchar");
+    add_text_stream(doc, 22, "<< >>", "1 beginbfchar <41> <0041");
+    add_text_stream(doc, 23, "<< >>", "2 beginbfchar <41> <0000> <42> <0042> endbfchar");
+    add_text_stream(doc, 24, "<< >>", "1 beginbfrange <0041> <0042> <4E00> endbfrange");
+    add_text_object(doc, 30, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>");
+    add_text_object(doc, 31, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+    add_text_object(doc, 32, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan2) /Supplement 0 >> >>");
+    add_text_object(doc, 40, "<< /Type /FontDescriptor /CharSet (/A/B) >>");
+    add_text_object(doc, 41, "<< /Type /FontDescriptor /CharSet (/A/alpha) >>");
+}
+
+struct Expected {
+    std::vector<std::string> mapping;  // texts after the label
+    bool type3_exempt = false;
+    bool reserved = false;       // `unicode_value`
+    bool reserved_pdfua1 = false;
+};
+
+TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
+    const std::string missing = "does not define a ToUnicode CMap for rendered text";
+    const std::string incomplete = "has rendered character codes missing from or invalid in its ToUnicode CMap";
+    struct Case {
+        const char* name;
+        std::string font;
+        std::string shown;
+        int64_t render_mode;
+        Expected expected;
+    };
+    const std::string type1 = "/Type /Font /Subtype /Type1 /BaseFont /F ";
+    const std::string differences = "/Encoding << /Differences [65 /A /B] >> ";
+    const std::string type0 = "/Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H ";
+    const Case cases[] = {
+        {"WinAnsi with no differences needs no CMap", type1 + "/Encoding /WinAnsiEncoding", "AB", 0, {}},
+        {"MacExpert with an empty /Differences",
+         type1 + "/Encoding << /BaseEncoding /MacExpertEncoding /Differences [] >>",
+         "AB", 0, {}},
+        {"differences need a CMap", type1 + differences, "AB", 0, {{missing}}},
+        {"TrueType with StandardEncoding", "/Type /Font /Subtype /TrueType /Encoding /StandardEncoding", "A", 0,
+         {{missing}}},
+        {"a standard /CharSet exempts a Type 1 font", type1 + differences + "/FontDescriptor 40 0 R", "AB", 0, {}},
+        {"a /CharSet of mixed names does not", type1 + differences + "/FontDescriptor 41 0 R", "AB", 0, {{missing}}},
+        {"rendered Symbol glyph names exempt", type1 + "/Encoding << /Differences [65 /alpha /beta] >>", "AB", 0, {}},
+        {"one Latin name among Symbol names does not", type1 + "/Encoding << /Differences [65 /alpha /B] >>", "AB", 0,
+         {{missing}}},
+        {"Type 3 glyph names from /Differences", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>",
+         "A",
+         0, {{missing}, true}},
+        {"Type 3 without an encoding dictionary", "/Type /Font /Subtype /Type3", "A", 0, {{missing}}},
+        {"an unresolved entry", type1 + differences + "/ToUnicode 99 0 R", "A", 0,
+         {{"has an unresolved ToUnicode entry"}}},
+        {"a name instead of a stream", type1 + differences + "/ToUnicode /Identity-H", "A", 0,
+         {{"has a ToUnicode entry that is not a CMap stream"}}},
+        {"a malformed CMap", type1 + differences + "/ToUnicode 22 0 R", "A", 0, {{"has a malformed ToUnicode CMap"}}},
+        {"every rendered code mapped", type1 + differences + "/ToUnicode 20 0 R", "ABAB", 0, {}},
+        {"a rendered code unmapped", type1 + differences + "/ToUnicode 21 0 R", "AB", 0, {{incomplete}}},
+        {"a reserved value with every code mapped", type1 + differences + "/ToUnicode 23 0 R", "AB", 0,
+         {{}, false, true, true}},
+        {"invisible text: only the PDF/UA-1 value check", type1 + differences + "/ToUnicode 23 0 R", "AB", 3,
+         {{}, false, false, true}},
+        {"invisible text needs no CMap", type1 + differences, "AB", 3, {}},
+        {"Adobe-Japan1 needs no CMap", type0 + "/DescendantFonts [30 0 R]", std::string("\0A", 2), 0, {}},
+        {"Adobe-Identity does", type0 + "/DescendantFonts [31 0 R]", std::string("\0A", 2), 0, {{missing}}},
+        {"Adobe-Japan2 does", type0 + "/DescendantFonts [32 0 R]", std::string("\0A", 2), 0, {{missing}}},
+        {"two-byte codes mapped by a range", type0 + "/DescendantFonts [31 0 R] /ToUnicode 24 0 R",
+         std::string("\0A\0B", 4), 0, {}},
+        {"a two-byte code outside the range", type0 + "/DescendantFonts [31 0 R] /ToUnicode 24 0 R",
+         std::string("\0A\0C", 4), 0, {{incomplete}}},
+        {"one-byte codes against two-byte sources", type0 + "/DescendantFonts [31 0 R] /ToUnicode 20 0 R",
+         std::string("\0A", 2), 0, {{incomplete}}},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        add_shared_objects(doc);
+        add_text_object(doc, 5, "<< " + c.font + " >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, c.render_mode, c.shown)});
+        ASSERT_TRUE(summary) << c.name;
+        std::vector<RuleFailure> mapping;
+        for (const auto& text : c.expected.mapping) mapping.push_back({PdfObjectId{5, 0}, "font object 5 0 " + text});
+        EXPECT_EQ(summary->unicode_mapping, mapping) << c.name;
+        EXPECT_EQ(summary->unicode_mapping_type3_exempt, c.expected.type3_exempt ? mapping : std::vector<RuleFailure>{})
+            << c.name;
+        const std::vector<RuleFailure> reserved = {
+            {PdfObjectId{5, 0}, "font object 5 0 has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"}};
+        EXPECT_EQ(summary->unicode_value, c.expected.reserved ? reserved : std::vector<RuleFailure>{}) << c.name;
+        EXPECT_EQ(summary->unicode_value_pdfua1, c.expected.reserved_pdfua1 ? reserved : std::vector<RuleFailure>{})
+            << c.name;
+    }
+}
+
+// A ToUnicode stream past the decoded-size limit ends the inspection, whichever
+// check reads it first: the rendered-text check, or the value check of a font
+// used invisibly only.
+TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
+    std::string cmap = "1 beginbfchar <41> <0041> endbfchar";
+    cmap.resize(2000, ' ');
+    for (int64_t render_mode : {0, 3}) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test::flate_compress(cmap));
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
+        test_support::finish_document(doc);
+        SafetyLimits limits;
+        limits.max_decoded_stream_size = 1999;
+        auto summary = inspect_fonts(doc, {indirect_use(5, render_mode, "A")}, limits);
+        ASSERT_FALSE(summary) << render_mode;
+        EXPECT_EQ(summary.error(), PdfError::font_program_too_large(1999));
+        limits.max_decoded_stream_size = 2000;
+        EXPECT_TRUE(inspect_fonts(doc, {indirect_use(5, render_mode, "A")}, limits)) << render_mode;
+    }
+}
+
+content_support::FontTextRun run(std::string bytes, bool inside_actual_text = false,
+                                 std::optional<PdfObjectId> object = std::nullopt,
+                                 std::optional<int64_t> mcid = std::nullopt) {
+    return content_support::FontTextRun{mcid, object, std::move(bytes), inside_actual_text};
+}
+
+TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
+    const PdfObjectId page{7, 0};
+    struct Case {
+        const char* name;
+        std::string to_unicode;  // the destination of code 0x41
+        std::vector<std::string> elements;  // structure elements, objects 50 on
+        content_support::FontTextRun shown;
+        bool finding;
+    };
+    const Case cases[] = {
+        {"U+E000 in plain text", "E000", {}, run("A"), true},
+        {"U+F8FF", "F8FF", {}, run("A"), true},
+        {"U+F900 is no private use", "F900", {}, run("A"), false},
+        {"U+FFFFD", "DBBFDFFD", {}, run("A"), true},
+        {"U+FFFFE is no private use", "DBBFDFFE", {}, run("A"), false},
+        {"U+10FFFD", "DBFFDFFD", {}, run("A"), true},
+        {"inside marked content with /ActualText", "E000", {}, run("A", true), false},
+        {"a code without an entry", "E000", {}, run("B"), false},
+        {"owned by an element with /ActualText", "E000",
+         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 3 >>"}, run("A", false, page, 3), false},
+        {"/K as an array", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K [1 [3]] >>"},
+         run("A", false, page, 3), false},
+        {"/K as a marked-content dictionary", "E000",
+         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K << /Type /MCR /MCID 3 >> >>"}, run("A", false, page, 3),
+         false},
+        {"/K through a reference is not followed", "E000",
+         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 51 0 R >>", "<< /Type /MCR /MCID 3 >>"},
+         run("A", false, page, 3), true},
+        {"an indirect /ActualText does not count", "E000",
+         {"<< /Type /StructElem /ActualText 51 0 R /Pg 7 0 R /K 3 >>", "(x)"}, run("A", false, page, 3), true},
+        {"another page", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 8 0 R /K 3 >>"}, run("A", false, page, 3),
+         true},
+        {"another MCID", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 4 >>"}, run("A", false, page, 3),
+         true},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< >>", "1 beginbfchar <41> <" + c.to_unicode + "> endbfchar");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
+        uint32_t number = 50;
+        for (const auto& element : c.elements) add_text_object(doc, number++, element);
+        test_support::finish_document(doc);
+        // Rendered invisibly: the check reads every text-showing operation.
+        auto summary = inspect_fonts(doc, {indirect_use(5, 3, {}, {run("B"), c.shown})});
+        ASSERT_TRUE(summary) << c.name;
+        const std::vector<RuleFailure> expected = {
+            {PdfObjectId{5, 0},
+             "font object 5 0 maps rendered text to the Unicode Private Use Area without enclosing /ActualText"}};
+        EXPECT_EQ(summary->unicode_pua_actual_text, c.finding ? expected : std::vector<RuleFailure>{}) << c.name;
+    }
+}
+
+// Two-byte codes are split by the font's CMap before the ToUnicode lookup.
+TEST(UnicodeValues, PrivateUseTextOfCompositeFonts) {
+    pdf::Document doc;
+    add_text_stream(doc, 20, "<< >>", "1 beginbfrange <0041> <0042> <E000> endbfrange");
+    add_text_object(doc, 31, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>");
+    add_text_object(doc, 5,
+                    "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [31 0 R] "
+                    "/ToUnicode 20 0 R >>");
+    add_text_object(doc, 6, "<< /Type /Font /Subtype /Type0 /DescendantFonts [31 0 R] /ToUnicode 20 0 R >>");
+    test_support::finish_document(doc);
+    const std::string shown("\0B", 2);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, shown, {run(shown)}), indirect_use(6, 0, shown,
+        {run(shown)})});
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->unicode_pua_actual_text.size(), 1u);
+    EXPECT_EQ(summary->unicode_pua_actual_text[0].object_id, (PdfObjectId{5, 0}));
+}
+
+}  // namespace
+}  // namespace tessora::font_embedding
