@@ -218,6 +218,32 @@ TEST(Type3Glyphs, ABookSetInAType3FontStaysFarFromTheStepBudget) {
     EXPECT_LT(inspection.budget.used(), inspection.budget.limit() / 100);
 }
 
+TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
+    // Twelve fonts of ten glyphs, each glyph showing all ten glyphs of the
+    // next font: 10^12 glyph runs unless repeated starts are charged.
+    Pages p;
+    std::string resources = "<< /Font << ";
+    for (uint32_t level = 0; level < 12; ++level) {
+        const uint32_t font = 100 + 20 * level;
+        std::string procedures;
+        for (uint32_t g = 0; g < 10; ++g) {
+            procedures += "/g" + std::to_string(g) + " " + std::to_string(font + 1 + g) + " 0 R ";
+            p.stream(font + 1 + g, "0 0 d0 BT /N" + std::to_string(level + 1) + " 1 Tf (0123456789) Tj ET");
+        }
+        p.object(font, "<< /Type /Font /Subtype /Type3 /CharProcs << " + procedures +
+                           ">> /Encoding << /Differences [48 /g0 /g1 /g2 /g3 /g4 /g5 /g6 /g7 /g8 /g9] >> >>");
+        resources += "/N" + std::to_string(level) + " " + std::to_string(font) + " 0 R ";
+    }
+    resources += ">> >>";
+    p.page(1, "BT /N0 1 Tf (0123456789) Tj ET", resources);
+    SafetyLimits limits;
+    limits.max_object_count = 10000;
+    TestInspection inspection(limits);
+    auto summary = p.run(inspection);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error(), PdfError::object_count_exceeded(10001, 10000));
+}
+
 TEST(UncolouredGlyphs, SixNumbersAndD1Open) {
     const struct {
         const char* content;
