@@ -1,7 +1,6 @@
 // What the interpreter asks of the colour, transparency, marked-content,
 // XObject, pattern and Type 3 parts of content execution. Each is called at
-// the place where its operator runs; until those parts exist they record
-// nothing and report the plainest answer.
+// the place where its operator runs and defined in the file of its part.
 #pragma once
 
 #include "base/result.h"

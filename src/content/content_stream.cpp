@@ -1,6 +1,7 @@
 #include "content/content_stream.h"
 
 #include "content/findings.h"
+#include "content/nested_execution.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -46,6 +47,7 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
 
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
     auto prepared = std::make_shared<PreparedContent>();
+    prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
     InlineImageTokenization cut = tokenize_inline_images(std::move(decoded));
     prepared->images = std::move(cut.images);
     auto facts = inspect_balanced_content_syntax(*cut.content);

@@ -46,6 +46,7 @@ struct PreparedContent {
     bool balanced = false;
     SyntaxLimitFacts syntax_facts;  // only when balanced
     bool decoded = false;           // the operations below are the whole stream
+    bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;
     pdf::ObjectArena arena;  // owns operand arrays, dictionaries and decoded strings
     std::vector<pdf::Object> operands;

@@ -479,13 +479,16 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
                                                        const std::string& location, size_t depth, ContentRole role) {
     TESSORA_TRY(prepared, prepared_content(stream, id, role));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
-    ResourceLookup lookup(resolver, resources);
-    ExecutionFrame frame{resources, lookup, location, id, depth, running_again};
+    // An uncoloured glyph takes the colour of the text that shows it.
+    ContentResources in_force = resources;
+    if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;
+    ResourceLookup lookup(resolver, in_force);
+    ExecutionFrame frame{in_force, lookup, location, id, depth, running_again};
 
     if (!prepared->images.empty()) {
         const std::string image_location = location + "/inline image";
         for (const InlineImage& image : prepared->images) {
-            if (!resources.colour_ignored && image.color_space) {
+            if (!in_force.colour_ignored && image.color_space) {
                 pdf::Object name = pdf::Object::make_name(*image.color_space);
                 TESSORA_TRY_VOID(record_color_space(*this, frame, name, image_location));
             }

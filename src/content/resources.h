@@ -24,6 +24,9 @@ struct ContentResources {
     bool resources_inherited = false;  // the resources in use came from the page tree, not the content itself
     bool real_content = false;         // the tagging and text-language checks apply
     bool colour_ignored = false;       // colour is not recorded (uncoloured glyphs and patterns)
+    // A glyph procedure: content that opens with the metrics of an uncoloured
+    // glyph (six numbers and d1) runs with colour ignored.
+    bool glyph_procedure = false;
 };
 
 enum class ResourceCategory : uint8_t { ColorSpace, ExtGState, Font, Pattern, Properties, Shading, XObject };

@@ -2,6 +2,7 @@
 
 #include "fontfile/cmap.h"
 #include "fonts/scanner.h"
+#include "fonts/type3_font.h"
 
 #include <utility>
 
@@ -52,6 +53,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
         // .notdef lists are put into failure order.
         TESSORA_TRY_VOID(scanner.inspect_rendered_truetype_glyphs());
         TESSORA_TRY_VOID(scanner.inspect_rendered_type1_glyphs());
+        TESSORA_TRY_VOID(inspect_rendered_type3_glyphs(scanner));
         sort_and_dedup_rule_failures(scanner.findings.notdef_glyph);
         sort_and_dedup_rule_failures(scanner.findings.notdef_glyph_pdfua1);
         // CFF and CIDFont glyphs, Unicode mappings and values, private-use

@@ -1,0 +1,39 @@
+// Annotation appearances: a stream runs as an XObject in its own right, an
+// appearance state dictionary runs each of its streams.
+#include "content/content_hooks.h"
+#include "text/utf.h"
+
+namespace tessora::content_support {
+
+namespace {
+
+// Nesting 0 is a value of /N, /R or /D; 1 an entry of an appearance state
+// dictionary, whose own dictionaries are no appearances.
+Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::Object& entry,
+                                          const pdf::Dictionary* page_resources, const std::string& location,
+                                          size_t nesting) {
+    if (nesting > executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+    TESSORA_TRY(resolved, executor.resolver.resolve(entry));
+    if (!resolved) return {};
+    if (resolved->is_stream()) {
+        const ContentResources resources{page_resources, page_resources, false, false, false};
+        ResourceLookup lookup(executor.resolver, resources);
+        const ExecutionFrame frame{resources, lookup, location, std::nullopt, nesting, false};
+        ExecutionState state;
+        return execute_xobject(executor, frame, state, entry, XObjectContext::Appearance, location);
+    }
+    if (!resolved->is_dictionary() || nesting > 0) return {};
+    for (const pdf::DictionaryEntry& state : *resolved->dictionary)
+        TESSORA_TRY_VOID(execute_appearance(executor, state.value, page_resources,
+                                            location + "/" + text::sanitize_utf8(state.key), nesting + 1));
+    return {};
+}
+
+}  // namespace
+
+Result<void, PdfError> execute_appearance_entry(ContentExecutor& executor, const pdf::Object& entry,
+                                                const pdf::Dictionary* page_resources, const std::string& location) {
+    return execute_appearance(executor, entry, page_resources, location, 0);
+}
+
+}  // namespace tessora::content_support

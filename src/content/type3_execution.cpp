@@ -1,0 +1,65 @@
+// The glyph procedures of the Type 3 glyphs that content shows, each run once
+// per text-showing operation in the order of the glyph names.
+#include "content/content_hooks.h"
+#include "content/content_syntax.h"
+#include "content/nested_execution.h"
+#include "fontfile/type3_glyph_names.h"
+#include "text/utf.h"
+
+namespace tessora::content_support {
+
+bool opens_uncoloured_glyph(std::string_view content) {
+    size_t position = 0;
+    for (size_t numbers = 0;; ++numbers) {
+        const auto token = next_content_token(content, position);
+        if (!token || token->kind != ContentTokenKind::Word) return false;
+        if (numbers == 6) return token->bytes == "d1";
+        if (!fontfile::read_strict_decimal(token->bytes)) return false;
+        position = token->end;
+    }
+}
+
+Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, const ExecutionFrame& frame,
+                                                 ExecutionState& state, const pdf::Object& value,
+                                                 const ContentResources& resources, const std::string& location) {
+    const Resolver& resolver = executor.resolver;
+    TESSORA_TRY(resolved, resolver.resolve(value));
+    if (!resolved || !resolved->is_stream()) return {};
+    ContentResources own = resources;
+    if (resolved->stream->dictionary->find("Resources")) {
+        TESSORA_TRY(stream_resources, resolver.dictionary(*resolved->stream->dictionary, "Resources"));
+        own.resources = stream_resources;
+    }
+    // The stream is decoded once, by the one road of nested content.
+    return with_nested_state(state, [&](ExecutionState& nested) {
+        return executor.execute_nested_content(frame, value, own, nested, location);
+    });
+}
+
+Result<void, PdfError> execute_type3_glyphs(ContentExecutor& executor, const ExecutionFrame& frame,
+                                            ExecutionState& state, const SelectedFont& font, std::string_view bytes) {
+    const Resolver& resolver = executor.resolver;
+    TESSORA_TRY(resolved, resolver.resolve(font.font));
+    if (!resolved || !resolved->is_dictionary()) return {};
+    const pdf::Dictionary& dictionary = *resolved->dictionary;
+    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
+    if (subtype != "Type3") return {};
+    TESSORA_TRY(procedures, resolver.dictionary(dictionary, "CharProcs"));
+    if (!procedures) return {};
+    TESSORA_TRY(own_resources, resolver.dictionary(dictionary, "Resources"));
+    TESSORA_TRY(names, fontfile::type3_glyph_names(resolver, dictionary, bytes));
+
+    // No tagging checks inside glyphs; colour as the text's unless the
+    // procedure opens as an uncoloured glyph.
+    ContentResources glyph{own_resources, frame.resources.page_resources, false, false,
+                           frame.resources.colour_ignored, true};
+    for (const std::string& name : names) {
+        const pdf::Object* procedure = procedures->find(name);
+        if (!procedure) continue;
+        TESSORA_TRY_VOID(execute_standalone_stream(executor, frame, state, *procedure, glyph,
+                                                   font.label + "/CharProc /" + text::sanitize_utf8(name)));
+    }
+    return {};
+}
+
+}  // namespace tessora::content_support

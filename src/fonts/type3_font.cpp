@@ -1,0 +1,108 @@
+#include "fonts/type3_font.h"
+
+#include "fontfile/encodings.h"
+#include "fontfile/type3_glyph_names.h"
+#include "fonts/font_dictionaries.h"
+#include "fonts/glyph_widths.h"
+
+#include <array>
+#include <bitset>
+#include <cstdio>
+
+namespace tessora::font_embedding {
+
+namespace {
+
+bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// Up to the first seven tokens of the procedure: split at white space, each
+// line cut at its first '%'. Only plain white space separates: "500 0d0" is
+// two tokens, not three, so such a procedure declares no width.
+size_t leading_tokens(std::string_view procedure, std::array<std::string_view, 7>& tokens) {
+    size_t count = 0;
+    size_t i = 0;
+    while (i < procedure.size() && count < tokens.size()) {
+        const char c = procedure[i];
+        if (c == '%') {
+            while (i < procedure.size() && procedure[i] != '\n' && procedure[i] != '\r') ++i;
+            continue;
+        }
+        if (is_ascii_space(c)) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < procedure.size() && !is_ascii_space(procedure[i]) && procedure[i] != '%') ++i;
+        tokens[count++] = procedure.substr(start, i - start);
+    }
+    return count;
+}
+
+std::string type3_width_text(uint8_t code, double procedure_width, double dictionary_width) {
+    char text[160];
+    std::snprintf(text, sizeof text, " width %.3f in its /CharProc but %.3f in /Widths", procedure_width,
+                  dictionary_width);
+    return "has rendered Type3 byte " + std::to_string(code) + text;
+}
+
+}  // namespace
+
+std::optional<double> type3_charproc_width(std::string_view procedure) {
+    std::array<std::string_view, 7> tokens;
+    const size_t count = leading_tokens(procedure, tokens);
+    if (count == 0) return std::nullopt;
+    const auto width = fontfile::read_strict_decimal(tokens[0]);
+    if (!width) return std::nullopt;
+    if (count >= 3 && tokens[2] == "d0") return width;
+    if (count >= 7 && tokens[6] == "d1") return width;
+    return std::nullopt;
+}
+
+Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
+    const Resolver& resolver = scanner.resolver;
+    auto& findings = scanner.findings;
+    for (const auto& [key, use] : scanner.fonts) {
+        if (use.subtype != "Type3" || use.rendered_bytes.empty()) continue;
+        TESSORA_TRY(resolved, resolver.resolve(use.object));
+        if (!resolved || !resolved->is_dictionary()) continue;
+        const pdf::Dictionary& font = *resolved->dictionary;
+        const pdf::Object* stored_procedures = font.find("CharProcs");
+        if (!stored_procedures) continue;
+        TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
+        if (!procedures || !procedures->is_dictionary()) continue;
+        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(widths, dictionary_widths(resolver, font));
+
+        std::bitset<256> rendered;
+        for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
+        for (unsigned code = 0; code < 256; ++code) {
+            if (!rendered.test(code)) continue;
+            const uint8_t byte = uint8_t(code);
+            const auto name = encoding.glyph_name(byte);
+            if (!name) continue;
+            if (*name == ".notdef")
+                findings.notdef_glyph.push_back(
+                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+            double procedure_width = 0;
+            std::optional<pdf::Object> procedure;
+            if (const pdf::Object* stored = procedures->dictionary->find(*name)) {
+                TESSORA_TRY(found, resolver.resolve(*stored));
+                procedure = found;
+            }
+            if (!procedure) {
+                findings.type1_glyph_presence.push_back(font_failure(
+                    use.object_id, use.label, "has no Type3 /CharProcs entry for rendered byte " + std::to_string(code)));
+            } else if (procedure->is_stream()) {
+                TESSORA_TRY(bytes, scanner.decode_font_stream(*procedure->stream));
+                procedure_width = type3_charproc_width(bytes).value_or(0.0);
+            }
+            TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+            if (dictionary_width && widths_disagree(procedure_width, *dictionary_width))
+                findings.glyph_width.push_back(
+                    font_failure(use.object_id, use.label, type3_width_text(byte, procedure_width, *dictionary_width)));
+        }
+    }
+    return {};
+}
+
+}  // namespace tessora::font_embedding

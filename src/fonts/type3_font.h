@@ -1,0 +1,23 @@
+// The Type 3 pass of the font inspection: every rendered code of a Type 3
+// font has a glyph procedure, .notdef is noted, and each procedure's advance
+// width agrees with /Widths.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "fonts/scanner.h"
+
+#include <optional>
+#include <string_view>
+
+namespace tessora::font_embedding {
+
+// The advance width a glyph procedure declares with its opening d0 or d1;
+// none when it opens otherwise.
+std::optional<double> type3_charproc_width(std::string_view procedure);
+
+// The fonts of the scanner whose subtype is Type3 and that rendered some byte,
+// in key order; visibility and embedding play no part.
+Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner);
+
+}  // namespace tessora::font_embedding
