@@ -55,36 +55,50 @@ std::optional<uint64_t> read_count(std::string_view text, size_t& i) {
 }
 
 // The width that hsbw or sbw declares at the start of a decrypted Type 1 charstring.
+// Operands may be computed with div (12 12) before the first real operator:
+// fonts write fractional side bearings and widths that way (the Computer
+// Modern fonts at most sizes do), and reading div as "no width" would report
+// a width of 0 for glyphs whose width is right.
 std::optional<double> charstring_width(std::string_view code) {
+    constexpr size_t kStackLimit = 24;  // the Type 1 operand stack
+    double operands[kStackLimit] = {};
     size_t count = 0;
-    double operands[3] = {0, 0, 0};
     size_t i = 0;
     auto push = [&](double v) {
-        if (count < 3) operands[count] = v;
-        ++count;
+        if (count == kStackLimit) return false;
+        operands[count++] = v;
+        return true;
     };
     while (i < code.size()) {
         const auto v = static_cast<uint8_t>(code[i]);
+        bool pushed = true;
         if (v >= 32 && v <= 246) {
-            push(v - 139.0);
+            pushed = push(v - 139.0);
             i += 1;
         } else if (v >= 247 && v <= 254 && i + 1 < code.size()) {
             const auto w = static_cast<uint8_t>(code[i + 1]);
-            push(v <= 250 ? (v - 247) * 256.0 + w + 108 : -(v - 251) * 256.0 - w - 108);
+            pushed = push(v <= 250 ? (v - 247) * 256.0 + w + 108 : -(v - 251) * 256.0 - w - 108);
             i += 2;
         } else if (v == 255 && i + 4 < code.size()) {
             uint32_t u = 0;
             for (size_t k = 1; k <= 4; ++k) u = u << 8 | static_cast<uint8_t>(code[i + k]);
-            push(static_cast<int32_t>(u));
+            pushed = push(static_cast<int32_t>(u));
             i += 5;
+        } else if (v == 12 && i + 1 < code.size() && static_cast<uint8_t>(code[i + 1]) == 12 && count >= 2 &&
+                   operands[count - 1] != 0) {
+            operands[count - 2] /= operands[count - 1];
+            --count;
+            i += 2;
         } else {
             break;
         }
+        if (!pushed) return std::nullopt;
     }
     if (i >= code.size()) return std::nullopt;
     const auto op = static_cast<uint8_t>(code[i]);
     if (op == 13 && count >= 2) return operands[1];
-    if (op == 12 && i + 1 < code.size() && static_cast<uint8_t>(code[i + 1]) == 7 && count >= 3) return operands[2];
+    if (op == 12 && i + 1 < code.size() && static_cast<uint8_t>(code[i + 1]) == 7 && count >= 3)
+        return operands[2];
     return std::nullopt;
 }
 

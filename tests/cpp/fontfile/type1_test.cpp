@@ -213,6 +213,24 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     EXPECT_EQ(type1_program_widths(kClearText + to_hex(encrypt("abcd" + lenient, kType1EexecKey))),
               (std::map<std::string, double>{{"A", 101}}));
 
+    // Operands computed with div before hsbw or sbw: a fractional side bearing (as the
+    // Computer Modern fonts write them) keeps the integer width; a width written as a
+    // quotient is that quotient; a division by zero or a full operand stack gives none.
+    std::string divided = "/lenIV 0 def /CharStrings 4 dict begin\n";
+    for (auto [name, code] :
+         {std::pair{"bearing", bytes({255, 0, 0, 82, 102, 239, 12, 12, 248, 167, 13})},  // 21094 100 div 531 hsbw
+          std::pair{"width", bytes({139, 255, 0, 0, 20, 193, 149, 12, 12, 13})},          // 0 5313 10 div hsbw
+          std::pair{"sbw", bytes({139, 139, 255, 0, 0, 20, 193, 149, 12, 12, 139, 12, 7})},
+          std::pair{"zero", bytes({139, 239, 139, 12, 12, 13})}}) {
+        const std::string cipher = encrypt(code, kType1CharstringKey);
+        divided += std::string("/") + name + " " + std::to_string(cipher.size()) + " RD " + cipher + " ND\n";
+    }
+    const auto divided_widths = type1_program_widths(kClearText + to_hex(encrypt("abcd" + divided, kType1EexecKey)));
+    EXPECT_EQ(divided_widths.size(), 3u);
+    EXPECT_EQ(divided_widths.at("bearing"), 531);
+    EXPECT_NEAR(divided_widths.at("width"), 531.3, 1e-9);
+    EXPECT_NEAR(divided_widths.at("sbw"), 531.3, 1e-9);
+
     // "-|" instead of RD: the run "12 -" is no count, and the walk ends there. A name with
     // an underscore is cut before it, so its count cannot be read either.
     for (const std::string& breaker : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
