@@ -73,19 +73,6 @@ std::optional<size_t> nested_space_position(const pdf::Array& array) {
     return position;
 }
 
-// Names by their bytes, references by id, arrays by their storage; other
-// values have none.
-std::string space_identity(const pdf::Object& space) {
-    std::string identity(1, char(space.kind));
-    switch (space.kind) {
-        case pdf::Kind::Name: identity += space.bytes; break;
-        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
-        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
-        default: return {};
-    }
-    return identity;
-}
-
 // Any other value is told apart by its storage.
 std::string object_text_key(const pdf::Object& value) {
     return std::string(1, char(value.kind)) + std::to_string(reinterpret_cast<uintptr_t>(value.as_dictionary()));
@@ -216,6 +203,17 @@ Result<void, PdfError> record_default_color_space(ContentExecutor& executor, con
 Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,
                                                 const pdf::Dictionary* page_resources, const std::string& location) {
     return record_group_of(executor, page, page_resources, page_resources, location);
+}
+
+std::string space_identity(const pdf::Object& space) {
+    std::string identity(1, char(space.kind));
+    switch (space.kind) {
+        case pdf::Kind::Name: identity += space.bytes; break;
+        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
+        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
+        default: return {};
+    }
+    return identity;
 }
 
 }  // namespace tessora::content_support

@@ -50,4 +50,9 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
 // following references.
 Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space);
 
+// Which colour space a selection names: its name, its reference, or the array
+// it points at; repeated selections of one space share it. Empty when there is
+// nothing to tell the value apart by.
+std::string space_identity(const pdf::Object& space);
+
 }  // namespace tessora::content_support

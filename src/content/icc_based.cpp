@@ -1,6 +1,7 @@
 #include "content/icc_based.h"
 
 #include "base/depth_guard.h"
+#include "content/color_selection.h"
 #include "content/devicen.h"
 #include "core/icc_header.h"
 #include "core/object_resolution.h"
@@ -34,19 +35,6 @@ bool components_match(std::string_view color_space, std::optional<int64_t> n) {
     if (color_space == "RGB " || color_space == "Lab ") return *n == 3;
     if (color_space == "CMYK") return *n == 4;
     return false;
-}
-
-// Which colour space a selection names: its name, its reference, or the
-// array it points at. Empty when there is nothing to tell it apart by.
-std::string space_identity(const pdf::Object& space) {
-    std::string identity(1, char(space.kind));
-    switch (space.kind) {
-        case pdf::Kind::Name: identity += space.bytes; break;
-        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
-        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
-        default: return {};
-    }
-    return identity;
 }
 
 class Inspector {
@@ -128,7 +116,7 @@ public:
         // A space selected again at the same place finds nothing new.
         std::unordered_set<std::string> walked;
         for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces) {
-            std::string identity = space_identity(selection.color_space);
+            std::string identity = content_support::space_identity(selection.color_space);
             if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
             TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
             TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
@@ -171,7 +159,7 @@ private:
         SeparationComparison separations(document_, limits_, budget_);
         std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
         for (const content_support::SelectedColorSpace& selection : selections) {
-            std::string identity = space_identity(selection.color_space);
+            std::string identity = content_support::space_identity(selection.color_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
                 const auto [first, count] = known->second;
                 failures.reserve(failures.size() + count);
