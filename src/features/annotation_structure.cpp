@@ -1,5 +1,6 @@
 #include "features/annotation_structure.h"
 
+#include "base/step_budget.h"
 #include "core/object_resolution.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ struct NumberTreeWalk {
 
     const Resolver& resolver;
     NumberTreeIndex& index;
-    size_t node_count = 0;
+    StepBudget nodes;
     std::unordered_set<PdfObjectId> path;
     std::vector<Frame> stack;
     std::unordered_set<const pdf::Array*> scanned_nums;
@@ -51,8 +52,7 @@ struct NumberTreeWalk {
         const SafetyLimits& limits = resolver.limits();
         // The root is depth 0 and the stack holds its ancestors, so the depth is the stack size.
         if (stack.size() > limits.max_reference_depth) return unexpected(resolver.depth_error());
-        if (++node_count > limits.max_object_count)
-            return unexpected(PdfError::object_count_exceeded(node_count, limits.max_object_count));
+        if (!nodes.charge()) return unexpected(PdfError::object_count_exceeded(nodes.used(), nodes.limit()));
         TESSORA_TRY(nums, resolver.array(node, "Nums"));
         if (nums && scanned_nums.insert(nums).second) {
             for (size_t i = 0; i + 1 < nums->size(); i += 2) {
@@ -196,7 +196,7 @@ std::optional<Rectangle> rectangle(const pdf::Object& object) {
 
 NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionary& root) {
     NumberTreeIndex index;
-    NumberTreeWalk walk{resolver, index, 0, {}, {}, {}, {}};
+    NumberTreeWalk walk{resolver, index, StepBudget{resolver.limits().max_object_count}, {}, {}, {}, {}};
     auto walked = walk.run(root);
     if (!walked) index.error = std::move(walked).error();
     return index;

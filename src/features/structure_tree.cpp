@@ -1,5 +1,6 @@
 #include "features/structure_tree.h"
 
+#include "base/step_budget.h"
 #include "core/object_resolution.h"
 #include "features/structure_elements.h"
 
@@ -265,7 +266,7 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
         std::vector<WalkStep> stack{PendingKid{*root_kids, 0, 0}};
         // Every kid visit counts, so an element shared along many paths
         // exhausts the bound instead of multiplying the work.
-        size_t visits = 0;
+        StepBudget visits(limits.max_object_count);
         while (!stack.empty()) {
             if (auto* open = std::get_if<OpenArray>(&stack.back())) {
                 if (open->next == open->items->size()) {
@@ -285,8 +286,7 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
             const PendingKid pending = std::get<PendingKid>(stack.back());
             stack.pop_back();
             if (pending.depth > limits.max_reference_depth) return unexpected(resolver.depth_error());
-            if (++visits > limits.max_object_count)
-                return unexpected(PdfError::object_count_exceeded(visits, limits.max_object_count));
+            if (!visits.charge()) return unexpected(PdfError::object_count_exceeded(visits.used(), visits.limit()));
             TESSORA_TRY(kid, resolver.resolve(pending.kid));
             if (!kid) continue;
             if (kid->is_array()) {
