@@ -44,12 +44,18 @@ Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& fo
     return {};
 }
 
+Result<const Scanner::KeptStream*, PdfError> Scanner::kept_stream(const pdf::Stream& stream) {
+    if (auto known = kept_streams.find(&stream); known != kept_streams.end()) return &known->second;
+    TESSORA_TRY(decoded, streams.decode(stream));
+    KeptStream kept;
+    kept.decoded = decoded.has_value();
+    kept.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
+    return &kept_streams.emplace(&stream, std::move(kept)).first->second;
+}
+
 Result<std::shared_ptr<const std::string>, PdfError> Scanner::kept_stream_bytes(const pdf::Stream& stream) {
-    if (auto known = cid_stream_bytes.find(&stream); known != cid_stream_bytes.end()) return known->second;
-    TESSORA_TRY(decoded, decode_font_stream(stream));
-    auto bytes = std::make_shared<const std::string>(std::move(decoded));
-    cid_stream_bytes.emplace(&stream, bytes);
-    return bytes;
+    TESSORA_TRY(kept, kept_stream(stream));
+    return kept->bytes;
 }
 
 Result<CidToGidMap, PdfError> Scanner::cid_to_gid_map(const pdf::Object& value) {

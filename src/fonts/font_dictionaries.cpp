@@ -150,10 +150,10 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
     const auto cache_key = std::make_pair(&stream, key);
     if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
 
-    TESSORA_TRY(decoded, streams.decode(stream));
+    TESSORA_TRY(kept, kept_stream(stream));
     bool valid = false;
-    if (decoded) {
-        const std::string_view bytes = *decoded;
+    if (kept->decoded) {
+        const std::string_view bytes = *kept->bytes;
         if (key == "FontFile") {
             valid = is_type1_program(bytes);
         } else if (key == "FontFile2") {
@@ -168,10 +168,9 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
     return valid;
 }
 
-Result<std::string, PdfError> Scanner::decode_font_stream(const pdf::Stream& stream) {
-    TESSORA_TRY(decoded, streams.decode(stream));
-    if (!decoded) return std::string(stream.data);
-    return std::move(*decoded);
+Result<std::string_view, PdfError> Scanner::decode_font_stream(const pdf::Stream& stream) {
+    TESSORA_TRY(kept, kept_stream(stream));
+    return std::string_view(*kept->bytes);
 }
 
 }  // namespace tessora::font_embedding

@@ -38,9 +38,16 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
 
     // The scan of every embedded CMap stream, used or not, runs in both modes
     // and fills `cmap_max_cid`; its decoding counts towards the font total.
-    TESSORA_TRY(cmap_max_cid, inspect_all_embedded_cmap_cids(context.document, [&scanner](const pdf::Stream& cmap) {
-        return scanner.decode_font_stream(cmap);
-    }));
+    // A CMap that a font used is read from the scanner; one that none used is
+    // decoded here and not kept.
+    TESSORA_TRY(cmap_max_cid,
+                inspect_all_embedded_cmap_cids(
+                    context.document, [&scanner](const pdf::Stream& cmap) -> Result<std::string, PdfError> {
+                        if (auto kept = scanner.kept_streams.find(&cmap); kept != scanner.kept_streams.end())
+                            return *kept->second.bytes;
+                        TESSORA_TRY(decoded, scanner.streams.decode(cmap));
+                        return decoded ? std::move(*decoded) : std::string(cmap.data);
+                    }));
 
     if (!cmap_check_only) {
         // The passes over the recorded fonts run here in key order: .notdef

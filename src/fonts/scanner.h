@@ -81,10 +81,15 @@ struct Scanner {
     std::map<ResourceKey, FontUse> fonts;
     std::set<ResourceKey> type0_in_progress;
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
-    // What the CID and Unicode checks learnt from each stream they decoded,
-    // so that every pass reads a stream once: /CIDToGIDMap and /CIDSet bytes,
-    // ToUnicode CMaps (null: malformed), CFF and sfnt programs.
-    std::map<const pdf::Stream*, std::shared_ptr<const std::string>> cid_stream_bytes;
+    // Every font stream decoded so far, and what the CID and Unicode checks
+    // learnt from them, so that every pass reads a stream once: ToUnicode
+    // CMaps (null: malformed), CFF and sfnt programs.
+    struct KeptStream {
+        std::shared_ptr<const std::string> bytes;
+        bool decoded = false;  // false: the filters failed and `bytes` are the stored ones
+    };
+    std::map<const pdf::Stream*, KeptStream> kept_streams;
+    Result<const KeptStream*, PdfError> kept_stream(const pdf::Stream& stream);
     std::map<const pdf::Stream*, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
     std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
     // Verdicts of the programs already read, by stream and font-file key.
@@ -128,8 +133,10 @@ struct Scanner {
 
     // /CIDToGIDMap resolved: Identity, a stream's bytes, or Unavailable.
     Result<CidToGidMap, PdfError> cid_to_gid_map(const pdf::Object& value);
-    // The decoded bytes of a small stream that several passes read (/CIDSet,
-    // /CIDToGIDMap), decoded once.
+    // The bytes of a font stream (program, CMap, /CIDSet, /CIDToGIDMap): the
+    // decoded bytes, or the stored bytes when the filters fail for any reason
+    // but the size. Decoded once per inspection; every later pass that reads
+    // the stream takes the same bytes.
     Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
     // A font's /ToUnicode CMap, parsed once per stream; null when the entry is
     // missing, no stream or malformed.
@@ -158,8 +165,8 @@ struct Scanner {
     Result<bool, PdfError> valid_font_program(std::string_view key, const pdf::Stream& stream);
 
     // The decoded program; the stored bytes when the filters fail for any
-    // reason but the size.
-    Result<std::string, PdfError> decode_font_stream(const pdf::Stream& stream);
+    // reason but the size. The view lives as long as the scanner.
+    Result<std::string_view, PdfError> decode_font_stream(const pdf::Stream& stream);
 
     // Checks run at a font's first sight, by kind.
     Result<void, PdfError> inspect_truetype_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
