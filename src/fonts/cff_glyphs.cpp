@@ -7,7 +7,6 @@
 #include "fonts/glyph_widths.h"
 #include "fonts/scanner.h"
 
-#include <bitset>
 #include <cmath>
 
 namespace tessora::font_embedding {
@@ -36,19 +35,16 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty())
             continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
         if (!program) continue;
         const fontfile::CffProgram& cff = *program->cff;
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        std::bitset<256> rendered;
-        for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
-        for (unsigned code = 0; code < 256; ++code) {
-            if (!rendered.test(code)) continue;
+        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
             // The reader's lookup by name is already the lowest glyph of that name.
             const auto name = encoding.glyph_name(uint8_t(code));
             const auto glyph =

@@ -99,9 +99,9 @@ Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
 Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
     for (const auto& [key, use] : fonts) {
         if (use.subtype != "Type0") continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, *resolved->dictionary));
+        TESSORA_TRY(font, font_dictionary(use));
+        if (!font) continue;
+        TESSORA_TRY(subset, subset_cid_set(*this, *font));
         if (!subset) continue;
 
         TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));

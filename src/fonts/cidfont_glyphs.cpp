@@ -78,13 +78,13 @@ Result<std::optional<std::vector<uint16_t>>, PdfError> Scanner::cached_cids_for_
 }
 
 Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const FontUse& use) {
-    TESSORA_TRY(resolved, resolver.resolve(use.object));
-    if (!resolved || !resolved->is_dictionary()) return std::optional<RenderedCids>{};
-    const pdf::Object* encoding = resolved->dictionary->find("Encoding");
+    TESSORA_TRY(font, font_dictionary(use));
+    if (!font) return std::optional<RenderedCids>{};
+    const pdf::Object* encoding = font->find("Encoding");
     if (!encoding) return std::optional<RenderedCids>{};
     TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
     if (!cids) return std::optional<RenderedCids>{};
-    return std::optional<RenderedCids>(RenderedCids{resolved->dictionary, std::move(*cids)});
+    return std::optional<RenderedCids>(RenderedCids{font, std::move(*cids)});
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {

@@ -168,6 +168,12 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
     return valid;
 }
 
+Result<const pdf::Dictionary*, PdfError> Scanner::font_dictionary(const FontUse& use) const {
+    TESSORA_TRY(resolved, resolver.resolve(use.object));
+    if (!resolved || !resolved->is_dictionary()) return nullptr;
+    return resolved->dictionary;
+}
+
 Result<std::string_view, PdfError> Scanner::decode_font_stream(const pdf::Stream& stream) {
     TESSORA_TRY(kept, kept_stream(stream));
     return std::string_view(*kept->bytes);

@@ -43,9 +43,9 @@ Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding)
 Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         if (is_simple_kind(use.subtype)) {
             TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
             if (names_notdef(encoding, use.rendered_bytes))
@@ -65,9 +65,9 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
 Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (use.occurrences.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         bool found = false;
         if (is_simple_kind(use.subtype)) {
             TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));

@@ -18,6 +18,7 @@
 #include "fontfile/predefined_cmaps.h"
 #include "pdf/object.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -50,6 +51,17 @@ struct FontOccurrence {
 };
 
 // One recorded font.
+// The distinct bytes of `bytes` in ascending order: each rendered code of a
+// simple font is checked once, in code order.
+inline std::vector<uint8_t> distinct_bytes(std::string_view bytes) {
+    std::bitset<256> present;
+    for (char byte : bytes) present.set(uint8_t(byte));
+    std::vector<uint8_t> distinct;
+    for (unsigned code = 0; code < 256; ++code)
+        if (present.test(code)) distinct.push_back(uint8_t(code));
+    return distinct;
+}
+
 struct FontUse {
     pdf::Object object;  // as selected, not resolved
     std::string subtype;
@@ -167,6 +179,10 @@ struct Scanner {
     // The decoded program; the stored bytes when the filters fail for any
     // reason but the size. The view lives as long as the scanner.
     Result<std::string_view, PdfError> decode_font_stream(const pdf::Stream& stream);
+
+    // The dictionary of a recorded font; null when the object dangles or is
+    // no dictionary (such a font is skipped by every pass).
+    Result<const pdf::Dictionary*, PdfError> font_dictionary(const FontUse& use) const;
 
     // Checks run at a font's first sight, by kind.
     Result<void, PdfError> inspect_truetype_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,

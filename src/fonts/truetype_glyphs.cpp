@@ -31,20 +31,14 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
     return std::nullopt;
 }
 
-std::bitset<256> distinct_bytes(std::string_view bytes) {
-    std::bitset<256> present;
-    for (char byte : bytes) present.set(uint8_t(byte));
-    return present;
-}
-
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (!use.embedded || use.subtype != "TrueType" || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
         if (!descriptor) continue;
         TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
@@ -67,10 +61,8 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
         const auto base = symbolic ? std::nullopt
                                    : font_encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
 
-        const std::bitset<256> rendered = distinct_bytes(use.rendered_bytes);
-        for (unsigned code = 0; code < 256; ++code) {
-            if (!rendered.test(code)) continue;
-            const uint8_t byte = uint8_t(code);
+        for (const uint8_t byte : distinct_bytes(use.rendered_bytes)) {
+            const unsigned code = byte;
             std::optional<uint16_t> glyph;
             if (symbolic) {
                 glyph = symbolic_glyph(*program, byte);

@@ -6,7 +6,6 @@
 #include "fonts/glyph_widths.h"
 #include "fonts/scanner.h"
 
-#include <bitset>
 
 namespace tessora::font_embedding {
 
@@ -29,9 +28,9 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty())
             continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
         if (!descriptor) continue;
         TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile"));
@@ -44,10 +43,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        std::bitset<256> rendered;
-        for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
-        for (unsigned code = 0; code < 256; ++code) {
-            if (!rendered.test(code)) continue;
+        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
             const uint8_t byte = uint8_t(code);
             const std::string name = glyph_name_of(encoding, program_encoding, byte);
             if (name == ".notdef")

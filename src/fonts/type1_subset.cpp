@@ -8,7 +8,6 @@
 #include "fonts/scanner.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace tessora::font_embedding {
 
@@ -87,9 +86,9 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary&
 Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
     for (const auto& [key, use] : fonts) {
         if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(subset, is_subset_font(resolver, font));
         if (!subset) continue;
         TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
@@ -112,10 +111,8 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
                 program_names = fontfile::type1_program_char_names(bytes);
                 fails = program_names.empty();
             }
-            std::bitset<256> rendered;
-            for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
-            for (unsigned code = 0; code < 256 && !fails; ++code) {
-                if (!rendered.test(code)) continue;
+            for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
+                if (fails) break;
                 const auto name = encoding.glyph_name(uint8_t(code));
                 if (!name) continue;
                 // A name the program lacks is not the /CharSet's concern.

@@ -6,7 +6,6 @@
 #include "fonts/glyph_widths.h"
 
 #include <array>
-#include <bitset>
 #include <cstdio>
 
 namespace tessora::font_embedding {
@@ -63,9 +62,9 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
     auto& findings = scanner.findings;
     for (const auto& [key, use] : scanner.fonts) {
         if (use.subtype != "Type3" || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, scanner.font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         const pdf::Object* stored_procedures = font.find("CharProcs");
         if (!stored_procedures) continue;
         TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
@@ -73,10 +72,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        std::bitset<256> rendered;
-        for (char byte : use.rendered_bytes) rendered.set(uint8_t(byte));
-        for (unsigned code = 0; code < 256; ++code) {
-            if (!rendered.test(code)) continue;
+        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
             const uint8_t byte = uint8_t(code);
             const auto name = encoding.glyph_name(byte);
             if (!name) continue;

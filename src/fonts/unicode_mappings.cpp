@@ -112,9 +112,9 @@ Result<std::shared_ptr<const UnicodeCmap>, PdfError> Scanner::unicode_cmap(const
 Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
     for (const auto& [key, use] : fonts) {
         if (!use.visible || use.rendered_bytes.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(exempt, unicode_mapping_exception(*this, font, use));
         if (exempt) continue;
 

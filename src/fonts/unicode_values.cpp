@@ -102,9 +102,9 @@ Result<std::shared_ptr<const UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& 
 Result<void, PdfError> Scanner::inspect_unicode_values() {
     for (const auto& [key, use] : fonts) {
         if (use.visible && !use.rendered_bytes.empty()) continue;  // the rendered-text check read its CMap
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        TESSORA_TRY(cmap, font_unicode_cmap(*this, *resolved->dictionary));
+        TESSORA_TRY(font, font_dictionary(use));
+        if (!font) continue;
+        TESSORA_TRY(cmap, font_unicode_cmap(*this, *font));
         if (cmap && cmap->has_reserved_value())
             findings.unicode_value_pdfua1.push_back(
                 font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
@@ -116,9 +116,9 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
     std::optional<Coverage> coverage;  // built at the first text that needs it
     for (const auto& [key, use] : fonts) {
         if (use.occurrences.empty()) continue;
-        TESSORA_TRY(resolved, resolver.resolve(use.object));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& font = *resolved->dictionary;
+        TESSORA_TRY(font_pointer, font_dictionary(use));
+        if (!font_pointer) continue;
+        const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(cmap, font_unicode_cmap(*this, font));
         if (!cmap) continue;
         const bool composite = use.subtype == "Type0";
