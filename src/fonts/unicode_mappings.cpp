@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bitset>
 #include <set>
+#include <unordered_set>
 
 namespace tessora::font_embedding {
 
@@ -165,12 +166,17 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             TESSORA_TRY(decoder, cmap_decoder(*encoding));
             const auto codes = decoder.codes(use.rendered_bytes);
             if (!codes) continue;
-            complete = std::all_of(codes->begin(), codes->end(),
-                                   [&](std::string_view code) { return cmap->destination(code).has_value(); });
+            // Rendered text repeats its codes: each distinct one is looked up once.
+            std::unordered_set<std::string_view> seen;
+            complete = std::all_of(codes->begin(), codes->end(), [&](std::string_view code) {
+                return !seen.insert(code).second || cmap->covers(code);
+            });
         } else {
             const std::bitset<256> rendered = byte_set(use.rendered_bytes);
-            for (unsigned code = 0; code < 256 && complete; ++code)
-                if (rendered.test(code)) complete = cmap->destination(std::string(1, char(code))).has_value();
+            for (unsigned code = 0; code < 256 && complete; ++code) {
+                const char byte = char(code);
+                if (rendered.test(code)) complete = cmap->covers(std::string_view(&byte, 1));
+            }
         }
         if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
     }

@@ -4,6 +4,8 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
 
+#include <algorithm>
+#include <bitset>
 #include <unordered_set>
 #include <vector>
 
@@ -125,6 +127,15 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
         const pdf::Object* encoding = composite ? font.find("Encoding") : nullptr;
         if (composite && !encoding) continue;
 
+        // Each distinct code is looked up once: one already seen did not map
+        // to a Private Use Area, or the search would have stopped there.
+        std::bitset<256> seen_bytes;
+        std::unordered_set<std::string_view> seen_codes;  // views into the occurrences
+        std::optional<CmapDecoder> decoder;
+        auto maps_to_pua = [&](std::string_view code) {
+            const auto destination = cmap->destination(code);
+            return destination && maps_to_private_use(*destination);
+        };
         bool found = false;
         for (const FontOccurrence& occurrence : use.occurrences) {
             if (occurrence.inside_actual_text) continue;
@@ -132,21 +143,23 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
                 if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
                 if (coverage->contains(CoveredContent{*occurrence.object, *occurrence.mcid})) continue;
             }
-            std::vector<std::string_view> codes;
+            const std::string_view bytes = occurrence.bytes;
             if (composite) {
-                TESSORA_TRY(decoder, cmap_decoder(*encoding));
-                auto split = decoder.codes(occurrence.bytes);
-                if (!split) continue;
-                codes = std::move(*split);
+                if (!decoder) {
+                    TESSORA_TRY(built, cmap_decoder(*encoding));
+                    decoder.emplace(std::move(built));
+                }
+                const auto codes = decoder->codes(bytes);
+                if (!codes) continue;
+                found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
+                    return seen_codes.insert(code).second && maps_to_pua(code);
+                });
             } else {
-                for (size_t i = 0; i < occurrence.bytes.size(); ++i)
-                    codes.push_back(std::string_view(occurrence.bytes).substr(i, 1));
-            }
-            for (std::string_view code : codes) {
-                const auto destination = cmap->destination(code);
-                if (destination && maps_to_private_use(*destination)) {
-                    found = true;
-                    break;
+                for (size_t i = 0; i < bytes.size() && !found; ++i) {
+                    const uint8_t byte = uint8_t(bytes[i]);
+                    if (seen_bytes.test(byte)) continue;
+                    seen_bytes.set(byte);
+                    found = maps_to_pua(bytes.substr(i, 1));
                 }
             }
             if (found) break;
