@@ -199,6 +199,10 @@ struct OperationRunner {
     const ExecutionFrame& frame;
     ExecutionState& state;
     ContentExecutionSummary& summary;
+    // Device colour families (gray, RGB, CMYK bits) whose Default this
+    // stream has recorded for good: every later operator of the family would
+    // only resolve the same space again, so it is not asked.
+    uint8_t defaults_recorded = 0;
 
     std::string operation_location(std::string_view op) const {
         return frame.location + "/" + text::sanitize_utf8(op);
@@ -315,14 +319,18 @@ struct OperationRunner {
         GraphicsState& gs = state.current;
         if (!frame.resources.colour_ignored) {
             std::string_view default_name, device_name;
+            uint8_t family = 0;
             switch (op) {
                 case Op::StrokeGray:
-                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray"; break;
+                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = 1; break;
                 case Op::StrokeCmyk:
-                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK"; break;
-                default: default_name = "DefaultRGB", device_name = "DeviceRGB"; break;
+                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = 4; break;
+                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
-            TESSORA_TRY_VOID(record_default_color_space(executor, frame, default_name, device_name));
+            if (!(defaults_recorded & family)) {
+                TESSORA_TRY(settled, record_default_color_space(executor, frame, default_name, device_name));
+                if (settled) defaults_recorded |= family;
+            }
         }
         if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
             gs.stroke_color_set = true;
