@@ -5,6 +5,7 @@
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
+#include "fonts/seen_codes.h"
 #include "fonts/type0_cmap_checks.h"
 #include "fonts/type1_program.h"
 #include "text/utf.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <bitset>
 #include <set>
-#include <unordered_set>
 
 namespace tessora::font_embedding {
 
@@ -167,10 +167,9 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             const auto codes = decoder.codes(use.rendered_bytes);
             if (!codes) continue;
             // Rendered text repeats its codes: each distinct one is looked up once.
-            std::unordered_set<std::string_view> seen;
-            complete = std::all_of(codes->begin(), codes->end(), [&](std::string_view code) {
-                return !seen.insert(code).second || cmap->covers(code);
-            });
+            SeenCodes seen;
+            complete = std::all_of(codes->begin(), codes->end(),
+                                   [&](std::string_view code) { return !seen.insert(code) || cmap->covers(code); });
         } else {
             const std::bitset<256> rendered = byte_set(use.rendered_bytes);
             for (unsigned code = 0; code < 256 && complete; ++code) {

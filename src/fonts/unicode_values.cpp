@@ -3,9 +3,9 @@
 // Use Area without an /ActualText that replaces it.
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
+#include "fonts/seen_codes.h"
 
 #include <algorithm>
-#include <bitset>
 #include <unordered_set>
 #include <vector>
 
@@ -129,8 +129,7 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
 
         // Each distinct code is looked up once: one already seen did not map
         // to a Private Use Area, or the search would have stopped there.
-        std::bitset<256> seen_bytes;
-        std::unordered_set<std::string_view> seen_codes;  // views into the occurrences
+        SeenCodes seen;  // views into the occurrences
         std::optional<CmapDecoder> decoder;
         auto maps_to_pua = [&](std::string_view code) {
             const auto destination = cmap->destination(code);
@@ -152,14 +151,12 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
                 const auto codes = decoder->codes(bytes);
                 if (!codes) continue;
                 found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
-                    return seen_codes.insert(code).second && maps_to_pua(code);
+                    return seen.insert(code) && maps_to_pua(code);
                 });
             } else {
                 for (size_t i = 0; i < bytes.size() && !found; ++i) {
-                    const uint8_t byte = uint8_t(bytes[i]);
-                    if (seen_bytes.test(byte)) continue;
-                    seen_bytes.set(byte);
-                    found = maps_to_pua(bytes.substr(i, 1));
+                    const std::string_view code = bytes.substr(i, 1);
+                    found = seen.insert(code) && maps_to_pua(code);
                 }
             }
             if (found) break;
