@@ -81,12 +81,15 @@ std::optional<Op> find_operator(std::string_view op) {
 
 // Whether an operand could give a limit finding, so that the label is built
 // only for those.
-bool may_break_limits(const pdf::Object& operand) {
+bool may_break_limits(const pdf::Object& operand, bool nested = false) {
     switch (operand.kind) {
         case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(operand.integer);
         case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(operand.real);
         case pdf::Kind::String: return operand.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
+        // The flat arrays of TJ are read here; deeper values are left to the full walk.
         case pdf::Kind::Array:
+            return nested || std::any_of(operand.array->begin(), operand.array->end(),
+                                         [](const pdf::Object& item) { return may_break_limits(item, true); });
         case pdf::Kind::Dictionary: return true;
         default: return false;
     }
@@ -209,7 +212,7 @@ struct OperationRunner {
     }
 
     Result<void, PdfError> run(const Operation& operation, std::span<const pdf::Object> operands) {
-        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
+        if (std::any_of(operands.begin(), operands.end(), [](const pdf::Object& operand) { return may_break_limits(operand); })) {
             const std::string label = operation_location(operation.op);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, summary);
