@@ -164,12 +164,14 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             const pdf::Object* encoding = font.find("Encoding");
             if (!encoding) continue;
             TESSORA_TRY(decoder, cmap_decoder(*encoding));
-            const auto codes = decoder.codes(use.rendered_bytes);
-            if (!codes) continue;
-            // Rendered text repeats its codes: each distinct one is looked up once.
+            // Rendered text repeats its codes: each distinct one is looked up
+            // once, and the codes are never gathered (they can number millions).
+            // Text that does not split into codes is not judged at all.
             SeenCodes seen;
-            complete = std::all_of(codes->begin(), codes->end(),
-                                   [&](std::string_view code) { return !seen.insert(code) || cmap->covers(code); });
+            const bool split = decoder.for_each_code(use.rendered_bytes, [&](std::string_view code) {
+                if (complete && seen.insert(code)) complete = cmap->covers(code);
+            });
+            if (!split) continue;
         } else {
             const std::bitset<256> rendered = byte_set(use.rendered_bytes);
             for (unsigned code = 0; code < 256 && complete; ++code) {
