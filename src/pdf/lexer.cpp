@@ -214,6 +214,13 @@ std::optional<Number> parse_number(std::string_view text) {
     if (i != text.size() || int_digits + frac_digits == 0) return std::nullopt;
 
     Number out;
+    if (!has_point && int_digits <= 18) {
+        // Eighteen digits cannot overflow: no test per digit.
+        int64_t value = 0;
+        for (size_t k = int_start; k < i; ++k) value = value * 10 + (text[k] - '0');
+        out.integer = negative ? -value : value;
+        return out;
+    }
     if (!has_point) {
         // Accumulate as a negative value so that INT64_MIN is representable.
         int64_t value = 0;
