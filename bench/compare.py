@@ -266,15 +266,23 @@ def thread_scaling(files, build, rounds):
     # Largest first, so the last tasks to start are short ones.
     work = sorted(files, key=lambda p: -p.stat().st_size) * rounds
 
+    def waited():
+        """Seconds this thread has spent runnable but waiting for a CPU."""
+        try:
+            with open("/proc/thread-self/schedstat") as f:
+                return int(f.read().split()[1]) / 1e9
+        except (OSError, IndexError, ValueError):
+            return 0.0
+
     def one(path):
-        start = time.perf_counter()
+        start, queued = time.perf_counter(), waited()
         try:
             _tessora.validate_pdf(str(path), profile)
         except _tessora.ValidationError:
             pass
-        return time.perf_counter() - start
+        return time.perf_counter() - start, waited() - queued
 
-    longest = max(one(path) for path in work[:len(files)])  # also warms the page cache and the module
+    longest = max(one(path)[0] for path in work[:len(files)])  # also warms the page cache and the module
     cores = os.cpu_count() or 1
     widths = sorted({1, 2, 4, cores})
     print(f"\n== thread pool, {len(work)} validations of {len(files)} files, {cores} cores ({load_average()})")
@@ -283,22 +291,28 @@ def thread_scaling(files, build, rounds):
         usage = resource.getrusage(resource.RUSAGE_SELF)
         start = time.perf_counter()
         with concurrent.futures.ThreadPoolExecutor(max_workers=width) as pool:
-            list(pool.map(one, work))
+            tasks = list(pool.map(one, work))
         wall = time.perf_counter() - start
         after = resource.getrusage(resource.RUSAGE_SELF)
         cpu = (after.ru_utime - usage.ru_utime) + (after.ru_stime - usage.ru_stime)
         if serial is None:
             serial = (wall, cpu)
+        # A validation's time is on a CPU, queued for one (the machine's other
+        # load), or blocked (locks, the interpreter lock, I/O): only the last
+        # would mean something in the library serialises.
+        task_wall = sum(t for t, _ in tasks)
+        queued = sum(q for _, q in tasks)
         print(f"{width:2} threads: {wall:7.3f} s wall, {cpu:7.3f} s CPU, speed-up {serial[0] / wall:5.2f}"
-              f" (goal {0.75 * width:.2f}), CPU per validation x{cpu / serial[1]:.2f} of one thread"
-              f"  ({load_average()})")
+              f" (goal {0.75 * width:.2f}), CPU per validation x{cpu / serial[1]:.2f} of one thread;"
+              f" of the validations' {task_wall:.2f} s: queued for a CPU {queued:.2f} s,"
+              f" blocked {max(0.0, task_wall - cpu - queued):.2f} s  ({load_average()})")
     print(f"the longest validation ({longest:.3f} s) bounds the speed-up at {serial[0] / longest:.1f}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
     parser.add_argument("--repeats", type=int, default=3, help="rounds of every command (default 3)")
-    parser.add_argument("--small", type=int, default=32, help="number of smaller documents (default 24)")
+    parser.add_argument("--small", type=int, default=32, help="number of smaller documents (default 32)")
     parser.add_argument("--small-folder", default="/usr/share/doc", help="where the smaller documents are found")
     parser.add_argument("--build", default=str(ROOT / "build"), help="the build folder (default build/)")
     parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
