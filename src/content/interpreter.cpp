@@ -142,6 +142,15 @@ uint64_t run_hash(const FontTextRun& run) {
     mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
     mix(run.object ? run.object->packed() * 2 + 1 : 0);
     mix(run.inside_actual_text);
+    // The table takes the low bits, and the mixing above leaves them alone
+    // for runs that differ only in their page (an object number lives in
+    // bits 17 and up): text repeated on every page would share one probe
+    // chain. A final avalanche spreads every bit over the low ones.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
     return h;
 }
 
