@@ -158,6 +158,7 @@ Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, 
         }
     }
     if (std::string identity = selection_identity(resolved, location); !identity.empty()) {
+        selection.recorded_once = true;
         if (!executor.summary.owned.selections->insert(std::move(identity)).second) return selection;
     }
     executor.summary.selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
@@ -186,7 +187,7 @@ Result<ColourSelection, PdfError> record_color_space(ContentExecutor& executor, 
     return select_color_space(executor, scope, color_space, location);
 }
 
-Result<void, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
+Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
                                                   std::string_view default_name, std::string_view device_name) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
     TESSORA_TRY(entry, find_color_space(executor, scope, default_name, false));
@@ -195,9 +196,9 @@ Result<void, PdfError> record_default_color_space(ContentExecutor& executor, con
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;
     if (auto family = family_of_default(default_name)) in_progress = DefaultsInProgress(1u << *family);
-    TESSORA_TRY_VOID(select_color_space(executor, scope, selected,
-                                        frame.location + "/" + std::string(default_name), in_progress));
-    return {};
+    TESSORA_TRY(selection, select_color_space(executor, scope, selected,
+                                              frame.location + "/" + std::string(default_name), in_progress));
+    return selection.recorded_once;
 }
 
 Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,

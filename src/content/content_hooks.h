@@ -24,7 +24,8 @@ enum class XObjectContext : uint8_t { Do = 0, Appearance = 1, Alternate = 2, Mas
 Result<ColourSelection, PdfError> record_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
                                                      const pdf::Object& color_space, const std::string& location);
 // Colour: a device colour operator, which a Default* resource may replace.
-Result<void, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
+// True when the same call from the same frame would record nothing more.
+Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
                                                   std::string_view default_name, std::string_view device_name);
 // Colour: the transparency group of a page.
 Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,

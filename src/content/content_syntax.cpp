@@ -298,6 +298,26 @@ void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     if (counted % 2 == 1) facts.hex_string_odd = true;
 }
 
+// The limits a name shows: its length once #-escapes are decoded.
+void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
+    // Escapes only shorten a name: short raw names need no decoding.
+    if (raw_name.size() <= pdfa_limits::kMaxNameLength) return;
+    const size_t length = decode_pdf_name(raw_name).size();
+    if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
+}
+
+// The limits a word shows: a nonzero real below the PDF/A-2/3 minimum.
+void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    // Without an exponent a magnitude below the minimum needs 38 zeros
+    // after the point, so shorter plain words need not be read.
+    if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+        return;
+    if (!text::is_valid_utf8(word)) return;
+    auto value = read_double(word);
+    if (!value || !pdfa_limits::real_below_minimum(*value)) return;
+    keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
+}
+
 // The bytes the raw pass acts on; runs of all others are skipped in one loop.
 constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     std::array<bool, 256> table{};
@@ -305,10 +325,11 @@ constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     return table;
 }();
 
-// One pass over the raw bytes gives both the balance and the facts of
-// hexadecimal and literal strings: on balanced bytes the two readings walk
-// the same strings. The pass never stops early, so unbalanced bytes still give
-// their facts.
+// One pass over the raw bytes gives both the balance and the facts: those of
+// hexadecimal and literal strings, and those of the names and words between
+// them, which it meets where a tokenizer would (strings, hexadecimal strings
+// and comments skipped whole). The pass stops early only at a literal string
+// that never closes, where a tokenizer's last token would run to the end.
 bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
     const size_t n = bytes.size();
     size_t dictionaries = 0;
@@ -363,34 +384,21 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                 ++p;
                 break;
             default:
-                ++p;
-                while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+                if (facts && bytes[p] == '/') {
+                    const size_t end = regular_run_end(bytes, p + 1);
+                    name_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    p = end;
+                } else if (facts && is_pdf_regular(uint8_t(bytes[p]))) {
+                    const size_t end = regular_run_end(bytes, p);
+                    word_facts(bytes.substr(p, end - p), *facts);
+                    p = end;
+                } else {
+                    ++p;
+                    if (!facts) while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+                }
         }
     }
     return balanced && dictionaries == 0 && arrays == 0;
-}
-
-void inspect_tokens(std::string_view bytes, SyntaxLimitFacts& facts) {
-    size_t p = 0;
-    while (auto token = scan_token(bytes, p)) {
-        p = token->end;
-        if (token->kind == ContentTokenKind::Name) {
-            // Escapes only shorten a name: short raw names need no decoding.
-            if (token->end - token->start - 1 <= pdfa_limits::kMaxNameLength) continue;
-            const size_t length = decode_pdf_name(token->raw_name(bytes)).size();
-            if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
-        } else if (token->kind == ContentTokenKind::Word) {
-            const std::string_view word = token->text(bytes);
-            // Without an exponent a magnitude below the minimum needs 38 zeros
-            // after the point, so shorter plain words need not be read.
-            if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
-                continue;
-            if (!text::is_valid_utf8(word)) continue;
-            auto value = read_double(word);
-            if (!value || !pdfa_limits::real_below_minimum(*value)) continue;
-            keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
-        }
-    }
 }
 
 }  // namespace
@@ -400,14 +408,12 @@ bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax
 SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
     SyntaxLimitFacts facts;
     scan_raw_syntax(bytes, &facts);
-    inspect_tokens(bytes, facts);
     return facts;
 }
 
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
     SyntaxLimitFacts facts;
     if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
-    inspect_tokens(bytes, facts);
     return facts;
 }
 

@@ -81,12 +81,15 @@ std::optional<Op> find_operator(std::string_view op) {
 
 // Whether an operand could give a limit finding, so that the label is built
 // only for those.
-bool may_break_limits(const pdf::Object& operand) {
+bool may_break_limits(const pdf::Object& operand, bool nested = false) {
     switch (operand.kind) {
         case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(operand.integer);
         case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(operand.real);
         case pdf::Kind::String: return operand.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
+        // The flat arrays of TJ are read here; deeper values are left to the full walk.
         case pdf::Kind::Array:
+            return nested || std::any_of(operand.array->begin(), operand.array->end(),
+                                         [](const pdf::Object& item) { return may_break_limits(item, true); });
         case pdf::Kind::Dictionary: return true;
         default: return false;
     }
@@ -139,6 +142,15 @@ uint64_t run_hash(const FontTextRun& run) {
     mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
     mix(run.object ? run.object->packed() * 2 + 1 : 0);
     mix(run.inside_actual_text);
+    // The table takes the low bits, and the mixing above leaves them alone
+    // for runs that differ only in their page (an object number lives in
+    // bits 17 and up): text repeated on every page would share one probe
+    // chain. A final avalanche spreads every bit over the low ones.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
     return h;
 }
 
@@ -199,13 +211,17 @@ struct OperationRunner {
     const ExecutionFrame& frame;
     ExecutionState& state;
     ContentExecutionSummary& summary;
+    // Device colour families (gray, RGB, CMYK bits) whose Default this
+    // stream has recorded for good: every later operator of the family would
+    // only resolve the same space again, so it is not asked.
+    uint8_t defaults_recorded = 0;
 
     std::string operation_location(std::string_view op) const {
         return frame.location + "/" + text::sanitize_utf8(op);
     }
 
     Result<void, PdfError> run(const Operation& operation, std::span<const pdf::Object> operands) {
-        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
+        if (std::any_of(operands.begin(), operands.end(), [](const pdf::Object& operand) { return may_break_limits(operand); })) {
             const std::string label = operation_location(operation.op);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, summary);
@@ -315,14 +331,18 @@ struct OperationRunner {
         GraphicsState& gs = state.current;
         if (!frame.resources.colour_ignored) {
             std::string_view default_name, device_name;
+            uint8_t family = 0;
             switch (op) {
                 case Op::StrokeGray:
-                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray"; break;
+                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = 1; break;
                 case Op::StrokeCmyk:
-                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK"; break;
-                default: default_name = "DefaultRGB", device_name = "DeviceRGB"; break;
+                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = 4; break;
+                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
-            TESSORA_TRY_VOID(record_default_color_space(executor, frame, default_name, device_name));
+            if (!(defaults_recorded & family)) {
+                TESSORA_TRY(settled, record_default_color_space(executor, frame, default_name, device_name));
+                if (settled) defaults_recorded |= family;
+            }
         }
         if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
             gs.stroke_color_set = true;

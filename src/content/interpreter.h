@@ -93,6 +93,9 @@ struct ExecutionFrame {
 struct ColourSelection {
     bool is_pattern = false;
     bool is_icc_cmyk = false;
+    // The selection has an identity: the same space selected again at the
+    // same location records nothing more.
+    bool recorded_once = false;
 };
 
 struct ContentExecutor {

@@ -33,6 +33,11 @@ bool Visited::contains(PdfObjectId id) const {
 
 Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object object, size_t depth_limit) {
     if (!object.is_reference()) return object;  // the common case needs no walk state
+    // One hop to a direct value, the next most common case, needs none either.
+    const pdf::Object* first = doc.find(object.reference);
+    if (!first) return unexpected(PdfError::unexpected_type(kMissingIndirectObject));
+    if (depth_limit == 0) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+    if (!first->is_reference()) return *first;
     Visited visited;
     size_t hops = 0;
     pdf::Object current = object;

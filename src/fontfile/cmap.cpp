@@ -599,26 +599,23 @@ std::optional<std::vector<uint16_t>> CmapDecoder::decode(std::string_view shown)
     return std::nullopt;
 }
 
+size_t CmapDecoder::code_length(std::string_view shown, size_t position) const {
+    switch (kind_) {
+        case Kind::Unavailable: return 0;
+        case Kind::Identity: return position + 1 < shown.size() ? 2 : 0;
+        case Kind::Parsed: {
+            const auto code = indexed_->code_at(shown, position);
+            return code ? code->length : 0;
+        }
+    }
+    return 0;
+}
+
 std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view shown) const {
     std::vector<std::string_view> codes;
-    switch (kind_) {
-        case Kind::Unavailable:
-            return std::nullopt;
-        case Kind::Identity:
-            if (shown.size() < 2) return std::nullopt;
-            codes.reserve(shown.size() / 2);
-            for (size_t i = 0; i + 1 < shown.size(); i += 2) codes.push_back(shown.substr(i, 2));
-            return codes;
-        case Kind::Parsed:
-            for (size_t position = 0; position < shown.size();) {
-                const auto code = indexed_->code_at(shown, position);
-                if (!code) return std::nullopt;
-                codes.push_back(shown.substr(position, code->length));
-                position += code->length;
-            }
-            return codes;
-    }
-    return std::nullopt;
+    if (kind_ == Kind::Identity) codes.reserve(shown.size() / 2);
+    if (!for_each_code(shown, [&codes](std::string_view code) { codes.push_back(code); })) return std::nullopt;
+    return codes;
 }
 
 namespace {

@@ -187,9 +187,25 @@ public:
     // matches no code space. An Identity decoder drops an odd last byte and
     // gives none for fewer than two bytes.
     std::optional<std::vector<std::string_view>> codes(std::string_view shown) const;
+    // The same codes handed to `visit` one by one, nothing kept: false where
+    // codes() gives none (the codes before the failing position were visited).
+    template <typename Visit>
+    bool for_each_code(std::string_view shown, Visit&& visit) const {
+        if (kind_ == Kind::Unavailable || (kind_ == Kind::Identity && shown.size() < 2)) return false;
+        for (size_t position = 0; position < shown.size();) {
+            const size_t length = code_length(shown, position);
+            if (length == 0) return kind_ == Kind::Identity;  // an odd last byte is dropped
+            visit(shown.substr(position, length));
+            position += length;
+        }
+        return true;
+    }
 
 private:
     explicit CmapDecoder(Kind kind) : kind_(kind) {}
+
+    // The length of the code at `position`; 0 when none starts there.
+    size_t code_length(std::string_view shown, size_t position) const;
 
     Kind kind_;
     std::shared_ptr<const IndexedCmap> indexed_;

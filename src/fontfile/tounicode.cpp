@@ -38,19 +38,18 @@ std::optional<uint32_t> block_count(std::string_view token) {
 // `high` - `low` of two big-endian numbers of one length, when `low` <= `high`
 // and the difference fits 32 bits.
 std::optional<uint32_t> difference(std::string_view high, std::string_view low) {
-    std::string result(high.size(), '\0');
+    // Byte by byte from the end: whatever lies above the lowest four bytes
+    // must come out zero for the difference to fit 32 bits.
+    uint64_t value = 0;
     int borrow = 0;
-    for (size_t i = high.size(); i-- > 0;) {
+    for (size_t i = high.size(), place = 0; i-- > 0; ++place) {
         int digit = int(uint8_t(high[i])) - int(uint8_t(low[i])) - borrow;
         borrow = digit < 0 ? 1 : 0;
-        result[i] = char(digit + 256 * borrow);
+        digit += 256 * borrow;
+        if (place < 4) value |= uint64_t(digit) << (8 * place);
+        else if (digit != 0) return std::nullopt;
     }
     if (borrow) return std::nullopt;
-    uint64_t value = 0;
-    for (char byte : result) {
-        value = value << 8 | uint8_t(byte);
-        if (value > UINT32_MAX) return std::nullopt;
-    }
     return uint32_t(value);
 }
 
@@ -231,17 +230,23 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
     return cmap;
 }
 
-std::optional<std::string> UnicodeCmap::destination(std::string_view code) const {
+const UnicodeCmap::Piece* UnicodeCmap::piece_of(std::string_view code) const {
     auto before = [this](std::string_view c, const Piece& p) {
         if (c.size() != p.source_length) return c.size() < p.source_length;
         return c < slice(p.low, p.source_length);
     };
     const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), code, before);
-    if (after == pieces_.begin()) return std::nullopt;
+    if (after == pieces_.begin()) return nullptr;
     const Piece& piece = *std::prev(after);
-    if (piece.source_length != code.size() || code > slice(piece.high, piece.source_length)) return std::nullopt;
-    std::string result(slice(piece.destination, piece.destination_length));
-    add_to_bytes(result, *difference(code, slice(piece.entry_low, piece.source_length)));
+    if (piece.source_length != code.size() || code > slice(piece.high, piece.source_length)) return nullptr;
+    return &piece;
+}
+
+std::optional<std::string> UnicodeCmap::destination(std::string_view code) const {
+    const Piece* piece = piece_of(code);
+    if (!piece) return std::nullopt;
+    std::string result(slice(piece->destination, piece->destination_length));
+    add_to_bytes(result, *difference(code, slice(piece->entry_low, piece->source_length)));
     return result;
 }
 

@@ -36,6 +36,8 @@ public:
     // The UTF-16BE destination of a code (its bytes as written, length and
     // all: <41> and <0041> are different codes); none when no entry covers it.
     std::optional<std::string> destination(std::string_view code) const;
+    // Some entry covers the code: destination(code) has a value.
+    bool covers(std::string_view code) const { return piece_of(code) != nullptr; }
 
     // Some destination holds the unit 0x0000, 0xFEFF or 0xFFFE.
     bool has_reserved_value() const { return has_reserved_value_; }
@@ -54,6 +56,9 @@ private:
         uint32_t source_length = 0;
         uint32_t destination_length = 0;
     };
+
+    // The piece that covers a code, if any.
+    const Piece* piece_of(std::string_view code) const;
 
     std::string_view slice(size_t offset, size_t length) const {
         return std::string_view(bytes_).substr(offset, length);

@@ -42,7 +42,9 @@ struct SelectedFont {
 
 // One text-showing operation of a recorded font.
 struct FontOccurrence {
-    std::string bytes;
+    // Views the run's bytes: a document's text is held once, by the content
+    // summary, which outlives the scanner.
+    std::string_view bytes;
     bool inside_actual_text = false;
     std::optional<PdfObjectId> object;
     std::optional<int64_t> mcid;
@@ -119,7 +121,8 @@ struct Scanner {
     // Records a use of a font. The first sight of a key resolves the font,
     // keeps only the kinds the checks handle, runs the checks that read the
     // font dictionary alone and, for a Type 0 font, records its descendant;
-    // later sights only add what was shown.
+    // later sights only add what was shown. The runs must outlive the
+    // scanner: its occurrences view their bytes.
     Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, std::string_view shown_bytes,
                                        std::span<const content_support::FontTextRun> runs);
 

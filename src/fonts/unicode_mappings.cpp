@@ -5,6 +5,7 @@
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
+#include "fonts/seen_codes.h"
 #include "fonts/type0_cmap_checks.h"
 #include "fonts/type1_program.h"
 #include "text/utf.h"
@@ -163,14 +164,20 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             const pdf::Object* encoding = font.find("Encoding");
             if (!encoding) continue;
             TESSORA_TRY(decoder, cmap_decoder(*encoding));
-            const auto codes = decoder.codes(use.rendered_bytes);
-            if (!codes) continue;
-            complete = std::all_of(codes->begin(), codes->end(),
-                                   [&](std::string_view code) { return cmap->destination(code).has_value(); });
+            // Rendered text repeats its codes: each distinct one is looked up
+            // once, and the codes are never gathered (they can number millions).
+            // Text that does not split into codes is not judged at all.
+            SeenCodes seen;
+            const bool split = decoder.for_each_code(use.rendered_bytes, [&](std::string_view code) {
+                if (complete && seen.insert(code)) complete = cmap->covers(code);
+            });
+            if (!split) continue;
         } else {
             const std::bitset<256> rendered = byte_set(use.rendered_bytes);
-            for (unsigned code = 0; code < 256 && complete; ++code)
-                if (rendered.test(code)) complete = cmap->destination(std::string(1, char(code))).has_value();
+            for (unsigned code = 0; code < 256 && complete; ++code) {
+                const char byte = char(code);
+                if (rendered.test(code)) complete = cmap->covers(std::string_view(&byte, 1));
+            }
         }
         if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
     }

@@ -3,7 +3,9 @@
 // Use Area without an /ActualText that replaces it.
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
+#include "fonts/seen_codes.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -125,6 +127,14 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
         const pdf::Object* encoding = composite ? font.find("Encoding") : nullptr;
         if (composite && !encoding) continue;
 
+        // Each distinct code is looked up once: one already seen did not map
+        // to a Private Use Area, or the search would have stopped there.
+        SeenCodes seen;  // views into the occurrences
+        std::optional<CmapDecoder> decoder;
+        auto maps_to_pua = [&](std::string_view code) {
+            const auto destination = cmap->destination(code);
+            return destination && maps_to_private_use(*destination);
+        };
         bool found = false;
         for (const FontOccurrence& occurrence : use.occurrences) {
             if (occurrence.inside_actual_text) continue;
@@ -132,21 +142,21 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
                 if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
                 if (coverage->contains(CoveredContent{*occurrence.object, *occurrence.mcid})) continue;
             }
-            std::vector<std::string_view> codes;
+            const std::string_view bytes = occurrence.bytes;
             if (composite) {
-                TESSORA_TRY(decoder, cmap_decoder(*encoding));
-                auto split = decoder.codes(occurrence.bytes);
-                if (!split) continue;
-                codes = std::move(*split);
+                if (!decoder) {
+                    TESSORA_TRY(built, cmap_decoder(*encoding));
+                    decoder.emplace(std::move(built));
+                }
+                const auto codes = decoder->codes(bytes);
+                if (!codes) continue;
+                found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
+                    return seen.insert(code) && maps_to_pua(code);
+                });
             } else {
-                for (size_t i = 0; i < occurrence.bytes.size(); ++i)
-                    codes.push_back(std::string_view(occurrence.bytes).substr(i, 1));
-            }
-            for (std::string_view code : codes) {
-                const auto destination = cmap->destination(code);
-                if (destination && maps_to_private_use(*destination)) {
-                    found = true;
-                    break;
+                for (size_t i = 0; i < bytes.size() && !found; ++i) {
+                    const std::string_view code = bytes.substr(i, 1);
+                    found = seen.insert(code) && maps_to_pua(code);
                 }
             }
             if (found) break;

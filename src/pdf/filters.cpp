@@ -20,6 +20,7 @@ DecodeError failure(std::string message) { return {DecodeError::Kind::Failed, st
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kFirstChunk = 4 * 1024;
 
 }  // namespace
 
@@ -42,7 +43,10 @@ Decoded flate(std::string_view in, size_t limit) {
         feed();
         // Never produce more than one byte past the limit; the room is
         // capped before adding that byte, so the largest limit cannot wrap to 0.
-        size_t step = std::min(limit - std::min(limit, out.size()), kChunk - 1) + 1;
+        // The room is zeroed before inflate writes it: a small stream gets
+        // a small room, growing with the output up to the chunk size.
+        const size_t chunk = std::clamp<size_t>(std::max(out.size(), 4 * in.size()), kFirstChunk, kChunk);
+        size_t step = std::min(limit - std::min(limit, out.size()), chunk - 1) + 1;
         size_t old = out.size();
         out.resize(old + step);
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + old);

@@ -214,6 +214,13 @@ std::optional<Number> parse_number(std::string_view text) {
     if (i != text.size() || int_digits + frac_digits == 0) return std::nullopt;
 
     Number out;
+    if (!has_point && int_digits <= 18) {
+        // Eighteen digits cannot overflow: no test per digit.
+        int64_t value = 0;
+        for (size_t k = int_start; k < i; ++k) value = value * 10 + (text[k] - '0');
+        out.integer = negative ? -value : value;
+        return out;
+    }
     if (!has_point) {
         // Accumulate as a negative value so that INT64_MIN is representable.
         int64_t value = 0;
@@ -238,6 +245,18 @@ std::optional<Number> parse_number(std::string_view text) {
         }
     }
     out.is_integer = false;
+    // Few digits: the digits as an integer and the power of ten are both
+    // exact floats, so one correctly rounded division gives what a full
+    // conversion would.
+    if (int_digits + frac_digits <= 7) {
+        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+        uint32_t whole = 0;
+        for (size_t k = int_start; k < text.size(); ++k)
+            if (text[k] != '.') whole = whole * 10 + uint32_t(text[k] - '0');
+        const float value = float(whole) / kPowers[frac_digits];
+        out.real = negative ? -value : value;
+        return out;
+    }
     std::string_view digits = text.substr(int_start);
     if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
     float value = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +73,8 @@ TEST(Lexer, TokenTable) {
         {"1.2.3", {"kw 1.2.3"}},
         {"1e-39", {"kw 1e-39"}},
         {"- + . --5", {"kw -", "kw +", "kw .", "kw --5"}},
+        {"999999999999999999 -999999999999999999", {"int 999999999999999999", "int -999999999999999999"}},
+        {"00000000000000000000042 -9223372036854775808", {"int 42", "int -9223372036854775808"}},
         {"9223372036854775807", {"int 9223372036854775807"}},
         {"9223372036854775808", {"real 9.22337e+18"}},
         // Literal strings: nesting, escapes, octal, line continuations and line ends.
@@ -98,6 +103,33 @@ TEST(Lexer, TokenTable) {
         {"BT/F1 12 Tf", {"kw BT", "name F1", "int 12", "kw Tf"}},
     };
     for (const Case& c : cases) EXPECT_EQ(tokens(c.input), c.expected) << "input: " << c.input;
+}
+
+// Reals are single precision, rounded once from the decimal text however
+// few or many digits it has: each row must give the very float that a full
+// conversion of its digits gives, sign applied after.
+TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
+    const std::string_view rows[] = {
+        "0.1",      "0.2",       "0.3",      "0.7",       "1.1",        "3.14159",    "2.718281",
+        "0.000001", "0.0000001", "9999999.", ".9999999",  "1677721.6",  "16777.217",  "8388608.",
+        "1.000001", "0.100001",  "123.4567", "5.960464",  "0.0000003",  "4.",         ".5",
+        "-0.0",     "-.25",      "+7.5",     "12345.678", "1234567.89", "0.12345678", "16777217.",
+    };
+    for (std::string_view text : rows) {
+        std::string_view digits = text;
+        bool negative = false;
+        if (digits.front() == '+' || digits.front() == '-') {
+            negative = digits.front() == '-';
+            digits.remove_prefix(1);
+        }
+        if (digits.back() == '.') digits.remove_suffix(1);
+        float want = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), want, std::chars_format::fixed);
+        if (negative) want = -want;
+        auto got = parse_number(text);
+        ASSERT_TRUE(got && !got->is_integer) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(got->real), std::bit_cast<uint32_t>(want)) << text;
+    }
 }
 
 TEST(Lexer, TokensRecordTheirSpans) {
