@@ -2,7 +2,8 @@
 reference cycles, exponential sharing, huge counts, broken cross-reference
 data, truncation and endless embedding. Each case is a function without
 arguments returning the file's bytes; CASES lists them by name. `SCALE`
-divides the huge counts (never the nesting depths) for slow builds."""
+divides the huge counts and the depths for slow builds, the depths never
+below 2000, past every depth cap."""
 import functools
 import os
 import zlib
@@ -11,7 +12,8 @@ from pdf_fixtures import build_pdf
 from test_end_to_end import icc_profile, pdfa_xmp, stream
 
 SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "1"))
-DEEP = 100_000          # past every depth cap, far below any Python limit
+DEEP = max(100_000 // SCALE, 2_000)  # past every depth cap
+FORMS_DEEP = max(DEEP // 10, 1_000)  # chains whose levels cost more, still past every cap
 MIB = 1 << 20
 ID = b"/ID [<0102> <0102>] "
 
@@ -270,7 +272,7 @@ def form_chain(doc, count, draws, loop_to=None):
     return chain(doc, count, body)
 
 
-def nest_forms(count=DEEP // 10, draws=1, cycle=False):
+def nest_forms(count=FORMS_DEEP, draws=1, cycle=False):
     def build():
         doc = Doc(content=b"/X Do")
         first = len(doc.objects) + 1
@@ -504,7 +506,7 @@ def nest_xmp():
 def nest_colour_space(wrapper):
     def build():
         space = b"/DeviceRGB"
-        for _ in range(DEEP // 10):
+        for _ in range(FORMS_DEEP):
             space = wrapper(space)
         doc = Doc(content=b"/CS0 cs 0 sc 0 0 9 9 re f")
         doc.resources = b"/ColorSpace << /CS0 %d 0 R >> " % doc.add(space)
@@ -927,9 +929,9 @@ def _cases():
         "nest_text_objects": nest_content(b"BT ", b"ET "),
         "nest_compatibility": nest_content(b"BX ", b"EX "),
         "nest_forms": nest_forms(),
-        "nest_patterns": pattern_chain(DEEP // 10, 1),
-        "nest_soft_masks": soft_mask_chain(DEEP // 10, 1),
-        "nest_type3": type3_chain(DEEP // 100, 1),
+        "nest_patterns": pattern_chain(FORMS_DEEP, 1),
+        "nest_soft_masks": soft_mask_chain(FORMS_DEEP, 1),
+        "nest_type3": type3_chain(max(FORMS_DEEP // 10, 600), 1),
         "nest_structure": structure_chain(DEEP, 1),
         "nest_outlines": outline_chain(DEEP, b"/First"),
         "nest_name_tree": tree_chain(DEEP, 1, b"names"),

@@ -16,9 +16,13 @@ from hostile_pdfs import CASES, Doc, refs, stream
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
 # An unoptimised sanitizer build runs many times slower and reserves far more
-# address space than it uses, so it gets a longer timeout and no cap.
+# address space than it uses, so it gets a longer timeout and no cap, smaller
+# counts and depths (still past every cap), a step budget of 100000 instead
+# of a million, and leaves out the one file whose cost is the full default
+# content limit.
 TIMEOUT = 900 if SANITIZED else 120
 ADDRESS_SPACE = None if SANITIZED else 4 << 30
+OBJECT_COUNT = 100_000 if SANITIZED else _tessora.SafetyLimits.DEFAULT_MAX_OBJECT_COUNT
 PROFILES = ("PDF_A_2B", "PDF_UA_1", "PDF_A_1B")
 
 
@@ -32,9 +36,10 @@ import sys
 import _tessora
 from hostile_pdfs import CASES
 data = CASES[sys.argv[1]]()
-for name in sys.argv[2:]:
+limits = _tessora.SafetyLimits(max_object_count=int(sys.argv[2]))
+for name in sys.argv[3:]:
     try:
-        report = _tessora.validate_pdf_bytes(data, getattr(_tessora.ValidationProfile, name))
+        report = _tessora.validate_pdf_bytes(data, getattr(_tessora.ValidationProfile, name), limits)
         print(name, "report", report.is_compliant, flush=True)
     except _tessora.ValidationError as error:
         print(name, "error", str(error).encode("ascii", "replace").decode(), flush=True)
@@ -49,10 +54,10 @@ def cap_address_space():
 def run(name):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")]))
     if SANITIZED:
-        # The huge counts shrink under the sanitizers; the depths do not.
-        env["TESSORA_HOSTILE_SCALE"] = env.get("TESSORA_HOSTILE_SCALE", "10")
+        # Counts and depths shrink under the sanitizers (hostile_pdfs.SCALE).
+        env["TESSORA_HOSTILE_SCALE"] = env.get("TESSORA_HOSTILE_SCALE", "100")
     try:
-        done = subprocess.run([sys.executable, "-c", CHILD, name, *profiles_of(name)], env=env, capture_output=True,
+        done = subprocess.run([sys.executable, "-c", CHILD, name, str(OBJECT_COUNT), *profiles_of(name)], env=env, capture_output=True,
                               timeout=TIMEOUT, preexec_fn=cap_address_space)
     except subprocess.TimeoutExpired:
         return None, "", f"no outcome within {TIMEOUT} s"
@@ -69,7 +74,7 @@ def outcomes(request):
         yield {name: pool.submit(run, name) for name in dict.fromkeys(names)}
 
 
-@pytest.mark.parametrize("name", list(CASES))
+@pytest.mark.parametrize("name", [name for name in CASES if not (SANITIZED and name == "bomb_content_shared")])
 def test_hostile_file_ends_in_a_report_or_a_validation_error(name, outcomes):
     returncode, out, err = outcomes[name].result()
     assert returncode == 0, f"exit {returncode}\n{err[-3000:]}"
