@@ -24,7 +24,7 @@ SECONDS_GOAL = 10.0
 MIB_GOAL = 1024
 
 CHILD = """
-import resource, sys, time
+import sys, time
 import _tessora
 path, profile = sys.argv[1], getattr(_tessora.ValidationProfile, sys.argv[2])
 start = time.perf_counter()
@@ -33,7 +33,10 @@ try:
 except _tessora.ValidationError as error:
     outcome = "error: " + str(error).encode("ascii", "replace").decode()[:70]
 elapsed = time.perf_counter() - start
-print(elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024, outcome)
+# VmHWM is this process's own peak; ru_maxrss would carry the parent's size
+# over from the fork.
+peak = next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:"))
+print(elapsed, peak // 1024, outcome)
 """
 
 
