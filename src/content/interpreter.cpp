@@ -157,7 +157,7 @@ uint64_t run_hash(const FontTextRun& run) {
 }  // namespace
 
 void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
-                                      const std::vector<MarkedContent>& marked_content) {
+                                      const MarkedContentStack& marked_content) {
     auto [it, added] = font_index.try_emplace(font.key, summary.font_uses.size());
     if (added) {
         FontUse use;
@@ -171,16 +171,10 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     FontUse& use = summary.font_uses[it->second];
     if (render_mode != 3) use.shown_bytes.append(bytes);
     FontTextRun run;
-    for (auto open = marked_content.rbegin(); open != marked_content.rend(); ++open) {
-        if (open->mcid) {
-            run.mcid = open->mcid;
-            break;
-        }
-    }
+    run.mcid = marked_content.innermost_mcid();
     run.object = current_object;
     run.bytes.assign(bytes);
-    run.inside_actual_text =
-        std::any_of(marked_content.begin(), marked_content.end(), [](const MarkedContent& m) { return m.has_actual_text; });
+    run.inside_actual_text = marked_content.any_actual_text();
 
     RunIndex& index = run_index_[it->second];
     const uint64_t hash = run_hash(run);
@@ -526,6 +520,15 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     if (!prepared->balanced) return {};
     record_syntax_limit_facts(prepared->syntax_facts, id, location, summary);
     if (!prepared->decoded) return {};
+    // Decoded bytes count once towards the total content limit, but running
+    // content again costs its work again: the runs after the first have a
+    // total of the same limit, so that one stream shared by many pages or
+    // drawn many times cannot multiply the work without bound.
+    if (id && !ran_.insert(*id).second) {
+        bytes_run_again_ += prepared->bytes->size();
+        if (bytes_run_again_ > context.limits.max_total_decoded_content_size)
+            return unexpected(PdfError::total_content_too_large(context.limits.max_total_decoded_content_size));
+    }
 
     TESSORA_TRY_VOID(run_operations(*prepared, frame, state));
 

@@ -60,6 +60,52 @@ struct MarkedContent {
     bool has_lang = false;
     bool is_artifact = false;
     bool has_mcid = false;
+    bool language_from_structure = false;  // its MCID's structure element carries /Lang
+};
+
+// The open sequences, innermost last, with counts of what the checks ask of
+// all of them, so that a question costs the same at any nesting depth.
+class MarkedContentStack {
+public:
+    void push(const MarkedContent& entry) {
+        open_.push_back(entry);
+        count(entry, true);
+    }
+    void pop() {
+        if (open_.empty()) return;
+        count(open_.back(), false);
+        open_.pop_back();
+    }
+    bool any_lang() const { return with_lang_ != 0; }
+    bool any_artifact() const { return artifacts_ != 0; }
+    bool any_mcid() const { return !mcids_.empty(); }
+    bool any_actual_text() const { return with_actual_text_ != 0; }
+    bool any_language_from_structure() const { return with_structure_language_ != 0; }
+    std::optional<int64_t> innermost_mcid() const {
+        if (mcids_.empty()) return std::nullopt;
+        return mcids_.back();
+    }
+
+private:
+    void count(const MarkedContent& entry, bool opening) {
+        auto adjust = [opening](size_t& counter, bool applies) {
+            if (applies) counter = opening ? counter + 1 : counter - 1;
+        };
+        adjust(with_lang_, entry.has_lang);
+        adjust(artifacts_, entry.is_artifact);
+        adjust(with_actual_text_, entry.has_actual_text);
+        adjust(with_structure_language_, entry.language_from_structure);
+        if (!entry.mcid) return;
+        if (opening) mcids_.push_back(*entry.mcid);
+        else mcids_.pop_back();
+    }
+
+    std::vector<MarkedContent> open_;
+    std::vector<int64_t> mcids_;
+    size_t with_lang_ = 0;
+    size_t artifacts_ = 0;
+    size_t with_actual_text_ = 0;
+    size_t with_structure_language_ = 0;
 };
 
 // The state a page's streams share (a q in one stream may be matched by a Q
@@ -67,7 +113,7 @@ struct MarkedContent {
 struct ExecutionState {
     GraphicsState current;
     std::vector<GraphicsState> stack;
-    std::vector<MarkedContent> marked_content;
+    MarkedContentStack marked_content;
     // Forms, tiling patterns and glyph procedures whose content is running:
     // the cycle guard of all nested content.
     std::vector<PdfObjectId> running;
@@ -127,7 +173,7 @@ struct ContentExecutor {
 
     // Records one text-showing operation of a font.
     void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
-                         const std::vector<MarkedContent>& marked_content);
+                         const MarkedContentStack& marked_content);
 
 private:
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
@@ -144,6 +190,10 @@ private:
     std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
+    // Content of any role that has run once, and the bytes of the runs after
+    // the first.
+    std::unordered_set<PdfObjectId> ran_;
+    size_t bytes_run_again_ = 0;
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
     // Per font use, its runs by hash. The font checks ask of a font's runs
     // only whether some run shows a thing, so a run equal to an earlier run

@@ -15,29 +15,25 @@ namespace tessora::content_support {
 
 namespace {
 
-bool any_open(const ExecutionState& state, bool MarkedContent::*flag) {
-    return std::any_of(state.marked_content.begin(), state.marked_content.end(),
-                       [flag](const MarkedContent& open) { return open.*flag; });
+// An MCID whose structure element carries a language (the stack of one
+// page's content is asked with that page as the current object).
+bool structure_language(const ContentExecutor& executor, std::optional<int64_t> mcid) {
+    return mcid && executor.current_object &&
+           executor.marked_content_references.contains({*executor.current_object, *mcid});
 }
 
 // Content takes its language from the structure tree when an open sequence
 // with an MCID belongs to a structure element that carries one.
 bool language_from_structure(const ContentExecutor& executor, const ExecutionState& state,
                              std::optional<int64_t> own_mcid) {
-    if (!executor.current_object || executor.marked_content_references.empty()) return false;
-    auto with_language = [&](std::optional<int64_t> mcid) {
-        return mcid && executor.marked_content_references.contains({*executor.current_object, *mcid});
-    };
-    return with_language(own_mcid) ||
-           std::any_of(state.marked_content.begin(), state.marked_content.end(),
-                       [&](const MarkedContent& open) { return with_language(open.mcid); });
+    return structure_language(executor, own_mcid) || state.marked_content.any_language_from_structure();
 }
 
 // A Span's own MCID counts too: its structure element's language is the
 // language of the Span.
 bool has_language(const ContentExecutor& executor, const ExecutionState& state,
                   std::optional<int64_t> own_mcid = std::nullopt) {
-    return any_open(state, &MarkedContent::has_lang) || language_from_structure(executor, state, own_mcid);
+    return state.marked_content.any_lang() || language_from_structure(executor, state, own_mcid);
 }
 
 void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& frame, std::string_view text) {
@@ -47,14 +43,14 @@ void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& fram
 
 void record_artifact_if_nested(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
                                bool is_artifact) {
-    if (is_artifact && any_open(state, &MarkedContent::has_mcid))
+    if (is_artifact && state.marked_content.any_mcid())
         push_finding(executor.summary.artifact_inside_tagged, frame,
                      " contains /Artifact marked content inside tagged content");
 }
 
 void record_tagged_content_if_nested_in_artifact(ContentExecutor& executor, const ExecutionFrame& frame,
                                                  const ExecutionState& state, bool has_mcid) {
-    if (has_mcid && any_open(state, &MarkedContent::is_artifact))
+    if (has_mcid && state.marked_content.any_artifact())
         push_finding(executor.summary.tagged_inside_artifact, frame,
                      " contains tagged content inside /Artifact marked content");
 }
@@ -140,13 +136,13 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
                                                    ExecutionState& state, std::string_view op,
                                                    std::span<const pdf::Object> operands) {
     if (op == "EMC") {
-        if (!state.marked_content.empty()) state.marked_content.pop_back();
+        state.marked_content.pop();
         return {};
     }
     const bool is_artifact = !operands.empty() && operands.front().is_name("Artifact");
     if (op == "BMC") {
         record_artifact_if_nested(executor, frame, state, is_artifact);
-        state.marked_content.push_back(MarkedContent{std::nullopt, false, false, is_artifact, false});
+        state.marked_content.push(MarkedContent{std::nullopt, false, false, is_artifact, false});
         return {};
     }
     if (operands.empty()) return {};
@@ -165,9 +161,10 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
                 check_span_language(executor, frame, state, *properties, entry.mcid);
         }
         entry.has_mcid = entry.mcid.has_value();
+        entry.language_from_structure = structure_language(executor, entry.mcid);
         if (entry.has_mcid) record_form_mcid(executor);
         record_tagged_content_if_nested_in_artifact(executor, frame, state, entry.has_mcid);
-        state.marked_content.push_back(entry);
+        state.marked_content.push(entry);
     }
     if (properties) check_property_language(executor, frame, *properties);
     return {};
@@ -177,7 +174,7 @@ void record_untagged_content_at(ContentExecutor& executor, const ExecutionState&
                                 std::optional<PdfObjectId> object, const std::string& location, std::string_view kind) {
     std::vector<RuleFailure>& findings = executor.summary.untagged_content;
     if (compact_full(findings)) return;
-    if (any_open(state, &MarkedContent::is_artifact) || any_open(state, &MarkedContent::has_mcid)) return;
+    if (state.marked_content.any_artifact() || state.marked_content.any_mcid()) return;
     push_compact(findings, {object, location + " contains " + std::string(kind) +
                                         " that is neither /Artifact nor tagged real content"});
 }

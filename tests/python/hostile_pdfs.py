@@ -1,0 +1,1057 @@
+"""Hostile PDF files built at test time: decompression bombs, deep nesting,
+reference cycles, exponential sharing, huge counts, broken cross-reference
+data, truncation and endless embedding. Each case is a function without
+arguments returning the file's bytes; CASES lists them by name. `SCALE`
+divides the huge counts and the depths for slow builds, the depths never
+below 2000, past every depth cap."""
+import functools
+import os
+import zlib
+
+from pdf_fixtures import build_pdf
+from test_end_to_end import icc_profile, pdfa_xmp, stream
+
+SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "1"))
+DEEP = max(100_000 // SCALE, 2_000)  # past every depth cap
+FORMS_DEEP = max(DEEP // 10, 1_000)  # chains whose levels cost more, still past every cap
+MIB = 1 << 20
+ID = b"/ID [<0102> <0102>] "
+
+
+def count(n):
+    return max(n // SCALE, 1)
+
+
+def refs(numbers):
+    return b" ".join(b"%d 0 R" % n for n in numbers)
+
+
+def flate(entries, data):
+    return stream(entries + b" /Filter /FlateDecode", zlib.compress(data, 1))
+
+
+@functools.lru_cache(maxsize=None)
+def bomb_data(size, unit=b" "):
+    """Deflate data that inflates to `size` bytes of `unit`, built in chunks."""
+    packer = zlib.compressobj(9)
+    chunk = unit * (MIB // len(unit))
+    parts = [packer.compress(chunk) for _ in range(size // len(chunk))]
+    return b"".join(parts) + packer.flush()
+
+
+def bomb(entries=b"", size=64 * MIB, unit=b" "):
+    """A stream past the default 32 MiB decoded-size limit."""
+    return stream(entries + b" /Filter /FlateDecode", bomb_data(size, unit))
+
+
+class Doc:
+    """Catalog 1, page tree 2, page 3, metadata 4, output intent 5 and its
+    profile 6; objects added from 7 on. `catalog`, `page` and `resources`
+    are extra entries; `content` the page's content stream."""
+
+    def __init__(self, catalog=b"", page=b"", resources=b"", content=None, tagged=False):
+        self.objects = [None] * 6
+        self.catalog, self.page, self.resources = catalog, page, resources
+        self.pages = None
+        self.page_box = b"/MediaBox [0 0 612 792] "
+        self.metadata = stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"2", b"B"))
+        self.output_profile = stream(b"/N 3", icc_profile())
+        if tagged:
+            self.catalog += b"/MarkInfo << /Marked true >> /Lang (en) "
+        if content is not None:
+            self.page += b"/Contents %d 0 R " % self.add(stream(b"", content))
+
+    def add(self, body):
+        self.objects.append(body)
+        return len(self.objects)
+
+    def reserve(self):
+        return self.add(None)
+
+    def set(self, number, body):
+        self.objects[number - 1] = body
+
+    def build(self, trailer=ID):
+        objects = list(self.objects)
+        objects[0] = (b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] "
+                      + self.catalog + b">>")
+        objects[1] = self.pages or b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
+        objects[2] = (b"<< /Type /Page /Parent 2 0 R " + self.page_box + b"/Resources << "
+                      + self.resources + b">> " + self.page + b">>")
+        objects[3] = self.metadata
+        objects[4] = b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>"
+        objects[5] = self.output_profile
+        return build_pdf(objects, trailer_extra=trailer)
+
+
+def page_with(content, resources=b"", **extra):
+    return Doc(content=content, resources=resources, **extra).build()
+
+
+# ---------------------------------------------------------------- fonts
+
+def truetype_font(doc, file_entry=b""):
+    """A simple TrueType font dictionary, its descriptor carrying `file_entry`."""
+    descriptor = doc.add(b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] "
+                         b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 " + file_entry + b">>")
+    return doc.add(b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 "
+                   b"/Widths [" + b"500 " * 95 + b"] /FontDescriptor %d 0 R >>" % descriptor)
+
+
+def type0_font(doc, encoding=b"/Identity-H", extra=b""):
+    descendant = doc.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDToGIDMap /Identity "
+                         b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>")
+    return doc.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding " + encoding +
+                   b" /DescendantFonts [%d 0 R] " % descendant + extra + b">>")
+
+
+def text_page(font_of, shown=b"<0001> Tj"):
+    doc = Doc(content=b"BT /F1 12 Tf 72 700 Td " + shown + b" ET")
+    doc.resources = b"/Font << /F1 %d 0 R >> " % font_of(doc)
+    return doc.build()
+
+
+def cmap_text(body, name=b"Hostile", extra=b""):
+    return (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + extra +
+            b"/CMapName /" + name + b" def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+            body + b"\nendcmap CMapName currentdict /CMap defineresource pop end end")
+
+
+def cmap_stream(body, entries=b"", name=b"Hostile", extra=b""):
+    return flate(b"/Type /CMap /CMapName /" + name + b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                 b"/Supplement 0 >> " + entries, cmap_text(body, name, extra))
+
+
+# ---------------------------------------------------------------- bombs
+
+def bomb_content():
+    doc = Doc()
+    doc.page = b"/Contents %d 0 R " % doc.add(bomb())
+    return doc.build()
+
+
+def bomb_content_double_flate():
+    inner = zlib.compress(bomb_data(256 * MIB), 9)
+    doc = Doc()
+    doc.page = b"/Contents %d 0 R " % doc.add(stream(b"/Filter [/FlateDecode /FlateDecode]", inner))
+    return doc.build()
+
+
+def bomb_content_shared():
+    """One 30 MiB content stream, under the per-stream limit, drawn 40
+    times by one page and by 40 pages: only the total limit stops it."""
+    doc = Doc()
+    shared = doc.add(stream(b"/Filter /FlateDecode", bomb_data(30 * MIB, b"q Q ")))
+    doc.page = b"/Contents [" + refs([shared] * 40) + b"] "
+    pages = [doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents %d 0 R >>" % shared)
+             for _ in range(40)]
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R " + refs(pages) + b"] /Count 41 >>"
+    return doc.build()
+
+
+def bomb_font_program(key):
+    def build():
+        return text_page(lambda doc: truetype_font(doc, key + b" %d 0 R" % doc.add(bomb(b"/Length1 100"))),
+                         b"(abc) Tj")
+    return build
+
+
+def bomb_cmap():
+    return text_page(lambda doc: type0_font(doc, b"%d 0 R" % doc.add(bomb(b"/Type /CMap"))))
+
+
+def bomb_tounicode():
+    return text_page(lambda doc: type0_font(doc, extra=b"/ToUnicode %d 0 R" % doc.add(bomb())))
+
+
+def bomb_icc_output_intent():
+    doc = Doc()
+    doc.output_profile = bomb(b"/N 3", unit=icc_profile())
+    return doc.build()
+
+
+def bomb_icc_colour_space():
+    doc = Doc(content=b"/CS0 cs 0.5 0.5 0.5 sc 0 0 9 9 re f")
+    doc.resources = b"/ColorSpace << /CS0 [/ICCBased %d 0 R] >> " % doc.add(bomb(b"/N 3"))
+    return doc.build()
+
+
+def bomb_xmp():
+    doc = Doc()
+    doc.metadata = bomb(b"/Type /Metadata /Subtype /XML", unit=pdfa_xmp(b"2", b"B"))
+    return doc.build()
+
+
+def embedding_doc(streams, catalog=b""):
+    """A document embedding each stream body of `streams` by a file specification."""
+    doc = Doc(catalog=catalog)
+    specifications = []
+    for body in streams:
+        data = doc.add(body)
+        specifications.append(doc.add(b"<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Data "
+                                      b"/EF << /F %d 0 R /UF %d 0 R >> >>" % (data, data)))
+    named = b" ".join(b"(f%d) %d 0 R" % (n, n) for n in specifications)
+    doc.catalog += b"/Names << /EmbeddedFiles << /Names [" + named + b"] >> >> /AF [" + refs(specifications) + b"] "
+    return doc.build()
+
+
+def embedded_pdf(data, compress=True):
+    entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
+    return flate(entries, data) if compress else stream(entries, data)
+
+
+def bomb_embedded_file():
+    return embedding_doc([bomb(b"/Type /EmbeddedFile /Subtype /application#2Fpdf")])
+
+
+def bomb_image():
+    doc = Doc(content=b"q 9 0 0 9 0 0 cm /Im0 Do Q")
+    doc.resources = b"/XObject << /Im0 %d 0 R >> " % doc.add(bomb(
+        b"/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        unit=b"\0"))
+    return doc.build()
+
+
+def bomb_type3_glyph():
+    def font(doc):
+        glyph = doc.add(bomb())
+        return doc.add(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       b"/CharProcs << /a %d 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+                       b"/LastChar 97 /Widths [1] >>" % glyph)
+    return text_page(font, b"(a) Tj")
+
+
+def bomb_object_stream():
+    data = bomb_data(64 * MIB, b"0 ")
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>",
+               stream(b"/Type /ObjStm /N 2 /First 8 /Filter /FlateDecode", data)]
+    return build_pdf(objects, trailer_extra=ID)
+
+
+# ---------------------------------------------------------------- deep nesting
+
+def nest_object(opening, closing):
+    def build():
+        return Doc(catalog=b"/Hostile " + opening * DEEP + closing * DEEP + b" ").build()
+    return build
+
+
+def nest_content(opening, closing, resources=b"", depth=DEEP):
+    def build():
+        return page_with(opening * depth + b"(a) Tj " + closing * depth, resources)
+    return build
+
+
+def links(first, count, cycle, step=1):
+    """(number, next) along `count` levels `step` numbers apart from `first`;
+    the last level's next is the first when `cycle`, else None."""
+    for index in range(count):
+        number = first + index * step
+        yield number, (number + step if index + 1 < count else (first if cycle else None))
+
+
+def chain(doc, count, body_of):
+    """Objects n_0 .. n_count-1; body_of(next number or None) builds each."""
+    first = len(doc.objects) + 1
+    for index in range(count):
+        doc.add(body_of(first + index + 1 if index + 1 < count else None))
+    return first
+
+
+def form(content, resources=b""):
+    return stream(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << " + resources + b">>", content)
+
+
+def form_chain(doc, count, draws, loop_to=None):
+    """Forms each drawing the next `draws` times; the last draws `loop_to`."""
+    def body(next_number):
+        target = next_number or loop_to
+        if target is None:
+            return form(b"0 0 1 1 re f")
+        return form(b"/X Do " * draws, b"/XObject << /X %d 0 R >> " % target)
+    return chain(doc, count, body)
+
+
+def nest_forms(count=FORMS_DEEP, draws=1, cycle=False):
+    def build():
+        doc = Doc(content=b"/X Do")
+        first = len(doc.objects) + 1
+        form_chain(doc, count, draws, loop_to=first if cycle else None)
+        doc.resources = b"/XObject << /X %d 0 R >> " % first
+        return doc.build()
+    return build
+
+
+def pattern_chain(count, draws, cycle=False):
+    def build():
+        doc = Doc(content=b"/Pattern cs /P sc 0 0 9 9 re f")
+        first = len(doc.objects) + 1
+
+        def body(next_number):
+            target = next_number or (first if cycle else None)
+            content = b"/Pattern cs /P sc 0 0 1 1 re f " * draws if target else b"0 0 1 1 re f"
+            resources = b"/Pattern << /P %d 0 R >> " % target if target else b""
+            return stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 9 9] "
+                          b"/XStep 9 /YStep 9 /Resources << " + resources + b">>", content)
+        chain(doc, count, body)
+        doc.resources = b"/Pattern << /P %d 0 R >> " % first
+        return doc.build()
+    return build
+
+
+def soft_mask_chain(count, draws, cycle=False):
+    """Graphics states whose soft-mask group sets the next graphics state."""
+    def build():
+        doc = Doc(content=b"/G gs 0 0 9 9 re f")
+        first = len(doc.objects) + 1
+        for state, target in links(first, count, cycle, step=2):
+            group = state + 1
+            doc.add(b"<< /Type /ExtGState /SMask << /S /Luminosity /G %d 0 R >> >>" % group)
+            doc.reserve()
+            content = b"/G gs 0 0 1 1 re f " * draws if target else b"0 0 1 1 re f"
+            resources = b"/ExtGState << /G %d 0 R >> " % target if target else b""
+            doc.set(group, stream(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S /Transparency "
+                                  b"/CS /DeviceGray >> /Resources << " + resources + b">>", content))
+        doc.resources = b"/ExtGState << /G %d 0 R >> " % first
+        return doc.build()
+    return build
+
+
+def type3_chain(count, draws, cycle=False):
+    """Type 3 fonts whose glyph shows a glyph of the next font."""
+    def build():
+        doc = Doc(content=b"BT /T 12 Tf (a) Tj ET")
+        first = len(doc.objects) + 1
+        for font, target in links(first, count, cycle, step=2):
+            glyph = doc.reserve() + 1
+            doc.reserve()
+            if target:
+                proc = b"1 0 d0 BT /T 1 Tf " + b"(a) Tj " * draws + b"ET"
+                resources = b"/Resources << /Font << /T %d 0 R >> >> " % target
+            else:
+                proc, resources = b"1 0 d0 0 0 1 1 re f", b""
+            doc.set(glyph, stream(b"", proc))
+            doc.set(font, b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+                          b"/CharProcs << /a %d 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+                          b"/LastChar 97 /Widths [1] " % glyph + resources + b">>")
+        doc.resources = b"/Font << /T %d 0 R >> " % first
+        return doc.build()
+    return build
+
+
+def tagged(root_extra, build_elements):
+    """Root 7 then the elements `build_elements(doc)` adds; it answers the root's /K."""
+    doc = Doc(tagged=True, catalog=b"/StructTreeRoot 7 0 R /ViewerPreferences << /DisplayDocTitle true >> ")
+    root = doc.reserve()
+    doc.page += b"/StructParents 0 /Contents %d 0 R " % doc.add(stream(b"", b"/P << /MCID 0 >> BDC 0 0 9 9 re f EMC"))
+    kids = build_elements(doc)
+    doc.set(root, b"<< /Type /StructTreeRoot /K " + kids + b" " + root_extra + b">>")
+    return doc.build()
+
+
+def element(type_name, parent, kids, extra=b""):
+    return b"<< /Type /StructElem /S /" + type_name + b" /P %d 0 R /K " % parent + kids + b" " + extra + b">>"
+
+
+def structure_chain(count, draws, cycle=False):
+    def build_elements(doc):
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            parent = number - 1 if index else 7
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            kids = b"[" + refs([target] * draws) + b"]" if target else b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>"
+            doc.add(element(b"Div", parent, kids, b"/Pg 3 0 R"))
+        return b"%d 0 R" % first
+    return lambda: tagged(b"", build_elements)
+
+
+def outline_chain(count, link, cycle=False):
+    """Outline items each reaching the next through `link` (/First or /Next)."""
+    def build():
+        doc = Doc()
+        outlines = doc.reserve()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            parent = number - 1 if (link == b"/First" and index) else outlines
+            links = link + b" %d 0 R " % target if target else b""
+            if link == b"both" and target:
+                links = b"/First %d 0 R /Last %d 0 R /Next %d 0 R " % (target, target, target)
+            doc.add(b"<< /Title (o) /Parent %d 0 R " % parent + links + b"/Dest [3 0 R /Fit] >>")
+        doc.set(outlines, b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count %d >>"
+                % (first, first + count - 1, count))
+        doc.catalog += b"/Outlines %d 0 R " % outlines
+        return doc.build()
+    return build
+
+
+def outline_siblings():
+    return outline_chain(count(900_000), b"/Next")()
+
+
+def tree_chain(count, draws, kind, cycle=False):
+    """A name tree (kind b"names") or number tree (b"nums") of intermediate
+    nodes each with `draws` kids that are the next node."""
+    def build():
+        doc = Doc()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            if target:
+                limits = b"/Limits [(a) (z)] " if kind == b"names" else b"/Limits [0 9] "
+                doc.add(b"<< /Kids [" + refs([target] * draws) + b"] " + (limits if index else b"") + b">>")
+            elif kind == b"names":
+                doc.add(b"<< /Limits [(a) (a)] /Names [(a) [3 0 R /Fit]] >>")
+            else:
+                doc.add(b"<< /Limits [0 0] /Nums [0 [3 0 R]] >>")
+        if kind == b"names":
+            doc.catalog += b"/Names << /Dests %d 0 R >> " % first
+        else:
+            doc.catalog += b"/PageLabels %d 0 R " % first
+        return doc.build()
+    return build
+
+
+def parent_tree_chain(count, draws, cycle=False):
+    def build_elements(doc):
+        paragraph = doc.add(element(b"P", 7, b"0", b"/Pg 3 0 R"))
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            doc.add(b"<< /Kids [" + refs([target] * draws) + b"] >>" if target
+                    else b"<< /Limits [0 0] /Nums [0 [%d 0 R]] >>" % paragraph)
+        return b"%d 0 R /ParentTree %d 0 R" % (paragraph, first)
+    return lambda: tagged(b"", build_elements)
+
+
+def field_chain(count, draws, cycle=False):
+    def build():
+        doc = Doc()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            parent = b"/Parent %d 0 R " % (number - 1) if index else b""
+            if target:
+                doc.add(b"<< /T (f) " + parent + b"/Kids [" + refs([target] * draws) + b"] >>")
+            else:
+                doc.add(b"<< /T (f) /FT /Tx " + parent + b"/Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R >>")
+        doc.catalog += b"/AcroForm << /Fields [%d 0 R] >> " % first
+        doc.page += b"/Annots [%d 0 R] " % (first + count - 1)
+        return doc.build()
+    return build
+
+
+def action_chain(count, draws, cycle=False, as_array=True):
+    def build():
+        doc = Doc()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            if target is None:
+                following = b""
+            elif as_array:
+                following = b"/Next [" + refs([target] * draws) + b"] "
+            else:
+                following = b"/Next %d 0 R " % target
+            doc.add(b"<< /Type /Action /S /GoTo /D [3 0 R /Fit] " + following + b">>")
+        doc.catalog += b"/OpenAction %d 0 R " % first
+        return doc.build()
+    return build
+
+
+def page_tree_chain(count, draws, cycle=False):
+    def build():
+        doc = Doc()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            number = first + index
+            parent = number - 1 if index else 2
+            target = number + 1 if index + 1 < count else (first if cycle else None)
+            kids = refs([target] * draws) if target else b"3 0 R"
+            doc.add(b"<< /Type /Pages /Parent %d 0 R /Kids [" % parent + kids + b"] /Count 1 >>")
+        doc.pages = b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % first
+        doc.page = b"/Parent %d 0 R " % (first + count - 1)
+        return doc.build()
+    return build
+
+
+def reference_chain(count, cycle=False):
+    """/Pages reached through a chain of references to references."""
+    def build():
+        doc = Doc()
+        first = len(doc.objects) + 1
+        for index in range(count):
+            target = first + index + 1 if index + 1 < count else (first if cycle else 2)
+            doc.add(b"%d 0 R" % target)
+        doc.catalog += b"/Hostile %d 0 R " % first
+        return doc.build().replace(b"/Pages 2 0 R", b"/Pages %d 0 R" % first, 1)
+    return build
+
+
+def nest_xmp():
+    doc = Doc()
+    packet = pdfa_xmp(b"2", b"B")
+    deep = b"<dc:x>" * DEEP + b"</dc:x>" * DEEP
+    doc.metadata = flate(b"/Type /Metadata /Subtype /XML",
+                         packet.replace(b"</rdf:Description>", deep + b"</rdf:Description>"))
+    return doc.build()
+
+
+def nest_colour_space(wrapper):
+    def build():
+        space = b"/DeviceRGB"
+        for _ in range(FORMS_DEEP):
+            space = wrapper(space)
+        doc = Doc(content=b"/CS0 cs 0 sc 0 0 9 9 re f")
+        doc.resources = b"/ColorSpace << /CS0 %d 0 R >> " % doc.add(space)
+        return doc.build()
+    return build
+
+
+def nest_embedded(levels, compress=True):
+    def build():
+        data = Doc().build()
+        for _ in range(levels):
+            data = embedding_doc([embedded_pdf(data, compress)])
+        return data
+    return build
+
+
+def embedded_fan_out(copies=100, levels=4):
+    """Each level embeds `copies` streams of the level below: compressed,
+    the file stays small while naive nested validation grows as copies**levels."""
+    data = Doc().build()
+    for _ in range(levels):
+        data = embedding_doc([embedded_pdf(data)] * copies)
+    return data
+
+
+# ---------------------------------------------------------------- cycles
+
+def self_cycle(build_body, use):
+    """An object whose body names itself; `use(doc, number)` puts it to use."""
+    def build():
+        doc = Doc()
+        number = doc.reserve()
+        doc.set(number, build_body(number))
+        use(doc, number)
+        return doc.build()
+    return build
+
+
+def use_colour_space(doc, number):
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"/CS0 cs 0 sc 0 0 9 9 re f"))
+    doc.resources += b"/ColorSpace << /CS0 %d 0 R >> " % number
+
+
+def use_image(doc, number):
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"/Im0 Do"))
+    doc.resources += b"/XObject << /Im0 %d 0 R >> " % number
+
+
+def image(extra):
+    return stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                  b"/BitsPerComponent 8 " + extra, b"\0")
+
+
+def role_map_cycle(role_map):
+    def build_elements(doc):
+        return b"%d 0 R" % doc.add(element(b"A", 7, b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>", b"/Pg 3 0 R"))
+    return lambda: tagged(b"/RoleMap " + role_map, build_elements)
+
+
+def usecmap_cycle(through_stream):
+    def font(doc):
+        number = doc.reserve()
+        if through_stream:
+            doc.set(number, cmap_stream(b"", b"/UseCMap %d 0 R" % number))
+        else:
+            doc.set(number, cmap_stream(b"", extra=b"/Hostile usecmap "))
+        return type0_font(doc, b"%d 0 R" % number)
+    return lambda: text_page(font)
+
+
+def two_step_usecmap():
+    def font(doc):
+        a, b = doc.reserve(), doc.reserve()
+        doc.set(a, cmap_stream(b"", b"/UseCMap %d 0 R" % b, b"A"))
+        doc.set(b, cmap_stream(b"", b"/UseCMap %d 0 R" % a, b"B"))
+        return type0_font(doc, b"%d 0 R" % a)
+    return text_page(font)
+
+
+def descendant_cycle():
+    def font(doc):
+        number = doc.reserve()
+        doc.set(number, b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                        b"/DescendantFonts [%d 0 R] >>" % number)
+        return number
+    return text_page(font)
+
+
+def annotation_appearance_cycle():
+    doc = Doc()
+    appearance = doc.reserve()
+    doc.set(appearance, form(b"/X Do", b"/XObject << /X %d 0 R >> " % appearance))
+    doc.page += b"/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 /AP << /N %d 0 R >> >>] " % appearance
+    return doc.build()
+
+
+def annotation_popup_cycle():
+    doc = Doc()
+    a, b = doc.reserve(), doc.reserve()
+    doc.set(a, b"<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /F 4 /Popup %d 0 R /IRT %d 0 R /P 3 0 R >>" % (b, b))
+    doc.set(b, b"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] /Parent %d 0 R /IRT %d 0 R /P 3 0 R >>" % (a, a))
+    doc.page += b"/Annots [%d 0 R %d 0 R] " % (a, b)
+    return doc.build()
+
+
+def page_tree_self_cycle():
+    doc = Doc()
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>"
+    return doc.build()
+
+
+def inherited_parent_cycle():
+    doc = Doc()
+    node = doc.reserve()
+    doc.set(node, b"<< /Type /Pages /Parent %d 0 R /Kids [3 0 R] /Count 1 >>" % node)
+    # The page's /MediaBox is looked up through the looping /Parent.
+    doc.page, doc.page_box = b"/Parent %d 0 R " % node, b""
+    return doc.build()
+
+
+def structure_parent_cycle():
+    def build_elements(doc):
+        a = doc.reserve()
+        b = doc.reserve()
+        doc.set(a, element(b"Div", b, b"[%d 0 R]" % b))
+        doc.set(b, element(b"P", a, b"[%d 0 R 7 0 R]" % a))
+        return b"%d 0 R" % a
+    return tagged(b"", build_elements)
+
+
+def outline_loop_back():
+    doc = Doc()
+    outlines, a, b = doc.reserve(), doc.reserve(), doc.reserve()
+    doc.set(outlines, b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count 2 >>" % (a, b))
+    doc.set(a, b"<< /Title (a) /Parent %d 0 R /Next %d 0 R /Prev %d 0 R /First %d 0 R /Last %d 0 R >>"
+            % (outlines, b, b, outlines, outlines))
+    doc.set(b, b"<< /Title (b) /Parent %d 0 R /Next %d 0 R /Prev %d 0 R >>" % (a, a, a))
+    doc.catalog += b"/Outlines %d 0 R " % outlines
+    return doc.build()
+
+
+def thread_bead_cycle():
+    doc = Doc()
+    thread, bead = doc.reserve(), doc.reserve()
+    doc.set(thread, b"<< /Type /Thread /F %d 0 R >>" % bead)
+    doc.set(bead, b"<< /Type /Bead /T %d 0 R /N %d 0 R /V %d 0 R /P 3 0 R /R [0 0 9 9] >>" % (thread, bead, bead))
+    doc.catalog += b"/Threads [%d 0 R] " % thread
+    doc.page += b"/B [%d 0 R] " % bead
+    return doc.build()
+
+
+# ---------------------------------------------------------------- huge counts
+
+def many_annotations():
+    annotation = b"<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 /C [1 0 0] >>"
+    return Doc(page=b"/Annots [" + annotation * count(1_000_000) + b"] ").build()
+
+
+def annotations_on_many_pages():
+    """One array of a thousand annotations shared by a thousand pages."""
+    doc = Doc()
+    annotation = b"<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /F 4 /A << /S /URI /URI (u) >> >>"
+    shared = doc.add(b"[" + annotation * 1000 + b"]")
+    pages = [doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Annots %d 0 R >>" % shared)
+             for _ in range(count(1000))]
+    doc.pages = b"<< /Type /Pages /Kids [" + refs(pages) + b"] /Count %d >>" % len(pages)
+    return doc.build()
+
+
+def many_direct_pages():
+    page = b"<< /Type /Page /MediaBox [0 0 9 9] >>"
+    n = count(1_000_000)
+    doc = Doc()
+    doc.pages = b"<< /Type /Pages /Kids [" + page * n + b"] /Count %d >>" % n
+    return doc.build()
+
+
+def many_table_cells(rows, columns, direct):
+    def build_elements(doc):
+        table = doc.reserve()
+        row_numbers = []
+        for _ in range(rows):
+            row = doc.reserve()
+            if direct:
+                cells = b"[" + b"<< /Type /StructElem /S /TD /P %d 0 R /K [] >>" % row * columns + b"]"
+            else:
+                cells = b"[" + refs(doc.add(element(b"TD", row, b"[]")) for _ in range(columns)) + b"]"
+            doc.set(row, element(b"TR", table, cells))
+            row_numbers.append(row)
+        doc.set(table, element(b"Table", 7, b"[" + refs(row_numbers) + b"]"))
+        return b"%d 0 R" % table
+    return lambda: tagged(b"", build_elements)
+
+
+def many_tounicode_ranges():
+    n = count(1_000_000)
+    body = b"%d beginbfrange\n" % n + b"".join(
+        b"<%04X> <%04X> <%04X>\n" % (i & 0xFFFF, i & 0xFFFF, i & 0xFFFF) for i in range(n)) + b"endbfrange"
+    return text_page(lambda doc: type0_font(doc, extra=b"/ToUnicode %d 0 R" % doc.add(flate(b"", cmap_text(body)))))
+
+
+def wide_tounicode_ranges():
+    """Ranges spanning every four-byte code, kept as ranges, never expanded."""
+    body = (b"1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+            b"2 beginbfrange <00000000> <FFFFFFFF> <0041> <00000000> <FFFFFFFF> [<0041>] endbfrange")
+    return text_page(lambda doc: type0_font(doc, extra=b"/ToUnicode %d 0 R" % doc.add(flate(b"", cmap_text(body)))),
+                     b"<00000001> Tj")
+
+
+def many_cmap_ranges():
+    n = count(1_000_000)
+    body = b"%d begincidrange\n" % n + b"".join(b"<%04X> <%04X> %d\n" % (i & 0xFFFF, i & 0xFFFF, i) for i in range(n)) \
+        + b"endcidrange"
+    return text_page(lambda doc: type0_font(doc, b"%d 0 R" % doc.add(cmap_stream(body))))
+
+
+def many_cid_widths():
+    def font(doc):
+        number = type0_font(doc)
+        widths = b"/W [0 [" + b"500 " * count(1_000_000) + b"] " + b"1 65535 400 " * count(100_000) + b"]"
+        doc.objects[number - 2] = doc.objects[number - 2].replace(b"/CIDToGIDMap", widths + b" /CIDToGIDMap")
+        return number
+    return text_page(font)
+
+
+def many_operators():
+    return page_with(b"0 0 m 1 1 l S " * count(2_000_000))
+
+
+def many_marked_content():
+    return page_with(b"".join(b"/P << /MCID %d >> BDC EMC " % i for i in range(count(1_000_000))), tagged=True)
+
+
+def many_dictionary_keys(repeated):
+    def build():
+        n = count(300_000)
+        keys = b"/K 1 " * n if repeated else b"".join(b"/K%d 1 " % i for i in range(n))
+        return Doc(catalog=b"/Hostile << " + keys + b">> ", resources=keys).build()
+    return build
+
+
+def many_embedded_names():
+    """A million direct file specifications naming one embedded PDF."""
+    doc = Doc()
+    data = doc.add(embedded_pdf(Doc().build()))
+    spec = b"<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Data /EF << /F %d 0 R >> >>" % data
+    names = b"".join(b"(f%07d) " % i + spec for i in range(count(1_000_000)))
+    doc.catalog += b"/Names << /EmbeddedFiles << /Names [" + names + b"] >> >> "
+    return doc.build()
+
+
+def many_parent_tree_entries():
+    n = count(1_000_000)
+
+    def elements(doc):
+        paragraph = doc.add(element(b"P", 7, b"0", b"/Pg 3 0 R"))
+        nums = b"/ParentTree << /Nums [" + b"".join(b"%d [%d 0 R] " % (i, paragraph) for i in range(n)) + b"] >>"
+        return b"%d 0 R " % paragraph + nums
+    return tagged(b"", elements)
+
+
+def many_fields():
+    field = b"<< /T (f) /FT /Tx /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /F 4 >>"
+    return Doc(catalog=b"/AcroForm << /Fields [" + field * count(1_000_000) + b"] >> ").build()
+
+
+def many_inline_images():
+    return page_with(b"BI /W 1 /H 1 /CS /G /BPC 8 ID \0 EI " * count(500_000))
+
+
+# ---------------------------------------------------------------- broken files
+
+def base_file():
+    """A document with fonts, colour, annotations and structure to cut."""
+    doc = Doc(tagged=True, catalog=b"/StructTreeRoot 7 0 R ")
+    root = doc.reserve()
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(
+        b"", b"/P << /MCID 0 >> BDC BT /F1 12 Tf (abc) Tj ET EMC /CS0 cs 0.5 sc 0 0 9 9 re f"))
+    paragraph = doc.add(element(b"P", root, b"0", b"/Pg 3 0 R"))
+    doc.set(root, b"<< /Type /StructTreeRoot /K %d 0 R >>" % paragraph)
+    icc = doc.add(flate(b"/N 3", icc_profile()))
+    doc.resources = b"/Font << /F1 %d 0 R >> /ColorSpace << /CS0 [/ICCBased %d 0 R] >> " % (truetype_font(doc), icc)
+    doc.page += b"/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 >>] "
+    return doc.build()
+
+
+def truncated(fraction):
+    def build():
+        data = base_file()
+        return data[:int(len(data) * fraction)]
+    return build
+
+
+def replace_xref(old, new):
+    def build():
+        return base_file().replace(old, new, 1)
+    return build
+
+
+def with_startxref(value):
+    def build():
+        data = base_file()
+        cut = data.rindex(b"startxref")
+        return data[:cut] + b"startxref\n" + value + b"\n%%EOF\n"
+    return build
+
+
+def prev_chain(revisions, loop=False):
+    """`revisions` incremental updates each with its own xref section and /Prev."""
+    def build():
+        data = bytearray(base_file())
+        previous = int(data[data.rindex(b"startxref") + 10:].split()[0])
+        first_section = previous
+        for index in range(revisions):
+            offset = len(data)
+            data += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+            xref = len(data)
+            target = first_section if not loop else xref
+            data += b"xref\n1 1\n%010d 00000 n \ntrailer\n<< /Size 30 /Root 1 0 R /Prev %d " % (offset, target) \
+                + ID + b">>\nstartxref\n%d\n%%%%EOF\n" % xref
+            first_section = xref if not loop else first_section
+        return bytes(data)
+    return build
+
+
+def xref_stream_file(entries, index=b"", widths=b"[1 4 2]", extra=b""):
+    """Catalog and pages, then a cross-reference stream with the given raw data."""
+    def build():
+        head = b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n"
+        one = len(head)
+        body = head + b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        two = len(body)
+        body += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+        xref = len(body)
+        data = entries(one, two, xref)
+        body += (b"3 0 obj\n<< /Type /XRef /Size 4 /Root 1 0 R /W " + widths + b" " + index + extra + b" "
+                 + ID + b"/Length %d >>\nstream\n" % len(data) + data + b"\nendstream\nendobj\n")
+        return body + b"startxref\n%d\n%%%%EOF\n" % xref
+    return build
+
+
+def plain_xref_entries(one, two, xref):
+    return (b"\0\0\0\0\0\xff\xff" + b"\x01" + one.to_bytes(4, "big") + b"\0\0"
+            + b"\x01" + two.to_bytes(4, "big") + b"\0\0" + b"\x01" + xref.to_bytes(4, "big") + b"\0\0")
+
+
+def object_stream_file(object_stream, extra_objects=()):
+    """Catalog 1 inside object stream 3; pages 2 a plain object."""
+    def build():
+        head = b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n"
+        body = bytearray(head)
+        two = len(body)
+        body += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+        three = len(body)
+        body += b"3 0 obj\n" + object_stream + b"\nendobj\n"
+        xref = len(body)
+        rows = [b"\0\0\0\0\xff\xff", b"\x02\0\0\0\x03\0\0", b"\x01" + two.to_bytes(4, "big") + b"\0\0",
+                b"\x01" + three.to_bytes(4, "big") + b"\0\0"]
+        rows[0] = b"\0\0\0\0\0\xff\xff"
+        data = b"".join(rows) + b"\x01" + xref.to_bytes(4, "big") + b"\0\0"
+        body += (b"4 0 obj\n<< /Type /XRef /Size 5 /Root 1 0 R /W [1 4 2] " + ID
+                 + b"/Length %d >>\nstream\n" % len(data) + data + b"\nendstream\nendobj\n")
+        return bytes(body) + b"startxref\n%d\n%%%%EOF\n" % xref
+    return build
+
+
+def hostile_encryption():
+    return Doc().build(trailer=ID + b"/Encrypt << /Filter /Standard /V 5 /R 6 /Length 99999999 /O <00> /U <00> "
+                                    b"/OE <00> /UE <00> /Perms <00> /P -1 /CF << /StdCF << /CFM /AESV3 "
+                                    b"/Length 99999999 >> >> /StmF /StdCF /StrF /StdCF >> ")
+
+
+def huge_numbers():
+    big = b"9" * 400
+    doc = Doc(catalog=b"/Hostile [" + big + b" -" + big + b" " + big + b".5 -" + big + b".5 0." + b"0" * 400 + b"1] ",
+              page=b"/Rotate " + big + b" /UserUnit " + big + b".0 ",
+              content=big + b" 0 0 " + big + b".0 0 0 cm " + big + b" 1 m 1 " + big + b" l S " + big + b" Tz")
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R] /Count 99999999999999999999 >>"
+    return doc.build()
+
+
+def length_self_reference():
+    """Content whose /Length is an object that refers to itself."""
+    doc = Doc()
+    length = len(doc.objects) + 2
+    doc.page = b"/Contents %d 0 R " % doc.add(b"<< /Length %d 0 R >>\nstream\n0 0 m\nendstream" % length)
+    doc.add(b"%d 0 R" % length)
+    return doc.build()
+
+
+# ---------------------------------------------------------------- the table
+
+def _cases():
+    cases = {
+        # decompression bombs
+        "bomb_content": bomb_content,
+        "bomb_content_double_flate": bomb_content_double_flate,
+        "bomb_content_shared": bomb_content_shared,
+        "bomb_font_truetype": bomb_font_program(b"/FontFile2"),
+        "bomb_font_type1": bomb_font_program(b"/FontFile"),
+        "bomb_font_cff": bomb_font_program(b"/FontFile3"),
+        "bomb_cmap": bomb_cmap,
+        "bomb_tounicode": bomb_tounicode,
+        "bomb_icc_output_intent": bomb_icc_output_intent,
+        "bomb_icc_colour_space": bomb_icc_colour_space,
+        "bomb_xmp": bomb_xmp,
+        "bomb_embedded_file": bomb_embedded_file,
+        "bomb_image": bomb_image,
+        "bomb_type3_glyph": bomb_type3_glyph,
+        "bomb_object_stream": bomb_object_stream,
+        # deep nesting
+        "nest_arrays": nest_object(b"[", b"]"),
+        "nest_dictionaries": nest_object(b"<< /A ", b">>"),
+        "nest_content_arrays": nest_content(b"[", b"] pop "),
+        "nest_content_dictionaries": nest_content(b"/P << /A ", b">> BDC EMC"),
+        "nest_q": nest_content(b"q ", b"Q "),
+        "nest_bmc": nest_content(b"/P BMC ", b"EMC "),
+        # Ten times deeper: a walk over the open sequences per operator would hang.
+        "nest_bdc": nest_content(b"/P << /MCID 0 >> BDC ", b"EMC ", depth=10 * DEEP),
+        "nest_text_objects": nest_content(b"BT ", b"ET "),
+        "nest_compatibility": nest_content(b"BX ", b"EX "),
+        "nest_forms": nest_forms(),
+        "nest_patterns": pattern_chain(FORMS_DEEP, 1),
+        "nest_soft_masks": soft_mask_chain(FORMS_DEEP, 1),
+        "nest_type3": type3_chain(max(FORMS_DEEP // 10, 600), 1),
+        "nest_structure": structure_chain(DEEP, 1),
+        "nest_outlines": outline_chain(DEEP, b"/First"),
+        "nest_name_tree": tree_chain(DEEP, 1, b"names"),
+        "nest_number_tree": tree_chain(DEEP, 1, b"nums"),
+        "nest_parent_tree": parent_tree_chain(DEEP, 1),
+        "nest_fields": field_chain(DEEP, 1),
+        "nest_actions": action_chain(DEEP, 1, as_array=False),
+        "nest_page_tree": page_tree_chain(DEEP, 1),
+        "nest_references": reference_chain(DEEP),
+        "nest_xmp": nest_xmp,
+        "nest_indexed": nest_colour_space(lambda base: b"[/Indexed " + base + b" 0 <000000>]"),
+        "nest_pattern_space": nest_colour_space(lambda base: b"[/Pattern " + base + b"]"),
+        "nest_embedded": nest_embedded(40),
+        "nest_embedded_uncompressed": nest_embedded(12, compress=False),
+        # reference cycles
+        "cycle_page_tree": page_tree_self_cycle,
+        "cycle_page_tree_long": page_tree_chain(1000, 1, cycle=True),
+        "cycle_inherited_parent": inherited_parent_cycle,
+        "cycle_references": reference_chain(2, cycle=True),
+        "cycle_self_reference": reference_chain(1, cycle=True),
+        "cycle_forms": nest_forms(1, cycle=True),
+        "cycle_forms_long": nest_forms(1000, cycle=True),
+        "cycle_patterns": pattern_chain(3, 1, cycle=True),
+        "cycle_soft_masks": soft_mask_chain(3, 1, cycle=True),
+        "cycle_type3": type3_chain(2, 1, cycle=True),
+        "cycle_image_soft_mask": self_cycle(lambda n: image(b"/SMask %d 0 R /Mask %d 0 R" % (n, n)), use_image),
+        "cycle_indexed_base": self_cycle(lambda n: b"[/Indexed %d 0 R 0 <000000>]" % n, use_colour_space),
+        "cycle_icc_alternate": self_cycle(
+            lambda n: b"[/ICCBased << /N 3 /Alternate %d 0 R /Length 0 >>]" % n, use_colour_space),
+        "cycle_icc_alternate_stream": self_cycle(
+            lambda n: stream(b"/N 3 /Alternate [/ICCBased %d 0 R]" % n, icc_profile()), use_colour_space),
+        "cycle_separation_alternate": self_cycle(
+            lambda n: b"[/Separation /S %d 0 R << /FunctionType 2 /Domain [0 1] /N 1 >>]" % n, use_colour_space),
+        "cycle_devicen_alternate": self_cycle(
+            lambda n: b"[/DeviceN [/A /B] %d 0 R << /FunctionType 2 /Domain [0 1] /N 1 >> "
+                      b"<< /Colorants << /A %d 0 R >> >>]" % (n, n), use_colour_space),
+        "cycle_pattern_space": self_cycle(lambda n: b"[/Pattern %d 0 R]" % n, use_colour_space),
+        "cycle_role_map": role_map_cycle(b"<< /A /B /B /A >>"),
+        "cycle_role_map_self": role_map_cycle(b"<< /A /A >>"),
+        "cycle_actions": action_chain(1, 1, cycle=True, as_array=False),
+        "cycle_action_arrays": action_chain(3, 1, cycle=True),
+        "cycle_usecmap_stream": usecmap_cycle(True),
+        "cycle_usecmap_operator": usecmap_cycle(False),
+        "cycle_usecmap_two_step": two_step_usecmap,
+        "cycle_descendant_fonts": descendant_cycle,
+        "cycle_structure": structure_chain(3, 1, cycle=True),
+        "cycle_structure_parent": structure_parent_cycle,
+        "cycle_outlines": outline_chain(3, b"/Next", cycle=True),
+        "cycle_outline_children": outline_chain(3, b"/First", cycle=True),
+        "cycle_outline_loop_back": outline_loop_back,
+        "cycle_name_tree": tree_chain(2, 1, b"names", cycle=True),
+        "cycle_number_tree": tree_chain(2, 1, b"nums", cycle=True),
+        "cycle_parent_tree": parent_tree_chain(2, 1, cycle=True),
+        "cycle_fields": field_chain(2, 1, cycle=True),
+        "cycle_annotation_appearance": annotation_appearance_cycle,
+        "cycle_annotation_popup": annotation_popup_cycle,
+        "cycle_thread_beads": thread_bead_cycle,
+        # exponential sharing: each level draws or lists the next twice
+        "share_forms": nest_forms(64, draws=2),
+        "share_patterns": pattern_chain(64, 2),
+        "share_soft_masks": soft_mask_chain(64, 2),
+        "share_type3": type3_chain(64, 2),
+        "share_next_arrays": action_chain(64, 2),
+        "share_page_kids": page_tree_chain(64, 2),
+        "share_name_tree_kids": tree_chain(64, 2, b"names"),
+        "share_number_tree_kids": tree_chain(64, 2, b"nums"),
+        "share_parent_tree_kids": parent_tree_chain(64, 2),
+        "share_field_kids": field_chain(64, 2),
+        "share_structure": structure_chain(64, 2),
+        "share_outlines": outline_chain(64, b"both"),
+        "share_embedded_files": embedded_fan_out,
+        # huge counts
+        "many_annotations": many_annotations,
+        "many_annotations_shared": annotations_on_many_pages,
+        "many_direct_pages": many_direct_pages,
+        "many_outline_siblings": outline_siblings,
+        "many_table_cells_direct": many_table_cells(1000, count(1000), True),
+        "many_table_cells": many_table_cells(300, count(300), False),
+        "many_tounicode_ranges": many_tounicode_ranges,
+        "many_tounicode_codes": wide_tounicode_ranges,
+        "many_cmap_ranges": many_cmap_ranges,
+        "many_cid_widths": many_cid_widths,
+        "many_operators": many_operators,
+        "many_marked_content": many_marked_content,
+        "many_dictionary_keys": many_dictionary_keys(False),
+        "many_repeated_keys": many_dictionary_keys(True),
+        "many_embedded_names": many_embedded_names,
+        "many_parent_tree_entries": many_parent_tree_entries,
+        "many_fields": many_fields,
+        "many_inline_images": many_inline_images,
+        # broken cross-reference data and truncated files
+        "empty_file": lambda: b"",
+        "header_only": lambda: b"%PDF-1.7\n",
+        "truncated_10": truncated(0.1),
+        "truncated_50": truncated(0.5),
+        "truncated_90": truncated(0.9),
+        "truncated_99": truncated(0.99),
+        "startxref_missing": with_startxref(b""),
+        "startxref_past_end": with_startxref(b"99999999"),
+        "startxref_huge": with_startxref(b"99999999999999999999999999"),
+        "startxref_negative": with_startxref(b"-5"),
+        "startxref_zero": with_startxref(b"0"),
+        "xref_huge_subsection": replace_xref(b"xref\n0 ", b"xref\n0 4294967295\n0 "),
+        "xref_offsets_past_end": replace_xref(b" 00000 n \n", b"9999999999 00000 n \n"[-20:]),
+        "xref_prev_loop": prev_chain(2, loop=True),
+        "xref_long_prev_chain": prev_chain(2000),
+        "xref_stream_huge_index": xref_stream_file(plain_xref_entries, b"/Index [0 4000000000]"),
+        "xref_stream_wide_fields": xref_stream_file(plain_xref_entries, widths=b"[255 255 255]"),
+        "xref_stream_negative_widths": xref_stream_file(plain_xref_entries, widths=b"[-1 -4 2]"),
+        "xref_stream_bomb": xref_stream_file(lambda *_: bomb_data(64 * MIB, b"\0"), extra=b"/Filter /FlateDecode"),
+        "xref_stream_self_prev": xref_stream_file(plain_xref_entries, extra=b"/Prev 0 /XRefStm 0"),
+        "object_stream_huge_count": object_stream_file(stream(b"/Type /ObjStm /N 4000000000 /First 4", b"1 0 << >>")),
+        "object_stream_first_past_end": object_stream_file(stream(b"/Type /ObjStm /N 1 /First 99999999", b"1 0 <<>>")),
+        "object_stream_self": object_stream_file(stream(b"/Type /ObjStm /N 2 /First 8 /Extends 3 0 R",
+                                                        b"1 0 3 9 << /Type /Catalog /Pages 2 0 R >> 3 0 R")),
+        "length_self_reference": length_self_reference,
+        "hostile_encryption": hostile_encryption,
+        "huge_numbers": huge_numbers,
+    }
+    return cases
+
+
+CASES = _cases()

@@ -1,0 +1,103 @@
+"""Hostile files (hostile_pdfs.py) validated whole, each in a child process
+under an address-space cap: every one must end in a report or a
+ValidationError, never a crash, a hang or a memory error. The timeout only
+catches hangs; speed and memory goals live in bench/hostile_bench.py."""
+import os
+import resource
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import _tessora
+from hostile_pdfs import CASES, Doc, refs, stream
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+# An unoptimised sanitizer build runs many times slower and reserves far more
+# address space than it uses, so it gets a longer timeout and no cap, smaller
+# counts and depths (still past every cap), a step budget of 100000 instead
+# of a million, and leaves out the one file whose cost is the full default
+# content limit.
+TIMEOUT = 900 if SANITIZED else 120
+ADDRESS_SPACE = None if SANITIZED else 4 << 30
+OBJECT_COUNT = 100_000 if SANITIZED else _tessora.SafetyLimits.DEFAULT_MAX_OBJECT_COUNT
+PROFILES = ("PDF_A_2B", "PDF_UA_1", "PDF_A_1B")
+
+
+def profiles_of(name):
+    """PDF/A-1b too where it is cheap: not for the huge files."""
+    return PROFILES[:2] if name.startswith("many_") or name == "bomb_content_shared" else PROFILES
+
+# The child prints one line per profile: "report <verdict>" or "error <text>".
+CHILD = """
+import sys
+import _tessora
+from hostile_pdfs import CASES
+data = CASES[sys.argv[1]]()
+limits = _tessora.SafetyLimits(max_object_count=int(sys.argv[2]))
+for name in sys.argv[3:]:
+    try:
+        report = _tessora.validate_pdf_bytes(data, getattr(_tessora.ValidationProfile, name), limits)
+        print(name, "report", report.is_compliant, flush=True)
+    except _tessora.ValidationError as error:
+        print(name, "error", str(error).encode("ascii", "replace").decode(), flush=True)
+"""
+
+
+def cap_address_space():
+    if ADDRESS_SPACE:
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+
+
+def run(name):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")]))
+    if SANITIZED:
+        # Counts and depths shrink under the sanitizers (hostile_pdfs.SCALE).
+        env["TESSORA_HOSTILE_SCALE"] = env.get("TESSORA_HOSTILE_SCALE", "100")
+    try:
+        done = subprocess.run([sys.executable, "-c", CHILD, name, str(OBJECT_COUNT), *profiles_of(name)], env=env, capture_output=True,
+                              timeout=TIMEOUT, preexec_fn=cap_address_space)
+    except subprocess.TimeoutExpired:
+        return None, "", f"no outcome within {TIMEOUT} s"
+    return done.returncode, done.stdout.decode(), done.stderr.decode(errors="replace")
+
+
+@pytest.fixture(scope="module")
+def outcomes(request):
+    """Every selected case starts at once, as many in parallel as there are CPUs."""
+    names = [item.callspec.params["name"] for item in request.session.items
+             if item.module is request.module and hasattr(item, "callspec") and "name" in item.callspec.params]
+    workers = max(1, min(4, len(os.sched_getaffinity(0))))
+    with ThreadPoolExecutor(workers) as pool:
+        yield {name: pool.submit(run, name) for name in dict.fromkeys(names)}
+
+
+@pytest.mark.parametrize("name", [name for name in CASES if not (SANITIZED and name == "bomb_content_shared")])
+def test_hostile_file_ends_in_a_report_or_a_validation_error(name, outcomes):
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, f"exit {returncode}\n{err[-3000:]}"
+    lines = out.splitlines()
+    assert [line.split()[0] for line in lines] == list(profiles_of(name)), out + err[-3000:]
+
+
+@pytest.mark.parametrize("runs, fails", [(3, False), (4, True)])
+def test_content_that_runs_again_counts_towards_the_total_content_limit(runs, fails):
+    """A 1 MiB stream run `runs` times, by one page and by a second page: it
+    counts once as decoded content, and the runs after the first have a total
+    of the same limit of their own."""
+    content = b"0 0 m " * ((1 << 20) // 6)
+    size = len(content)
+    doc = Doc()
+    shared = doc.add(stream(b"", content))
+    doc.page = b"/Contents [" + refs([shared] * (runs - 1)) + b"] "
+    other = doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents %d 0 R >>" % shared)
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R %d 0 R] /Count 2 >>" % other
+    limits = _tessora.SafetyLimits(max_total_decoded_content_size=2 * size + 100)
+    if not fails:
+        _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
+        return
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
+    assert str(raised.value) == f"content streams exceed the total decoded-size limit of {2 * size + 100} bytes"
