@@ -111,7 +111,10 @@ Result<std::shared_ptr<const UnicodeCmap>, PdfError> Scanner::unicode_cmap(const
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
-    for (const auto& [key, use] : fonts) {
+    // Not a structured binding: the lambda below captures the use, which clang
+    // before 16 refuses for bindings.
+    for (const auto& entry : fonts) {
+        const auto& use = entry.second;
         if (!use.visible || use.rendered_bytes.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;

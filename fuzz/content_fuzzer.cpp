@@ -1,0 +1,104 @@
+// Reads the input as content-stream bytes: first through the tokeniser and
+// the byte-level readers (inline images, balance, value limits, d0/d1
+// rewrite, operation decoding), then as the only content stream of a page
+// whose resources offer every kind of thing content can name (simple, Type 3
+// and Type 0 fonts, a form that runs itself, an image, a tiling and a shading
+// pattern, colour spaces, graphics states, marked-content properties), run by
+// a whole validation under a profile picked by the first byte.
+#include "content/content_stream.h"
+#include "content/content_syntax.h"
+#include "core/profile.h"
+#include "fuzz_pdf.h"
+#include "rules/validation.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace cs = tessora::content_support;
+using tessora::ValidationProfile;
+
+namespace {
+
+constexpr std::array<ValidationProfile, 4> kProfiles = {ValidationProfile::PdfA1b, ValidationProfile::PdfA2u,
+                                                        ValidationProfile::PdfA3a, ValidationProfile::PdfUa1};
+
+void read_bytes(const std::shared_ptr<const std::string>& bytes) {
+    const std::string_view text = *bytes;
+    size_t at = 0;
+    while (auto token = cs::next_content_token(text, at)) {
+        if (token->end <= token->start || token->start < at || token->end > text.size()) std::abort();
+        at = token->end;
+    }
+    const bool balanced = cs::content_syntax_is_balanced(text);
+    const auto facts = cs::inspect_balanced_content_syntax(text);
+    if (facts.has_value() != balanced) std::abort();
+    if (facts && *facts != cs::inspect_content_syntax_limits(text)) std::abort();
+    (void)cs::normalize_digit_suffixed_operators(bytes);
+    (void)cs::decode_pdf_name(text);
+    const auto prepared = cs::prepare_content(bytes);
+    for (const auto& operation : prepared->operations) {
+        if (size_t(operation.first_operand) + operation.operand_count > prepared->operands.size()) std::abort();
+    }
+}
+
+std::shared_ptr<const std::string> page_with_content(std::string_view content) {
+    using tessora::fuzz::stream_object;
+    const std::string resources =
+        "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> /XObject << /X1 10 0 R /Im1 11 0 R >>"
+        " /ExtGState << /G1 << /CA 0.5 /ca 0.5 /BM /Multiply /SMask /None /OP true /OPM 1 >> >>"
+        " /ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <000000FFFFFF>]"
+        " /CS2 [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C1 [0 0 0 1] /N 1 >>]"
+        " /CS3 [/Pattern /DeviceRGB] >>"
+        " /Pattern << /P1 12 0 R /P2 << /PatternType 2 /Shading 13 0 R >> >> /Shading << /Sh1 13 0 R >>"
+        " /Properties << /OC1 << /Type /OCG /Name (layer) >> /MC1 << /MCID 1 /Lang (en) >> >> >>";
+    return tessora::fuzz::write_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 14 0 R /Lang (en) >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 16 0 R"
+        " /StructParents 0 /Group << /S /Transparency /CS /DeviceRGB >> >>",
+        resources,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
+        " /CharProcs << /a 8 0 R /b 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >>"
+        " /FirstChar 97 /LastChar 98 /Widths [500 600] /Resources 4 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Identity-H /ToUnicode 15 0 R"
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /C /CIDToGIDMap /Identity"
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /W [1 [500 600]] >>] >>",
+        stream_object("", "500 0 d0 0 0 100 100 re f /F2 1 Tf (b) Tj"),
+        stream_object("", "600 0 0 0 100 100 d1 0 0 100 100 re f"),
+        stream_object("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 4 0 R /Group << /S /Transparency >>",
+                      "q 1 0 0 RG /X1 Do /F1 12 Tf (x) Tj Q"),
+        stream_object("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                      std::string(3, '\x7f')),
+        stream_object("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10"
+                      " /YStep 10 /Resources 4 0 R",
+                      "0 0 5 5 re f /P1 scn"),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0]"
+        " /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>",
+        "<< /Type /StructTreeRoot /K [<< /Type /StructElem /S /P /P 14 0 R /Pg 3 0 R /K [0 1] >>]"
+        " /ParentTree << /Nums [0 [null null]] >> >>",
+        stream_object("", "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                          "1 beginbfrange <0001> <0002> <0041> endbfrange"),
+        stream_object("", content),
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data) + 1, size - 1);
+    read_bytes(bytes);
+
+    tessora::SafetyLimits limits;
+    limits.max_decoded_stream_size = 1 << 20;
+    limits.max_total_decoded_content_size = 4 << 20;
+    (void)tessora::validation::validate_pdf_bytes(page_with_content(*bytes), kProfiles[data[0] % kProfiles.size()],
+                                                  limits);
+    return 0;
+}
