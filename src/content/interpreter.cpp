@@ -81,18 +81,22 @@ std::optional<Op> find_operator(std::string_view op) {
 
 // Whether an operand could give a limit finding, so that the label is built
 // only for those.
-bool may_break_limits(const pdf::Object& operand, bool nested = false) {
-    switch (operand.kind) {
-        case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(operand.integer);
-        case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(operand.real);
-        case pdf::Kind::String: return operand.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
-        // The flat arrays of TJ are read here; deeper values are left to the full walk.
+// Containers inside an operand are left to the full walk.
+bool scalar_may_break_limits(const pdf::Object& value) {
+    switch (value.kind) {
+        case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(value.integer);
+        case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(value.real);
+        case pdf::Kind::String: return value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
         case pdf::Kind::Array:
-            return nested || std::any_of(operand.array->begin(), operand.array->end(),
-                                         [](const pdf::Object& item) { return may_break_limits(item, true); });
         case pdf::Kind::Dictionary: return true;
         default: return false;
     }
+}
+
+// The flat arrays of TJ are read here rather than walked with a label.
+bool may_break_limits(const pdf::Object& operand) {
+    if (operand.kind != pdf::Kind::Array) return scalar_may_break_limits(operand);
+    return std::any_of(operand.array->begin(), operand.array->end(), scalar_may_break_limits);
 }
 
 void insert_first_location(std::map<std::string, std::string>& map, std::string key, const std::string& location) {
@@ -215,7 +219,7 @@ struct OperationRunner {
     }
 
     Result<void, PdfError> run(const Operation& operation, std::span<const pdf::Object> operands) {
-        if (std::any_of(operands.begin(), operands.end(), [](const pdf::Object& operand) { return may_break_limits(operand); })) {
+        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
             const std::string label = operation_location(operation.op);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, summary);

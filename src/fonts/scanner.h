@@ -52,7 +52,6 @@ struct FontOccurrence {
     friend bool operator==(const FontOccurrence&, const FontOccurrence&) = default;
 };
 
-// One recorded font.
 // The distinct bytes of `bytes` in ascending order: each rendered code of a
 // simple font is checked once, in code order.
 inline std::vector<uint8_t> distinct_bytes(std::string_view bytes) {
@@ -64,6 +63,7 @@ inline std::vector<uint8_t> distinct_bytes(std::string_view bytes) {
     return distinct;
 }
 
+// One recorded font.
 struct FontUse {
     pdf::Object object;  // as selected, not resolved
     std::string subtype;

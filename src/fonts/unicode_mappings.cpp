@@ -11,7 +11,6 @@
 #include "text/utf.h"
 
 #include <algorithm>
-#include <bitset>
 #include <set>
 
 namespace tessora::font_embedding {
@@ -19,12 +18,6 @@ namespace tessora::font_embedding {
 namespace {
 
 using font_encodings::PredefinedEncoding;
-
-std::bitset<256> byte_set(std::string_view bytes) {
-    std::bitset<256> set;
-    for (char byte : bytes) set.set(uint8_t(byte));
-    return set;
-}
 
 // A non-empty set of names all of which pass `accepts`.
 template <typename Accepts>
@@ -39,7 +32,7 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
                                           std::string_view rendered_bytes) {
     std::set<std::string_view> standard_names;
     for (unsigned code = 0; code < 256; ++code)
-        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code)))
+        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, code))
             standard_names.insert(*name);
 
     TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
@@ -54,16 +47,14 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
     }
 
     TESSORA_TRY(program_encoding, embedded_type1_program_encoding(scanner, font));
-    const std::bitset<256> rendered = byte_set(rendered_bytes);
     bool named = false;
-    for (unsigned code = 0; code < 256; ++code) {
-        if (!rendered.test(code)) continue;
-        std::optional<std::string_view> name = encoding.glyph_name(uint8_t(code));
+    for (const uint8_t code : distinct_bytes(rendered_bytes)) {
+        std::optional<std::string_view> name = encoding.glyph_name(code);
         if (!name && program_encoding) {
-            if (auto entry = program_encoding->entries.find(uint8_t(code)); entry != program_encoding->entries.end())
+            if (auto entry = program_encoding->entries.find(code); entry != program_encoding->entries.end())
                 name = entry->second;
             else if (program_encoding->uses_standard_encoding)
-                name = font_encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code));
+                name = font_encodings::glyph_name(PredefinedEncoding::Standard, code);
         }
         if (!name) continue;
         if (!font_encodings::is_symbol_glyph_name(*name)) return false;
@@ -176,10 +167,10 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             });
             if (!split) continue;
         } else {
-            const std::bitset<256> rendered = byte_set(use.rendered_bytes);
-            for (unsigned code = 0; code < 256 && complete; ++code) {
+            for (const uint8_t code : distinct_bytes(use.rendered_bytes)) {
                 const char byte = char(code);
-                if (rendered.test(code)) complete = cmap->covers(std::string_view(&byte, 1));
+                complete = cmap->covers(std::string_view(&byte, 1));
+                if (!complete) break;
             }
         }
         if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
