@@ -13,6 +13,10 @@ every document:
   draw      mutool draw -F txt -o /dev/null FILE (interpret all content and fonts)
 and prints medians, the ratios ours/clean (goal <= 1.0) and ours/draw
 (goal <= 0.3), pages/s, MB/s and peak memory (goal: input size + 100 MB).
+pgfmanual.pdf and octave.pdf are also rewritten without object streams
+(qpdf --object-streams=disable, the layout of every PDF/A-1 file) and each
+pair is set side by side (goal: the rewrite costs at most 1.1 times the
+original in whole validations).
 Then a linearity check (one page repeated 10 and 100 times; one page whose
 content is repeated 10 and 100 times) and the speed-up of a Python thread
 pool running _tessora.validate_pdf over many files.
@@ -43,8 +47,11 @@ LARGE = [
     "/usr/share/doc/octave/octave.pdf",
     "/usr/share/doc/gnuplot/gnuplot.pdf",
 ]
+# Rewritten without object streams and compared with the originals.
+WITHOUT_OBJECT_STREAMS = LARGE[:2]
 PDFA_2B, PDFUA_1 = 2, 11
 GOAL_CLEAN, GOAL_DRAW, GOAL_MEMORY_MB = 1.0, 0.3, 100
+GOAL_WITHOUT_OBJECT_STREAMS = 1.1
 
 
 def ensure_packages(install):
@@ -170,6 +177,30 @@ def print_comparison(title, documents, runs, verdicts, pages):
           f" (worst margin {-worst_peak_excess:.0f} MB)")
     cpu = sum(median([r.cpu for r in runs[d, "ours-2b"]]) for d in documents)
     print(f"ours-2b CPU seconds {cpu:.3f} beside wall {ours:.3f}")
+
+
+# --- without object streams ---------------------------------------------------
+
+def without_object_streams(documents, scratch):
+    """(original, rewrite) pairs; the rewrites go into `scratch`."""
+    pairs = []
+    for original in documents:
+        rewrite = scratch / f"{original.stem}-without-object-streams.pdf"
+        subprocess.run(["qpdf", "--object-streams=disable", str(original), str(rewrite)], check=True)
+        pairs.append((original, rewrite))
+    return pairs
+
+
+def print_pairs(pairs, runs):
+    print(f"\n== without object streams / with ({load_average()})")
+    print(f"{'document':28} {'MB':>6} {'MB no-os':>8} " +
+          " ".join(f"{n + ' x':>11}" for n in ("ours-2b", "ours-ua1", "clean")))
+    for original, rewrite in pairs:
+        ratios = [median([r.wall for r in runs[rewrite, n]]) / median([r.wall for r in runs[original, n]])
+                  for n in ("ours-2b", "ours-ua1", "clean")]
+        print(f"{original.name[:28]:28} {original.stat().st_size / 1e6:6.2f} {rewrite.stat().st_size / 1e6:8.2f} " +
+              " ".join(f"{v:11.2f}" for v in ratios))
+    print(f"(goal for ours: <= {GOAL_WITHOUT_OBJECT_STREAMS})")
 
 
 # --- linearity -------------------------------------------------------------
@@ -317,7 +348,8 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build"), help="the build folder (default build/)")
     parser.add_argument("--no-install", action="store_true", help="fail instead of installing missing packages")
     parser.add_argument("--thread-rounds", type=int, default=4, help="times the pool validates each smaller document")
-    parser.add_argument("--skip", action="append", default=[], choices=["large", "small", "linearity", "threads"])
+    parser.add_argument("--skip", action="append", default=[],
+                        choices=["large", "without-object-streams", "small", "linearity", "threads"])
     args = parser.parse_args()
 
     ensure_packages(not args.no_install)
@@ -335,6 +367,15 @@ def main():
         if "large" not in args.skip:
             runs, verdicts = compare(large, args.repeats, validate_file, scratch)
             print_comparison("large documents", large, runs, verdicts, pages)
+        originals = [d for d in large if str(d) in WITHOUT_OBJECT_STREAMS]
+        if "without-object-streams" not in args.skip and originals:
+            pairs = without_object_streams(originals, scratch)
+            rewrites = [rewrite for _, rewrite in pairs]
+            pages.update({rewrite: pages[original] for original, rewrite in pairs})
+            runs, verdicts = compare(originals + rewrites, args.repeats, validate_file, scratch)
+            print_comparison("large documents with and without object streams", originals + rewrites, runs, verdicts,
+                             pages)
+            print_pairs(pairs, runs)
         if "small" not in args.skip and small:
             runs, verdicts = compare(small, args.repeats, validate_file, scratch)
             print_comparison(f"{len(small)} smaller documents from {args.small_folder}", small, runs, verdicts, pages)

@@ -39,7 +39,8 @@ public:
     }
     Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1);
 
-    std::pmr::memory_resource* resource() { return buffer_.get(); }
+    // Bytes this arena and the arenas it adopted took from the heap.
+    size_t held_bytes() const;
 
     // Keeps the storage of `other` alive with this arena, so objects it built
     // may be kept here (objects parsed on worker threads); `other` starts
@@ -47,8 +48,11 @@ public:
     void adopt(ObjectArena&& other);
 
 private:
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> buffer_;
-    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> adopted_;
+    struct Region;
+    std::pmr::memory_resource& buffer();
+
+    std::unique_ptr<Region> region_;
+    std::vector<std::unique_ptr<Region>> adopted_;
 };
 
 }  // namespace tessora::pdf

@@ -73,6 +73,9 @@ public:
     // The buffer the document was read from (starts at "%PDF-"); empty for built documents.
     std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
 
+    // Heap bytes held by the objects of the document (its arena), the input buffer left out.
+    size_t arena_bytes() const { return arena_.held_bytes(); }
+
     // --- construction (reader and test builders) -------------------------
     // The builders store into the document's arena.
     std::string_view store_bytes(std::string_view bytes) { return arena_.store_bytes(bytes); }

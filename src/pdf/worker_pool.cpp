@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 namespace tessora::pdf {
 
 namespace {
@@ -79,8 +81,10 @@ private:
 };
 
 size_t hardware_width() {
-    size_t n = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(n, 1, kMaxThreads);
+    // A process pinned to fewer CPUs (taskset, a container's cpuset) would
+    // only make extra threads wait for each other.
+    static const size_t width = std::clamp<size_t>(usable_cpu_count(), 1, kMaxThreads);
+    return width;
 }
 
 Pool& pool() {
@@ -90,6 +94,16 @@ Pool& pool() {
 }
 
 }  // namespace
+
+size_t usable_cpu_count() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        const int count = CPU_COUNT(&mask);
+        if (count > 0) return size_t(count);
+    }
+    return std::max<size_t>(1, std::thread::hardware_concurrency());
+}
 
 size_t parallel_width() { return hardware_width(); }
 

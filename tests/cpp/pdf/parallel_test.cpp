@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 namespace tessora::pdf {
 namespace {
@@ -100,6 +104,31 @@ TEST(WorkerPool, RunsEveryTaskOnce) {
     std::vector<std::atomic<int>> hits(10000);
     run_parallel(hits.size(), [&](size_t i) { hits[i].fetch_add(1); });
     for (auto& h : hits) EXPECT_EQ(h.load(), 1);
+}
+
+// The count follows the affinity mask of the calling thread, so a process
+// pinned to fewer CPUs than the machine has gets a narrower pool.
+TEST(WorkerPool, CountsTheCpusOfTheAffinityMask) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    EXPECT_EQ(usable_cpu_count(), allowed.size());
+
+    for (size_t pinned : {size_t(1), size_t(2)}) {
+        if (pinned > allowed.size()) continue;
+        size_t counted = 0;
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t i = 0; i < pinned; ++i) CPU_SET(allowed[i], &some);
+            if (sched_setaffinity(0, sizeof some, &some) == 0) counted = usable_cpu_count();
+        }).join();
+        EXPECT_EQ(counted, pinned);
+    }
+    EXPECT_LE(parallel_width(), allowed.size());
 }
 
 }  // namespace
