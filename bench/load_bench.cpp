@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
     const std::vector<bench::PdfFile> files = bench::read_pdf_folder_or_complain(argv[1]);
     if (files.empty()) return 1;
 
-    size_t bytes = 0, objects = 0, failures = 0, arena_bytes = 0;
+    size_t bytes = 0, objects = 0, failures = 0, arena_bytes = 0, object_stream_bytes = 0;
     double best = 0;
     for (int r = 0; r < repetitions; ++r) {
-        size_t round_bytes = 0, round_objects = 0, round_failures = 0, round_arena_bytes = 0;
+        size_t round_bytes = 0, round_objects = 0, round_failures = 0, round_arena_bytes = 0, round_stream_bytes = 0;
         auto start = std::chrono::steady_clock::now();
         for (const auto& [name, data] : files) {
             auto doc = tessora::pdf::load(data);
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
             if (doc) {
                 round_objects += doc->object_count();
                 round_arena_bytes += doc->arena_bytes();
+                round_stream_bytes += doc->object_stream_bytes();
             } else {
                 ++round_failures;
             }
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         objects = round_objects;
         failures = round_failures;
         arena_bytes = round_arena_bytes;
+        object_stream_bytes = round_stream_bytes;
     }
     if (best <= 0) best = 1e-9;
     std::printf("files: %zu (%zu failed to load)\n", files.size(), failures);
@@ -53,5 +55,6 @@ int main(int argc, char** argv) {
     std::printf("%.1f MB/s, %.0f objects/s\n", double(bytes) / 1e6 / best, double(objects) / best);
     std::printf("arena bytes: %zu (%.1f MB, %.2f of the input)\n", arena_bytes, double(arena_bytes) / 1e6,
                 double(arena_bytes) / double(bytes ? bytes : 1));
+    std::printf("decoded object streams kept: %zu (%.1f MB)\n", object_stream_bytes, double(object_stream_bytes) / 1e6);
     return 0;
 }

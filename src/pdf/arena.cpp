@@ -1,6 +1,7 @@
 #include "pdf/arena.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -11,28 +12,52 @@ namespace {
 constexpr size_t kLinearLookupMax = 12;
 }  // namespace
 
-// A monotonic buffer over an upstream that counts the heap bytes it hands out,
-// so benchmarks can tell what the objects of a document cost.
-struct ObjectArena::Region {
-    class CountingUpstream final : public std::pmr::memory_resource {
-    public:
-        size_t bytes = 0;
+// Bump allocation from blocks that grow to a fixed size, so that what the
+// arena holds stays close to what its objects use (blocks that kept doubling
+// would leave up to half of the last one empty), and its bytes are counted.
+struct ObjectArena::Region final : std::pmr::memory_resource {
+    static constexpr size_t kFirstBlock = 4096;
+    static constexpr size_t kLargestBlock = 65536;
+    // Requests this large get a block of their own, leaving the current one in use.
+    static constexpr size_t kOwnBlock = kLargestBlock / 4;
 
-    private:
-        void* do_allocate(size_t size, size_t alignment) override {
-            void* p = std::pmr::new_delete_resource()->allocate(size, alignment);
-            bytes += size;
-            return p;
-        }
-        void do_deallocate(void* p, size_t size, size_t alignment) override {
-            std::pmr::new_delete_resource()->deallocate(p, size, alignment);
-            bytes -= size;
-        }
-        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-    };
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::byte* next = nullptr;
+    std::byte* end = nullptr;
+    size_t next_block = kFirstBlock;
+    size_t bytes = 0;
 
-    CountingUpstream upstream;
-    std::pmr::monotonic_buffer_resource buffer{&upstream};
+    std::byte* new_block(size_t size) {
+        blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        bytes += size;
+        return blocks.back().get();
+    }
+
+private:
+    void* do_allocate(size_t size, size_t alignment) override {
+        if (size >= kOwnBlock) {
+            // operator new[] aligns to the largest fundamental alignment, which every object here needs at most.
+            return new_block(size);
+        }
+        auto fit = [&]() -> std::byte* {
+            if (!next) return nullptr;
+            const auto address = reinterpret_cast<uintptr_t>(next);
+            std::byte* aligned = next + ((alignment - address % alignment) % alignment);
+            return aligned <= end && size_t(end - aligned) >= size ? aligned : nullptr;
+        };
+        std::byte* p = fit();
+        if (!p) {
+            const size_t block = std::max(next_block, size + alignment);
+            next = new_block(block);
+            end = next + block;
+            next_block = std::min(next_block * 2, kLargestBlock);
+            p = fit();
+        }
+        next = p + size;
+        return p;
+    }
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };
 
 ObjectArena::ObjectArena() : region_(std::make_unique<Region>()) {}
@@ -40,11 +65,11 @@ ObjectArena::ObjectArena(ObjectArena&&) noexcept = default;
 ObjectArena& ObjectArena::operator=(ObjectArena&&) noexcept = default;
 ObjectArena::~ObjectArena() = default;
 
-std::pmr::memory_resource& ObjectArena::buffer() { return region_->buffer; }
+std::pmr::memory_resource& ObjectArena::buffer() { return *region_; }
 
 size_t ObjectArena::held_bytes() const {
-    size_t total = region_ ? region_->upstream.bytes : 0;
-    for (const auto& r : adopted_) total += r->upstream.bytes;
+    size_t total = region_ ? region_->bytes : 0;
+    for (const auto& r : adopted_) total += r->bytes;
     return total;
 }
 

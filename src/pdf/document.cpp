@@ -9,6 +9,17 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
+std::string_view Document::keep_object_stream(std::string decoded) {
+    object_streams_.push_back(std::make_unique<const std::string>(std::move(decoded)));
+    return *object_streams_.back();
+}
+
+size_t Document::object_stream_bytes() const {
+    size_t total = 0;
+    for (const auto& bytes : object_streams_) total += bytes->size();
+    return total;
+}
+
 void Document::set_object(PdfObjectId id, Object object) {
     table_.push_back({id, object});
     table_sorted_ = false;

@@ -73,8 +73,11 @@ public:
     // The buffer the document was read from (starts at "%PDF-"); empty for built documents.
     std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
 
-    // Heap bytes held by the objects of the document (its arena), the input buffer left out.
+    // Heap bytes held by the objects of the document (its arena), the input
+    // buffer and the decoded object streams left out.
     size_t arena_bytes() const { return arena_.held_bytes(); }
+    // Bytes of the decoded object streams whose members the table holds.
+    size_t object_stream_bytes() const;
 
     // --- construction (reader and test builders) -------------------------
     // The builders store into the document's arena.
@@ -90,6 +93,9 @@ public:
     Object stream(const Dictionary* dict, std::string_view data, int64_t data_position = -1) {
         return arena_.stream(dict, data, data_position);
     }
+    // Keeps the decoded bytes of an object stream as they are, so that its
+    // members can view them without a copy.
+    std::string_view keep_object_stream(std::string decoded);
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
@@ -107,6 +113,8 @@ public:
 private:
     ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
+    // Each behind its own pointer: a short string's bytes would move with it.
+    std::vector<std::unique_ptr<const std::string>> object_streams_;
     std::vector<TableEntry> table_;
     bool table_sorted_ = true;
     Object trailer_;

@@ -291,7 +291,7 @@ private:
                                        [this](const Object& o) { return resolve_in(doc_, o); });
         if (!decoded) return unexpected(error(label + ": " + decoded.error().message));
         if (auto over = charge_decoded(decode_budget_, decoded->size())) return unexpected(error(label + ": " + *over));
-        std::string_view data = doc_.store_bytes(*decoded);
+        std::string_view data = doc_.keep_object_stream(std::move(*decoded));
         if (uint64_t(first->integer) > data.size()) return unexpected(error(label + " has /First past its data"));
         const size_t first_offset = size_t(first->integer);
 

@@ -136,6 +136,24 @@ TEST(Load, StreamSectionWithObjectStreams) {
     EXPECT_TRUE(doc->trailer_dictionary()->find("Type")->is_name("XRef"));
 }
 
+// Members view their stream's decoded bytes, kept once beside the arena: a
+// large member string costs its bytes once, not again as an arena copy.
+TEST(Load, ObjectStreamMembersViewTheDecodedBytes) {
+    const std::string padding(200000, 'x');
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R /Pad (" + padding + ") /Nm /" + padding + " >>"},
+                             {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    w.finish_stream(11, "/Root 1 0 R", true);
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    const Dictionary* catalog = object(*doc, 1).as_dictionary();
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->find("Pad")->bytes, padding);
+    EXPECT_TRUE(catalog->find("Nm")->is_name(padding));
+    EXPECT_GE(doc->object_stream_bytes(), 2 * padding.size());
+    EXPECT_LT(doc->arena_bytes(), padding.size());
+}
+
 TEST(Load, HybridFile) {
     PdfWriter w;
     w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
