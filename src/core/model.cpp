@@ -5,6 +5,7 @@
 #include "core/page_tree.h"
 #include "core/pdfa_limits.h"
 #include "core/repair.h"
+#include "core/syntax.h"
 
 #include <array>
 #include <utility>
@@ -21,6 +22,7 @@ pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode) 
     pdf::LoadOptions options;
     options.max_decoded_stream_size = limits.max_decoded_stream_size;
     options.header_mode = mode;
+    options.value_limits = syntax::value_limits();
     return options;
 }
 

@@ -1,8 +1,8 @@
 #include "core/raw_parser.h"
 
 #include "base/depth_guard.h"
+#include "pdf/value_facts.h"
 
-#include <charconv>
 
 namespace tessora::syntax {
 
@@ -121,42 +121,6 @@ RawValue RawParser::read_token() {
     return RawValue::other();
 }
 
-namespace {
-
-// Digits only, at least one; the magnitude of a signed 128-bit integer.
-std::optional<__int128> parse_int128(std::string_view digits, bool negative) {
-    using U = unsigned __int128;
-    const U limit = negative ? (U(1) << 127) : (U(1) << 127) - 1;
-    U value = 0;
-    for (char d : digits) {
-        U digit = U(d - '0');
-        if (value > (limit - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    if (negative) return value == (U(1) << 127) ? std::numeric_limits<__int128>::min() : -static_cast<__int128>(value);
-    return static_cast<__int128>(value);
-}
-
-// Digits and one dot with at least one digit, so every text converts; a value
-// beyond double range becomes an infinity (it is then reported as out of
-// range), one below it a zero.
-double parse_real(std::string_view digits_and_dot, bool negative) {
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(digits_and_dot.data(), digits_and_dot.data() + digits_and_dot.size(), value,
-                                     std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-        bool nonzero_integer_part = false;
-        for (char d : digits_and_dot) {
-            if (d == '.') break;
-            if (d != '0') nonzero_integer_part = true;
-        }
-        value = nonzero_integer_part ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    return negative ? -value : value;
-}
-
-}  // namespace
-
 std::optional<RawValue> RawParser::read_number(size_t text_start) {
     size_t digits_start = position;
     bool seen_digit = false;
@@ -188,8 +152,8 @@ std::optional<RawValue> RawParser::read_number(size_t text_start) {
 
     const bool negative = text_start < digits_start && bytes[text_start] == '-';
     std::string_view text = bytes.substr(digits_start, number_end - digits_start);
-    if (seen_dot) return RawValue::real(parse_real(text, negative));
-    auto integer = parse_int128(text, negative);
+    if (seen_dot) return RawValue::real(pdf::value_text::real(text, negative));
+    auto integer = pdf::value_text::integer(text, negative);
     if (!integer) return RawValue::other();
     return RawValue::integer(*integer);
 }

@@ -3,6 +3,7 @@
 #include "core/model.h"
 #include "core/pdfa_limits.h"
 #include "core/revisions.h"
+#include "base/depth_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +244,34 @@ bool endobj_well_spaced(std::string_view bytes, size_t from, const Keywords& key
     return after < bytes.size() && is_eol_byte(bytes[after]);
 }
 
+// Whether a raw parse of the value from `position` under these limits would
+// read what the object reader recorded: the whole value, with no limit met.
+bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t position, size_t input_size,
+                const SafetyLimits& limits, const ScanBudget& budget) {
+    if (facts.value_start != value_start || facts.value_end < value_start) return false;
+    if (facts.values > limits.max_object_count) return false;
+    if (facts.deepest > limits.max_reference_depth || facts.deepest >= kNativeRecursionCap) return false;
+    // A parenthesis opening at level L breaches a nesting limit of L.
+    if (facts.string_nesting > 1 && facts.string_nesting > limits.max_reference_depth) return false;
+    // The shared byte budget must not end inside the value.
+    return budget.remaining() >= input_size - position;
+}
+
+void add_tally(const pdf::ValueTally& tally, PdfObjectId id, SyntaxSummary& summary) {
+    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    limits.integers_out_of_range.insert(limits.integers_out_of_range.end(), tally.integers, id);
+    limits.reals_out_of_pdfa1_range.insert(limits.reals_out_of_pdfa1_range.end(), tally.reals_over_narrow, id);
+    limits.reals_out_of_range.insert(limits.reals_out_of_range.end(), tally.reals_over, id);
+    limits.reals_below_minimum.insert(limits.reals_below_minimum.end(), tally.reals_below, id);
+    limits.strings_over_65535.insert(limits.strings_over_65535.end(), tally.strings_over, id);
+    limits.strings_over_32767.insert(limits.strings_over_32767.end(), tally.strings_over_narrow, id);
+    limits.names_over_127.insert(limits.names_over_127.end(), tally.names, id);
+    limits.arrays_over_8191.insert(limits.arrays_over_8191.end(), tally.arrays, id);
+    limits.dictionaries_over_4095.insert(limits.dictionaries_over_4095.end(), tally.dictionaries, id);
+    if (tally.hex_odd_length) summary.hex_string_odd_length = true;
+    if (tally.hex_invalid_character) summary.hex_string_invalid_character = true;
+}
+
 size_t saturating_add(size_t a, size_t b) {
     return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
 }
@@ -254,6 +283,10 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());
+    // The reader's facts describe these very bytes only when it read them
+    // (no repaired copy, no bytes before the header).
+    const bool reader_read_these_bytes =
+        document.source().data() == bytes.data() && document.source().size() == bytes.size();
 
     for (const auto& [number, entry] : document.xref_entries()) {
         if (entry.type != pdf::XrefEntry::Type::InUse) continue;
@@ -276,7 +309,11 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
 
         parser.skip_space_and_comments();
         const size_t value_start = parser.position;
-        std::optional<RawValue> value = parser.parse_value(0);
+        const pdf::ValueFacts* facts = reader_read_these_bytes ? document.value_facts_at(position) : nullptr;
+        if (facts && !facts_hold(*facts, value_start, position, bytes.size(), limits, budget)) facts = nullptr;
+        std::optional<RawValue> value;
+        if (facts) parser.position = facts->value_end;
+        else value = parser.parse_value(0);
         budget.charge(parser, position);
 
         if (auto location = locate_stream(bytes, value_start, document, keywords))
@@ -290,7 +327,8 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
         }
         if (!endobj_well_spaced(bytes, endobj_from, keywords)) summary.indirect_object_syntax_invalid = true;
 
-        if (value) collect_value_findings(*value, id, summary);
+        if (facts) add_tally(document.value_tally(*facts), id, summary);
+        else if (value) collect_value_findings(*value, id, summary);
     }
 }
 
@@ -391,6 +429,21 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 break;
         }
     }
+}
+
+pdf::ValueLimits value_limits() {
+    pdf::ValueLimits limits;
+    limits.min_integer = pdfa_limits::kMinInteger;
+    limits.max_integer = pdfa_limits::kMaxInteger;
+    limits.max_real_narrow = pdfa_limits::kMaxRealPdfA1;
+    limits.max_real = pdfa_limits::kMaxReal;
+    limits.min_nonzero_real = pdfa_limits::kMinNonZeroReal;
+    limits.max_string_length = pdfa_limits::kMaxStringLengthPdfA1;
+    limits.max_string_length_narrow = pdfa_limits::kMaxStringLengthPdfA2;
+    limits.max_name_length = pdfa_limits::kMaxNameLength;
+    limits.max_array_length = pdfa_limits::kMaxArrayLength;
+    limits.max_dictionary_entries = pdfa_limits::kMaxDictionaryEntries;
+    return limits;
 }
 
 // --- declared stream length --------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
+#include "pdf/value_facts.h"
 
 #include <cstddef>
 #include <map>
@@ -70,6 +71,10 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
 // Value-limit findings of one loaded object under `id` (streams count as
 // their dictionary). Walks with an explicit stack, whatever the nesting.
 void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary);
+
+// The value limits of the checks above, for the object reader to record its
+// facts against while it loads (pdf::LoadOptions::value_limits).
+pdf::ValueLimits value_limits();
 
 // The /Length that the dictionary text (from the value start to the stream
 // keyword) declares: the last /Length, direct or as a reference looked up

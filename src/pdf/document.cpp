@@ -14,6 +14,26 @@ std::string_view Document::keep_object_stream(std::string decoded) {
     return *object_streams_.back();
 }
 
+void Document::add_value_facts(ValueFacts facts, const ValueTally& tally) {
+    facts.tally = ValueFacts::kNoTally;
+    if (!tally.empty()) {
+        facts.tally = uint32_t(value_tallies_.size());
+        value_tallies_.push_back(tally);
+    }
+    value_facts_.push_back(facts);
+}
+
+const ValueFacts* Document::value_facts_at(size_t header_offset) const {
+    auto it = std::lower_bound(value_facts_.begin(), value_facts_.end(), header_offset,
+                               [](const ValueFacts& f, size_t offset) { return f.header_offset < offset; });
+    return it != value_facts_.end() && it->header_offset == header_offset ? &*it : nullptr;
+}
+
+const ValueTally& Document::value_tally(const ValueFacts& facts) const {
+    static const ValueTally kNothing;
+    return facts.tally < value_tallies_.size() ? value_tallies_[facts.tally] : kNothing;
+}
+
 size_t Document::object_stream_bytes() const {
     size_t total = 0;
     for (const auto& bytes : object_streams_) total += bytes->size();

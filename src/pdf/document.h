@@ -6,6 +6,7 @@
 
 #include "pdf/arena.h"
 #include "pdf/object.h"
+#include "pdf/value_facts.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -67,6 +68,11 @@ public:
     const XrefEntry* xref_entry(uint32_t number) const;
     bool xref_is_stream() const { return xref_is_stream_; }
 
+    // The facts of the value of the object whose header the reader parsed at
+    // this offset, when it was asked to keep them; nullptr otherwise.
+    const ValueFacts* value_facts_at(size_t header_offset) const;
+    const ValueTally& value_tally(const ValueFacts& facts) const;
+
     // Present when the document was decrypted with the empty user password.
     const std::optional<EncryptionState>& encryption() const { return encryption_; }
 
@@ -106,6 +112,8 @@ public:
     void set_xref_entries(std::vector<std::pair<uint32_t, XrefEntry>> entries, bool is_stream);
     void set_encryption(std::optional<EncryptionState> e) { encryption_ = e; }
     void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
+    // In ascending order of header offsets.
+    void add_value_facts(ValueFacts facts, const ValueTally& tally);
 
     // Objects built in another arena may be set here once this one adopts it.
     ObjectArena& arena() { return arena_; }
@@ -122,6 +130,8 @@ private:
     std::vector<std::pair<uint32_t, XrefEntry>> xref_;
     bool xref_is_stream_ = false;
     std::optional<EncryptionState> encryption_;
+    std::vector<ValueFacts> value_facts_;
+    std::vector<ValueTally> value_tallies_;  // only the tallies that count something
 };
 
 }  // namespace tessora::pdf

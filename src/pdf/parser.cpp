@@ -3,8 +3,10 @@
 #include "pdf/security.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace tessora::pdf {
 
@@ -17,12 +19,96 @@ std::string_view ObjectParser::intern(std::string_view decoded, std::string_view
     return arena_.store_bytes(decoded);
 }
 
+namespace {
+
+// The deepest parenthesis level of a literal string's text (1 when none nests).
+uint32_t literal_string_nesting(std::string_view text) {
+    if (text.find('(') == std::string_view::npos) return 1;
+    uint32_t level = 1, deepest = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '(') {
+            if (level < UINT32_MAX) ++level;
+            deepest = std::max(deepest, level);
+        } else if (text[i] == ')') {
+            --level;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+ValueTally ObjectParser::number_tally(const Token& t) const {
+    const ValueLimits& limits = *record_limits_;
+    ValueTally tally;
+    std::string_view text = t.text;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    if (t.type == TokenType::Integer) {
+        // Within 64 bits the lexer's value is the text's.
+        tally.integers = t.integer < limits.min_integer || t.integer > limits.max_integer;
+    } else if (text.find('.') != std::string_view::npos) {
+        const double real = value_text::real(text, negative);
+        const bool finite = std::isfinite(real);
+        tally.reals_over_narrow = !finite || std::fabs(real) > limits.max_real_narrow;
+        tally.reals_over = !finite || std::fabs(real) > limits.max_real;
+        tally.reals_below = finite && real != 0.0 && std::fabs(real) < limits.min_nonzero_real;
+    } else if (auto integer = value_text::integer(text, negative)) {
+        // Past 128 bits a raw read of the bytes no longer sees an integer.
+        tally.integers = *integer < limits.min_integer || *integer > limits.max_integer;
+    }
+    return tally;
+}
+
+ValueTally ObjectParser::string_tally(const Token& t, size_t length) {
+    const ValueLimits& limits = *record_limits_;
+    ValueTally tally;
+    tally.strings_over = length > limits.max_string_length;
+    tally.strings_over_narrow = length > limits.max_string_length_narrow;
+    if (t.type == TokenType::HexString) {
+        size_t digits = 0;
+        for (char c : t.text) digits += !is_pdf_whitespace(uint8_t(c));
+        tally.hex_odd_length = digits % 2 == 1;
+    } else {
+        facts_.string_nesting = std::max(facts_.string_nesting, literal_string_nesting(t.text));
+    }
+    return tally;
+}
+
+ValueTally ObjectParser::dictionary_tally(size_t first, const Dictionary& built) const {
+    ValueTally tally;
+    const size_t count = entries_.size() - first;
+    if (built.size() == count) {
+        for (size_t i = first; i < entries_.size(); ++i) tally.add(entry_tallies_[i]);
+    } else {
+        // Repeated keys: only the last entry of each counts, as its value is the one kept.
+        std::unordered_set<std::string_view> seen;
+        for (size_t i = entries_.size(); i-- > first;)
+            if (seen.insert(entries_[i].key).second) tally.add(entry_tallies_[i]);
+    }
+    size_t non_null = 0;
+    for (const DictionaryEntry& e : built) non_null += !e.value.is_null();
+    tally.dictionaries += non_null > record_limits_->max_dictionary_entries;
+    return tally;
+}
+
 Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
     frames_.clear();
     items_.clear();
     entries_.clear();
+    const bool recording = record_limits_ != nullptr;
+    if (recording) {
+        facts_ = ValueFacts{};
+        facts_.string_nesting = 1;
+        facts_.value_start = SIZE_MAX;
+        frame_tallies_.clear();
+        entry_tallies_.clear();
+    }
     for (;;) {
         Token t = lexer.next();
+        if (recording && facts_.value_start == SIZE_MAX) facts_.value_start = t.start;
         if (!frames_.empty() && frames_.back().is_dictionary && !frames_.back().has_key) {
             Frame& f = frames_.back();
             if (t.type == TokenType::Name) {
@@ -38,6 +124,11 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         }
 
         Object value;
+        ValueTally tally;
+        if (recording && t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
+            if (facts_.values < UINT32_MAX) ++facts_.values;
+            facts_.deepest = std::max(facts_.deepest, uint32_t(frames_.size()));
+        }
         switch (t.type) {
             case TokenType::End: return unexpected(std::string("unexpected end of data"));
             case TokenType::Error: return unexpected(std::string(t.text));
@@ -53,10 +144,17 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                         value = Object::make_reference({uint32_t(t.integer), uint16_t(*gen)});
                     }
                 }
+                if (recording && value.is_integer()) tally = number_tally(t);
                 break;
             }
-            case TokenType::Real: value = Object::make_real(t.real); break;
-            case TokenType::Name: value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text)); break;
+            case TokenType::Real:
+                value = Object::make_real(t.real);
+                if (recording) tally = number_tally(t);
+                break;
+            case TokenType::Name:
+                value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text));
+                if (recording) tally.names = value.bytes.size() > record_limits_->max_name_length;
+                break;
             case TokenType::LiteralString:
             case TokenType::HexString: {
                 std::string_view bytes;
@@ -67,6 +165,8 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                     if (!hex) return unexpected(std::string("hexadecimal string holds a non-hexadecimal character"));
                     bytes = *hex;
                 }
+                // Judged as written: before any decryption.
+                if (recording) tally = string_tally(t, bytes.size());
                 if (decryptor_) {
                     std::string plain = security::decrypt_string(*decryptor_, object_id_, bytes);
                     value = Object::make_string(arena_.store_bytes(plain));
@@ -82,11 +182,17 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (frames_.size() >= kMaxObjectNesting) return unexpected(std::string("arrays and dictionaries nest too deeply"));
                 if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, {}, items_.size()});
                 else frames_.push_back({true, false, {}, entries_.size()});
+                if (recording) frame_tallies_.emplace_back();
                 continue;
             case TokenType::ArrayClose: {
                 if (frames_.empty() || frames_.back().is_dictionary) return unexpected(std::string("unexpected ']'"));
                 size_t first = frames_.back().first;
                 value = arena_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
+                if (recording) {
+                    tally = frame_tallies_.back();
+                    frame_tallies_.pop_back();
+                    tally.arrays += items_.size() - first > record_limits_->max_array_length;
+                }
                 items_.resize(first);
                 frames_.pop_back();
                 break;
@@ -97,6 +203,11 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 size_t first = frames_.back().first;
                 value = Object::make_dictionary(
                     arena_.make_dictionary(std::span<const DictionaryEntry>(entries_.data() + first, entries_.size() - first)));
+                if (recording) {
+                    tally = dictionary_tally(first, *value.dictionary);
+                    frame_tallies_.pop_back();
+                    entry_tallies_.resize(first);
+                }
                 entries_.resize(first);
                 frames_.pop_back();
                 break;
@@ -109,13 +220,21 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 break;
         }
 
-        if (frames_.empty()) return value;
+        if (frames_.empty()) {
+            if (recording) {
+                tally_ = tally;
+                facts_.value_end = lexer.position();
+            }
+            return value;
+        }
         Frame& f = frames_.back();
         if (f.is_dictionary) {
             entries_.push_back({f.key, value});
+            if (recording) entry_tallies_.push_back(tally);
             f.has_key = false;
         } else {
             items_.push_back(value);
+            if (recording) frame_tallies_.back().add(tally);
         }
     }
 }
@@ -188,7 +307,12 @@ Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, 
     auto value = parser.parse_value(lexer);
     if (!value) return unexpected(std::move(value).error());
 
-    IndirectObject result{*id, *value, lexer.position()};
+    IndirectObject result{*id, *value, lexer.position(), std::nullopt, {}};
+    if (parser.recording()) {
+        result.facts = parser.recorded_facts();
+        result.facts->header_offset = offset;
+        result.tally = parser.recorded_tally();
+    }
     if (lexer.match_keyword("endobj")) {
         result.end = lexer.position();
         return result;

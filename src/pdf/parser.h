@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/lexer.h"
+#include "pdf/value_facts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,15 @@ public:
         object_id_ = id;
     }
 
+    // From now on every value parsed records its facts against these limits
+    // (see pdf/value_facts.h); nullptr stops it.
+    void set_recording(const ValueLimits* limits) { record_limits_ = limits; }
+    bool recording() const { return record_limits_ != nullptr; }
+    // The facts of the last value parsed while recording (header_offset and
+    // tally left for the caller) and its counts.
+    const ValueFacts& recorded_facts() const { return facts_; }
+    const ValueTally& recorded_tally() const { return tally_; }
+
     // Content streams have no indirect objects: there "1 0 R" is two operands
     // and an operator, so a caller parsing operands turns reference reading off.
     void set_references_allowed(bool allowed) { references_allowed_ = allowed; }
@@ -59,6 +69,11 @@ private:
     };
 
     std::string_view intern(std::string_view decoded, std::string_view raw);
+    ValueTally number_tally(const lex::Token& t) const;
+    ValueTally string_tally(const lex::Token& t, size_t length);
+    // The counts of the dictionary closing now: its own, and those of the
+    // last entry of each key from `first` on.
+    ValueTally dictionary_tally(size_t first, const Dictionary& built) const;
 
     ObjectArena& arena_;
     std::string_view buf_;
@@ -69,6 +84,13 @@ private:
     std::vector<Object> items_;
     std::vector<DictionaryEntry> entries_;
     std::string scratch_;
+    // Recording: one tally per open container and one per dictionary entry
+    // (beside frames_ and entries_).
+    const ValueLimits* record_limits_ = nullptr;
+    ValueFacts facts_;
+    ValueTally tally_;
+    std::vector<ValueTally> frame_tallies_;
+    std::vector<ValueTally> entry_tallies_;
 };
 
 // Positions of every delimited "endstream" keyword, found by one scan on
@@ -93,6 +115,9 @@ struct IndirectObject {
     PdfObjectId id;  // from the object's own header
     Object object;
     size_t end = 0;  // one past the object (after endobj when present)
+    // When the parser was recording: the value's facts and counts.
+    std::optional<ValueFacts> facts{};
+    ValueTally tally{};
 };
 
 // Reads "N G obj", the value, and for a dictionary followed by "stream" the

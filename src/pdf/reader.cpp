@@ -165,7 +165,9 @@ private:
             const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
             parser.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
             const LengthLookup lengths = [&](PdfObjectId ref) { return lookup_length(ref, length_parser); };
+            parser.set_recording(options_.value_limits ? &*options_.value_limits : nullptr);
             auto parsed = parse_indirect_object(parser, offset, lengths, endstreams_);
+            parser.set_recording(nullptr);
             parser.set_decryption(nullptr, {});
             if (!parsed) return object_label(*id) + " does not parse: " + parsed.error();
             out = *parsed;
@@ -183,6 +185,11 @@ private:
         return std::nullopt;
     }
 
+    void keep(const IndirectObject& obj) {
+        doc_.set_object(obj.id, obj.object);
+        if (obj.facts) doc_.add_value_facts(*obj.facts, obj.tally);
+    }
+
     Result<void, LoadError> load_objects() {
         std::vector<std::pair<uint32_t, uint64_t>> in_use;  // number, offset
         for (const auto& [number, e] : xref_.entries)
@@ -195,7 +202,7 @@ private:
             IndirectObject obj;
             if (auto failure = load_entry(parser_, length_parser_, number, offset, previous_end, obj))
                 return unexpected(error(std::move(*failure)));
-            doc_.set_object(obj.id, obj.object);
+            keep(obj);
             previous_end = obj.end;
         }
         return {};
@@ -241,7 +248,7 @@ private:
             const auto& first = in_use[r * run_size];
             if (r > 0 && first.second < buf_.size() && first.second < previous_end)
                 return unexpected(error(object_label(first.first) + " starts inside another object"));
-            for (const IndirectObject& obj : run.objects) doc_.set_object(obj.id, obj.object);
+            for (const IndirectObject& obj : run.objects) keep(obj);
             if (run.failure) return unexpected(error(std::move(*run.failure)));
             if (!run.objects.empty()) previous_end = run.objects.back().end;
             doc_.arena().adopt(std::move(run.arena));

@@ -6,9 +6,11 @@
 
 #include "base/result.h"
 #include "pdf/document.h"
+#include "pdf/value_facts.h"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,10 @@ struct LoadOptions {
     // stay in memory with the document, so without it a file of many small
     // compressed object streams could ask for memory a thousand times its size.
     size_t max_total_decoded_size = 1073741824;
+    // When set, every object read at a byte offset keeps the facts of its
+    // value against these limits (Document::value_facts_at), so that checks
+    // of the file as written need not parse it again.
+    std::optional<ValueLimits> value_limits{};
 };
 
 // Load failures carry a stable English message.

@@ -1,6 +1,8 @@
 #include "core/syntax.h"
 
+#include "pdf/reader.h"
 #include "support/doc_builder.h"
+#include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +514,84 @@ TEST(ScanRobustness, HostileBytesNeverFailTheScan) {
                           {2, {pdf::XrefEntry::Type::InUse, std::numeric_limits<uint64_t>::max(), 0}}},
                          false);
     for (const std::string& input : inputs) EXPECT_TRUE(inspect(input, doc, SafetyLimits{})) << input.size();
+}
+
+// --- facts the reader recorded while loading ---------------------------------------
+
+// The scan over a document loaded with the reader's facts, and over the same
+// bytes loaded without them (every value parsed raw), must agree exactly.
+struct BothScans {
+    SyntaxSummary with_facts;
+    SyntaxSummary raw;
+    size_t objects_with_facts = 0;
+};
+
+BothScans scan_both(const std::string& text, const SafetyLimits& limits = {}) {
+    auto bytes = std::make_shared<const std::string>(text);
+    pdf::LoadOptions recording;
+    recording.value_limits = value_limits();
+    auto with_facts = pdf::load(bytes, recording);
+    auto without = pdf::load(bytes);
+    EXPECT_TRUE(with_facts && without) << (with_facts ? "" : with_facts.error().message);
+    if (!with_facts || !without) return {};
+    BothScans both{scan(*bytes, *with_facts, limits), scan(*bytes, *without, limits), 0};
+    for (const auto& [number, entry] : with_facts->xref_entries())
+        if (entry.type == pdf::XrefEntry::Type::InUse && with_facts->value_facts_at(size_t(entry.field2)))
+            ++both.objects_with_facts;
+    return both;
+}
+
+std::string file_of(const std::vector<std::string>& bodies, const std::string& trailer = "/Root 1 0 R") {
+    test::PdfWriter w;
+    for (size_t i = 0; i < bodies.size(); ++i) w.add_object(uint32_t(i + 1), bodies[i]);
+    w.finish_table(trailer);
+    return w.bytes();
+}
+
+TEST(ReaderFacts, FindingsAsARawParseOfTheSameBytes) {
+    std::string dictionary_4096 = "<<";
+    for (int i = 0; i < 4095; ++i) dictionary_4096 += " /K" + std::to_string(i) + " 1";
+    std::string wide_array = "[";
+    for (int i = 0; i < 8192; ++i) wide_array += "0 ";
+    wide_array += "]";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"limits of every kind",
+         {"<< /Type /Catalog >>",
+          "[ (" + std::string(70000, 's') + ") <" + std::string(80001, 'a') + "> 400000000000000000000000000000000000000.0 "
+          "40000.0 -0.00000000000000000000000000000000000000001 -2147483649 2147483648 2147483647 /" +
+          std::string(128, 'n') + " /N#41" + std::string(126, 'm') + " " + wide_array + " ]",
+          dictionary_4096 + " /Last null >>", dictionary_4096 + " /Last 1 >>"}},
+        {"numbers past 64 and 128 bits, signs and dots",
+         {"<< /Type /Catalog >>",
+          "[ 99999999999999999999 -99999999999999999999 1234567890123456789012345678901234567890123 +5 -.5 5. "
+          "+3000000000 -0 ]"}},
+        {"repeated keys: only the last value counts",
+         {"<< /Type /Catalog >>", "<< /A 3000000000 /A 1 /B 2 /B 4000000000 /C [ /" + std::string(200, 'x') + " ] /C null >>",
+          "<< /K1 1 /K2 2 /K3 3 /K4 4 /K5 5 /K6 6 /K7 7 /K8 8 /K9 9 /K10 10 /K11 11 /K12 12 /K13 13 /K1 5000000000 /K2 "
+          "<414> >>"}},
+        {"references, streams and nesting",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "[ [ [ [ [ (a(b(c(d)c)b)a) 3000000000 ] ] ] ] ]", "3 0 R",
+          "3000000000", "<< /Length 5 >>\nstream\nabcde\nendstream", "(esc\\(aped \\) \\\\ \\101\r\nline)"}},
+    };
+    SafetyLimits narrow;
+    narrow.max_reference_depth = 3;
+    narrow.max_object_count = 40;
+    for (const auto& [label, bodies] : cases) {
+        const std::string bytes = file_of(bodies);
+        for (const SafetyLimits& limits : {SafetyLimits{}, narrow}) {
+            BothScans both = scan_both(bytes, limits);
+            EXPECT_EQ(both.objects_with_facts, bodies.size()) << label;
+            EXPECT_TRUE(both.with_facts == both.raw) << label << " under depth " << limits.max_reference_depth;
+        }
+    }
+    // Not vacuous: the first case finds something in every list.
+    const SyntaxSummary first = scan_both(file_of(cases[0].second)).with_facts;
+    const object_limits::ObjectLimitsSummary& found = first.object_limits;
+    for (const auto* list : {&found.integers_out_of_range, &found.reals_out_of_pdfa1_range, &found.reals_out_of_range,
+                             &found.reals_below_minimum, &found.strings_over_65535, &found.strings_over_32767,
+                             &found.names_over_127, &found.arrays_over_8191, &found.dictionaries_over_4095})
+        EXPECT_FALSE(list->empty());
+    EXPECT_TRUE(first.hex_string_odd_length);
 }
 
 }  // namespace
