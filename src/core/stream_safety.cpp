@@ -422,16 +422,14 @@ void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t>
 
     std::optional<size_t> measured;
     bool end_eol_found = false;
-    if (declared_length && endstream &&
-        declared_stream_end_matches(bytes, data_start, *declared_length, *endstream) &&
-        *endstream == data_start + *declared_length + 1 && *endstream >= 3) {
-        // A NUL CR pair counted into /Length, followed by LF: the CR belongs
-        // to the data, and the LF alone ends it.
-        size_t end = data_start + *declared_length;
-        if (byte_at(bytes, end - 2) == 0x00 && bytes[end - 1] == '\r' && bytes[end] == '\n') {
-            measured = *declared_length;
-            end_eol_found = true;
-        }
+    // Data may end in a CR byte of its own (Flate output often does), so a CR
+    // LF before the keyword is read as data CR plus LF whenever /Length says so:
+    // the declared length holds as soon as only an end of line separates the
+    // declared end from the keyword.
+    if (declared_length && endstream && *endstream != data_start + *declared_length &&
+        declared_stream_end_matches(bytes, data_start, *declared_length, *endstream)) {
+        measured = *declared_length;
+        end_eol_found = true;
     }
     if (!end_eol_found && endstream) {
         if (auto eol = eol_start_before(bytes, *endstream)) {

@@ -318,8 +318,14 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"no EOL before endstream", "stream\r\nDATAendstream", 4, {}, true, true},
         {"length one short", "stream\nDATA\nendstream", 3, {}, false, true},
         {"length one long", "stream\nDATA\nendstream", 5, {}, false, true},
+        // Data ending in CR, then LF: /Length may count that CR or read CR LF
+        // as the end of line (the bytes are the same), but not count the LF.
         {"NUL CR counted in /Length", std::string("stream\nAB\0\r\nendstream", 21), 4, {}, false, false},
-        {"other byte before CR", "stream\nABX\r\nendstream", 4, {}, false, true},
+        {"other byte then CR counted in /Length", "stream\nABX\r\nendstream", 4, {}, false, false},
+        {"CR LF read as the end of line", "stream\nABX\r\nendstream", 3, {}, false, false},
+        {"CR LF both counted in /Length", "stream\nABX\r\nendstream", 5, {}, false, true},
+        {"/Length ending inside the data", "stream\nABX\r\nendstream", 2, {}, false, true},
+        {"data CR then two end of lines", "stream\nABX\r\n\nendstream", 4, {}, false, true},
         {"no endstream, no /Length", "stream\nDATA", {}, {}, true, false},
         {"no /Length, endstream found", "stream\nDATA\nendstream", {}, {}, false, true},
         {"declared end inside the data", "stream\nDA\nTA\nendstream", 2, {}, false, true},

@@ -403,5 +403,58 @@ TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
     EXPECT_EQ(std::count(ids(report).begin(), ids(report).end(), "PDFA1B-STREAM-LENGTH-001"), 0) << describe(report);
 }
 
+// Flate data ends in its Adler-32 checksum, so about one stream in 256 ends
+// in a CR byte; TeX writes such data followed by a lone LF before endstream.
+// The checksum's last byte is one plus the byte sum, so padding with an odd
+// byte reaches every value.
+std::string flate_data_ending_in_cr() {
+    for (size_t n = 0; n < 256; ++n) {
+        std::string data = test::flate_compress("0 0 m 10 0 l S\n%" + std::string(n, 'A'));
+        if (data.back() == '\r') return data;
+    }
+    ADD_FAILURE() << "no Flate data ending in CR";
+    return {};
+}
+
+// The stream-length and stream-EOL failures, without their profile prefix,
+// with their object ids.
+using StreamFindings = std::vector<std::pair<std::string, std::optional<PdfObjectId>>>;
+
+StreamFindings stream_failures(const ValidationReport& r) {
+    StreamFindings out;
+    for (const ValidationFailure& f : r.failures) {
+        if (f.rule_id.ends_with("-STREAM-LENGTH-001") || f.rule_id.ends_with("-STREAM-EOL-001"))
+            out.emplace_back(f.rule_id.substr(f.rule_id.find('-') + 1), f.object_id);
+    }
+    return out;
+}
+
+TEST(EndToEnd, FlateDataEndingInCarriageReturnThenLineFeed) {
+    const std::string data = flate_data_ending_in_cr();
+    const StreamFindings length_finding = {{"STREAM-LENGTH-001", PdfObjectId{7, 0}}};
+    const struct {
+        const char* name;
+        long long length_change;
+        StreamFindings expected;
+    } cases[] = {
+        {"/Length counts the data's CR", 0, {}},
+        // The same bytes read as shorter data followed by CR LF.
+        {"/Length one short", -1, {}},
+        {"/Length two short", -2, length_finding},
+        {"/Length one long, counting the LF", 1, length_finding},
+    };
+    for (const auto& c : cases) {
+        for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
+            Fixture f = pdfa(part, "B");
+            const std::string length = std::to_string(static_cast<long long>(data.size()) + c.length_change);
+            f.more_objects = [&](test::PdfWriter& w) {
+                w.add_object(7, "<< /Filter /FlateDecode /Length " + length + " >>\nstream\n" + data + "\nendstream");
+            };
+            const ValidationReport r = validate(build(f), profile);
+            EXPECT_EQ(stream_failures(r), c.expected) << c.name << " " << part << "\n" << describe(r);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessora
