@@ -316,6 +316,10 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"lone CR after stream", "stream\rDATA\nendstream", 4, {}, true, false},
         {"space before the EOL", "stream \nDATA\nendstream", 4, {}, true, false},
         {"no EOL before endstream", "stream\r\nDATAendstream", 4, {}, true, true},
+        // The raw scan hints the next delimited keyword, a later stream's.
+        {"no EOL before endstream, another stream after",
+         "stream\r\nDATAendstream\nendobj\n2 0 obj\n<< /Length 2 >>\nstream\nXY\nendstream", 4, 63, true, true},
+        {"data running into a keyword that runs on", "stream\nDATAendstreamX\nendstream", 4, 22, false, true},
         {"length one short", "stream\nDATA\nendstream", 3, {}, false, true},
         {"length one long", "stream\nDATA\nendstream", 5, {}, false, true},
         // Data ending in CR, then LF: /Length may count that CR or read CR LF

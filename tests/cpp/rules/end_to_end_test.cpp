@@ -418,20 +418,23 @@ std::string flate_data_ending_in_cr() {
 
 // The stream-length and stream-EOL failures, without their profile prefix,
 // with their object ids.
-using StreamFindings = std::vector<std::pair<std::string, std::optional<PdfObjectId>>>;
+using StreamFindings = std::vector<std::pair<std::string, std::string>>;
 
 StreamFindings stream_failures(const ValidationReport& r) {
     StreamFindings out;
     for (const ValidationFailure& f : r.failures) {
         if (f.rule_id.ends_with("-STREAM-LENGTH-001") || f.rule_id.ends_with("-STREAM-EOL-001"))
-            out.emplace_back(f.rule_id.substr(f.rule_id.find('-') + 1), f.object_id);
+            out.emplace_back(f.rule_id.substr(f.rule_id.find('-') + 1),
+                             f.object_id ? std::to_string(f.object_id->object_number) + " " +
+                                               std::to_string(f.object_id->generation)
+                                         : "-");
     }
     return out;
 }
 
 TEST(EndToEnd, FlateDataEndingInCarriageReturnThenLineFeed) {
     const std::string data = flate_data_ending_in_cr();
-    const StreamFindings length_finding = {{"STREAM-LENGTH-001", PdfObjectId{7, 0}}};
+    const StreamFindings length_finding = {{"STREAM-LENGTH-001", "7 0"}};
     const struct {
         const char* name;
         long long length_change;
@@ -453,6 +456,19 @@ TEST(EndToEnd, FlateDataEndingInCarriageReturnThenLineFeed) {
             const ValidationReport r = validate(build(f), profile);
             EXPECT_EQ(stream_failures(r), c.expected) << c.name << " " << part << "\n" << describe(r);
         }
+    }
+}
+
+TEST(EndToEnd, DataRunningIntoEndstreamWithAnotherStreamAfterIt) {
+    const StreamFindings expected = {{"STREAM-EOL-001", "7 0"}, {"STREAM-LENGTH-001", "7 0"}};
+    for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
+        Fixture f = pdfa(part, "B");
+        f.more_objects = [](test::PdfWriter& w) {
+            w.add_object(7, "<< /Length 4 >>\nstream\nDATAendstream");
+            w.add_stream(8, "", "more data");
+        };
+        const ValidationReport r = validate(build(f), profile);
+        EXPECT_EQ(stream_failures(r), expected) << part << "\n" << describe(r);
     }
 }
 
