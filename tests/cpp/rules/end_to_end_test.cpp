@@ -66,6 +66,7 @@ struct Fixture {
     std::string catalog_extra;
     std::string trailer_extra = "/ID [<0123456789ABCDEF> <0123456789ABCDEF>]";
     std::function<void(test::PdfWriter&)> more_objects;
+    bool cross_reference_stream = false;  // needed for objects in object streams
 };
 
 std::shared_ptr<const std::string> build(const Fixture& f) {
@@ -80,7 +81,8 @@ std::shared_ptr<const std::string> build(const Fixture& f) {
     w.add_object(5, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>");
     w.add_stream(6, "/N 3", f.icc);
     if (f.more_objects) f.more_objects(w);
-    w.finish_table("/Root 1 0 R " + f.trailer_extra);
+    if (f.cross_reference_stream) w.finish_stream(99, "/Root 1 0 R " + f.trailer_extra);
+    else w.finish_table("/Root 1 0 R " + f.trailer_extra);
     return w.shared();
 }
 
@@ -469,6 +471,27 @@ TEST(EndToEnd, DataRunningIntoEndstreamWithAnotherStreamAfterIt) {
         };
         const ValidationReport r = validate(build(f), profile);
         EXPECT_EQ(stream_failures(r), expected) << part << "\n" << describe(r);
+    }
+}
+
+// 3.4029e38 lies inside the PDF/A-2/3 range although single precision,
+// which the object reader keeps, overflows there: the verdict must not depend
+// on whether the object sits in an object stream.
+TEST(EndToEnd, RealsNearTheRangeWithAndWithoutObjectStreams) {
+    for (auto [real, beyond] : {std::pair{"340290000000000000000000000000000000000.0", false},
+                                std::pair{"340390000000000000000000000000000000000.0", true}}) {
+        const std::string dictionary = std::string("<< /X ") + real + " >>";
+        for (bool in_object_stream : {false, true}) {
+            Fixture f = pdfa("2", "B");
+            f.cross_reference_stream = in_object_stream;
+            f.more_objects = [&](test::PdfWriter& w) {
+                if (in_object_stream) w.add_object_stream(8, {{9, dictionary}});
+                else w.add_object(9, dictionary);
+            };
+            const ValidationReport r = validate(build(f), PdfA2b);
+            EXPECT_EQ(ids(r), beyond ? Ids{"PDFA2B-REAL-RANGE-001"} : Ids{})
+                << real << (in_object_stream ? " in an object stream\n" : " at an offset\n") << describe(r);
+        }
     }
 }
 
