@@ -485,22 +485,47 @@ void read_object_stream_reals(const pdf::Document& document, uint32_t stream_num
         parser.skip_space_and_comments();
         std::optional<RawValue> value = parser.parse_value(0);
         budget.charge(parser, position);
-        if (!value) continue;
-        // An object without reals is judged the same either way.
-        std::vector<double> reals = written_reals(*value);
-        if (!reals.empty()) out[PdfObjectId{member.number, 0}] = std::move(reals);
+        if (value) out[PdfObjectId{member.number, 0}] = written_reals(*value);
     }
 }
 
-// The reals of every object held in an object stream that has any, read from
-// the stream's text in double precision, by object id. Objects whose text
-// cannot be read (a stream that does not decode, a member the header does not
-// place) are absent.
-std::unordered_map<PdfObjectId, std::vector<double>> object_stream_reals(const pdf::Document& document,
-                                                                         const SafetyLimits& limits) {
+// Single precision changes a verdict only for a real that it turns into an
+// infinity or into zero, or that it rounds near 32767 or near the smallest
+// magnitude; every other real is judged the same in either precision.
+bool single_precision_may_mislead(float real) {
+    const float magnitude = std::fabs(real);
+    return !std::isfinite(real) || real == 0.0f || (magnitude > 32766.99f && magnitude < 32767.01f) ||
+           (magnitude > 1.17e-38f && magnitude < 1.18e-38f);
+}
+
+bool holds_misleading_real(const pdf::Object& object) {
+    std::vector<const pdf::Object*> pending{&object};
+    while (!pending.empty()) {
+        const pdf::Object& current = *pending.back();
+        pending.pop_back();
+        if (current.is_real() && single_precision_may_mislead(current.real)) return true;
+        if (current.is_array()) {
+            for (const pdf::Object& element : *current.array) pending.push_back(&element);
+        } else if (const pdf::Dictionary* dictionary = current.as_dictionary()) {
+            for (const pdf::DictionaryEntry& entry : *dictionary) pending.push_back(&entry.value);
+        }
+    }
+    return false;
+}
+
+// The reals, read from the object stream's text in double precision, of every
+// object held in an object stream (and not `taken` by the raw scan) whose
+// loaded reals single precision may have misjudged; by object id. Objects
+// whose text cannot be read (a stream that does not decode, a member the
+// header does not place) are absent.
+std::unordered_map<PdfObjectId, std::vector<double>> object_stream_reals(
+    const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
     std::map<uint64_t, std::vector<Member>> by_stream;
-    for (const auto& [number, entry] : document.xref_entries()) {
-        if (entry.type == pdf::XrefEntry::Type::Compressed) by_stream[entry.field2].push_back({number, entry.field3});
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        if (entry.id.generation != 0 || taken.count(entry.id)) continue;
+        const pdf::XrefEntry* xref = document.xref_entry(entry.id.object_number);
+        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
+        by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
     }
     std::unordered_map<PdfObjectId, std::vector<double>> reals;
     for (const auto& [stream_number, members] : by_stream) {
@@ -584,7 +609,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     std::unordered_set<PdfObjectId> taken;
     scan_raw_objects(bytes, document, limits, summary, taken);
 
-    const std::unordered_map<PdfObjectId, std::vector<double>> written = object_stream_reals(document, limits);
+    const std::unordered_map<PdfObjectId, std::vector<double>> written = object_stream_reals(document, taken, limits);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (taken.count(entry.id)) continue;
         auto reals = written.find(entry.id);
