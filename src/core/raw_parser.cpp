@@ -3,7 +3,6 @@
 #include "base/depth_guard.h"
 #include "pdf/value_facts.h"
 
-
 namespace tessora::syntax {
 
 RawValue RawValue::array(std::vector<RawValue> elements) {

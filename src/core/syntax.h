@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessora::syntax {
 
@@ -69,8 +70,11 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
 void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary);
 
 // Value-limit findings of one loaded object under `id` (streams count as
-// their dictionary). Walks with an explicit stack, whatever the nesting.
-void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary);
+// their dictionary). Walks with an explicit stack, whatever the nesting. The
+// reader keeps reals in single precision; when the object's reals as written
+// are given (in double precision), they are judged instead of the loaded ones.
+void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
+                                          const std::vector<double>* written_reals = nullptr);
 
 // The value limits of the checks above, for the object reader to record its
 // facts against while it loads (pdf::LoadOptions::value_limits).
