@@ -9,8 +9,8 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-std::string_view Document::keep_object_stream(std::string decoded) {
-    object_streams_.push_back(std::make_unique<const std::string>(std::move(decoded)));
+std::string_view Document::keep_object_stream(std::unique_ptr<const std::string> decoded) {
+    object_streams_.push_back(std::move(decoded));
     return *object_streams_.back();
 }
 

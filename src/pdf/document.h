@@ -101,7 +101,7 @@ public:
     }
     // Keeps the decoded bytes of an object stream as they are, so that its
     // members can view them without a copy.
-    std::string_view keep_object_stream(std::string decoded);
+    std::string_view keep_object_stream(std::unique_ptr<const std::string> decoded);
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
@@ -121,7 +121,8 @@ public:
 private:
     ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
-    // Each behind its own pointer: a short string's bytes would move with it.
+    // Each behind its own pointer, so views of it stay valid: a short
+    // string's bytes would move with it.
     std::vector<std::unique_ptr<const std::string>> object_streams_;
     std::vector<TableEntry> table_;
     bool table_sorted_ = true;

@@ -8,6 +8,7 @@
 #include "pdf/xref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <tuple>
@@ -263,43 +264,120 @@ private:
         if (requests.empty()) return {};
         std::stable_sort(requests.begin(), requests.end(),
                          [](const MemberRequest& a, const MemberRequest& b) { return a.stream_number < b.stream_number; });
-        std::vector<Document::TableEntry> members;
+        std::vector<std::span<const MemberRequest>> streams;
         for (size_t i = 0; i < requests.size();) {
             size_t j = i;
             while (j < requests.size() && requests[j].stream_number == requests[i].stream_number) ++j;
-            auto r = expand_one(std::span<const MemberRequest>(requests.data() + i, j - i), members);
-            if (!r) return r;
+            streams.emplace_back(requests.data() + i, j - i);
             i = j;
+        }
+        std::vector<Document::TableEntry> members;
+        if (requests.size() >= parallel_min_objects() && streams.size() > 1 && parallel_width() > 1) {
+            if (auto expanded = expand_in_parallel(streams, members)) {
+                if (!*expanded) return *expanded;
+                for (const auto& m : members) doc_.set_object(m.id, m.object);
+                return {};
+            }
+        }
+        for (auto stream : streams) {
+            Expansion expansion;
+            expand_one(stream, doc_.arena(), expansion);
+            if (auto r = take(expansion, members); !r) return r;
         }
         for (const auto& m : members) doc_.set_object(m.id, m.object);
         return {};
     }
 
-    Result<void, LoadError> expand_one(std::span<const MemberRequest> requests, std::vector<Document::TableEntry>& members) {
+    // One object stream's members, parsed into views of its decoded bytes,
+    // or where that failed. A sequential load meets the failures in this
+    // order: `before_charge`, the charge of the decoded bytes to the budget,
+    // `after_charge`.
+    struct Expansion {
+        std::string label;
+        std::unique_ptr<const std::string> decoded;
+        std::vector<Document::TableEntry> members;
+        std::optional<std::string> before_charge;
+        std::optional<std::string> after_charge;
+        bool out_of_memory = false;
+    };
+
+    // Takes one expansion into the document, as a sequential load would.
+    Result<void, LoadError> take(Expansion& expansion, std::vector<Document::TableEntry>& members) {
+        if (expansion.out_of_memory) throw std::bad_alloc();
+        if (expansion.before_charge) return unexpected(error(std::move(*expansion.before_charge)));
+        if (auto over = charge_decoded(decode_budget_, expansion.decoded->size()))
+            return unexpected(error(expansion.label + ": " + *over));
+        if (expansion.after_charge) return unexpected(error(std::move(*expansion.after_charge)));
+        doc_.keep_object_stream(std::move(expansion.decoded));
+        members.insert(members.end(), expansion.members.begin(), expansion.members.end());
+        return {};
+    }
+
+    // The object streams decode and parse on the worker pool and are then
+    // taken in order, so the document and the first error are those of a
+    // sequential load. Nothing when the decoded bytes held at once pass the
+    // total limit: the caller then expands sequentially, which fails exactly
+    // where a sequential load does.
+    std::optional<Result<void, LoadError>> expand_in_parallel(const std::vector<std::span<const MemberRequest>>& streams,
+                                                              std::vector<Document::TableEntry>& members) {
+        // Runs of consecutive streams share an arena, as runs of objects do.
+        const size_t run_size = std::max<size_t>(1, streams.size() / (parallel_width() * 8));
+        const size_t runs = (streams.size() + run_size - 1) / run_size;
+        std::vector<ObjectArena> arenas(runs);
+        std::vector<Expansion> expansions(streams.size());
+        std::atomic<size_t> held{0};
+        std::atomic<bool> over_limit{false};
+        run_parallel(runs, [&](size_t r) {
+            for (size_t k = r * run_size; k < std::min(streams.size(), (r + 1) * run_size) && !over_limit.load(); ++k) {
+                Expansion& expansion = expansions[k];
+                try {
+                    expand_one(streams[k], arenas[r], expansion);
+                } catch (const std::bad_alloc&) {
+                    expansion.out_of_memory = true;
+                }
+                const size_t size = expansion.decoded ? expansion.decoded->size() : 0;
+                if (held.fetch_add(size) + size > options_.max_total_decoded_size) over_limit.store(true);
+                // What follows a failure in this run is never taken.
+                if (expansion.out_of_memory || expansion.before_charge || expansion.after_charge) break;
+            }
+        });
+        if (over_limit.load()) return std::nullopt;
+        for (ObjectArena& arena : arenas) doc_.arena().adopt(std::move(arena));
+        for (Expansion& expansion : expansions)
+            if (auto r = take(expansion, members); !r) return r;
+        return Result<void, LoadError>{};
+    }
+
+    // Touches nothing shared but for reading, so object streams may expand on several threads at once.
+    void expand_one(std::span<const MemberRequest> requests, ObjectArena& arena, Expansion& out) {
         const uint64_t number64 = requests[0].stream_number;
-        const std::string label = "object stream " + std::to_string(number64);
-        if (number64 > std::numeric_limits<uint32_t>::max()) return unexpected(error(label + " is missing"));
+        out.label = "object stream " + std::to_string(number64);
+        const std::string& label = out.label;
+        auto fail = [&](std::string message) { out.before_charge = std::move(message); };
+        if (number64 > std::numeric_limits<uint32_t>::max()) return fail(label + " is missing");
         const uint32_t number = uint32_t(number64);
         const XrefEntry* e = entry(number);
-        if (e && e->type == XrefEntry::Type::Compressed) return unexpected(error(label + " is itself inside an object stream"));
-        if (!e || e->type != XrefEntry::Type::InUse) return unexpected(error(label + " is missing"));
+        if (e && e->type == XrefEntry::Type::Compressed) return fail(label + " is itself inside an object stream");
+        if (!e || e->type != XrefEntry::Type::InUse) return fail(label + " is missing");
         auto table = doc_.objects();
         auto it = std::lower_bound(table.begin(), table.end(), PdfObjectId{number, 0},
                                    [](const Document::TableEntry& t, PdfObjectId k) { return t.id < k; });
-        if (it == table.end() || it->id.object_number != number) return unexpected(error(label + " is missing"));
-        if (!it->object.is_stream()) return unexpected(error(label + " is not a stream"));
+        if (it == table.end() || it->id.object_number != number) return fail(label + " is missing");
+        if (!it->object.is_stream()) return fail(label + " is not a stream");
         const Stream& stream = *it->object.stream;
         const Object* n = stream.dictionary->find("N");
         const Object* first = stream.dictionary->find("First");
         if (!n || !n->is_integer() || n->integer < 0 || !first || !first->is_integer() || first->integer < 0)
-            return unexpected(error(label + " has no valid /N and /First"));
+            return fail(label + " has no valid /N and /First");
 
         auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
                                        [this](const Object& o) { return resolve_in(doc_, o); });
-        if (!decoded) return unexpected(error(label + ": " + decoded.error().message));
-        if (auto over = charge_decoded(decode_budget_, decoded->size())) return unexpected(error(label + ": " + *over));
-        std::string_view data = doc_.keep_object_stream(std::move(*decoded));
-        if (uint64_t(first->integer) > data.size()) return unexpected(error(label + " has /First past its data"));
+        if (!decoded) return fail(label + ": " + decoded.error().message);
+        out.decoded = std::make_unique<const std::string>(std::move(*decoded));
+        const std::string_view data = *out.decoded;
+        // Failures from here on come after the charge of the decoded bytes.
+        auto fail_after = [&](std::string message) { out.after_charge = std::move(message); };
+        if (uint64_t(first->integer) > data.size()) return fail_after(label + " has /First past its data");
         const size_t first_offset = size_t(first->integer);
 
         // The header: /N pairs of object number and offset.
@@ -310,7 +388,7 @@ private:
             lex::Token b = header.next();
             if (a.type != lex::TokenType::Integer || b.type != lex::TokenType::Integer || a.integer < 0 || b.integer < 0 ||
                 uint64_t(a.integer) > std::numeric_limits<uint32_t>::max())
-                return unexpected(error(label + " has a malformed header"));
+                return fail_after(label + " has a malformed header");
             pairs.push_back({uint32_t(a.integer), uint64_t(b.integer)});
         }
 
@@ -329,15 +407,15 @@ private:
                     for (const auto& [num, o] : pairs) by_number.emplace(num, o);
                 if (auto f = by_number.find(req.number); f != by_number.end()) off = f->second;
             }
-            if (!off) return unexpected(error(object_label(req.number) + " is not in " + label));
+            if (!off) return fail_after(object_label(req.number) + " is not in " + label);
             if (*off >= data.size() - first_offset)
-                return unexpected(error(object_label(req.number) + " lies past the data of " + label));
+                return fail_after(object_label(req.number) + " lies past the data of " + label);
             wanted.push_back({first_offset + size_t(*off), req.number});
         }
         std::sort(wanted.begin(), wanted.end(),
                   [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
 
-        ObjectParser member_parser(doc_, data);
+        ObjectParser member_parser(arena, data);
         size_t previous_position = 0, previous_end = 0;
         Object previous_value;
         bool have_previous = false;
@@ -347,19 +425,18 @@ private:
                 value = previous_value;
             } else {
                 if (w.position < previous_end)
-                    return unexpected(error(object_label(w.number) + " starts inside another object of " + label));
+                    return fail_after(object_label(w.number) + " starts inside another object of " + label);
                 lex::Lexer lexer(data, w.position);
                 auto parsed = member_parser.parse_value(lexer);
-                if (!parsed) return unexpected(error(object_label(w.number) + " in " + label + " does not parse: " + parsed.error()));
+                if (!parsed) return fail_after(object_label(w.number) + " in " + label + " does not parse: " + parsed.error());
                 value = *parsed;
                 previous_position = w.position;
                 previous_end = lexer.position();
                 previous_value = value;
                 have_previous = true;
             }
-            members.push_back({PdfObjectId{w.number, 0}, value});
+            out.members.push_back({PdfObjectId{w.number, 0}, value});
         }
-        return {};
     }
 
     void finish() {

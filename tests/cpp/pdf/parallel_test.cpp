@@ -106,6 +106,44 @@ TEST(WorkerPool, RunsEveryTaskOnce) {
     for (auto& h : hits) EXPECT_EQ(h.load(), 1);
 }
 
+// Several object streams, the second one defective in each case's way (its
+// compressed data broken when it is not `decodable`).
+std::string object_streams(const std::string& second_stream_member, bool decodable = true) {
+    test::PdfWriter w;
+    w.add_object_stream(20, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    const size_t second = w.add_object_stream(21, {{3, second_stream_member}, {4, "[1 2 3]"}});
+    w.add_object_stream(22, {{5, "(five)"}, {6, "<< /Six /6 /Name /N#41 >>"}});
+    w.finish_stream(30, "/Root 1 0 R", true);
+    std::string bytes = w.bytes();
+    if (!decodable) bytes.replace(bytes.find("stream\n", second) + 7, 2, "xx");
+    return bytes;
+}
+
+TEST(ParallelLoad, ObjectStreamsExpandAsSequentially) {
+    auto good = load_both(object_streams("<< /Three 3 /S (three) >>"));
+    ASSERT_TRUE(good.sequential) << good.sequential.error().message;
+    ASSERT_TRUE(good.parallel) << good.parallel.error().message;
+    auto a = good.sequential->objects();
+    auto b = good.parallel->objects();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].id, b[i].id);
+        EXPECT_TRUE(a[i].object == b[i].object) << a[i].id.object_number;
+    }
+    EXPECT_EQ(good.sequential->object_stream_bytes(), good.parallel->object_stream_bytes());
+
+    for (const auto& [member, decodable] : {std::pair{std::string("<< /Three 3 /S (three >>"), true},
+                                            std::pair{std::string("<< /Three >>"), true},
+                                            std::pair{std::string("<< /Three 3 >>"), false}}) {
+        auto bad = load_both(object_streams(member, decodable));
+        ASSERT_FALSE(bad.sequential) << member;
+        ASSERT_FALSE(bad.parallel) << member;
+        EXPECT_EQ(bad.sequential.error().message, bad.parallel.error().message);
+        EXPECT_NE(bad.sequential.error().message.find("object stream 21"), std::string::npos)
+            << bad.sequential.error().message;
+    }
+}
+
 // The count follows the affinity mask of the calling thread, so a process
 // pinned to fewer CPUs than the machine has gets a narrower pool.
 TEST(WorkerPool, CountsTheCpusOfTheAffinityMask) {
