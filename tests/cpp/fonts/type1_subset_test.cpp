@@ -121,10 +121,24 @@ TEST(Type1Subset, CharSetRules) {
          "B", {}, {kOmits}},
         {"rendered byte naming a glyph the program lacks passes", with([](Font& f) { f.charset = "(/A/B)"; }), "AC", {},
          {}},
-        {"charstrings the reader cannot name", with([](Font& f) {
+        {"charstrings read with -|", with([](Font& f) {
              f.program = test_fonts::type1_program({{"A", 500, "-|"}, {"B", 500, "-|"}});
          }),
-         "A", {kRenderedAbsent}, {}},
+         "AB", {}, {}},
+        {"charstring data holding a slash", with([](Font& f) {
+             f.program = test_fonts::type1_program({{"A", 500, "RD", "/Z 1 RD x"}, {"B", 500}});
+         }),
+         "AB", {}, {}},
+        {"a glyph name with an underscore", with([](Font& f) {
+             f.program = test_fonts::type1_program({{"A", 500}, {"a_b", 500}});
+             f.charset = "(/A/a_b)";
+             f.encoding = "/Encoding << /Differences [66 /a_b] >>";
+         }),
+         "AB", {}, {}},
+        {"a program whose charstrings cannot be read", with([](Font& f) {
+             f.program = "%!PS-AdobeFont-1.0: Test\ncurrentfile eexec\n0000\n";
+         }),
+         "A", {}, {}},
         {"no program", with([](Font& f) { f.program_key.clear(); }), "A", {kRenderedAbsent}, {}},
         {"Type1C program", with([](Font& f) {
              f.program_key = "FontFile3";
