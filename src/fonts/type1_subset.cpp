@@ -53,7 +53,7 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary&
         charset = stored;
     }
     if (!charset) {
-        findings.type1_subset_charset.push_back(
+        findings.type1_subset_without_charset.push_back(
             font_failure(id, label, "is a Type1 subset without a descriptor /CharSet string"));
         return {};
     }

@@ -92,7 +92,8 @@ TEST(Type1Subset, CharSetRules) {
         const char* name;
         Font font;
         std::string shown;
-        std::vector<std::string> charset_findings;  // type1_subset_charset
+        // type1_subset_without_charset, then type1_subset_charset, as PDF/A-1 reads them
+        std::vector<std::string> charset_findings;
         std::vector<std::string> pdfua_findings;    // type1_charset_pdfua1
     };
     const auto with = [](auto change) {
@@ -156,7 +157,10 @@ TEST(Type1Subset, CharSetRules) {
         const pdf::Document doc = subset_document(c.font);
         auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
         ASSERT_TRUE(summary) << c.name;
-        EXPECT_EQ(texts(summary->type1_subset_charset), c.charset_findings) << c.name;
+        std::vector<std::string> charset_findings = texts(summary->type1_subset_without_charset);
+        for (const std::string& text : charset_findings) EXPECT_EQ(text, kNoCharSet) << c.name;
+        for (const std::string& text : texts(summary->type1_subset_charset)) charset_findings.push_back(text);
+        EXPECT_EQ(charset_findings, c.charset_findings) << c.name;
         EXPECT_EQ(texts(summary->type1_charset_pdfua1), c.pdfua_findings) << c.name;
     }
 }
