@@ -29,7 +29,10 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
         append_occurrences(seen->second, runs);
-        if (rendered) seen->second.rendered_bytes.append(shown_bytes);
+        if (rendered) {
+            seen->second.rendered_bytes.append(shown_bytes);
+            mark_visible(selected.key);
+        }
         return {};
     }
 
@@ -48,7 +51,7 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     // fonts with their CMaps.
     if (subtype == "TrueType") TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
     if (subtype == "Type1" || subtype == "MMType1") TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
-    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, render_mode));
+    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, selected.key));
     if (subtype == "Type0") TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
 
     bool embedded = false;
@@ -59,12 +62,25 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
 
     // Content hands over only the bytes shown outside rendering mode 3, so the
     // first sight keeps them all whatever its own mode.
-    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, rendered};
+    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, rendered, {}};
     append_occurrences(use, runs);
     fonts.emplace(selected.key, std::move(use));
 
     if (subtype == "Type0") return record_descendant(font, selected, render_mode);
     return {};
+}
+
+// A font is visible once any use shows it outside rendering mode 3, and a
+// Type 0 font's descendant with it. Each step turns one flag on, so a loop of
+// Type 0 fonts ends at the first font already visible.
+void Scanner::mark_visible(const ResourceKey& key) {
+    const ResourceKey* next = &key;
+    while (next) {
+        const auto it = fonts.find(*next);
+        if (it == fonts.end() || it->second.visible) return;
+        it->second.visible = true;
+        next = it->second.descendant ? &*it->second.descendant : nullptr;
+    }
 }
 
 // Only element 0 of /DescendantFonts is recorded. A descendant that is itself
@@ -84,6 +100,7 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
             const SelectedFont descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, {}, {}));
+            fonts.at(parent.key).descendant = descendant.key;
         }
     }
     type0_in_progress.erase(parent.key);

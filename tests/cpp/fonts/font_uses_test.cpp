@@ -48,7 +48,7 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     EXPECT_EQ(use.label, "font object 5 0");
     EXPECT_EQ(use.object_id, (PdfObjectId{5, 0}));
     EXPECT_EQ(use.rendered_bytes, "cdef");
-    EXPECT_FALSE(use.visible);  // the first use was in rendering mode 3
+    EXPECT_TRUE(use.visible);  // the first use was in rendering mode 3, the second was not
     EXPECT_FALSE(use.embedded);
     const std::vector<FontOccurrence> occurrences = {{"ab", true, PdfObjectId{3, 0}, 7},
                                                      {"cd", false, std::nullopt, std::nullopt},
