@@ -39,11 +39,17 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     TESSORA_TRY(resolved, resolver.resolve(selected.object));
     if (!resolved || !resolved->is_dictionary()) return {};
     const pdf::Dictionary& font = *resolved->dictionary;
-    TESSORA_TRY(subtype_name, resolver.name(font, "Subtype"));
-    if (!subtype_name || !is_recorded_subtype(*subtype_name)) return {};
-    const std::string subtype(*subtype_name);
     const std::optional<PdfObjectId> id =
         selected.key.is_object() ? std::optional<PdfObjectId>(selected.key.object_id()) : std::nullopt;
+    TESSORA_TRY(subtype_name, resolver.name(font, "Subtype"));
+    if (!subtype_name || !is_recorded_subtype(*subtype_name)) {
+        // No check knows what such a font holds; it is reported once and
+        // otherwise left alone.
+        if (unknown_subtype_fonts.insert(selected.key).second)
+            findings.font_subtype.push_back(font_failure(id, selected.label, "has a missing or unknown /Subtype"));
+        return {};
+    }
+    const std::string subtype(*subtype_name);
 
     TESSORA_TRY_VOID(inspect_font_dictionary(font, id, selected.label, subtype));
     // The kind checks that read only the dictionary join here, in this order:

@@ -96,6 +96,8 @@ struct Scanner {
     // then direct ones by text key.
     std::map<ResourceKey, FontUse> fonts;
     std::set<ResourceKey> type0_in_progress;
+    // Fonts left unrecorded for a missing or unknown /Subtype, reported once.
+    std::set<ResourceKey> unknown_subtype_fonts;
     // The font of each entry of `findings.cid_to_gid_map_pdfa1`, in step with it.
     std::vector<ResourceKey> cid_to_gid_map_pdfa1_fonts;
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded

@@ -80,6 +80,23 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     EXPECT_TRUE(ua.contains("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001"));
 }
 
+TEST(FontRuleRows, AFontWithoutARecognisedSubtypeFailsTheSubtypeRule) {
+    for (const std::string subtype : {"/Subtype /OpenType ", ""}) {
+        pdf::Document doc;
+        add_text_object(doc, 5, "<< /Type /Font " + subtype + "/BaseFont /Helvetica >>");
+        test_support::finish_document(doc);
+        auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "A")});
+        ASSERT_TRUE(summary) << subtype;
+        std::vector<ValidationFailure> out;
+        font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, out);
+        font_rules::validate_font_embedding(summary->unembedded_fonts, out);
+        EXPECT_EQ(out, (std::vector<ValidationFailure>{{PdfObjectId{5, 0}, "PDFA1B-FONT-SUBTYPE-001",
+                                                         "font object 5 0 has a missing or unknown /Subtype",
+                                                         FailureCategory::Conformance}}))
+            << subtype;
+    }
+}
+
 TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
     pdf::Document doc;
     // 5: a subset without /CharSet; 8: a subset whose /CharSet omits a glyph it renders.
