@@ -66,24 +66,26 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
         embedded = has_program;
     }
 
-    // Content hands over only the bytes shown outside rendering mode 3, so the
-    // first sight keeps them all whatever its own mode.
-    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, rendered, {}};
+    // Content hands over one use per font: the mode of its first use and the
+    // bytes of all its uses outside rendering mode 3. So the first sight keeps
+    // them all whatever its own mode, and bytes make the font visible.
+    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, false, {}};
     append_occurrences(use, runs);
     fonts.emplace(selected.key, std::move(use));
 
-    if (subtype == "Type0") return record_descendant(font, selected, render_mode);
+    if (subtype == "Type0") TESSORA_TRY_VOID(record_descendant(font, selected, render_mode));
+    if (rendered || !shown_bytes.empty()) mark_visible(selected.key);
     return {};
 }
 
 // A font is visible once any use shows it outside rendering mode 3, and a
-// Type 0 font's descendant with it. Each step turns one flag on, so a loop of
-// Type 0 fonts ends at the first font already visible.
+// Type 0 font's descendant with it. A loop of Type 0 fonts is walked at most
+// once round.
 void Scanner::mark_visible(const ResourceKey& key) {
     const ResourceKey* next = &key;
-    while (next) {
+    for (size_t steps = 0; next && steps < fonts.size(); ++steps) {
         const auto it = fonts.find(*next);
-        if (it == fonts.end() || it->second.visible) return;
+        if (it == fonts.end()) return;
         it->second.visible = true;
         next = it->second.descendant ? &*it->second.descendant : nullptr;
     }

@@ -81,6 +81,8 @@ TEST(FontEmbedding, AFontIsVisibleWhenAnyUseIsVisible) {
         {"visible, then invisible", {indirect_use(8, 0), indirect_use(5, 0), indirect_use(8, 3), indirect_use(5, 3)},
          both},
         {"invisible only", {indirect_use(8, 3), indirect_use(5, 3), indirect_use(8, 3)}, {}},
+        // Content records one use per font: the mode of the first, the bytes shown outside mode 3.
+        {"first invisible, with bytes shown visibly", {indirect_use(8, 3, "A"), indirect_use(5, 3, "\x01")}, both},
         // The descendant shows what its parent shows, and is seen first where it is first used.
         {"a descendant used directly and invisibly first", {indirect_use(6, 3), indirect_use(5, 0)},
          {{PdfObjectId{6, 0}, "font object 6 0"}}},

@@ -75,9 +75,11 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         {"a rendered code unmapped", type1 + differences + "/ToUnicode 21 0 R", "AB", 0, {{incomplete}}},
         {"a reserved value with every code mapped", type1 + differences + "/ToUnicode 23 0 R", "AB", 0,
          {{}, false, true, true}},
-        {"invisible text: only the PDF/UA-1 value check", type1 + differences + "/ToUnicode 23 0 R", "AB", 3,
+        // Content hands over no bytes for text shown only in rendering mode 3.
+        {"invisible text: only the PDF/UA-1 value check", type1 + differences + "/ToUnicode 23 0 R", "", 3,
          {{}, false, false, true}},
-        {"invisible text needs no CMap", type1 + differences, "AB", 3, {}},
+        {"invisible text needs no CMap", type1 + differences, "", 3, {}},
+        {"first invisible, then visible text", type1 + differences, "AB", 3, {{missing}}},
         // A font that needs no CMap is still held to the values of the one it carries,
         // and nothing else about that CMap is judged.
         {"an exempt TrueType font with a reserved value",
