@@ -149,6 +149,24 @@ TEST(RenderedType1Glyphs, GlyphsAfterAnUnderscoredNameOrSlashInDataAreMeasured) 
     EXPECT_TRUE(summary->glyph_width.empty());
 }
 
+TEST(RenderedType1Glyphs, AGlyphWhoseWidthIsSetInASubroutineIsNotCompared) {
+    // G's charstring is "11 callsubr endchar": the glyph is there, its width is not read.
+    using test_fonts::type1_number;
+    const std::string program = test_fonts::type1_program(
+        {{"A", 500}, {"G", 0, "RD", "", type1_number(11) + "\x0a\x0e"}});
+    const pdf::Document doc = simple_font_document(
+        "Type1", "/Encoding << /Differences [66 /G /H] >> /FirstChar 65 /LastChar 67 /Widths [500 620 630]", 32,
+        "FontFile", program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABC")});
+    ASSERT_TRUE(summary);
+    // H is not in the program at all: it keeps its comparison against width 0.
+    EXPECT_EQ(texts(summary->type1_glyph_presence),
+              std::vector<std::string>{"has no embedded Type1 glyph for rendered byte 67"});
+    EXPECT_EQ(texts(summary->glyph_width),
+              std::vector<std::string>{
+                  "has rendered byte 67 width 0.000 in its embedded Type1 program but 630.000 in /Widths"});
+}
+
 TEST(RenderedType1Glyphs, CodesOutsideWidthsCompareAgainstZero) {
     const std::string program = test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 0}});
     const pdf::Document doc = simple_font_document("Type1", "/FirstChar 66 /LastChar 66 /Widths [0]", 32, "FontFile",
