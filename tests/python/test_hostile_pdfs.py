@@ -11,7 +11,8 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _tessora
-from hostile_pdfs import CASES, Doc, refs, stream
+import hostile_pdfs
+from hostile_pdfs import CASES, Doc, fan_stream, refs, stream
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
@@ -101,3 +102,39 @@ def test_content_that_runs_again_counts_towards_the_total_content_limit(runs, fa
     with pytest.raises(_tessora.ValidationError) as raised:
         _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
     assert str(raised.value) == f"content streams exceed the total decoded-size limit of {2 * size + 100} bytes"
+
+
+OTHER_SIZE = 100_000
+OTHER_TOTAL = 350_000  # three streams and the fixture's own metadata and profile
+OTHER_LIMITS = _tessora.SafetyLimits(max_total_decoded_content_size=OTHER_TOTAL)
+OTHER_TOTAL_ERROR = f"streams other than content and fonts exceed the total decoded-size limit of {OTHER_TOTAL} bytes"
+
+
+def validate_other(data):
+    return _tessora.validate_pdf_bytes(data, _tessora.ValidationProfile.PDF_A_2B, OTHER_LIMITS)
+
+
+@pytest.mark.parametrize("build", [
+    hostile_pdfs.fan_out_xfa, hostile_pdfs.fan_out_icc_colour_spaces, hostile_pdfs.fan_out_output_intents,
+    lambda count, size: hostile_pdfs.fan_out_output_intents(count, size, ascii_hex=True),
+    hostile_pdfs.fan_out_embedded_files, hostile_pdfs.fan_out_images, hostile_pdfs.fan_out_tint_transforms,
+    lambda count, size: hostile_pdfs.fan_out_xmp(size * count),
+], ids=["xfa", "icc", "output_intents", "output_intents_ascii_hex", "embedded_files", "jpx_filters",
+        "tint_transforms", "xmp"])
+def test_streams_other_than_content_and_fonts_share_one_decoded_total(build):
+    """Two streams of a kind fit in the total; four pass it and end the run."""
+    validate_other(build(2, OTHER_SIZE))
+    with pytest.raises(_tessora.ValidationError) as raised:
+        validate_other(build(4, OTHER_SIZE))
+    assert str(raised.value) == OTHER_TOTAL_ERROR
+
+
+def test_a_stream_decoded_again_counts_once():
+    """One profile named by four output intents and four ICCBased spaces."""
+    doc = Doc()
+    profile = doc.add(fan_stream(b"/N 3", OTHER_SIZE))
+    intent = b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile %d 0 R >>"
+    doc.output_intents = b" ".join([intent % profile] * 4)
+    doc.resources = b"/ColorSpace << " + b"".join(b"/CS%d [/ICCBased %d 0 R] " % (i, profile) for i in range(4)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs " % i for i in range(4))))
+    validate_other(doc.build())
