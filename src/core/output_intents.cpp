@@ -49,7 +49,7 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
             if (decoded) return std::move(**decoded);
             const auto kind = decoded.error() == limit_breach_text(bound) ? pdf::DecodeError::Kind::LimitExceeded
                                                                           : pdf::DecodeError::Kind::Failed;
-            return unexpected(pdf::DecodeError{kind, std::move(decoded).error()});
+            return unexpected(pdf::DecodeError{kind, std::move(decoded).error(), {}});
         };
         TESSORA_TRY(fallback, decoding.decode_other(document, profile, limit, limits, ascii_hex));
         if (fallback) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -199,8 +200,17 @@ private:
     // specifications, or by both /F and /UF, costs one nested validation.
     // A decoding failure means no data, but passing the total of streams
     // other than content and fonts ends the run as for every other stream.
+    // Only a stream whose first decoded bytes open a PDF file is decoded
+    // whole: nothing else can conform, whatever the rest decodes to.
     Result<bool, PdfError> conforms(const pdf::Stream& stream) {
         if (auto known = verdicts_.find(&stream); known != verdicts_.end()) return known->second;
+        constexpr std::string_view kPdfHeader = "%PDF-";
+        constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
+        auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
+        if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) {
+            verdicts_.emplace(&stream, false);
+            return false;
+        }
         TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
                                                                 context_.limits.max_decoded_stream_size,
                                                                 context_.limits));

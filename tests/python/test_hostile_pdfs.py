@@ -138,3 +138,18 @@ def test_a_stream_decoded_again_counts_once():
     doc.resources = b"/ColorSpace << " + b"".join(b"/CS%d [/ICCBased %d 0 R] " % (i, profile) for i in range(4)) + b">> "
     doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs " % i for i in range(4))))
     validate_other(doc.build())
+
+
+@pytest.mark.parametrize("head, ends_the_run", [(b"%PDF-1.7\n", True), (b"PK\x03\x04", False), (b"%PDF", False)])
+def test_only_an_embedded_file_that_opens_as_a_pdf_is_decoded_whole(head, ends_the_run):
+    """An embedded file larger than the other-streams total: decoded whole,
+    it ends the run; any other is not conforming from its first bytes."""
+    entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
+    data = hostile_pdfs.embedding_doc([fan_stream(entries, 2 * OTHER_TOTAL, head)])
+    if not ends_the_run:
+        report = validate_other(data)
+        assert "PDFA2B-EMBEDDED-FILE-PDFA-001" in {failure.rule_id for failure in report.failures}
+        return
+    with pytest.raises(_tessora.ValidationError) as raised:
+        validate_other(data)
+    assert str(raised.value) == OTHER_TOTAL_ERROR
