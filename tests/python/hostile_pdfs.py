@@ -1,6 +1,7 @@
-"""Hostile PDF files built at test time: decompression bombs, deep nesting,
-reference cycles, exponential sharing, huge counts, broken cross-reference
-data, truncation and endless embedding. Each case is a function without
+"""Hostile PDF files built at test time: decompression bombs, fan-out of
+many streams each under the per-stream limit, deep nesting, reference
+cycles, exponential sharing, huge counts, broken cross-reference data,
+truncation and endless embedding. Each case is a function without
 arguments returning the file's bytes; CASES lists them by name. `SCALE`
 divides the huge counts and the depths for slow builds, the depths never
 below 2000, past every depth cap."""
@@ -235,23 +236,25 @@ def bomb_object_stream():
 # per-stream limit: only the total of streams other than content and fonts
 # stops them. Under the sanitizers the sizes shrink with SCALE, and the files
 # are validated with FAN_OUT_LIMITS, the default limits shrunk alike.
-FAN_OUT_LIMITS = {
-    "max_decoded_stream_size": (32 * MIB) // SCALE,
-    "max_total_decoded_content_size": (256 * MIB) // SCALE,
-}
+def fan_out_limits(scale):
+    return {"max_decoded_stream_size": (32 * MIB) // scale, "max_total_decoded_content_size": (256 * MIB) // scale}
+
+
+FAN_OUT_LIMITS = fan_out_limits(SCALE)
 FAN_OUT_SIZE = FAN_OUT_LIMITS["max_decoded_stream_size"] - 1
 FAN_OUT_COUNT = 40
 
 
 @functools.lru_cache(maxsize=None)
-def fan_data(size, head=b""):
-    """Deflate data that inflates to exactly `size` bytes: `head`, then spaces."""
+def fan_data(size, head=b"", unit=b" "):
+    """Deflate data that inflates to exactly `size` bytes: `head`, then `unit` repeated."""
     packer = zlib.compressobj(9)
     parts = [packer.compress(head)]
     left = size - len(head)
+    chunk = unit * (MIB // len(unit))
     while left > 0:
-        step = min(left, MIB)
-        parts.append(packer.compress(b" " * step))
+        step = min(left, len(chunk))
+        parts.append(packer.compress(chunk[:step]))
         left -= step
     return b"".join(parts) + packer.flush()
 
@@ -313,6 +316,18 @@ def fan_out_tint_transforms(count=FAN_OUT_COUNT, size=None):
     doc.resources = b"/ColorSpace << " + b"".join(b"/CS%d %d 0 R " % (i, n) for i, n in enumerate(spaces)) + b">> "
     doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs 1 sc " % i for i in range(count))))
     return doc.build()
+
+
+def fan_out_embedded_pages(count=FAN_OUT_COUNT, size=None):
+    """Distinct small embedded PDF files, each with one page whose content
+    decodes to just under the per-stream limit."""
+    content = fan_data(FAN_OUT_SIZE if size is None else size, unit=b"q Q\n")
+    files = []
+    for index in range(count):
+        inner = Doc(content=b"")
+        inner.page = b"/Contents %d 0 R " % inner.add(stream(b"/Filter /FlateDecode", content))
+        files.append(embedded_pdf(inner.build(b"/ID [<%08x> <%08x>] " % (index, index))))
+    return embedding_doc(files)
 
 
 def fan_out_xmp(size=None):
@@ -1097,6 +1112,14 @@ def _cases():
         "share_structure": structure_chain(64, 2),
         "share_outlines": outline_chain(64, b"both"),
         "share_embedded_files": embedded_fan_out,
+        # fan-out: many distinct streams of one kind, each just under the per-stream limit
+        "fan_out_xfa": fan_out_xfa,
+        "fan_out_icc_colour_spaces": fan_out_icc_colour_spaces,
+        "fan_out_output_intents": fan_out_output_intents,
+        "fan_out_embedded_files": fan_out_embedded_files,
+        "fan_out_images": fan_out_images,
+        "fan_out_tint_transforms": fan_out_tint_transforms,
+        "fan_out_embedded_pages": fan_out_embedded_pages,
         # huge counts
         "many_annotations": many_annotations,
         "many_annotations_shared": annotations_on_many_pages,

@@ -25,6 +25,7 @@ TIMEOUT = 900 if SANITIZED else 120
 ADDRESS_SPACE = None if SANITIZED else 4 << 30
 OBJECT_COUNT = 100_000 if SANITIZED else _tessora.SafetyLimits.DEFAULT_MAX_OBJECT_COUNT
 PROFILES = ("PDF_A_2B", "PDF_UA_1", "PDF_A_1B")
+CHILD_SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "100" if SANITIZED else "1"))
 
 
 def profiles_of(name):
@@ -32,12 +33,17 @@ def profiles_of(name):
     return PROFILES[:2] if name.startswith("many_") or name == "bomb_content_shared" else PROFILES
 
 # The child prints one line per profile: "report <verdict>" or "error <text>".
+# The fan-out files are validated with the decoded-size limits they were
+# scaled to (the defaults unless the sanitizers shrink them).
 CHILD = """
 import sys
 import _tessora
-from hostile_pdfs import CASES
+from hostile_pdfs import CASES, FAN_OUT_LIMITS
 data = CASES[sys.argv[1]]()
 limits = _tessora.SafetyLimits(max_object_count=int(sys.argv[2]))
+if sys.argv[1].startswith("fan_out_"):
+    for field, value in FAN_OUT_LIMITS.items():
+        setattr(limits, field, value)
 for name in sys.argv[3:]:
     try:
         report = _tessora.validate_pdf_bytes(data, getattr(_tessora.ValidationProfile, name), limits)
@@ -56,7 +62,7 @@ def run(name):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")]))
     if SANITIZED:
         # Counts and depths shrink under the sanitizers (hostile_pdfs.SCALE).
-        env["TESSORA_HOSTILE_SCALE"] = env.get("TESSORA_HOSTILE_SCALE", "100")
+        env["TESSORA_HOSTILE_SCALE"] = str(CHILD_SCALE)
     try:
         done = subprocess.run([sys.executable, "-c", CHILD, name, str(OBJECT_COUNT), *profiles_of(name)], env=env, capture_output=True,
                               timeout=TIMEOUT, preexec_fn=cap_address_space)
@@ -81,6 +87,21 @@ def test_hostile_file_ends_in_a_report_or_a_validation_error(name, outcomes):
     assert returncode == 0, f"exit {returncode}\n{err[-3000:]}"
     lines = out.splitlines()
     assert [line.split()[0] for line in lines] == list(profiles_of(name)), out + err[-3000:]
+
+
+FAN_OUT_ERROR = ("error streams other than content and fonts exceed the total decoded-size limit of "
+                 f"{hostile_pdfs.fan_out_limits(CHILD_SCALE)['max_total_decoded_content_size']} bytes")
+
+
+@pytest.mark.parametrize("name", [name for name in CASES if name.startswith("fan_out_")])
+def test_fan_out_files_stop_at_a_total(name, outcomes):
+    """Many distinct streams of one kind stop at the total of streams other
+    than content and fonts; many heavy embedded PDF files stop at the totals
+    the nested validations share, and only fail the outer's embedded-file rule."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    expected = "report False" if name == "fan_out_embedded_pages" else FAN_OUT_ERROR
+    assert [line.split(maxsplit=1)[1] for line in out.splitlines()] == [expected] * len(profiles_of(name)), out
 
 
 @pytest.mark.parametrize("runs, fails", [(3, False), (4, True)])
