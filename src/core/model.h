@@ -4,6 +4,7 @@
 // trailer's identifiers.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
@@ -62,9 +63,12 @@ struct PdfDocument {
     // XMP packet is decoded but left unparsed: `prepare_document` of the
     // inspection layer parses it.
     // `bytes` are the input as received, never changed; the loaded document
-    // views into them (or into the repaired copy when that loaded).
+    // views into them (or into the repaired copy when that loaded). The
+    // streams decoded count towards `shared_totals` when given (nested
+    // validations), else towards totals of this validation's own.
     static Result<ValidationPreparation, PdfError> prepare_for_validation(std::shared_ptr<const std::string> bytes,
-                                                                          const SafetyLimits& limits);
+                                                                          const SafetyLimits& limits,
+                                                                          DecodedTotals* shared_totals = nullptr);
 };
 
 struct ValidationPreparation {
@@ -75,6 +79,8 @@ struct ValidationPreparation {
     // The decoded packet of the catalog's /Metadata, waiting for the XMP
     // parse of the inspection layer (see inspection/document_summary.h).
     std::optional<std::string> xmp_packet;
+    // The decoded streams and totals of the validation, from loading on.
+    std::unique_ptr<DecodedStreamCache> decoded_streams;
 };
 
 }  // namespace tessora

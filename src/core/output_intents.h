@@ -3,6 +3,7 @@
 // destination ICC profile.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
@@ -50,9 +51,12 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
 
 // Fails with ReferenceDepthExceeded, or with IccTooLarge when the object
 // reader stops decoding a destination profile at max_decoded_stream_size;
-// every other profile problem is recorded in the entry's icc_error.
+// every other profile problem is recorded in the entry's icc_error. The
+// profiles decoded count towards the other-streams total of `decoding` (a
+// total of their own when none), whose breach ends the run.
 Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,
                                                                 const pdf::Dictionary& catalog,
-                                                                const SafetyLimits& limits);
+                                                                const SafetyLimits& limits,
+                                                                DecodedStreamCache* decoding = nullptr);
 
 }  // namespace tessora::model

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -177,7 +178,12 @@ public:
             if (!stream || !has_mime_subtype(*stream))
                 summary_.embedded_file_mime.push_back(
                     {id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
-            if (!stream || !conforms(*stream))
+            bool conforming = false;
+            if (stream) {
+                TESSORA_TRY(verdict, conforms(*stream));
+                conforming = verdict;
+            }
+            if (!conforming)
                 summary_.embedded_file_pdfa.push_back(
                     {id, "embedded-file stream /" + std::string(key) + " is not a valid PDF/A-1 or PDF/A-2 document"});
         }
@@ -192,9 +198,22 @@ private:
 
     // Decoded and validated once per stream object: a file named by many
     // specifications, or by both /F and /UF, costs one nested validation.
-    bool conforms(const pdf::Stream& stream) {
+    // A decoding failure means no data, but passing the total of streams
+    // other than content and fonts ends the run as for every other stream.
+    // Only a stream whose first decoded bytes open a PDF file is decoded
+    // whole: nothing else can conform, whatever the rest decodes to.
+    Result<bool, PdfError> conforms(const pdf::Stream& stream) {
         if (auto known = verdicts_.find(&stream); known != verdicts_.end()) return known->second;
-        auto data = pdf::decode_stream(context_.document, stream, context_.limits.max_decoded_stream_size);
+        constexpr std::string_view kPdfHeader = "%PDF-";
+        constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
+        auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
+        if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) {
+            verdicts_.emplace(&stream, false);
+            return false;
+        }
+        TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
+                                                                context_.limits.max_decoded_stream_size,
+                                                                context_.limits));
         const bool verdict = data && is_conforming_embedded_pdf(context_, *data);
         verdicts_.emplace(&stream, verdict);
         return verdict;

@@ -119,14 +119,15 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::Str
 
 Result<void, PdfError> inspect_acro_form(const Resolver& resolver, annotations::StructureLookups& lookups,
                                          const pdf::Dictionary& catalog, const pdf::Dictionary& form,
-                                         std::optional<PdfObjectId> form_id, FormSummary& summary) {
+                                         std::optional<PdfObjectId> form_id, DecodedStreamCache& decoding,
+                                         FormSummary& summary) {
     if (form.find("NeedAppearances")) {
         TESSORA_TRY(value, resolver.entry(form, "NeedAppearances"));
         if (value && !value->is_null() && !(value->is_bool() && !value->boolean))
             summary.need_appearances.push_back(
                 RuleFailure{form_id, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"});
     }
-    TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size));
+    TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size, decoding));
     if (dynamic) summary.dynamic_xfa.push_back(RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
 
     const bool catalog_has_lang = object_resolution::contains_key(catalog, "Lang");
@@ -183,9 +184,9 @@ Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::
     return {};
 }
 
-Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, const pdf::Stream& stream,
-                                             size_t decode_limit) {
-    auto decoded = pdf::decode_stream(document, stream, decode_limit);
+Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf::Stream& stream, size_t decode_limit,
+                                             DecodedStreamCache& decoding) {
+    TESSORA_TRY(decoded, decoding.decode_other(resolver.document(), stream, decode_limit, resolver.limits()));
     if (!decoded) {
         if (decoded.error().limit_exceeded()) return unexpected(PdfError::xfa_too_large(decode_limit));
         return false;
@@ -199,12 +200,12 @@ Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, cons
     return is_dynamic_render_required(*tree);
 }
 
-Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit) {
+Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit,
+                                      DecodedStreamCache& decoding) {
     if (!value) return false;
     TESSORA_TRY(resolved, resolver.resolve(*value));
     if (!resolved) return false;
-    const pdf::Document& document = resolver.document();
-    if (resolved->is_stream()) return xfa_stream_is_dynamic(document, *resolved->stream, decode_limit);
+    if (resolved->is_stream()) return xfa_stream_is_dynamic(resolver, *resolved->stream, decode_limit, decoding);
     if (!resolved->is_array()) return false;
 
     std::vector<const pdf::Stream*> packets;
@@ -221,14 +222,14 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
     }
     if (config) {
         TESSORA_TRY(packet, resolver.resolve(*config));
-        if (packet && packet->is_stream()) return xfa_stream_is_dynamic(document, *packet->stream, decode_limit);
+        if (packet && packet->is_stream()) return xfa_stream_is_dynamic(resolver, *packet->stream, decode_limit, decoding);
     }
     // One array may name a packet stream several times; it is read once.
     std::unordered_map<const pdf::Stream*, bool> answers;
     for (const pdf::Stream* packet : packets) {
         auto known = answers.find(packet);
         if (known != answers.end()) continue;
-        TESSORA_TRY(dynamic, xfa_stream_is_dynamic(document, *packet, decode_limit));
+        TESSORA_TRY(dynamic, xfa_stream_is_dynamic(resolver, *packet, decode_limit, decoding));
         if (dynamic) return true;
         answers.emplace(packet, false);
     }
@@ -256,7 +257,7 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
             TESSORA_TRY(form, resolver.resolve(*stored));
             if (form && form->as_dictionary())
                 TESSORA_TRY_VOID(inspect_acro_form(resolver, lookups, *catalog->dictionary, *form->as_dictionary(),
-                                                   stored_reference(stored), summary));
+                                                   stored_reference(stored), context.decoded_streams, summary));
         }
     }
     object_resolution::Visited visited;

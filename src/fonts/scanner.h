@@ -87,7 +87,8 @@ struct RenderedCids {
 
 struct Scanner {
     explicit Scanner(const InspectionContext& context)
-        : resolver(context.resolver()), limits(context.limits), streams(context.document, context.limits) {}
+        : resolver(context.resolver()), limits(context.limits),
+          streams(context.document, context.limits, context.decoded_streams.font_total()) {}
 
     Resolver resolver;
     const SafetyLimits& limits;

@@ -40,7 +40,8 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
                                                                  std::string_view bytes, const SafetyLimits& limits,
                                                                  syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
-                                                                 EmbeddedPdfCheck embedded_pdf_conforms) {
+                                                                 EmbeddedPdfCheck embedded_pdf_conforms,
+                                                                 StepBudget* shared_steps) {
     InspectedDocument result{std::move(preparation.document), {}};
     InspectionSummary& summary = result.inspections;
     summary.header = syntax.header;
@@ -52,8 +53,12 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
         preparation.pages ? std::move(*preparation.pages) : std::vector<page_tree::PageEntry>{};
     const std::span<const page_tree::PageEntry> page_list(pages);
 
-    StepBudget budget(limits.max_object_count);
-    DecodedStreamCache decoded_streams;
+    StepBudget own_budget(limits.max_object_count);
+    StepBudget& budget = shared_steps ? *shared_steps : own_budget;
+    // What loading decoded stays counted.
+    std::unique_ptr<DecodedStreamCache> kept_decoding = std::move(preparation.decoded_streams);
+    if (!kept_decoding) kept_decoding = std::make_unique<DecodedStreamCache>();
+    DecodedStreamCache& decoded_streams = *kept_decoding;
     const InspectionContext context{*document, page_list, limits, budget, decoded_streams,
                                     std::move(embedded_pdf_conforms)};
 
@@ -93,12 +98,14 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
 
 Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<const std::string> input,
                                                                 const SafetyLimits& limits,
-                                                                EmbeddedPdfCheck embedded_pdf_conforms) {
+                                                                EmbeddedPdfCheck embedded_pdf_conforms,
+                                                                ValidationTotals* shared_totals) {
     const std::string_view bytes = input ? std::string_view(*input) : std::string_view();
-    TESSORA_TRY(preparation, prepare_document(input, limits));
+    TESSORA_TRY(preparation, prepare_document(input, limits, shared_totals ? &shared_totals->decoded : nullptr));
     TESSORA_TRY(syntax, syntax::inspect(bytes, preparation.object_document, limits));
     return into_inspections_with_syntax(std::move(preparation), bytes, limits, std::move(syntax),
-                                        InspectionOptions{}, std::move(embedded_pdf_conforms));
+                                        InspectionOptions{}, std::move(embedded_pdf_conforms),
+                                        shared_totals ? &shared_totals->steps : nullptr);
 }
 
 }  // namespace tessora

@@ -11,11 +11,12 @@
 
 namespace tessora::pdf::filters {
 
-DecodeError limit_error(size_t limit) {
-    return {DecodeError::Kind::LimitExceeded, "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes"};
+DecodeError limit_error(size_t limit, std::string partial) {
+    return {DecodeError::Kind::LimitExceeded, "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes",
+            std::move(partial)};
 }
 
-DecodeError failure(std::string message) { return {DecodeError::Kind::Failed, std::move(message)}; }
+DecodeError failure(std::string message) { return {DecodeError::Kind::Failed, std::move(message), {}}; }
 
 namespace {
 
@@ -55,7 +56,7 @@ Decoded flate(std::string_view in, size_t limit) {
         out.resize(old + (step - zs.avail_out));
         if (out.size() > limit) {
             inflateEnd(&zs);
-            return unexpected(limit_error(limit));
+            return unexpected(limit_error(limit, std::move(out)));
         }
         if (status == Z_STREAM_END) break;
         if (status == Z_BUF_ERROR || (status == Z_OK && zs.avail_in == 0 && remaining_in == 0 && zs.avail_out != 0)) {
@@ -117,7 +118,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         if (code == 257) break;
         if (previous < 0) {
             if (code > 255) return unexpected(failure("LZWDecode: invalid code"));
-            if (!emit(code)) return unexpected(limit_error(limit));
+            if (!emit(code)) return unexpected(limit_error(limit, std::move(out)));
             previous = code;
             continue;
         }
@@ -136,7 +137,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
             length[next] = uint16_t(std::min<int>(length[previous] + 1, 0xFFFF));
             ++next;
         }
-        if (!emit(code)) return unexpected(limit_error(limit));
+        if (!emit(code)) return unexpected(limit_error(limit, std::move(out)));
         previous = code;
         if (next + early >= 2048) width = 12;
         else if (next + early >= 1024) width = 11;
@@ -171,11 +172,11 @@ Decoded ascii85(std::string_view in, size_t limit) {
         } else {
             return unexpected(failure("ASCII85Decode: invalid character"));
         }
-        if (out.size() > limit) return unexpected(limit_error(limit));
+        if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     }
     if (count == 1) return unexpected(failure("ASCII85Decode: incomplete final group"));
     if (count > 1 && !flush(count)) return unexpected(failure("ASCII85Decode: group out of range"));
-    if (out.size() > limit) return unexpected(limit_error(limit));
+    if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     return out;
 }
 
@@ -193,11 +194,11 @@ Decoded ascii_hex(std::string_view in, size_t limit) {
         } else {
             out.push_back(char(high * 16 + v));
             high = -1;
-            if (out.size() > limit) return unexpected(limit_error(limit));
+            if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
         }
     }
     if (high >= 0) out.push_back(char(high * 16));
-    if (out.size() > limit) return unexpected(limit_error(limit));
+    if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     return out;
 }
 
@@ -209,13 +210,13 @@ Decoded run_length(std::string_view in, size_t limit) {
         if (n == 128) break;
         if (n < 128) {
             size_t len = std::min<size_t>(size_t(n) + 1, in.size() - i);
-            if (out.size() + len > limit) return unexpected(limit_error(limit));
+            if (out.size() + len > limit) return unexpected(limit_error(limit, std::move(out)));
             out.append(in.substr(i, len));
             i += len;
         } else {
             if (i >= in.size()) break;
             size_t len = 257 - n;
-            if (out.size() + len > limit) return unexpected(limit_error(limit));
+            if (out.size() + len > limit) return unexpected(limit_error(limit, std::move(out)));
             out.append(len, in[i++]);
         }
     }
@@ -293,7 +294,7 @@ Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) 
         const bool first_row = in_pos == 0;
         size_t prev_start = row_start_out;
         row_start_out = out.size();
-        if (out.size() + available > limit) return unexpected(limit_error(limit));
+        if (out.size() + available > limit) return unexpected(limit_error(limit, std::move(out)));
         out.append(data, in_pos + 1, available);
         char* row = out.data() + row_start_out;
         const char* up = first_row ? nullptr : out.data() + prev_start;
@@ -348,7 +349,11 @@ std::optional<int64_t> int_parameter(const Dictionary* parms, std::string_view k
 
 }  // namespace
 
-Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
+namespace {
+
+// With `prefix`, a step that passes the limit hands on the output it has so
+// far, and the steps after it read only that.
+Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve, bool prefix) {
     const Dictionary* dict = stream.dictionary;
     const Object* filter = dict ? dict->find("Filter") : nullptr;
     if (filter && !(filter = resolve(*filter))) return unexpected(failure("/Filter cannot be resolved"));
@@ -402,7 +407,11 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
                 } else {
                     next = lzw(input, limit, int_parameter(step.parms, "EarlyChange", resolve).value_or(1) != 0);
                 }
-                if (!next) return next;
+                if (!next && !(prefix && next.error().limit_exceeded())) return next;
+                if (!next) {
+                    std::string partial = std::move(next.error().partial);
+                    next = std::move(partial);
+                }
                 PredictorParameters pp;
                 pp.predictor = int_parameter(step.parms, "Predictor", resolve).value_or(1);
                 pp.colors = int_parameter(step.parms, "Colors", resolve).value_or(1);
@@ -423,14 +432,32 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
             }
             case FilterKind::ImageCodec: break;
         }
-        if (!next) return next;
+        if (!next && !(prefix && next.error().limit_exceeded())) return next;
+        if (!next) {
+            std::string partial = std::move(next.error().partial);
+            next = std::move(partial);
+        }
         current = std::move(*next);
         input = current;
         owned = true;
     }
+    if (prefix && input.size() > limit) return std::string(input.substr(0, limit + 1));
     if (input.size() > limit) return unexpected(limit_error(limit));
     if (!owned) return std::string(input);
     return current;
+}
+
+}  // namespace
+
+Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
+    Decoded decoded = decode_chain(stream, limit, resolve, false);
+    // Nobody reads the bytes before a breach here; they may be the limit's size.
+    if (!decoded) std::string().swap(decoded.error().partial);
+    return decoded;
+}
+
+Decoded decode_prefix(const Stream& stream, size_t limit, const Resolver& resolve) {
+    return decode_chain(stream, limit, resolve, true);
 }
 
 }  // namespace tessora::pdf::filters

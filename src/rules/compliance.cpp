@@ -118,7 +118,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
     const bool preflight_passed = !has_preflight_failure(preparation.document, syntax_summary.header, *profile);
     // The inspections run whatever the pre-check said, so that their errors
     // are returned for every document.
-    NestedValidations nested;
+    NestedValidations nested(limits);
     TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(preparation), *bytes, limits,
                                                         std::move(syntax_summary), InspectionOptions{},
                                                         embedded_pdf_check(limits, 0, nested)));

@@ -215,6 +215,46 @@ TEST(DecodeStream, Chains) {
     EXPECT_EQ(*decode_stream(d, *predicted, 1000), bytes({1, 2, 3}));
 }
 
+TEST(DecodeStream, PrefixStopsEachFilterAtTheLimitAndHandsOnWhatItHas) {
+    Fixture f;
+    Document& d = f.doc;
+    const std::string large = "%PDF-1.7\n" + sample_text() + sample_text();
+    std::string hex_of_flate;
+    for (unsigned char c : flate_compress(large)) {
+        static const char* digits = "0123456789ABCDEF";
+        hex_of_flate += digits[c >> 4];
+        hex_of_flate += digits[c & 15];
+    }
+    struct Case {
+        const char* name;
+        const Stream* stream;
+        std::string whole;
+    };
+    const Case cases[] = {
+        // A filter past the limit hands on its first bytes.
+        {"flate", f.make({{"Filter", d.name("FlateDecode")}}, flate_compress(large)), large},
+        {"lzw", f.make({{"Filter", d.name("LZWDecode")}}, lzw_encode(large, true)), large},
+        // The filter after it reads only those bytes.
+        {"hex then flate", f.make({{"Filter", d.array({d.name("ASCIIHexDecode"), d.name("FlateDecode")})}}, hex_of_flate),
+         large},
+        {"stored", f.make({}, large), large},
+        {"within the limit", f.make({{"Filter", d.name("FlateDecode")}}, flate_compress("%PDF-1.4")), "%PDF-1.4"},
+    };
+    for (const Case& c : cases) {
+        auto prefix = decode_stream_prefix(d, *c.stream, 100);
+        ASSERT_TRUE(prefix) << c.name << ": " << prefix.error().message;
+        if (c.whole.size() <= 100) {
+            EXPECT_EQ(*prefix, c.whole) << c.name;
+            continue;
+        }
+        // A later filter reading a cut input gives fewer bytes, still the header.
+        EXPECT_GE(prefix->size(), 20u) << c.name;
+        EXPECT_LE(prefix->size(), 101u) << c.name;
+        EXPECT_TRUE(c.whole.starts_with(*prefix)) << c.name;
+    }
+    EXPECT_FALSE(decode_stream_prefix(d, *f.make({{"Filter", d.name("NoSuchDecode")}}, "x"), 100));
+}
+
 TEST(DecodeStream, IndirectFilterNamesResolveInTheDocument) {
     Document d;
     d.set_object({5, 0}, d.name("FlateDecode"));
