@@ -95,6 +95,12 @@ public:
         if (!decoded) {
             if (total_bounds && decoded.error().limit_exceeded())
                 return unexpected(PdfError::total_other_streams_too_large(total_limit));
+            // What a failing decoding produced was work all the same: many streams that
+            // inflate to the limit and then fail, or pass it, must not cost unbounded time.
+            if (first_decoding) {
+                other_counted_.insert(&stream);
+                totals_->other += decoded.error().limit_exceeded() ? limit + 1 : decoded.error().decoded_before_failure;
+            }
             return decoded;
         }
         if (first_decoding) {

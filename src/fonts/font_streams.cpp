@@ -14,7 +14,14 @@ Result<std::optional<std::string>, PdfError> FontStreams::decode(const pdf::Stre
     const bool total_bounds = first_decoding && remaining < stream_limit_;
     auto decoded = pdf::decode_stream(*document_, stream, total_bounds ? remaining : stream_limit_);
     if (!decoded) {
-        if (!decoded.error().limit_exceeded()) return std::optional<std::string>{};
+        if (!decoded.error().limit_exceeded()) {
+            // A program that fails late was decoded all the same: it counts, once.
+            if (first_decoding) {
+                counted_.insert(&stream);
+                *total_ += decoded.error().decoded_before_failure;
+            }
+            return std::optional<std::string>{};
+        }
         if (total_bounds) return unexpected(PdfError::total_font_too_large(total_limit_));
         return unexpected(PdfError::font_program_too_large(stream_limit_));
     }

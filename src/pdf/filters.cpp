@@ -16,7 +16,9 @@ DecodeError limit_error(size_t limit, std::string partial) {
             std::move(partial)};
 }
 
-DecodeError failure(std::string message) { return {DecodeError::Kind::Failed, std::move(message), {}}; }
+DecodeError failure(std::string message, size_t decoded_before_failure) {
+    return {DecodeError::Kind::Failed, std::move(message), {}, decoded_before_failure};
+}
 
 namespace {
 
@@ -66,7 +68,7 @@ Decoded flate(std::string_view in, size_t limit) {
         }
         if (status != Z_OK) {
             inflateEnd(&zs);
-            return unexpected(failure("FlateDecode: invalid compressed data"));
+            return unexpected(failure("FlateDecode: invalid compressed data", out.size()));
         }
     }
     inflateEnd(&zs);
@@ -117,7 +119,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         }
         if (code == 257) break;
         if (previous < 0) {
-            if (code > 255) return unexpected(failure("LZWDecode: invalid code"));
+            if (code > 255) return unexpected(failure("LZWDecode: invalid code", out.size()));
             if (!emit(code)) return unexpected(limit_error(limit, std::move(out)));
             previous = code;
             continue;
@@ -128,7 +130,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         } else if (code == next && next < kMaxCodes) {
             entry_first = first[previous];
         } else {
-            return unexpected(failure("LZWDecode: invalid code"));
+            return unexpected(failure("LZWDecode: invalid code", out.size()));
         }
         if (next < kMaxCodes) {
             prefix[next] = uint16_t(previous);
@@ -166,16 +168,16 @@ Decoded ascii85(std::string_view in, size_t limit) {
         } else if (c >= '!' && c <= 'u') {
             group[count++] = c - '!';
             if (count == 5) {
-                if (!flush(5)) return unexpected(failure("ASCII85Decode: group out of range"));
+                if (!flush(5)) return unexpected(failure("ASCII85Decode: group out of range", out.size()));
                 count = 0;
             }
         } else {
-            return unexpected(failure("ASCII85Decode: invalid character"));
+            return unexpected(failure("ASCII85Decode: invalid character", out.size()));
         }
         if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     }
-    if (count == 1) return unexpected(failure("ASCII85Decode: incomplete final group"));
-    if (count > 1 && !flush(count)) return unexpected(failure("ASCII85Decode: group out of range"));
+    if (count == 1) return unexpected(failure("ASCII85Decode: incomplete final group", out.size()));
+    if (count > 1 && !flush(count)) return unexpected(failure("ASCII85Decode: group out of range", out.size()));
     if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     return out;
 }
@@ -188,7 +190,7 @@ Decoded ascii_hex(std::string_view in, size_t limit) {
         if (c == '>') break;
         if (is_pdf_whitespace(c)) continue;
         int v = hex_digit_value(c);
-        if (v < 0) return unexpected(failure("ASCIIHexDecode: invalid character"));
+        if (v < 0) return unexpected(failure("ASCIIHexDecode: invalid character", out.size()));
         if (high < 0) {
             high = v;
         } else {
@@ -391,6 +393,12 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
     std::string current;
     std::string_view input = stream.data;
     bool owned = false;
+    // Bytes the finished steps produced: a later step's failure carries them.
+    size_t produced = 0;
+    auto failed = [&](Decoded& next) {
+        next.error().decoded_before_failure += produced;
+        return std::move(next);
+    };
     for (size_t index = 0; index < steps.size(); ++index) {
         const Step& step = steps[index];
         auto kind = filter_kind(step.name);
@@ -407,7 +415,7 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
                 } else {
                     next = lzw(input, limit, int_parameter(step.parms, "EarlyChange", resolve).value_or(1) != 0);
                 }
-                if (!next && !(prefix && next.error().limit_exceeded())) return next;
+                if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
                 if (!next) {
                     std::string partial = std::move(next.error().partial);
                     next = std::move(partial);
@@ -432,11 +440,12 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
             }
             case FilterKind::ImageCodec: break;
         }
-        if (!next && !(prefix && next.error().limit_exceeded())) return next;
+        if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
         if (!next) {
             std::string partial = std::move(next.error().partial);
             next = std::move(partial);
         }
+        produced += next->size();
         current = std::move(*next);
         input = current;
         owned = true;

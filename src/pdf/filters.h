@@ -47,6 +47,6 @@ Decoded decode_prefix(const Stream& stream, size_t limit, const Resolver& resolv
 
 // `partial`: the output so far, which a filter hands on with the breach.
 DecodeError limit_error(size_t limit, std::string partial = {});
-DecodeError failure(std::string message);
+DecodeError failure(std::string message, size_t decoded_before_failure = 0);
 
 }  // namespace tessora::pdf::filters

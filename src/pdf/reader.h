@@ -48,6 +48,9 @@ struct DecodeError {
     std::string message;
     // LimitExceeded: the first bytes decoded before the breach, at most one past the limit.
     std::string partial;
+    // Failed: how many bytes the filters had produced when the chain failed, so that a
+    // decoding that fails late still counts towards a validation's decoded totals.
+    size_t decoded_before_failure = 0;
 
     bool limit_exceeded() const { return kind == Kind::LimitExceeded; }
 };

@@ -246,8 +246,9 @@ FAN_OUT_COUNT = 40
 
 
 @functools.lru_cache(maxsize=None)
-def fan_data(size, head=b"", unit=b" "):
-    """Deflate data that inflates to exactly `size` bytes: `head`, then `unit` repeated."""
+def fan_data(size, head=b"", unit=b" ", fails=False):
+    """Deflate data that inflates to exactly `size` bytes: `head`, then `unit` repeated;
+    with `fails`, an invalid block follows them, so that decoding fails at the end."""
     packer = zlib.compressobj(9)
     parts = [packer.compress(head)]
     left = size - len(head)
@@ -256,11 +257,14 @@ def fan_data(size, head=b"", unit=b" "):
         step = min(left, len(chunk))
         parts.append(packer.compress(chunk[:step]))
         left -= step
+    if fails:
+        return b"".join(parts) + packer.flush(zlib.Z_SYNC_FLUSH) + b"\xff"  # block type 3 does not exist
     return b"".join(parts) + packer.flush()
 
 
-def fan_stream(entries=b"", size=None, head=b""):
-    return stream(entries + b" /Filter /FlateDecode", fan_data(FAN_OUT_SIZE if size is None else size, head))
+def fan_stream(entries=b"", size=None, head=b"", fails=False):
+    return stream(entries + b" /Filter /FlateDecode", fan_data(FAN_OUT_SIZE if size is None else size, head,
+                                                                 fails=fails))
 
 
 def fan_out_xfa(count=FAN_OUT_COUNT, size=None):
@@ -290,10 +294,15 @@ def fan_out_output_intents(count=FAN_OUT_COUNT, size=None, ascii_hex=False):
     return doc.build()
 
 
-def fan_out_embedded_files(count=FAN_OUT_COUNT, size=None):
-    """Embedded files that begin as PDF files do, so that each is decoded whole."""
+def fan_out_embedded_files(count=FAN_OUT_COUNT, size=None, fails=False):
+    """Embedded files that begin as PDF files do, so that each is decoded whole;
+    with `fails`, each fails to decode at its very end, after all its bytes."""
     entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
-    return embedding_doc([fan_stream(entries, size, b"%PDF-1.4\n") for _ in range(count)])
+    return embedding_doc([fan_stream(entries, size, b"%PDF-1.4\n", fails) for _ in range(count)])
+
+
+def fan_out_failing_embedded_files(count=FAN_OUT_COUNT, size=None):
+    return fan_out_embedded_files(count, size, fails=True)
 
 
 def fan_out_images(count=FAN_OUT_COUNT, size=None):
@@ -1117,6 +1126,7 @@ def _cases():
         "fan_out_icc_colour_spaces": fan_out_icc_colour_spaces,
         "fan_out_output_intents": fan_out_output_intents,
         "fan_out_embedded_files": fan_out_embedded_files,
+        "fan_out_failing_embedded_files": fan_out_failing_embedded_files,
         "fan_out_images": fan_out_images,
         "fan_out_tint_transforms": fan_out_tint_transforms,
         "fan_out_embedded_pages": fan_out_embedded_pages,

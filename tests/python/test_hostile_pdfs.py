@@ -138,10 +138,10 @@ def validate_other(data):
 @pytest.mark.parametrize("build", [
     hostile_pdfs.fan_out_xfa, hostile_pdfs.fan_out_icc_colour_spaces, hostile_pdfs.fan_out_output_intents,
     lambda count, size: hostile_pdfs.fan_out_output_intents(count, size, ascii_hex=True),
-    hostile_pdfs.fan_out_embedded_files, hostile_pdfs.fan_out_images, hostile_pdfs.fan_out_tint_transforms,
-    lambda count, size: hostile_pdfs.fan_out_xmp(size * count),
-], ids=["xfa", "icc", "output_intents", "output_intents_ascii_hex", "embedded_files", "jpx_filters",
-        "tint_transforms", "xmp"])
+    hostile_pdfs.fan_out_embedded_files, hostile_pdfs.fan_out_failing_embedded_files, hostile_pdfs.fan_out_images,
+    hostile_pdfs.fan_out_tint_transforms, lambda count, size: hostile_pdfs.fan_out_xmp(size * count),
+], ids=["xfa", "icc", "output_intents", "output_intents_ascii_hex", "embedded_files", "failing_embedded_files",
+        "jpx_filters", "tint_transforms", "xmp"])
 def test_streams_other_than_content_and_fonts_share_one_decoded_total(build):
     """Two streams of a kind fit in the total; four pass it and end the run."""
     validate_other(build(2, OTHER_SIZE))
