@@ -2,6 +2,8 @@
 
 #include "core/pdfa_limits.h"
 #include "pdf/byte_classes.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -325,12 +327,78 @@ constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     return table;
 }();
 
-// One pass over the raw bytes gives both the balance and the facts: those of
-// hexadecimal and literal strings, and those of the names and words between
-// them, which it meets where a tokenizer would (strings, hexadecimal strings
-// and comments skipped whole). The pass stops early only at a literal string
-// that never closes, where a tokenizer's last token would run to the end.
-bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
+// Whether the content decoder will read every operand: it refuses braces, a
+// stray ")" or ">", hexadecimal strings with other bytes than digits and
+// white space, and inside arrays and dictionaries every word but a number,
+// true, false and null, keys that are not names, a key without its value and
+// nesting past the object reader's cap. Fed the tokens the raw pass meets,
+// which are the decoder's tokens.
+class DecodabilityTracker {
+public:
+    bool decodable() const { return decodable_; }
+    void refuse() { decodable_ = false; }
+
+    void open(bool dictionary) {
+        if (!value_fits() || frames_.size() >= pdf::kMaxObjectNesting) {
+            decodable_ = false;
+            return;
+        }
+        frames_.push_back(Frame{dictionary, false});
+    }
+    void close(bool dictionary) {
+        if (frames_.empty() || frames_.back().dictionary != dictionary || frames_.back().has_key) {
+            decodable_ = false;
+            return;
+        }
+        frames_.pop_back();
+        value_done();
+    }
+    void name() {
+        if (!frames_.empty() && frames_.back().dictionary && !frames_.back().has_key) {
+            frames_.back().has_key = true;
+            return;
+        }
+        value_done();
+    }
+    void scalar() {
+        if (!value_fits()) decodable_ = false;
+        value_done();
+    }
+    void word(std::string_view word) {
+        if (frames_.empty()) return;  // operands and operators alike
+        if (word != "true" && word != "false" && word != "null" && !pdf::lex::parse_number(word)) decodable_ = false;
+        scalar();
+    }
+
+private:
+    struct Frame {
+        bool dictionary;
+        bool has_key;
+    };
+    // A value may stand anywhere but where a dictionary waits for a key.
+    bool value_fits() const { return frames_.empty() || !frames_.back().dictionary || frames_.back().has_key; }
+    void value_done() {
+        if (!frames_.empty() && frames_.back().dictionary) frames_.back().has_key = false;
+    }
+
+    std::vector<Frame> frames_;
+    bool decodable_ = true;
+};
+
+bool hex_digits_decode(std::string_view hex) {
+    return std::all_of(hex.begin(), hex.end(), [](char ch) {
+        const uint8_t c = uint8_t(ch);
+        return is_pdf_whitespace(c) || pdf::hex_digit_value(c) >= 0;
+    });
+}
+
+// One pass over the raw bytes gives the balance, the facts and whether the
+// content decoder reads the bytes: those of hexadecimal and literal strings,
+// and those of the names and words between them, which it meets where a
+// tokenizer would (strings, hexadecimal strings and comments skipped whole).
+// The pass stops early only at a literal string that never closes, where a
+// tokenizer's last token would run to the end.
+bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, DecodabilityTracker* decoder = nullptr) {
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
@@ -349,19 +417,26 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                     if (length > pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
                     if (length > pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
                 }
+                if (decoder) decoder->scalar();
                 p = *end;
                 break;
             }
             case '<': {
                 if (p + 1 < n && bytes[p + 1] == '<') {
                     ++dictionaries;
+                    if (decoder) decoder->open(true);
                     p += 2;
                     break;
                 }
                 size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                if (facts) hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                const std::string_view hex = bytes.substr(p + 1, end - p - 1);
+                if (facts) hex_string_facts(hex, *facts);
+                if (decoder) {
+                    if (!hex_digits_decode(hex)) decoder->refuse();
+                    decoder->scalar();
+                }
                 p = close == std::string_view::npos ? n : close + 1;
                 break;
             }
@@ -369,28 +444,41 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                 if (p + 1 < n && bytes[p + 1] == '>') {
                     if (dictionaries == 0) balanced = false;
                     else --dictionaries;
+                    if (decoder) decoder->close(true);
                     p += 2;
                 } else {
+                    if (decoder) decoder->refuse();
                     ++p;
                 }
                 break;
             case '[':
                 ++arrays;
+                if (decoder) decoder->open(false);
                 ++p;
                 break;
             case ']':
                 if (arrays == 0) balanced = false;
                 else --arrays;
+                if (decoder) decoder->close(false);
+                ++p;
+                break;
+            case ')':
+            case '{':
+            case '}':
+                if (decoder) decoder->refuse();
                 ++p;
                 break;
             default:
                 if (facts && bytes[p] == '/') {
                     const size_t end = regular_run_end(bytes, p + 1);
                     name_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder) decoder->name();
                     p = end;
                 } else if (facts && is_pdf_regular(uint8_t(bytes[p]))) {
                     const size_t end = regular_run_end(bytes, p);
-                    word_facts(bytes.substr(p, end - p), *facts);
+                    const std::string_view word = bytes.substr(p, end - p);
+                    word_facts(word, *facts);
+                    if (decoder) decoder->word(word);
                     p = end;
                 } else {
                     ++p;
@@ -415,6 +503,14 @@ std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view
     SyntaxLimitFacts facts;
     if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
     return facts;
+}
+
+ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
+    ContentSyntaxCheck check;
+    DecodabilityTracker decoder;
+    check.balanced = scan_raw_syntax(bytes, &check.facts, &decoder);
+    check.decodable = check.balanced && decoder.decodable();
+    return check;
 }
 
 std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {
