@@ -289,15 +289,28 @@ std::optional<double> read_double(std::string_view word) {
     return value;
 }
 
-void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
+// The facts of one hexadecimal string, and whether the content decoder reads
+// it (it passes over NUL as white space, where the facts count it).
+bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     size_t counted = 0;
+    bool invalid = false;
+    bool decodes = true;
     for (char ch : hex) {
-        uint8_t c = uint8_t(ch);
-        if (pdf::is_pdf_blank(c)) continue;
-        ++counted;
-        if (pdf::hex_digit_value(c) < 0) facts.hex_string_invalid = true;
+        const uint8_t c = uint8_t(ch);
+        if (pdf::hex_digit_value(c) >= 0) {
+            ++counted;
+        } else if (c == 0x00) {
+            ++counted;
+            invalid = true;
+        } else if (!is_pdf_whitespace(c)) {
+            ++counted;
+            invalid = true;
+            decodes = false;
+        }
     }
+    if (invalid) facts.hex_string_invalid = true;
     if (counted % 2 == 1) facts.hex_string_odd = true;
+    return decodes;
 }
 
 // The limits a name shows: its length once #-escapes are decoded.
@@ -308,8 +321,13 @@ void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
     if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
 }
 
+bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+
 // The limits a word shows: a nonzero real below the PDF/A-2/3 minimum.
 void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    // Only a word that begins like a number can read as a finite one: the
+    // other words that read as doubles are inf and nan.
+    if (!starts_like_a_number(word.front())) return;
     // Without an exponent a magnitude below the minimum needs 38 zeros
     // after the point, so shorter plain words need not be read.
     if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
@@ -333,6 +351,23 @@ constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
 // true, false and null, keys that are not names, a key without its value and
 // nesting past the object reader's cap. Fed the tokens the raw pass meets,
 // which are the decoder's tokens.
+// The number syntax the content decoder reads: a sign, digits, a point and
+// digits, with at least one digit. Long runs of digits go to the decoder's
+// own reader, whose conversion could refuse what the syntax allows.
+bool reads_as_number(std::string_view word) {
+    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    if (digits == 0) return false;
+    return digits <= 7 || pdf::lex::parse_number(word).has_value();
+}
+
 class DecodabilityTracker {
 public:
     bool decodable() const { return decodable_; }
@@ -366,7 +401,7 @@ public:
     }
     void word(std::string_view word) {
         if (frames_.empty()) return;  // operands and operators alike
-        if (word != "true" && word != "false" && word != "null" && !pdf::lex::parse_number(word)) decodable_ = false;
+        if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
         scalar();
     }
 
@@ -384,13 +419,6 @@ private:
     std::vector<Frame> frames_;
     bool decodable_ = true;
 };
-
-bool hex_digits_decode(std::string_view hex) {
-    return std::all_of(hex.begin(), hex.end(), [](char ch) {
-        const uint8_t c = uint8_t(ch);
-        return is_pdf_whitespace(c) || pdf::hex_digit_value(c) >= 0;
-    });
-}
 
 // One pass over the raw bytes gives the balance, the facts and whether the
 // content decoder reads the bytes: those of hexadecimal and literal strings,
@@ -431,11 +459,12 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                const std::string_view hex = bytes.substr(p + 1, end - p - 1);
-                if (facts) hex_string_facts(hex, *facts);
-                if (decoder) {
-                    if (!hex_digits_decode(hex)) decoder->refuse();
-                    decoder->scalar();
+                if (facts) {
+                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder) {
+                        if (!decodes) decoder->refuse();
+                        decoder->scalar();
+                    }
                 }
                 p = close == std::string_view::npos ? n : close + 1;
                 break;

@@ -2,6 +2,7 @@
 
 #include "base/depth_guard.h"
 #include "content/content_hooks.h"
+#include "content/content_lexer.h"
 #include "content/findings.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
@@ -606,75 +607,126 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     return {};
 }
 
+namespace {
+
+// The tokens of one stream read as operands: numbers, names and strings
+// directly, the first array of an operator whose elements are all of those
+// (TJ's array) into storage reused by every operator, other arrays and
+// dictionaries through the object reader's parser.
+class OperandReader {
+public:
+    explicit OperandReader(std::string_view bytes) : bytes_(bytes), lexer_(bytes) {}
+
+    pdf::lex::Token next() { return lexer_.next(); }
+
+    // The scalar a token stands for; none for anything else.
+    std::optional<pdf::Object> scalar(const pdf::lex::Token& token) {
+        using pdf::lex::TokenType;
+        switch (token.type) {
+            case TokenType::Integer: return pdf::Object::make_integer(token.integer);
+            case TokenType::Real: return pdf::Object::make_real(token.real);
+            case TokenType::Name: {
+                std::string_view name = pdf::lex::decode_name(token.text, scratch_);
+                if (name.data() != token.text.data()) name = arena_.store_bytes(name);
+                return pdf::Object::make_name(name);
+            }
+            case TokenType::LiteralString: {
+                std::string_view text = pdf::lex::decode_literal_string(token.text, scratch_);
+                if (text.data() != token.text.data()) text = arena_.store_bytes(text);
+                return pdf::Object::make_string(text);
+            }
+            case TokenType::HexString: {
+                auto text = pdf::lex::decode_hex_string(token.text, scratch_);
+                if (!text) return std::nullopt;
+                return pdf::Object::make_string(arena_.store_bytes(*text));
+            }
+            case TokenType::Keyword:
+                if (token.text == "true") return pdf::Object::make_bool(true);
+                if (token.text == "false") return pdf::Object::make_bool(false);
+                if (token.text == "null") return pdf::Object::null();
+                return std::nullopt;
+            default: return std::nullopt;
+        }
+    }
+
+    // The array or dictionary that `token` opens; none when it does not read.
+    std::optional<pdf::Object> container(const pdf::lex::Token& token) {
+        if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
+            if (auto flat = flat_array()) return flat;
+        }
+        if (!parser_) {
+            parser_.emplace(arena_, bytes_);
+            parser_->set_references_allowed(false);
+        }
+        pdf::lex::Lexer lexer(bytes_, token.start);
+        auto parsed = parser_->parse_value(lexer);
+        lexer_.seek(lexer.position());
+        if (!parsed) return std::nullopt;
+        return *parsed;
+    }
+
+    // The operator has run: its operands' reused storage is free again.
+    void operator_done() { flat_array_taken_ = false; }
+
+private:
+    std::optional<pdf::Object> flat_array() {
+        items_.clear();
+        for (;;) {
+            const pdf::lex::Token token = lexer_.next();
+            if (token.type == pdf::lex::TokenType::ArrayClose) break;
+            auto value = scalar(token);
+            if (!value) return std::nullopt;
+            items_.push_back(*value);
+        }
+        flat_array_taken_ = true;
+        flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
+        return pdf::Object::make_array(&flat_);
+    }
+
+    std::string_view bytes_;
+    ContentLexer lexer_;
+    // Decoded strings and parsed containers of this run; names and strings
+    // without escapes view the bytes.
+    pdf::ObjectArena arena_;
+    std::optional<pdf::ObjectParser> parser_;
+    std::string scratch_;
+    std::vector<pdf::Object> items_;
+    pdf::Array flat_;
+    bool flat_array_taken_ = false;
+};
+
+}  // namespace
+
 Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
                                                     ExecutionState& state) {
     using pdf::lex::TokenType;
-    const std::string_view bytes = *prepared.bytes;
-    pdf::lex::Lexer lexer(bytes, 0);
-    // Decoded strings, arrays and dictionaries of this run; names and strings
-    // without escapes view the bytes.
-    pdf::ObjectArena arena;
-    std::optional<pdf::ObjectParser> parser;
+    OperandReader reader(*prepared.bytes);
     std::vector<pdf::Object> operands;
-    std::string scratch;
     OperationRunner runner{*this, frame, state, summary, 0, {}};
     for (;;) {
-        const pdf::lex::Token token = lexer.next();
-        pdf::Object value;
+        const pdf::lex::Token token = reader.next();
+        std::optional<pdf::Object> value;
         switch (token.type) {
             case TokenType::End: return {};  // operands without an operator are dropped
-            case TokenType::Integer: value = pdf::Object::make_integer(token.integer); break;
-            case TokenType::Real: value = pdf::Object::make_real(token.real); break;
-            case TokenType::Name: {
-                std::string_view name = pdf::lex::decode_name(token.text, scratch);
-                if (name.data() != token.text.data()) name = arena.store_bytes(name);
-                value = pdf::Object::make_name(name);
-                break;
-            }
-            case TokenType::LiteralString: {
-                std::string_view text = pdf::lex::decode_literal_string(token.text, scratch);
-                if (text.data() != token.text.data()) text = arena.store_bytes(text);
-                value = pdf::Object::make_string(text);
-                break;
-            }
-            case TokenType::HexString: {
-                auto text = pdf::lex::decode_hex_string(token.text, scratch);
-                if (!text) return {};  // the syntax check let no such stream run
-                value = pdf::Object::make_string(arena.store_bytes(*text));
-                break;
-            }
-            case TokenType::Keyword: {
-                const std::string_view word = token.text;
-                if (word == "true") {
-                    value = pdf::Object::make_bool(true);
-                } else if (word == "false") {
-                    value = pdf::Object::make_bool(false);
-                } else if (word == "null") {
-                    value = pdf::Object::null();
-                } else {
+            case TokenType::Error: return {};  // the syntax check let no such stream run
+            case TokenType::Keyword:
+                value = reader.scalar(token);
+                if (!value) {
                     // The glyph metrics of d0 and d1 mean nothing to the rules:
                     // they run as n, the operator that does nothing.
-                    const std::string_view op = word == "d0" || word == "d1" ? std::string_view("n") : word;
+                    const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
                     TESSORA_TRY_VOID(runner.run(op, operands));
                     operands.clear();
+                    reader.operator_done();
                     continue;
                 }
                 break;
-            }
-            case TokenType::Error: return {};  // the syntax check let no such stream run
-            default: {
-                // Arrays and dictionaries: the object reader's parser.
-                if (!parser) {
-                    parser.emplace(arena, bytes);
-                    parser->set_references_allowed(false);
-                }
-                lexer.seek(token.start);
-                auto parsed = parser->parse_value(lexer);
-                if (!parsed) return {};
-                value = *parsed;
-            }
+            case TokenType::ArrayOpen:
+            case TokenType::DictOpen: value = reader.container(token); break;
+            default: value = reader.scalar(token);
         }
-        operands.push_back(value);
+        if (!value) return {};  // the syntax check let no such stream run
+        operands.push_back(*value);
     }
 }
 
