@@ -371,6 +371,7 @@ bool reads_as_number(std::string_view word) {
 class DecodabilityTracker {
 public:
     bool decodable() const { return decodable_; }
+    size_t glyph_metrics() const { return glyph_metrics_; }
     void refuse() { decodable_ = false; }
 
     void open(bool dictionary) {
@@ -400,7 +401,10 @@ public:
         value_done();
     }
     void word(std::string_view word) {
-        if (frames_.empty()) return;  // operands and operators alike
+        if (frames_.empty()) {  // operands and operators alike
+            if (word == "d0" || word == "d1") ++glyph_metrics_;
+            return;
+        }
         if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
         scalar();
     }
@@ -418,6 +422,7 @@ private:
 
     std::vector<Frame> frames_;
     bool decodable_ = true;
+    size_t glyph_metrics_ = 0;
 };
 
 // One pass over the raw bytes gives the balance, the facts and whether the
@@ -539,6 +544,7 @@ ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
     DecodabilityTracker decoder;
     check.balanced = scan_raw_syntax(bytes, &check.facts, &decoder);
     check.decodable = check.balanced && decoder.decodable();
+    check.glyph_metric_operators = decoder.glyph_metrics();
     return check;
 }
 

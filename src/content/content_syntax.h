@@ -98,6 +98,7 @@ struct ContentSyntaxCheck {
     bool balanced = false;
     bool decodable = false;  // only ever true when balanced
     SyntaxLimitFacts facts;
+    size_t glyph_metric_operators = 0;  // d0 and d1 outside arrays and dictionaries
 };
 ContentSyntaxCheck check_content_syntax(std::string_view bytes);
 

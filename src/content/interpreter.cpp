@@ -594,7 +594,7 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     // total of the same limit, so that one stream shared by many pages or
     // drawn many times cannot multiply the work without bound.
     if (id && !ran_.insert(*id).second) {
-        bytes_run_again_ += prepared->bytes->size();
+        bytes_run_again_ += prepared->run_size;
         if (bytes_run_again_ > context.limits.max_total_decoded_content_size)
             return unexpected(PdfError::total_content_too_large(context.limits.max_total_decoded_content_size));
     }
@@ -627,18 +627,18 @@ public:
             case TokenType::Real: return pdf::Object::make_real(token.real);
             case TokenType::Name: {
                 std::string_view name = pdf::lex::decode_name(token.text, scratch_);
-                if (name.data() != token.text.data()) name = arena_.store_bytes(name);
+                if (name.data() != token.text.data()) name = keep(name);
                 return pdf::Object::make_name(name);
             }
             case TokenType::LiteralString: {
                 std::string_view text = pdf::lex::decode_literal_string(token.text, scratch_);
-                if (text.data() != token.text.data()) text = arena_.store_bytes(text);
+                if (text.data() != token.text.data()) text = keep(text);
                 return pdf::Object::make_string(text);
             }
             case TokenType::HexString: {
-                auto text = pdf::lex::decode_hex_string(token.text, scratch_);
+                auto text = decode_hex(token.text);
                 if (!text) return std::nullopt;
-                return pdf::Object::make_string(arena_.store_bytes(*text));
+                return pdf::Object::make_string(*text);
             }
             case TokenType::Keyword:
                 if (token.text == "true") return pdf::Object::make_bool(true);
@@ -666,9 +666,52 @@ public:
     }
 
     // The operator has run: its operands' reused storage is free again.
-    void operator_done() { flat_array_taken_ = false; }
+    void operator_done() {
+        flat_array_taken_ = false;
+        kept_ = 0;
+    }
 
 private:
+    // Decoded bytes that live until the operator has run: in storage every
+    // operator reuses while they fit, else in the arena of the run.
+    std::string_view keep(std::string_view bytes) {
+        if (bytes.size() > store_.size() - kept_) {
+            // Nothing views the storage before the operator's first string.
+            if (kept_ != 0 || bytes.size() > kMaxStoreSize) return arena_.store_bytes(bytes);
+            store_.resize(std::max({bytes.size(), 2 * store_.size(), size_t(1024)}));
+        }
+        char* out = store_.data() + kept_;
+        std::copy(bytes.begin(), bytes.end(), out);
+        kept_ += bytes.size();
+        return std::string_view(out, bytes.size());
+    }
+
+    // The object reader's hexadecimal strings: white space passed over, an odd
+    // final digit completed with 0, any other byte refused.
+    std::optional<std::string_view> decode_hex(std::string_view hex) {
+        scratch_.resize(hex.size() / 2 + 1);
+        size_t length = 0;
+        int high = -1;
+        for (char ch : hex) {
+            const uint8_t c = uint8_t(ch);
+            const int value = pdf::hex_digit_value(c);
+            if (value < 0) {
+                if (pdf::is_pdf_whitespace(c)) continue;
+                return std::nullopt;
+            }
+            if (high < 0) {
+                high = value;
+            } else {
+                scratch_[length++] = char(high * 16 + value);
+                high = -1;
+            }
+        }
+        if (high >= 0) scratch_[length++] = char(high * 16);
+        return keep(std::string_view(scratch_.data(), length));
+    }
+
+    static constexpr size_t kMaxStoreSize = 64 * 1024;
+
     std::optional<pdf::Object> flat_array() {
         items_.clear();
         for (;;) {
@@ -693,6 +736,8 @@ private:
     std::vector<pdf::Object> items_;
     pdf::Array flat_;
     bool flat_array_taken_ = false;
+    std::string store_;
+    size_t kept_ = 0;
 };
 
 }  // namespace
