@@ -8,8 +8,10 @@
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tessora::content_support {
@@ -23,10 +25,19 @@ public:
 
     pdf::lex::Token next() {
         skip_whitespace();
-        if (pos_ < buf_.size() && pdf::is_pdf_regular(uint8_t(buf_[pos_]))) return word(uint8_t(buf_[pos_]));
-        // Names, strings, brackets and the end: the object reader's lexer.
+        if (pos_ < buf_.size()) {
+            const uint8_t c = uint8_t(buf_[pos_]);
+            if (pdf::is_pdf_regular(c)) return word(c);
+            // The brackets and strings of TJ's arrays.
+            if (c == '[' || c == ']') return single(c == '[' ? pdf::lex::TokenType::ArrayOpen : pdf::lex::TokenType::ArrayClose);
+            if (c == '(') {
+                if (auto string = literal_string()) return *string;
+            }
+        }
+        // Names, the rest of the strings and delimiters, and the end: the
+        // object reader's lexer.
         pdf::lex::Lexer reader(buf_, pos_);
-        const pdf::lex::Token token = reader.next();
+        pdf::lex::Token token = reader.next();
         pos_ = reader.position();
         return token;
     }
@@ -46,6 +57,35 @@ private:
         }
     }
 
+    pdf::lex::Token single(pdf::lex::TokenType type) {
+        pdf::lex::Token t;
+        t.type = type;
+        t.start = pos_;
+        t.end = ++pos_;
+        return t;
+    }
+
+    // A literal string that closes; none for one that runs to the end.
+    std::optional<pdf::lex::Token> literal_string() {
+        const size_t n = buf_.size();
+        size_t depth = 1;
+        size_t p = pos_ + 1;
+        while (p < n) {
+            const char d = buf_[p++];
+            if (d == '\\') ++p;
+            else if (d == '(') ++depth;
+            else if (d == ')' && --depth == 0) {
+                pdf::lex::Token t;
+                t.type = pdf::lex::TokenType::LiteralString;
+                t.start = pos_;
+                t.text = buf_.substr(pos_ + 1, p - pos_ - 2);
+                t.end = pos_ = p;
+                return t;
+            }
+        }
+        return std::nullopt;
+    }
+
     // A run of regular bytes: a number or a keyword.
     pdf::lex::Token word(uint8_t first) {
         using pdf::lex::TokenType;
@@ -62,19 +102,20 @@ private:
                 negative = first == '-';
                 ++p;
             }
-            uint64_t whole = 0;
+            uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
             size_t digits = 0, fraction = 0;
             bool point = false, plain = true;
             for (; p < n; ++p) {
                 const uint8_t c = uint8_t(buf_[p]);
-                if (pdf::is_ascii_digit(c)) {
-                    if (digits < 19) whole = whole * 10 + (c - '0');
+                const uint8_t kind = kWordBytes[c];
+                if (kind == kDigit) {
+                    whole = whole * 10 + (c - '0');
                     ++digits;
-                    if (point) ++fraction;
-                } else if (c == '.' && !point) {
+                    fraction += point;
+                } else if (kind == kPoint && !point) {
                     point = true;
                 } else {
-                    if (pdf::is_pdf_regular(c)) plain = false;
+                    plain = kind == kEnd;
                     break;
                 }
             }
@@ -118,6 +159,18 @@ private:
         t.end = end;
         t.text = buf_.substr(t.start, end - t.start);
     }
+
+    enum : uint8_t { kDigit, kPoint, kOtherRegular, kEnd };
+    static constexpr std::array<uint8_t, 256> kWordBytes = [] {
+        std::array<uint8_t, 256> table{};
+        for (size_t c = 0; c < 256; ++c) {
+            if (!pdf::is_pdf_regular(uint8_t(c))) table[c] = kEnd;
+            else if (pdf::is_ascii_digit(uint8_t(c))) table[c] = kDigit;
+            else if (c == '.') table[c] = kPoint;
+            else table[c] = kOtherRegular;
+        }
+        return table;
+    }();
 
     std::string_view buf_;
     size_t pos_ = 0;

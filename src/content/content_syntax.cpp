@@ -438,6 +438,22 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
     bool balanced = true;
     size_t p = 0;
     while (p < n) {
+        // Words and white space, nearly every byte, before the delimiters.
+        if (facts) {
+            const uint8_t c = uint8_t(bytes[p]);
+            if (is_pdf_whitespace(c)) {
+                ++p;
+                continue;
+            }
+            if (is_pdf_regular(c)) {
+                const size_t end = regular_run_end(bytes, p + 1);
+                const std::string_view word = bytes.substr(p, end - p);
+                word_facts(word, *facts);
+                if (decoder) decoder->word(word);
+                p = end;
+                continue;
+            }
+        }
         switch (bytes[p]) {
             case '%':
                 while (p < n && !is_eol(bytes[p])) ++p;
@@ -507,12 +523,6 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                     const size_t end = regular_run_end(bytes, p + 1);
                     name_facts(bytes.substr(p + 1, end - p - 1), *facts);
                     if (decoder) decoder->name();
-                    p = end;
-                } else if (facts && is_pdf_regular(uint8_t(bytes[p]))) {
-                    const size_t end = regular_run_end(bytes, p);
-                    const std::string_view word = bytes.substr(p, end - p);
-                    word_facts(word, *facts);
-                    if (decoder) decoder->word(word);
                     p = end;
                 } else {
                     ++p;

@@ -631,9 +631,11 @@ public:
                 return pdf::Object::make_name(name);
             }
             case TokenType::LiteralString: {
-                std::string_view text = pdf::lex::decode_literal_string(token.text, scratch_);
-                if (text.data() != token.text.data()) text = keep(text);
-                return pdf::Object::make_string(text);
+                // Most strings stand as written: test for escapes and line ends in one loop.
+                const bool written = std::none_of(token.text.begin(), token.text.end(),
+                                                  [](char c) { return c == '\\' || c == '\r'; });
+                if (written) return pdf::Object::make_string(token.text);
+                return pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
             }
             case TokenType::HexString: {
                 auto text = decode_hex(token.text);
