@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tessora {
 
@@ -18,6 +19,28 @@ namespace tessora {
 // three to five times as much per level (3.7 KiB for the RDF walk).
 inline constexpr size_t kNativeRecursionCap = 512;
 
+// How a walk states its depth limit. Depths count from 0 at the walk's root;
+// walks differ in whether a node at exactly the limit is still walked.
+enum class DepthRule {
+    // A depth greater than the limit fails: the root and `limit` levels below it run.
+    refuse_deeper_than_limit,
+    // A depth of the limit or more fails: `limit` levels run, the root among them.
+    refuse_at_limit,
+};
+
+// The number of frames a walk under `rule` may hold at once, the limit a
+// DepthGuard or DepthStack takes. An unbounded limit stays unbounded.
+constexpr size_t frame_limit(size_t limit, DepthRule rule) {
+    if (rule == DepthRule::refuse_at_limit) return limit;
+    return limit == SIZE_MAX ? SIZE_MAX : limit + 1;
+}
+
+// Whether a node at `depth` is walked, for walks that keep their depth beside
+// the node instead of in a guard or a DepthStack.
+constexpr bool within_depth_limit(size_t depth, size_t limit, DepthRule rule) {
+    return depth < frame_limit(limit, rule);
+}
+
 // Holds one level of `depth` for as long as it lives. The walk passes the same
 // counter to the guard of every frame; `exceeded()` is true once the frame is
 // deeper than `limit` or than the fixed cap, and the walk then answers with
@@ -29,6 +52,8 @@ public:
         ++depth_;
         exceeded_ = depth_ > limit || depth_ > kNativeRecursionCap;
     }
+    // The guard of a walk whose limit is stated as `rule` says.
+    DepthGuard(size_t& depth, size_t limit, DepthRule rule) : DepthGuard(depth, frame_limit(limit, rule)) {}
     ~DepthGuard() { --depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;

@@ -9,6 +9,7 @@
 #include "base/step_budget.h"
 #include "core/error.h"
 #include "core/limits.h"
+#include "core/object_resolution.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tessora {
 
@@ -63,6 +65,20 @@ public:
     // An array of exactly four numbers, each resolved.
     Result<std::optional<Rectangle>, PdfError> rectangle(const pdf::Dictionary& dictionary,
                                                          std::string_view key) const;
+    // True when the entry resolves to a string of at least one byte.
+    Result<bool, PdfError> has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const;
+
+    // The inheritable entry `key` of `start` or of its nearest /Parent
+    // ancestor that holds it, handed resolved to `read` (none when it
+    // dangles); the answer of `read` is the result. A /Parent chain that loops
+    // or runs deeper than max_reference_depth is the reference-depth error.
+    template <typename Read>
+    auto inherited(const pdf::Dictionary& start, std::string_view key, Read&& read) const {
+        return object_resolution::walk_inherited(*document_, start, *limits_, key, std::forward<Read>(read));
+    }
+    // The resolved inheritable entry itself, of whatever kind.
+    Result<std::optional<pdf::Object>, PdfError> inherited_entry(const pdf::Dictionary& start,
+                                                                 std::string_view key) const;
 
 private:
     const pdf::Document* document_;

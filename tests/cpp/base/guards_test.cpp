@@ -1,9 +1,15 @@
+#include "base/current_path.h"
 #include "base/depth_guard.h"
+#include "base/depth_stack.h"
 #include "base/step_budget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace tessora {
 namespace {
@@ -29,6 +35,103 @@ TEST(DepthGuard, TheLowerOfTheLimitAndTheFixedCapHolds) {
     EXPECT_EQ(levels_allowed(kNativeRecursionCap), kNativeRecursionCap);
     EXPECT_EQ(levels_allowed(kNativeRecursionCap + 1), kNativeRecursionCap);
     EXPECT_EQ(levels_allowed(SIZE_MAX), kNativeRecursionCap);
+}
+
+// Under each rule a recursive guard and an explicit stack allow the same frames.
+TEST(DepthRule, GuardsAndStacksReadALimitAlike) {
+    struct Case {
+        DepthRule rule;
+        size_t limit;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {DepthRule::refuse_deeper_than_limit, 0, 1},
+        {DepthRule::refuse_deeper_than_limit, 2, 3},
+        {DepthRule::refuse_deeper_than_limit, SIZE_MAX, SIZE_MAX},
+        {DepthRule::refuse_at_limit, 0, 0},
+        {DepthRule::refuse_at_limit, 2, 2},
+        {DepthRule::refuse_at_limit, SIZE_MAX, SIZE_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " rule " << int(c.rule));
+        EXPECT_EQ(frame_limit(c.limit, c.rule), c.frames);
+        EXPECT_EQ(levels_allowed(frame_limit(c.limit, c.rule)), std::min(c.frames, kNativeRecursionCap));
+
+        size_t depth = 0;
+        const DepthGuard root(depth, c.limit, c.rule);
+        EXPECT_EQ(root.exceeded(), c.frames == 0);
+        if (c.limit != SIZE_MAX) {  // a node at exactly the limit runs under one rule only
+            EXPECT_EQ(within_depth_limit(c.limit, c.limit, c.rule), c.rule == DepthRule::refuse_deeper_than_limit);
+        }
+
+        DepthStack<int> stack(c.limit, c.rule);
+        // A stack pushes frames at depths 0 .. frames - 1 and refuses the next.
+        const size_t pushable = std::min<size_t>(c.frames, 8);
+        for (size_t d = 0; d < pushable; ++d) EXPECT_TRUE(stack.push(int(d), d));
+        if (c.frames != SIZE_MAX) {
+            EXPECT_FALSE(stack.push(-1, c.frames));
+            EXPECT_EQ(stack.size(), c.frames);
+        }
+    }
+}
+
+TEST(DepthStack, PopsInReverseWithTheirDepths) {
+    DepthStack<std::string_view> stack(5, DepthRule::refuse_deeper_than_limit);
+    ASSERT_TRUE(stack.push("root", 0));
+    ASSERT_TRUE(stack.push("kid", 1));
+    ASSERT_TRUE(stack.push("sibling", 1));
+    EXPECT_EQ(stack.top_depth(), 1u);
+    EXPECT_EQ(stack.pop(), "sibling");
+    EXPECT_EQ(stack.pop(), "kid");
+    EXPECT_EQ(stack.top_depth(), 0u);
+    EXPECT_EQ(stack.top(), "root");
+    stack.pop();
+    EXPECT_TRUE(stack.empty());
+}
+
+TEST(CurrentPath, RefusesAKeyOnThePathAndFreesItWhenTheStepEnds) {
+    CurrentPath<int> path;
+    {
+        auto root = path.enter(1);
+        ASSERT_TRUE(root);
+        auto kid = path.enter(2);
+        ASSERT_TRUE(kid);
+        EXPECT_FALSE(path.enter(1));  // a node inside itself
+        EXPECT_FALSE(path.enter(2));
+        EXPECT_EQ(path.size(), 2u);
+    }
+    // Both steps have ended: a node shared along two paths is entered again.
+    EXPECT_EQ(path.size(), 0u);
+    EXPECT_TRUE(path.enter(1));
+}
+
+TEST(CurrentPath, AStepMovesWithTheStackEntryThatHoldsIt) {
+    CurrentPath<int> path;
+    struct Frame {
+        CurrentPath<int>::Step step;
+    };
+    std::vector<Frame> frames;
+    for (int key = 0; key < 20; ++key) {  // growing the vector moves every step
+        auto step = path.enter(key);
+        ASSERT_TRUE(step);
+        frames.push_back(Frame{std::move(*step)});
+    }
+    EXPECT_EQ(path.size(), 20u);
+    EXPECT_TRUE(path.contains(0));
+    frames.pop_back();
+    EXPECT_FALSE(path.contains(19));
+    EXPECT_TRUE(path.contains(18));
+
+    // Assigning over a step leaves the key it held and takes the other's.
+    frames[0].step = std::move(frames[1].step);
+    EXPECT_FALSE(path.contains(0));
+    EXPECT_TRUE(path.contains(1));
+    frames.clear();
+    EXPECT_EQ(path.size(), 0u);
+
+    // A step that holds nothing, for a node without a key, leaves nothing.
+    { CurrentPath<int>::Step none; }
+    EXPECT_EQ(path.size(), 0u);
 }
 
 TEST(StepBudget, RefusesPastTheLimitAndNeverWraps) {

@@ -74,6 +74,35 @@ TEST(Resolver, MissingDanglingAndWrongKindAreAlike) {
     EXPECT_EQ(loop.error().kind, PdfError::Kind::ReferenceDepthExceeded);
 }
 
+TEST(Resolver, InheritedEntriesComeFromTheNearestAncestorThatHoldsThem) {
+    pdf::Document doc;
+    add_object(doc, 1, doc.dictionary({{"Rotate", integer(90)}, {"T", doc.string("")}}));
+    add_object(doc, 2, doc.dictionary({{"Parent", ref(1)}, {"T", doc.string("x")}}));
+    add_object(doc, 3, doc.dictionary({{"Parent", ref(3)}}));
+    const Object leaf = doc.dictionary({{"Parent", ref(2)}});
+    finish_document(doc);
+    SafetyLimits limits;
+    StepBudget budget(10);
+    const Resolver r(doc, limits, budget);
+
+    auto rotate = r.inherited_entry(*leaf.dictionary, "Rotate");
+    ASSERT_TRUE(rotate && *rotate);
+    EXPECT_EQ((*rotate)->integer, 90);
+    EXPECT_EQ(*r.inherited_entry(*leaf.dictionary, "Absent"), std::nullopt);
+    auto named = r.inherited(*leaf.dictionary, "T", [&](std::optional<Object> value) -> std::optional<bool> {
+        return value && value->is_string() && !value->bytes.empty();
+    });
+    EXPECT_EQ(*named, std::optional<bool>(true));  // node 2 holds /T, so node 1 is never asked
+    auto loop = r.inherited_entry(*doc.find(PdfObjectId{3, 0})->dictionary, "Rotate");
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().kind, PdfError::Kind::ReferenceDepthExceeded);
+
+    EXPECT_TRUE(*r.has_non_empty_string(*doc.find(PdfObjectId{2, 0})->dictionary, "T"));
+    EXPECT_FALSE(*r.has_non_empty_string(*doc.find(PdfObjectId{1, 0})->dictionary, "T"));
+    EXPECT_FALSE(*r.has_non_empty_string(*doc.find(PdfObjectId{1, 0})->dictionary, "Rotate"));
+    EXPECT_EQ(budget.used(), 0u);  // lookups charge nothing
+}
+
 TEST(Resolver, RectangleNeedsExactlyFourResolvedNumbers) {
     Fixture f;
     const Resolver r = f.resolver();
