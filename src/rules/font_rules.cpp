@@ -21,6 +21,7 @@ constexpr std::string_view kFontFileSubtype = "PDFA1B-FONT-FILE-SUBTYPE-001";
 constexpr std::string_view kCidSystemInfo = "PDFA1B-TYPE0-CID-SYSTEM-INFO-001";
 constexpr std::string_view kCidToGidMap = "PDFA1B-CIDTOGIDMAP-001";
 constexpr std::string_view kCmapEmbedding = "PDFA1B-CMAP-EMBEDDING-001";
+constexpr std::string_view kType1SubsetCharSet = "PDFA1B-TYPE1-SUBSET-CHARSET-001";
 constexpr std::string_view kCidSubsetCidSet = "PDFA1B-CID-SUBSET-CIDSET-001";
 constexpr std::string_view kTrueTypeNonsymbolicEncoding = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001";
 constexpr std::string_view kTrueTypeSymbolicCmap = "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001";
@@ -45,7 +46,10 @@ constexpr RuleRow<Fonts> kFontDictionaryRows[] = {
     {"PDFA1B-CMAP-CID-RANGE-001", kAll, findings<&Fonts::cmap_cid_range>()},
     {"PDFA1B-CMAP-REFERENCE-001", kPdfA2Or3, findings<&Fonts::cmap_reference>()},
     {"PDFA1B-CMAP-MAX-CID-001", kAll, findings<&Fonts::cmap_max_cid>()},
-    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kAll, findings<&Fonts::type1_subset_charset>()},
+    // Missing /CharSet findings are all made before the rendered-glyph ones.
+    {kType1SubsetCharSet, kPdfA1Rules,
+     then(findings<&Fonts::type1_subset_without_charset>(), findings<&Fonts::type1_subset_charset>())},
+    {kType1SubsetCharSet, kPdfA2Or3, findings<&Fonts::type1_subset_charset>()},
     {kCidSubsetCidSet, kAll, findings<&Fonts::cid_subset_cidset>()},
     {kTrueTypeNonsymbolicEncoding, kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_encoding_pdfa1>()},
     {kTrueTypeNonsymbolicEncoding, kPdfA2Or3, findings<&Fonts::truetype_nonsymbolic_encoding>()},

@@ -87,6 +87,7 @@ constexpr RuleRow<LimitInputs> kLimitRows[] = {
          "a dictionary exceeds the 4,095-entry PDF/A-1 limit")},
     {kIntegerRange, kAll, findings<kLimitContent, &ContentExecutionSummary::integer_range>()},
     {kRealRange, kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa1>()},
+    {kRealRange, kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa2>()},
     {kStringLength, kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa1>()},
     {kStringLength, kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa2>()},
     {kNameLength, kAll, findings<kLimitContent, &ContentExecutionSummary::name_length>()},
