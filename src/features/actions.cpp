@@ -170,11 +170,8 @@ Result<void, PdfError> Inspector::inspect_file_specification(const pdf::Dictiona
             });
         // Only a specification written into the action itself is held to non-empty names.
         if (!stored.is_reference()) {
-            const size_t depth_limit = context_.limits.max_reference_depth;
-            TESSORA_TRY(has_f, object_resolution::has_non_empty_string_entry(context_.document, *dictionary, "F",
-                                                                             depth_limit));
-            TESSORA_TRY(has_uf, object_resolution::has_non_empty_string_entry(context_.document, *dictionary, "UF",
-                                                                              depth_limit));
+            TESSORA_TRY(has_f, resolver_.has_non_empty_string(*dictionary, "F"));
+            TESSORA_TRY(has_uf, resolver_.has_non_empty_string(*dictionary, "UF"));
             if (!has_f || !has_uf)
                 keep_compact(summary_.action_file_spec_f_and_uf_non_empty, [&] {
                     return RuleFailure{

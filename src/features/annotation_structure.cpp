@@ -1,7 +1,6 @@
 #include "features/annotation_structure.h"
 
 #include "base/step_budget.h"
-#include "core/object_resolution.h"
 
 #include <cmath>
 #include <string>
@@ -237,14 +236,9 @@ Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, 
     if (!rect_value) return false;
     const std::optional<Rectangle> rect = rectangle(*rect_value);
     if (!rect) return false;
-    auto inherited_box = [&](std::string_view key) {
-        return object_resolution::walk_inherited(
-            resolver.document(), page, resolver.limits(), key,
-            [](std::optional<pdf::Object> value) -> std::optional<pdf::Object> { return value; });
-    };
-    TESSORA_TRY(crop_box, inherited_box("CropBox"));
+    TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
     // The media box is read even when a crop box was found, so that its errors show alike.
-    TESSORA_TRY(media_box, inherited_box("MediaBox"));
+    TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
     const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
     if (!chosen) return false;
     const std::optional<Rectangle> box = rectangle(*chosen);

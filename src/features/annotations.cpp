@@ -50,12 +50,6 @@ struct AnnotationInspection {
     AnnotationSummary& summary;
 };
 
-Result<bool, PdfError> non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                        std::string_view key) {
-    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
-                                                         resolver.limits().max_reference_depth);
-}
-
 // The single-precision value of a direct number.
 std::optional<float> single_number(const pdf::Object& object) {
     if (object.is_integer()) return float(object.integer);
@@ -95,7 +89,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const p
         return {};
     }
     TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
-    TESSORA_TRY(has_contents, non_empty_string(inspection.resolver, annotation, "Contents"));
+    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(annotation, "Contents"));
     if (subtype == "Link") {
         if (type != "Link")
             summary.link_tag.push_back(annotation_failure(id, label, "is not nested within a Link structure element"));
@@ -110,7 +104,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const p
         summary.annot_tag.push_back(annotation_failure(id, label, "is not nested within an Annot structure element"));
     bool has_alt = false;
     if (element) {
-        TESSORA_TRY(alt, non_empty_string(inspection.resolver, *element, "Alt"));
+        TESSORA_TRY(alt, inspection.resolver.has_non_empty_string(*element, "Alt"));
         has_alt = alt;
     }
     if (!has_alt && !has_contents)
@@ -219,9 +213,8 @@ Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, cons
 
 Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Resolver& resolver,
                                                                        const pdf::Dictionary& annotation) {
-    return object_resolution::walk_inherited(
-        resolver.document(), annotation, resolver.limits(), "FT",
-        [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
+    return resolver.inherited(
+        annotation, "FT", [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
             if (value && value->is_name()) return value->bytes;
             return std::nullopt;
         });

@@ -90,9 +90,8 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     // The catalog's own /Lang findings follow those of the structure elements.
     std::array<std::optional<RuleFailure>, std::size(kLanguageChecks)> catalog_language;
     for (size_t i = 0; i < catalog_language.size(); ++i)
-        catalog_language[i] = language::inspect_dictionary_with(document, context.limits.max_reference_depth, catalog,
-                                                                summary.catalog_id, "document catalog",
-                                                                kLanguageChecks[i].grammar);
+        catalog_language[i] = language::inspect_dictionary_with(resolver, catalog, summary.catalog_id,
+                                                                "document catalog", kLanguageChecks[i].grammar);
 
     const pdf::Dictionary* names = nullptr;
     if (catalog.find("Names")) {

@@ -20,10 +20,10 @@ constexpr std::string_view kNameTreeLabel = "file specification in the EmbeddedF
 constexpr std::string_view kEmptyNames = "embedded-file specification is missing or has an empty /F or /UF";
 
 Result<bool, PdfError> has_non_empty_names(const InspectionContext& context, const pdf::Dictionary& specification) {
-    const size_t depth = context.limits.max_reference_depth;
-    TESSORA_TRY(has_f, object_resolution::has_non_empty_string_entry(context.document, specification, "F", depth));
+    const Resolver resolver = context.resolver();
+    TESSORA_TRY(has_f, resolver.has_non_empty_string(specification, "F"));
     if (!has_f) return false;
-    return object_resolution::has_non_empty_string_entry(context.document, specification, "UF", depth);
+    return resolver.has_non_empty_string(specification, "UF");
 }
 
 // The file specifications of one /Names array, taken as (key, value) pairs.
@@ -215,8 +215,7 @@ Result<void, PdfError> inspect_embedded_file_specification(const InspectionConte
         summary.file_spec_f_and_uf.push_back({id, "embedded-file specification is missing /F or /UF"});
     TESSORA_TRY(named, has_non_empty_names(context, specification));
     if (!named) summary.file_spec_f_and_uf_non_empty.push_back({id, std::string(kEmptyNames)});
-    TESSORA_TRY(relationship, object_resolution::resolved_name(context.document, specification, "AFRelationship",
-                                                               context.limits.max_reference_depth));
+    TESSORA_TRY(relationship, context.resolver().name(specification, "AFRelationship"));
     if (!relationship)
         summary.file_spec_af_relationship.push_back({id, "associated-file specification is missing /AFRelationship"});
     if (!associations.contains(id))

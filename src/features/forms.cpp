@@ -55,12 +55,6 @@ bool is_dynamic_render_required(const xml::Document& tree) {
     return false;
 }
 
-Result<bool, PdfError> has_non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                            std::string_view key) {
-    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
-                                                         resolver.limits().max_reference_depth);
-}
-
 // Present and resolving to something other than null.
 Result<bool, PdfError> has_value(const Resolver& resolver, const pdf::Dictionary& dictionary, std::string_view key) {
     TESSORA_TRY(value, resolver.entry(dictionary, key));
@@ -97,7 +91,7 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::Str
     }
     bool has_alt = false;
     if (element) {
-        TESSORA_TRY(alt, has_non_empty_string(resolver, *element, "Alt"));
+        TESSORA_TRY(alt, resolver.has_non_empty_string(*element, "Alt"));
         has_alt = alt;
     }
     if (visible) {
@@ -238,11 +232,9 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
 Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget) {
     TESSORA_TRY(parent, resolver.dictionary_like(widget, "Parent"));
     const pdf::Dictionary& start = parent && parent->find("FT") ? *parent : widget;
-    TESSORA_TRY(found, object_resolution::walk_inherited(
-                           resolver.document(), start, resolver.limits(), "TU",
-                           [](std::optional<pdf::Object> value) -> std::optional<bool> {
-                               return value && value->is_string() && !value->bytes.empty();
-                           }));
+    TESSORA_TRY(found, resolver.inherited(start, "TU", [](std::optional<pdf::Object> value) -> std::optional<bool> {
+                    return value && value->is_string() && !value->bytes.empty();
+                }));
     return found.value_or(false);
 }
 

@@ -189,10 +189,9 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
                                                                        const pdf::Dictionary& element,
                                                                        std::optional<PdfObjectId> element_id,
                                                                        const StructureWalkContext& context) {
-    const size_t depth_limit = resolver.limits().max_reference_depth;
     for (const LanguageCheck& check : kLanguageChecks) {
-        if (auto finding = language::inspect_dictionary_with(resolver.document(), depth_limit, element, element_id,
-                                                             "structure element", check.grammar))
+        if (auto finding = language::inspect_dictionary_with(resolver, element, element_id, "structure element",
+                                                             check.grammar))
             tree.record(check.findings, std::move(*finding));
     }
 
