@@ -1,5 +1,6 @@
 #include "features/actions.h"
 
+#include "base/depth_stack.h"
 #include "core/file_spec.h"
 #include "content/page_annotations.h"
 #include "core/object_resolution.h"
@@ -47,7 +48,6 @@ LabelSource fixed_label(std::string label) {
 struct PendingAction {
     pdf::Object value;
     std::string suffix;
-    size_t depth = 0;
     bool accepts_stream = false;
 };
 
@@ -66,8 +66,8 @@ public:
 private:
     Result<void, PdfError> inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
                                                            size_t depth, bool accepts_stream);
-    Result<void, PdfError> inspect_one_action(const PendingAction& pending, const LabelSource& source,
-                                              std::vector<PendingAction>& stack);
+    Result<void, PdfError> inspect_one_action(const PendingAction& pending, size_t depth, const LabelSource& source,
+                                              DepthStack<PendingAction>& stack);
     template <size_t N>
     Result<void, PdfError> inspect_additional_actions(const pdf::Object* value,
                                                       const std::array<std::string_view, N>& triggers,
@@ -101,19 +101,18 @@ Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Obj
                                                                   size_t depth, bool accepts_stream) {
     // /Next chains run on a stack of their own, parents before their /Next
     // entries in order, so the native stack stays flat however long they are.
-    std::vector<PendingAction> stack;
-    stack.push_back({value, {}, depth, accepts_stream});
+    DepthStack<PendingAction> stack(context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (!stack.push({value, {}, accepts_stream}, depth)) return unexpected(resolver_.depth_error());
     while (!stack.empty()) {
-        PendingAction pending = std::move(stack.back());
-        stack.pop_back();
-        TESSORA_TRY_VOID(inspect_one_action(pending, source, stack));
+        const size_t pending_depth = stack.top_depth();
+        const PendingAction pending = stack.pop();
+        TESSORA_TRY_VOID(inspect_one_action(pending, pending_depth, source, stack));
     }
     return {};
 }
 
-Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pending, const LabelSource& source,
-                                                     std::vector<PendingAction>& stack) {
-    if (pending.depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pending, size_t depth,
+                                                     const LabelSource& source, DepthStack<PendingAction>& stack) {
     // A /Next array shared at every level of a chain would otherwise double the work per level.
     TESSORA_TRY_VOID(resolver_.charge());
     const std::optional<PdfObjectId> id = stored_reference(&pending.value);
@@ -148,12 +147,15 @@ Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pendin
     TESSORA_TRY(chained, resolver_.resolve(*next));
     if (!chained) return {};
     if (chained->is_dictionary()) {
-        stack.push_back({*next, pending.suffix + " /Next", pending.depth + 1, false});
+        if (!stack.push({*next, pending.suffix + " /Next", false}, depth + 1))
+            return unexpected(resolver_.depth_error());
     } else if (chained->is_array()) {
         const pdf::Array& entries = *chained->array;
-        for (size_t index = entries.size(); index-- > 0;)
-            stack.push_back({entries[index], pending.suffix + " /Next[" + std::to_string(index) + "]",
-                             pending.depth + 1, false});
+        for (size_t index = entries.size(); index-- > 0;) {
+            if (!stack.push({entries[index], pending.suffix + " /Next[" + std::to_string(index) + "]", false},
+                            depth + 1))
+                return unexpected(resolver_.depth_error());
+        }
     }
     return {};
 }
@@ -271,7 +273,8 @@ Result<void, PdfError> Inspector::inspect_outline(const pdf::Object& first) {
         level.pending.reset();
         ++level.taken;
         const size_t depth = levels.size() - 1;
-        if (depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+        if (!within_depth_limit(depth, context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+            return unexpected(resolver_.depth_error());
         const std::optional<PdfObjectId> id = stored_reference(&value);
         TESSORA_TRY(resolved, resolver_.resolve(value));
         const pdf::Dictionary* item = resolved ? resolved->as_dictionary() : nullptr;

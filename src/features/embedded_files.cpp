@@ -1,5 +1,7 @@
 #include "features/embedded_files.h"
 
+#include "base/current_path.h"
+#include "base/depth_stack.h"
 #include "core/file_spec.h"
 #include "core/object_resolution.h"
 #include "pdf/reader.h"
@@ -44,9 +46,11 @@ Result<void, PdfError> inspect_name_tree_values(const InspectionContext& context
     return {};
 }
 
+using NameTreePath = CurrentPath<PdfObjectId>;
+
 // One node of the name-tree walk whose /Kids are still being visited.
 struct NameTreeLevel {
-    std::optional<PdfObjectId> id;  // set when the node was entered through a reference
+    NameTreePath::Step on_path;  // holds the id when the node was entered through a reference
     const pdf::Array* kids = nullptr;
     size_t next_kid = 0;
 };
@@ -54,34 +58,35 @@ struct NameTreeLevel {
 class NameTreeWalk {
 public:
     NameTreeWalk(const InspectionContext& context, DocumentFeatureSummary& summary)
-        : context_(context), resolver_(context.resolver()), summary_(summary) {}
+        : context_(context),
+          resolver_(context.resolver()),
+          summary_(summary),
+          levels_(context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) {}
 
     Result<void, PdfError> run(const pdf::Object& root) {
         TESSORA_TRY_VOID(enter(root, 0));
         while (!levels_.empty()) {
-            NameTreeLevel& level = levels_.back();
+            NameTreeLevel& level = levels_.top();
             if (level.kids && level.next_kid < level.kids->size()) {
                 const pdf::Object& kid = (*level.kids)[level.next_kid++];
-                TESSORA_TRY_VOID(enter(kid, levels_.size()));
+                TESSORA_TRY_VOID(enter(kid, levels_.top_depth() + 1));
                 continue;
             }
-            if (level.id) path_.erase(*level.id);
-            levels_.pop_back();
+            levels_.pop();
         }
         return {};
     }
 
 private:
     Result<void, PdfError> enter(const pdf::Object& node, size_t depth) {
-        if (depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+        // Pushed before the node is read, so that its step leaves the path with it.
+        if (!levels_.push(NameTreeLevel{}, depth)) return unexpected(resolver_.depth_error());
         TESSORA_TRY_VOID(resolver_.charge());
-        NameTreeLevel level;
         if (node.is_reference()) {
-            if (!path_.insert(node.reference).second) return unexpected(resolver_.depth_error());
-            level.id = node.reference;
+            auto on_path = path_.enter(node.reference);
+            if (!on_path) return unexpected(resolver_.depth_error());
+            levels_.top().on_path = std::move(*on_path);
         }
-        // Pushed before the node is read, so that the path set loses the id again.
-        levels_.push_back(level);
         TESSORA_TRY(resolved, resolver_.resolve(node));
         const pdf::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr;
         if (!dictionary) return {};
@@ -91,7 +96,7 @@ private:
         }
         if (dictionary->find("Kids")) {
             TESSORA_TRY(kids, resolver_.array(*dictionary, "Kids"));
-            levels_.back().kids = kids;
+            levels_.top().kids = kids;
         }
         return {};
     }
@@ -99,8 +104,8 @@ private:
     const InspectionContext& context_;
     const Resolver resolver_;
     DocumentFeatureSummary& summary_;
-    std::vector<NameTreeLevel> levels_;
-    std::unordered_set<PdfObjectId> path_;
+    NameTreePath path_;
+    DepthStack<NameTreeLevel> levels_;
 };
 
 // Every identifier that an /AF entry names: the entry's own reference and the

@@ -1,5 +1,6 @@
 #include "features/forms.h"
 
+#include "base/depth_stack.h"
 #include "content/page_annotations.h"
 #include "features/annotation_structure.h"
 #include "metadata/xml_safety.h"
@@ -25,7 +26,6 @@ struct FieldFrame {
     const pdf::Array* kids = nullptr;
     size_t next_kid = 0;
     std::string label;
-    size_t depth = 0;
 };
 
 // Visits one field; answers its /Kids array when the walk descends into it.
@@ -33,7 +33,8 @@ Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, co
                                                     const std::string& label, size_t depth, bool is_top_level,
                                                     size_t depth_limit, object_resolution::Visited& visited,
                                                     const FieldOperation& operation) {
-    if (depth > depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+    if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
+        return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     TESSORA_TRY_VOID(resolver.charge());
     const std::optional<PdfObjectId> id = stored_reference(&value);
     TESSORA_TRY(resolved, resolver.resolve(value));
@@ -146,21 +147,23 @@ Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Obj
                                         size_t depth, bool is_top_level, size_t depth_limit,
                                         object_resolution::Visited& visited, const FieldOperation& operation) {
     TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
-    std::vector<FieldFrame> stack;
-    if (kids) stack.push_back({kids, 0, label, depth});
+    // Every frame holds a field that visit_one_field let through, so no push is refused.
+    DepthStack<FieldFrame> stack(depth_limit, DepthRule::refuse_deeper_than_limit);
+    if (kids && !stack.push({kids, 0, label}, depth)) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     while (!stack.empty()) {
-        FieldFrame& frame = stack.back();
+        FieldFrame& frame = stack.top();
         if (frame.next_kid >= frame.kids->size()) {
-            stack.pop_back();
+            stack.pop();
             continue;
         }
         const size_t index = frame.next_kid++;
         const pdf::Object& kid = (*frame.kids)[index];
         std::string kid_label = frame.label + " child " + std::to_string(index);
-        const size_t kid_depth = frame.depth + 1;
+        const size_t kid_depth = stack.top_depth() + 1;
         TESSORA_TRY(grandkids,
                     visit_one_field(resolver, kid, kid_label, kid_depth, false, depth_limit, visited, operation));
-        if (grandkids) stack.push_back({grandkids, 0, std::move(kid_label), kid_depth});
+        if (grandkids && !stack.push({grandkids, 0, std::move(kid_label)}, kid_depth))
+            return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     }
     return {};
 }
