@@ -30,8 +30,6 @@ constexpr auto kForms = &InspectionSummary::forms;
 constexpr auto kXObjects = &InspectionSummary::xobjects;
 constexpr auto kConformance = FailureCategory::Conformance;
 
-constexpr std::string_view kFileSpecFAndUf = "PDFUA1-FILE-SPEC-F-AND-UF-001";
-
 std::optional<PdfObjectId> root_or_catalog(const InspectionSummary& in) {
     const Features& f = in.document_features;
     return f.struct_tree_root_id ? f.struct_tree_root_id : f.catalog_id;
@@ -115,8 +113,8 @@ constexpr RuleRow<InspectionSummary> kListRows[] = {
     {"PDFUA1-OPTIONAL-CONTENT-NAME-001", kAll, findings<kFeatures, &Features::optional_content_name>()},
     {"PDFUA1-OPTIONAL-CONTENT-AS-001", kAll, findings<kFeatures, &Features::optional_content_as>()},
     // An embedded-file name missing on the document's file specifications, then on those of actions.
-    {kFileSpecFAndUf, kAll, findings<kFeatures, &Features::file_spec_f_and_uf_non_empty>()},
-    {kFileSpecFAndUf, kAll, findings<kActions, &ActionSummary::action_file_spec_f_and_uf_non_empty>()},
+    {"PDFUA1-FILE-SPEC-F-AND-UF-001", kAll, findings<kFeatures, &Features::file_spec_f_and_uf_non_empty>()},
+    {"PDFUA1-FILE-SPEC-F-AND-UF-001", kAll, findings<kActions, &ActionSummary::action_file_spec_f_and_uf_non_empty>()},
     {"PDFUA1-HEADING-NESTING-001", kAll, findings<kFeatures, &Features::heading_nesting>()},
     {"PDFUA1-HEADING-CHILD-COUNT-001", kAll, findings<kFeatures, &Features::heading_child_count>()},
     {"PDFUA1-HEADING-STRUCTURE-001", kAll, findings<kFeatures, &Features::heading_structure>()},
@@ -127,7 +125,7 @@ constexpr RuleRow<InspectionSummary> kListRows[] = {
     // The structure tree's and catalog's findings first; runs whatever the catalog holds.
     {"PDFUA1-LANGUAGE-TAG-001", kAll,
      then(findings<kFeatures, &Features::lang_pdfua>(), findings<kContent, &Content::marked_content_lang_pdfua1>())},
-    // Steps 52 to 61 only without a catalog /Lang.
+    // The language rows below report only without a catalog /Lang.
     {"PDFUA1-OUTLINE-LANGUAGE-001", kAll, findings<kActions, &ActionSummary::outline_entries>(), kConformance, without_catalog_lang},
     {"PDFUA1-ACTUAL-TEXT-LANGUAGE-001", kAll, findings<kFeatures, &Features::actual_text_language>(), kConformance, without_catalog_lang},
     {"PDFUA1-ALT-TEXT-LANGUAGE-001", kAll, findings<kFeatures, &Features::alt_text_language>(), kConformance, without_catalog_lang},
