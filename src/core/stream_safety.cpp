@@ -598,8 +598,10 @@ namespace {
 const pdf::Dictionary kEmptyDictionary{};
 }
 
-Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, const SafetyLimits& limits,
-                                              std::string_view bytes, const syntax::SyntaxSummary& syntax) {
+Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
+                                              const syntax::SyntaxSummary& syntax) {
+    const pdf::Document& document = context.document;
+    const SafetyLimits& limits = context.limits;
     const size_t depth_limit = limits.max_reference_depth;
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));

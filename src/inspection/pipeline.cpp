@@ -70,7 +70,7 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
                     return annotations::inspect(context, features.has_catalog_lang);
                 }));
     summary.object_limits = std::move(syntax.object_limits);
-    TESSORA_TRY(streams, stream_safety::inspect(*document, limits, bytes, syntax));
+    TESSORA_TRY(streams, stream_safety::inspect(context, bytes, syntax));
     TESSORA_TRY(names, skip_or(options.unicode_names == kInspectorSkip, [&] { return unicode_names::inspect(context); }));
     // The font inspector runs even when skipped: it still scans embedded CMaps
     // and carries the graphics-state nesting findings of content execution.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/inspection_context.h"
+#include "core/stream_safety.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,5 +24,14 @@ struct TestInspection {
     DecodedStreamCache decoded_streams;
     std::vector<page_tree::PageEntry> pages;
 };
+
+// The stream checks over `document` and `bytes` under `limits`, with a fresh context.
+inline Result<stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
+                                                                             const SafetyLimits& limits,
+                                                                             std::string_view bytes,
+                                                                             const syntax::SyntaxSummary& syntax) {
+    TestInspection inspection(limits);
+    return stream_safety::inspect(inspection.context(document), bytes, syntax);
+}
 
 }  // namespace tessora::test_support
