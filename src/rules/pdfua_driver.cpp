@@ -212,7 +212,7 @@ ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& 
     }
     if (!stopped) stage_structure_content_fonts(run);
     return report::finish_report(std::move(document), ValidationProfile::PdfUa1, std::move(failures),
-                                 kPdfUa1CheckCount);
+                                 implemented_check_count(ValidationProfile::PdfUa1));
 }
 
 void validate_viewer_preferences(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {

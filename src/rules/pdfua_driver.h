@@ -14,8 +14,6 @@
 
 namespace tessora::pdfua_driver {
 
-inline constexpr size_t kPdfUa1CheckCount = 104;
-
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
 ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& inspections,
