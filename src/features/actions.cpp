@@ -2,6 +2,7 @@
 
 #include "base/depth_stack.h"
 #include "core/file_spec.h"
+#include "core/object_key.h"
 #include "content/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/forms.h"
@@ -94,7 +95,7 @@ private:
         bool has_content_type = false;
         bool alt_correct = false;
     };
-    std::unordered_map<const pdf::Dictionary*, ClipAnswers> clip_answers_;
+    std::unordered_map<ObjectKey, ClipAnswers> clip_answers_;
 };
 
 Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
@@ -200,11 +201,12 @@ Result<void, PdfError> Inspector::inspect_rendition_media_clip(const pdf::Dictio
     TESSORA_TRY(resolved, resolver_.resolve(*stored));
     const pdf::Dictionary* clip = resolved ? resolved->as_dictionary() : nullptr;
     if (!clip) return {};
-    auto known = clip_answers_.find(clip);
+    const ObjectKey key = ObjectKey::of(*stored).value();  // a dictionary or a reference to one
+    auto known = clip_answers_.find(key);
     if (known == clip_answers_.end()) {
         TESSORA_TRY(content_type, resolver_.entry(*clip, "CT"));
         TESSORA_TRY(alt_correct, has_correct_media_clip_alt(*clip));
-        known = clip_answers_.emplace(clip, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
+        known = clip_answers_.emplace(key, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
     }
     const auto [has_content_type, alt_correct] = known->second;
     if (id && !media_clips_.insert(*id)) return {};

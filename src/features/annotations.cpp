@@ -158,10 +158,12 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
     if (subtype == "Widget" && field_type == "Btn") {
         bool has_stream = false;
         if (normal && normal->is_dictionary()) {
-            auto known = walk.appearance_streams.find(normal->dictionary);
+            // A dictionary or a reference to one.
+            const ObjectKey key = ObjectKey::of(entries.entries[0].value).value();
+            auto known = walk.appearance_streams.find(key);
             if (known == walk.appearance_streams.end()) {
                 TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
-                known = walk.appearance_streams.emplace(normal->dictionary, found).first;
+                known = walk.appearance_streams.emplace(key, found).first;
             }
             has_stream = known->second;
         }

@@ -6,6 +6,7 @@
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "core/page_tree.h"
 #include "base/result.h"
 #include "features/annotation_structure.h"
@@ -59,7 +60,7 @@ struct AnnotationWalk {
     StructureLookups lookups;
     // Whether a normal-appearance subdictionary holds a stream: one shared by
     // very many button widgets is read once.
-    std::unordered_map<const pdf::Dictionary*, bool> appearance_streams;
+    std::unordered_map<ObjectKey, bool> appearance_streams;
 };
 
 // The PDF/A and PDF/UA-1 rules of one annotation of `page`; findings carry `id`.
