@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 namespace {
 
@@ -143,4 +143,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     return summary;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

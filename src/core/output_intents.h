@@ -40,7 +40,7 @@ struct OutputIntentsSummary {
 
 }  // namespace tessora
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 // Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
 // stored data (no other filter, no /DecodeParms). None for any other /Filter.
@@ -55,4 +55,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
                                                                 const pdf::Dictionary& catalog,
                                                                 const SafetyLimits& limits);
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

@@ -5,7 +5,7 @@
 #include "base/step_budget.h"
 #include "core/object_resolution.h"
 
-namespace tessora::catalog {
+namespace tessora::core::catalog {
 
 Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& doc, const SafetyLimits& limits) {
     const pdf::Dictionary* trailer = doc.trailer_dictionary();
@@ -19,9 +19,9 @@ Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& do
     return std::optional<Catalog>(Catalog{resolved->dictionary, root->reference});
 }
 
-}  // namespace tessora::catalog
+}  // namespace tessora::core::catalog
 
-namespace tessora::page_tree {
+namespace tessora::core::page_tree {
 
 const pdf::Dictionary* PageEntry::resolve(const pdf::Document& doc) const {
     if (!is_indirect()) return std::get<1>(value);
@@ -123,4 +123,4 @@ Result<std::vector<PageEntry>, PdfError> collect_pages(const pdf::Document& doc,
     return PageWalk(doc, limits).run(*pages);
 }
 
-}  // namespace tessora::page_tree
+}  // namespace tessora::core::page_tree

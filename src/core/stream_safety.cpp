@@ -599,7 +599,7 @@ const pdf::Dictionary kEmptyDictionary{};
 }
 
 Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
-                                              const syntax::SyntaxSummary& syntax) {
+                                              const core::syntax::SyntaxSummary& syntax) {
     const pdf::Document& document = context.document;
     const SafetyLimits& limits = context.limits;
     const size_t depth_limit = limits.max_reference_depth;
@@ -625,7 +625,7 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
         if (const pdf::Object* type = dictionary->find("Type"); type && type->is_name("XRef"))
             summary.xref_streams.push_back(id);
 
-        const syntax::RawStreamLocation* location = nullptr;
+        const core::syntax::RawStreamLocation* location = nullptr;
         if (auto it = syntax.raw_streams.find(id); it != syntax.raw_streams.end()) location = &it->second;
         std::optional<size_t> data_start;
         if (location) {

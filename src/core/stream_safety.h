@@ -56,7 +56,7 @@ struct StreamSafetySummary {
 // the input bytes as received and the raw scan of those bytes. The only error
 // is ReferenceDepthExceeded.
 Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
-                                              const syntax::SyntaxSummary& syntax);
+                                              const core::syntax::SyntaxSummary& syntax);
 
 // --- the pieces of the inspection, exposed for tests -----------------------
 

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::actions {
+namespace tessora::features::actions {
 
 namespace {
 
-using forms::keep_compact;
+using features::forms::keep_compact;
 using object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};
@@ -329,7 +329,7 @@ Result<void, PdfError> Inspector::inspect_acro_form(const pdf::Object* value) {
     TESSORA_TRY(resolved, resolver_.resolve(*value));
     const pdf::Dictionary* form = resolved ? resolved->as_dictionary() : nullptr;
     if (!form) return {};
-    return forms::for_each_form_field(resolver_, *form, [&](const forms::FieldVisit& visit) -> Result<void, PdfError> {
+    return features::forms::for_each_form_field(resolver_, *form, [&](const features::forms::FieldVisit& visit) -> Result<void, PdfError> {
         if (contains_key(visit.field, "AA"))
             keep_compact(summary_.field_additional_actions,
                          [&] { return RuleFailure{visit.id, visit.label + " contains /AA"}; });
@@ -339,7 +339,7 @@ Result<void, PdfError> Inspector::inspect_acro_form(const pdf::Object* value) {
 }
 
 Result<ActionSummary, PdfError> Inspector::run() {
-    TESSORA_TRY(catalog, catalog::resolve_catalog(context_.document, context_.limits));
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(context_.document, context_.limits));
     if (!catalog) return std::move(summary_);
     const pdf::Dictionary& root = *catalog->dictionary;
     if (contains_key(root, "AA"))
@@ -354,7 +354,7 @@ Result<ActionSummary, PdfError> Inspector::run() {
         if (const pdf::Object* first = outlines->find("First")) TESSORA_TRY_VOID(inspect_outline(*first));
     }
     size_t page_number = 0;
-    for (const page_tree::PageEntry& entry : context_.pages) {
+    for (const core::page_tree::PageEntry& entry : context_.pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(context_.document);
         if (!page) continue;
@@ -377,4 +377,4 @@ Result<ActionSummary, PdfError> inspect(const InspectionContext& context) {
     return inspector.run();
 }
 
-}  // namespace tessora::actions
+}  // namespace tessora::features::actions

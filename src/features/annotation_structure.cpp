@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 namespace {
 
@@ -111,7 +111,7 @@ struct NumberTreeWalk {
 // The catalog, read once per inspection.
 Result<const pdf::Dictionary*, PdfError> lookup_catalog(StructureLookups& lookups) {
     if (!lookups.catalog_read) {
-        TESSORA_TRY(catalog, catalog::resolve_catalog(lookups.resolver.document(), lookups.resolver.limits()));
+        TESSORA_TRY(catalog, core::catalog::resolve_catalog(lookups.resolver.document(), lookups.resolver.limits()));
         lookups.catalog = catalog ? catalog->dictionary : nullptr;
         lookups.catalog_read = true;
     }
@@ -261,4 +261,4 @@ Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, 
            std::fmin(a[1], a[3]) < std::fmin(b[1], b[3]) || std::fmax(a[1], a[3]) > std::fmax(b[1], b[3]);
 }
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

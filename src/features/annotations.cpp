@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 namespace {
 
@@ -60,7 +60,7 @@ std::optional<float> single_number(const pdf::Object& object) {
 Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const Resolver& resolver,
                                          AnnotationSummary& summary) {
     size_t page_number = 0;
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
@@ -295,4 +295,4 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     return summary;
 }
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 // Messages start with "annotation {index} on page {number}"; `page_tabs` names pages.
 // Each list keeps its findings in the order made, unsorted.
@@ -86,4 +86,4 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
 // The enclosing structure element itself (not its ancestors) has a non-null /Lang.
 Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation);
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -95,7 +95,7 @@ bool is_page_boundary_size_valid(const BoxSize& size) {
 
 Result<void, PdfError> inspect_page_features(const InspectionContext& context, DocumentFeatureSummary& summary) {
     for (size_t index = 0; index < context.pages.size(); ++index) {
-        const page_tree::PageEntry& entry = context.pages[index];
+        const core::page_tree::PageEntry& entry = context.pages[index];
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
         const size_t page_number = index + 1;
@@ -114,4 +114,4 @@ Result<void, PdfError> inspect_signatures_and_permissions(const InspectionContex
     return inspect_permissions(context, catalog, summary);
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

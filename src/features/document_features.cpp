@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -62,7 +62,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     DocumentFeatureSummary summary;
     if (const pdf::Dictionary* trailer = document.trailer_dictionary())
         summary.catalog_id = stored_reference(trailer->find("Root"));
-    TESSORA_TRY(found_catalog, catalog::resolve_catalog(document, context.limits));
+    TESSORA_TRY(found_catalog, core::catalog::resolve_catalog(document, context.limits));
     if (!found_catalog) return summary;
     const pdf::Dictionary& catalog = *found_catalog->dictionary;
 
@@ -135,4 +135,4 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     return summary;
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -152,7 +152,7 @@ Result<Associations, PdfError> collect_associations(const InspectionContext& con
                                                     const pdf::Dictionary& catalog) {
     Associations associations(resolver);
     TESSORA_TRY_VOID(associations.collect(catalog));
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
         TESSORA_TRY_VOID(associations.collect(*page));
@@ -275,4 +275,4 @@ bool is_conforming_embedded_pdf(const InspectionContext& context, std::string_vi
     return context.embedded_pdf_conforms(bytes);
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

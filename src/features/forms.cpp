@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::forms {
+namespace tessora::features::forms {
 
 namespace {
 
@@ -64,7 +64,7 @@ Result<bool, PdfError> has_value(const Resolver& resolver, const pdf::Dictionary
 
 bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
     if (!rect) return false;
-    const std::optional<Rectangle> corners = annotations::rectangle(*rect);
+    const std::optional<Rectangle> corners = features::annotations::rectangle(*rect);
     if (!corners) return false;
     const Rectangle& r = *corners;
     return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
@@ -74,18 +74,18 @@ std::string widget_label(const content_support::PageAnnotation& found) {
     return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
 }
 
-Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::StructureLookups& lookups,
+Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
                                       const content_support::PageAnnotation& found, FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
     TESSORA_TRY(flags, resolver.integer(widget, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
+    TESSORA_TRY(outside, features::annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
     const bool visible = !hidden && !outside;
-    TESSORA_TRY(element, annotations::annotation_structure_element(lookups, widget));
+    TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, widget));
     if (visible) {
-        TESSORA_TRY(type, annotations::annotation_struct_parent_standard_type(lookups, element));
+        TESSORA_TRY(type, features::annotations::annotation_struct_parent_standard_type(lookups, element));
         if (type != "Form")
             summary.widget_form_tag.push_back(
                 RuleFailure{found.id, widget_label(found) + " is not nested within a Form structure element"});
@@ -112,7 +112,7 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::Str
     return {};
 }
 
-Result<void, PdfError> inspect_acro_form(const Resolver& resolver, annotations::StructureLookups& lookups,
+Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::annotations::StructureLookups& lookups,
                                          const pdf::Dictionary& catalog, const pdf::Dictionary& form,
                                          std::optional<PdfObjectId> form_id, FormSummary& summary) {
     if (form.find("NeedAppearances")) {
@@ -126,7 +126,7 @@ Result<void, PdfError> inspect_acro_form(const Resolver& resolver, annotations::
 
     const bool catalog_has_lang = object_resolution::contains_key(catalog, "Lang");
     return for_each_form_field(resolver, form, [&](const FieldVisit& visit) -> Result<void, PdfError> {
-        TESSORA_TRY(element, annotations::annotation_structure_element(lookups, visit.field));
+        TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, visit.field));
         bool element_has_lang = false;
         if (element) {
             TESSORA_TRY(lang, has_value(resolver, *element, "Lang"));
@@ -244,8 +244,8 @@ Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const p
 Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
     const Resolver resolver = context.resolver();
     FormSummary summary;
-    annotations::StructureLookups lookups(resolver);
-    TESSORA_TRY(catalog, catalog::resolve_catalog(context.document, context.limits));
+    features::annotations::StructureLookups lookups(resolver);
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(context.document, context.limits));
     if (catalog) {
         if (const pdf::Object* stored = catalog->dictionary->find("AcroForm")) {
             TESSORA_TRY(form, resolver.resolve(*stored));
@@ -262,4 +262,4 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
     return summary;
 }
 
-}  // namespace tessora::forms
+}  // namespace tessora::features::forms

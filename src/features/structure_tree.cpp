@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -326,4 +326,4 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
     return {};
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

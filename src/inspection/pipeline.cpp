@@ -30,7 +30,7 @@ Result<void, PdfError> run_into(Record& record, bool skip, Inspect&& inspect) {
 
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content_support::ContentExecutionSummary& content,
-                                      const document_features::DocumentFeatureSummary& features) {
+                                      const features::document_features::DocumentFeatureSummary& features) {
     InspectorSkips skips;
     skips.fonts = skip_by_switch(options.fonts, content.font_uses.empty());
     skips.xobjects = skip_by_switch(options.xobjects, content.xobject_uses.empty());
@@ -42,7 +42,7 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
 
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
-                                                                 syntax::SyntaxSummary&& syntax,
+                                                                 core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
                                                                  EmbeddedPdfCheck embedded_pdf_conforms) {
     InspectedDocument result{std::move(preparation.document), {}};
@@ -52,9 +52,9 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
 
     // Shared from here on so that the content use records may outlive this call.
     auto document = std::make_shared<const pdf::Document>(std::move(preparation.object_document));
-    const std::vector<page_tree::PageEntry> pages =
-        preparation.pages ? std::move(*preparation.pages) : std::vector<page_tree::PageEntry>{};
-    const std::span<const page_tree::PageEntry> page_list(pages);
+    const std::vector<core::page_tree::PageEntry> pages =
+        preparation.pages ? std::move(*preparation.pages) : std::vector<core::page_tree::PageEntry>{};
+    const std::span<const core::page_tree::PageEntry> page_list(pages);
 
     StepBudget budget(limits.max_object_count);
     DecodedStreamCache decoded_streams;
@@ -63,7 +63,7 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
 
     const auto& content = summary.content;
     const auto& features = summary.document_features;
-    TESSORA_TRY_VOID(run_into(summary.document_features, false, [&] { return document_features::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.document_features, false, [&] { return features::document_features::inspect(context); }));
     TESSORA_TRY_VOID(run_into(summary.content, false, [&] {
         return content_support::execute_content(context, features.marked_content_references);
     }));
@@ -72,10 +72,10 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
     TESSORA_TRY_VOID(run_into(summary.icc, false, [&] { return icc_based::inspect(context, content); }));
     TESSORA_TRY_VOID(run_into(summary.xobjects, skips.xobjects, [&] { return xobject::inspect(context, content); }));
     TESSORA_TRY_VOID(run_into(summary.graphics, false, [&] { return graphics::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.actions, skips.actions, [&] { return actions::inspect(context); }));
-    TESSORA_TRY_VOID(run_into(summary.forms, skips.forms, [&] { return forms::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.actions, skips.actions, [&] { return features::actions::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.forms, skips.forms, [&] { return features::forms::inspect(context); }));
     TESSORA_TRY_VOID(run_into(summary.annotations, skips.annotations,
-                              [&] { return annotations::inspect(context, features.has_catalog_lang); }));
+                              [&] { return features::annotations::inspect(context, features.has_catalog_lang); }));
     summary.object_limits = std::move(syntax.object_limits);
     TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return stream_safety::inspect(context, bytes, syntax); }));
     TESSORA_TRY_VOID(run_into(summary.unicode_names, options.unicode_names == kInspectorSkip,
@@ -92,7 +92,7 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
                                                                 EmbeddedPdfCheck embedded_pdf_conforms) {
     const std::string_view bytes = input ? std::string_view(*input) : std::string_view();
     TESSORA_TRY(preparation, prepare_document(input, limits));
-    TESSORA_TRY(syntax, syntax::inspect(bytes, preparation.object_document, limits));
+    TESSORA_TRY(syntax, core::syntax::inspect(bytes, preparation.object_document, limits));
     return into_inspections_with_syntax(std::move(preparation), bytes, limits, std::move(syntax),
                                         InspectionOptions{}, std::move(embedded_pdf_conforms));
 }

@@ -10,11 +10,11 @@ namespace tessora::feature_rules {
 namespace {
 
 using namespace rule_row;
-using actions::ActionSummary;
-using annotations::AnnotationSummary;
+using features::actions::ActionSummary;
+using features::annotations::AnnotationSummary;
 using content_support::ContentExecutionSummary;
-using document_features::DocumentFeatureSummary;
-using forms::FormSummary;
+using features::document_features::DocumentFeatureSummary;
+using features::forms::FormSummary;
 using graphics::GraphicsSummary;
 using profiles::kAll;
 using profiles::kPdfA1Rules;

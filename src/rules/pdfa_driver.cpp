@@ -59,7 +59,7 @@ bool present_and_not_empty(const std::optional<std::string>& id) { return id && 
 // linearized, the identifier of the trailer that the object reader loaded;
 // PDF/A-2/3 read only the raw trailers and want bytes in them.
 bool trailer_id_missing(const PdfaRun& run) {
-    const syntax::HeaderSummary& header = run.inspections.header;
+    const core::syntax::HeaderSummary& header = run.inspections.header;
     if (is_pdfa2_or_3(run.profile)) {
         return header.linearized ? !present_and_not_empty(header.first_trailer_id)
                                  : !present_and_not_empty(header.last_trailer_id);
@@ -69,7 +69,7 @@ bool trailer_id_missing(const PdfaRun& run) {
 }
 
 bool linearized_trailer_ids_differ(const PdfaRun& run) {
-    const syntax::HeaderSummary& header = run.inspections.header;
+    const core::syntax::HeaderSummary& header = run.inspections.header;
     if (!header.linearized || !header.last_trailer_id) return false;
     return !header.first_trailer_id || *header.first_trailer_id != *header.last_trailer_id;
 }
@@ -282,7 +282,7 @@ void stage_info_consistency(PdfaRun& run) {
 }
 
 using content_support::ContentExecutionSummary;
-using document_features::DocumentFeatureSummary;
+using features::document_features::DocumentFeatureSummary;
 using font_embedding::FontEmbeddingSummary;
 using icc_based::IccBasedSummary;
 using profiles::kPdfA1Rules;

@@ -15,7 +15,7 @@ namespace tessora::pdfua_driver {
 
 namespace {
 
-using document_features::DocumentFeatureSummary;
+using features::document_features::DocumentFeatureSummary;
 
 struct PdfuaRun {
     const PdfDocument& document;
@@ -92,9 +92,9 @@ constexpr RuleRow<PdfDocument> kCorrPrefixRow = {
     Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Corr>,
                       "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
     kMetadata};
-constexpr RuleRow<syntax::HeaderSummary> kHeaderRow = {
+constexpr RuleRow<core::syntax::HeaderSummary> kHeaderRow = {
     "PDFUA1-HEADER-001", kAll,
-    unless<&syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
+    unless<&core::syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
 constexpr RuleRow<PdfDocument> kEncryptionPermissionsRow = {
     "PDFUA1-ENCRYPTION-P-001", kAll,
     Flag<PdfDocument>{accessibility_extraction_denied,

@@ -12,13 +12,13 @@ namespace tessora::pdfua_structure_rules {
 namespace {
 
 using namespace rule_row;
-using actions::ActionSummary;
-using annotations::AnnotationSummary;
-using forms::FormSummary;
+using features::actions::ActionSummary;
+using features::annotations::AnnotationSummary;
+using features::forms::FormSummary;
 using profiles::kAll;
 using xobject::XObjectSummary;
 using Content = content_support::ContentExecutionSummary;
-using Features = document_features::DocumentFeatureSummary;
+using Features = features::document_features::DocumentFeatureSummary;
 using Fonts = font_embedding::FontEmbeddingSummary;
 
 constexpr auto kFeatures = &InspectionSummary::document_features;

@@ -21,7 +21,7 @@ using profiles::kPdfA1Rules;
 
 constexpr std::string_view kHeaderMessage = "the file must start with a PDF header in the form %PDF-n.m";
 
-using syntax::HeaderSummary;
+using core::syntax::HeaderSummary;
 
 // PDF/A-2/3 accept only a 1.x version in the header line.
 constexpr RuleRow<HeaderSummary> kHeaderRows[] = {
@@ -176,7 +176,7 @@ constexpr RuleRow<StreamInputs> kStreamRows[] = {
 
 }  // namespace
 
-void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
+void validate_header(ValidationProfile profile, const core::syntax::HeaderSummary& header,
                      std::vector<ValidationFailure>& out) {
     report_rows(kHeaderRows, header, profile, out);
 }

@@ -498,7 +498,7 @@ TEST(Inspect, StreamChecksInObjectTableOrder) {
     add_object(doc, 3, doc.dictionary({{"Type", doc.name("XRef")}}));
     finish_document(doc);
 
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     syntax.hex_string_odd_length = true;
     syntax.xref_eol_invalid = true;
     auto summary = test_support::inspect_streams(doc, SafetyLimits{}, bytes, syntax);
@@ -527,7 +527,7 @@ TEST(Inspect, RawLocationsLeadAndUnloadedStreamsFollow) {
     add_object(doc, 5, doc.dictionary({}));
     finish_document(doc);
 
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     size_t first = bytes.find("DATA");
     size_t second = bytes.find("XYZ");
     syntax.raw_streams[{1, 0}] = {bytes.find("endstream", first), size_t(4), first};
@@ -561,7 +561,7 @@ TEST(Inspect, LengthChainTooLongEndsTheInspectionEvenWithARawLength) {
     add_object(doc, 3, ref(4));
     add_object(doc, 4, integer(4));
     finish_document(doc);
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     syntax.raw_streams[{1, 0}] = {bytes.find("endstream"), size_t(4), bytes.find("DATA")};
 
     SafetyLimits tight;
@@ -606,13 +606,13 @@ TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
     ASSERT_TRUE(loaded) << loaded.error().message;
     const pdf::Document& doc = *loaded;
 
-    auto scan = syntax::inspect(*input, doc, SafetyLimits{});
+    auto scan = core::syntax::inspect(*input, doc, SafetyLimits{});
     ASSERT_TRUE(scan);
     EXPECT_FALSE(scan->indirect_object_syntax_invalid);
     EXPECT_EQ(scan->object_limits.strings_over_65535, (std::vector<PdfObjectId>{{5, 0}}));
     for (uint32_t number : {2u, 3u, 4u, 7u}) {
         ASSERT_TRUE(scan->raw_streams.count({number, 0})) << number;
-        const syntax::RawStreamLocation& location = scan->raw_streams.at({number, 0});
+        const core::syntax::RawStreamLocation& location = scan->raw_streams.at({number, 0});
         const pdf::Object* stream = doc.find({number, 0});
         ASSERT_TRUE(stream && stream->is_stream());
         EXPECT_EQ(location.data_start, size_t(stream->stream->data_position)) << number;
@@ -637,7 +637,7 @@ TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
     auto input = writer.shared();
     auto loaded = pdf::load(input);
     ASSERT_TRUE(loaded) << loaded.error().message;
-    auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+    auto scan = core::syntax::inspect(*input, *loaded, SafetyLimits{});
     ASSERT_TRUE(scan);
     auto summary = test_support::inspect_streams(*loaded, SafetyLimits{}, *input, *scan);
     ASSERT_TRUE(summary);
@@ -657,7 +657,7 @@ TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
         auto loaded = pdf::load(input);
         ASSERT_TRUE(loaded) << loaded.error().message;
         ASSERT_EQ(loaded->find({2, 0})->stream->data, data);
-        auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+        auto scan = core::syntax::inspect(*input, *loaded, SafetyLimits{});
         ASSERT_TRUE(scan);
         auto summary = test_support::inspect_streams(*loaded, SafetyLimits{}, *input, *scan);
         ASSERT_TRUE(summary);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 using pdf::Object;
@@ -515,4 +515,4 @@ TEST(ScanRobustness, HostileBytesNeverFailTheScan) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax
