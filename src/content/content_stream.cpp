@@ -173,6 +173,8 @@ void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfO
         push_compact(summary.string_length_pdfa1, {id, loc + " contains a literal string longer than 65535 bytes"});
     if (facts.literal_over_32767)
         push_compact(summary.string_length_pdfa2, {id, loc + " contains a literal string longer than 32767 bytes"});
+    for (const std::string& value : facts.real_range_values)
+        push_compact(summary.real_range_pdfa2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
     for (const std::string& value : facts.real_minimum_values)
         push_compact(summary.real_minimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
     for (size_t length : facts.long_name_lengths)

@@ -129,6 +129,7 @@ struct ContentExecutionSummary {
     std::vector<RuleFailure> graphics_state_nesting;
     std::vector<RuleFailure> integer_range;
     std::vector<RuleFailure> real_range_pdfa1;
+    std::vector<RuleFailure> real_range_pdfa2;
     std::vector<RuleFailure> real_minimum;
     std::vector<RuleFailure> name_length;
     std::vector<RuleFailure> string_length_pdfa1;

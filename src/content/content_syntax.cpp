@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tessora::content_support {
 
@@ -273,8 +274,41 @@ void keep_first_two_distinct(std::vector<T>& values, T value) {
     if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
 }
 
+// Whether a number word that does not fit a double is too large rather than
+// too close to zero. Doubles span about 1e-324 to 1e308, so the sign of the
+// decimal exponent of its first nonzero digit decides.
+bool overflows_double(std::string_view word) {
+    int64_t exponent = 0;
+    bool after_point = false;
+    bool nonzero_seen = false;
+    size_t i = 0;
+    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
+        const char c = word[i];
+        if (c == '.') {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!nonzero_seen) {
+                nonzero_seen = c != '0';
+                if (after_point) --exponent;  // 0.001 has its 1 at exponent -3
+            } else if (!after_point) {
+                ++exponent;
+            }
+        }
+    }
+    if (i < word.size()) {
+        bool negative = false;
+        size_t j = i + 1;
+        if (j < word.size() && (word[j] == '-' || word[j] == '+')) negative = word[j++] == '-';
+        int64_t written = 0;
+        for (; j < word.size(); ++j) written = std::min<int64_t>(written * 10 + (word[j] - '0'), 1'000'000'000);
+        exponent += negative ? -written : written;
+    }
+    return exponent > 0;
+}
+
 // The word as a double when it reads as one in decimal or exponent syntax
-// (with an optional sign); values out of the double range give none.
+// (with an optional sign): a value beyond the double range reads as an
+// infinity of its sign, one too close to zero as none.
 std::optional<double> read_double(std::string_view word) {
     if (!word.empty() && word.front() == '+') {
         word.remove_prefix(1);
@@ -283,7 +317,10 @@ std::optional<double> read_double(std::string_view word) {
     if (word.empty()) return std::nullopt;
     double value = 0;
     auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != word.data() + word.size()) return std::nullopt;
+    if (res.ptr != word.data() + word.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range && overflows_double(word))
+        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (res.ec != std::errc()) return std::nullopt;
     return value;
 }
 
@@ -306,16 +343,20 @@ void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
     if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
 }
 
-// The limits a word shows: a nonzero real below the PDF/A-2/3 minimum.
+// The limits a word shows: a real beyond the PDF/A-2/3 range (read in double
+// precision, as the single-precision operands cannot tell a value just past
+// their range from one far beyond it), or a nonzero real below the minimum.
 void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
-    // Without an exponent a magnitude below the minimum needs 38 zeros
-    // after the point, so shorter plain words need not be read.
+    // Without an exponent a magnitude below the minimum needs 38 zeros after
+    // the point and one above the maximum 39 digits before it, so shorter
+    // plain words need not be read.
     if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
         return;
     if (!text::is_valid_utf8(word)) return;
     auto value = read_double(word);
-    if (!value || !pdfa_limits::real_below_minimum(*value)) return;
-    keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
+    if (!value) return;
+    if (pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
+    if (pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
 }
 
 // The bytes the raw pass acts on; runs of all others are skipped in one loop.

@@ -80,6 +80,7 @@ struct SyntaxLimitFacts {
     bool hex_string_invalid = false;
     bool literal_over_65535 = false;
     bool literal_over_32767 = false;  // also set by strings over 65535
+    std::vector<std::string> real_range_values;    // beyond the PDF/A-2/3 range, printed plain
     std::vector<std::string> real_minimum_values;  // printed plain
     std::vector<size_t> long_name_lengths;
 

@@ -32,11 +32,16 @@ bool starts_with_at(std::string_view bytes, size_t position, std::string_view wo
            bytes.compare(position, word.size(), word) == 0;
 }
 
+// The keyword at `position` has a separator (or nothing) after it.
+bool delimited_after(std::string_view bytes, size_t position, size_t length) {
+    size_t after = position + length;
+    return after >= bytes.size() || is_separator(static_cast<unsigned char>(bytes[after]));
+}
+
 // The keyword at `position` has a separator (or nothing) on both sides.
 bool delimited_at(std::string_view bytes, size_t position, size_t length) {
     if (position > 0 && !is_separator(static_cast<unsigned char>(bytes[position - 1]))) return false;
-    size_t after = position + length;
-    return after >= bytes.size() || is_separator(static_cast<unsigned char>(bytes[after]));
+    return delimited_after(bytes, position, length);
 }
 
 // Where the end-of-line marker that ends right before `position` starts.
@@ -94,7 +99,9 @@ private:
 // The declared end decides when an end of line and the keyword stand there:
 // the data may hold the keyword itself (an embedded PDF stored unfiltered),
 // so the first keyword after the data start, which the raw scan hints, is
-// used only when the declared end does not land on one.
+// used only when the declared end does not land on one. A keyword right at
+// the declared end is this stream's end whatever byte precedes it: data that
+// runs into it would otherwise be measured against a later stream's keyword.
 std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIndex& index, size_t data_start,
                                        std::optional<size_t> declared_length, std::optional<size_t> hint) {
     if (declared_length) {
@@ -111,7 +118,7 @@ std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIn
                 candidate = *end + 2;
             }
             if (candidate && declared_stream_end_matches(bytes, data_start, *declared_length, *candidate) &&
-                delimited_at(bytes, *candidate, kEndstream.size()))
+                delimited_after(bytes, *candidate, kEndstream.size()))
                 return candidate;
         }
     }
@@ -422,16 +429,14 @@ void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t>
 
     std::optional<size_t> measured;
     bool end_eol_found = false;
-    if (declared_length && endstream &&
-        declared_stream_end_matches(bytes, data_start, *declared_length, *endstream) &&
-        *endstream == data_start + *declared_length + 1 && *endstream >= 3) {
-        // A NUL CR pair counted into /Length, followed by LF: the CR belongs
-        // to the data, and the LF alone ends it.
-        size_t end = data_start + *declared_length;
-        if (byte_at(bytes, end - 2) == 0x00 && bytes[end - 1] == '\r' && bytes[end] == '\n') {
-            measured = *declared_length;
-            end_eol_found = true;
-        }
+    // Data may end in a CR byte of its own (Flate output often does), so a CR
+    // LF before the keyword is read as data CR plus LF whenever /Length says so:
+    // the declared length holds as soon as only an end of line separates the
+    // declared end from the keyword.
+    if (declared_length && endstream && *endstream != data_start + *declared_length &&
+        declared_stream_end_matches(bytes, data_start, *declared_length, *endstream)) {
+        measured = *declared_length;
+        end_eol_found = true;
     }
     if (!end_eol_found && endstream) {
         if (auto eol = eol_start_before(bytes, *endstream)) {

@@ -3,6 +3,8 @@
 #include "core/model.h"
 #include "core/pdfa_limits.h"
 #include "core/revisions.h"
+#include "pdf/lexer.h"
+#include "pdf/reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,20 @@ void record_real(double value, PdfObjectId id, object_limits::ObjectLimitsSummar
     if (pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
     if (pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
     if (pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
+}
+
+// A raw dictionary's values, one per key (the last duplicate wins, as in a
+// loaded dictionary), in key order.
+std::vector<const RawValue*> last_value_per_key(const std::vector<RawEntry>& dictionary) {
+    std::vector<const RawEntry*> entries;
+    for (const RawEntry& entry : dictionary) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
+    std::vector<const RawValue*> values;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
+        values.push_back(&entries[i]->value);
+    }
+    return values;
 }
 
 void record_string_length(size_t length, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
@@ -247,6 +263,17 @@ size_t saturating_add(size_t a, size_t b) {
     return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
 }
 
+// A parser for the object whose text starts at `position`, bounded by the
+// limits and by what is left of the walk's byte budget.
+RawParser object_parser(std::string_view bytes, size_t position, const SafetyLimits& limits, const ScanBudget& budget) {
+    RawParser parser{.bytes = bytes,
+                     .position = position,
+                     .max_depth = limits.max_reference_depth,
+                     .values = StepBudget(limits.max_object_count)};
+    budget.arm(parser);
+    return parser;
+}
+
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
                       SyntaxSummary& summary, std::unordered_set<PdfObjectId>& taken) {
     Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"), KeywordIndex(bytes, "endstream"),
@@ -265,11 +292,7 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
         const size_t position = saturating_add(offset, summary.header.header_offset);
         if (position >= bytes.size()) continue;
 
-        RawParser parser{.bytes = bytes,
-                         .position = position,
-                         .max_depth = limits.max_reference_depth,
-                         .values = StepBudget(limits.max_object_count)};
-        budget.arm(parser);
+        RawParser parser = object_parser(bytes, position, limits, budget);
         parser.skip_space_and_comments();
         const size_t first_digit = parser.position;
         if (!header_well_spaced(bytes, first_digit, parser)) summary.indirect_object_syntax_invalid = true;
@@ -329,16 +352,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
                 break;
             }
             case RawValue::Kind::Dictionary: {
-                // One entry per key, the last duplicate winning, in key order.
-                std::vector<const RawEntry*> entries;
-                for (const RawEntry& entry : *current.as_dictionary()) entries.push_back(&entry);
-                std::stable_sort(entries.begin(), entries.end(),
-                                 [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
-                std::vector<const RawValue*> values;
-                for (size_t i = 0; i < entries.size(); ++i) {
-                    if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
-                    values.push_back(&entries[i]->value);
-                }
+                const std::vector<const RawValue*> values = last_value_per_key(*current.as_dictionary());
                 size_t non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
                     return v->kind != RawValue::Kind::Null;
                 });
@@ -352,8 +366,12 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
     }
 }
 
-void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary) {
+void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
+                                          const std::vector<double>* written_reals) {
     object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    if (written_reals) {
+        for (double value : *written_reals) record_real(value, id, limits);
+    }
     std::vector<const pdf::Object*> pending{&object};
     while (!pending.empty()) {
         const pdf::Object& current = *pending.back();
@@ -363,7 +381,7 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 if (pdfa_limits::integer_out_of_range(current.integer)) limits.integers_out_of_range.push_back(id);
                 break;
             case pdf::Kind::Real:
-                record_real(static_cast<double>(current.real), id, limits);
+                if (!written_reals) record_real(static_cast<double>(current.real), id, limits);
                 break;
             case pdf::Kind::Name:
                 if (current.bytes.size() > pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
@@ -392,6 +410,132 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
         }
     }
 }
+
+// --- reals of objects in object streams ---------------------------------------------
+
+namespace {
+
+// The reals of a raw value, dictionaries read as loaded (the last duplicate key wins).
+std::vector<double> written_reals(const RawValue& value) {
+    std::vector<double> reals;
+    std::vector<const RawValue*> pending{&value};
+    while (!pending.empty()) {
+        const RawValue& current = *pending.back();
+        pending.pop_back();
+        if (const double* real = current.as_real()) {
+            reals.push_back(*real);
+        } else if (const std::vector<RawValue>* elements = current.as_array()) {
+            for (auto it = elements->rbegin(); it != elements->rend(); ++it) pending.push_back(&*it);
+        } else if (const std::vector<RawEntry>* entries = current.as_dictionary()) {
+            const std::vector<const RawValue*> values = last_value_per_key(*entries);
+            for (auto it = values.rbegin(); it != values.rend(); ++it) pending.push_back(*it);
+        }
+    }
+    return reals;
+}
+
+struct Member {
+    uint32_t number;
+    uint32_t index;
+};
+
+// Finds each member the way the object reader does: at its index when the
+// header names it there, else at the first header pair with its number.
+void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
+                              const std::vector<Member>& members, const SafetyLimits& limits,
+                              std::unordered_map<PdfObjectId, std::vector<double>>& out) {
+    const pdf::Object* object = document.find(PdfObjectId{stream_number, 0});
+    if (!object || !object->is_stream()) return;
+    const pdf::Stream& stream = *object->stream;
+    const pdf::Object* count = stream.dictionary->find("N");
+    const pdf::Object* first = stream.dictionary->find("First");
+    if (!count || !count->is_integer() || count->integer < 0 || !first || !first->is_integer() || first->integer < 0)
+        return;
+    auto decoded = pdf::decode_stream(document, stream, limits.max_decoded_stream_size);
+    if (!decoded || uint64_t(first->integer) > decoded->size()) return;
+    const std::string_view data = *decoded;
+    const size_t first_offset = size_t(first->integer);
+
+    std::vector<std::pair<uint32_t, uint64_t>> pairs;
+    pdf::lex::Lexer header(data.substr(0, first_offset), 0);
+    for (int64_t k = 0; k < count->integer; ++k) {
+        pdf::lex::Token number = header.next();
+        pdf::lex::Token offset = header.next();
+        if (number.type != pdf::lex::TokenType::Integer || offset.type != pdf::lex::TokenType::Integer ||
+            number.integer < 0 || offset.integer < 0 || uint64_t(number.integer) > std::numeric_limits<uint32_t>::max())
+            return;
+        pairs.emplace_back(uint32_t(number.integer), uint64_t(offset.integer));
+    }
+    std::unordered_map<uint32_t, uint64_t> by_number;
+    for (const auto& [number, offset] : pairs) by_number.emplace(number, offset);
+
+    // Members sharing or overlapping their text must not make the parses
+    // reread the stream from every member.
+    ScanBudget budget = ScanBudget::for_input(data.size());
+    for (const Member& member : members) {
+        std::optional<uint64_t> offset;
+        if (member.index < pairs.size() && pairs[member.index].first == member.number) {
+            offset = pairs[member.index].second;
+        } else if (auto found = by_number.find(member.number); found != by_number.end()) {
+            offset = found->second;
+        }
+        if (!offset || *offset >= data.size() - first_offset) continue;
+        const size_t position = first_offset + size_t(*offset);
+        RawParser parser = object_parser(data, position, limits, budget);
+        parser.skip_space_and_comments();
+        std::optional<RawValue> value = parser.parse_value(0);
+        budget.charge(parser, position);
+        if (value) out[PdfObjectId{member.number, 0}] = written_reals(*value);
+    }
+}
+
+// Single precision changes a verdict only for a real that it turns into an
+// infinity or into zero, or that it rounds near 32767 or near the smallest
+// magnitude; every other real is judged the same in either precision.
+bool single_precision_may_mislead(float real) {
+    const float magnitude = std::fabs(real);
+    return !std::isfinite(real) || real == 0.0f || (magnitude > 32766.99f && magnitude < 32767.01f) ||
+           (magnitude > 1.17e-38f && magnitude < 1.18e-38f);
+}
+
+bool holds_misleading_real(const pdf::Object& object) {
+    std::vector<const pdf::Object*> pending{&object};
+    while (!pending.empty()) {
+        const pdf::Object& current = *pending.back();
+        pending.pop_back();
+        if (current.is_real() && single_precision_may_mislead(current.real)) return true;
+        if (current.is_array()) {
+            for (const pdf::Object& element : *current.array) pending.push_back(&element);
+        } else if (const pdf::Dictionary* dictionary = current.as_dictionary()) {
+            for (const pdf::DictionaryEntry& entry : *dictionary) pending.push_back(&entry.value);
+        }
+    }
+    return false;
+}
+
+// The reals, read from the object stream's text in double precision, of every
+// object held in an object stream (and not `taken` by the raw scan) whose
+// loaded reals single precision may have misjudged; by object id. Objects
+// whose text cannot be read (a stream that does not decode, a member the
+// header does not place) are absent.
+std::unordered_map<PdfObjectId, std::vector<double>> object_stream_reals(
+    const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
+    std::map<uint64_t, std::vector<Member>> by_stream;
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        if (entry.id.generation != 0 || taken.count(entry.id)) continue;
+        const pdf::XrefEntry* xref = document.xref_entry(entry.id.object_number);
+        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
+        by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
+    }
+    std::unordered_map<PdfObjectId, std::vector<double>> reals;
+    for (const auto& [stream_number, members] : by_stream) {
+        if (stream_number > std::numeric_limits<uint32_t>::max()) continue;
+        read_object_stream_reals(document, uint32_t(stream_number), members, limits, reals);
+    }
+    return reals;
+}
+
+}  // namespace
 
 // --- declared stream length --------------------------------------------------------
 
@@ -465,9 +609,12 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     std::unordered_set<PdfObjectId> taken;
     scan_raw_objects(bytes, document, limits, summary, taken);
 
+    const std::unordered_map<PdfObjectId, std::vector<double>> written = object_stream_reals(document, taken, limits);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (taken.count(entry.id)) continue;
-        collect_object_reader_value_findings(entry.object, entry.id, summary);
+        auto reals = written.find(entry.id);
+        collect_object_reader_value_findings(entry.object, entry.id, summary,
+                                             reals == written.end() ? nullptr : &reals->second);
     }
 
     summary.object_limits.indirect_object_count_exceeded =

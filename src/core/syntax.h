@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessora::core::syntax {
 
@@ -68,8 +69,11 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
 void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary);
 
 // Value-limit findings of one loaded object under `id` (streams count as
-// their dictionary). Walks with an explicit stack, whatever the nesting.
-void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary);
+// their dictionary). Walks with an explicit stack, whatever the nesting. The
+// reader keeps reals in single precision; when the object's reals as written
+// are given (in double precision), they are judged instead of the loaded ones.
+void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
+                                          const std::vector<double>* written_reals = nullptr);
 
 // The /Length that the dictionary text (from the value start to the stream
 // keyword) declares: the last /Length, direct or as a reference looked up

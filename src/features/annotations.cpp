@@ -26,6 +26,8 @@ constexpr int64_t kInvisible = 1;
 constexpr int64_t kHidden = 2;
 constexpr int64_t kPrint = 4;
 constexpr int64_t kNoView = 32;
+// PDF 1.5 added ToggleNoView, so only PDF/A-2 and PDF/A-3 forbid it.
+constexpr int64_t kToggleNoView = 256;
 
 // Single-precision machine epsilon: the opacity and zero-rectangle tolerance.
 constexpr float kSingleEpsilon = 1.1920929e-7f;
@@ -125,10 +127,12 @@ Result<void, PdfError> inspect_flags(const Resolver& resolver, const pdf::Dictio
             annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
         return {};
     }
-    if ((*flags & (kInvisible | kHidden | kPrint)) == kPrint && (*flags & kNoView) == 0) return {};
-    summary.flags_pdfa1.push_back(
-        annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
-    summary.flags_pdfa2.push_back(annotation_failure(id, label, "has invalid PDF/A-2/3 annotation flags"));
+    const bool printable_and_visible = (*flags & (kInvisible | kHidden | kPrint)) == kPrint;
+    if (!printable_and_visible || (*flags & kNoView) != 0)
+        summary.flags_pdfa1.push_back(
+            annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
+    if (!printable_and_visible || (*flags & (kNoView | kToggleNoView)) != 0)
+        summary.flags_pdfa2.push_back(annotation_failure(id, label, "has invalid PDF/A-2/3 annotation flags"));
     return {};
 }
 

@@ -36,7 +36,10 @@ constexpr RuleRow<Fonts> kFontDictionaryRows[] = {
     {"PDFA1B-CMAP-CID-RANGE-001", kAll, findings<&Fonts::cmap_cid_range>()},
     {"PDFA1B-CMAP-REFERENCE-001", kPdfA2Or3, findings<&Fonts::cmap_reference>()},
     {"PDFA1B-CMAP-MAX-CID-001", kAll, findings<&Fonts::cmap_max_cid>()},
-    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kAll, findings<&Fonts::type1_subset_charset>()},
+    // Missing /CharSet findings are all made before the rendered-glyph ones.
+    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kPdfA1Rules,
+     then(findings<&Fonts::type1_subset_without_charset>(), findings<&Fonts::type1_subset_charset>())},
+    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kPdfA2Or3, findings<&Fonts::type1_subset_charset>()},
     {"PDFA1B-CID-SUBSET-CIDSET-001", kAll, findings<&Fonts::cid_subset_cidset>()},
     {"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_encoding_pdfa1>()},
     {"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", kPdfA2Or3, findings<&Fonts::truetype_nonsymbolic_encoding>()},

@@ -79,6 +79,7 @@ constexpr RuleRow<LimitInputs> kLimitRows[] = {
          "a dictionary exceeds the 4,095-entry PDF/A-1 limit")},
     {"PDFA1B-INTEGER-RANGE-001", kAll, findings<kLimitContent, &ContentExecutionSummary::integer_range>()},
     {"PDFA1B-REAL-RANGE-001", kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa1>()},
+    {"PDFA1B-REAL-RANGE-001", kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa2>()},
     {"PDFA1B-STRING-LENGTH-001", kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa1>()},
     {"PDFA1B-STRING-LENGTH-001", kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa2>()},
     {"PDFA1B-NAME-LENGTH-001", kAll, findings<kLimitContent, &ContentExecutionSummary::name_length>()},

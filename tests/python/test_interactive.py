@@ -14,13 +14,13 @@ def failures(data, profile=None):
             for f in _tessora.validate_pdf_bytes(data, profile).failures]
 
 
-def with_annotation(annotation):
-    """A PDF/A-2b document whose page carries annotation 7."""
+def with_annotation(annotation, part=b"2"):
+    """A PDF/A-2b (or another part's level B) document whose page carries annotation 7."""
     return build_pdf([
         b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>",
-        stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"2", b"B")),
+        stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(part, b"B")),
         b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
         stream(b"/N 3", icc_profile()),
         annotation,
@@ -30,15 +30,25 @@ def with_annotation(annotation):
 LINK = b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] %s/A << /S /URI /URI (http://a.b) >> >>"
 
 
+INVALID_PDFA2_FLAGS = ("PDFA2B-ANNOTATION-FLAGS-001", "annotation 0 on page 1 has invalid PDF/A-2/3 annotation flags", 7)
+
+
 @pytest.mark.parametrize("flags, expected", [
     (b"/F 4 ", []),
-    (b"/F 260 ", []),
+    # Print with ToggleNoView: PDF/A-2 forbids ToggleNoView as it does NoView.
+    (b"/F 260 ", [INVALID_PDFA2_FLAGS]),
     (b"", [("PDFA2B-ANNOTATION-FLAGS-PRESENT-001", "annotation 0 on page 1 has no required /F annotation flags", 7)]),
-    (b"/F 0 ", [("PDFA2B-ANNOTATION-FLAGS-001", "annotation 0 on page 1 has invalid PDF/A-2/3 annotation flags", 7)]),
-    (b"/F 6 ", [("PDFA2B-ANNOTATION-FLAGS-001", "annotation 0 on page 1 has invalid PDF/A-2/3 annotation flags", 7)]),
+    (b"/F 0 ", [INVALID_PDFA2_FLAGS]),
+    (b"/F 6 ", [INVALID_PDFA2_FLAGS]),
 ])
 def test_a_visible_link_and_its_print_flag(flags, expected):
     assert failures(with_annotation(LINK % flags)) == expected
+
+
+@pytest.mark.parametrize("flags", [b"/F 4 ", b"/F 260 "])
+def test_toggle_no_view_is_no_pdfa1_flag(flags):
+    # PDF 1.4, which PDF/A-1 is built on, has no ToggleNoView flag.
+    assert failures(with_annotation(LINK % flags, part=b"1")) == []
 
 
 def open_action(action):

@@ -49,6 +49,7 @@ std::string digest(const ContentExecutionSummary& s) {
     list("nesting", s.graphics_state_nesting);
     list("integer", s.integer_range);
     list("real1", s.real_range_pdfa1);
+    list("real2", s.real_range_pdfa2);
     list("minimum", s.real_minimum);
     list("name", s.name_length);
     list("string1", s.string_length_pdfa1);
@@ -117,6 +118,9 @@ TEST(ContentSnippets, FillTheSummary) {
         {"integer beyond 64 bits becomes a real", "99999999999999999999 w",
          "real1: [4 0] page 1/w contains real value 100000000000000000000 outside the PDF/A-1 range\n"},
         {"real beyond the float range", "1" + std::string(50, '0') + ".0 w",
+         "real1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"
+         "real2: [4 0] page 1 contains real value 1" + std::string(50, '0') + " outside the PDF/A-2/3 range\n"},
+        {"real past the float range, inside the PDF/A-2/3 range", "340290000000000000000000000000000000000.0 w",
          "real1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
         {"real in an array operand", "[(a) -32767.5] TJ",
          "real1: [4 0] page 1/TJ contains real value -32767.5 outside the PDF/A-1 range\ndefault colour\n"},

@@ -173,6 +173,20 @@ TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
          facts([](auto& f) {
              f.real_minimum_values = {"0.000000000000000000000000000000000000001", "0.000000000000000000000000000000000000002"};
          })},
+        // Reals beyond the PDF/A-2/3 range are judged in double precision:
+        // 3.4029e38 lies inside it although single precision overflows there.
+        {"real beyond the range", "340390000000000000000000000000000000000.0 0 cm",
+         facts([](auto& f) { f.real_range_values = {"340390000000000000000000000000000000000"}; })},
+        {"negative real beyond the range", "-340390000000000000000000000000000000000.0 w",
+         facts([](auto& f) { f.real_range_values = {"-340390000000000000000000000000000000000"}; })},
+        {"real just inside the range", "340290000000000000000000000000000000000.0 w", {}},
+        {"the maximum itself", "3.403e38 w", {}},
+        {"exponent form beyond the range", "3.4031e38 w",
+         facts([](auto& f) { f.real_range_values = {"340310000000000000000000000000000000000"}; })},
+        {"beyond double range", "1e400 -1e400 w", facts([](auto& f) { f.real_range_values = {"inf", "-inf"}; })},
+        {"plain digits beyond double range", std::string(400, '9') + " w",
+         facts([](auto& f) { f.real_range_values = {"inf"}; })},
+        {"plain digits below double range", "0." + std::string(400, '0') + "1 w", {}},
         {"long name", "/" + std::string(128, 'a') + " gs", facts([](auto& f) { f.long_name_lengths = {128}; })},
         {"name of 127", "/" + std::string(127, 'a') + " gs", {}},
         {"escapes shorten names", "/" + std::string(125, 'a') + "#41#42 gs", {}},

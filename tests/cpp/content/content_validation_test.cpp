@@ -107,12 +107,34 @@ TEST(ContentValidation, ContentFindingsReachTheReport) {
         {"inherited resources under PDF/A-2", PdfA2b, "/GS1 gs",
          "PDFA2B-CONTENT-RESOURCES-001 [7 0] page 1 refers to resources inherited from its page: /GS1\n", true},
         {"inherited resources under PDF/A-1", PdfA1b, "/GS1 gs", "", true},
+        // PDF/A-1 judges the single-precision operands, PDF/A-2 and PDF/A-3
+        // the written reals in double precision.
+        {"real beyond the range under PDF/A-1", PdfA1b, "0 g 340390000000000000000000000000000000000.0 w",
+         "PDFA1B-REAL-RANGE-001 [7 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
+        {"negative real beyond the range under PDF/A-1", PdfA1b, "0 g -340390000000000000000000000000000000000.0 w",
+         "PDFA1B-REAL-RANGE-001 [7 0] page 1/w contains real value -inf outside the PDF/A-1 range\n"},
+        {"real past single precision under PDF/A-1", PdfA1b, "0 g 340290000000000000000000000000000000000.0 w",
+         "PDFA1B-REAL-RANGE-001 [7 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
+        {"real beyond the range under PDF/A-2", PdfA2b, "0 g 340390000000000000000000000000000000000.0 w",
+         "PDFA2B-REAL-RANGE-001 [7 0] page 1 contains real value 340390000000000000000000000000000000000 outside the "
+         "PDF/A-2/3 range\n"},
+        {"negative real beyond the range under PDF/A-3", PdfA3u, "0 g -340390000000000000000000000000000000000.0 w",
+         "PDFA3U-REAL-RANGE-001 [7 0] page 1 contains real value -340390000000000000000000000000000000000 outside the "
+         "PDF/A-2/3 range\n"},
+        {"negative real beyond the range under PDF/A-2", PdfA2b, "0 g -340390000000000000000000000000000000000.0 w",
+         "PDFA2B-REAL-RANGE-001 [7 0] page 1 contains real value -340390000000000000000000000000000000000 outside the "
+         "PDF/A-2/3 range\n"},
+        {"real past single precision under PDF/A-2", PdfA2b, "0 g 340290000000000000000000000000000000000.0 w", ""},
+        {"real past single precision under PDF/A-3", PdfA3u, "0 g 340290000000000000000000000000000000000.0 w", ""},
+        {"real beyond the range under PDF/A-3", PdfA3u, "0 g 340390000000000000000000000000000000000.0 w",
+         "PDFA3U-REAL-RANGE-001 [7 0] page 1 contains real value 340390000000000000000000000000000000000 outside the "
+         "PDF/A-2/3 range\n"},
         {"inline image filter under PDF/A-2", PdfA2b, "BI /F /JPXDecode ID x EI",
          "PDFA2B-INLINE-IMAGE-FILTER-001 [-] page 1/inline image declares a filter that PDF/A-2 and PDF/A-3 do not "
          "permit\n"},
     };
     for (const Case& c : cases) {
-        const std::string part = c.profile == PdfA1b ? "1" : "2";
+        const std::string part = c.profile == PdfA1b ? "1" : c.profile == PdfA3u ? "3" : "2";
         auto report =
             validation::validate_pdf_bytes(pdfa_with_content(part, c.content, c.inherited), c.profile, SafetyLimits{});
         ASSERT_TRUE(report) << c.name << ": " << report.error().to_string();

@@ -317,10 +317,20 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
         {"lone CR after stream", "stream\rDATA\nendstream", 4, {}, true, false},
         {"space before the EOL", "stream \nDATA\nendstream", 4, {}, true, false},
         {"no EOL before endstream", "stream\r\nDATAendstream", 4, {}, true, true},
+        // The raw scan hints the next delimited keyword, a later stream's.
+        {"no EOL before endstream, another stream after",
+         "stream\r\nDATAendstream\nendobj\n2 0 obj\n<< /Length 2 >>\nstream\nXY\nendstream", 4, 63, true, true},
+        {"data running into a keyword that runs on", "stream\nDATAendstreamX\nendstream", 4, 22, false, true},
         {"length one short", "stream\nDATA\nendstream", 3, {}, false, true},
         {"length one long", "stream\nDATA\nendstream", 5, {}, false, true},
+        // Data ending in CR, then LF: /Length may count that CR or read CR LF
+        // as the end of line (the bytes are the same), but not count the LF.
         {"NUL CR counted in /Length", std::string("stream\nAB\0\r\nendstream", 21), 4, {}, false, false},
-        {"other byte before CR", "stream\nABX\r\nendstream", 4, {}, false, true},
+        {"other byte then CR counted in /Length", "stream\nABX\r\nendstream", 4, {}, false, false},
+        {"CR LF read as the end of line", "stream\nABX\r\nendstream", 3, {}, false, false},
+        {"CR LF both counted in /Length", "stream\nABX\r\nendstream", 5, {}, false, true},
+        {"/Length ending inside the data", "stream\nABX\r\nendstream", 2, {}, false, true},
+        {"data CR then two end of lines", "stream\nABX\r\n\nendstream", 4, {}, false, true},
         {"no endstream, no /Length", "stream\nDATA", {}, {}, true, false},
         {"no /Length, endstream found", "stream\nDATA\nendstream", {}, {}, false, true},
         {"declared end inside the data", "stream\nDA\nTA\nendstream", 2, {}, false, true},

@@ -1,6 +1,8 @@
 #include "core/syntax.h"
 
+#include "pdf/reader.h"
 #include "support/doc_builder.h"
+#include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -475,6 +477,50 @@ TEST(ValueLimits, LoadedObjectsNotScannedRaw) {
     EXPECT_EQ(limits.integers_out_of_range, (Ids{{3, 0}}));
     EXPECT_EQ(limits.names_over_127, (Ids{{3, 0}}));
     EXPECT_EQ(limits.dictionaries_over_4095, (Ids{{4, 0}}));  // a stream counts as its dictionary
+}
+
+// The reader keeps reals in single precision, which rounds 32767.0009 to
+// 32767, turns 3.4029e38 into an infinity and 1e-50 into zero; an object
+// stream member must be judged as the same object written at an offset is.
+TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
+    struct Case {
+        std::string real;
+        bool pdfa1_range;
+        bool range;
+        bool minimum;
+    };
+    const Case cases[] = {
+        {"340290000000000000000000000000000000000.0", true, false, false},
+        {"-340390000000000000000000000000000000000.0", true, true, false},
+        {"32767.0009", true, false, false},
+        {"0." + std::string(49, '0') + "1", false, false, true},
+        {"1.5", false, false, false},
+    };
+    using Ids = std::vector<PdfObjectId>;
+    auto expected = [](bool set, int count) { return set ? Ids(count, PdfObjectId{5, 0}) : Ids{}; };
+    for (const Case& c : cases) {
+        // Twice in one object, once under a duplicate key that a loaded dictionary drops.
+        const std::string body = "<< /Dup 0.5 /Dup " + c.real + " /Array [" + c.real + "] >>";
+        for (bool in_object_stream : {true, false}) {
+            test::PdfWriter writer;
+            writer.add_object(1, "<< /Type /Catalog >>");
+            if (in_object_stream) {
+                writer.add_object_stream(4, {{5, body}});
+                writer.finish_stream(7, "/Root 1 0 R");
+            } else {
+                writer.add_object(5, body);
+                writer.finish_table("/Root 1 0 R");
+            }
+            auto input = writer.shared();
+            auto loaded = pdf::load(input);
+            ASSERT_TRUE(loaded) << loaded.error().message;
+            const object_limits::ObjectLimitsSummary limits = scan(*input, *loaded).object_limits;
+            const std::string name = c.real + (in_object_stream ? " in an object stream" : " at an offset");
+            EXPECT_EQ(limits.reals_out_of_pdfa1_range, expected(c.pdfa1_range, 2)) << name;
+            EXPECT_EQ(limits.reals_out_of_range, expected(c.range, 2)) << name;
+            EXPECT_EQ(limits.reals_below_minimum, expected(c.minimum, 2)) << name;
+        }
+    }
 }
 
 TEST(ValueLimits, DeepLoadedNestingIsWalkedWithoutRecursion) {

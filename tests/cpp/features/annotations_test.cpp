@@ -86,7 +86,9 @@ TEST(Annotations, SubtypesAndFlags) {
         {"/Subtype /Text /F 6 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {"flags_pdfa1", "flags_pdfa2"}},
         {"/Subtype /Text /F 5 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {"flags_pdfa1", "flags_pdfa2"}},
         {"/Subtype /Text /F 36 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {"flags_pdfa1", "flags_pdfa2"}},
-        {"/Subtype /Text /F 260 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {}},
+        // ToggleNoView exists since PDF 1.5: only PDF/A-2 and PDF/A-3 forbid it.
+        {"/Subtype /Text /F 260 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {"flags_pdfa2"}},
+        {"/Subtype /Text /F 292 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>", {"flags_pdfa1", "flags_pdfa2"}},
         {"/Subtype /Text /F 4.0 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>",
          {"flags_present", "flags_pdfa1"}},
         {"/Subtype /Text /F -4 /StructParent 1 /Rect [1 1 2 2] /AP << /N 30 0 R >>",

@@ -66,6 +66,7 @@ struct Fixture {
     std::string catalog_extra;
     std::string trailer_extra = "/ID [<0123456789ABCDEF> <0123456789ABCDEF>]";
     std::function<void(test::PdfWriter&)> more_objects;
+    bool cross_reference_stream = false;  // needed for objects in object streams
 };
 
 std::shared_ptr<const std::string> build(const Fixture& f) {
@@ -80,7 +81,8 @@ std::shared_ptr<const std::string> build(const Fixture& f) {
     w.add_object(5, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>");
     w.add_stream(6, "/N 3", f.icc);
     if (f.more_objects) f.more_objects(w);
-    w.finish_table("/Root 1 0 R " + f.trailer_extra);
+    if (f.cross_reference_stream) w.finish_stream(99, "/Root 1 0 R " + f.trailer_extra);
+    else w.finish_table("/Root 1 0 R " + f.trailer_extra);
     return w.shared();
 }
 
@@ -401,6 +403,96 @@ TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
     const ValidationReport report = validate(bytes, PdfA1b);
     EXPECT_TRUE(report.is_compliant) << describe(report);
     EXPECT_EQ(std::count(ids(report).begin(), ids(report).end(), "PDFA1B-STREAM-LENGTH-001"), 0) << describe(report);
+}
+
+// Flate data ends in its Adler-32 checksum, so about one stream in 256 ends
+// in a CR byte; TeX writes such data followed by a lone LF before endstream.
+// The checksum's last byte is one plus the byte sum, so padding with an odd
+// byte reaches every value.
+std::string flate_data_ending_in_cr() {
+    for (size_t n = 0; n < 256; ++n) {
+        std::string data = test::flate_compress("0 0 m 10 0 l S\n%" + std::string(n, 'A'));
+        if (data.back() == '\r') return data;
+    }
+    ADD_FAILURE() << "no Flate data ending in CR";
+    return {};
+}
+
+// The stream-length and stream-EOL failures, without their profile prefix,
+// with their object ids.
+using StreamFindings = std::vector<std::pair<std::string, std::string>>;
+
+StreamFindings stream_failures(const ValidationReport& r) {
+    StreamFindings out;
+    for (const ValidationFailure& f : r.failures) {
+        if (f.rule_id.ends_with("-STREAM-LENGTH-001") || f.rule_id.ends_with("-STREAM-EOL-001"))
+            out.emplace_back(f.rule_id.substr(f.rule_id.find('-') + 1),
+                             f.object_id ? std::to_string(f.object_id->object_number) + " " +
+                                               std::to_string(f.object_id->generation)
+                                         : "-");
+    }
+    return out;
+}
+
+TEST(EndToEnd, FlateDataEndingInCarriageReturnThenLineFeed) {
+    const std::string data = flate_data_ending_in_cr();
+    const StreamFindings length_finding = {{"STREAM-LENGTH-001", "7 0"}};
+    const struct {
+        const char* name;
+        long long length_change;
+        StreamFindings expected;
+    } cases[] = {
+        {"/Length counts the data's CR", 0, {}},
+        // The same bytes read as shorter data followed by CR LF.
+        {"/Length one short", -1, {}},
+        {"/Length two short", -2, length_finding},
+        {"/Length one long, counting the LF", 1, length_finding},
+    };
+    for (const auto& c : cases) {
+        for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
+            Fixture f = pdfa(part, "B");
+            const std::string length = std::to_string(static_cast<long long>(data.size()) + c.length_change);
+            f.more_objects = [&](test::PdfWriter& w) {
+                w.add_object(7, "<< /Filter /FlateDecode /Length " + length + " >>\nstream\n" + data + "\nendstream");
+            };
+            const ValidationReport r = validate(build(f), profile);
+            EXPECT_EQ(stream_failures(r), c.expected) << c.name << " " << part << "\n" << describe(r);
+        }
+    }
+}
+
+TEST(EndToEnd, DataRunningIntoEndstreamWithAnotherStreamAfterIt) {
+    const StreamFindings expected = {{"STREAM-EOL-001", "7 0"}, {"STREAM-LENGTH-001", "7 0"}};
+    for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
+        Fixture f = pdfa(part, "B");
+        f.more_objects = [](test::PdfWriter& w) {
+            w.add_object(7, "<< /Length 4 >>\nstream\nDATAendstream");
+            w.add_stream(8, "", "more data");
+        };
+        const ValidationReport r = validate(build(f), profile);
+        EXPECT_EQ(stream_failures(r), expected) << part << "\n" << describe(r);
+    }
+}
+
+// 3.4029e38 lies inside the PDF/A-2/3 range although single precision,
+// which the object reader keeps, overflows there: the verdict must not depend
+// on whether the object sits in an object stream.
+TEST(EndToEnd, RealsNearTheRangeWithAndWithoutObjectStreams) {
+    for (auto [real, beyond] : {std::pair{"340290000000000000000000000000000000000.0", false},
+                                std::pair{"340390000000000000000000000000000000000.0", true}}) {
+        const std::string dictionary = std::string("<< /X ") + real + " >>";
+        for (bool in_object_stream : {false, true}) {
+            Fixture f = pdfa("2", "B");
+            f.cross_reference_stream = in_object_stream;
+            f.more_objects = [&](test::PdfWriter& w) {
+                if (in_object_stream) w.add_object_stream(8, {{9, dictionary}});
+                else w.add_object(9, dictionary);
+            };
+            const ValidationReport r = validate(build(f), PdfA2b);
+            EXPECT_EQ(ids(r), beyond ? Ids{"PDFA2B-REAL-RANGE-001"} : Ids{})
+                << real << (in_object_stream ? " in an object stream\n" : " at an offset\n") << describe(r);
+        }
+    }
 }
 
 }  // namespace

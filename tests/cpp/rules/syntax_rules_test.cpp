@@ -92,6 +92,7 @@ TEST(ObjectLimitRules, ContentFindingsReportAfterObjectListsUnderTheSameIdentifi
 TEST(ObjectLimitRules, ContentOrderFollowsTheProfileGroup) {
     ContentExecutionSummary content;
     content.real_range_pdfa1 = {{std::nullopt, "real"}};
+    content.real_range_pdfa2 = {{std::nullopt, "real beyond the PDF/A-2/3 range"}};
     content.string_length_pdfa1 = {{std::nullopt, "long string"}};
     content.string_length_pdfa2 = {{std::nullopt, "string over 32767"}};
     content.name_length = {{std::nullopt, "name"}};
@@ -101,11 +102,13 @@ TEST(ObjectLimitRules, ContentOrderFollowsTheProfileGroup) {
     syntax_rules::validate_object_limits(PdfA3b, {}, content, a3);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{"PDFA1B-REAL-RANGE-001", "PDFA1B-STRING-LENGTH-001",
                                                  "PDFA1B-NAME-LENGTH-001"}));
-    EXPECT_EQ(ids(a3), (std::vector<std::string>{"PDFA1B-STRING-LENGTH-001", "PDFA1B-NAME-LENGTH-001",
-                                                 "PDFA1B-REAL-MINIMUM-001"}));
-    EXPECT_EQ(a3[0].message, "string over 32767");
+    EXPECT_EQ(a1[0].message, "real");
+    EXPECT_EQ(ids(a3), (std::vector<std::string>{"PDFA1B-REAL-RANGE-001", "PDFA1B-STRING-LENGTH-001",
+                                                 "PDFA1B-NAME-LENGTH-001", "PDFA1B-REAL-MINIMUM-001"}));
+    EXPECT_EQ(a3[0].message, "real beyond the PDF/A-2/3 range");
+    EXPECT_EQ(a3[1].message, "string over 32767");
     // The content finding decides the object id when no object-level real is below the minimum.
-    EXPECT_EQ(a3[2].object_id, (PdfObjectId{9, 0}));
+    EXPECT_EQ(a3[3].object_id, (PdfObjectId{9, 0}));
 }
 
 TEST(ObjectLimitRules, RealMinimumBlamesTheFirstObjectHoweverManyThereAre) {
