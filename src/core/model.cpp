@@ -9,7 +9,7 @@
 #include <array>
 #include <utility>
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 namespace {
 
@@ -195,11 +195,11 @@ std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
     return std::nullopt;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model
 
 namespace tessora {
 
-using namespace model;
+using namespace core::model;
 
 Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std::shared_ptr<const std::string> bytes,
                                                                             const SafetyLimits& limits,
@@ -208,8 +208,8 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     if (input.size() > limits.max_input_size) {
         return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
     }
-    TESSORA_TRY_VOID(syntax::preflight_object_limit(input, limits));
-    auto repaired = syntax::repair_for_object_reader(input);
+    TESSORA_TRY_VOID(core::syntax::preflight_object_limit(input, limits));
+    auto repaired = core::syntax::repair_for_object_reader(input);
     auto loaded_result = load_document(std::move(bytes), std::move(repaired), limits);
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
@@ -233,11 +233,11 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
         return unexpected(PdfError::object_count_exceeded(loaded.object_count(), limits.max_object_count));
     }
 
-    TESSORA_TRY(catalog, catalog::resolve_catalog(loaded, limits));
-    std::vector<page_tree::PageEntry> pages;
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(loaded, limits));
+    std::vector<core::page_tree::PageEntry> pages;
     summary.has_catalog = catalog.has_value();
     if (catalog) {
-        TESSORA_TRY(collected, page_tree::collect_pages(loaded, *catalog->dictionary, limits));
+        TESSORA_TRY(collected, core::page_tree::collect_pages(loaded, *catalog->dictionary, limits));
         pages = std::move(collected);
     }
     summary.page_count = pages.size();

@@ -75,7 +75,7 @@ struct ValidationPreparation {
     PdfDocument document;
     pdf::Document object_document;
     // Present for every fully loaded document (empty without a catalog); absent for the stub.
-    std::optional<std::vector<page_tree::PageEntry>> pages;
+    std::optional<std::vector<core::page_tree::PageEntry>> pages;
     // The decoded packet of the catalog's /Metadata, waiting for the XMP
     // parse of the inspection layer (see inspection/document_summary.h).
     std::optional<std::string> xmp_packet;
@@ -85,7 +85,7 @@ struct ValidationPreparation {
 
 }  // namespace tessora
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 // The load with fallbacks: the repaired copy when there is one, then the
 // bytes as received (lenient, then strict header when junk precedes the
@@ -113,4 +113,4 @@ uint64_t count_in_use_xref_entries(const pdf::Document& document);
 // it is tested before any profile is known.
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries);
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

@@ -1,6 +1,7 @@
 #include "core/output_intents.h"
 
 #include "core/object_description.h"
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "pdf/byte_classes.h"
 #include "pdf/reader.h"
@@ -9,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 namespace {
 
@@ -71,7 +72,7 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
 
 // The header or the reason it has none, by profile stream: every intent of a
 // long array may name one profile, which is decoded once.
-using ProfileReadings = std::unordered_map<const pdf::Stream*, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
+using ProfileReadings = std::unordered_map<ObjectKey, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
 
 Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& document, pdf::Object element,
                                                        const SafetyLimits& limits, DecodedStreamCache& decoding,
@@ -101,11 +102,12 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         TESSORA_TRY(stream, resolve_optional(document, *profile, depth));
         if (stream && stream->is_stream()) {
             entry.dest_profile_is_stream = true;
-            if (auto known = readings.find(stream->stream); known != readings.end()) {
+            const ObjectKey key = ObjectKey::of(*profile).value();  // a stream or a reference to one
+            if (auto known = readings.find(key); known != readings.end()) {
                 std::tie(entry.icc_header, entry.icc_error) = known->second;
             } else {
                 TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits, decoding, entry));
-                readings.emplace(stream->stream, std::pair{entry.icc_header, entry.icc_error});
+                readings.emplace(key, std::pair{entry.icc_header, entry.icc_error});
             }
         }
     }
@@ -161,4 +163,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     return summary;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

@@ -41,7 +41,7 @@ struct OutputIntentsSummary {
 
 }  // namespace tessora
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 // Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
 // stored data (no other filter, no /DecodeParms). None for any other /Filter.
@@ -59,4 +59,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
                                                                 const SafetyLimits& limits,
                                                                 DecodedStreamCache* decoding = nullptr);
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

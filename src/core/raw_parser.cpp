@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 RawValue RawValue::array(std::vector<RawValue> elements) {
     RawValue v;
@@ -377,4 +377,4 @@ void ScanBudget::charge(const RawParser& parser, size_t start) {
     (void)spend(parser.position > start ? parser.position - start : 0);
 }
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::forms {
+namespace tessora::features::forms {
 
 struct FormSummary {
     std::vector<RuleFailure> need_appearances;
@@ -95,4 +95,4 @@ Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf
 // node holding /TU decides.
 Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget);
 
-}  // namespace tessora::forms
+}  // namespace tessora::features::forms

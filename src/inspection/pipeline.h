@@ -52,16 +52,16 @@ struct InspectionOptions {
 
 // One record per inspector; a skipped inspector leaves its empty record.
 struct InspectionSummary {
-    syntax::HeaderSummary header;
+    core::syntax::HeaderSummary header;
     content_support::ContentExecutionSummary content;
     font_embedding::FontEmbeddingSummary fonts;
     icc_based::IccBasedSummary icc;
     xobject::XObjectSummary xobjects;
     graphics::GraphicsSummary graphics;
-    annotations::AnnotationSummary annotations;
-    actions::ActionSummary actions;
-    forms::FormSummary forms;
-    document_features::DocumentFeatureSummary document_features;
+    features::annotations::AnnotationSummary annotations;
+    features::actions::ActionSummary actions;
+    features::forms::FormSummary forms;
+    features::document_features::DocumentFeatureSummary document_features;
     object_limits::ObjectLimitsSummary object_limits;
     stream_safety::StreamSafetySummary stream_safety;
     std::vector<RuleFailure> unicode_names;
@@ -86,7 +86,7 @@ struct InspectorSkips {
 // content execution and the document features show has nothing to look at.
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content_support::ContentExecutionSummary& content,
-                                      const document_features::DocumentFeatureSummary& features);
+                                      const features::document_features::DocumentFeatureSummary& features);
 
 struct InspectedDocument {
     PdfDocument document;
@@ -109,7 +109,7 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
 // the preparation; the step budget is `shared_steps` when given.
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
-                                                                 syntax::SyntaxSummary&& syntax,
+                                                                 core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
                                                                  EmbeddedPdfCheck embedded_pdf_conforms = {},
                                                                  StepBudget* shared_steps = nullptr);

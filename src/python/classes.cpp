@@ -642,7 +642,7 @@ PyObject* report_has_operational_failure(PyObject* self, PyObject*) {
 }
 PyObject* report_exit_code(PyObject* self, PyObject*) { return PyLong_FromLong(report::exit_code(report_of(self))); }
 PyObject* report_to_json(PyObject* self, PyObject*) {
-    return guard<PyObject*>(nullptr, [&] { return text_to_python(json::report_json_text(report_of(self))); });
+    return guard<PyObject*>(nullptr, [&] { return text_to_python(rules::json::report_json_text(report_of(self))); });
 }
 PyObject* report_str(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] { return text_to_python(report::text_report(report_of(self))); });

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 using pdf::Object;
@@ -561,4 +561,4 @@ TEST(ScanRobustness, HostileBytesNeverFailTheScan) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax
