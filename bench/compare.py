@@ -18,7 +18,9 @@ pgfmanual.pdf and octave.pdf are also rewritten without object streams
 pair is set side by side (goal: the rewrite costs at most 1.1 times the
 original in whole validations).
 Then a linearity check (one page repeated 10 and 100 times; one page whose
-content is repeated 10 and 100 times) and the speed-up of a Python thread
+content is repeated 10 and 100 times; 300 and 3,000 pages drawing one shared
+100 KB form, and sharing one 30 KB content stream; one content stream just
+under the decoded-size limit of a stream, with its peak memory) and the speed-up of a Python thread
 pool running _tessora.validate_pdf over many files.
 
     .venv/bin/python bench/compare.py [--repeats 3] [--small 24] [--build build]
@@ -46,9 +48,11 @@ LARGE = [
     "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf",
     "/usr/share/doc/octave/octave.pdf",
     "/usr/share/doc/gnuplot/gnuplot.pdf",
+    "/usr/share/doc/texlive-doc/latex/pgfplots/pgfplots.pdf",
 ]
 # Rewritten without object streams and compared with the originals.
 WITHOUT_OBJECT_STREAMS = LARGE[:2]
+MAX_DECODED_STREAM_SIZE = 33554432  # the default of SafetyLimits
 PDFA_2B, PDFUA_1 = 2, 11
 GOAL_CLEAN, GOAL_DRAW, GOAL_MEMORY_MB = 1.0, 0.3, 100
 GOAL_WITHOUT_OBJECT_STREAMS = 1.1
@@ -230,29 +234,73 @@ def stream(dictionary, data):
     return b"<< %s /Filter /FlateDecode /Length %d >>\nstream\n" % (dictionary, len(packed)) + packed + b"\nendstream"
 
 
-def repeated_content(times, target):
-    """One page whose content, text in an embedded font and paths, is one
-    block repeated `times` times."""
-    font = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").read_bytes()
+def content_block(lines):
+    """Paths and text in the font /F1, about 180 bytes a line."""
     block = bytearray()
-    for line in range(400):
+    for line in range(lines):
         block += b"q 0.%d g %d %d 20 10 re f Q\n" % (line % 10, 30 + line % 40, 40 + line % 40 * 18)
         block += b"q 1 0 0 1 %d %d cm 0 0 m 50 20 l 80 5 100 30 40 60 c S Q\n" % (line % 40 * 3, line % 40 * 17)
         block += b"BT /F1 9 Tf 60 %d Td (The quick brown fox jumps over the lazy dog %d) Tj ET\n" % (
             40 + line % 40 * 18, line)
+    return bytes(block)
+
+
+def font_objects(first):
+    """An embedded TrueType font as objects numbered from `first`."""
+    font = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").read_bytes()
     widths = b" ".join(b"600" for _ in range(32, 127))
+    return [
+        b"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 /Widths [%s]"
+        b" /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>" % (widths, first + 1),
+        b"<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232]"
+        b" /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 %d 0 R >>" % (first + 2),
+        stream(b"/Length1 %d" % len(font), font),
+    ]
+
+
+def repeated_content(times, target, block=None):
+    """One page whose content, text in an embedded font and paths, is one
+    block repeated `times` times."""
+    block = block or content_block(400)
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
         b" /Contents 4 0 R >>",
-        stream(b"", bytes(block) * times),
-        b"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 /Widths [%s]"
-        b" /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>" % widths,
-        b"<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232]"
-        b" /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>",
-        stream(b"/Length1 %d" % len(font), font),
-    ]
+        stream(b"", block * times),
+    ] + font_objects(5)
+    target.write_bytes(pdf_file(objects))
+
+
+def content_just_under_the_stream_limit(target):
+    """One page whose one content stream decodes to just under the
+    decoded-size limit of a stream."""
+    block = content_block(400)
+    repeated_content((MAX_DECODED_STREAM_SIZE - 4096) // len(block), target, block)
+
+
+def shared_content(pages, target, form):
+    """`pages` pages that all draw the same content: one 100 KB form drawn by
+    each page's own small stream (`form`), or one 30 KB content stream that
+    every page has as its /Contents."""
+    block = content_block(550 if form else 165)
+    kids = b" ".join(b"%d 0 R" % (10 + i) for i in range(pages))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages),
+        stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >>", block),
+        stream(b"", b"q /Fm1 Do Q" if form else block),
+        b"null",
+    ] + font_objects(6) + [b"null"]
+    resources = b"<< /Font << /F1 6 0 R >> /XObject << /Fm1 3 0 R >> >>"
+    for _ in range(pages):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents %s >>"
+                       % (resources, b"4 0 R"))
+    if form:
+        # Each page its own stream, so that only the form is shared.
+        for i in range(pages):
+            objects[9 + i] = objects[9 + i].replace(b"/Contents 4 0 R", b"/Contents %d 0 R" % (10 + pages + i))
+            objects.append(stream(b"", b"q /Fm1 Do Q"))
     target.write_bytes(pdf_file(objects))
 
 
@@ -278,13 +326,29 @@ def linearity(source, validate_file, scratch, repeats):
         target = scratch / f"content-{times}.pdf"
         repeated_content(times, target)
         cases.append(("content", f"one page, content block x{times}", times, target))
+    for times in (300, 3000):
+        for form in (True, False):
+            target = scratch / f"shared-{'form' if form else 'content'}-{times}.pdf"
+            shared_content(times, target, form)
+            kind = "form" if form else "shared"
+            cases.append((kind, f"{times} pages, one {'100 KB form' if form else '30 KB stream'}", times, target))
     measured = {(kind, times): inner_seconds(validate_file, target, repeats) for kind, _, times, target in cases}
     for kind, label, times, target in cases:
         t = measured[kind, times]
-        print(f"{label:36} {target.stat().st_size / 1e6:7.2f} MB {t:8.4f} s  x{t / measured[kind, 1]:6.1f} of x1")
+        first = min(n for k, n in measured if k == kind)
+        verdict = Run([validate_file, str(target), str(PDFA_2B)]).output.split(None, 2)[2].strip()
+        print(f"{label:36} {target.stat().st_size / 1e6:7.2f} MB {t:8.4f} s  x{t / measured[kind, first]:6.1f}"
+              f" of x{first}  {verdict[:60]}")
     for kind in ("page", "content"):
         print(f"{kind:8}: 100x / 10x = {measured[kind, 100] / measured[kind, 10]:.1f} (linear: 10),"
               f" 10x / 1x = {measured[kind, 10] / measured[kind, 1]:.1f}")
+    for kind in ("form", "shared"):
+        print(f"{kind:8}: 3000 pages / 300 = {measured[kind, 3000] / measured[kind, 300]:.1f} (linear: 10)")
+    target = scratch / "one-stream.pdf"
+    content_just_under_the_stream_limit(target)
+    runs = [Run([validate_file, str(target), str(PDFA_2B)]) for _ in range(repeats)]
+    print(f"one stream just under the stream limit: {median([float(r.output.split()[1]) for r in runs]):.3f} s,"
+          f" peak {max(r.peak_mb for r in runs):.0f} MB (goal {GOAL_MEMORY_MB} MB)")
 
 
 # --- thread pool ------------------------------------------------------------

@@ -21,15 +21,15 @@ namespace {
 struct LoadedFile {
     std::string name;
     tessora::pdf::Document document;
-    std::vector<tessora::page_tree::PageEntry> pages;
+    std::vector<tessora::core::page_tree::PageEntry> pages;
 };
 
 std::optional<LoadedFile> load(const bench::PdfFile& file, const tessora::SafetyLimits& limits) {
     auto document = tessora::pdf::load(file.second);
     if (!document) return std::nullopt;
-    auto catalog = tessora::catalog::resolve_catalog(*document, limits);
+    auto catalog = tessora::core::catalog::resolve_catalog(*document, limits);
     if (!catalog || !*catalog) return std::nullopt;
-    auto pages = tessora::page_tree::collect_pages(*document, *(*catalog)->dictionary, limits);
+    auto pages = tessora::core::page_tree::collect_pages(*document, *(*catalog)->dictionary, limits);
     if (!pages) return std::nullopt;
     return LoadedFile{file.first, std::move(*document), std::move(*pages)};
 }

@@ -40,10 +40,10 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     if (facts && *facts != cs::inspect_content_syntax_limits(text)) std::abort();
     (void)cs::normalize_digit_suffixed_operators(bytes);
     (void)cs::decode_pdf_name(text);
-    const auto prepared = cs::prepare_content(bytes);
-    for (const auto& operation : prepared->operations) {
-        if (size_t(operation.first_operand) + operation.operand_count > prepared->operands.size()) std::abort();
-    }
+    const auto check = cs::check_content_syntax(text);
+    if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
+    if (check.balanced && check.facts != *facts) std::abort();
+    (void)cs::prepare_content(bytes);
 }
 
 std::shared_ptr<const std::string> page_with_content(std::string_view content) {

@@ -6,7 +6,7 @@
 //               then up to four parameter bytes as the selector asks
 //   the rest    the stream data
 // The decode limit comes from the input as well, so that limit checks are
-// met at every size.
+// met at every size. The first-bytes decoding runs on the same stream.
 #include "pdf/document.h"
 #include "pdf/reader.h"
 
@@ -100,5 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto decoded = pdf::decode_stream(doc, *stream.stream, limit);
     if (decoded && decoded->size() > limit) std::abort();
+    // The first bytes are the whole within the limit, and never more than
+    // one byte past it.
+    auto prefix = pdf::decode_stream_prefix(doc, *stream.stream, limit);
+    if (decoded && (!prefix || *prefix != *decoded)) std::abort();
+    if (prefix && prefix->size() > limit + 1) std::abort();
     return 0;
 }

@@ -12,9 +12,9 @@
 namespace {
 
 void run_steps(std::string_view bytes, const tessora::SafetyLimits& limits) {
-    (void)tessora::syntax::preflight_object_limit(bytes, limits);
-    (void)tessora::syntax::inspect_revisions(bytes, limits);
-    (void)tessora::syntax::final_startxref(bytes);
+    (void)tessora::core::syntax::preflight_object_limit(bytes, limits);
+    (void)tessora::core::syntax::inspect_revisions(bytes, limits);
+    (void)tessora::core::syntax::final_startxref(bytes);
 }
 
 }  // namespace
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tight.max_reference_depth = 2;
     run_steps(bytes, defaults);
     run_steps(bytes, tight);
-    if (auto repaired = tessora::syntax::repair_for_object_reader(bytes)) {
+    if (auto repaired = tessora::core::syntax::repair_for_object_reader(bytes)) {
         run_steps(*repaired, defaults);
-        (void)tessora::syntax::repair_for_object_reader(*repaired);
+        (void)tessora::core::syntax::repair_for_object_reader(*repaired);
     }
     return 0;
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto report = tessora::validation::validate_pdf_bytes(bytes, profile, limits);
     if (report) {
         (void)tessora::report::text_report(*report);
-        (void)tessora::json::report_json_text(*report);
+        (void)tessora::rules::json::report_json_text(*report);
         (void)tessora::report::exit_code(*report);
     } else {
         (void)report.error().to_string();

@@ -35,13 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stream || !stream->is_stream() || !catalog || !catalog->is_dictionary()) return 0;
 
     constexpr size_t kDecodeLimit = 1 << 16;
-    const auto alone = tessora::forms::xfa_stream_is_dynamic(*document, *stream->stream, kDecodeLimit);
     tessora::SafetyLimits limits;
     tessora::StepBudget budget(limits.max_object_count);
     const tessora::Resolver resolver(*document, limits, budget);
+    tessora::DecodedStreamCache alone_decoding;
+    const auto alone = tessora::features::forms::xfa_stream_is_dynamic(resolver, *stream->stream, kDecodeLimit, alone_decoding);
     const auto* form = catalog->dictionary->find("AcroForm");
     if (!form || !form->is_dictionary()) return 0;
-    const auto whole = tessora::forms::xfa_is_dynamic(resolver, form->dictionary->find("XFA"), kDecodeLimit);
+    tessora::DecodedStreamCache whole_decoding;
+    const auto whole =
+        tessora::features::forms::xfa_is_dynamic(resolver, form->dictionary->find("XFA"), kDecodeLimit, whole_decoding);
     if (alone.has_value() && whole.has_value() && *alone != *whole) std::abort();
     return 0;
 }

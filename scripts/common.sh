@@ -13,3 +13,13 @@ newest_python() {
     [ -n "$best" ] || { echo "no CPython 3.11 to 3.14 found" >&2; return 1; }
     command -v "$best" 2>/dev/null || echo "$best"
 }
+
+# Runs a command, then prints how long it took as "time <stage>: <n> s", so
+# that a slow stage shows in the CI log; answers the command's status.
+timed() {
+    local stage=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    echo "time $stage: $((SECONDS - start)) s"
+    return $status
+}

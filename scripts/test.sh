@@ -9,9 +9,11 @@ source "$(dirname "$0")/common.sh"
 cd "$ROOT"
 
 build_dir=build
+run=normal
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then
     build_dir=build-sanitize
+    run=sanitized
     extra=(-DTESSORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTESSORA_BUILD_BENCH=OFF)
 fi
 
@@ -24,9 +26,12 @@ fi
 PY="$VENV/bin/python"
 [ -x "$PY" ] || { echo "run scripts/bootstrap.sh first" >&2; exit 1; }
 
-cmake -S . -B "$build_dir" -G Ninja -DPython3_EXECUTABLE="$PY" "${extra[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)")
+build() {
+    cmake -S . -B "$build_dir" -G Ninja -DPython3_EXECUTABLE="$PY" "${extra[@]}" >/dev/null &&
+        cmake --build "$build_dir" -j "$(nproc)"
+}
+timed "build ($run)" build
+(cd "$build_dir" && timed "ctest ($run)" ctest --output-on-failure -j "$(nproc)")
 
 module_dir="$ROOT/$build_dir/src/python"
 pytest_env=(PYTHONPATH="$module_dir")
@@ -36,7 +41,7 @@ if [ "$build_dir" = build-sanitize ]; then
 fi
 [ -d tests/python ] || exit 0
 set +e
-env "${pytest_env[@]}" "$PY" -m pytest -q tests/python
+timed "pytest ($run)" env "${pytest_env[@]}" "$PY" -m pytest -q tests/python
 status=$?
 set -e
 # 5 means no Python tests were collected, which is not a failure of the suite.

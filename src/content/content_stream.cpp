@@ -50,66 +50,14 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
     InlineImageTokenization cut = tokenize_inline_images(std::move(decoded));
     prepared->images = std::move(cut.images);
-    auto facts = inspect_balanced_content_syntax(*cut.content);
-    prepared->balanced = facts.has_value();
-    if (!facts) return prepared;
-    prepared->syntax_facts = std::move(*facts);
-    prepared->bytes = normalize_digit_suffixed_operators(std::move(cut.content));
-    prepared->decoded = decode_operations(*prepared);
-    if (!prepared->decoded) {
-        prepared->operations.clear();
-        prepared->operands.clear();
-    }
+    ContentSyntaxCheck check = check_content_syntax(*cut.content);
+    prepared->balanced = check.balanced;
+    prepared->decodable = check.decodable;
+    if (!check.balanced) return prepared;
+    prepared->syntax_facts = std::move(check.facts);
+    prepared->run_size = cut.content->size() - check.glyph_metric_operators;
+    prepared->bytes = std::move(cut.content);
     return prepared;
-}
-
-bool decode_operations(PreparedContent& prepared) {
-    using pdf::lex::TokenType;
-    const std::string_view bytes = *prepared.bytes;
-    pdf::ObjectParser parser(prepared.arena, bytes);
-    parser.set_references_allowed(false);
-    pdf::lex::Lexer lexer(bytes, 0);
-    std::string scratch;
-    size_t first = 0;
-    for (;;) {
-        pdf::lex::Token token = lexer.next();
-        pdf::Object value;
-        switch (token.type) {
-            case TokenType::End: return true;  // operands without an operator are dropped
-            case TokenType::Error: return false;
-            case TokenType::Integer: value = pdf::Object::make_integer(token.integer); break;
-            case TokenType::Real: value = pdf::Object::make_real(token.real); break;
-            case TokenType::Name: {
-                std::string_view name = pdf::lex::decode_name(token.text, scratch);
-                if (name.data() != token.text.data()) name = prepared.arena.store_bytes(name);
-                value = pdf::Object::make_name(name);
-                break;
-            }
-            case TokenType::Keyword:
-                if (token.text == "true") {
-                    value = pdf::Object::make_bool(true);
-                } else if (token.text == "false") {
-                    value = pdf::Object::make_bool(false);
-                } else if (token.text == "null") {
-                    value = pdf::Object::null();
-                } else {
-                    if (prepared.operands.size() > std::numeric_limits<uint32_t>::max()) return false;
-                    prepared.operations.push_back(
-                        Operation{token.text, uint32_t(first), uint32_t(prepared.operands.size() - first)});
-                    first = prepared.operands.size();
-                    continue;
-                }
-                break;
-            default: {
-                // Strings, arrays and dictionaries: the object reader's parser.
-                lexer.seek(token.start);
-                auto parsed = parser.parse_value(lexer);
-                if (!parsed) return false;
-                value = *parsed;
-            }
-        }
-        prepared.operands.push_back(value);
-    }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // Content streams made ready to run: decoded once under the size limits,
-// inline images cut out, the raw syntax tested, and the operations decoded
-// into an arena of their own. Content that runs many times (a form, pattern
-// or glyph procedure) is prepared once and kept by object id.
+// inline images cut out and the raw syntax tested. Content that runs many
+// times (a form, pattern or glyph procedure) is prepared once and kept by
+// object id.
 #pragma once
 
 #include "base/result.h"
@@ -35,35 +35,23 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
                                                                          const SafetyLimits& limits,
                                                                          DecodedStreamCache& cache, bool keep);
 
-struct Operation {
-    std::string_view op;  // views PreparedContent::bytes
-    uint32_t first_operand = 0;
-    uint32_t operand_count = 0;
-};
-
+// What running a stream needs that does not depend on where it runs: its
+// inline images, the verdict of the syntax check and its facts, and the bytes
+// the interpreter reads in one pass (with the inline images cut out).
 struct PreparedContent {
     std::vector<InlineImage> images;
     bool balanced = false;
+    bool decodable = false;         // the content decoder reads every operand
     SyntaxLimitFacts syntax_facts;  // only when balanced
-    bool decoded = false;           // the operations below are the whole stream
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;
-    pdf::ObjectArena arena;  // owns operand arrays, dictionaries and decoded strings
-    std::vector<pdf::Object> operands;
-    std::vector<Operation> operations;
-
-    std::span<const pdf::Object> operands_of(const Operation& operation) const {
-        return std::span<const pdf::Object>(operands).subspan(operation.first_operand, operation.operand_count);
-    }
+    // The bytes a run reads, counted as the content decoder has always
+    // counted them: d0 and d1 as the one byte of n.
+    size_t run_size = 0;
 };
 
 // Everything about the bytes that does not depend on where they run.
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
-
-// Decodes content bytes into operations; false when the bytes hold something
-// that is neither an operand nor an operator (a stray ")" or brace, an
-// invalid hexadecimal string).
-bool decode_operations(PreparedContent& prepared);
 
 // The integer, real and string limits of one operand, arrays and
 // dictionaries searched throughout, under the label "{loc}/{op}".

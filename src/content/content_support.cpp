@@ -64,7 +64,7 @@ std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
                                                           const MarkedContentReferences& marked_content_references) {
     ContentExecutor executor(context, marked_content_references);
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) return unexpected(PdfError::unexpected_type(kPageNotDictionary));
         executor.current_object = entry.object_id();

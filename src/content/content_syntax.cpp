@@ -2,6 +2,8 @@
 
 #include "core/pdfa_limits.h"
 #include "pdf/byte_classes.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -324,15 +326,28 @@ std::optional<double> read_double(std::string_view word) {
     return value;
 }
 
-void hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
+// The facts of one hexadecimal string, and whether the content decoder reads
+// it (it passes over NUL as white space, where the facts count it).
+bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     size_t counted = 0;
+    bool invalid = false;
+    bool decodes = true;
     for (char ch : hex) {
-        uint8_t c = uint8_t(ch);
-        if (pdf::is_pdf_blank(c)) continue;
-        ++counted;
-        if (pdf::hex_digit_value(c) < 0) facts.hex_string_invalid = true;
+        const uint8_t c = uint8_t(ch);
+        if (pdf::hex_digit_value(c) >= 0) {
+            ++counted;
+        } else if (c == 0x00) {
+            ++counted;
+            invalid = true;
+        } else if (!is_pdf_whitespace(c)) {
+            ++counted;
+            invalid = true;
+            decodes = false;
+        }
     }
+    if (invalid) facts.hex_string_invalid = true;
     if (counted % 2 == 1) facts.hex_string_odd = true;
+    return decodes;
 }
 
 // The limits a name shows: its length once #-escapes are decoded.
@@ -343,10 +358,16 @@ void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
     if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
 }
 
+bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+
 // The limits a word shows: a real beyond the PDF/A-2/3 range (read in double
 // precision, as the single-precision operands cannot tell a value just past
 // their range from one far beyond it), or a nonzero real below the minimum.
 void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    // Only a word that begins like a number can read as a number: the other
+    // words that read as doubles are inf, infinity and nan, all too short to
+    // be read below.
+    if (!starts_like_a_number(word.front())) return;
     // Without an exponent a magnitude below the minimum needs 38 zeros after
     // the point and one above the maximum 39 digits before it, so shorter
     // plain words need not be read.
@@ -366,18 +387,115 @@ constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     return table;
 }();
 
-// One pass over the raw bytes gives both the balance and the facts: those of
-// hexadecimal and literal strings, and those of the names and words between
-// them, which it meets where a tokenizer would (strings, hexadecimal strings
-// and comments skipped whole). The pass stops early only at a literal string
-// that never closes, where a tokenizer's last token would run to the end.
-bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
+// Whether the content decoder will read every operand: it refuses braces, a
+// stray ")" or ">", hexadecimal strings with other bytes than digits and
+// white space, and inside arrays and dictionaries every word but a number,
+// true, false and null, keys that are not names, a key without its value and
+// nesting past the object reader's cap. Fed the tokens the raw pass meets,
+// which are the decoder's tokens.
+// The number syntax the content decoder reads: a sign, digits, a point and
+// digits, with at least one digit. Long runs of digits go to the decoder's
+// own reader, whose conversion could refuse what the syntax allows.
+bool reads_as_number(std::string_view word) {
+    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    if (digits == 0) return false;
+    return digits <= 7 || pdf::lex::parse_number(word).has_value();
+}
+
+class DecodabilityTracker {
+public:
+    bool decodable() const { return decodable_; }
+    size_t glyph_metrics() const { return glyph_metrics_; }
+    void refuse() { decodable_ = false; }
+
+    void open(bool dictionary) {
+        if (!value_fits() || frames_.size() >= pdf::kMaxObjectNesting) {
+            decodable_ = false;
+            return;
+        }
+        frames_.push_back(Frame{dictionary, false});
+    }
+    void close(bool dictionary) {
+        if (frames_.empty() || frames_.back().dictionary != dictionary || frames_.back().has_key) {
+            decodable_ = false;
+            return;
+        }
+        frames_.pop_back();
+        value_done();
+    }
+    void name() {
+        if (!frames_.empty() && frames_.back().dictionary && !frames_.back().has_key) {
+            frames_.back().has_key = true;
+            return;
+        }
+        value_done();
+    }
+    void scalar() {
+        if (!value_fits()) decodable_ = false;
+        value_done();
+    }
+    void word(std::string_view word) {
+        if (frames_.empty()) {  // operands and operators alike
+            if (word == "d0" || word == "d1") ++glyph_metrics_;
+            return;
+        }
+        if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
+        scalar();
+    }
+
+private:
+    struct Frame {
+        bool dictionary;
+        bool has_key;
+    };
+    // A value may stand anywhere but where a dictionary waits for a key.
+    bool value_fits() const { return frames_.empty() || !frames_.back().dictionary || frames_.back().has_key; }
+    void value_done() {
+        if (!frames_.empty() && frames_.back().dictionary) frames_.back().has_key = false;
+    }
+
+    std::vector<Frame> frames_;
+    bool decodable_ = true;
+    size_t glyph_metrics_ = 0;
+};
+
+// One pass over the raw bytes gives the balance, the facts and whether the
+// content decoder reads the bytes: those of hexadecimal and literal strings,
+// and those of the names and words between them, which it meets where a
+// tokenizer would (strings, hexadecimal strings and comments skipped whole).
+// The pass stops early only at a literal string that never closes, where a
+// tokenizer's last token would run to the end.
+bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, DecodabilityTracker* decoder = nullptr) {
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
     bool balanced = true;
     size_t p = 0;
     while (p < n) {
+        // Words and white space, nearly every byte, before the delimiters.
+        if (facts) {
+            const uint8_t c = uint8_t(bytes[p]);
+            if (is_pdf_whitespace(c)) {
+                ++p;
+                continue;
+            }
+            if (is_pdf_regular(c)) {
+                const size_t end = regular_run_end(bytes, p + 1);
+                const std::string_view word = bytes.substr(p, end - p);
+                word_facts(word, *facts);
+                if (decoder) decoder->word(word);
+                p = end;
+                continue;
+            }
+        }
         switch (bytes[p]) {
             case '%':
                 while (p < n && !is_eol(bytes[p])) ++p;
@@ -390,19 +508,27 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                     if (length > pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
                     if (length > pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
                 }
+                if (decoder) decoder->scalar();
                 p = *end;
                 break;
             }
             case '<': {
                 if (p + 1 < n && bytes[p + 1] == '<') {
                     ++dictionaries;
+                    if (decoder) decoder->open(true);
                     p += 2;
                     break;
                 }
                 size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                if (facts) hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                if (facts) {
+                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder) {
+                        if (!decodes) decoder->refuse();
+                        decoder->scalar();
+                    }
+                }
                 p = close == std::string_view::npos ? n : close + 1;
                 break;
             }
@@ -410,28 +536,35 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts) {
                 if (p + 1 < n && bytes[p + 1] == '>') {
                     if (dictionaries == 0) balanced = false;
                     else --dictionaries;
+                    if (decoder) decoder->close(true);
                     p += 2;
                 } else {
+                    if (decoder) decoder->refuse();
                     ++p;
                 }
                 break;
             case '[':
                 ++arrays;
+                if (decoder) decoder->open(false);
                 ++p;
                 break;
             case ']':
                 if (arrays == 0) balanced = false;
                 else --arrays;
+                if (decoder) decoder->close(false);
+                ++p;
+                break;
+            case ')':
+            case '{':
+            case '}':
+                if (decoder) decoder->refuse();
                 ++p;
                 break;
             default:
                 if (facts && bytes[p] == '/') {
                     const size_t end = regular_run_end(bytes, p + 1);
                     name_facts(bytes.substr(p + 1, end - p - 1), *facts);
-                    p = end;
-                } else if (facts && is_pdf_regular(uint8_t(bytes[p]))) {
-                    const size_t end = regular_run_end(bytes, p);
-                    word_facts(bytes.substr(p, end - p), *facts);
+                    if (decoder) decoder->name();
                     p = end;
                 } else {
                     ++p;
@@ -456,6 +589,15 @@ std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view
     SyntaxLimitFacts facts;
     if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
     return facts;
+}
+
+ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
+    ContentSyntaxCheck check;
+    DecodabilityTracker decoder;
+    check.balanced = scan_raw_syntax(bytes, &check.facts, &decoder);
+    check.decodable = check.balanced && decoder.decodable();
+    check.glyph_metric_operators = decoder.glyph_metrics();
+    return check;
 }
 
 std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {

@@ -90,6 +90,19 @@ SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
 // Both at once: the facts of balanced bytes, none for unbalanced ones.
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 
+// What decides whether and how a stream runs, from one pass over its bytes:
+// the balance, the facts (meaningful only when balanced), and whether the
+// content decoder reads every operand, which is known before the first
+// operator runs so that a stream that ends in bytes the decoder refuses runs
+// nothing at all.
+struct ContentSyntaxCheck {
+    bool balanced = false;
+    bool decodable = false;  // only ever true when balanced
+    SyntaxLimitFacts facts;
+    size_t glyph_metric_operators = 0;  // d0 and d1 outside arrays and dictionaries
+};
+ContentSyntaxCheck check_content_syntax(std::string_view bytes);
+
 // Every word d0 or d1 becomes the operator n, so the glyph-metric operators
 // never reach the interpreter. The input itself when nothing changed.
 std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> bytes);

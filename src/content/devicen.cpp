@@ -228,7 +228,7 @@ Result<bool, PdfError> SeparationComparison::equivalent_streams(const pdf::Strea
 // near the size limit would otherwise hold all of them at once.
 Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_digest(const pdf::Stream& stream) {
     if (auto known = digests_.find(&stream); known != digests_.end()) return known->second;
-    auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
+    TESSORA_TRY(decoded, decoding_.decode_other(document_, stream, limits_.max_decoded_stream_size, limits_));
     if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
     Digest digest{};
     unsigned int size = 0;

@@ -3,6 +3,7 @@
 // comparison of Separation spaces that share a colourant name.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/limits.h"
@@ -69,8 +70,10 @@ class SeparationComparison {
 public:
     // Every indirect object a walk enters is charged to `budget`: distinct
     // colour spaces may each reach one large shared graph.
-    SeparationComparison(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
-        : document_(document), limits_(limits), budget_(budget) {}
+    // Tint transforms decoded count towards the other-streams total of `decoding`.
+    SeparationComparison(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget,
+                         DecodedStreamCache& decoding)
+        : document_(document), limits_(limits), budget_(budget), decoding_(decoding) {}
 
     // Walks one selected colour space and compares every Separation array in
     // it with the first of its name; an inconsistency is appended to
@@ -96,6 +99,7 @@ private:
     const pdf::Document& document_;
     const SafetyLimits& limits_;
     StepBudget& budget_;
+    DecodedStreamCache& decoding_;
     std::map<std::string, std::pair<pdf::Object, pdf::Object>> separations_;
     // Both memos live for the whole comparison: a pair of objects compares
     // the same way wherever it is met, and a stream is decoded once.

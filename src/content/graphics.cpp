@@ -254,7 +254,7 @@ Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
     for (const auto& [key, use] : content.xobject_uses) TESSORA_TRY_VOID(inspect_xobject(in, use, key_object(key)));
 
     uint64_t page_number = 0;
-    for (const page_tree::PageEntry& page : context.pages) {
+    for (const core::page_tree::PageEntry& page : context.pages) {
         ++page_number;
         const pdf::Dictionary* dictionary = page.resolve(context.document);
         if (!dictionary) continue;

@@ -39,8 +39,9 @@ bool components_match(std::string_view color_space, std::optional<int64_t> n) {
 
 class Inspector {
 public:
-    Inspector(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget)
-        : document_(document), limits_(limits), budget_(budget) {}
+    Inspector(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget,
+              DecodedStreamCache& decoding)
+        : document_(document), limits_(limits), budget_(budget), decoding_(decoding) {}
 
     Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
                                                                const std::string& location) {
@@ -156,7 +157,7 @@ private:
     // first walk found: those findings are repeated instead of walking.
     Result<void, PdfError> compare_separations(std::span<const content_support::SelectedColorSpace> selections) {
         std::vector<RuleFailure>& failures = summary_.separation_consistency;
-        SeparationComparison separations(document_, limits_, budget_);
+        SeparationComparison separations(document_, limits_, budget_, decoding_);
         std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
         for (const content_support::SelectedColorSpace& selection : selections) {
             std::string identity = content_support::space_identity(selection.color_space);
@@ -180,7 +181,7 @@ private:
         TESSORA_TRY(resolved, resolve_optional(document_, profile, depth_limit()));
         if (!resolved || !resolved->is_stream()) return {};
         const pdf::Stream& stream = *resolved->stream;
-        auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
+        TESSORA_TRY(decoded, decoding_.decode_other(document_, stream, limits_.max_decoded_stream_size, limits_));
         if (!decoded) {
             if (decoded.error().limit_exceeded())
                 return unexpected(PdfError::icc_too_large("ICCBased profile: " + decoded.error().message));
@@ -214,6 +215,7 @@ private:
     const pdf::Document& document_;
     const SafetyLimits& limits_;
     StepBudget& budget_;
+    DecodedStreamCache& decoding_;
     IccBasedSummary summary_;
     DeviceNFindings devicen_;
     std::set<ResourceKey> inspected_;
@@ -227,7 +229,7 @@ private:
 
 Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
                                           const content_support::ContentExecutionSummary& content) {
-    Inspector inspector(context.document, context.limits, context.budget);
+    Inspector inspector(context.document, context.limits, context.budget, context.decoded_streams);
     return inspector.run(content);
 }
 

@@ -2,8 +2,11 @@
 
 #include "base/depth_guard.h"
 #include "content/content_hooks.h"
+#include "content/content_lexer.h"
 #include "content/findings.h"
 #include "core/pdfa_limits.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -26,57 +29,93 @@ enum class Op : uint8_t {
     MarkedContent,
 };
 
-struct OperatorEntry {
-    std::string_view name;
-    Op op;
-};
-
-// Every operator of PDF 1.4 with its handler.
-constexpr std::array<OperatorEntry, 73> kPdf14Operators = {{
-    {"\"", Op::ShowText}, {"'", Op::ShowText}, {"B", Op::FillStroke}, {"F", Op::Fill}, {"G", Op::StrokeGray},
-    {"J", Op::Other}, {"K", Op::StrokeCmyk}, {"M", Op::Other}, {"Q", Op::Q}, {"S", Op::Stroke}, {"W", Op::Other},
-    {"b", Op::FillStroke}, {"c", Op::Other}, {"d", Op::Other}, {"f", Op::Fill}, {"g", Op::FillGray},
-    {"h", Op::Other}, {"i", Op::Other}, {"j", Op::Other}, {"k", Op::FillCmyk}, {"l", Op::Other}, {"m", Op::Other},
-    {"n", Op::Other}, {"q", Op::q}, {"s", Op::Stroke}, {"v", Op::Other}, {"w", Op::Other}, {"y", Op::Other},
-    {"cm", Op::Other}, {"ri", Op::ri}, {"gs", Op::gs}, {"re", Op::Other}, {"f*", Op::Fill}, {"B*", Op::FillStroke},
-    {"b*", Op::FillStroke}, {"W*", Op::Other}, {"BT", Op::Other}, {"ET", Op::Other}, {"Tc", Op::Other},
-    {"Tw", Op::Other}, {"Tz", Op::Other}, {"TL", Op::Other}, {"Tf", Op::Tf}, {"Tr", Op::Tr}, {"Ts", Op::Other},
-    {"Td", Op::Other}, {"TD", Op::Other}, {"Tm", Op::Other}, {"T*", Op::Other}, {"Tj", Op::ShowText},
-    {"TJ", Op::ShowText}, {"d0", Op::Other}, {"d1", Op::Other}, {"CS", Op::StrokeSpace}, {"cs", Op::FillSpace},
-    {"SC", Op::Other}, {"sc", Op::Other}, {"RG", Op::StrokeRgb}, {"rg", Op::FillRgb}, {"sh", Op::sh},
-    {"BI", Op::BI}, {"ID", Op::Other}, {"EI", Op::Other}, {"Do", Op::Do}, {"MP", Op::Other},
-    {"DP", Op::MarkedContent}, {"BX", Op::Other}, {"EX", Op::Other}, {"SCN", Op::StrokeColourN},
-    {"scn", Op::FillColourN}, {"BMC", Op::MarkedContent}, {"BDC", Op::MarkedContent}, {"EMC", Op::MarkedContent},
-}};
-
-// Operators of at most three bytes packed with their length into one number:
-// a lookup is a binary search over 73 integers, no hashing.
+// Operators of at most three bytes packed with their length into one number,
+// so that finding one is a switch over integers.
 constexpr uint32_t operator_code(std::string_view op) {
     uint32_t code = uint32_t(op.size()) << 24;
     for (size_t i = 0; i < op.size(); ++i) code |= uint32_t(uint8_t(op[i])) << (16 - 8 * i);
     return code;
 }
 
-using OperatorCodes = std::array<std::pair<uint32_t, Op>, kPdf14Operators.size()>;
-
-const OperatorCodes& operator_codes() {
-    static const OperatorCodes codes = [] {
-        OperatorCodes table{};
-        for (size_t i = 0; i < kPdf14Operators.size(); ++i)
-            table[i] = {operator_code(kPdf14Operators[i].name), kPdf14Operators[i].op};
-        std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        return table;
-    }();
-    return codes;
-}
-
+// Every operator of PDF 1.4 with its handler.
 std::optional<Op> find_operator(std::string_view op) {
     if (op.empty() || op.size() > 3) return std::nullopt;
-    const uint32_t code = operator_code(op);
-    const OperatorCodes& codes = operator_codes();
-    auto it = std::lower_bound(codes.begin(), codes.end(), code, [](const auto& entry, uint32_t c) { return entry.first < c; });
-    if (it == codes.end() || it->first != code) return std::nullopt;
-    return it->second;
+    switch (operator_code(op)) {
+        case operator_code("\""): return Op::ShowText;
+        case operator_code("'"): return Op::ShowText;
+        case operator_code("B"): return Op::FillStroke;
+        case operator_code("F"): return Op::Fill;
+        case operator_code("G"): return Op::StrokeGray;
+        case operator_code("J"): return Op::Other;
+        case operator_code("K"): return Op::StrokeCmyk;
+        case operator_code("M"): return Op::Other;
+        case operator_code("Q"): return Op::Q;
+        case operator_code("S"): return Op::Stroke;
+        case operator_code("W"): return Op::Other;
+        case operator_code("b"): return Op::FillStroke;
+        case operator_code("c"): return Op::Other;
+        case operator_code("d"): return Op::Other;
+        case operator_code("f"): return Op::Fill;
+        case operator_code("g"): return Op::FillGray;
+        case operator_code("h"): return Op::Other;
+        case operator_code("i"): return Op::Other;
+        case operator_code("j"): return Op::Other;
+        case operator_code("k"): return Op::FillCmyk;
+        case operator_code("l"): return Op::Other;
+        case operator_code("m"): return Op::Other;
+        case operator_code("n"): return Op::Other;
+        case operator_code("q"): return Op::q;
+        case operator_code("s"): return Op::Stroke;
+        case operator_code("v"): return Op::Other;
+        case operator_code("w"): return Op::Other;
+        case operator_code("y"): return Op::Other;
+        case operator_code("cm"): return Op::Other;
+        case operator_code("ri"): return Op::ri;
+        case operator_code("gs"): return Op::gs;
+        case operator_code("re"): return Op::Other;
+        case operator_code("f*"): return Op::Fill;
+        case operator_code("B*"): return Op::FillStroke;
+        case operator_code("b*"): return Op::FillStroke;
+        case operator_code("W*"): return Op::Other;
+        case operator_code("BT"): return Op::Other;
+        case operator_code("ET"): return Op::Other;
+        case operator_code("Tc"): return Op::Other;
+        case operator_code("Tw"): return Op::Other;
+        case operator_code("Tz"): return Op::Other;
+        case operator_code("TL"): return Op::Other;
+        case operator_code("Tf"): return Op::Tf;
+        case operator_code("Tr"): return Op::Tr;
+        case operator_code("Ts"): return Op::Other;
+        case operator_code("Td"): return Op::Other;
+        case operator_code("TD"): return Op::Other;
+        case operator_code("Tm"): return Op::Other;
+        case operator_code("T*"): return Op::Other;
+        case operator_code("Tj"): return Op::ShowText;
+        case operator_code("TJ"): return Op::ShowText;
+        case operator_code("d0"): return Op::Other;
+        case operator_code("d1"): return Op::Other;
+        case operator_code("CS"): return Op::StrokeSpace;
+        case operator_code("cs"): return Op::FillSpace;
+        case operator_code("SC"): return Op::Other;
+        case operator_code("sc"): return Op::Other;
+        case operator_code("RG"): return Op::StrokeRgb;
+        case operator_code("rg"): return Op::FillRgb;
+        case operator_code("sh"): return Op::sh;
+        case operator_code("BI"): return Op::BI;
+        case operator_code("ID"): return Op::Other;
+        case operator_code("EI"): return Op::Other;
+        case operator_code("Do"): return Op::Do;
+        case operator_code("MP"): return Op::Other;
+        case operator_code("DP"): return Op::MarkedContent;
+        case operator_code("BX"): return Op::Other;
+        case operator_code("EX"): return Op::Other;
+        case operator_code("SCN"): return Op::StrokeColourN;
+        case operator_code("scn"): return Op::FillColourN;
+        case operator_code("BMC"): return Op::MarkedContent;
+        case operator_code("BDC"): return Op::MarkedContent;
+        case operator_code("EMC"): return Op::MarkedContent;
+        default: return std::nullopt;
+    }
 }
 
 // Whether an operand could give a limit finding, so that the label is built
@@ -124,6 +163,11 @@ bool is_standard_rendering_intent(std::string_view intent) {
 
 std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     std::string bytes;
+    append_shown_text_bytes(operands, bytes);
+    return bytes;
+}
+
+void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
     std::vector<const pdf::Object*> pending;
     for (size_t i = operands.size(); i-- > 0;) pending.push_back(&operands[i]);
     while (!pending.empty()) {
@@ -135,13 +179,26 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
         }
     }
-    return bytes;
 }
 
 namespace {
 
-uint64_t run_hash(const FontTextRun& run) {
-    uint64_t h = std::hash<std::string>{}(run.bytes);
+// A run's fields without its bytes copied: equal runs are found before one
+// is built.
+struct RunView {
+    std::optional<int64_t> mcid;
+    std::optional<PdfObjectId> object;
+    std::string_view bytes;
+    bool inside_actual_text = false;
+
+    bool operator==(const FontTextRun& run) const {
+        return mcid == run.mcid && object == run.object && bytes == run.bytes &&
+               inside_actual_text == run.inside_actual_text;
+    }
+};
+
+uint64_t run_hash(const RunView& run) {
+    uint64_t h = std::hash<std::string_view>{}(run.bytes);
     auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
     mix(run.object ? run.object->packed() * 2 + 1 : 0);
@@ -174,11 +231,7 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     }
     FontUse& use = summary.font_uses[it->second];
     if (render_mode != 3) use.shown_bytes.append(bytes);
-    FontTextRun run;
-    run.mcid = marked_content.innermost_mcid();
-    run.object = current_object;
-    run.bytes.assign(bytes);
-    run.inside_actual_text = marked_content.any_actual_text();
+    const RunView run{marked_content.innermost_mcid(), current_object, bytes, marked_content.any_actual_text()};
 
     RunIndex& index = run_index_[it->second];
     const uint64_t hash = run_hash(run);
@@ -196,11 +249,11 @@ void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_m
     size_t slot = hash & mask;
     for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
         const uint32_t position = index.slots[slot] - 1;
-        if (index.hashes[position] == hash && use.runs[position] == run) return;
+        if (index.hashes[position] == hash && run == use.runs[position]) return;
     }
     index.slots[slot] = uint32_t(use.runs.size()) + 1;
     index.hashes.push_back(hash);
-    use.runs.push_back(std::move(run));
+    use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
 }
 
 // The handlers of one stream's operations.
@@ -213,23 +266,34 @@ struct OperationRunner {
     // stream has recorded for good: every later operator of the family would
     // only resolve the same space again, so it is not asked.
     uint8_t defaults_recorded = 0;
+    // The bytes of a text operator whose strings must be joined.
+    std::string shown_;
+
+    // The bytes a text operator shows: its one string as it stands, or the
+    // strings of its operands joined.
+    static std::string_view shown_text(std::span<const pdf::Object> operands, std::string& joined) {
+        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes;
+        joined.clear();
+        append_shown_text_bytes(operands, joined);
+        return joined;
+    }
 
     std::string operation_location(std::string_view op) const {
         return frame.location + "/" + text::sanitize_utf8(op);
     }
 
-    Result<void, PdfError> run(const Operation& operation, std::span<const pdf::Object> operands) {
+    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
         if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
-            const std::string label = operation_location(operation.op);
+            const std::string label = operation_location(name);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, summary);
         }
-        auto op = find_operator(operation.op);
+        auto op = find_operator(name);
         if (!op) {
-            insert_first_location(summary.undefined_operators, text::sanitize_utf8(operation.op), frame.location);
+            insert_first_location(summary.undefined_operators, text::sanitize_utf8(name), frame.location);
             return {};
         }
-        return handle(*op, operation.op, operands);
+        return handle(*op, name, operands);
     }
 
     static const pdf::Object* single_name(std::span<const pdf::Object> operands) {
@@ -368,7 +432,8 @@ struct OperationRunner {
 
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         if (!state.current.fill_color_set) summary.uses_default_color = true;
-        const std::string bytes = shown_text_bytes(operands);
+        // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
+        const std::string_view bytes = shown_text(operands, shown_);
         if (bytes.empty()) return {};
         if (frame.resources.real_content) {
             TESSORA_TRY_VOID(check_text_language(executor, frame, state));
@@ -523,18 +588,18 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     }
     if (!prepared->balanced) return {};
     record_syntax_limit_facts(prepared->syntax_facts, id, location, summary);
-    if (!prepared->decoded) return {};
+    if (!prepared->decodable) return {};
     // Decoded bytes count once towards the total content limit, but running
     // content again costs its work again: the runs after the first have a
     // total of the same limit, so that one stream shared by many pages or
     // drawn many times cannot multiply the work without bound.
     if (id && !ran_.insert(*id).second) {
-        bytes_run_again_ += prepared->bytes->size();
+        bytes_run_again_ += prepared->run_size;
         if (bytes_run_again_ > context.limits.max_total_decoded_content_size)
             return unexpected(PdfError::total_content_too_large(context.limits.max_total_decoded_content_size));
     }
 
-    TESSORA_TRY_VOID(run_operations(*prepared, frame, state));
+    TESSORA_TRY_VOID(run_content(*prepared, frame, state));
 
     if (!lookup.inherited_names().empty())
         push_compact(summary.inherited_page_resources,
@@ -542,12 +607,174 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     return {};
 }
 
-Result<void, PdfError> ContentExecutor::run_operations(const PreparedContent& prepared, const ExecutionFrame& frame,
-                                                       ExecutionState& state) {
-    OperationRunner runner{*this, frame, state, summary};
-    for (const Operation& operation : prepared.operations)
-        TESSORA_TRY_VOID(runner.run(operation, prepared.operands_of(operation)));
-    return {};
+namespace {
+
+// The tokens of one stream read as operands: numbers, names and strings
+// directly, the first array of an operator whose elements are all of those
+// (TJ's array) into storage reused by every operator, other arrays and
+// dictionaries through the object reader's parser.
+class OperandReader {
+public:
+    explicit OperandReader(std::string_view bytes) : bytes_(bytes), lexer_(bytes) {}
+
+    pdf::lex::Token next() { return lexer_.next(); }
+
+    // The scalar a token stands for; none for anything else.
+    std::optional<pdf::Object> scalar(const pdf::lex::Token& token) {
+        using pdf::lex::TokenType;
+        switch (token.type) {
+            case TokenType::Integer: return pdf::Object::make_integer(token.integer);
+            case TokenType::Real: return pdf::Object::make_real(token.real);
+            case TokenType::Name: {
+                std::string_view name = pdf::lex::decode_name(token.text, scratch_);
+                if (name.data() != token.text.data()) name = keep(name);
+                return pdf::Object::make_name(name);
+            }
+            case TokenType::LiteralString: {
+                // Most strings stand as written: test for escapes and line ends in one loop.
+                const bool written = std::none_of(token.text.begin(), token.text.end(),
+                                                  [](char c) { return c == '\\' || c == '\r'; });
+                if (written) return pdf::Object::make_string(token.text);
+                return pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+            }
+            case TokenType::HexString: {
+                auto text = decode_hex(token.text);
+                if (!text) return std::nullopt;
+                return pdf::Object::make_string(*text);
+            }
+            case TokenType::Keyword:
+                if (token.text == "true") return pdf::Object::make_bool(true);
+                if (token.text == "false") return pdf::Object::make_bool(false);
+                if (token.text == "null") return pdf::Object::null();
+                return std::nullopt;
+            default: return std::nullopt;
+        }
+    }
+
+    // The array or dictionary that `token` opens; none when it does not read.
+    std::optional<pdf::Object> container(const pdf::lex::Token& token) {
+        if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
+            if (auto flat = flat_array()) return flat;
+        }
+        if (!parser_) {
+            parser_.emplace(arena_, bytes_);
+            parser_->set_references_allowed(false);
+        }
+        pdf::lex::Lexer lexer(bytes_, token.start);
+        auto parsed = parser_->parse_value(lexer);
+        lexer_.seek(lexer.position());
+        if (!parsed) return std::nullopt;
+        return *parsed;
+    }
+
+    // The operator has run: its operands' reused storage is free again.
+    void operator_done() {
+        flat_array_taken_ = false;
+        kept_ = 0;
+    }
+
+private:
+    // Decoded bytes that live until the operator has run: in storage every
+    // operator reuses while they fit, else in the arena of the run.
+    std::string_view keep(std::string_view bytes) {
+        if (bytes.size() > store_.size() - kept_) {
+            // Nothing views the storage before the operator's first string.
+            if (kept_ != 0 || bytes.size() > kMaxStoreSize) return arena_.store_bytes(bytes);
+            store_.resize(std::max({bytes.size(), 2 * store_.size(), size_t(1024)}));
+        }
+        char* out = store_.data() + kept_;
+        std::copy(bytes.begin(), bytes.end(), out);
+        kept_ += bytes.size();
+        return std::string_view(out, bytes.size());
+    }
+
+    // The object reader's hexadecimal strings: white space passed over, an odd
+    // final digit completed with 0, any other byte refused.
+    std::optional<std::string_view> decode_hex(std::string_view hex) {
+        scratch_.resize(hex.size() / 2 + 1);
+        size_t length = 0;
+        int high = -1;
+        for (char ch : hex) {
+            const uint8_t c = uint8_t(ch);
+            const int value = pdf::hex_digit_value(c);
+            if (value < 0) {
+                if (pdf::is_pdf_whitespace(c)) continue;
+                return std::nullopt;
+            }
+            if (high < 0) {
+                high = value;
+            } else {
+                scratch_[length++] = char(high * 16 + value);
+                high = -1;
+            }
+        }
+        if (high >= 0) scratch_[length++] = char(high * 16);
+        return keep(std::string_view(scratch_.data(), length));
+    }
+
+    static constexpr size_t kMaxStoreSize = 64 * 1024;
+
+    std::optional<pdf::Object> flat_array() {
+        items_.clear();
+        for (;;) {
+            const pdf::lex::Token token = lexer_.next();
+            if (token.type == pdf::lex::TokenType::ArrayClose) break;
+            auto value = scalar(token);
+            if (!value) return std::nullopt;
+            items_.push_back(*value);
+        }
+        flat_array_taken_ = true;
+        flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
+        return pdf::Object::make_array(&flat_);
+    }
+
+    std::string_view bytes_;
+    ContentLexer lexer_;
+    // Decoded strings and parsed containers of this run; names and strings
+    // without escapes view the bytes.
+    pdf::ObjectArena arena_;
+    std::optional<pdf::ObjectParser> parser_;
+    std::string scratch_;
+    std::vector<pdf::Object> items_;
+    pdf::Array flat_;
+    bool flat_array_taken_ = false;
+    std::string store_;
+    size_t kept_ = 0;
+};
+
+}  // namespace
+
+Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
+                                                    ExecutionState& state) {
+    using pdf::lex::TokenType;
+    OperandReader reader(*prepared.bytes);
+    std::vector<pdf::Object> operands;
+    OperationRunner runner{*this, frame, state, summary, 0, {}};
+    for (;;) {
+        const pdf::lex::Token token = reader.next();
+        std::optional<pdf::Object> value;
+        switch (token.type) {
+            case TokenType::End: return {};  // operands without an operator are dropped
+            case TokenType::Error: return {};  // the syntax check let no such stream run
+            case TokenType::Keyword:
+                value = reader.scalar(token);
+                if (!value) {
+                    // The glyph metrics of d0 and d1 mean nothing to the rules:
+                    // they run as n, the operator that does nothing.
+                    const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
+                    TESSORA_TRY_VOID(runner.run(op, operands));
+                    operands.clear();
+                    reader.operator_done();
+                    continue;
+                }
+                break;
+            case TokenType::ArrayOpen:
+            case TokenType::DictOpen: value = reader.container(token); break;
+            default: value = reader.scalar(token);
+        }
+        if (!value) return {};  // the syntax check let no such stream run
+        operands.push_back(*value);
+    }
 }
 
 }  // namespace tessora::content_support

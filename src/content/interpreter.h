@@ -179,8 +179,10 @@ private:
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
                                           const std::string& location, size_t depth, ContentRole role);
-    Result<void, PdfError> run_operations(const PreparedContent& prepared, const ExecutionFrame& frame,
-                                          ExecutionState& state);
+    // Reads the operands and operators of a stream that the syntax check
+    // passed, one token at a time, and runs each operator as it is met.
+    Result<void, PdfError> run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
+                                       ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
                                                                               std::optional<PdfObjectId> id,
                                                                               ContentRole role);
@@ -210,6 +212,7 @@ private:
 
 // The bytes of every string operand, arrays searched throughout.
 std::string shown_text_bytes(std::span<const pdf::Object> operands);
+void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes);
 
 // The 73 operators PDF 1.4 defines.
 bool is_pdf14_operator(std::string_view op);

@@ -110,9 +110,7 @@ void check_property_language(ContentExecutor& executor, const ExecutionFrame& fr
     for (const auto& [grammar, list] : grammars) {
         std::vector<RuleFailure>& findings = executor.summary.*list;
         if (compact_full(findings)) continue;
-        if (auto finding = language::inspect_dictionary_with(executor.context.document,
-                                                             executor.context.limits.max_reference_depth, properties,
-                                                             std::nullopt, label, grammar))
+        if (auto finding = language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
             push_compact(findings, std::move(*finding));
     }
 }

@@ -3,12 +3,12 @@
 namespace tessora::content_support {
 
 Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
-                                                std::span<const page_tree::PageEntry> pages,
+                                                std::span<const core::page_tree::PageEntry> pages,
                                                 object_resolution::Visited& visited,
                                                 const AnnotationOperation& operation) {
     size_t page_number = 0;
     AnnotationArrays arrays;
-    for (const page_tree::PageEntry& entry : pages) {
+    for (const core::page_tree::PageEntry& entry : pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(resolver.document());
         if (!page) continue;

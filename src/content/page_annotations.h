@@ -50,7 +50,7 @@ using AnnotationOperation = std::function<Result<void, PdfError>(const PageAnnot
 // twice. Errors: a breached reference depth, the step budget (see
 // `AnnotationArrays`), or the operation's own error.
 Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
-                                                std::span<const page_tree::PageEntry> pages,
+                                                std::span<const core::page_tree::PageEntry> pages,
                                                 object_resolution::Visited& visited,
                                                 const AnnotationOperation& operation);
 

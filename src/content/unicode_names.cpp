@@ -100,7 +100,7 @@ private:
 
 Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& context) {
     NameWalk walk(context);
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
         TESSORA_TRY(resources, object_resolution::walk_inherited(

@@ -17,6 +17,7 @@ using object_resolution::contains_key;
 struct Examined {
     const pdf::Document& document;
     const SafetyLimits& limits;
+    DecodedStreamCache& decoding;
     std::optional<PdfObjectId> failure_object;
     XObjectSummary& summary;
 
@@ -35,7 +36,7 @@ Result<std::string_view, PdfError> jpx_data(const Examined& x, const pdf::Stream
         if (stream.data.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
         return stream.data;
     }
-    auto result = pdf::decode_stream(x.document, stream, limit);
+    TESSORA_TRY(result, x.decoding.decode_other(x.document, stream, limit, x.limits));
     if (!result) {
         if (result.error().limit_exceeded()) return unexpected(PdfError::content_stream_too_large(limit));
         return unexpected(PdfError::parse(std::move(result).error().message));
@@ -129,7 +130,7 @@ Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
     for (const auto& [key, use] : content.xobject_uses) {
         const pdf::Dictionary* dictionary = use.object.as_dictionary();
         if (!dictionary) continue;
-        const Examined x{context.document, context.limits,
+        const Examined x{context.document, context.limits, context.decoded_streams,
                          key.is_object() ? std::optional<PdfObjectId>(key.object_id()) : std::nullopt, summary};
         TESSORA_TRY(subtype, object_resolution::resolved_name(x.document, *dictionary, "Subtype", x.depth()));
         if (subtype == "Image") TESSORA_TRY_VOID(inspect_image(x, use, *dictionary));

@@ -25,6 +25,9 @@ std::string PdfError::to_string() const {
         case Kind::XfaTooLarge: return "an XFA stream exceeds the decoded-size limit of " + to_string(first) + " bytes";
         case Kind::TotalFontTooLarge:
             return "font streams exceed the total decoded-size limit of " + to_string(first) + " bytes";
+        case Kind::TotalOtherStreamsTooLarge:
+            return "streams other than content and fonts exceed the total decoded-size limit of " + to_string(first) +
+                   " bytes";
     }
     return {};
 }

@@ -24,6 +24,7 @@ struct PdfError {
         FontProgramTooLarge,
         XfaTooLarge,
         TotalFontTooLarge,
+        TotalOtherStreamsTooLarge,
     };
 
     Kind kind = Kind::Parse;
@@ -45,6 +46,11 @@ struct PdfError {
     static PdfError xfa_too_large(uint64_t limit) { return {Kind::XfaTooLarge, limit, 0, {}}; }
     // The streams that the font checks decode, counted apart from content.
     static PdfError total_font_too_large(uint64_t limit) { return {Kind::TotalFontTooLarge, limit, 0, {}}; }
+    // Every other stream decoded (XMP, ICC profiles, XFA, embedded files,
+    // image filters, tint transforms), counted apart from content and fonts.
+    static PdfError total_other_streams_too_large(uint64_t limit) {
+        return {Kind::TotalOtherStreamsTooLarge, limit, 0, {}};
+    }
 
     std::string to_string() const;
     friend bool operator==(const PdfError&, const PdfError&) = default;

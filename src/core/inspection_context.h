@@ -26,7 +26,7 @@ using EmbeddedPdfCheck = std::function<bool(std::string_view bytes)>;
 
 struct InspectionContext {
     const pdf::Document& document;
-    std::span<const page_tree::PageEntry> pages;
+    std::span<const core::page_tree::PageEntry> pages;
     const SafetyLimits& limits;
     StepBudget& budget;
     DecodedStreamCache& decoded_streams;

@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 namespace {
 
@@ -96,8 +96,8 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
 }
 
 Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
-                                          const SafetyLimits& limits, PdfDocument& summary,
-                                          std::optional<std::string>& xmp_packet) {
+                                          const SafetyLimits& limits, DecodedStreamCache& decoding,
+                                          PdfDocument& summary, std::optional<std::string>& xmp_packet) {
     const pdf::Object* value = catalog.find("Metadata");
     if (!value) return {};
     summary.metadata_present = true;
@@ -121,7 +121,7 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
         summary.metadata_has_filter = contains_key(*dictionary, "Filter");
     }
 
-    auto packet = pdf::decode_stream(loaded, stream, limits.max_decoded_stream_size);
+    TESSORA_TRY(packet, decoding.decode_other(loaded, stream, limits.max_decoded_stream_size, limits));
     if (!packet) {
         if (packet.error().limit_exceeded()) return unexpected(PdfError::xmp_too_large(packet.error().message));
         summary.xmp_error = "could not decode XMP stream: " + packet.error().message;
@@ -197,24 +197,28 @@ std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
     return std::nullopt;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model
 
 namespace tessora {
 
-using namespace model;
+using namespace core::model;
 
 Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std::shared_ptr<const std::string> bytes,
-                                                                            const SafetyLimits& limits) {
+                                                                            const SafetyLimits& limits,
+                                                                            DecodedTotals* shared_totals) {
     const std::string_view input = *bytes;
     if (input.size() > limits.max_input_size) {
         return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
     }
-    TESSORA_TRY_VOID(syntax::preflight_object_limit(input, limits));
-    auto repaired = syntax::repair_for_object_reader(input);
+    TESSORA_TRY_VOID(core::syntax::preflight_object_limit(input, limits));
+    auto repaired = core::syntax::repair_for_object_reader(input);
     auto loaded_result = load_document(std::move(bytes), std::move(repaired), limits);
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
-    ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt};
+    ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt,
+                                      shared_totals ? std::make_unique<DecodedStreamCache>(*shared_totals)
+                                                    : std::make_unique<DecodedStreamCache>()};
+    DecodedStreamCache& decoding = *preparation.decoded_streams;
     const pdf::Document& loaded = preparation.object_document;
     PdfDocument& summary = preparation.document;
 
@@ -231,11 +235,11 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
         return unexpected(PdfError::object_count_exceeded(loaded.object_count(), limits.max_object_count));
     }
 
-    TESSORA_TRY(catalog, catalog::resolve_catalog(loaded, limits));
-    std::vector<page_tree::PageEntry> pages;
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(loaded, limits));
+    std::vector<core::page_tree::PageEntry> pages;
     summary.has_catalog = catalog.has_value();
     if (catalog) {
-        TESSORA_TRY(collected, page_tree::collect_pages(loaded, *catalog->dictionary, limits));
+        TESSORA_TRY(collected, core::page_tree::collect_pages(loaded, *catalog->dictionary, limits));
         pages = std::move(collected);
     }
     summary.page_count = pages.size();
@@ -243,8 +247,9 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
 
     TESSORA_TRY_VOID(summarize_info(loaded, limits, summary));
     if (catalog) {
-        TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, summary, preparation.xmp_packet));
-        TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits));
+        TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, decoding, summary,
+                                            preparation.xmp_packet));
+        TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits, &decoding));
         summary.output_intents = std::move(intents);
     }
     TESSORA_TRY(fonts, summarize_fonts(loaded, limits.max_reference_depth));

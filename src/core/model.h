@@ -4,6 +4,7 @@
 // trailer's identifiers.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
@@ -62,24 +63,29 @@ struct PdfDocument {
     // XMP packet is decoded but left unparsed: `prepare_document` of the
     // inspection layer parses it.
     // `bytes` are the input as received, never changed; the loaded document
-    // views into them (or into the repaired copy when that loaded).
+    // views into them (or into the repaired copy when that loaded). The
+    // streams decoded count towards `shared_totals` when given (nested
+    // validations), else towards totals of this validation's own.
     static Result<ValidationPreparation, PdfError> prepare_for_validation(std::shared_ptr<const std::string> bytes,
-                                                                          const SafetyLimits& limits);
+                                                                          const SafetyLimits& limits,
+                                                                          DecodedTotals* shared_totals = nullptr);
 };
 
 struct ValidationPreparation {
     PdfDocument document;
     pdf::Document object_document;
     // Present for every fully loaded document (empty without a catalog); absent for the stub.
-    std::optional<std::vector<page_tree::PageEntry>> pages;
+    std::optional<std::vector<core::page_tree::PageEntry>> pages;
     // The decoded packet of the catalog's /Metadata, waiting for the XMP
     // parse of the inspection layer (see inspection/document_summary.h).
     std::optional<std::string> xmp_packet;
+    // The decoded streams and totals of the validation, from loading on.
+    std::unique_ptr<DecodedStreamCache> decoded_streams;
 };
 
 }  // namespace tessora
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 // The load with fallbacks: the repaired copy when there is one, then the
 // bytes as received (lenient, then strict header when junk precedes the
@@ -107,4 +113,4 @@ uint64_t count_in_use_xref_entries(const pdf::Document& document);
 // it is tested before any profile is known.
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries);
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

@@ -1,6 +1,7 @@
 #include "core/output_intents.h"
 
 #include "core/object_description.h"
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "pdf/byte_classes.h"
 #include "pdf/reader.h"
@@ -9,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 namespace {
 
@@ -27,9 +28,12 @@ bool has_ascii_hex_filter(const pdf::Stream& stream) {
 // The destination profile's header or the recorded reason it has none. Our
 // reader decodes ASCIIHexDecode itself, but such profiles must read exactly
 // as the dedicated decoder reads them, its limit breach included (recorded,
-// not ending), so they never reach the reader.
-Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::Stream& profile, size_t limit,
+// not ending), so they never reach the reader. Both decoders count towards
+// the total of streams other than content and fonts.
+Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::Stream& profile,
+                                    const SafetyLimits& limits, DecodedStreamCache& decoding,
                                     OutputIntentSummary& entry) {
+    const size_t limit = limits.max_decoded_stream_size;
     auto record = [&](Result<std::optional<std::string>, std::string> fallback, const std::string& reader_error) {
         if (!fallback) {
             entry.icc_error = kIccDecodeFailure + fallback.error();
@@ -40,10 +44,23 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
         }
     };
     if (has_ascii_hex_filter(profile)) {
-        record(decode_ascii_hex_stream(profile, limit), {});
+        // The dedicated decoder's limit breach tells the total's breach apart.
+        auto ascii_hex = [&profile](size_t bound) -> DecodedStreamCache::Decoding {
+            auto decoded = decode_ascii_hex_stream(profile, bound);
+            if (decoded) return std::move(**decoded);
+            const auto kind = decoded.error() == limit_breach_text(bound) ? pdf::DecodeError::Kind::LimitExceeded
+                                                                          : pdf::DecodeError::Kind::Failed;
+            return unexpected(pdf::DecodeError{kind, std::move(decoded).error(), {}});
+        };
+        TESSORA_TRY(fallback, decoding.decode_other(document, profile, limit, limits, ascii_hex));
+        if (fallback) {
+            record(std::optional<std::string>(std::move(*fallback)), {});
+        } else {
+            record(unexpected(std::move(fallback).error().message), {});
+        }
         return {};
     }
-    auto decoded = pdf::decode_stream(document, profile, limit);
+    TESSORA_TRY(decoded, decoding.decode_other(document, profile, limit, limits));
     if (decoded) {
         entry.icc_header = IccHeader::parse(*decoded);
         return {};
@@ -55,10 +72,11 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
 
 // The header or the reason it has none, by profile stream: every intent of a
 // long array may name one profile, which is decoded once.
-using ProfileReadings = std::unordered_map<const pdf::Stream*, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
+using ProfileReadings = std::unordered_map<ObjectKey, std::pair<std::optional<IccHeader>, std::optional<std::string>>>;
 
 Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& document, pdf::Object element,
-                                                       const SafetyLimits& limits, ProfileReadings& readings) {
+                                                       const SafetyLimits& limits, DecodedStreamCache& decoding,
+                                                       ProfileReadings& readings) {
     using namespace object_resolution;
     const size_t depth = limits.max_reference_depth;
     OutputIntentSummary entry;
@@ -84,11 +102,12 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         TESSORA_TRY(stream, resolve_optional(document, *profile, depth));
         if (stream && stream->is_stream()) {
             entry.dest_profile_is_stream = true;
-            if (auto known = readings.find(stream->stream); known != readings.end()) {
+            const ObjectKey key = ObjectKey::of(*profile).value();  // a stream or a reference to one
+            if (auto known = readings.find(key); known != readings.end()) {
                 std::tie(entry.icc_header, entry.icc_error) = known->second;
             } else {
-                TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits.max_decoded_stream_size, entry));
-                readings.emplace(stream->stream, std::pair{entry.icc_header, entry.icc_error});
+                TESSORA_TRY_VOID(read_profile(document, *stream->stream, limits, decoding, entry));
+                readings.emplace(key, std::pair{entry.icc_header, entry.icc_error});
             }
         }
     }
@@ -124,7 +143,10 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
 
 Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,
                                                                 const pdf::Dictionary& catalog,
-                                                                const SafetyLimits& limits) {
+                                                                const SafetyLimits& limits,
+                                                                DecodedStreamCache* decoding) {
+    DecodedStreamCache own_decoding;
+    DecodedStreamCache& counting = decoding ? *decoding : own_decoding;
     OutputIntentsSummary summary;
     const pdf::Object* value = catalog.find("OutputIntents");
     if (!value) return summary;
@@ -135,10 +157,10 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     summary.intents.reserve(resolved->array->size());
     ProfileReadings readings;
     for (const pdf::Object& element : *resolved->array) {
-        TESSORA_TRY(entry, summarize_intent(document, element, limits, readings));
+        TESSORA_TRY(entry, summarize_intent(document, element, limits, counting, readings));
         summary.intents.push_back(std::move(entry));
     }
     return summary;
 }
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

@@ -3,6 +3,7 @@
 // destination ICC profile.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
@@ -40,7 +41,7 @@ struct OutputIntentsSummary {
 
 }  // namespace tessora
 
-namespace tessora::model {
+namespace tessora::core::model {
 
 // Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
 // stored data (no other filter, no /DecodeParms). None for any other /Filter.
@@ -50,9 +51,12 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
 
 // Fails with ReferenceDepthExceeded, or with IccTooLarge when the object
 // reader stops decoding a destination profile at max_decoded_stream_size;
-// every other profile problem is recorded in the entry's icc_error.
+// every other profile problem is recorded in the entry's icc_error. The
+// profiles decoded count towards the other-streams total of `decoding` (a
+// total of their own when none), whose breach ends the run.
 Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,
                                                                 const pdf::Dictionary& catalog,
-                                                                const SafetyLimits& limits);
+                                                                const SafetyLimits& limits,
+                                                                DecodedStreamCache* decoding = nullptr);
 
-}  // namespace tessora::model
+}  // namespace tessora::core::model

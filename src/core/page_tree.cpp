@@ -1,11 +1,11 @@
 #include "core/page_tree.h"
 
+#include "base/current_path.h"
+#include "base/depth_stack.h"
 #include "base/step_budget.h"
 #include "core/object_resolution.h"
 
-#include <unordered_set>
-
-namespace tessora::catalog {
+namespace tessora::core::catalog {
 
 Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& doc, const SafetyLimits& limits) {
     const pdf::Dictionary* trailer = doc.trailer_dictionary();
@@ -19,9 +19,9 @@ Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& do
     return std::optional<Catalog>(Catalog{resolved->dictionary, root->reference});
 }
 
-}  // namespace tessora::catalog
+}  // namespace tessora::core::catalog
 
-namespace tessora::page_tree {
+namespace tessora::core::page_tree {
 
 const pdf::Dictionary* PageEntry::resolve(const pdf::Document& doc) const {
     if (!is_indirect()) return std::get<1>(value);
@@ -32,32 +32,34 @@ const pdf::Dictionary* PageEntry::resolve(const pdf::Document& doc) const {
 
 namespace {
 
+using PagePath = CurrentPath<PdfObjectId>;
+
 // One /Pages node whose kids are being walked. The id that led to the node
 // stays on the path until all its kids are done.
 struct PendingKids {
     const pdf::Array* kids;
     size_t next;
-    size_t depth;  // of the node; its kids stand one deeper
-    std::optional<PdfObjectId> reached_through;
+    PagePath::Step on_path;
 };
 
 class PageWalk {
 public:
     PageWalk(const pdf::Document& doc, const SafetyLimits& limits)
-        : doc_(doc), limits_(limits), visited_nodes_(limits.max_object_count) {}
+        : doc_(doc),
+          limits_(limits),
+          stack_(limits.max_reference_depth, DepthRule::refuse_at_limit),
+          visited_nodes_(limits.max_object_count) {}
 
     Result<std::vector<PageEntry>, PdfError> run(pdf::Object pages_value) {
         TESSORA_TRY_VOID(visit(pages_value, 0));
         while (!stack_.empty()) {
-            PendingKids& top = stack_.back();
+            PendingKids& top = stack_.top();
             if (top.next < top.kids->size()) {
                 pdf::Object kid = (*top.kids)[top.next++];
-                const size_t kid_depth = top.depth + 1;
-                TESSORA_TRY_VOID(visit(kid, kid_depth));  // may push, so `top` is not used after this
+                TESSORA_TRY_VOID(visit(kid, stack_.top_depth() + 1));  // may push, so `top` is not used after this
                 continue;
             }
-            if (top.reached_through) path_.erase(*top.reached_through);
-            stack_.pop_back();
+            stack_.pop();
         }
         return std::move(pages_);
     }
@@ -65,22 +67,19 @@ public:
 private:
     // One node value: the depth, count and cycle checks, then the node itself.
     Result<void, PdfError> visit(pdf::Object value, size_t depth) {
-        if (depth >= limits_.max_reference_depth)
-            return unexpected(PdfError::reference_depth_exceeded(limits_.max_reference_depth));
+        if (!stack_.allows(depth)) return unexpected(depth_error());
         if (!visited_nodes_.charge())
             return unexpected(PdfError::object_count_exceeded(visited_nodes_.used(), visited_nodes_.limit()));
-        if (!value.is_reference()) return visit_node(value, depth, std::nullopt);
-        const PdfObjectId id = value.reference;
-        if (!path_.insert(id).second)
-            return unexpected(PdfError::reference_depth_exceeded(limits_.max_reference_depth));
-        const size_t stack_before = stack_.size();
-        auto visited = visit_node(value, depth, id);
-        // A node whose kids are pending keeps its id on the path until they are done.
-        if (!visited || stack_.size() == stack_before) path_.erase(id);
-        return visited;
+        if (!value.is_reference()) return visit_node(value, depth, std::nullopt, {});
+        auto on_path = path_.enter(value.reference);
+        if (!on_path) return unexpected(depth_error());
+        return visit_node(value, depth, value.reference, std::move(*on_path));
     }
 
-    Result<void, PdfError> visit_node(pdf::Object value, size_t depth, std::optional<PdfObjectId> reached_through) {
+    // A node whose kids are pending keeps its step, and so its id on the path,
+    // in its stack entry until they are done.
+    Result<void, PdfError> visit_node(pdf::Object value, size_t depth, std::optional<PdfObjectId> reached_through,
+                                      PagePath::Step on_path) {
         pdf::Object node = value;
         if (reached_through) {
             TESSORA_TRY(resolved, object_resolution::resolve_optional(doc_, value, limits_.max_reference_depth));
@@ -99,14 +98,17 @@ private:
         if (!kids) return {};
         TESSORA_TRY(resolved_kids, object_resolution::resolve_optional(doc_, *kids, limits_.max_reference_depth));
         if (!resolved_kids || !resolved_kids->is_array()) return {};
-        stack_.push_back(PendingKids{resolved_kids->array, 0, depth, reached_through});
+        if (!stack_.push(PendingKids{resolved_kids->array, 0, std::move(on_path)}, depth))
+            return unexpected(depth_error());
         return {};
     }
 
+    PdfError depth_error() const { return PdfError::reference_depth_exceeded(limits_.max_reference_depth); }
+
     const pdf::Document& doc_;
     const SafetyLimits& limits_;
-    std::unordered_set<PdfObjectId> path_;
-    std::vector<PendingKids> stack_;
+    PagePath path_;
+    DepthStack<PendingKids> stack_;
     // Its count is printed in its error, so it is not the validation's budget.
     StepBudget visited_nodes_;
     std::vector<PageEntry> pages_;
@@ -121,4 +123,4 @@ Result<std::vector<PageEntry>, PdfError> collect_pages(const pdf::Document& doc,
     return PageWalk(doc, limits).run(*pages);
 }
 
-}  // namespace tessora::page_tree
+}  // namespace tessora::core::page_tree

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace tessora::catalog {
+namespace tessora::core::catalog {
 
 struct Catalog {
     const pdf::Dictionary* dictionary = nullptr;  // borrowed from the document
@@ -26,9 +26,9 @@ struct Catalog {
 // ReferenceDepthExceeded.
 Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& doc, const SafetyLimits& limits);
 
-}  // namespace tessora::catalog
+}  // namespace tessora::core::catalog
 
-namespace tessora::page_tree {
+namespace tessora::core::page_tree {
 
 // One page of the page list: the id of the reference through which the walk
 // reached the page, or a page dictionary that stood directly in a /Kids array
@@ -70,4 +70,4 @@ struct PageEntry {
 Result<std::vector<PageEntry>, PdfError> collect_pages(const pdf::Document& doc, const pdf::Dictionary& catalog,
                                                        const SafetyLimits& limits);
 
-}  // namespace tessora::page_tree
+}  // namespace tessora::core::page_tree

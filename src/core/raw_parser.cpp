@@ -3,7 +3,7 @@
 #include "base/depth_guard.h"
 #include "pdf/value_facts.h"
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 RawValue RawValue::array(std::vector<RawValue> elements) {
     RawValue v;
@@ -340,4 +340,4 @@ void ScanBudget::charge(const RawParser& parser, size_t start) {
     (void)spend(parser.position > start ? parser.position - start : 0);
 }
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 // The raw scans read bytes with the object reader's classes.
 using pdf::hex_digit_value;
@@ -182,4 +182,4 @@ struct ScanBudget {
     void charge(const RawParser& parser, size_t start);
 };
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 namespace {
 
@@ -454,4 +454,4 @@ std::optional<std::string> repair_for_object_reader(std::string_view bytes) {
     return copy;
 }
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 // Fails with ObjectCountExceeded when the in-use entries that the
 // cross-reference sections declare, or the one-line object headers in the
@@ -51,4 +51,4 @@ bool repair_xref_layout(std::string& copy);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 namespace {
 
@@ -350,4 +350,4 @@ std::optional<std::string> trailer_id(const RawValue& trailer) {
     return bytes;
 }
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 // One cross-reference section of the revision chain.
 struct Revision {
@@ -79,4 +79,4 @@ std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end
 // The concatenated bytes of the strings in a trailer's /ID array.
 std::optional<std::string> trailer_id(const RawValue& trailer);
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -603,8 +603,10 @@ namespace {
 const pdf::Dictionary kEmptyDictionary{};
 }
 
-Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, const SafetyLimits& limits,
-                                              std::string_view bytes, const syntax::SyntaxSummary& syntax) {
+Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
+                                              const core::syntax::SyntaxSummary& syntax) {
+    const pdf::Document& document = context.document;
+    const SafetyLimits& limits = context.limits;
     const size_t depth_limit = limits.max_reference_depth;
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
@@ -628,7 +630,7 @@ Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, con
         if (const pdf::Object* type = dictionary->find("Type"); type && type->is_name("XRef"))
             summary.xref_streams.push_back(id);
 
-        const syntax::RawStreamLocation* location = nullptr;
+        const core::syntax::RawStreamLocation* location = nullptr;
         if (auto it = syntax.raw_streams.find(id); it != syntax.raw_streams.end()) location = &it->second;
         std::optional<size_t> data_start;
         if (location) {

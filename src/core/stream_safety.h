@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/inspection_context.h"
 #include "core/limits.h"
 #include "base/result.h"
 #include "core/syntax.h"
@@ -54,8 +55,8 @@ struct StreamSafetySummary {
 // Checks every stream and signature dictionary of the loaded document against
 // the input bytes as received and the raw scan of those bytes. The only error
 // is ReferenceDepthExceeded.
-Result<StreamSafetySummary, PdfError> inspect(const pdf::Document& document, const SafetyLimits& limits,
-                                              std::string_view bytes, const syntax::SyntaxSummary& syntax);
+Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
+                                              const core::syntax::SyntaxSummary& syntax);
 
 // --- the pieces of the inspection, exposed for tests -----------------------
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 namespace {
 
@@ -671,7 +671,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     }
 
     summary.object_limits.indirect_object_count_exceeded =
-        model::count_in_use_xref_entries(document) > pdfa_limits::kMaxIndirectObjects;
+        core::model::count_in_use_xref_entries(document) > pdfa_limits::kMaxIndirectObjects;
 
     for (const Revision& revision : revisions) {
         if (!revision.subsection_spacing_ok) summary.xref_subsection_spacing_invalid = true;
@@ -681,4 +681,4 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     return summary;
 }
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 
 struct HeaderSummary {
     std::optional<std::string> first_trailer_id;  // linearized files: /ID bytes of the lowest-offset revision
@@ -85,4 +85,4 @@ pdf::ValueLimits value_limits();
 // directly in the object table.
 std::optional<size_t> raw_stream_declared_length(std::string_view dictionary_text, const pdf::Document& document);
 
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -1,6 +1,8 @@
 #include "features/actions.h"
 
+#include "base/depth_stack.h"
 #include "core/file_spec.h"
+#include "core/object_key.h"
 #include "content/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/forms.h"
@@ -12,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::actions {
+namespace tessora::features::actions {
 
 namespace {
 
-using forms::keep_compact;
+using features::forms::keep_compact;
 using object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};
@@ -47,7 +49,6 @@ LabelSource fixed_label(std::string label) {
 struct PendingAction {
     pdf::Object value;
     std::string suffix;
-    size_t depth = 0;
     bool accepts_stream = false;
 };
 
@@ -66,8 +67,8 @@ public:
 private:
     Result<void, PdfError> inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
                                                            size_t depth, bool accepts_stream);
-    Result<void, PdfError> inspect_one_action(const PendingAction& pending, const LabelSource& source,
-                                              std::vector<PendingAction>& stack);
+    Result<void, PdfError> inspect_one_action(const PendingAction& pending, size_t depth, const LabelSource& source,
+                                              DepthStack<PendingAction>& stack);
     template <size_t N>
     Result<void, PdfError> inspect_additional_actions(const pdf::Object* value,
                                                       const std::array<std::string_view, N>& triggers,
@@ -94,26 +95,25 @@ private:
         bool has_content_type = false;
         bool alt_correct = false;
     };
-    std::unordered_map<const pdf::Dictionary*, ClipAnswers> clip_answers_;
+    std::unordered_map<ObjectKey, ClipAnswers> clip_answers_;
 };
 
 Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Object& value, const LabelSource& source,
                                                                   size_t depth, bool accepts_stream) {
     // /Next chains run on a stack of their own, parents before their /Next
     // entries in order, so the native stack stays flat however long they are.
-    std::vector<PendingAction> stack;
-    stack.push_back({value, {}, depth, accepts_stream});
+    DepthStack<PendingAction> stack(context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (!stack.push({value, {}, accepts_stream}, depth)) return unexpected(resolver_.depth_error());
     while (!stack.empty()) {
-        PendingAction pending = std::move(stack.back());
-        stack.pop_back();
-        TESSORA_TRY_VOID(inspect_one_action(pending, source, stack));
+        const size_t pending_depth = stack.top_depth();
+        const PendingAction pending = stack.pop();
+        TESSORA_TRY_VOID(inspect_one_action(pending, pending_depth, source, stack));
     }
     return {};
 }
 
-Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pending, const LabelSource& source,
-                                                     std::vector<PendingAction>& stack) {
-    if (pending.depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pending, size_t depth,
+                                                     const LabelSource& source, DepthStack<PendingAction>& stack) {
     // A /Next array shared at every level of a chain would otherwise double the work per level.
     TESSORA_TRY_VOID(resolver_.charge());
     const std::optional<PdfObjectId> id = stored_reference(&pending.value);
@@ -148,12 +148,15 @@ Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pendin
     TESSORA_TRY(chained, resolver_.resolve(*next));
     if (!chained) return {};
     if (chained->is_dictionary()) {
-        stack.push_back({*next, pending.suffix + " /Next", pending.depth + 1, false});
+        if (!stack.push({*next, pending.suffix + " /Next", false}, depth + 1))
+            return unexpected(resolver_.depth_error());
     } else if (chained->is_array()) {
         const pdf::Array& entries = *chained->array;
-        for (size_t index = entries.size(); index-- > 0;)
-            stack.push_back({entries[index], pending.suffix + " /Next[" + std::to_string(index) + "]",
-                             pending.depth + 1, false});
+        for (size_t index = entries.size(); index-- > 0;) {
+            if (!stack.push({entries[index], pending.suffix + " /Next[" + std::to_string(index) + "]", false},
+                            depth + 1))
+                return unexpected(resolver_.depth_error());
+        }
     }
     return {};
 }
@@ -170,11 +173,8 @@ Result<void, PdfError> Inspector::inspect_file_specification(const pdf::Dictiona
             });
         // Only a specification written into the action itself is held to non-empty names.
         if (!stored.is_reference()) {
-            const size_t depth_limit = context_.limits.max_reference_depth;
-            TESSORA_TRY(has_f, object_resolution::has_non_empty_string_entry(context_.document, *dictionary, "F",
-                                                                             depth_limit));
-            TESSORA_TRY(has_uf, object_resolution::has_non_empty_string_entry(context_.document, *dictionary, "UF",
-                                                                              depth_limit));
+            TESSORA_TRY(has_f, resolver_.has_non_empty_string(*dictionary, "F"));
+            TESSORA_TRY(has_uf, resolver_.has_non_empty_string(*dictionary, "UF"));
             if (!has_f || !has_uf)
                 keep_compact(summary_.action_file_spec_f_and_uf_non_empty, [&] {
                     return RuleFailure{
@@ -201,11 +201,12 @@ Result<void, PdfError> Inspector::inspect_rendition_media_clip(const pdf::Dictio
     TESSORA_TRY(resolved, resolver_.resolve(*stored));
     const pdf::Dictionary* clip = resolved ? resolved->as_dictionary() : nullptr;
     if (!clip) return {};
-    auto known = clip_answers_.find(clip);
+    const ObjectKey key = ObjectKey::of(*stored).value();  // a dictionary or a reference to one
+    auto known = clip_answers_.find(key);
     if (known == clip_answers_.end()) {
         TESSORA_TRY(content_type, resolver_.entry(*clip, "CT"));
         TESSORA_TRY(alt_correct, has_correct_media_clip_alt(*clip));
-        known = clip_answers_.emplace(clip, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
+        known = clip_answers_.emplace(key, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
     }
     const auto [has_content_type, alt_correct] = known->second;
     if (id && !media_clips_.insert(*id)) return {};
@@ -274,7 +275,8 @@ Result<void, PdfError> Inspector::inspect_outline(const pdf::Object& first) {
         level.pending.reset();
         ++level.taken;
         const size_t depth = levels.size() - 1;
-        if (depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+        if (!within_depth_limit(depth, context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+            return unexpected(resolver_.depth_error());
         const std::optional<PdfObjectId> id = stored_reference(&value);
         TESSORA_TRY(resolved, resolver_.resolve(value));
         const pdf::Dictionary* item = resolved ? resolved->as_dictionary() : nullptr;
@@ -327,7 +329,7 @@ Result<void, PdfError> Inspector::inspect_acro_form(const pdf::Object* value) {
     TESSORA_TRY(resolved, resolver_.resolve(*value));
     const pdf::Dictionary* form = resolved ? resolved->as_dictionary() : nullptr;
     if (!form) return {};
-    return forms::for_each_form_field(resolver_, *form, [&](const forms::FieldVisit& visit) -> Result<void, PdfError> {
+    return features::forms::for_each_form_field(resolver_, *form, [&](const features::forms::FieldVisit& visit) -> Result<void, PdfError> {
         if (contains_key(visit.field, "AA"))
             keep_compact(summary_.field_additional_actions,
                          [&] { return RuleFailure{visit.id, visit.label + " contains /AA"}; });
@@ -337,7 +339,7 @@ Result<void, PdfError> Inspector::inspect_acro_form(const pdf::Object* value) {
 }
 
 Result<ActionSummary, PdfError> Inspector::run() {
-    TESSORA_TRY(catalog, catalog::resolve_catalog(context_.document, context_.limits));
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(context_.document, context_.limits));
     if (!catalog) return std::move(summary_);
     const pdf::Dictionary& root = *catalog->dictionary;
     if (contains_key(root, "AA"))
@@ -352,7 +354,7 @@ Result<ActionSummary, PdfError> Inspector::run() {
         if (const pdf::Object* first = outlines->find("First")) TESSORA_TRY_VOID(inspect_outline(*first));
     }
     size_t page_number = 0;
-    for (const page_tree::PageEntry& entry : context_.pages) {
+    for (const core::page_tree::PageEntry& entry : context_.pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(context_.document);
         if (!page) continue;
@@ -375,4 +377,4 @@ Result<ActionSummary, PdfError> inspect(const InspectionContext& context) {
     return inspector.run();
 }
 
-}  // namespace tessora::actions
+}  // namespace tessora::features::actions

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-namespace tessora::actions {
+namespace tessora::features::actions {
 
-// Every list is compact (see `forms::keep_compact`): it keeps its first
+// Every list is compact (see `features::forms::keep_compact`): it keeps its first
 // finding and the first that differs, all the rules read. Shared /Next arrays
 // and field /Kids can reach one direct action along very many paths, and a
 // long outline makes one finding per item.
@@ -47,4 +47,4 @@ struct ActionSummary {
 // /First) and the validation's step budget (every action and field visit).
 Result<ActionSummary, PdfError> inspect(const InspectionContext& context);
 
-}  // namespace tessora::actions
+}  // namespace tessora::features::actions

@@ -1,7 +1,8 @@
 #include "features/annotation_structure.h"
 
+#include "base/current_path.h"
+#include "base/depth_stack.h"
 #include "base/step_budget.h"
-#include "core/object_resolution.h"
 
 #include <cmath>
 #include <string>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 namespace {
 
@@ -29,6 +30,8 @@ struct SearchableKid {
 // kept as its searchable kids, whose resolution cannot change. So a large
 // array met along very many paths costs its length once.
 struct NumberTreeWalk {
+    using Path = CurrentPath<PdfObjectId>;
+
     // A node whose kids are being searched: from the raw /Kids array until it
     // has been read to its end once, from its searchable kids after that.
     struct Frame {
@@ -36,22 +39,22 @@ struct NumberTreeWalk {
         const std::vector<SearchableKid>* searchable = nullptr;
         size_t next_kid = 0;
         std::vector<SearchableKid> found;  // searchable kids met so far in the raw array
-        std::optional<PdfObjectId> id;     // none for the root
+        Path::Step on_path;                // holds nothing for the root
     };
 
     const Resolver& resolver;
     NumberTreeIndex& index;
+    // A budget of the search's own, not the validation's: the count of nodes
+    // it visited is printed in its error.
     StepBudget nodes;
-    std::unordered_set<PdfObjectId> path;
-    std::vector<Frame> stack;
+    Path path;
+    DepthStack<Frame> stack;
     std::unordered_set<const pdf::Array*> scanned_nums;
     std::unordered_map<const pdf::Array*, std::vector<SearchableKid>> read_kids;
 
     // Counts the node, reads its /Nums into the index and starts its kids.
-    Result<void, PdfError> enter(const pdf::Dictionary& node, std::optional<PdfObjectId> id) {
-        const SafetyLimits& limits = resolver.limits();
-        // The root is depth 0 and the stack holds its ancestors, so the depth is the stack size.
-        if (stack.size() > limits.max_reference_depth) return unexpected(resolver.depth_error());
+    Result<void, PdfError> enter(const pdf::Dictionary& node, Path::Step on_path, size_t depth) {
+        if (!stack.allows(depth)) return unexpected(resolver.depth_error());
         if (!nodes.charge()) return unexpected(PdfError::object_count_exceeded(nodes.used(), nodes.limit()));
         TESSORA_TRY(nums, resolver.array(node, "Nums"));
         if (nums && scanned_nums.insert(nums).second) {
@@ -63,12 +66,12 @@ struct NumberTreeWalk {
         TESSORA_TRY(kids, resolver.array(node, "Kids"));
         Frame frame;
         frame.kids = kids;
-        frame.id = id;
+        frame.on_path = std::move(on_path);
         if (kids) {
             auto known = read_kids.find(kids);
             if (known != read_kids.end()) frame.searchable = &known->second;
         }
-        stack.push_back(std::move(frame));
+        if (!stack.push(std::move(frame), depth)) return unexpected(resolver.depth_error());
         return {};
     }
 
@@ -90,16 +93,16 @@ struct NumberTreeWalk {
     }
 
     Result<void, PdfError> run(const pdf::Dictionary& root) {
-        TESSORA_TRY_VOID(enter(root, std::nullopt));
+        TESSORA_TRY_VOID(enter(root, {}, 0));
         while (!stack.empty()) {
-            TESSORA_TRY(kid, next_kid(stack.back()));
+            TESSORA_TRY(kid, next_kid(stack.top()));
             if (!kid) {
-                if (stack.back().id) path.erase(*stack.back().id);
-                stack.pop_back();
+                stack.pop();
                 continue;
             }
-            if (!path.insert(kid->id).second) return unexpected(resolver.depth_error());
-            TESSORA_TRY_VOID(enter(*kid->node, kid->id));
+            auto on_path = path.enter(kid->id);
+            if (!on_path) return unexpected(resolver.depth_error());
+            TESSORA_TRY_VOID(enter(*kid->node, std::move(*on_path), stack.top_depth() + 1));
         }
         return {};
     }
@@ -108,7 +111,7 @@ struct NumberTreeWalk {
 // The catalog, read once per inspection.
 Result<const pdf::Dictionary*, PdfError> lookup_catalog(StructureLookups& lookups) {
     if (!lookups.catalog_read) {
-        TESSORA_TRY(catalog, catalog::resolve_catalog(lookups.resolver.document(), lookups.resolver.limits()));
+        TESSORA_TRY(catalog, core::catalog::resolve_catalog(lookups.resolver.document(), lookups.resolver.limits()));
         lookups.catalog = catalog ? catalog->dictionary : nullptr;
         lookups.catalog_read = true;
     }
@@ -196,7 +199,14 @@ std::optional<Rectangle> rectangle(const pdf::Object& object) {
 
 NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionary& root) {
     NumberTreeIndex index;
-    NumberTreeWalk walk{resolver, index, StepBudget{resolver.limits().max_object_count}, {}, {}, {}, {}};
+    NumberTreeWalk walk{resolver,
+                        index,
+                        StepBudget{resolver.limits().max_object_count},
+                        {},
+                        DepthStack<NumberTreeWalk::Frame>(resolver.limits().max_reference_depth,
+                                                          DepthRule::refuse_deeper_than_limit),
+                        {},
+                        {}};
     auto walked = walk.run(root);
     if (!walked) index.error = std::move(walked).error();
     return index;
@@ -237,14 +247,9 @@ Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, 
     if (!rect_value) return false;
     const std::optional<Rectangle> rect = rectangle(*rect_value);
     if (!rect) return false;
-    auto inherited_box = [&](std::string_view key) {
-        return object_resolution::walk_inherited(
-            resolver.document(), page, resolver.limits(), key,
-            [](std::optional<pdf::Object> value) -> std::optional<pdf::Object> { return value; });
-    };
-    TESSORA_TRY(crop_box, inherited_box("CropBox"));
+    TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
     // The media box is read even when a crop box was found, so that its errors show alike.
-    TESSORA_TRY(media_box, inherited_box("MediaBox"));
+    TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
     const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
     if (!chosen) return false;
     const std::optional<Rectangle> box = rectangle(*chosen);
@@ -256,4 +261,4 @@ Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, 
            std::fmin(a[1], a[3]) < std::fmin(b[1], b[3]) || std::fmax(a[1], a[3]) > std::fmax(b[1], b[3]);
 }
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 // An integer widened to double, a real widened from single precision; none
 // for anything else, a reference included.
@@ -82,4 +82,4 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,
                                                       const pdf::Dictionary& annotation);
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

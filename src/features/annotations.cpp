@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 namespace {
 
@@ -52,12 +52,6 @@ struct AnnotationInspection {
     AnnotationSummary& summary;
 };
 
-Result<bool, PdfError> non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                        std::string_view key) {
-    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
-                                                         resolver.limits().max_reference_depth);
-}
-
 // The single-precision value of a direct number.
 std::optional<float> single_number(const pdf::Object& object) {
     if (object.is_integer()) return float(object.integer);
@@ -68,7 +62,7 @@ std::optional<float> single_number(const pdf::Object& object) {
 Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const Resolver& resolver,
                                          AnnotationSummary& summary) {
     size_t page_number = 0;
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
@@ -97,7 +91,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const p
         return {};
     }
     TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
-    TESSORA_TRY(has_contents, non_empty_string(inspection.resolver, annotation, "Contents"));
+    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(annotation, "Contents"));
     if (subtype == "Link") {
         if (type != "Link")
             summary.link_tag.push_back(annotation_failure(id, label, "is not nested within a Link structure element"));
@@ -112,7 +106,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const p
         summary.annot_tag.push_back(annotation_failure(id, label, "is not nested within an Annot structure element"));
     bool has_alt = false;
     if (element) {
-        TESSORA_TRY(alt, non_empty_string(inspection.resolver, *element, "Alt"));
+        TESSORA_TRY(alt, inspection.resolver.has_non_empty_string(*element, "Alt"));
         has_alt = alt;
     }
     if (!has_alt && !has_contents)
@@ -168,10 +162,12 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
     if (subtype == "Widget" && field_type == "Btn") {
         bool has_stream = false;
         if (normal && normal->is_dictionary()) {
-            auto known = walk.appearance_streams.find(normal->dictionary);
+            // A dictionary or a reference to one.
+            const ObjectKey key = ObjectKey::of(entries.entries[0].value).value();
+            auto known = walk.appearance_streams.find(key);
             if (known == walk.appearance_streams.end()) {
                 TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
-                known = walk.appearance_streams.emplace(normal->dictionary, found).first;
+                known = walk.appearance_streams.emplace(key, found).first;
             }
             has_stream = known->second;
         }
@@ -223,9 +219,8 @@ Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, cons
 
 Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Resolver& resolver,
                                                                        const pdf::Dictionary& annotation) {
-    return object_resolution::walk_inherited(
-        resolver.document(), annotation, resolver.limits(), "FT",
-        [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
+    return resolver.inherited(
+        annotation, "FT", [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
             if (value && value->is_name()) return value->bytes;
             return std::nullopt;
         });
@@ -304,4 +299,4 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     return summary;
 }
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -6,6 +6,7 @@
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "core/page_tree.h"
 #include "base/result.h"
 #include "features/annotation_structure.h"
@@ -18,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 
 // Messages start with "annotation {index} on page {number}"; `page_tabs` names pages.
 // Each list keeps its findings in the order made, unsorted.
@@ -59,7 +60,7 @@ struct AnnotationWalk {
     StructureLookups lookups;
     // Whether a normal-appearance subdictionary holds a stream: one shared by
     // very many button widgets is read once.
-    std::unordered_map<const pdf::Dictionary*, bool> appearance_streams;
+    std::unordered_map<ObjectKey, bool> appearance_streams;
 };
 
 // The PDF/A and PDF/UA-1 rules of one annotation of `page`; findings carry `id`.
@@ -85,4 +86,4 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
 // The enclosing structure element itself (not its ancestors) has a non-null /Lang.
 Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation);
 
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

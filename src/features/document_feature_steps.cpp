@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -18,8 +18,7 @@ Result<void, PdfError> inspect_page_boxes(const InspectionContext& context, cons
                                           std::optional<PdfObjectId> page_id, size_t page_number,
                                           DocumentFeatureSummary& summary) {
     for (std::string_view box : kBoxNames) {
-        TESSORA_TRY(value, object_resolution::walk_inherited(context.document, page, context.limits, box,
-                                                             [](std::optional<pdf::Object> found) { return found; }));
+        TESSORA_TRY(value, context.resolver().inherited_entry(page, box));
         if (!value) continue;
         const BoxSize size = page_boundary_size(*value);
         if (size.kind == BoxSize::Kind::Unjudged || is_page_boundary_size_valid(size)) continue;
@@ -38,20 +37,20 @@ bool has_digest_key(const pdf::Dictionary& reference) {
 Result<void, PdfError> inspect_signature_references(const InspectionContext& context, const pdf::Dictionary& catalog,
                                                     DocumentFeatureSummary& summary) {
     const pdf::Document& document = context.document;
-    const size_t depth = context.limits.max_reference_depth;
+    const Resolver resolver = context.resolver();
     const pdf::Object* stored = catalog.find("Perms");
     if (!stored) return {};
-    auto perms = object_resolution::resolve_optional(document, *stored, depth);
+    auto perms = resolver.resolve(*stored);
     if (!perms || !*perms || !(*perms)->is_dictionary() || !(*perms)->dictionary->find("DocMDP")) return {};
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (!entry.object.is_dictionary()) continue;
         const pdf::Object* reference = entry.object.dictionary->find("Reference");
         if (!reference) continue;
-        auto references = object_resolution::resolve_optional(document, *reference, depth);
+        auto references = resolver.resolve(*reference);
         if (!references || !*references || !(*references)->is_array()) continue;
         for (const pdf::Object& element : *(*references)->array) {
-            TESSORA_TRY(resolved, object_resolution::resolve_optional(document, element, depth));
+            TESSORA_TRY(resolved, resolver.resolve(element));
             if (resolved && resolved->is_dictionary() && has_digest_key(*resolved->dictionary))
                 summary.signature_reference.push_back(
                     {entry.id, "signature reference contains a forbidden digest key in the presence of DocMDP"});
@@ -96,7 +95,7 @@ bool is_page_boundary_size_valid(const BoxSize& size) {
 
 Result<void, PdfError> inspect_page_features(const InspectionContext& context, DocumentFeatureSummary& summary) {
     for (size_t index = 0; index < context.pages.size(); ++index) {
-        const page_tree::PageEntry& entry = context.pages[index];
+        const core::page_tree::PageEntry& entry = context.pages[index];
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
         const size_t page_number = index + 1;
@@ -115,4 +114,4 @@ Result<void, PdfError> inspect_signatures_and_permissions(const InspectionContex
     return inspect_permissions(context, catalog, summary);
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -11,7 +11,7 @@
 #include "features/optional_content.h"
 #include "pdf/object.h"
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 // /PresSteps on a page and page boxes whose size is out of bounds.
 Result<void, PdfError> inspect_page_features(const InspectionContext& context, DocumentFeatureSummary& summary);
@@ -35,4 +35,4 @@ BoxSize page_boundary_size(const pdf::Object& value);
 // Both sides of a measured box between 3 and 14400 units, bounds included.
 bool is_page_boundary_size_valid(const BoxSize& size);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

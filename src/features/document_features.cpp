@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -62,7 +62,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     DocumentFeatureSummary summary;
     if (const pdf::Dictionary* trailer = document.trailer_dictionary())
         summary.catalog_id = stored_reference(trailer->find("Root"));
-    TESSORA_TRY(found_catalog, catalog::resolve_catalog(document, context.limits));
+    TESSORA_TRY(found_catalog, core::catalog::resolve_catalog(document, context.limits));
     if (!found_catalog) return summary;
     const pdf::Dictionary& catalog = *found_catalog->dictionary;
 
@@ -90,9 +90,8 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     // The catalog's own /Lang findings follow those of the structure elements.
     std::array<std::optional<RuleFailure>, std::size(kLanguageChecks)> catalog_language;
     for (size_t i = 0; i < catalog_language.size(); ++i)
-        catalog_language[i] = language::inspect_dictionary_with(document, context.limits.max_reference_depth, catalog,
-                                                                summary.catalog_id, "document catalog",
-                                                                kLanguageChecks[i].grammar);
+        catalog_language[i] = language::inspect_dictionary_with(resolver, catalog, summary.catalog_id,
+                                                                "document catalog", kLanguageChecks[i].grammar);
 
     const pdf::Dictionary* names = nullptr;
     if (catalog.find("Names")) {
@@ -136,4 +135,4 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     return summary;
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

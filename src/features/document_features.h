@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 struct DocumentFeatureSummary {
     std::optional<PdfObjectId> catalog_id;
@@ -112,4 +112,4 @@ struct DocumentFeatureSummary {
 
 Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& context);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

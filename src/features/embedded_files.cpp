@@ -1,16 +1,19 @@
 #include "features/embedded_files.h"
 
+#include "base/current_path.h"
+#include "base/depth_stack.h"
 #include "core/file_spec.h"
 #include "core/object_resolution.h"
 #include "pdf/reader.h"
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -20,10 +23,10 @@ constexpr std::string_view kNameTreeLabel = "file specification in the EmbeddedF
 constexpr std::string_view kEmptyNames = "embedded-file specification is missing or has an empty /F or /UF";
 
 Result<bool, PdfError> has_non_empty_names(const InspectionContext& context, const pdf::Dictionary& specification) {
-    const size_t depth = context.limits.max_reference_depth;
-    TESSORA_TRY(has_f, object_resolution::has_non_empty_string_entry(context.document, specification, "F", depth));
+    const Resolver resolver = context.resolver();
+    TESSORA_TRY(has_f, resolver.has_non_empty_string(specification, "F"));
     if (!has_f) return false;
-    return object_resolution::has_non_empty_string_entry(context.document, specification, "UF", depth);
+    return resolver.has_non_empty_string(specification, "UF");
 }
 
 // The file specifications of one /Names array, taken as (key, value) pairs.
@@ -44,9 +47,11 @@ Result<void, PdfError> inspect_name_tree_values(const InspectionContext& context
     return {};
 }
 
+using NameTreePath = CurrentPath<PdfObjectId>;
+
 // One node of the name-tree walk whose /Kids are still being visited.
 struct NameTreeLevel {
-    std::optional<PdfObjectId> id;  // set when the node was entered through a reference
+    NameTreePath::Step on_path;  // holds the id when the node was entered through a reference
     const pdf::Array* kids = nullptr;
     size_t next_kid = 0;
 };
@@ -54,34 +59,35 @@ struct NameTreeLevel {
 class NameTreeWalk {
 public:
     NameTreeWalk(const InspectionContext& context, DocumentFeatureSummary& summary)
-        : context_(context), resolver_(context.resolver()), summary_(summary) {}
+        : context_(context),
+          resolver_(context.resolver()),
+          summary_(summary),
+          levels_(context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) {}
 
     Result<void, PdfError> run(const pdf::Object& root) {
         TESSORA_TRY_VOID(enter(root, 0));
         while (!levels_.empty()) {
-            NameTreeLevel& level = levels_.back();
+            NameTreeLevel& level = levels_.top();
             if (level.kids && level.next_kid < level.kids->size()) {
                 const pdf::Object& kid = (*level.kids)[level.next_kid++];
-                TESSORA_TRY_VOID(enter(kid, levels_.size()));
+                TESSORA_TRY_VOID(enter(kid, levels_.top_depth() + 1));
                 continue;
             }
-            if (level.id) path_.erase(*level.id);
-            levels_.pop_back();
+            levels_.pop();
         }
         return {};
     }
 
 private:
     Result<void, PdfError> enter(const pdf::Object& node, size_t depth) {
-        if (depth > context_.limits.max_reference_depth) return unexpected(resolver_.depth_error());
+        // Pushed before the node is read, so that its step leaves the path with it.
+        if (!levels_.push(NameTreeLevel{}, depth)) return unexpected(resolver_.depth_error());
         TESSORA_TRY_VOID(resolver_.charge());
-        NameTreeLevel level;
         if (node.is_reference()) {
-            if (!path_.insert(node.reference).second) return unexpected(resolver_.depth_error());
-            level.id = node.reference;
+            auto on_path = path_.enter(node.reference);
+            if (!on_path) return unexpected(resolver_.depth_error());
+            levels_.top().on_path = std::move(*on_path);
         }
-        // Pushed before the node is read, so that the path set loses the id again.
-        levels_.push_back(level);
         TESSORA_TRY(resolved, resolver_.resolve(node));
         const pdf::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr;
         if (!dictionary) return {};
@@ -91,7 +97,7 @@ private:
         }
         if (dictionary->find("Kids")) {
             TESSORA_TRY(kids, resolver_.array(*dictionary, "Kids"));
-            levels_.back().kids = kids;
+            levels_.top().kids = kids;
         }
         return {};
     }
@@ -99,8 +105,8 @@ private:
     const InspectionContext& context_;
     const Resolver resolver_;
     DocumentFeatureSummary& summary_;
-    std::vector<NameTreeLevel> levels_;
-    std::unordered_set<PdfObjectId> path_;
+    NameTreePath path_;
+    DepthStack<NameTreeLevel> levels_;
 };
 
 // Every identifier that an /AF entry names: the entry's own reference and the
@@ -147,7 +153,7 @@ Result<Associations, PdfError> collect_associations(const InspectionContext& con
                                                     const pdf::Dictionary& catalog) {
     Associations associations(resolver);
     TESSORA_TRY_VOID(associations.collect(catalog));
-    for (const page_tree::PageEntry& entry : context.pages) {
+    for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
         TESSORA_TRY_VOID(associations.collect(*page));
@@ -177,7 +183,12 @@ public:
             if (!stream || !has_mime_subtype(*stream))
                 summary_.embedded_file_mime.push_back(
                     {id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
-            if (!stream || !conforms(*stream))
+            bool conforming = false;
+            if (stream) {
+                TESSORA_TRY(verdict, conforms(*stream));
+                conforming = verdict;
+            }
+            if (!conforming)
                 summary_.embedded_file_pdfa.push_back(
                     {id, "embedded-file stream /" + std::string(key) + " is not a valid PDF/A-1 or PDF/A-2 document"});
         }
@@ -192,9 +203,22 @@ private:
 
     // Decoded and validated once per stream object: a file named by many
     // specifications, or by both /F and /UF, costs one nested validation.
-    bool conforms(const pdf::Stream& stream) {
+    // A decoding failure means no data, but passing the total of streams
+    // other than content and fonts ends the run as for every other stream.
+    // Only a stream whose first decoded bytes open a PDF file is decoded
+    // whole: nothing else can conform, whatever the rest decodes to.
+    Result<bool, PdfError> conforms(const pdf::Stream& stream) {
         if (auto known = verdicts_.find(&stream); known != verdicts_.end()) return known->second;
-        auto data = pdf::decode_stream(context_.document, stream, context_.limits.max_decoded_stream_size);
+        constexpr std::string_view kPdfHeader = "%PDF-";
+        constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
+        auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
+        if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) {
+            verdicts_.emplace(&stream, false);
+            return false;
+        }
+        TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
+                                                                context_.limits.max_decoded_stream_size,
+                                                                context_.limits));
         const bool verdict = data && is_conforming_embedded_pdf(context_, *data);
         verdicts_.emplace(&stream, verdict);
         return verdict;
@@ -215,8 +239,7 @@ Result<void, PdfError> inspect_embedded_file_specification(const InspectionConte
         summary.file_spec_f_and_uf.push_back({id, "embedded-file specification is missing /F or /UF"});
     TESSORA_TRY(named, has_non_empty_names(context, specification));
     if (!named) summary.file_spec_f_and_uf_non_empty.push_back({id, std::string(kEmptyNames)});
-    TESSORA_TRY(relationship, object_resolution::resolved_name(context.document, specification, "AFRelationship",
-                                                               context.limits.max_reference_depth));
+    TESSORA_TRY(relationship, context.resolver().name(specification, "AFRelationship"));
     if (!relationship)
         summary.file_spec_af_relationship.push_back({id, "associated-file specification is missing /AFRelationship"});
     if (!associations.contains(id))
@@ -271,4 +294,4 @@ bool is_conforming_embedded_pdf(const InspectionContext& context, std::string_vi
     return context.embedded_pdf_conforms(bytes);
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 // The stored /EmbeddedFiles value of the catalog's name dictionary. The walk
 // keeps the nodes of its current path: a node met again on it is the
@@ -38,4 +38,4 @@ bool is_mime_type(std::string_view bytes);
 // accepts; false without a "%PDF-" start or without a nested validation.
 bool is_conforming_embedded_pdf(const InspectionContext& context, std::string_view bytes);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

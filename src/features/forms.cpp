@@ -1,5 +1,6 @@
 #include "features/forms.h"
 
+#include "base/depth_stack.h"
 #include "content/page_annotations.h"
 #include "features/annotation_structure.h"
 #include "metadata/xml_safety.h"
@@ -12,7 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::forms {
+namespace tessora::features::forms {
 
 namespace {
 
@@ -25,7 +26,6 @@ struct FieldFrame {
     const pdf::Array* kids = nullptr;
     size_t next_kid = 0;
     std::string label;
-    size_t depth = 0;
 };
 
 // Visits one field; answers its /Kids array when the walk descends into it.
@@ -33,7 +33,8 @@ Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, co
                                                     const std::string& label, size_t depth, bool is_top_level,
                                                     size_t depth_limit, object_resolution::Visited& visited,
                                                     const FieldOperation& operation) {
-    if (depth > depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+    if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
+        return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     TESSORA_TRY_VOID(resolver.charge());
     const std::optional<PdfObjectId> id = stored_reference(&value);
     TESSORA_TRY(resolved, resolver.resolve(value));
@@ -55,12 +56,6 @@ bool is_dynamic_render_required(const xml::Document& tree) {
     return false;
 }
 
-Result<bool, PdfError> has_non_empty_string(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                            std::string_view key) {
-    return object_resolution::has_non_empty_string_entry(resolver.document(), dictionary, key,
-                                                         resolver.limits().max_reference_depth);
-}
-
 // Present and resolving to something other than null.
 Result<bool, PdfError> has_value(const Resolver& resolver, const pdf::Dictionary& dictionary, std::string_view key) {
     TESSORA_TRY(value, resolver.entry(dictionary, key));
@@ -69,7 +64,7 @@ Result<bool, PdfError> has_value(const Resolver& resolver, const pdf::Dictionary
 
 bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
     if (!rect) return false;
-    const std::optional<Rectangle> corners = annotations::rectangle(*rect);
+    const std::optional<Rectangle> corners = features::annotations::rectangle(*rect);
     if (!corners) return false;
     const Rectangle& r = *corners;
     return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
@@ -79,25 +74,25 @@ std::string widget_label(const content_support::PageAnnotation& found) {
     return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
 }
 
-Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::StructureLookups& lookups,
+Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
                                       const content_support::PageAnnotation& found, FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
     TESSORA_TRY(flags, resolver.integer(widget, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
+    TESSORA_TRY(outside, features::annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
     const bool visible = !hidden && !outside;
-    TESSORA_TRY(element, annotations::annotation_structure_element(lookups, widget));
+    TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, widget));
     if (visible) {
-        TESSORA_TRY(type, annotations::annotation_struct_parent_standard_type(lookups, element));
+        TESSORA_TRY(type, features::annotations::annotation_struct_parent_standard_type(lookups, element));
         if (type != "Form")
             summary.widget_form_tag.push_back(
                 RuleFailure{found.id, widget_label(found) + " is not nested within a Form structure element"});
     }
     bool has_alt = false;
     if (element) {
-        TESSORA_TRY(alt, has_non_empty_string(resolver, *element, "Alt"));
+        TESSORA_TRY(alt, resolver.has_non_empty_string(*element, "Alt"));
         has_alt = alt;
     }
     if (visible) {
@@ -117,21 +112,22 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, annotations::Str
     return {};
 }
 
-Result<void, PdfError> inspect_acro_form(const Resolver& resolver, annotations::StructureLookups& lookups,
+Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::annotations::StructureLookups& lookups,
                                          const pdf::Dictionary& catalog, const pdf::Dictionary& form,
-                                         std::optional<PdfObjectId> form_id, FormSummary& summary) {
+                                         std::optional<PdfObjectId> form_id, DecodedStreamCache& decoding,
+                                         FormSummary& summary) {
     if (form.find("NeedAppearances")) {
         TESSORA_TRY(value, resolver.entry(form, "NeedAppearances"));
         if (value && !value->is_null() && !(value->is_bool() && !value->boolean))
             summary.need_appearances.push_back(
                 RuleFailure{form_id, "the catalog AcroForm has /NeedAppearances true or a non-boolean value"});
     }
-    TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size));
+    TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size, decoding));
     if (dynamic) summary.dynamic_xfa.push_back(RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
 
     const bool catalog_has_lang = object_resolution::contains_key(catalog, "Lang");
     return for_each_form_field(resolver, form, [&](const FieldVisit& visit) -> Result<void, PdfError> {
-        TESSORA_TRY(element, annotations::annotation_structure_element(lookups, visit.field));
+        TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, visit.field));
         bool element_has_lang = false;
         if (element) {
             TESSORA_TRY(lang, has_value(resolver, *element, "Lang"));
@@ -152,21 +148,23 @@ Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Obj
                                         size_t depth, bool is_top_level, size_t depth_limit,
                                         object_resolution::Visited& visited, const FieldOperation& operation) {
     TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
-    std::vector<FieldFrame> stack;
-    if (kids) stack.push_back({kids, 0, label, depth});
+    // Every frame holds a field that visit_one_field let through, so no push is refused.
+    DepthStack<FieldFrame> stack(depth_limit, DepthRule::refuse_deeper_than_limit);
+    if (kids && !stack.push({kids, 0, label}, depth)) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     while (!stack.empty()) {
-        FieldFrame& frame = stack.back();
+        FieldFrame& frame = stack.top();
         if (frame.next_kid >= frame.kids->size()) {
-            stack.pop_back();
+            stack.pop();
             continue;
         }
         const size_t index = frame.next_kid++;
         const pdf::Object& kid = (*frame.kids)[index];
         std::string kid_label = frame.label + " child " + std::to_string(index);
-        const size_t kid_depth = frame.depth + 1;
+        const size_t kid_depth = stack.top_depth() + 1;
         TESSORA_TRY(grandkids,
                     visit_one_field(resolver, kid, kid_label, kid_depth, false, depth_limit, visited, operation));
-        if (grandkids) stack.push_back({grandkids, 0, std::move(kid_label), kid_depth});
+        if (grandkids && !stack.push({grandkids, 0, std::move(kid_label)}, kid_depth))
+            return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     }
     return {};
 }
@@ -183,9 +181,9 @@ Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::
     return {};
 }
 
-Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, const pdf::Stream& stream,
-                                             size_t decode_limit) {
-    auto decoded = pdf::decode_stream(document, stream, decode_limit);
+Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf::Stream& stream, size_t decode_limit,
+                                             DecodedStreamCache& decoding) {
+    TESSORA_TRY(decoded, decoding.decode_other(resolver.document(), stream, decode_limit, resolver.limits()));
     if (!decoded) {
         if (decoded.error().limit_exceeded()) return unexpected(PdfError::xfa_too_large(decode_limit));
         return false;
@@ -199,12 +197,12 @@ Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, cons
     return is_dynamic_render_required(*tree);
 }
 
-Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit) {
+Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit,
+                                      DecodedStreamCache& decoding) {
     if (!value) return false;
     TESSORA_TRY(resolved, resolver.resolve(*value));
     if (!resolved) return false;
-    const pdf::Document& document = resolver.document();
-    if (resolved->is_stream()) return xfa_stream_is_dynamic(document, *resolved->stream, decode_limit);
+    if (resolved->is_stream()) return xfa_stream_is_dynamic(resolver, *resolved->stream, decode_limit, decoding);
     if (!resolved->is_array()) return false;
 
     std::vector<const pdf::Stream*> packets;
@@ -221,14 +219,14 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
     }
     if (config) {
         TESSORA_TRY(packet, resolver.resolve(*config));
-        if (packet && packet->is_stream()) return xfa_stream_is_dynamic(document, *packet->stream, decode_limit);
+        if (packet && packet->is_stream()) return xfa_stream_is_dynamic(resolver, *packet->stream, decode_limit, decoding);
     }
     // One array may name a packet stream several times; it is read once.
     std::unordered_map<const pdf::Stream*, bool> answers;
     for (const pdf::Stream* packet : packets) {
         auto known = answers.find(packet);
         if (known != answers.end()) continue;
-        TESSORA_TRY(dynamic, xfa_stream_is_dynamic(document, *packet, decode_limit));
+        TESSORA_TRY(dynamic, xfa_stream_is_dynamic(resolver, *packet, decode_limit, decoding));
         if (dynamic) return true;
         answers.emplace(packet, false);
     }
@@ -238,25 +236,23 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
 Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget) {
     TESSORA_TRY(parent, resolver.dictionary_like(widget, "Parent"));
     const pdf::Dictionary& start = parent && parent->find("FT") ? *parent : widget;
-    TESSORA_TRY(found, object_resolution::walk_inherited(
-                           resolver.document(), start, resolver.limits(), "TU",
-                           [](std::optional<pdf::Object> value) -> std::optional<bool> {
-                               return value && value->is_string() && !value->bytes.empty();
-                           }));
+    TESSORA_TRY(found, resolver.inherited(start, "TU", [](std::optional<pdf::Object> value) -> std::optional<bool> {
+                    return value && value->is_string() && !value->bytes.empty();
+                }));
     return found.value_or(false);
 }
 
 Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
     const Resolver resolver = context.resolver();
     FormSummary summary;
-    annotations::StructureLookups lookups(resolver);
-    TESSORA_TRY(catalog, catalog::resolve_catalog(context.document, context.limits));
+    features::annotations::StructureLookups lookups(resolver);
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(context.document, context.limits));
     if (catalog) {
         if (const pdf::Object* stored = catalog->dictionary->find("AcroForm")) {
             TESSORA_TRY(form, resolver.resolve(*stored));
             if (form && form->as_dictionary())
                 TESSORA_TRY_VOID(inspect_acro_form(resolver, lookups, *catalog->dictionary, *form->as_dictionary(),
-                                                   stored_reference(stored), summary));
+                                                   stored_reference(stored), context.decoded_streams, summary));
         }
     }
     object_resolution::Visited visited;
@@ -267,4 +263,4 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
     return summary;
 }
 
-}  // namespace tessora::forms
+}  // namespace tessora::features::forms

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::forms {
+namespace tessora::features::forms {
 
 struct FormSummary {
     std::vector<RuleFailure> need_appearances;
@@ -80,17 +80,19 @@ Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::
                                            const FieldOperation& operation);
 
 // Whether the form's /XFA (as stored; none when missing) holds dynamic XFA:
-// the config packet of an array when it has one, else any packet.
-Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit);
+// the config packet of an array when it has one, else any packet. The
+// packets count towards the other-streams total of `decoding`.
+Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Object* value, size_t decode_limit,
+                                      DecodedStreamCache& decoding);
 // A dynamicRender element with the text "required" exactly. Any failure to
 // decode, read as UTF-8, pass the XML safety checks or parse counts as not
-// dynamic; the only error is XfaTooLarge.
-Result<bool, PdfError> xfa_stream_is_dynamic(const pdf::Document& document, const pdf::Stream& stream,
-                                             size_t decode_limit);
+// dynamic; the errors are XfaTooLarge and the other-streams total.
+Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf::Stream& stream, size_t decode_limit,
+                                             DecodedStreamCache& decoding);
 
 // The nearest non-empty /TU: from the widget's /Parent when that is a field
 // (has /FT), else from the widget itself, up the /Parent chain; the first
 // node holding /TU decides.
 Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const pdf::Dictionary& widget);
 
-}  // namespace tessora::forms
+}  // namespace tessora::features::forms

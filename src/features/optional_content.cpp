@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -141,4 +141,4 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
     return {};
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -12,7 +12,7 @@
 #include <set>
 #include <span>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 Result<void, PdfError> inspect_optional_content(const InspectionContext& context, const pdf::Dictionary& catalog,
                                                 DocumentFeatureSummary& summary);
@@ -24,4 +24,4 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
 Result<void, PdfError> collect_object_references(const Resolver& resolver, std::span<const pdf::Object> objects,
                                                  std::set<PdfObjectId>& references);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

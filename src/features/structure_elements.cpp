@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -171,7 +171,7 @@ Result<bool, PdfError> attributes_contain_role(const Resolver& resolver, const p
 // The class map of the document's structure tree, read once.
 Result<const pdf::Dictionary*, PdfError> class_map(const Resolver& resolver, ElementRuleMemory& memory) {
     if (memory.class_map_read) return memory.class_map;
-    TESSORA_TRY(catalog, catalog::resolve_catalog(resolver.document(), resolver.limits()));
+    TESSORA_TRY(catalog, core::catalog::resolve_catalog(resolver.document(), resolver.limits()));
     const pdf::Dictionary* found = nullptr;
     if (catalog) {
         TESSORA_TRY(root, resolver.dictionary_like(*catalog->dictionary, "StructTreeRoot"));
@@ -367,4 +367,4 @@ void finish_element_rules(StructureTreeSummary& tree) {
     if (!tree.element_rules.numbered_heading_seen) tree.features.heading_structure.clear();
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

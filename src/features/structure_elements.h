@@ -20,7 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 // What the element rules carry from one element to the next within one tree.
 struct ElementRuleMemory {
@@ -54,4 +54,4 @@ Result<void, PdfError> inspect_element_rules(const Resolver& resolver, Structure
 // numbered headings.
 void finish_element_rules(StructureTreeSummary& tree);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

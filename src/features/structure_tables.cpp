@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -459,4 +459,4 @@ Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const p
     return &memory.tables.emplace(&table, std::move(findings)).first->second;
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -32,7 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 // Rows and columns one cell covers, from its /A attribute dictionaries owned
 // by Table: a later dictionary overrides an earlier one, and only positive
@@ -141,4 +141,4 @@ Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const p
                                                      const DirectKids& table_kids, const RoleMap& role_map,
                                                      TableMemory& memory);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

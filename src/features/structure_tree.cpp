@@ -1,16 +1,17 @@
 #include "features/structure_tree.h"
 
+#include "base/current_path.h"
+#include "base/depth_guard.h"
 #include "base/step_budget.h"
 #include "core/object_resolution.h"
 #include "features/structure_elements.h"
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 namespace {
 
@@ -134,8 +135,11 @@ struct OpenArray {
     size_t context;
 };
 // Reached once every kid of an element has been walked.
+using StructurePath = CurrentPath<PdfObjectId>;
+
+// Ends an element: its step leaves the path with it.
 struct ElementDone {
-    std::optional<PdfObjectId> id;
+    StructurePath::Step on_path;
 };
 using WalkStep = std::variant<PendingKid, OpenArray, ElementDone>;
 
@@ -189,10 +193,9 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
                                                                        const pdf::Dictionary& element,
                                                                        std::optional<PdfObjectId> element_id,
                                                                        const StructureWalkContext& context) {
-    const size_t depth_limit = resolver.limits().max_reference_depth;
     for (const LanguageCheck& check : kLanguageChecks) {
-        if (auto finding = language::inspect_dictionary_with(resolver.document(), depth_limit, element, element_id,
-                                                             "structure element", check.grammar))
+        if (auto finding = language::inspect_dictionary_with(resolver, element, element_id, "structure element",
+                                                             check.grammar))
             tree.record(check.findings, std::move(*finding));
     }
 
@@ -260,10 +263,12 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
     if (const pdf::Object* root_kids = root.find("K")) {
         // The structure elements on the current path: meeting one again means
         // an element contains itself.
-        std::unordered_set<PdfObjectId> path;
-        if (root_id) path.insert(*root_id);
+        StructurePath path;
+        std::optional<StructurePath::Step> root_on_path;
+        if (root_id) root_on_path = path.enter(*root_id);
         std::vector<StructureWalkContext> contexts{StructureWalkContext{}};
-        std::vector<WalkStep> stack{PendingKid{*root_kids, 0, 0}};
+        std::vector<WalkStep> stack;
+        stack.push_back(PendingKid{*root_kids, 0, 0});
         // Every kid visit counts, so an element shared along many paths
         // exhausts the bound instead of multiplying the work.
         StepBudget visits(limits.max_object_count);
@@ -277,15 +282,15 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
                 stack.push_back(item);
                 continue;
             }
-            if (auto* done = std::get_if<ElementDone>(&stack.back())) {
-                if (done->id) path.erase(*done->id);
+            if (std::holds_alternative<ElementDone>(stack.back())) {
                 contexts.pop_back();
                 stack.pop_back();
                 continue;
             }
             const PendingKid pending = std::get<PendingKid>(stack.back());
             stack.pop_back();
-            if (pending.depth > limits.max_reference_depth) return unexpected(resolver.depth_error());
+            if (!within_depth_limit(pending.depth, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+                return unexpected(resolver.depth_error());
             if (!visits.charge()) return unexpected(PdfError::object_count_exceeded(visits.used(), visits.limit()));
             TESSORA_TRY(kid, resolver.resolve(pending.kid));
             if (!kid) continue;
@@ -299,17 +304,17 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
             if (context.has_language)
                 collect_marked_content_reference(element, context, features.marked_content_references);
             std::optional<PdfObjectId> element_id;
+            StructurePath::Step on_path;
             if (pending.kid.is_reference()) {
                 element_id = pending.kid.reference;
-                if (!path.insert(*element_id).second) return unexpected(resolver.depth_error());
+                auto entered = path.enter(*element_id);
+                if (!entered) return unexpected(resolver.depth_error());
+                on_path = std::move(*entered);
             }
             TESSORA_TRY(element_kids, inspect_structure_element(resolver, tree, element, element_id, context));
-            if (!element_kids) {
-                if (element_id) path.erase(*element_id);
-                continue;
-            }
+            if (!element_kids) continue;
             contexts.push_back(element_kids->context);
-            stack.push_back(ElementDone{element_id});
+            stack.push_back(ElementDone{std::move(on_path)});
             stack.push_back(PendingKid{element_kids->kids, pending.depth + 1, contexts.size() - 1});
         }
     }
@@ -321,4 +326,4 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
     return {};
 }
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

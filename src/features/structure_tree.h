@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 
 // One of the 49 standard structure types of ISO 32000-1, byte for byte.
 bool is_standard_structure_type(std::string_view name);
@@ -124,4 +124,4 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
 Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pdf::Dictionary& root,
                                               std::optional<PdfObjectId> root_id, DocumentFeatureSummary& features);
 
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -296,7 +296,7 @@ struct CharstringWalk {
 enum class Walked { operator_found, returned, failed };
 
 Walked walk_charstring(CharstringWalk& walk, std::string_view code) {
-    DepthGuard guard(walk.depth, kType2SubrDepth + 1);
+    DepthGuard guard(walk.depth, kType2SubrDepth, DepthRule::refuse_deeper_than_limit);
     if (guard.exceeded()) return Walked::failed;
     for (size_t i = 0; i < code.size();) {
         if (++walk.steps > kWidthStepCap) return Walked::failed;

@@ -33,7 +33,7 @@ public:
 
     std::optional<std::string_view> next() {
         for (;;) {
-            if (auto token = syntax::next_field(segment_, position_)) return token;
+            if (auto token = core::syntax::next_field(segment_, position_)) return token;
             if (next_line_ > bytes_.size()) return std::nullopt;
             load_line();
         }
@@ -179,7 +179,7 @@ bool is_identity_name(std::string_view name) { return name == "Identity-H" || na
 std::optional<int64_t> parse_signed_decimal(std::string_view token) {
     const bool negative = !token.empty() && token.front() == '-';
     if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
-    const auto magnitude = syntax::parse_decimal<uint64_t>(token);
+    const auto magnitude = core::syntax::parse_decimal<uint64_t>(token);
     if (!magnitude) return std::nullopt;
     const uint64_t max_positive = uint64_t(std::numeric_limits<int64_t>::max());
     if (!negative) return *magnitude <= max_positive ? std::optional<int64_t>(int64_t(*magnitude)) : std::nullopt;
@@ -270,7 +270,7 @@ std::optional<CmapCode> parse_cmap_code(std::string_view token) {
     return CmapCode{uint8_t((token.size() - 2) / 2), value};
 }
 
-std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return syntax::parse_decimal<uint32_t>(token); }
+std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return core::syntax::parse_decimal<uint32_t>(token); }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
     if (!is_angle_bracketed(token)) return std::nullopt;

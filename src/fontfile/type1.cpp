@@ -54,6 +54,41 @@ std::optional<uint64_t> read_count(std::string_view text, size_t& i) {
     return static_cast<uint64_t>(value);
 }
 
+// Calls `visit(name, charstring)` for each entry of /CharStrings in the
+// decrypted private part, in order. An entry is "/name n token <n bytes>":
+// the token is whatever the font defined to read the bytes (RD, -| or another
+// name), and one white-space byte separates it from them. The bytes are
+// skipped by their count, so a "/" inside charstring data starts no entry. A
+// name without a count (a sign, a procedure, another key) is passed over; a
+// count running past the text ends the walk.
+template <typename Visit>
+void for_each_charstring(std::string_view text, Visit visit) {
+    constexpr std::string_view kCharStrings = "/CharStrings";
+    size_t i = text.find(kCharStrings);
+    if (i == std::string_view::npos) return;
+    i += kCharStrings.size();  // the key's own count sizes the dictionary
+    while ((i = text.find('/', i)) != std::string_view::npos) {
+        const size_t start = ++i;
+        while (i < text.size() && !is_name_delimiter(text[i])) ++i;
+        const std::string_view name = text.substr(start, i - start);
+        if (name.empty()) continue;
+        size_t k = skip_spaces(text, i);
+        const size_t digits = k;
+        while (k < text.size() && is_digit(text[k])) ++k;
+        if (k == digits) continue;
+        uint64_t length = 0;
+        if (std::from_chars(text.data() + digits, text.data() + k, length).ec != std::errc()) return;
+        k = skip_spaces(text, k);
+        const size_t token = k;
+        while (k < text.size() && !is_name_delimiter(text[k])) ++k;
+        if (k == token) continue;
+        if (k < text.size() && is_space(text[k])) ++k;
+        if (text.size() - k < length) return;
+        visit(name, text.substr(k, length));
+        i = k + length;
+    }
+}
+
 // The width that hsbw or sbw declares at the start of a decrypted Type 1 charstring.
 // Operands may be computed with div (12 12) before the first real operator:
 // fonts write fractional side bearings and widths that way (the Computer
@@ -165,28 +200,9 @@ std::set<std::string> type1_program_char_names(std::string_view program) {
     const std::string payload = type1_pfb_payload(program);
     if (payload.size() < 5) return names;
     const std::string plain = private_part(payload);
-    const std::string_view text = plain;
-    size_t i = text.find("/CharStrings");
-    if (i == std::string_view::npos) return names;
-    while ((i = text.find('/', i)) != std::string_view::npos) {
-        const size_t start = ++i;
-        while (i < text.size() && !is_name_delimiter(text[i])) ++i;
-        const std::string_view name = text.substr(start, i - start);
-        if (name.empty()) continue;
-        // The search goes on right after the name, whatever follows it.
-        size_t k = skip_spaces(text, i);
-        bool accepted = k < text.size() && text[k] == '{';
-        if (!accepted) {
-            if (k < text.size() && text[k] == '-') ++k;
-            const size_t digits = k;
-            while (k < text.size() && is_digit(text[k])) ++k;
-            if (k > digits) {
-                k = skip_spaces(text, k);
-                accepted = text.substr(k, 2) == "RD";
-            }
-        }
-        if (accepted && text::is_valid_utf8(name)) names.emplace(name);
-    }
+    for_each_charstring(plain, [&names](std::string_view name, std::string_view) {
+        if (text::is_valid_utf8(name)) names.emplace(name);
+    });
     return names;
 }
 
@@ -271,27 +287,10 @@ std::map<std::string, double> type1_program_widths(std::string_view program) {
         len_iv = read_count(text, i).value_or(4);
     }
 
-    size_t i = text.find("/CharStrings");
-    if (i == std::string_view::npos) return widths;
-    while ((i = text.find('/', i)) != std::string_view::npos) {
-        const size_t start = ++i;
-        while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
-                                   is_digit(text[i]) || text[i] == '.'))
-            ++i;
-        const std::string_view name = text.substr(start, i - start);
-        if (name.empty()) continue;
-        i = skip_spaces(text, i);
-        auto length = read_count(text, i);
-        if (!length) break;
-        i = skip_spaces(text, i);
-        if (text.substr(i, 2) != "RD") continue;
-        i += 2;
-        if (i < text.size() && is_space(text[i])) ++i;
-        if (text.size() - i < *length) break;
-        const std::string code = type1_decrypt(text.substr(i, *length), kType1CharstringKey, len_iv);
-        i += *length;
+    for_each_charstring(text, [&widths, len_iv](std::string_view name, std::string_view charstring) {
+        const std::string code = type1_decrypt(charstring, kType1CharstringKey, len_iv);
         if (auto width = charstring_width(code)) widths[text::sanitize_utf8(name)] = *width;
-    }
+    });
     return widths;
 }
 

@@ -25,7 +25,8 @@ std::string type1_eexec_ciphertext(std::string_view after_eexec);
 // The format's decryption; the first `drop` plain bytes are left out.
 std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t drop);
 
-// The glyph names of the program's /CharStrings (entries introduced by "RD" or "{").
+// The glyph names of the program's /CharStrings entries ("/name n RD <n bytes>",
+// with any token in place of RD).
 std::set<std::string> type1_program_char_names(std::string_view program);
 
 // The built-in encoding of the clear-text part.
@@ -40,7 +41,7 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program);
 std::set<std::string_view> type1_charset_names(std::string_view charset);
 
 // Glyph name to advance width, from the hsbw or sbw operator at the start of each
-// charstring of /CharStrings (entries introduced by "RD" only).
+// charstring of /CharStrings (the entries that `type1_program_char_names` names).
 std::map<std::string, double> type1_program_widths(std::string_view program);
 
 }  // namespace tessora::fontfile

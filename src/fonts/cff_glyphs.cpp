@@ -89,8 +89,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const pdf::D
                 font_failure(id, label, "has no embedded CIDFontType0C glyph for rendered CID " + std::to_string(cid)));
             continue;
         }
-        if (!program->cff_widths) continue;
-        const auto program_width = fontfile::cff_cid_glyph_width(*program->cff_widths, *glyph);
+        const auto program_width = program->cff_glyph_width(*glyph);
         const auto declared = widths.width_for(cid);
         if (program_width && declared && widths_disagree(*program_width, *declared))
             findings.glyph_width.push_back(font_failure(

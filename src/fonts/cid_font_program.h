@@ -30,7 +30,10 @@ struct CidFontProgram {
     CidFontProgram(const CidFontProgram&) = delete;
     CidFontProgram& operator=(const CidFontProgram&) = delete;
 
+    // The lowest glyph of a CID; a name-keyed CFF program's glyph of that index.
     std::optional<uint16_t> cff_glyph_of_cid(uint16_t cid) const;
+    // The advance width of a CFF glyph in thousandths of a text-space unit.
+    std::optional<double> cff_glyph_width(uint16_t glyph) const;
 };
 
 // "has rendered CID {cid} width {program} in its embedded {kind} program but

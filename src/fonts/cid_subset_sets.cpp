@@ -18,7 +18,8 @@ bool flagged(std::string_view bitmap, uint32_t cid) {
 }
 
 // The CIDs that the program holds, all flagged: none when the program cannot
-// say. CIDFontType0C: the CIDs of glyphs 1 on; CIDFontType2: the CIDs whose
+// say. CIDFontType0C: the CIDs of glyphs 1 on (a name-keyed program's CIDs
+// are its glyph indexes); CIDFontType2: the CIDs whose
 // /CIDToGIDMap glyph lies inside the program.
 struct ProgramCidSource {
     std::shared_ptr<const CidFontProgram> program;
@@ -29,7 +30,8 @@ bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view 
     const CidFontProgram& program = *source.program;
     if (program.cff) {
         for (uint32_t glyph = 1; glyph < program.cff->glyph_count; ++glyph) {
-            const auto cid = fontfile::cff_glyph_cid(*program.cff, uint16_t(glyph));
+            const auto cid = program.cff->cid_keyed ? fontfile::cff_glyph_cid(*program.cff, uint16_t(glyph))
+                                                    : std::optional<uint16_t>(uint16_t(glyph));
             if (cid && *cid != 0 && !flagged(bitmap, *cid)) return false;
         }
         return true;

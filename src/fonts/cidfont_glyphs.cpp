@@ -30,9 +30,22 @@ std::vector<uint16_t> distinct_cids(const std::vector<uint16_t>& cids) {
 }  // namespace
 
 std::optional<uint16_t> CidFontProgram::cff_glyph_of_cid(uint16_t cid) const {
+    // Without CIDFont operators a CFF program in a CIDFontType0C stream takes
+    // CIDs as glyph indexes.
+    if (cff && !cff->cid_keyed) return cid < cff->glyph_count ? std::optional<uint16_t>(cid) : std::nullopt;
     const auto it = std::lower_bound(cid_glyphs.begin(), cid_glyphs.end(), std::make_pair(cid, uint16_t{0}));
     if (it == cid_glyphs.end() || it->first != cid) return std::nullopt;
     return it->second;
+}
+
+std::optional<double> CidFontProgram::cff_glyph_width(uint16_t glyph) const {
+    if (cff && !cff->cid_keyed) {
+        const auto advance = fontfile::cff_glyph_advance(*cff, glyph);
+        if (!advance) return std::nullopt;
+        return *advance * fontfile::cff_font_matrix_scale_x(*cff) * 1000.0;
+    }
+    if (!cff_widths) return std::nullopt;
+    return fontfile::cff_cid_glyph_width(*cff_widths, glyph);
 }
 
 std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::string_view kind, double declared_width,

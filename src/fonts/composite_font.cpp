@@ -9,7 +9,7 @@
 namespace tessora::font_embedding {
 
 Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                       const std::string& label, int64_t render_mode) {
+                                                       const std::string& label, const ResourceKey& key) {
     TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
     if (!descendant) return {};
 
@@ -40,8 +40,19 @@ Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& fo
     const RuleFailure failure =
         font_failure(id, label, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
     findings.cid_to_gid_map.push_back(failure);
-    if (render_mode != 3) findings.cid_to_gid_map_pdfa1.push_back(failure);
+    findings.cid_to_gid_map_pdfa1.push_back(failure);
+    cid_to_gid_map_pdfa1_fonts.push_back(key);
     return {};
+}
+
+void Scanner::keep_visible_cid_to_gid_map_pdfa1() {
+    std::vector<RuleFailure> kept;
+    for (size_t i = 0; i < findings.cid_to_gid_map_pdfa1.size(); ++i) {
+        const auto font = fonts.find(cid_to_gid_map_pdfa1_fonts[i]);
+        if (font != fonts.end() && font->second.visible) kept.push_back(std::move(findings.cid_to_gid_map_pdfa1[i]));
+    }
+    findings.cid_to_gid_map_pdfa1 = std::move(kept);
+    cid_to_gid_map_pdfa1_fonts.clear();
 }
 
 Result<const Scanner::KeptStream*, PdfError> Scanner::kept_stream(const pdf::Stream& stream) {

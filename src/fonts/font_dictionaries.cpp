@@ -37,10 +37,11 @@ std::optional<int64_t> character_count(int64_t first, int64_t last) {
 }
 
 // A Type 1 program as a PostScript text with its encrypted part, or as a PFB
-// file with a binary segment after the first.
+// file with a binary segment after the first. The format allows either
+// header line; TeX's cm-super fonts and LibreOffice write "%!FontType1".
 bool is_type1_program(std::string_view bytes) {
-    constexpr std::string_view kHeader = "%!PS-AdobeFont";
-    if (bytes.starts_with(kHeader) && bytes.find("eexec") != std::string_view::npos) return true;
+    const bool text_header = bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
+    if (text_header && bytes.find("eexec") != std::string_view::npos) return true;
     return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
 }
 

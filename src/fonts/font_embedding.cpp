@@ -34,6 +34,9 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
             TESSORA_TRY_VOID(scanner.record_font(SelectedFont{use.font, use.label, use.key}, use.render_mode,
                                                  use.shown_bytes, use.runs));
         }
+        // PDF/A-1 spares the /CIDToGIDMap of fonts used only invisibly, which
+        // is known once every use is recorded.
+        scanner.keep_visible_cid_to_gid_map_pdfa1();
     }
 
     // The scan of every embedded CMap stream, used or not, runs in both modes

@@ -36,6 +36,9 @@ struct FontEmbeddingSummary {
     std::vector<RuleFailure> cmap_reference;
     std::vector<RuleFailure> cmap_max_cid;
     std::vector<RuleFailure> type1_subset_charset;
+    // Only PDF/A-1 demands a /CharSet of every Type 1 subset; later parts
+    // judge one only when it is present.
+    std::vector<RuleFailure> type1_subset_without_charset;
     std::vector<RuleFailure> type1_charset_pdfua1;
     std::vector<RuleFailure> cid_subset_cidset;
     std::vector<RuleFailure> cid_subset_cidset_pdfua1;

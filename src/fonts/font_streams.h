@@ -22,10 +22,11 @@ namespace tessora::font_embedding {
 class FontStreams {
 public:
     // The font total uses the same bound as the content total; the two are
-    // counted apart.
-    FontStreams(const pdf::Document& document, const SafetyLimits& limits)
+    // counted apart. `total` is the validation's (nested validations share
+    // one) and outlives the inspection.
+    FontStreams(const pdf::Document& document, const SafetyLimits& limits, size_t& total)
         : document_(&document), stream_limit_(limits.max_decoded_stream_size),
-          total_limit_(limits.max_total_decoded_content_size) {}
+          total_limit_(limits.max_total_decoded_content_size), total_(&total) {}
 
     // The decoded bytes; none when the filters fail for any reason but the
     // size. `stream` is the document's own record (as the resolver answers
@@ -34,13 +35,13 @@ public:
     // is TotalFontTooLarge.
     Result<std::optional<std::string>, PdfError> decode(const pdf::Stream& stream);
 
-    size_t total() const { return total_; }
+    size_t total() const { return *total_; }
 
 private:
     const pdf::Document* document_;
     size_t stream_limit_;
     size_t total_limit_;
-    size_t total_ = 0;
+    size_t* total_;
     // A loaded stream has one Stream record per object, so its address is the
     // object's identity for the length of the inspection.
     std::unordered_set<const pdf::Stream*> counted_;

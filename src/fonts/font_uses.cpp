@@ -29,18 +29,27 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
         append_occurrences(seen->second, runs);
-        if (rendered) seen->second.rendered_bytes.append(shown_bytes);
+        if (rendered) {
+            seen->second.rendered_bytes.append(shown_bytes);
+            mark_visible(selected.key);
+        }
         return {};
     }
 
     TESSORA_TRY(resolved, resolver.resolve(selected.object));
     if (!resolved || !resolved->is_dictionary()) return {};
     const pdf::Dictionary& font = *resolved->dictionary;
-    TESSORA_TRY(subtype_name, resolver.name(font, "Subtype"));
-    if (!subtype_name || !is_recorded_subtype(*subtype_name)) return {};
-    const std::string subtype(*subtype_name);
     const std::optional<PdfObjectId> id =
         selected.key.is_object() ? std::optional<PdfObjectId>(selected.key.object_id()) : std::nullopt;
+    TESSORA_TRY(subtype_name, resolver.name(font, "Subtype"));
+    if (!subtype_name || !is_recorded_subtype(*subtype_name)) {
+        // No check knows what such a font holds; it is reported once and
+        // otherwise left alone.
+        if (unknown_subtype_fonts.insert(selected.key).second)
+            findings.font_subtype.push_back(font_failure(id, selected.label, "has a missing or unknown /Subtype"));
+        return {};
+    }
+    const std::string subtype(*subtype_name);
 
     TESSORA_TRY_VOID(inspect_font_dictionary(font, id, selected.label, subtype));
     // The kind checks that read only the dictionary join here, in this order:
@@ -48,7 +57,7 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     // fonts with their CMaps.
     if (subtype == "TrueType") TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
     if (subtype == "Type1" || subtype == "MMType1") TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
-    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, render_mode));
+    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, selected.key));
     if (subtype == "Type0") TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
 
     bool embedded = false;
@@ -57,14 +66,29 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
         embedded = has_program;
     }
 
-    // Content hands over only the bytes shown outside rendering mode 3, so the
-    // first sight keeps them all whatever its own mode.
-    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, rendered};
+    // Content hands over one use per font: the mode of its first use and the
+    // bytes of all its uses outside rendering mode 3. So the first sight keeps
+    // them all whatever its own mode, and bytes make the font visible.
+    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, false, {}};
     append_occurrences(use, runs);
     fonts.emplace(selected.key, std::move(use));
 
-    if (subtype == "Type0") return record_descendant(font, selected, render_mode);
+    if (subtype == "Type0") TESSORA_TRY_VOID(record_descendant(font, selected, render_mode));
+    if (rendered || !shown_bytes.empty()) mark_visible(selected.key);
     return {};
+}
+
+// A font is visible once any use shows it outside rendering mode 3, and a
+// Type 0 font's descendant with it. A loop of Type 0 fonts is walked at most
+// once round.
+void Scanner::mark_visible(const ResourceKey& key) {
+    const ResourceKey* next = &key;
+    for (size_t steps = 0; next && steps < fonts.size(); ++steps) {
+        const auto it = fonts.find(*next);
+        if (it == fonts.end()) return;
+        it->second.visible = true;
+        next = it->second.descendant ? &*it->second.descendant : nullptr;
+    }
 }
 
 // Only element 0 of /DescendantFonts is recorded. A descendant that is itself
@@ -84,6 +108,7 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
             const SelectedFont descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, {}, {}));
+            fonts.at(parent.key).descendant = descendant.key;
         }
     }
     type0_in_progress.erase(parent.key);

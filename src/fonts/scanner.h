@@ -72,7 +72,9 @@ struct FontUse {
     std::vector<FontOccurrence> occurrences;
     std::optional<PdfObjectId> object_id;  // carried by every finding about the font
     bool embedded = false;                 // never for Type 3 and Type 0 fonts
-    bool visible = false;                  // the first recorded use was not in rendering mode 3
+    bool visible = false;                  // some recorded use was not in rendering mode 3
+    // A Type 0 font's recorded descendant, which shows what the font shows.
+    std::optional<ResourceKey> descendant;
 };
 
 struct CidFontProgram;
@@ -85,7 +87,8 @@ struct RenderedCids {
 
 struct Scanner {
     explicit Scanner(const InspectionContext& context)
-        : resolver(context.resolver()), limits(context.limits), streams(context.document, context.limits) {}
+        : resolver(context.resolver()), limits(context.limits),
+          streams(context.document, context.limits, context.decoded_streams.font_total()) {}
 
     Resolver resolver;
     const SafetyLimits& limits;
@@ -94,6 +97,10 @@ struct Scanner {
     // then direct ones by text key.
     std::map<ResourceKey, FontUse> fonts;
     std::set<ResourceKey> type0_in_progress;
+    // Fonts left unrecorded for a missing or unknown /Subtype, reported once.
+    std::set<ResourceKey> unknown_subtype_fonts;
+    // The font of each entry of `findings.cid_to_gid_map_pdfa1`, in step with it.
+    std::vector<ResourceKey> cid_to_gid_map_pdfa1_fonts;
     size_t type0_depth = 0;  // nesting of Type 0 fonts being recorded
     // Every font stream decoded so far, and what the CID and Unicode checks
     // learnt from them, so that every pass reads a stream once: ToUnicode
@@ -135,7 +142,10 @@ struct Scanner {
     // descendant without /CIDSet, an embedded CIDFontType2 descendant without
     // a usable /CIDToGIDMap.
     Result<void, PdfError> inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                  const std::string& label, int64_t render_mode);
+                                                  const std::string& label, const ResourceKey& key);
+    // Drops the PDF/A-1 /CIDToGIDMap findings of fonts that no use showed
+    // visibly; run once every use is recorded.
+    void keep_visible_cid_to_gid_map_pdfa1();
     // Passes over the recorded fonts, in key order: CID and CFF glyphs, Unicode
     // mappings and values, private-use text, CIDFont subset sets.
     Result<void, PdfError> inspect_rendered_cff_type1_glyphs();
@@ -209,6 +219,7 @@ struct Scanner {
     Result<void, PdfError> inspect_rendered_type1_subset_charsets();
 
 private:
+    void mark_visible(const ResourceKey& key);
     Result<void, PdfError> record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,
                                              int64_t render_mode);
 };

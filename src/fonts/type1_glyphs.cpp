@@ -53,8 +53,11 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
                 findings.type1_glyph_presence.push_back(font_failure(
                     use.object_id, use.label, "has no embedded Type1 glyph for rendered byte " + std::to_string(code)));
             if (!widths.present()) continue;
-            // A glyph without a readable width, or a code outside /Widths, counts as width 0.
+            // A glyph the program lacks, or a code outside /Widths, counts as width 0. A glyph the
+            // program holds but whose charstring gives no width before its first other operator
+            // (the width set inside a subroutine, say) is not compared: 0 would be a guess.
             const auto program_width = program_widths.find(name);
+            if (program_width == program_widths.end() && names.contains(name)) continue;
             const double font_width = program_width == program_widths.end() ? 0.0 : program_width->second;
             TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
             const double pdf_width = dictionary_width.value_or(0.0f);

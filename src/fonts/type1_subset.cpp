@@ -53,7 +53,7 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary&
         charset = stored;
     }
     if (!charset) {
-        findings.type1_subset_charset.push_back(
+        findings.type1_subset_without_charset.push_back(
             font_failure(id, label, "is a Type1 subset without a descriptor /CharSet string"));
         return {};
     }
@@ -108,8 +108,9 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
                 cff = fontfile::read_cff(bytes);
                 fails = !cff;
             } else {
+                // A program whose charstrings cannot be read names no glyph to miss.
                 program_names = fontfile::type1_program_char_names(bytes);
-                fails = program_names.empty();
+                if (program_names.empty()) continue;
             }
             for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
                 if (fails) break;

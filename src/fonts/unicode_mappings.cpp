@@ -110,12 +110,27 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
-        TESSORA_TRY(exempt, unicode_mapping_exception(*this, font, use));
-        if (exempt) continue;
-
         auto report = [&](std::string_view text) {
             findings.unicode_mapping.push_back(font_failure(use.object_id, use.label, text));
         };
+        auto report_reserved_values = [&](const UnicodeCmap& cmap) {
+            if (!cmap.has_reserved_value()) return;
+            const RuleFailure failure =
+                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+            findings.unicode_value.push_back(failure);
+            findings.unicode_value_pdfua1.push_back(failure);
+        };
+        TESSORA_TRY(exempt, unicode_mapping_exception(*this, font, use));
+        if (exempt) {
+            // The font's glyphs give its text, so it needs no ToUnicode CMap;
+            // one that it carries must still hold no reserved value.
+            TESSORA_TRY(stream, resolver.stream(font, "ToUnicode"));
+            if (!stream) continue;
+            TESSORA_TRY(cmap, unicode_cmap(*stream));
+            if (cmap) report_reserved_values(*cmap);
+            continue;
+        }
+
         const pdf::Object* stored = font.find("ToUnicode");
         if (!stored) {
             report("does not define a ToUnicode CMap for rendered text");
@@ -145,12 +160,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             report("has a malformed ToUnicode CMap");
             continue;
         }
-        if (cmap->has_reserved_value()) {
-            const RuleFailure failure =
-                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
-            findings.unicode_value.push_back(failure);
-            findings.unicode_value_pdfua1.push_back(failure);
-        }
+        report_reserved_values(*cmap);
 
         // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
         bool complete = true;

@@ -7,8 +7,8 @@
 namespace tessora {
 
 Result<ValidationPreparation, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
-                                                         const SafetyLimits& limits) {
-    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(std::move(bytes), limits));
+                                                         const SafetyLimits& limits, DecodedTotals* shared_totals) {
+    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(std::move(bytes), limits, shared_totals));
     if (preparation.xmp_packet) {
         auto parsed = metadata::parse_xmp(*preparation.xmp_packet);
         if (parsed) {

@@ -15,6 +15,7 @@ namespace tessora {
 // PdfDocument::prepare_for_validation, then the catalog's XMP packet parsed
 // into `xmp` (or its parse error into `xmp_error`).
 Result<ValidationPreparation, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
-                                                         const SafetyLimits& limits);
+                                                         const SafetyLimits& limits,
+                                                         DecodedTotals* shared_totals = nullptr);
 
 }  // namespace tessora

@@ -15,18 +15,22 @@ bool skip_by_switch(uint8_t value, bool nothing_to_inspect) {
     return nothing_to_inspect;
 }
 
-// A skipped inspector contributes its empty record.
-template <typename Inspect>
-auto skip_or(bool skip, Inspect&& inspect) -> decltype(inspect()) {
-    if (skip) return typename decltype(inspect())::value_type{};
-    return inspect();
+// Runs one inspector straight into its record of the summary; a skipped
+// inspector leaves its record empty.
+template <typename Record, typename Inspect>
+Result<void, PdfError> run_into(Record& record, bool skip, Inspect&& inspect) {
+    if (skip) return {};
+    auto result = inspect();
+    if (!result) return unexpected(std::move(result).error());
+    record = std::move(*result);
+    return {};
 }
 
 }  // namespace
 
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content_support::ContentExecutionSummary& content,
-                                      const document_features::DocumentFeatureSummary& features) {
+                                      const features::document_features::DocumentFeatureSummary& features) {
     InspectorSkips skips;
     skips.fonts = skip_by_switch(options.fonts, content.font_uses.empty());
     skips.xobjects = skip_by_switch(options.xobjects, content.xobject_uses.empty());
@@ -38,9 +42,10 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
 
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
-                                                                 syntax::SyntaxSummary&& syntax,
+                                                                 core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
-                                                                 EmbeddedPdfCheck embedded_pdf_conforms) {
+                                                                 EmbeddedPdfCheck embedded_pdf_conforms,
+                                                                 StepBudget* shared_steps) {
     InspectedDocument result{std::move(preparation.document), {}};
     InspectionSummary& summary = result.inspections;
     summary.header = syntax.header;
@@ -48,57 +53,55 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
 
     // Shared from here on so that the content use records may outlive this call.
     auto document = std::make_shared<const pdf::Document>(std::move(preparation.object_document));
-    const std::vector<page_tree::PageEntry> pages =
-        preparation.pages ? std::move(*preparation.pages) : std::vector<page_tree::PageEntry>{};
-    const std::span<const page_tree::PageEntry> page_list(pages);
+    const std::vector<core::page_tree::PageEntry> pages =
+        preparation.pages ? std::move(*preparation.pages) : std::vector<core::page_tree::PageEntry>{};
+    const std::span<const core::page_tree::PageEntry> page_list(pages);
 
-    StepBudget budget(limits.max_object_count);
-    DecodedStreamCache decoded_streams;
+    StepBudget own_budget(limits.max_object_count);
+    StepBudget& budget = shared_steps ? *shared_steps : own_budget;
+    // What loading decoded stays counted.
+    std::unique_ptr<DecodedStreamCache> kept_decoding = std::move(preparation.decoded_streams);
+    if (!kept_decoding) kept_decoding = std::make_unique<DecodedStreamCache>();
+    DecodedStreamCache& decoded_streams = *kept_decoding;
     const InspectionContext context{*document, page_list, limits, budget, decoded_streams,
                                     std::move(embedded_pdf_conforms)};
 
-    TESSORA_TRY(features, document_features::inspect(context));
-    TESSORA_TRY(content, content_support::execute_content(context, features.marked_content_references));
+    const auto& content = summary.content;
+    const auto& features = summary.document_features;
+    TESSORA_TRY_VOID(run_into(summary.document_features, false, [&] { return features::document_features::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.content, false, [&] {
+        return content_support::execute_content(context, features.marked_content_references);
+    }));
     const InspectorSkips skips = decide_inspector_skips(options, content, features);
 
-    TESSORA_TRY(icc, icc_based::inspect(context, content));
-    TESSORA_TRY(xobjects, skip_or(skips.xobjects, [&] { return xobject::inspect(context, content); }));
-    TESSORA_TRY(graphics, graphics::inspect(context, content));
-    TESSORA_TRY(actions, skip_or(skips.actions, [&] { return actions::inspect(context); }));
-    TESSORA_TRY(forms, skip_or(skips.forms, [&] { return forms::inspect(context); }));
-    TESSORA_TRY(annotations, skip_or(skips.annotations, [&] {
-                    return annotations::inspect(context, features.has_catalog_lang);
-                }));
+    TESSORA_TRY_VOID(run_into(summary.icc, false, [&] { return icc_based::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.xobjects, skips.xobjects, [&] { return xobject::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.graphics, false, [&] { return graphics::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.actions, skips.actions, [&] { return features::actions::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.forms, skips.forms, [&] { return features::forms::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.annotations, skips.annotations,
+                              [&] { return features::annotations::inspect(context, features.has_catalog_lang); }));
     summary.object_limits = std::move(syntax.object_limits);
-    TESSORA_TRY(streams, stream_safety::inspect(*document, limits, bytes, syntax));
-    TESSORA_TRY(names, skip_or(options.unicode_names == kInspectorSkip, [&] { return unicode_names::inspect(context); }));
+    TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return stream_safety::inspect(context, bytes, syntax); }));
+    TESSORA_TRY_VOID(run_into(summary.unicode_names, options.unicode_names == kInspectorSkip,
+                              [&] { return unicode_names::inspect(context); }));
     // The font inspector runs even when skipped: it still scans embedded CMaps
     // and carries the graphics-state nesting findings of content execution.
-    TESSORA_TRY(fonts, font_embedding::inspect(context, content, skips.fonts));
-
-    summary.content = std::move(content);
-    summary.fonts = std::move(fonts);
-    summary.icc = std::move(icc);
-    summary.xobjects = std::move(xobjects);
-    summary.graphics = std::move(graphics);
-    summary.annotations = std::move(annotations);
-    summary.actions = std::move(actions);
-    summary.forms = std::move(forms);
-    summary.document_features = std::move(features);
-    summary.stream_safety = std::move(streams);
-    summary.unicode_names = std::move(names);
+    TESSORA_TRY_VOID(run_into(summary.fonts, false, [&] { return font_embedding::inspect(context, content, skips.fonts); }));
     summary.object_document = std::move(document);
     return result;
 }
 
 Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<const std::string> input,
                                                                 const SafetyLimits& limits,
-                                                                EmbeddedPdfCheck embedded_pdf_conforms) {
+                                                                EmbeddedPdfCheck embedded_pdf_conforms,
+                                                                ValidationTotals* shared_totals) {
     const std::string_view bytes = input ? std::string_view(*input) : std::string_view();
-    TESSORA_TRY(preparation, prepare_document(input, limits));
-    TESSORA_TRY(syntax, syntax::inspect(bytes, preparation.object_document, limits));
+    TESSORA_TRY(preparation, prepare_document(input, limits, shared_totals ? &shared_totals->decoded : nullptr));
+    TESSORA_TRY(syntax, core::syntax::inspect(bytes, preparation.object_document, limits));
     return into_inspections_with_syntax(std::move(preparation), bytes, limits, std::move(syntax),
-                                        InspectionOptions{}, std::move(embedded_pdf_conforms));
+                                        InspectionOptions{}, std::move(embedded_pdf_conforms),
+                                        shared_totals ? &shared_totals->steps : nullptr);
 }
 
 }  // namespace tessora

@@ -52,16 +52,16 @@ struct InspectionOptions {
 
 // One record per inspector; a skipped inspector leaves its empty record.
 struct InspectionSummary {
-    syntax::HeaderSummary header;
+    core::syntax::HeaderSummary header;
     content_support::ContentExecutionSummary content;
     font_embedding::FontEmbeddingSummary fonts;
     icc_based::IccBasedSummary icc;
     xobject::XObjectSummary xobjects;
     graphics::GraphicsSummary graphics;
-    annotations::AnnotationSummary annotations;
-    actions::ActionSummary actions;
-    forms::FormSummary forms;
-    document_features::DocumentFeatureSummary document_features;
+    features::annotations::AnnotationSummary annotations;
+    features::actions::ActionSummary actions;
+    features::forms::FormSummary forms;
+    features::document_features::DocumentFeatureSummary document_features;
     object_limits::ObjectLimitsSummary object_limits;
     stream_safety::StreamSafetySummary stream_safety;
     std::vector<RuleFailure> unicode_names;
@@ -86,7 +86,7 @@ struct InspectorSkips {
 // content execution and the document features show has nothing to look at.
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content_support::ContentExecutionSummary& content,
-                                      const document_features::DocumentFeatureSummary& features);
+                                      const features::document_features::DocumentFeatureSummary& features);
 
 struct InspectedDocument {
     PdfDocument document;
@@ -95,18 +95,23 @@ struct InspectedDocument {
 
 // Loads the bytes, scans them as received and runs every inspector with all
 // switches set to decide. The first error ends the run. The loaded document
-// views into `bytes`, which are shared rather than copied.
+// views into `bytes`, which are shared rather than copied. The step budget
+// and the decoded-byte totals are `shared_totals` when given (the nested
+// validations of one outer validation share them), else the run's own.
 Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<const std::string> bytes,
                                                                 const SafetyLimits& limits,
-                                                                EmbeddedPdfCheck embedded_pdf_conforms = {});
+                                                                EmbeddedPdfCheck embedded_pdf_conforms = {},
+                                                                ValidationTotals* shared_totals = nullptr);
 
 // Runs the inspectors on a prepared document. Consumes the preparation and
 // the scan; the document summary comes back unchanged. An encrypted stub
-// gets only the header facts.
+// gets only the header facts. The decoded-byte totals go on from those of
+// the preparation; the step budget is `shared_steps` when given.
 Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
                                                                  std::string_view bytes, const SafetyLimits& limits,
-                                                                 syntax::SyntaxSummary&& syntax,
+                                                                 core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
-                                                                 EmbeddedPdfCheck embedded_pdf_conforms = {});
+                                                                 EmbeddedPdfCheck embedded_pdf_conforms = {},
+                                                                 StepBudget* shared_steps = nullptr);
 
 }  // namespace tessora

@@ -1,7 +1,6 @@
 #include "metadata/language.h"
 
 #include "core/object_description.h"
-#include "core/object_resolution.h"
 
 #include <string>
 
@@ -39,13 +38,13 @@ bool is_language_tag_pdfa23(std::string_view tag) { return tag.empty() || subtag
 
 bool is_language_tag_pdfua1(std::string_view tag) { return !tag.empty() && subtags_match(tag, true); }
 
-std::optional<RuleFailure> inspect_dictionary_with(const pdf::Document& doc, size_t depth_limit,
+std::optional<RuleFailure> inspect_dictionary_with(const Resolver& resolver,
                                                    const pdf::Dictionary& dictionary,
                                                    std::optional<PdfObjectId> object_id, std::string_view label,
                                                    LanguageGrammar grammar) {
     const pdf::Object* stored = dictionary.find("Lang");
     if (!stored) return std::nullopt;
-    auto resolved = object_resolution::resolve_optional(doc, *stored, depth_limit);
+    auto resolved = resolver.resolve(*stored);
     if (!resolved || !resolved.value() || !resolved.value()->is_string()) return std::nullopt;
     const std::string tag = object_description::decode_text_string(resolved.value()->bytes);
     if (grammar(tag)) return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ids.h"
+#include "core/resolver.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -28,7 +29,7 @@ bool is_language_tag_pdfua1(std::string_view tag);
 // alike) or is not a string; otherwise the string is decoded as a PDF text
 // string and a refused tag gives "{label} /Lang is not an RFC 1766 language
 // identifier" with the given object id.
-std::optional<RuleFailure> inspect_dictionary_with(const pdf::Document& doc, size_t depth_limit,
+std::optional<RuleFailure> inspect_dictionary_with(const Resolver& resolver,
                                                    const pdf::Dictionary& dictionary,
                                                    std::optional<PdfObjectId> object_id, std::string_view label,
                                                    LanguageGrammar grammar);

@@ -11,11 +11,14 @@
 
 namespace tessora::pdf::filters {
 
-DecodeError limit_error(size_t limit) {
-    return {DecodeError::Kind::LimitExceeded, "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes"};
+DecodeError limit_error(size_t limit, std::string partial) {
+    return {DecodeError::Kind::LimitExceeded, "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes",
+            std::move(partial)};
 }
 
-DecodeError failure(std::string message) { return {DecodeError::Kind::Failed, std::move(message)}; }
+DecodeError failure(std::string message, size_t decoded_before_failure) {
+    return {DecodeError::Kind::Failed, std::move(message), {}, decoded_before_failure};
+}
 
 namespace {
 
@@ -55,7 +58,7 @@ Decoded flate(std::string_view in, size_t limit) {
         out.resize(old + (step - zs.avail_out));
         if (out.size() > limit) {
             inflateEnd(&zs);
-            return unexpected(limit_error(limit));
+            return unexpected(limit_error(limit, std::move(out)));
         }
         if (status == Z_STREAM_END) break;
         if (status == Z_BUF_ERROR || (status == Z_OK && zs.avail_in == 0 && remaining_in == 0 && zs.avail_out != 0)) {
@@ -65,7 +68,7 @@ Decoded flate(std::string_view in, size_t limit) {
         }
         if (status != Z_OK) {
             inflateEnd(&zs);
-            return unexpected(failure("FlateDecode: invalid compressed data"));
+            return unexpected(failure("FlateDecode: invalid compressed data", out.size()));
         }
     }
     inflateEnd(&zs);
@@ -116,8 +119,8 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         }
         if (code == 257) break;
         if (previous < 0) {
-            if (code > 255) return unexpected(failure("LZWDecode: invalid code"));
-            if (!emit(code)) return unexpected(limit_error(limit));
+            if (code > 255) return unexpected(failure("LZWDecode: invalid code", out.size()));
+            if (!emit(code)) return unexpected(limit_error(limit, std::move(out)));
             previous = code;
             continue;
         }
@@ -127,7 +130,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         } else if (code == next && next < kMaxCodes) {
             entry_first = first[previous];
         } else {
-            return unexpected(failure("LZWDecode: invalid code"));
+            return unexpected(failure("LZWDecode: invalid code", out.size()));
         }
         if (next < kMaxCodes) {
             prefix[next] = uint16_t(previous);
@@ -136,7 +139,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
             length[next] = uint16_t(std::min<int>(length[previous] + 1, 0xFFFF));
             ++next;
         }
-        if (!emit(code)) return unexpected(limit_error(limit));
+        if (!emit(code)) return unexpected(limit_error(limit, std::move(out)));
         previous = code;
         if (next + early >= 2048) width = 12;
         else if (next + early >= 1024) width = 11;
@@ -165,17 +168,17 @@ Decoded ascii85(std::string_view in, size_t limit) {
         } else if (c >= '!' && c <= 'u') {
             group[count++] = c - '!';
             if (count == 5) {
-                if (!flush(5)) return unexpected(failure("ASCII85Decode: group out of range"));
+                if (!flush(5)) return unexpected(failure("ASCII85Decode: group out of range", out.size()));
                 count = 0;
             }
         } else {
-            return unexpected(failure("ASCII85Decode: invalid character"));
+            return unexpected(failure("ASCII85Decode: invalid character", out.size()));
         }
-        if (out.size() > limit) return unexpected(limit_error(limit));
+        if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     }
-    if (count == 1) return unexpected(failure("ASCII85Decode: incomplete final group"));
-    if (count > 1 && !flush(count)) return unexpected(failure("ASCII85Decode: group out of range"));
-    if (out.size() > limit) return unexpected(limit_error(limit));
+    if (count == 1) return unexpected(failure("ASCII85Decode: incomplete final group", out.size()));
+    if (count > 1 && !flush(count)) return unexpected(failure("ASCII85Decode: group out of range", out.size()));
+    if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     return out;
 }
 
@@ -187,17 +190,17 @@ Decoded ascii_hex(std::string_view in, size_t limit) {
         if (c == '>') break;
         if (is_pdf_whitespace(c)) continue;
         int v = hex_digit_value(c);
-        if (v < 0) return unexpected(failure("ASCIIHexDecode: invalid character"));
+        if (v < 0) return unexpected(failure("ASCIIHexDecode: invalid character", out.size()));
         if (high < 0) {
             high = v;
         } else {
             out.push_back(char(high * 16 + v));
             high = -1;
-            if (out.size() > limit) return unexpected(limit_error(limit));
+            if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
         }
     }
     if (high >= 0) out.push_back(char(high * 16));
-    if (out.size() > limit) return unexpected(limit_error(limit));
+    if (out.size() > limit) return unexpected(limit_error(limit, std::move(out)));
     return out;
 }
 
@@ -209,13 +212,13 @@ Decoded run_length(std::string_view in, size_t limit) {
         if (n == 128) break;
         if (n < 128) {
             size_t len = std::min<size_t>(size_t(n) + 1, in.size() - i);
-            if (out.size() + len > limit) return unexpected(limit_error(limit));
+            if (out.size() + len > limit) return unexpected(limit_error(limit, std::move(out)));
             out.append(in.substr(i, len));
             i += len;
         } else {
             if (i >= in.size()) break;
             size_t len = 257 - n;
-            if (out.size() + len > limit) return unexpected(limit_error(limit));
+            if (out.size() + len > limit) return unexpected(limit_error(limit, std::move(out)));
             out.append(len, in[i++]);
         }
     }
@@ -293,7 +296,7 @@ Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) 
         const bool first_row = in_pos == 0;
         size_t prev_start = row_start_out;
         row_start_out = out.size();
-        if (out.size() + available > limit) return unexpected(limit_error(limit));
+        if (out.size() + available > limit) return unexpected(limit_error(limit, std::move(out)));
         out.append(data, in_pos + 1, available);
         char* row = out.data() + row_start_out;
         const char* up = first_row ? nullptr : out.data() + prev_start;
@@ -348,7 +351,11 @@ std::optional<int64_t> int_parameter(const Dictionary* parms, std::string_view k
 
 }  // namespace
 
-Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
+namespace {
+
+// With `prefix`, a step that passes the limit hands on the output it has so
+// far, and the steps after it read only that.
+Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve, bool prefix) {
     const Dictionary* dict = stream.dictionary;
     const Object* filter = dict ? dict->find("Filter") : nullptr;
     if (filter && !(filter = resolve(*filter))) return unexpected(failure("/Filter cannot be resolved"));
@@ -386,6 +393,12 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     std::string current;
     std::string_view input = stream.data;
     bool owned = false;
+    // Bytes the finished steps produced: a later step's failure carries them.
+    size_t produced = 0;
+    auto failed = [&](Decoded& next) {
+        next.error().decoded_before_failure += produced;
+        return std::move(next);
+    };
     for (size_t index = 0; index < steps.size(); ++index) {
         const Step& step = steps[index];
         auto kind = filter_kind(step.name);
@@ -402,7 +415,11 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
                 } else {
                     next = lzw(input, limit, int_parameter(step.parms, "EarlyChange", resolve).value_or(1) != 0);
                 }
-                if (!next) return next;
+                if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
+                if (!next) {
+                    std::string partial = std::move(next.error().partial);
+                    next = std::move(partial);
+                }
                 PredictorParameters pp;
                 pp.predictor = int_parameter(step.parms, "Predictor", resolve).value_or(1);
                 pp.colors = int_parameter(step.parms, "Colors", resolve).value_or(1);
@@ -423,14 +440,33 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
             }
             case FilterKind::ImageCodec: break;
         }
-        if (!next) return next;
+        if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
+        if (!next) {
+            std::string partial = std::move(next.error().partial);
+            next = std::move(partial);
+        }
+        produced += next->size();
         current = std::move(*next);
         input = current;
         owned = true;
     }
+    if (prefix && input.size() > limit) return std::string(input.substr(0, limit + 1));
     if (input.size() > limit) return unexpected(limit_error(limit));
     if (!owned) return std::string(input);
     return current;
+}
+
+}  // namespace
+
+Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
+    Decoded decoded = decode_chain(stream, limit, resolve, false);
+    // Nobody reads the bytes before a breach here; they may be the limit's size.
+    if (!decoded) std::string().swap(decoded.error().partial);
+    return decoded;
+}
+
+Decoded decode_prefix(const Stream& stream, size_t limit, const Resolver& resolve) {
+    return decode_chain(stream, limit, resolve, true);
 }
 
 }  // namespace tessora::pdf::filters

@@ -42,8 +42,11 @@ inline constexpr size_t kMaxFilterChainLength = 16;
 
 // The whole filter chain of a stream (see decode_stream in reader.h).
 Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve);
+// The first bytes of the chain's output (see decode_stream_prefix in reader.h).
+Decoded decode_prefix(const Stream& stream, size_t limit, const Resolver& resolve);
 
-DecodeError limit_error(size_t limit);
-DecodeError failure(std::string message);
+// `partial`: the output so far, which a filter hands on with the breach.
+DecodeError limit_error(size_t limit, std::string partial = {});
+DecodeError failure(std::string message, size_t decoded_before_failure = 0);
 
 }  // namespace tessora::pdf::filters

@@ -501,4 +501,8 @@ Result<std::string, DecodeError> decode_stream(const Document& document, const S
     return filters::decode(stream, limit, [&document](const Object& o) { return resolve_in(document, o); });
 }
 
+Result<std::string, DecodeError> decode_stream_prefix(const Document& document, const Stream& stream, size_t limit) {
+    return filters::decode_prefix(stream, limit, [&document](const Object& o) { return resolve_in(document, o); });
+}
+
 }  // namespace tessora::pdf

@@ -366,7 +366,12 @@ PyObject* create_limits_type() {
         {Py_tp_doc, const_cast<char*>(
                         "SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, "
                         "max_total_decoded_content_size=None, max_object_count=None, max_reference_depth=None, "
-                        "max_xref_revisions=None)\n--\n\n")},
+                        "max_xref_revisions=None)\n--\n\n"
+                        "The bounds of one validation. max_total_decoded_content_size bounds three totals, "
+                        "counted apart: decoded content streams; font programs, CMaps and font maps; and every "
+                        "other stream decoded (XMP metadata, ICC profiles, XFA, embedded files, the filters "
+                        "before an image codec, tint transforms). The validations of embedded PDF files "
+                        "share one set of these totals of their own, with the same bounds.")},
         {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_plain)},  // both members are trivially destructible
         {0, nullptr},
     };
@@ -637,7 +642,7 @@ PyObject* report_has_operational_failure(PyObject* self, PyObject*) {
 }
 PyObject* report_exit_code(PyObject* self, PyObject*) { return PyLong_FromLong(report::exit_code(report_of(self))); }
 PyObject* report_to_json(PyObject* self, PyObject*) {
-    return guard<PyObject*>(nullptr, [&] { return text_to_python(json::report_json_text(report_of(self))); });
+    return guard<PyObject*>(nullptr, [&] { return text_to_python(rules::json::report_json_text(report_of(self))); });
 }
 PyObject* report_str(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] { return text_to_python(report::text_report(report_of(self))); });

@@ -3,6 +3,7 @@
 // itself.
 #pragma once
 
+#include "core/decoded_streams.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
 
@@ -32,8 +33,15 @@ struct EmbeddedBytesHash {
     size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
 };
 
+// The nested validations also share one set of totals of their own (the
+// decoded-byte totals and the step budget), apart from the outer's and with
+// its bounds; once one of them is spent, every further embedded PDF is not
+// conforming without being validated.
 struct NestedValidations {
+    explicit NestedValidations(const SafetyLimits& limits) : totals(limits) {}
     uint64_t bytes_validated = 0;
+    ValidationTotals totals;
+    bool totals_spent = false;
     std::array<std::unordered_map<std::string, bool, EmbeddedBytesHash, std::equal_to<>>, kMaxEmbeddedNesting + 1>
         verdicts;
 };

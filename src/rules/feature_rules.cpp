@@ -10,11 +10,11 @@ namespace tessora::feature_rules {
 namespace {
 
 using namespace rule_row;
-using actions::ActionSummary;
-using annotations::AnnotationSummary;
+using features::actions::ActionSummary;
+using features::annotations::AnnotationSummary;
 using content_support::ContentExecutionSummary;
-using document_features::DocumentFeatureSummary;
-using forms::FormSummary;
+using features::document_features::DocumentFeatureSummary;
+using features::forms::FormSummary;
 using graphics::GraphicsSummary;
 using profiles::kAll;
 using profiles::kPdfA1Rules;
@@ -23,31 +23,19 @@ using profiles::kPdfA2Or3;
 using profiles::kPdfA3;
 using xobject::XObjectSummary;
 
-// Identifiers that more than one row reports.
-constexpr std::string_view kXObjectOpi = "PDFA1B-XOBJECT-OPI-001";
-constexpr std::string_view kFormPostScript = "PDFA1B-FORM-POSTSCRIPT-001";
-constexpr std::string_view kImageInterpolate = "PDFA1B-IMAGE-INTERPOLATE-001";
-constexpr std::string_view kImageBpc = "PDFA1B-IMAGE-BPC-001";
-constexpr std::string_view kBlendMode = "PDFA1B-EXTGSTATE-BLEND-MODE-001";
-constexpr std::string_view kAnnotationSubtype = "PDFA1B-ANNOTATION-SUBTYPE-001";
-constexpr std::string_view kAnnotationFlags = "PDFA1B-ANNOTATION-FLAGS-001";
-constexpr std::string_view kWidgetAction = "PDFA1B-WIDGET-ACTION-001";
-constexpr std::string_view kActionType = "PDFA1B-ACTION-TYPE-001";
-constexpr std::string_view kFileSpecFAndUf = "PDFA1B-FILE-SPEC-F-AND-UF-001";
-
 // ---------------------------------------------------------------- XObjects
 
 // Under PDF/A-2/3 a form's /OPI finding counts as a PostScript one.
 constexpr RuleRow<XObjectSummary> kXObjectRows[] = {
-    {kXObjectOpi, kPdfA1Rules, findings<&XObjectSummary::form_opi>()},
-    {kFormPostScript, kPdfA1Rules, findings<&XObjectSummary::form_postscript>()},
-    {kFormPostScript, kPdfA2Or3,
+    {"PDFA1B-XOBJECT-OPI-001", kPdfA1Rules, findings<&XObjectSummary::form_opi>()},
+    {"PDFA1B-FORM-POSTSCRIPT-001", kPdfA1Rules, findings<&XObjectSummary::form_postscript>()},
+    {"PDFA1B-FORM-POSTSCRIPT-001", kPdfA2Or3,
      then(findings<&XObjectSummary::form_opi>(), findings<&XObjectSummary::form_postscript>())},
     {"PDFA1B-IMAGE-ALTERNATES-001", kAll, findings<&XObjectSummary::image_alternates>()},
-    {kXObjectOpi, kAll, findings<&XObjectSummary::image_opi>()},
-    {kImageInterpolate, kAll, findings<&XObjectSummary::image_interpolate>()},
-    {kImageBpc, kPdfA1Rules, findings<&XObjectSummary::image_bpc_pdfa1>()},
-    {kImageBpc, kPdfA2Or3, findings<&XObjectSummary::image_bpc_pdfa2>()},
+    {"PDFA1B-XOBJECT-OPI-001", kAll, findings<&XObjectSummary::image_opi>()},
+    {"PDFA1B-IMAGE-INTERPOLATE-001", kAll, findings<&XObjectSummary::image_interpolate>()},
+    {"PDFA1B-IMAGE-BPC-001", kPdfA1Rules, findings<&XObjectSummary::image_bpc_pdfa1>()},
+    {"PDFA1B-IMAGE-BPC-001", kPdfA2Or3, findings<&XObjectSummary::image_bpc_pdfa2>()},
     {"PDFA1B-IMAGE-MASK-BPC-001", kAll, findings<&XObjectSummary::image_mask_bpc>()},
     {"PDFA1B-FORM-REFERENCE-001", kAll, findings<&XObjectSummary::form_ref>()},
     {"PDFA1B-XOBJECT-POSTSCRIPT-001", kAll, findings<&XObjectSummary::postscript_xobject>()},
@@ -93,8 +81,8 @@ constexpr RuleRow<GraphicsInputs> kGraphicsRows[] = {
     {"PDFA1B-EXTGSTATE-SMASK-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::extgstate_smask>()},
     {"PDFA1B-XOBJECT-SMASK-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::xobject_smask>()},
     {"PDFA1B-TRANSPARENCY-GROUP-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::transparency_groups>()},
-    {kBlendMode, kPdfA1Rules, findings<kGraphics, &GraphicsSummary::blend_modes_pdfa1>()},
-    {kBlendMode, kPdfA2Or3, findings<kGraphics, &GraphicsSummary::blend_modes_unsupported>()},
+    {"PDFA1B-EXTGSTATE-BLEND-MODE-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::blend_modes_pdfa1>()},
+    {"PDFA1B-EXTGSTATE-BLEND-MODE-001", kPdfA2Or3, findings<kGraphics, &GraphicsSummary::blend_modes_unsupported>()},
     {"PDFA1B-EXTGSTATE-STROKE-ALPHA-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::stroke_alpha>()},
     {"PDFA1B-EXTGSTATE-FILL-ALPHA-001", kPdfA1Rules, findings<kGraphics, &GraphicsSummary::fill_alpha>()},
     {"PDFA1B-TRANSPARENCY-GROUP-CS-001", kPdfA2Or3,
@@ -116,7 +104,7 @@ constexpr RuleRow<GraphicsInputs> kGraphicsRows[] = {
      at_location<kContent, &ContentExecutionSummary::lzw_inline_image>(
          " declares the forbidden LZW inline-image filter")},
     // Inline images; image XObjects are reported under the same identifier above.
-    {kImageInterpolate, kAll,
+    {"PDFA1B-IMAGE-INTERPOLATE-001", kAll,
      at_location<kContent, &ContentExecutionSummary::interpolated_inline_image>(
          " sets the forbidden true inline-image interpolation flag")},
 };
@@ -134,11 +122,11 @@ constexpr auto kAnnotations = &AnnotationInputs::annotations;
 bool output_not_rgb(const AnnotationInputs& in) { return *in.output_color_space != "RGB "; }
 
 constexpr RuleRow<AnnotationInputs> kAnnotationRows[] = {
-    {kAnnotationSubtype, kPdfA1Rules, findings<kAnnotations, &AnnotationSummary::subtype_pdfa1>()},
-    {kAnnotationSubtype, kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::subtype_pdfa2>()},
+    {"PDFA1B-ANNOTATION-SUBTYPE-001", kPdfA1Rules, findings<kAnnotations, &AnnotationSummary::subtype_pdfa1>()},
+    {"PDFA1B-ANNOTATION-SUBTYPE-001", kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::subtype_pdfa2>()},
     {"PDFA1B-ANNOTATION-OPACITY-001", kPdfA1Rules, findings<kAnnotations, &AnnotationSummary::opacity>()},
-    {kAnnotationFlags, kPdfA1Rules, findings<kAnnotations, &AnnotationSummary::flags_pdfa1>()},
-    {kAnnotationFlags, kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::flags_pdfa2>()},
+    {"PDFA1B-ANNOTATION-FLAGS-001", kPdfA1Rules, findings<kAnnotations, &AnnotationSummary::flags_pdfa1>()},
+    {"PDFA1B-ANNOTATION-FLAGS-001", kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::flags_pdfa2>()},
     {"PDFA1B-ANNOTATION-FLAGS-PRESENT-001", kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::flags_present>()},
     {"PDFA1B-ANNOTATION-AP-REQUIRED-001", kPdfA2Or3, findings<kAnnotations, &AnnotationSummary::ap_required>()},
     {"PDFA1B-ANNOTATION-AP-ENTRIES-001", kAll, findings<kAnnotations, &AnnotationSummary::ap_entries>()},
@@ -153,12 +141,12 @@ constexpr RuleRow<AnnotationInputs> kAnnotationRows[] = {
 
 // Under PDF/A-2/3 a widget's /AA counts as a widget action.
 constexpr RuleRow<ActionSummary> kActionRows[] = {
-    {kWidgetAction, kPdfA1Rules, findings<&ActionSummary::widget_action>()},
+    {"PDFA1B-WIDGET-ACTION-001", kPdfA1Rules, findings<&ActionSummary::widget_action>()},
     {"PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001", kPdfA1Rules, findings<&ActionSummary::widget_additional_actions>()},
-    {kWidgetAction, kPdfA2Or3,
+    {"PDFA1B-WIDGET-ACTION-001", kPdfA2Or3,
      then(findings<&ActionSummary::widget_action>(), findings<&ActionSummary::widget_additional_actions>())},
-    {kActionType, kPdfA1Rules, findings<&ActionSummary::action_type_pdfa1>()},
-    {kActionType, kPdfA2Or3, findings<&ActionSummary::action_type_pdfa2>()},
+    {"PDFA1B-ACTION-TYPE-001", kPdfA1Rules, findings<&ActionSummary::action_type_pdfa1>()},
+    {"PDFA1B-ACTION-TYPE-001", kPdfA2Or3, findings<&ActionSummary::action_type_pdfa2>()},
     {"PDFA1B-NAMED-ACTION-001", kAll, findings<&ActionSummary::named_action>()},
     {"PDFA1B-FIELD-ADDITIONAL-ACTIONS-001", kAll, findings<&ActionSummary::field_additional_actions>()},
     {"PDFA1B-CATALOG-ADDITIONAL-ACTIONS-001", kAll, findings<&ActionSummary::catalog_additional_actions>()},
@@ -237,8 +225,8 @@ constexpr RuleRow<FeatureInputs> kDocumentFeatureRows[] = {
     {"PDFA1B-OPTIONAL-CONTENT-ORDER-001", kPdfA2Or3, findings<kFeatures, &Features::optional_content_order>()},
     {"PDFA1B-OPTIONAL-CONTENT-AS-001", kPdfA2Or3, findings<kFeatures, &Features::optional_content_as>()},
     {"PDFA1B-SIGNATURE-REFERENCE-001", kPdfA2Or3, findings<kFeatures, &Features::signature_reference>()},
-    {kFileSpecFAndUf, kPdfA2Or3, findings<kFeatures, &Features::file_spec_f_and_uf>()},
-    {kFileSpecFAndUf, kPdfA2Or3, findings<&FeatureInputs::action_file_spec_f_and_uf>()},
+    {"PDFA1B-FILE-SPEC-F-AND-UF-001", kPdfA2Or3, findings<kFeatures, &Features::file_spec_f_and_uf>()},
+    {"PDFA1B-FILE-SPEC-F-AND-UF-001", kPdfA2Or3, findings<&FeatureInputs::action_file_spec_f_and_uf>()},
     {"PDFA1B-EMBEDDED-FILE-PDFA-001", kPdfA2, findings<kFeatures, &Features::embedded_file_pdfa>()},
     {"PDFA1B-EMBEDDED-FILE-MIME-001", kPdfA3, findings<kFeatures, &Features::embedded_file_mime>()},
     {"PDFA1B-FILE-SPEC-AF-RELATIONSHIP-001", kPdfA3, findings<kFeatures, &Features::file_spec_af_relationship>()},

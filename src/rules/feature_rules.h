@@ -32,23 +32,23 @@ void validate_graphics(ValidationProfile profile, const graphics::GraphicsSummar
                        const std::optional<std::string>& output_color_space, std::vector<ValidationFailure>& out);
 
 void validate_annotations(const std::optional<std::string>& output_color_space, ValidationProfile profile,
-                          const annotations::AnnotationSummary& annotations, std::vector<ValidationFailure>& out);
+                          const features::annotations::AnnotationSummary& annotations, std::vector<ValidationFailure>& out);
 
-void validate_actions(ValidationProfile profile, const actions::ActionSummary& actions,
+void validate_actions(ValidationProfile profile, const features::actions::ActionSummary& actions,
                       std::vector<ValidationFailure>& out);
 
 // The same under every PDF/A profile.
-void validate_forms(const forms::FormSummary& forms, std::vector<ValidationFailure>& out);
+void validate_forms(const features::forms::FormSummary& forms, std::vector<ValidationFailure>& out);
 
 // The level A rules on the catalog's /MarkInfo and on the structure tree.
-void validate_tagged_document(const document_features::DocumentFeatureSummary& features,
+void validate_tagged_document(const features::document_features::DocumentFeatureSummary& features,
                               std::vector<ValidationFailure>& out);
-void validate_structure_tree(const document_features::DocumentFeatureSummary& features,
+void validate_structure_tree(const features::document_features::DocumentFeatureSummary& features,
                              std::vector<ValidationFailure>& out);
 
 // `action_file_spec_f_and_uf` is the actions' list of file specifications
 // without /F and /UF, reported as a second failure after the document's own.
-void validate_document_features(ValidationProfile profile, const document_features::DocumentFeatureSummary& features,
+void validate_document_features(ValidationProfile profile, const features::document_features::DocumentFeatureSummary& features,
                                 const std::vector<RuleFailure>& action_file_spec_f_and_uf,
                                 std::vector<ValidationFailure>& out);
 

@@ -16,15 +16,6 @@ using profiles::kPdfA1Rules;
 using profiles::kPdfA2Or3;
 using Fonts = FontEmbeddingSummary;
 
-// Identifiers that more than one row reports.
-constexpr std::string_view kFontFileSubtype = "PDFA1B-FONT-FILE-SUBTYPE-001";
-constexpr std::string_view kCidSystemInfo = "PDFA1B-TYPE0-CID-SYSTEM-INFO-001";
-constexpr std::string_view kCidToGidMap = "PDFA1B-CIDTOGIDMAP-001";
-constexpr std::string_view kCmapEmbedding = "PDFA1B-CMAP-EMBEDDING-001";
-constexpr std::string_view kCidSubsetCidSet = "PDFA1B-CID-SUBSET-CIDSET-001";
-constexpr std::string_view kTrueTypeNonsymbolicEncoding = "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001";
-constexpr std::string_view kTrueTypeSymbolicCmap = "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001";
-
 // The PDF/A-1 tail reports three lists under identifiers used above, each
 // as a second failure.
 constexpr RuleRow<Fonts> kFontDictionaryRows[] = {
@@ -34,32 +25,35 @@ constexpr RuleRow<Fonts> kFontDictionaryRows[] = {
     {"PDFA1B-FONT-FIRSTCHAR-001", kAll, findings<&Fonts::first_char>()},
     {"PDFA1B-FONT-LASTCHAR-001", kAll, findings<&Fonts::last_char>()},
     {"PDFA1B-FONT-WIDTHS-001", kAll, findings<&Fonts::widths>()},
-    {kFontFileSubtype, kPdfA1Rules, findings<&Fonts::font_file_subtype_pdfa1>()},
-    {kFontFileSubtype, kPdfA2Or3, findings<&Fonts::font_file_subtype>()},
-    {kCidSystemInfo, kPdfA1Rules, findings<&Fonts::cid_system_info_pdfa1>()},
-    {kCidSystemInfo, kPdfA2Or3, findings<&Fonts::cid_system_info>()},
-    {kCidToGidMap, kPdfA1Rules, findings<&Fonts::cid_to_gid_map_pdfa1>()},
-    {kCidToGidMap, kPdfA2Or3, findings<&Fonts::cid_to_gid_map>()},
-    {kCmapEmbedding, kPdfA2Or3, findings<&Fonts::cmap_embedding>()},
+    {"PDFA1B-FONT-FILE-SUBTYPE-001", kPdfA1Rules, findings<&Fonts::font_file_subtype_pdfa1>()},
+    {"PDFA1B-FONT-FILE-SUBTYPE-001", kPdfA2Or3, findings<&Fonts::font_file_subtype>()},
+    {"PDFA1B-TYPE0-CID-SYSTEM-INFO-001", kPdfA1Rules, findings<&Fonts::cid_system_info_pdfa1>()},
+    {"PDFA1B-TYPE0-CID-SYSTEM-INFO-001", kPdfA2Or3, findings<&Fonts::cid_system_info>()},
+    {"PDFA1B-CIDTOGIDMAP-001", kPdfA1Rules, findings<&Fonts::cid_to_gid_map_pdfa1>()},
+    {"PDFA1B-CIDTOGIDMAP-001", kPdfA2Or3, findings<&Fonts::cid_to_gid_map>()},
+    {"PDFA1B-CMAP-EMBEDDING-001", kPdfA2Or3, findings<&Fonts::cmap_embedding>()},
     {"PDFA1B-CMAP-WMODE-001", kAll, findings<&Fonts::cmap_wmode>()},
     {"PDFA1B-CMAP-CID-RANGE-001", kAll, findings<&Fonts::cmap_cid_range>()},
     {"PDFA1B-CMAP-REFERENCE-001", kPdfA2Or3, findings<&Fonts::cmap_reference>()},
     {"PDFA1B-CMAP-MAX-CID-001", kAll, findings<&Fonts::cmap_max_cid>()},
-    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kAll, findings<&Fonts::type1_subset_charset>()},
-    {kCidSubsetCidSet, kAll, findings<&Fonts::cid_subset_cidset>()},
-    {kTrueTypeNonsymbolicEncoding, kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_encoding_pdfa1>()},
-    {kTrueTypeNonsymbolicEncoding, kPdfA2Or3, findings<&Fonts::truetype_nonsymbolic_encoding>()},
+    // Missing /CharSet findings are all made before the rendered-glyph ones.
+    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kPdfA1Rules,
+     then(findings<&Fonts::type1_subset_without_charset>(), findings<&Fonts::type1_subset_charset>())},
+    {"PDFA1B-TYPE1-SUBSET-CHARSET-001", kPdfA2Or3, findings<&Fonts::type1_subset_charset>()},
+    {"PDFA1B-CID-SUBSET-CIDSET-001", kAll, findings<&Fonts::cid_subset_cidset>()},
+    {"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_encoding_pdfa1>()},
+    {"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", kPdfA2Or3, findings<&Fonts::truetype_nonsymbolic_encoding>()},
     {"PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", kAll, findings<&Fonts::truetype_symbolic_encoding>()},
-    {kTrueTypeSymbolicCmap, kPdfA1Rules, findings<&Fonts::truetype_symbolic_cmap_pdfa1>()},
-    {kTrueTypeSymbolicCmap, kPdfA2Or3, findings<&Fonts::truetype_symbolic_cmap>()},
+    {"PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", kPdfA1Rules, findings<&Fonts::truetype_symbolic_cmap_pdfa1>()},
+    {"PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", kPdfA2Or3, findings<&Fonts::truetype_symbolic_cmap>()},
     {"PDFA1B-TRUETYPE-GLYPH-PRESENCE-001", kAll, findings<&Fonts::truetype_glyph_presence>()},
     {"PDFA1B-TYPE1-GLYPH-PRESENCE-001", kAll, findings<&Fonts::type1_glyph_presence>()},
     {"PDFA1B-TRUETYPE-GLYPH-WIDTH-001", kAll, findings<&Fonts::glyph_width>()},
     {"PDFA1B-GRAPHICS-STATE-NESTING-001", kAll, findings<&Fonts::graphics_state_nesting>()},
     {"PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001", kPdfA2Or3, findings<&Fonts::truetype_nonsymbolic_cmap>()},
-    {kCidSubsetCidSet, kPdfA1Rules, findings<&Fonts::cid_subset_without_cidset>()},
-    {kTrueTypeNonsymbolicEncoding, kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_cmap>()},
-    {kCmapEmbedding, kPdfA1Rules, findings<&Fonts::cmap_embedding_pdfa1>()},
+    {"PDFA1B-CID-SUBSET-CIDSET-001", kPdfA1Rules, findings<&Fonts::cid_subset_without_cidset>()},
+    {"PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", kPdfA1Rules, findings<&Fonts::truetype_nonsymbolic_cmap>()},
+    {"PDFA1B-CMAP-EMBEDDING-001", kPdfA1Rules, findings<&Fonts::cmap_embedding_pdfa1>()},
 };
 
 void report_unembedded(const std::vector<RuleFailure>& fonts, std::string_view message, const RowOutput& output) {

@@ -3,7 +3,7 @@
 #include "rules/profiles.h"
 #include "text/json.h"
 
-namespace tessora::json {
+namespace tessora::rules::json {
 
 JsonValidationReport json_report(const ValidationReport& report) {
     JsonValidationReport record;
@@ -23,7 +23,7 @@ JsonValidationReport json_report(const ValidationReport& report) {
 }
 
 std::string write_compact(const JsonValidationReport& record) {
-    Writer w;
+    text::json::Writer w;
     w.text.reserve(128);
     w.begin_object();
     if (record.file) {
@@ -66,4 +66,4 @@ std::string write_compact(const JsonValidationReport& record) {
 
 std::string report_json_text(const ValidationReport& report) { return write_compact(json_report(report)); }
 
-}  // namespace tessora::json
+}  // namespace tessora::rules::json

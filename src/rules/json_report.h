@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::json {
+namespace tessora::rules::json {
 
 enum class JsonErrorKind : uint8_t { Parser, Operational };
 
@@ -41,4 +41,4 @@ std::string write_compact(const JsonValidationReport& record);
 // write_compact(json_report(report)).
 std::string report_json_text(const ValidationReport& report);
 
-}  // namespace tessora::json
+}  // namespace tessora::rules::json

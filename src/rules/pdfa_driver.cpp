@@ -34,8 +34,9 @@ struct PdfaRun {
     const InspectionSummary& inspections;
     ValidationProfile profile;
     std::vector<ValidationFailure>& failures;
-    // Chosen at the device-colour stage; read by the graphics and annotation rules.
-    std::optional<std::string> output_color_space;
+    // Chosen from the output intents before the stages run; read by the
+    // device-colour, graphics and annotation rules.
+    const std::optional<std::string> output_color_space;
 };
 
 using namespace rule_row;
@@ -43,7 +44,7 @@ using profiles::kAll;
 
 constexpr auto kMetadata = FailureCategory::Metadata;
 
-// ------------------------------------------------- stages 1 to 5: file
+// ------------------------------------------------------- file structure
 
 constexpr RuleRow<PdfDocument> kEncryptionRow = {
     "PDFA1B-ENCRYPTION-001", kAll, when<&PdfDocument::encrypted>("PDF/A-1b does not permit encryption")};
@@ -58,7 +59,7 @@ bool present_and_not_empty(const std::optional<std::string>& id) { return id && 
 // linearized, the identifier of the trailer that the object reader loaded;
 // PDF/A-2/3 read only the raw trailers and want bytes in them.
 bool trailer_id_missing(const PdfaRun& run) {
-    const syntax::HeaderSummary& header = run.inspections.header;
+    const core::syntax::HeaderSummary& header = run.inspections.header;
     if (is_pdfa2_or_3(run.profile)) {
         return header.linearized ? !present_and_not_empty(header.first_trailer_id)
                                  : !present_and_not_empty(header.last_trailer_id);
@@ -68,7 +69,7 @@ bool trailer_id_missing(const PdfaRun& run) {
 }
 
 bool linearized_trailer_ids_differ(const PdfaRun& run) {
-    const syntax::HeaderSummary& header = run.inspections.header;
+    const core::syntax::HeaderSummary& header = run.inspections.header;
     if (!header.linearized || !header.last_trailer_id) return false;
     return !header.first_trailer_id || *header.first_trailer_id != *header.last_trailer_id;
 }
@@ -96,7 +97,7 @@ void stage_catalog(PdfaRun& run) {
     report_row(kCatalogRow, run.document, run.profile, run.failures, run.document.catalog_id);
 }
 
-// ------------------------------------------ stages 6 to 11: metadata
+// ------------------------------------------------------------- metadata
 
 bool metadata_stream_malformed(const PdfDocument& d) {
     return !(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok);
@@ -274,14 +275,14 @@ void stage_identification(PdfaRun& run) {
     report_rows(kIdentificationRows, *run.document.xmp, run.profile, run.failures, run.document.metadata_id);
 }
 
-// ------------------------------------ stages 12 to 23: document content
+// ----------------------------------------------------- document content
 
 void stage_info_consistency(PdfaRun& run) {
     if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
 using content_support::ContentExecutionSummary;
-using document_features::DocumentFeatureSummary;
+using features::document_features::DocumentFeatureSummary;
 using font_embedding::FontEmbeddingSummary;
 using icc_based::IccBasedSummary;
 using profiles::kPdfA1Rules;
@@ -297,12 +298,11 @@ constexpr auto kFonts = &InspectionSummary::fonts;
 
 // The structure tree's and catalog's findings, then those of marked content:
 // up to two failures under one identifier.
-constexpr std::string_view kLanguage = "PDFA1A-LANG-001";
 constexpr RuleRow<InspectionSummary> kLanguageRows[] = {
-    {kLanguage, kPdfA1a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa1>()},
-    {kLanguage, kPdfA2aOr3a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa2>()},
-    {kLanguage, kPdfA1a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa1>()},
-    {kLanguage, kPdfA2aOr3a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa2>()},
+    {"PDFA1A-LANG-001", kPdfA1a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa1>()},
+    {"PDFA1A-LANG-001", kPdfA2aOr3a, findings<kFeatures, &DocumentFeatureSummary::lang_pdfa2>()},
+    {"PDFA1A-LANG-001", kPdfA1a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa1>()},
+    {"PDFA1A-LANG-001", kPdfA2aOr3a, findings<kContent, &ContentExecutionSummary::marked_content_lang_pdfa2>()},
 };
 
 void stage_tagged_structure(PdfaRun& run) {
@@ -315,15 +315,13 @@ void stage_output_intents(PdfaRun& run) {
 
 constexpr std::string_view kDirectProfile = "direct profile";
 constexpr std::string_view kDirectDeviceN = "direct DeviceN space";
-constexpr std::string_view kIccBased = "PDFA1B-ICCBASED-001";
-constexpr std::string_view kDeviceNComponents = "PDFA1B-DEVICEN-COMPONENTS-001";
 
 constexpr RuleRow<IccBasedSummary> kColourRows[] = {
-    {kIccBased, kPdfA1Rules, findings<&IccBasedSummary::icc_pdfa1>(kDirectProfile)},
-    {kIccBased, kPdfA2Or3, findings<&IccBasedSummary::icc_pdfa2>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-001", kPdfA1Rules, findings<&IccBasedSummary::icc_pdfa1>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-001", kPdfA2Or3, findings<&IccBasedSummary::icc_pdfa2>(kDirectProfile)},
     {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&IccBasedSummary::icc_components>(kDirectProfile)},
-    {kDeviceNComponents, kPdfA1Rules, findings<&IccBasedSummary::devicen_over_8>(kDirectDeviceN)},
-    {kDeviceNComponents, kPdfA2Or3, findings<&IccBasedSummary::devicen_over_32>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA1Rules, findings<&IccBasedSummary::devicen_over_8>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_over_32>(kDirectDeviceN)},
     {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_colorants>(kDirectDeviceN)},
     {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&IccBasedSummary::separation_consistency>()},
 };
@@ -331,7 +329,6 @@ constexpr RuleRow<IccBasedSummary> kColourRows[] = {
 void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
-    run.output_color_space = output_intent_rules::pdfa_output_color_space(run.document.output_intents.intents);
     output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
@@ -371,18 +368,17 @@ void report_unexempt_mappings(const InspectionSummary& in, std::string_view, con
                     output);
 }
 
-constexpr std::string_view kUnicodeMapping = "PDFA1A-UNICODE-MAPPING-001";
 constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
-    {kUnicodeMapping, kPdfA1a, findings<kFonts, &FontEmbeddingSummary::unicode_mapping>()},
-    {kUnicodeMapping, kUnicodeA2Or3, Built<InspectionSummary>{report_unexempt_mappings}},
+    {"PDFA1A-UNICODE-MAPPING-001", kPdfA1a, findings<kFonts, &FontEmbeddingSummary::unicode_mapping>()},
+    {"PDFA1A-UNICODE-MAPPING-001", kUnicodeA2Or3, Built<InspectionSummary>{report_unexempt_mappings}},
     {"PDFA1B-UNICODE-VALUE-001", kUnicodeA2Or3, findings<kFonts, &FontEmbeddingSummary::unicode_value>()},
     {"PDFA1A-UNICODE-PUA-ACTUALTEXT-001", kPdfA2aOr3a,
      findings<kFonts, &FontEmbeddingSummary::unicode_pua_actual_text>()},
     {"PDFA1B-NOTDEF-GLYPH-001", kPdfA2Or3, findings<kFonts, &FontEmbeddingSummary::notdef_glyph>()},
 };
 
-// No stop point inside: with the stop flag set and nothing found before, the
-// closing rules all run.
+// Runs after the stages with stop points, none inside it: with the stop flag
+// set and nothing found before, the closing rules all run.
 void stage_closing(PdfaRun& run) {
     const InspectionSummary& in = run.inspections;
     report_row(kUnicodeNameRow, in, run.profile, run.failures);
@@ -397,32 +393,31 @@ void stage_closing(PdfaRun& run) {
 
 using Stage = void (*)(PdfaRun&);
 
+// A stop point follows each of these stages.
 constexpr Stage kPdfaStages[] = {
-    stage_encryption,         // 1
-    stage_header,             // 2
-    stage_trailer_id,         // 3
+    stage_encryption,
+    stage_header,
+    stage_trailer_id,
     stage_linearized_trailer_id,
-    stage_catalog,            // 5
+    stage_catalog,
     stage_metadata_structure,
     stage_metadata_filter,
     stage_xmp_parse,
     stage_xmp_rules,
-    stage_id_schema,          // 10
+    stage_id_schema,
     stage_identification,
     stage_info_consistency,
     stage_tagged_structure,
     stage_output_intents,
-    stage_colour_spaces,      // 15
+    stage_colour_spaces,
     stage_device_colour,
     stage_xobjects,
     stage_graphics,
     stage_annotations,
-    stage_actions,            // 20
+    stage_actions,
     stage_forms,
-    stage_document_features,  // 22: the last stop point follows it
-    stage_closing,            // 23
+    stage_document_features,
 };
-constexpr size_t kPdfaStopPoints = 22;
 
 // An encrypted document that the object reader could not open has only its
 // stub summary: the encryption failure and nothing else.
@@ -433,14 +428,19 @@ constexpr size_t kStubCheckCount = 2;
 ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
                                bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
-    PdfaRun run{document, inspections, profile, failures, std::nullopt};
+    PdfaRun run{document, inspections, profile, failures,
+                output_intent_rules::pdfa_output_color_space(document.output_intents.intents)};
     const bool stub = document.encrypted && document.inspection_skipped;
+    auto finish = [&] {
+        return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
+    };
     for (size_t i = 0; i < std::size(kPdfaStages); ++i) {
         kPdfaStages[i](run);
         if (i == 0 && stub) return report::finish_report(std::move(document), profile, std::move(failures), kStubCheckCount);
-        if (stop_at_first_failure && i < kPdfaStopPoints && !failures.empty()) break;
+        if (stop_at_first_failure && !failures.empty()) return finish();
     }
-    return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
+    stage_closing(run);
+    return finish();
 }
 
 void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,

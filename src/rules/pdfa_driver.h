@@ -1,7 +1,7 @@
 // The PDF/A path of the rule driver (every profile but PDF/UA-1): file
 // structure, metadata and identification, Info consistency, output intents
-// and colour, then the closing rules, in 23 stages with a stop point after
-// each of the first 22.
+// and colour, in stages with a stop point after each, then the closing rules
+// without one.
 #pragma once
 
 #include "core/model.h"
@@ -19,7 +19,7 @@ namespace tessora::pdfa_driver {
 ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
                                bool stop_at_first_failure);
 
-// Stage 13 for the level A profiles: the tagged-document and structure-tree
+// The tagged-structure stage of the level A profiles: the tagged-document and structure-tree
 // rules, then up to two "PDFA1A-LANG-001" failures, the structure tree's
 // before marked content's. Nothing under other profiles.
 void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,

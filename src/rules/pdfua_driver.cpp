@@ -15,7 +15,7 @@ namespace tessora::pdfua_driver {
 
 namespace {
 
-using document_features::DocumentFeatureSummary;
+using features::document_features::DocumentFeatureSummary;
 
 struct PdfuaRun {
     const PdfDocument& document;
@@ -92,9 +92,9 @@ constexpr RuleRow<PdfDocument> kCorrPrefixRow = {
     Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Corr>,
                       "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
     kMetadata};
-constexpr RuleRow<syntax::HeaderSummary> kHeaderRow = {
+constexpr RuleRow<core::syntax::HeaderSummary> kHeaderRow = {
     "PDFUA1-HEADER-001", kAll,
-    unless<&syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
+    unless<&core::syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
 constexpr RuleRow<PdfDocument> kEncryptionPermissionsRow = {
     "PDFUA1-ENCRYPTION-P-001", kAll,
     Flag<PdfDocument>{accessibility_extraction_denied,
@@ -146,24 +146,24 @@ void stage_structure_content_fonts(PdfuaRun& run) {
 
 using Stage = void (*)(PdfuaRun&);
 
+// A stop point follows each of these stages; stage_structure_content_fonts
+// runs after them without one.
 constexpr Stage kPdfuaStages[] = {
-    stage_document_row<kIdSchemaRow>,  // 1
+    stage_document_row<kIdSchemaRow>,
     stage_document_row<kIdPartRow>,
     stage_document_row<kPartPrefixRow>,
     stage_document_row<kAmdPrefixRow>,
-    stage_document_row<kCorrPrefixRow>,  // 5
+    stage_document_row<kCorrPrefixRow>,
     stage_header,
     stage_document_row<kEncryptionPermissionsRow>,
     stage_document_row<kMetadataStructureRow>,
     stage_document_row<kMetadataTitleRow>,
-    stage_metadata_language,  // 10
+    stage_metadata_language,
     stage_viewer_preferences,
     stage_mark_info,
     stage_suspects,
-    stage_struct_tree_root,  // 14: the last stop point follows it
-    stage_structure_content_fonts,
+    stage_struct_tree_root,
 };
-constexpr size_t kPdfuaStopPoints = 14;
 
 // Each catalog rule blames its own dictionary when it is an indirect object, else the catalog.
 template <std::optional<PdfObjectId> DocumentFeatureSummary::*Own>
@@ -204,12 +204,15 @@ ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& 
                                  bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfuaRun run{document, inspections, failures};
-    for (size_t i = 0; i < std::size(kPdfuaStages); ++i) {
-        kPdfuaStages[i](run);
-        if (stop_at_first_failure && i < kPdfuaStopPoints && !failures.empty()) break;
+    bool stopped = false;
+    for (const Stage stage : kPdfuaStages) {
+        stage(run);
+        stopped = stop_at_first_failure && !failures.empty();
+        if (stopped) break;
     }
+    if (!stopped) stage_structure_content_fonts(run);
     return report::finish_report(std::move(document), ValidationProfile::PdfUa1, std::move(failures),
-                                 kPdfUa1CheckCount);
+                                 implemented_check_count(ValidationProfile::PdfUa1));
 }
 
 void validate_viewer_preferences(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {

@@ -14,8 +14,6 @@
 
 namespace tessora::pdfua_driver {
 
-inline constexpr size_t kPdfUa1CheckCount = 104;
-
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
 ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& inspections,
@@ -23,13 +21,13 @@ ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& 
 
 // The catalog rules: each appends at most one Conformance failure, blaming
 // its own dictionary when it is an indirect object, else the catalog.
-void validate_viewer_preferences(const document_features::DocumentFeatureSummary& features,
+void validate_viewer_preferences(const features::document_features::DocumentFeatureSummary& features,
                                  std::vector<ValidationFailure>& out);
-void validate_mark_info(const document_features::DocumentFeatureSummary& features,
+void validate_mark_info(const features::document_features::DocumentFeatureSummary& features,
                         std::vector<ValidationFailure>& out);
-void validate_suspects(const document_features::DocumentFeatureSummary& features,
+void validate_suspects(const features::document_features::DocumentFeatureSummary& features,
                        std::vector<ValidationFailure>& out);
-void validate_struct_tree_root_presence(const document_features::DocumentFeatureSummary& features,
+void validate_struct_tree_root_presence(const features::document_features::DocumentFeatureSummary& features,
                                         std::vector<ValidationFailure>& out);
 
 // The identifiers of every rule row of this module, in table order.

@@ -12,13 +12,13 @@ namespace tessora::pdfua_structure_rules {
 namespace {
 
 using namespace rule_row;
-using actions::ActionSummary;
-using annotations::AnnotationSummary;
-using forms::FormSummary;
+using features::actions::ActionSummary;
+using features::annotations::AnnotationSummary;
+using features::forms::FormSummary;
 using profiles::kAll;
 using xobject::XObjectSummary;
 using Content = content_support::ContentExecutionSummary;
-using Features = document_features::DocumentFeatureSummary;
+using Features = features::document_features::DocumentFeatureSummary;
 using Fonts = font_embedding::FontEmbeddingSummary;
 
 constexpr auto kFeatures = &InspectionSummary::document_features;
@@ -29,8 +29,6 @@ constexpr auto kAnnotations = &InspectionSummary::annotations;
 constexpr auto kForms = &InspectionSummary::forms;
 constexpr auto kXObjects = &InspectionSummary::xobjects;
 constexpr auto kConformance = FailureCategory::Conformance;
-
-constexpr std::string_view kFileSpecFAndUf = "PDFUA1-FILE-SPEC-F-AND-UF-001";
 
 std::optional<PdfObjectId> root_or_catalog(const InspectionSummary& in) {
     const Features& f = in.document_features;
@@ -115,8 +113,8 @@ constexpr RuleRow<InspectionSummary> kListRows[] = {
     {"PDFUA1-OPTIONAL-CONTENT-NAME-001", kAll, findings<kFeatures, &Features::optional_content_name>()},
     {"PDFUA1-OPTIONAL-CONTENT-AS-001", kAll, findings<kFeatures, &Features::optional_content_as>()},
     // An embedded-file name missing on the document's file specifications, then on those of actions.
-    {kFileSpecFAndUf, kAll, findings<kFeatures, &Features::file_spec_f_and_uf_non_empty>()},
-    {kFileSpecFAndUf, kAll, findings<kActions, &ActionSummary::action_file_spec_f_and_uf_non_empty>()},
+    {"PDFUA1-FILE-SPEC-F-AND-UF-001", kAll, findings<kFeatures, &Features::file_spec_f_and_uf_non_empty>()},
+    {"PDFUA1-FILE-SPEC-F-AND-UF-001", kAll, findings<kActions, &ActionSummary::action_file_spec_f_and_uf_non_empty>()},
     {"PDFUA1-HEADING-NESTING-001", kAll, findings<kFeatures, &Features::heading_nesting>()},
     {"PDFUA1-HEADING-CHILD-COUNT-001", kAll, findings<kFeatures, &Features::heading_child_count>()},
     {"PDFUA1-HEADING-STRUCTURE-001", kAll, findings<kFeatures, &Features::heading_structure>()},
@@ -127,7 +125,7 @@ constexpr RuleRow<InspectionSummary> kListRows[] = {
     // The structure tree's and catalog's findings first; runs whatever the catalog holds.
     {"PDFUA1-LANGUAGE-TAG-001", kAll,
      then(findings<kFeatures, &Features::lang_pdfua>(), findings<kContent, &Content::marked_content_lang_pdfua1>())},
-    // Steps 52 to 61 only without a catalog /Lang.
+    // The language rows below report only without a catalog /Lang.
     {"PDFUA1-OUTLINE-LANGUAGE-001", kAll, findings<kActions, &ActionSummary::outline_entries>(), kConformance, without_catalog_lang},
     {"PDFUA1-ACTUAL-TEXT-LANGUAGE-001", kAll, findings<kFeatures, &Features::actual_text_language>(), kConformance, without_catalog_lang},
     {"PDFUA1-ALT-TEXT-LANGUAGE-001", kAll, findings<kFeatures, &Features::alt_text_language>(), kConformance, without_catalog_lang},

@@ -21,14 +21,12 @@ using profiles::kPdfA1Rules;
 
 constexpr std::string_view kHeaderMessage = "the file must start with a PDF header in the form %PDF-n.m";
 
-using syntax::HeaderSummary;
+using core::syntax::HeaderSummary;
 
 // PDF/A-2/3 accept only a 1.x version in the header line.
-constexpr std::string_view kHeader = "PDFA1B-HEADER-001";
-
 constexpr RuleRow<HeaderSummary> kHeaderRows[] = {
-    {kHeader, kPdfA1Rules, unless<&HeaderSummary::header_valid>(kHeaderMessage)},
-    {kHeader, kPdfA2Or3, unless<&HeaderSummary::header_1x_valid>(kHeaderMessage)},
+    {"PDFA1B-HEADER-001", kPdfA1Rules, unless<&HeaderSummary::header_valid>(kHeaderMessage)},
+    {"PDFA1B-HEADER-001", kPdfA2Or3, unless<&HeaderSummary::header_1x_valid>(kHeaderMessage)},
     {"PDFA1B-HEADER-BINARY-COMMENT-001", kAll,
      unless<&HeaderSummary::binary_comment>(
          "the PDF header must be immediately followed by a comment with four bytes above 127")},
@@ -44,12 +42,6 @@ struct LimitInputs {
 
 constexpr auto kObjects = &LimitInputs::objects;
 constexpr auto kLimitContent = &LimitInputs::content;
-
-// The same rule over other limits per profile group, or over content findings.
-constexpr std::string_view kIntegerRange = "PDFA1B-INTEGER-RANGE-001";
-constexpr std::string_view kRealRange = "PDFA1B-REAL-RANGE-001";
-constexpr std::string_view kStringLength = "PDFA1B-STRING-LENGTH-001";
-constexpr std::string_view kNameLength = "PDFA1B-NAME-LENGTH-001";
 
 constexpr std::string_view kRealRangeMessage = "a real number is outside the inclusive PDF/A range";
 constexpr std::string_view kStringLengthMessage = "a string exceeds the PDF/A string-length limit";
@@ -71,26 +63,26 @@ void report_real_minimum(const LimitInputs& in, std::string_view message, const 
 // Object-level rows first, then the content findings, so one identifier can
 // be reported twice: once with the fixed message, once with the content one.
 constexpr RuleRow<LimitInputs> kLimitRows[] = {
-    {kIntegerRange, kAll,
+    {"PDFA1B-INTEGER-RANGE-001", kAll,
      objects<kObjects, &ObjectLimitsSummary::integers_out_of_range>(
          "an integer is outside the inclusive PDF/A-1 range")},
-    {kRealRange, kPdfA1Rules, objects<kObjects, &ObjectLimitsSummary::reals_out_of_pdfa1_range>(kRealRangeMessage)},
-    {kRealRange, kPdfA2Or3, objects<kObjects, &ObjectLimitsSummary::reals_out_of_range>(kRealRangeMessage)},
-    {kStringLength, kPdfA1Rules, objects<kObjects, &ObjectLimitsSummary::strings_over_65535>(kStringLengthMessage)},
-    {kStringLength, kPdfA2Or3, objects<kObjects, &ObjectLimitsSummary::strings_over_32767>(kStringLengthMessage)},
-    {kNameLength, kAll,
+    {"PDFA1B-REAL-RANGE-001", kPdfA1Rules, objects<kObjects, &ObjectLimitsSummary::reals_out_of_pdfa1_range>(kRealRangeMessage)},
+    {"PDFA1B-REAL-RANGE-001", kPdfA2Or3, objects<kObjects, &ObjectLimitsSummary::reals_out_of_range>(kRealRangeMessage)},
+    {"PDFA1B-STRING-LENGTH-001", kPdfA1Rules, objects<kObjects, &ObjectLimitsSummary::strings_over_65535>(kStringLengthMessage)},
+    {"PDFA1B-STRING-LENGTH-001", kPdfA2Or3, objects<kObjects, &ObjectLimitsSummary::strings_over_32767>(kStringLengthMessage)},
+    {"PDFA1B-NAME-LENGTH-001", kAll,
      objects<kObjects, &ObjectLimitsSummary::names_over_127>("a name exceeds the 127-byte PDF/A-1 limit")},
     {"PDFA1B-ARRAY-LENGTH-001", kPdfA1Rules,
      objects<kObjects, &ObjectLimitsSummary::arrays_over_8191>("an array exceeds the 8,191-entry PDF/A-1 limit")},
     {"PDFA1B-DICTIONARY-LENGTH-001", kPdfA1Rules,
      objects<kObjects, &ObjectLimitsSummary::dictionaries_over_4095>(
          "a dictionary exceeds the 4,095-entry PDF/A-1 limit")},
-    {kIntegerRange, kAll, findings<kLimitContent, &ContentExecutionSummary::integer_range>()},
-    {kRealRange, kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa1>()},
-    {kRealRange, kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa2>()},
-    {kStringLength, kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa1>()},
-    {kStringLength, kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa2>()},
-    {kNameLength, kAll, findings<kLimitContent, &ContentExecutionSummary::name_length>()},
+    {"PDFA1B-INTEGER-RANGE-001", kAll, findings<kLimitContent, &ContentExecutionSummary::integer_range>()},
+    {"PDFA1B-REAL-RANGE-001", kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa1>()},
+    {"PDFA1B-REAL-RANGE-001", kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::real_range_pdfa2>()},
+    {"PDFA1B-STRING-LENGTH-001", kPdfA1Rules, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa1>()},
+    {"PDFA1B-STRING-LENGTH-001", kPdfA2Or3, findings<kLimitContent, &ContentExecutionSummary::string_length_pdfa2>()},
+    {"PDFA1B-NAME-LENGTH-001", kAll, findings<kLimitContent, &ContentExecutionSummary::name_length>()},
     {"PDFA1B-REAL-MINIMUM-001", kPdfA2Or3,
      Built<LimitInputs>{report_real_minimum, "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum"}},
     {"PDFA1B-INDIRECT-OBJECT-COUNT-001", kAll,
@@ -185,7 +177,7 @@ constexpr RuleRow<StreamInputs> kStreamRows[] = {
 
 }  // namespace
 
-void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
+void validate_header(ValidationProfile profile, const core::syntax::HeaderSummary& header,
                      std::vector<ValidationFailure>& out) {
     report_rows(kHeaderRows, header, profile, out);
 }

@@ -19,7 +19,7 @@ namespace tessora::syntax_rules {
 // Each appends zero or more Conformance failures to `out`, in a fixed order.
 // Identifiers carry the PDF/A-1 prefix under every profile; a profile outside
 // PDF/A-2/3 takes the PDF/A-1 rules.
-void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
+void validate_header(ValidationProfile profile, const core::syntax::HeaderSummary& header,
                      std::vector<ValidationFailure>& out);
 
 void validate_object_limits(ValidationProfile profile, const object_limits::ObjectLimitsSummary& object_limits,

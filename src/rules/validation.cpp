@@ -106,15 +106,16 @@ Result<ValidationReport, ValidationError> validate_pdf_bytes(std::shared_ptr<con
 
 namespace {
 
-// Everything lives on this call's stack; only `limits` and the byte total of
-// the nested validations are shared with the levels above.
+// Everything lives on this call's stack; only `limits` and what the nested
+// validations share (the byte total and the totals of `nested`) are shared
+// with the levels above. The outer validation (level 0) has totals of its own.
 Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<const std::string> bytes,
                                                             std::optional<ValidationProfile> profile,
                                                             const SafetyLimits& limits, size_t level,
                                                             NestedValidations& nested) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(inspected,
-                from_bytes_with_inspections(std::move(bytes), limits, embedded_pdf_check(limits, level, nested)));
+    TESSORA_TRY(inspected, from_bytes_with_inspections(std::move(bytes), limits, embedded_pdf_check(limits, level, nested),
+                                                       level == 0 ? nullptr : &nested.totals));
     auto& [document, inspections] = inspected;
     // Chosen only now, so that loading, limit and inspection errors come first.
     if (!profile) {
@@ -127,11 +128,29 @@ Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<cons
 
 }  // namespace
 
+namespace {
+
+// The errors that leave a shared decoded-byte total spent (the step budget
+// tells its own).
+bool spends_totals(const ValidationError& error) {
+    if (error.kind != ValidationError::Kind::Pdf) return false;
+    using enum PdfError::Kind;
+    switch (error.pdf.kind) {
+        case TotalContentTooLarge:
+        case TotalFontTooLarge:
+        case TotalOtherStreamsTooLarge: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, NestedValidations& nested) {
     if (level >= kMaxEmbeddedNesting) return [](std::string_view) { return false; };
     return [&limits, level, &nested](std::string_view bytes) {
         auto& verdicts = nested.verdicts[level + 1];
         if (auto known = verdicts.find(bytes); known != verdicts.end()) return known->second;
+        if (nested.totals_spent) return false;
         const uint64_t size = bytes.size();
         if (size > limits.max_input_size || nested.bytes_validated > limits.max_input_size - size) return false;
         nested.bytes_validated += size;
@@ -140,7 +159,9 @@ EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, Ne
         for (ValidationProfile profile : {PdfA1b, PdfA2b}) {
             auto report = validate_at_level(shared, profile, limits, level + 1, nested);
             conforms = report && report->is_compliant;
-            if (conforms) break;
+            if ((!report && spends_totals(report.error())) || nested.totals.steps.exhausted())
+                nested.totals_spent = true;
+            if (conforms || nested.totals_spent) break;
         }
         verdicts.emplace(*shared, conforms);
         return conforms;
@@ -150,7 +171,7 @@ EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, Ne
 Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
                                                                    std::optional<ValidationProfile> profile,
                                                                    const SafetyLimits& limits) {
-    NestedValidations nested;
+    NestedValidations nested(limits);
     return validate_at_level(std::move(bytes), profile, limits, 0, nested);
 }
 

@@ -54,7 +54,7 @@ Result<ValidationProfile, ValidationError> declared_profile(const PdfDocument& d
 // The compliance road's pre-check: true when a condition that the profile
 // needs fails (header, trailer identifier, encryption, catalog, metadata
 // stream and its XMP identification).
-bool has_preflight_failure(const PdfDocument& document, const syntax::HeaderSummary& header,
+bool has_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header,
                            ValidationProfile profile);
 
 // UnsupportedProfile when a profile is given that is not implemented.

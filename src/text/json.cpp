@@ -2,7 +2,7 @@
 
 #include "text/utf.h"
 
-namespace tessora::json {
+namespace tessora::text::json {
 
 
 void append_string(std::string& out, std::string_view text) {
@@ -91,4 +91,4 @@ void Writer::null() {
     need_comma_ = true;
 }
 
-}  // namespace tessora::json
+}  // namespace tessora::text::json

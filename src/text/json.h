@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::json {
+namespace tessora::text::json {
 
 // Appends `text` as a JSON string. Quotation mark and reverse solidus get a
 // reverse solidus; U+0008, U+0009, U+000A, U+000C and U+000D are written
@@ -33,4 +33,4 @@ private:
     bool need_comma_ = false;
 };
 
-}  // namespace tessora::json
+}  // namespace tessora::text::json

@@ -1,6 +1,7 @@
-"""Hostile PDF files built at test time: decompression bombs, deep nesting,
-reference cycles, exponential sharing, huge counts, broken cross-reference
-data, truncation and endless embedding. Each case is a function without
+"""Hostile PDF files built at test time: decompression bombs, fan-out of
+many streams each under the per-stream limit, deep nesting, reference
+cycles, exponential sharing, huge counts, broken cross-reference data,
+truncation and endless embedding. Each case is a function without
 arguments returning the file's bytes; CASES lists them by name. `SCALE`
 divides the huge counts and the depths for slow builds, the depths never
 below 2000, past every depth cap."""
@@ -56,6 +57,7 @@ class Doc:
         self.page_box = b"/MediaBox [0 0 612 792] "
         self.metadata = stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"2", b"B"))
         self.output_profile = stream(b"/N 3", icc_profile())
+        self.output_intents = b"5 0 R"
         if tagged:
             self.catalog += b"/MarkInfo << /Marked true >> /Lang (en) "
         if content is not None:
@@ -73,8 +75,8 @@ class Doc:
 
     def build(self, trailer=ID):
         objects = list(self.objects)
-        objects[0] = (b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] "
-                      + self.catalog + b">>")
+        objects[0] = (b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [" + self.output_intents
+                      + b"] " + self.catalog + b">>")
         objects[1] = self.pages or b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
         objects[2] = (b"<< /Type /Page /Parent 2 0 R " + self.page_box + b"/Resources << "
                       + self.resources + b">> " + self.page + b">>")
@@ -226,6 +228,122 @@ def bomb_object_stream():
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>",
                stream(b"/Type /ObjStm /N 2 /First 8 /Filter /FlateDecode", data)]
     return build_pdf(objects, trailer_extra=ID)
+
+
+# ---------------------------------------------------------------- fan-out
+
+# Many distinct streams of one kind, each decoding to just under the
+# per-stream limit: only the total of streams other than content and fonts
+# stops them. Under the sanitizers the sizes shrink with SCALE, and the files
+# are validated with FAN_OUT_LIMITS, the default limits shrunk alike.
+def fan_out_limits(scale):
+    return {"max_decoded_stream_size": (32 * MIB) // scale, "max_total_decoded_content_size": (256 * MIB) // scale}
+
+
+FAN_OUT_LIMITS = fan_out_limits(SCALE)
+FAN_OUT_SIZE = FAN_OUT_LIMITS["max_decoded_stream_size"] - 1
+FAN_OUT_COUNT = 40
+
+
+@functools.lru_cache(maxsize=None)
+def fan_data(size, head=b"", unit=b" ", fails=False):
+    """Deflate data that inflates to exactly `size` bytes: `head`, then `unit` repeated;
+    with `fails`, an invalid block follows them, so that decoding fails at the end."""
+    packer = zlib.compressobj(9)
+    parts = [packer.compress(head)]
+    left = size - len(head)
+    chunk = unit * (MIB // len(unit))
+    while left > 0:
+        step = min(left, len(chunk))
+        parts.append(packer.compress(chunk[:step]))
+        left -= step
+    if fails:
+        return b"".join(parts) + packer.flush(zlib.Z_SYNC_FLUSH) + b"\xff"  # block type 3 does not exist
+    return b"".join(parts) + packer.flush()
+
+
+def fan_stream(entries=b"", size=None, head=b"", fails=False):
+    return stream(entries + b" /Filter /FlateDecode", fan_data(FAN_OUT_SIZE if size is None else size, head,
+                                                                 fails=fails))
+
+
+def fan_out_xfa(count=FAN_OUT_COUNT, size=None):
+    doc = Doc()
+    packets = b" ".join(b"(p%d) %d 0 R" % (i, doc.add(fan_stream(size=size))) for i in range(count))
+    doc.catalog += b"/AcroForm << /Fields [] /XFA [" + packets + b"] >> "
+    return doc.build()
+
+
+def fan_out_icc_colour_spaces(count=FAN_OUT_COUNT, size=None):
+    doc = Doc()
+    doc.resources = b"/ColorSpace << " + b"".join(
+        b"/CS%d [/ICCBased %d 0 R] " % (i, doc.add(fan_stream(b"/N 3", size))) for i in range(count)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs " % i for i in range(count))))
+    return doc.build()
+
+
+def fan_out_output_intents(count=FAN_OUT_COUNT, size=None, ascii_hex=False):
+    doc = Doc()
+    def profile():
+        if ascii_hex:
+            return stream(b"/N 3 /Filter /ASCIIHexDecode", b"20" * (FAN_OUT_SIZE if size is None else size) + b">")
+        return fan_stream(b"/N 3", size)
+    doc.output_intents = b" ".join(
+        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile %d 0 R >>"
+        % doc.add(profile()) for _ in range(count))
+    return doc.build()
+
+
+def fan_out_embedded_files(count=FAN_OUT_COUNT, size=None, fails=False):
+    """Embedded files that begin as PDF files do, so that each is decoded whole;
+    with `fails`, each fails to decode at its very end, after all its bytes."""
+    entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
+    return embedding_doc([fan_stream(entries, size, b"%PDF-1.4\n", fails) for _ in range(count)])
+
+
+def fan_out_failing_embedded_files(count=FAN_OUT_COUNT, size=None):
+    return fan_out_embedded_files(count, size, fails=True)
+
+
+def fan_out_images(count=FAN_OUT_COUNT, size=None):
+    """JPEG 2000 images whose filters before JPXDecode inflate."""
+    doc = Doc()
+    images = [doc.add(stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter [/FlateDecode /JPXDecode]",
+                             fan_data(FAN_OUT_SIZE if size is None else size))) for _ in range(count)]
+    doc.resources = b"/XObject << " + b"".join(b"/Im%d %d 0 R " % (i, n) for i, n in enumerate(images)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/Im%d Do " % i for i in range(count))))
+    return doc.build()
+
+
+def fan_out_tint_transforms(count=FAN_OUT_COUNT, size=None):
+    """Separation spaces of one name whose tint transforms differ only in
+    their decoding parameters: each is decoded to be compared with the first."""
+    doc = Doc()
+    spaces = [doc.add(b"[/Separation /Spot /DeviceGray %d 0 R]" % doc.add(
+        fan_stream(b"/FunctionType 4 /Domain [0 1] /Range [0 1] /DecodeParms << /Columns %d >>" % (i + 1), size)))
+        for i in range(count)]
+    doc.resources = b"/ColorSpace << " + b"".join(b"/CS%d %d 0 R " % (i, n) for i, n in enumerate(spaces)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs 1 sc " % i for i in range(count))))
+    return doc.build()
+
+
+def fan_out_embedded_pages(count=FAN_OUT_COUNT, size=None):
+    """Distinct small embedded PDF files, each with one page whose content
+    decodes to just under the per-stream limit."""
+    content = fan_data(FAN_OUT_SIZE if size is None else size, unit=b"q Q\n")
+    files = []
+    for index in range(count):
+        inner = Doc(content=b"")
+        inner.page = b"/Contents %d 0 R " % inner.add(stream(b"/Filter /FlateDecode", content))
+        files.append(embedded_pdf(inner.build(b"/ID [<%08x> <%08x>] " % (index, index))))
+    return embedding_doc(files)
+
+
+def fan_out_xmp(size=None):
+    """One metadata stream: it counts towards the same total."""
+    doc = Doc()
+    doc.metadata = fan_stream(b"/Type /Metadata /Subtype /XML", size, pdfa_xmp(b"2", b"B"))
+    return doc.build()
 
 
 # ---------------------------------------------------------------- deep nesting
@@ -1003,6 +1121,15 @@ def _cases():
         "share_structure": structure_chain(64, 2),
         "share_outlines": outline_chain(64, b"both"),
         "share_embedded_files": embedded_fan_out,
+        # fan-out: many distinct streams of one kind, each just under the per-stream limit
+        "fan_out_xfa": fan_out_xfa,
+        "fan_out_icc_colour_spaces": fan_out_icc_colour_spaces,
+        "fan_out_output_intents": fan_out_output_intents,
+        "fan_out_embedded_files": fan_out_embedded_files,
+        "fan_out_failing_embedded_files": fan_out_failing_embedded_files,
+        "fan_out_images": fan_out_images,
+        "fan_out_tint_transforms": fan_out_tint_transforms,
+        "fan_out_embedded_pages": fan_out_embedded_pages,
         # huge counts
         "many_annotations": many_annotations,
         "many_annotations_shared": annotations_on_many_pages,

@@ -13,9 +13,10 @@ Profile = _tessora.ValidationProfile
 CONFORMING_1B = document(pdfa_xmp(b"1", b"B"))
 
 
-def embedding(*inners, part=b"2", copies=1, compress=False):
+def embedding(*inners, part=b"2", copies=1, compress=False, content=None):
     """A PDF/A document (part 2 or 3, conformance B) embedding each of
-    `inners`; the first is named by `copies` file specifications."""
+    `inners`; the first is named by `copies` file specifications. `content`:
+    the page's content stream body, when it has one."""
     specifications, streams, names = [], [], []
     number = 7
     for index, inner in enumerate(inners):
@@ -34,7 +35,11 @@ def embedding(*inners, part=b"2", copies=1, compress=False):
     listed = b" ".join(b"%d 0 R" % n for n in specifications)
     named = b" ".join(b"(f%d) %d 0 R" % (n, n) for n in specifications)
     catalog = b"/Names << /EmbeddedFiles << /Names [" + named + b"] >> >> /AF [" + listed + b"] "
-    return document(pdfa_xmp(part, b"B"), catalog, more_objects=streams)
+    page = b""
+    if content is not None:
+        streams.append(content)
+        page = b"/Contents %d 0 R " % number
+    return document(pdfa_xmp(part, b"B"), catalog, more_objects=streams, page_extra=page)
 
 
 def rule_ids(report):
@@ -84,6 +89,41 @@ def test_nested_validations_share_one_byte_total():
     for inners, compliant in (((first,), True), ((second,), True), ((first, second), False)):
         report = _tessora.validate_pdf_bytes(embedding(*inners, compress=True), Profile.PDF_A_2B, limits)
         assert report.is_compliant is compliant
+
+
+def heavy_content(size):
+    """A compressed content stream that decodes to `size` bytes."""
+    return stream(b"/Filter /FlateDecode", zlib.compress(b"q Q\n" * (size // 4)))
+
+
+def heavy_page(size):
+    """A conforming PDF/A-1b file whose one page decodes to `size` bytes of content."""
+    return document(pdfa_xmp(b"1", b"B"), page_extra=b"/Contents 7 0 R ", more_objects=(heavy_content(size),))
+
+
+HEAVY = 60_000
+CONTENT_LIMITS = _tessora.SafetyLimits(max_total_decoded_content_size=100_000)
+
+
+def test_nested_validations_share_one_content_total_of_their_own():
+    first, second = heavy_page(HEAVY), heavy_page(HEAVY + 4)
+    # Each file fits the content total alone; the second one met passes it.
+    for inners, compliant in (((first,), True), ((second,), True), ((first, second), False)):
+        report = _tessora.validate_pdf_bytes(embedding(*inners, compress=True), Profile.PDF_A_2B, CONTENT_LIMITS)
+        assert report.is_compliant is compliant
+        if not compliant:
+            assert rule_ids(report) == ["PDFA2B-EMBEDDED-FILE-PDFA-001"]
+            assert len(report.failures) == 1
+
+
+def test_nested_work_never_reaches_the_outer_totals():
+    """The outer's own content fills most of its total; the embedded file's
+    content would pass it, but counts apart."""
+    outer = embedding(heavy_page(HEAVY), compress=True, content=heavy_content(90_000))
+    report = _tessora.validate_pdf_bytes(outer, Profile.PDF_A_2B, CONTENT_LIMITS)
+    unbounded = _tessora.validate_pdf_bytes(outer, Profile.PDF_A_2B)
+    assert report.is_compliant, report.failures
+    assert report.to_json() == unbounded.to_json()
 
 
 def test_one_embedded_stream_named_a_thousand_times_is_validated_once():

@@ -174,3 +174,17 @@ def test_file_at_the_limit_and_one_byte_over(tmp_path):
     with pytest.raises(_tessora.ValidationError) as raised:
         _tessora.is_pdf_compliant(path, limits=_tessora.SafetyLimits(max_input_size=len(data) - 1))
     assert str(raised.value) == f"input is {len(data)} bytes, exceeding the {len(data) - 1}-byte limit"
+
+
+@pytest.mark.parametrize("text, unembedded", [
+    (b"3 Tr (A) Tj 0 Tr (B) Tj", True),   # invisible first, then visible
+    (b"0 Tr (A) Tj 3 Tr (B) Tj", True),
+    (b"3 Tr (A) Tj (B) Tj", False),        # only invisible text needs no program
+])
+def test_an_unembedded_font_is_reported_when_any_of_its_text_is_visible(text, unembedded):
+    content = b"BT /F1 12 Tf 72 700 Td " + text + b" ET"
+    data = document(pdfa_xmp(b"2", b"B"), page_extra=b"/Resources << /Font << /F1 7 0 R >> >> /Contents 8 0 R ",
+                    more_objects=(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", stream(b"", content)))
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    rules = [f.rule_id for f in report.failures]
+    assert ("PDFA2B-FONT-EMBEDDING-001" in rules) == unembedded, report.failures

@@ -64,3 +64,18 @@ def test_private_use_text_needs_actual_text_under_pdfa2a(paragraph_extra, fails)
     report = _tessora.validate_pdf_bytes(data, _tessora.ValidationProfile.PDF_A_2A)
     failures = [f for f in report.failures if f.rule_id == "PDFA2A-UNICODE-PUA-ACTUALTEXT-001"]
     assert len(failures) == (1 if fails else 0), report.failures
+
+
+@pytest.mark.parametrize("profile, rule", [
+    (_tessora.ValidationProfile.PDF_UA_1, "PDFUA1-FONT-UNICODE-VALUE-001"),
+    (_tessora.ValidationProfile.PDF_A_2U, "PDFA2U-UNICODE-VALUE-001"),
+])
+def test_a_font_needing_no_to_unicode_is_held_to_the_values_of_its_own(profile, rule):
+    # A WinAnsi TrueType font needs no ToUnicode CMap; the one it carries maps code 0x41 to U+0000.
+    font = (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 65 "
+            b"/Widths [500] /ToUnicode 11 0 R >>")
+    data = one_font_document(PDFUA_XMP, font, b"(A)", (stream(b"", b"1 beginbfchar <41> <0000> endbfchar"),))
+    report = _tessora.validate_pdf_bytes(data, profile)
+    failures = [f for f in report.failures if f.rule_id == rule]
+    assert len(failures) == 1, report.failures
+    assert failures[0].object_id.object_number == 9

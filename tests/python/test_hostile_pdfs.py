@@ -11,7 +11,8 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _tessora
-from hostile_pdfs import CASES, Doc, refs, stream
+import hostile_pdfs
+from hostile_pdfs import CASES, Doc, fan_stream, refs, stream
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
@@ -24,6 +25,7 @@ TIMEOUT = 900 if SANITIZED else 120
 ADDRESS_SPACE = None if SANITIZED else 4 << 30
 OBJECT_COUNT = 100_000 if SANITIZED else _tessora.SafetyLimits.DEFAULT_MAX_OBJECT_COUNT
 PROFILES = ("PDF_A_2B", "PDF_UA_1", "PDF_A_1B")
+CHILD_SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "100" if SANITIZED else "1"))
 
 
 def profiles_of(name):
@@ -31,12 +33,17 @@ def profiles_of(name):
     return PROFILES[:2] if name.startswith("many_") or name == "bomb_content_shared" else PROFILES
 
 # The child prints one line per profile: "report <verdict>" or "error <text>".
+# The fan-out files are validated with the decoded-size limits they were
+# scaled to (the defaults unless the sanitizers shrink them).
 CHILD = """
 import sys
 import _tessora
-from hostile_pdfs import CASES
+from hostile_pdfs import CASES, FAN_OUT_LIMITS
 data = CASES[sys.argv[1]]()
 limits = _tessora.SafetyLimits(max_object_count=int(sys.argv[2]))
+if sys.argv[1].startswith("fan_out_"):
+    for field, value in FAN_OUT_LIMITS.items():
+        setattr(limits, field, value)
 for name in sys.argv[3:]:
     try:
         report = _tessora.validate_pdf_bytes(data, getattr(_tessora.ValidationProfile, name), limits)
@@ -55,7 +62,7 @@ def run(name):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")]))
     if SANITIZED:
         # Counts and depths shrink under the sanitizers (hostile_pdfs.SCALE).
-        env["TESSORA_HOSTILE_SCALE"] = env.get("TESSORA_HOSTILE_SCALE", "100")
+        env["TESSORA_HOSTILE_SCALE"] = str(CHILD_SCALE)
     try:
         done = subprocess.run([sys.executable, "-c", CHILD, name, str(OBJECT_COUNT), *profiles_of(name)], env=env, capture_output=True,
                               timeout=TIMEOUT, preexec_fn=cap_address_space)
@@ -82,6 +89,21 @@ def test_hostile_file_ends_in_a_report_or_a_validation_error(name, outcomes):
     assert [line.split()[0] for line in lines] == list(profiles_of(name)), out + err[-3000:]
 
 
+FAN_OUT_ERROR = ("error streams other than content and fonts exceed the total decoded-size limit of "
+                 f"{hostile_pdfs.fan_out_limits(CHILD_SCALE)['max_total_decoded_content_size']} bytes")
+
+
+@pytest.mark.parametrize("name", [name for name in CASES if name.startswith("fan_out_")])
+def test_fan_out_files_stop_at_a_total(name, outcomes):
+    """Many distinct streams of one kind stop at the total of streams other
+    than content and fonts; many heavy embedded PDF files stop at the totals
+    the nested validations share, and only fail the outer's embedded-file rule."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    expected = "report False" if name == "fan_out_embedded_pages" else FAN_OUT_ERROR
+    assert [line.split(maxsplit=1)[1] for line in out.splitlines()] == [expected] * len(profiles_of(name)), out
+
+
 @pytest.mark.parametrize("runs, fails", [(3, False), (4, True)])
 def test_content_that_runs_again_counts_towards_the_total_content_limit(runs, fails):
     """A 1 MiB stream run `runs` times, by one page and by a second page: it
@@ -101,3 +123,54 @@ def test_content_that_runs_again_counts_towards_the_total_content_limit(runs, fa
     with pytest.raises(_tessora.ValidationError) as raised:
         _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
     assert str(raised.value) == f"content streams exceed the total decoded-size limit of {2 * size + 100} bytes"
+
+
+OTHER_SIZE = 100_000
+OTHER_TOTAL = 350_000  # three streams and the fixture's own metadata and profile
+OTHER_LIMITS = _tessora.SafetyLimits(max_total_decoded_content_size=OTHER_TOTAL)
+OTHER_TOTAL_ERROR = f"streams other than content and fonts exceed the total decoded-size limit of {OTHER_TOTAL} bytes"
+
+
+def validate_other(data):
+    return _tessora.validate_pdf_bytes(data, _tessora.ValidationProfile.PDF_A_2B, OTHER_LIMITS)
+
+
+@pytest.mark.parametrize("build", [
+    hostile_pdfs.fan_out_xfa, hostile_pdfs.fan_out_icc_colour_spaces, hostile_pdfs.fan_out_output_intents,
+    lambda count, size: hostile_pdfs.fan_out_output_intents(count, size, ascii_hex=True),
+    hostile_pdfs.fan_out_embedded_files, hostile_pdfs.fan_out_failing_embedded_files, hostile_pdfs.fan_out_images,
+    hostile_pdfs.fan_out_tint_transforms, lambda count, size: hostile_pdfs.fan_out_xmp(size * count),
+], ids=["xfa", "icc", "output_intents", "output_intents_ascii_hex", "embedded_files", "failing_embedded_files",
+        "jpx_filters", "tint_transforms", "xmp"])
+def test_streams_other_than_content_and_fonts_share_one_decoded_total(build):
+    """Two streams of a kind fit in the total; four pass it and end the run."""
+    validate_other(build(2, OTHER_SIZE))
+    with pytest.raises(_tessora.ValidationError) as raised:
+        validate_other(build(4, OTHER_SIZE))
+    assert str(raised.value) == OTHER_TOTAL_ERROR
+
+
+def test_a_stream_decoded_again_counts_once():
+    """One profile named by four output intents and four ICCBased spaces."""
+    doc = Doc()
+    profile = doc.add(fan_stream(b"/N 3", OTHER_SIZE))
+    intent = b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile %d 0 R >>"
+    doc.output_intents = b" ".join([intent % profile] * 4)
+    doc.resources = b"/ColorSpace << " + b"".join(b"/CS%d [/ICCBased %d 0 R] " % (i, profile) for i in range(4)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"".join(b"/CS%d cs " % i for i in range(4))))
+    validate_other(doc.build())
+
+
+@pytest.mark.parametrize("head, ends_the_run", [(b"%PDF-1.7\n", True), (b"PK\x03\x04", False), (b"%PDF", False)])
+def test_only_an_embedded_file_that_opens_as_a_pdf_is_decoded_whole(head, ends_the_run):
+    """An embedded file larger than the other-streams total: decoded whole,
+    it ends the run; any other is not conforming from its first bytes."""
+    entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
+    data = hostile_pdfs.embedding_doc([fan_stream(entries, 2 * OTHER_TOTAL, head)])
+    if not ends_the_run:
+        report = validate_other(data)
+        assert "PDFA2B-EMBEDDED-FILE-PDFA-001" in {failure.rule_id for failure in report.failures}
+        return
+    with pytest.raises(_tessora.ValidationError) as raised:
+        validate_other(data)
+    assert str(raised.value) == OTHER_TOTAL_ERROR

@@ -49,6 +49,8 @@ def test_classes_report_builtins_and_derive_from_object(name):
     assert cls.__bases__ == (object,)
     if name != "SafetyLimits":
         assert cls.__doc__ is None
+    else:
+        assert "bounds three totals, counted apart" in cls.__doc__
     with pytest.raises(TypeError):
 
         class Derived(cls):  # the classes are final

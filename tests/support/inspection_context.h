@@ -3,14 +3,16 @@
 #pragma once
 
 #include "core/inspection_context.h"
+#include "core/stream_safety.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tessora::test_support {
 
 struct TestInspection {
-    explicit TestInspection(SafetyLimits limits_in = {}, std::vector<page_tree::PageEntry> pages_in = {})
+    explicit TestInspection(SafetyLimits limits_in = {}, std::vector<core::page_tree::PageEntry> pages_in = {})
         : limits(limits_in), budget(limits_in.max_object_count), pages(std::move(pages_in)) {}
 
     InspectionContext context(const pdf::Document& document) {
@@ -20,7 +22,16 @@ struct TestInspection {
     SafetyLimits limits;
     StepBudget budget;
     DecodedStreamCache decoded_streams;
-    std::vector<page_tree::PageEntry> pages;
+    std::vector<core::page_tree::PageEntry> pages;
 };
+
+// The stream checks over `document` and `bytes` under `limits`, with a fresh context.
+inline Result<stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
+                                                                             const SafetyLimits& limits,
+                                                                             std::string_view bytes,
+                                                                             const core::syntax::SyntaxSummary& syntax) {
+    TestInspection inspection(limits);
+    return stream_safety::inspect(inspection.context(document), bytes, syntax);
+}
 
 }  // namespace tessora::test_support

@@ -46,7 +46,7 @@ inline pdf::Object stored(const pdf::Document& doc, pdf::Object object) {
 struct ContentRun {
     Fixture f;
     content_support::ContentExecutionSummary content;
-    std::vector<page_tree::PageEntry> pages;
+    std::vector<core::page_tree::PageEntry> pages;
 
     void select(pdf::Object space, std::string location) {
         content.selected_color_spaces.push_back({space, std::move(location)});

@@ -265,7 +265,7 @@ TEST(PageWalk, DirectPageHasNoCurrentObject) {
 
 TEST(PageWalk, PageThatIsNoDictionaryEndsTheRun) {
     LoadedPdf pdf = load(one_page("0 g", ""));
-    pdf.pages = {page_tree::PageEntry::indirect({4, 0})};
+    pdf.pages = {core::page_tree::PageEntry::indirect({4, 0})};
     auto summary = execute(pdf);
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error(), PdfError::unexpected_type(kPageNotDictionary));
@@ -354,7 +354,7 @@ TEST(ContentDepth, NestingStopsWithTheDepthError) {
     test_support::finish_document(doc);
     SafetyLimits deep;
     deep.max_reference_depth = 1000000;
-    TestInspection inspection(deep, {page_tree::PageEntry::indirect(page.reference)});
+    TestInspection inspection(deep, {core::page_tree::PageEntry::indirect(page.reference)});
     EXPECT_EQ(execute_content(inspection.context(doc), {}).error(), PdfError::reference_depth_exceeded(1000000));
 }
 

@@ -21,16 +21,16 @@ namespace tessora::content_support::test_content {
 // A document read from written bytes, with its page list.
 struct LoadedPdf {
     pdf::Document document;
-    std::vector<page_tree::PageEntry> pages;
+    std::vector<core::page_tree::PageEntry> pages;
 };
 
 inline LoadedPdf load(const test::PdfWriter& writer) {
     auto loaded = pdf::load(writer.shared());
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
     LoadedPdf pdf{std::move(*loaded), {}};
-    auto catalog = catalog::resolve_catalog(pdf.document, SafetyLimits{});
+    auto catalog = core::catalog::resolve_catalog(pdf.document, SafetyLimits{});
     EXPECT_TRUE(catalog && *catalog);
-    auto pages = page_tree::collect_pages(pdf.document, *(*catalog)->dictionary, SafetyLimits{});
+    auto pages = core::page_tree::collect_pages(pdf.document, *(*catalog)->dictionary, SafetyLimits{});
     EXPECT_TRUE(pages);
     pdf.pages = std::move(*pages);
     return pdf;

@@ -1,6 +1,9 @@
 // The byte-level content scans: tokens, names, inline images, balance, the
 // raw value limits, the d0/d1 rewrite and the printing of reals.
 #include "content/content_syntax.h"
+#include "pdf/arena.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,66 @@ TEST(ContentBalance, RefusesWhatDoesNotClose) {
         {"[[1] 2", false},
     };
     for (const Case& c : cases) EXPECT_EQ(content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
+}
+
+// Whether the object reader reads every operand: every token a number,
+// name, keyword or a whole string, array or dictionary.
+bool object_reader_reads_operands(std::string_view bytes) {
+    pdf::ObjectArena arena;
+    pdf::ObjectParser parser(arena, bytes);
+    parser.set_references_allowed(false);
+    pdf::lex::Lexer lexer(bytes, 0);
+    for (;;) {
+        const pdf::lex::Token token = lexer.next();
+        switch (token.type) {
+            case pdf::lex::TokenType::End: return true;
+            case pdf::lex::TokenType::Error: return false;
+            case pdf::lex::TokenType::Integer:
+            case pdf::lex::TokenType::Real:
+            case pdf::lex::TokenType::Name:
+            case pdf::lex::TokenType::Keyword: break;
+            default:
+                lexer.seek(token.start);
+                if (!parser.parse_value(lexer)) return false;
+        }
+    }
+}
+
+// A stream runs only when the object reader reads all of it, and the check
+// says so before anything runs.
+TEST(ContentSyntaxCheck, KnowsBeforehandWhetherEveryOperandReads) {
+    const std::vector<std::string> cases = {
+        "q 1 0 0 1 0 0 cm Q",
+        "[(a) -250 <4142> (b)] TJ",
+        "[(a) 1.2.3 (b)] TJ",
+        "[(a) Tj] TJ",
+        "[true false null 1 +.5] TJ",
+        "/P << /MCID 0 /A [1 2] /B << /C (x) >> >> BDC EMC",
+        "/P << /MCID >> BDC",
+        "/P << 1 2 >> BDC",
+        "/P << (k) 2 >> BDC",
+        "/P << /K [ >> ] BDC",
+        "/P << /K R >> BDC",
+        std::string("<41 42") + '\0' + "43> Tj",
+        "<41G2> Tj",
+        "{ } q",
+        "q ) Q",
+        "q > Q",
+        "1.2.3 4..5 d0 d1 BX Foo EX",
+        "% comment ( [ <<\n q Q",
+        "(a (nested) \\) b) Tj",
+        std::string(300, '[') + std::string(300, ']') + " TJ",
+        std::string(256, '[') + std::string(256, ']') + " TJ",
+        std::string(257, '[') + std::string(257, ']') + " TJ",
+        "[(unbalanced) TJ",
+        "(a) Tj ]",
+    };
+    for (const std::string& bytes : cases) {
+        const ContentSyntaxCheck check = check_content_syntax(bytes);
+        EXPECT_EQ(check.balanced, content_syntax_is_balanced(bytes)) << bytes;
+        if (check.balanced) EXPECT_EQ(check.decodable, object_reader_reads_operands(bytes)) << bytes;
+        else EXPECT_FALSE(check.decodable) << bytes;
+    }
 }
 
 TEST(ContentSyntaxLimits, ReadsTheRawBytes) {

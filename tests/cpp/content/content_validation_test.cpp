@@ -154,11 +154,14 @@ TEST(ContentValidation, ContentFindingsReachTheReport) {
 }
 
 TEST(ContentValidation, OversizedContentEndsTheValidation) {
+    // The bound also holds the metadata and the output-intent profile, which
+    // count towards a total of their own.
+    constexpr size_t kBound = 65536;
     SafetyLimits limits;
-    limits.max_total_decoded_content_size = 16;
-    auto report = validation::validate_pdf_bytes(pdfa_with_content("1", std::string(17, ' ')), PdfA1b, limits);
+    limits.max_total_decoded_content_size = kBound;
+    auto report = validation::validate_pdf_bytes(pdfa_with_content("1", std::string(kBound + 1, ' ')), PdfA1b, limits);
     ASSERT_FALSE(report);
-    EXPECT_EQ(report.error().to_string(), PdfError::total_content_too_large(16).to_string());
+    EXPECT_EQ(report.error().to_string(), PdfError::total_content_too_large(kBound).to_string());
 }
 
 }  // namespace

@@ -168,9 +168,9 @@ TEST(GraphicsInspection, IntentsXObjectsAndPages) {
     f.add(3, f.dict({{"Type", f.name("Page")}, {"Group", group_null_cs}}));
     f.add(4, f.dict({{"Type", f.name("Page")}}));
     f.add(5, f.dict({{"Type", f.name("Page")}}));
-    run.pages = {page_tree::PageEntry::indirect({1, 0}), page_tree::PageEntry::indirect({2, 0}),
-                 page_tree::PageEntry::indirect({3, 0}), page_tree::PageEntry::indirect({9, 0}),
-                 page_tree::PageEntry::indirect({4, 0}), page_tree::PageEntry::indirect({5, 0})};
+    run.pages = {core::page_tree::PageEntry::indirect({1, 0}), core::page_tree::PageEntry::indirect({2, 0}),
+                 core::page_tree::PageEntry::indirect({3, 0}), core::page_tree::PageEntry::indirect({9, 0}),
+                 core::page_tree::PageEntry::indirect({4, 0}), core::page_tree::PageEntry::indirect({5, 0})};
     run.content.transparent_pages = {1, 2, 3, 4, 6};
     auto summary = run.inspect_all();
     ASSERT_TRUE(summary);

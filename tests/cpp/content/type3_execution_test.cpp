@@ -25,7 +25,7 @@ using test_support::TestInspection;
 // Pages built straight into a document; objects written as text.
 struct Pages {
     pdf::Document doc;
-    std::vector<page_tree::PageEntry> pages;
+    std::vector<core::page_tree::PageEntry> pages;
 
     void object(uint32_t number, std::string_view text) { add_text_object(doc, number, text); }
     void stream(uint32_t number, std::string_view data) { add_text_stream(doc, number, "<< >>", data); }
@@ -35,7 +35,7 @@ struct Pages {
         const pdf::Object page = add_text_object(doc, number,
                                                  "<< /Type /Page /Resources " + std::string(resources) +
                                                      " /Contents " + std::to_string(number + 1) + " 0 R >>");
-        pages.push_back(page_tree::PageEntry::indirect(page.reference));
+        pages.push_back(core::page_tree::PageEntry::indirect(page.reference));
     }
     Result<ContentExecutionSummary, PdfError> run(TestInspection& inspection) {
         test_support::finish_document(doc);

@@ -92,8 +92,8 @@ TEST(UnicodeNames, FontAndColourantNames) {
         add_object(doc, 5, page(first));
         add_object(doc, 6, page(second));
         finish_document(doc);
-        test_support::TestInspection inspection({}, {page_tree::PageEntry::indirect({5, 0}),
-                                                     page_tree::PageEntry::indirect({6, 0})});
+        test_support::TestInspection inspection({}, {core::page_tree::PageEntry::indirect({5, 0}),
+                                                     core::page_tree::PageEntry::indirect({6, 0})});
         auto findings = inspect(inspection.context(doc));
         ASSERT_TRUE(findings.has_value()) << findings.error().to_string();
         EXPECT_EQ(finding_lines(*findings), c.expected);
@@ -109,7 +109,7 @@ TEST(UnicodeNames, ResourcesNestedBeyondTheDepthLimitEndTheWalk) {
         finish_document(doc);
         SafetyLimits limits;
         limits.max_reference_depth = 9;
-        test_support::TestInspection inspection(limits, {page_tree::PageEntry::indirect({5, 0})});
+        test_support::TestInspection inspection(limits, {core::page_tree::PageEntry::indirect({5, 0})});
         auto findings = inspect(inspection.context(doc));
         EXPECT_EQ(findings.has_value(), levels == 9) << levels;
         if (!findings) {
@@ -131,7 +131,7 @@ pdf::Document nested_resources(size_t levels) {
 TEST(UnicodeNames, TheWalkReachesTheNativeCapOnASmallThreadStack) {
     SafetyLimits limits;
     limits.max_reference_depth = SIZE_MAX;
-    const std::vector<page_tree::PageEntry> pages = {page_tree::PageEntry::indirect({5, 0})};
+    const std::vector<core::page_tree::PageEntry> pages = {core::page_tree::PageEntry::indirect({5, 0})};
     const pdf::Document past_cap = nested_resources(kNativeRecursionCap);
     std::optional<PdfError> error;
     EXPECT_GT(test_support::stack_touched([&] {

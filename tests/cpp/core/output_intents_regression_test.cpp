@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::model {
+namespace tessora::core::model {
 namespace {
 
 using test_support::add_object;
@@ -58,4 +58,4 @@ TEST(OutputIntentsRegression, ASharedProfileGivesEveryIntentTheSameReading) {
 }
 
 }  // namespace
-}  // namespace tessora::model
+}  // namespace tessora::core::model

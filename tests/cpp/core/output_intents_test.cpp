@@ -10,7 +10,7 @@
 namespace tessora {
 namespace {
 
-using namespace model;
+using namespace core::model;
 
 using test_support::add_object;
 using test_support::integer;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace tessora::page_tree {
+namespace tessora::core::page_tree {
 namespace {
 
 using pdf::Object;
@@ -44,7 +44,7 @@ TEST(ResolveCatalog, OnlyAnIndirectDictionaryTypedCatalogQualifies) {
         pdf::Document doc;
         std::optional<Object> root = build(doc);
         finish_document(doc, root);
-        auto r = catalog::resolve_catalog(doc, SafetyLimits{});
+        auto r = core::catalog::resolve_catalog(doc, SafetyLimits{});
         EXPECT_TRUE(r);
         std::optional<PdfObjectId> id;
         if (r && *r) {
@@ -88,7 +88,7 @@ TEST(ResolveCatalog, LoopingRootIsTheDepthError) {
     pdf::Document doc;
     add_object(doc, 4, ref(4));
     finish_document(doc, ref(4));
-    auto r = catalog::resolve_catalog(doc, SafetyLimits{});
+    auto r = core::catalog::resolve_catalog(doc, SafetyLimits{});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), PdfError::reference_depth_exceeded(256));
 }
@@ -248,4 +248,4 @@ TEST(PageEntry, ResolveLooksTheIdUpWithoutFollowingChains) {
 }
 
 }  // namespace
-}  // namespace tessora::page_tree
+}  // namespace tessora::core::page_tree

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 using Kind = RawValue::Kind;
@@ -250,4 +250,4 @@ TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

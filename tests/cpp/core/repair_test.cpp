@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 std::string ten(size_t value) {
@@ -406,4 +406,4 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 std::string tail(size_t offset) { return "startxref\n" + std::to_string(offset) + "\n%%EOF\n"; }
@@ -408,4 +408,4 @@ TEST(ScanningHelpers, TrailerIdentifiers) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -2,6 +2,7 @@
 #include "core/stream_safety.h"
 
 #include "support/doc_builder.h"
+#include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ TEST(FilterWalkRegression, SharedArraysCountTowardsTheObjectLimit) {
     tight.max_object_count = 1000;
     for (FilterForm form : {FilterForm::Shared, FilterForm::WrappedShared}) {
         pdf::Document doc = forty_streams(form);
-        auto refused = inspect(doc, tight, "", syntax::SyntaxSummary{});
+        auto refused = test_support::inspect_streams(doc, tight, "", core::syntax::SyntaxSummary{});
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind, PdfError::Kind::ObjectCountExceeded);
 
-        auto roomy = inspect(doc, SafetyLimits{}, "", syntax::SyntaxSummary{});
+        auto roomy = test_support::inspect_streams(doc, SafetyLimits{}, "", core::syntax::SyntaxSummary{});
         ASSERT_TRUE(roomy) << roomy.error().to_string();
         EXPECT_TRUE(roomy->lzw_streams.empty());
         EXPECT_TRUE(roomy->invalid_pdfa2_filters.empty());
@@ -57,7 +58,7 @@ TEST(FilterWalkRegression, ArraysOfTheStreamsOwnAreNotCounted) {
     SafetyLimits tight;
     tight.max_object_count = 1000;
     pdf::Document doc = forty_streams(FilterForm::Direct);
-    auto summary = inspect(doc, tight, "", syntax::SyntaxSummary{});
+    auto summary = test_support::inspect_streams(doc, tight, "", core::syntax::SyntaxSummary{});
     ASSERT_TRUE(summary) << summary.error().to_string();
     EXPECT_TRUE(summary->invalid_pdfa2_filters.empty());
 }
@@ -94,7 +95,7 @@ TEST(SignatureRegression, SharedByteRangesAndContentsAreReadOncePerSignature) {
     add_object(doc, 13, signature(1, 4));
     finish_document(doc);
 
-    auto summary = inspect(doc, SafetyLimits{}, std::string(50, ' '), syntax::SyntaxSummary{});
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, std::string(50, ' '), core::syntax::SyntaxSummary{});
     ASSERT_TRUE(summary) << summary.error().to_string();
     EXPECT_EQ(summary->signature_byte_ranges, (std::vector<PdfObjectId>{{10, 0}, {11, 0}}));
     EXPECT_EQ(summary->signatures_without_certificate, (std::vector<PdfObjectId>{{10, 0}, {11, 0}, {13, 0}}));

@@ -4,6 +4,7 @@
 
 #include "pdf/reader.h"
 #include "support/doc_builder.h"
+#include "support/inspection_context.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ TEST(Signatures, ByteRangeMustCoverTheWholeFile) {
         add_object(case_doc, 1, case_doc.dictionary({{"Type", case_doc.name("Sig")},
                                                      {"ByteRange", case_doc.array(c.range)}}));
         finish_document(case_doc);
-        auto summary = inspect(case_doc, SafetyLimits{}, std::string(c.input_length, ' '), {});
+        auto summary = test_support::inspect_streams(case_doc, SafetyLimits{}, std::string(c.input_length, ' '), {});
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(findings_for(*summary).byte_range, c.fails) << c.name;
     }
@@ -225,7 +226,7 @@ TEST(Signatures, ContentsFindingsOnlyForReadableSignedData) {
         if (c.contents) entries.push_back({"Contents", doc.string(*c.contents)});
         add_object(doc, 1, doc.dictionary(entries));
         finish_document(doc);
-        auto summary = inspect(doc, SafetyLimits{}, std::string(100, ' '), {});
+        auto summary = test_support::inspect_streams(doc, SafetyLimits{}, std::string(100, ' '), {});
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(findings_for(*summary), c.expected) << c.name;
     }
@@ -242,7 +243,7 @@ TEST(Signatures, WithoutByteRangeFailsAndNonSignaturesAreIgnored) {
     add_object(doc, 5, doc.name("Sig"));
     add_object(doc, 4, doc.dictionary({{"Type", ref(5)}, {"Contents", doc.string(signed_data(false, 1))}}));
     finish_document(doc);
-    auto summary = inspect(doc, SafetyLimits{}, "", {});
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, "", {});
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->signature_byte_ranges, (std::vector<PdfObjectId>{{1, 0}, {4, 0}}));
     EXPECT_EQ(summary->signatures_without_certificate, (std::vector<PdfObjectId>{{4, 0}}));
@@ -257,7 +258,7 @@ TEST(Signatures, LoopingEntriesEndTheInspection) {
         else entries.push_back({key, ref(9)});
         add_object(doc, 1, doc.dictionary(entries));
         finish_document(doc);
-        auto summary = inspect(doc, SafetyLimits{}, "", {});
+        auto summary = test_support::inspect_streams(doc, SafetyLimits{}, "", {});
         ASSERT_FALSE(summary) << key;
         EXPECT_EQ(summary.error().kind, PdfError::Kind::ReferenceDepthExceeded) << key;
     }
@@ -267,7 +268,7 @@ TEST(Signatures, LoopingEntriesEndTheInspection) {
     add_object(doc, 1, doc.dictionary({{"Type", doc.name("Sig")},
                                        {"ByteRange", doc.array({real(0), ref(9)})}}));
     finish_document(doc);
-    EXPECT_FALSE(inspect(doc, SafetyLimits{}, "", {}));
+    EXPECT_FALSE(test_support::inspect_streams(doc, SafetyLimits{}, "", {}));
 }
 
 // --- raw stream measurements -------------------------------------------------
@@ -477,9 +478,9 @@ TEST(Filters, OneArrayNamedByManyStreamsCountsAgainstTheObjectCount) {
     finish_document(doc);
     SafetyLimits limits;
     limits.max_object_count = 10;
-    EXPECT_EQ(inspect(doc, limits, "", {}).error(), PdfError::object_count_exceeded(12, 10));
+    EXPECT_EQ(test_support::inspect_streams(doc, limits, "", {}).error(), PdfError::object_count_exceeded(12, 10));
     limits.max_object_count = 15;
-    EXPECT_TRUE(inspect(doc, limits, "", {}));
+    EXPECT_TRUE(test_support::inspect_streams(doc, limits, "", {}));
 }
 
 // --- the whole inspection ----------------------------------------------------
@@ -507,10 +508,10 @@ TEST(Inspect, StreamChecksInObjectTableOrder) {
     add_object(doc, 3, doc.dictionary({{"Type", doc.name("XRef")}}));
     finish_document(doc);
 
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     syntax.hex_string_odd_length = true;
     syntax.xref_eol_invalid = true;
-    auto summary = inspect(doc, SafetyLimits{}, bytes, syntax);
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, bytes, syntax);
     ASSERT_TRUE(summary);
     ASSERT_EQ(summary->external_data.size(), 1u);
     EXPECT_EQ(summary->external_data[0],
@@ -536,12 +537,12 @@ TEST(Inspect, RawLocationsLeadAndUnloadedStreamsFollow) {
     add_object(doc, 5, doc.dictionary({}));
     finish_document(doc);
 
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     size_t first = bytes.find("DATA");
     size_t second = bytes.find("XYZ");
     syntax.raw_streams[{1, 0}] = {bytes.find("endstream", first), size_t(4), first};
     syntax.raw_streams[{5, 0}] = {bytes.find("endstream", second), size_t(2), second};
-    auto summary = inspect(doc, SafetyLimits{}, bytes, syntax);
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, bytes, syntax);
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->eol_errors.empty());
     // Object 1 measures 4 as declared by the raw text; object 5 is measured
@@ -557,7 +558,7 @@ TEST(Inspect, DataFoundByContentWhenNoPositionIsKnown) {
     add_object(doc, 2, doc.stream(doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Length", integer(3)}}),
                                   "QQ"));
     finish_document(doc);
-    auto summary = inspect(doc, SafetyLimits{}, bytes, {});
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, bytes, {});
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{2, 0}}));
 }
@@ -570,16 +571,16 @@ TEST(Inspect, LengthChainTooLongEndsTheInspectionEvenWithARawLength) {
     add_object(doc, 3, ref(4));
     add_object(doc, 4, integer(4));
     finish_document(doc);
-    syntax::SyntaxSummary syntax;
+    core::syntax::SyntaxSummary syntax;
     syntax.raw_streams[{1, 0}] = {bytes.find("endstream"), size_t(4), bytes.find("DATA")};
 
     SafetyLimits tight;
     tight.max_reference_depth = 2;
-    auto failed = inspect(doc, tight, bytes, syntax);
+    auto failed = test_support::inspect_streams(doc, tight, bytes, syntax);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), PdfError::reference_depth_exceeded(2));
 
-    auto passed = inspect(doc, SafetyLimits{}, bytes, syntax);
+    auto passed = test_support::inspect_streams(doc, SafetyLimits{}, bytes, syntax);
     ASSERT_TRUE(passed);
     EXPECT_TRUE(passed->length_mismatches.empty());
 }
@@ -589,7 +590,7 @@ TEST(Inspect, DanglingLengthAgainstAMeasuredLengthIsAMismatch) {
     pdf::Document doc;
     add_object(doc, 1, stream_at(doc, bytes, "DATA", {{"Length", ref(8)}}));
     finish_document(doc);
-    auto summary = inspect(doc, SafetyLimits{}, bytes, {});
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, bytes, {});
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{1, 0}}));
     EXPECT_TRUE(summary->eol_errors.empty());
@@ -615,20 +616,20 @@ TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
     ASSERT_TRUE(loaded) << loaded.error().message;
     const pdf::Document& doc = *loaded;
 
-    auto scan = syntax::inspect(*input, doc, SafetyLimits{});
+    auto scan = core::syntax::inspect(*input, doc, SafetyLimits{});
     ASSERT_TRUE(scan);
     EXPECT_FALSE(scan->indirect_object_syntax_invalid);
     EXPECT_EQ(scan->object_limits.strings_over_65535, (std::vector<PdfObjectId>{{5, 0}}));
     for (uint32_t number : {2u, 3u, 4u, 7u}) {
         ASSERT_TRUE(scan->raw_streams.count({number, 0})) << number;
-        const syntax::RawStreamLocation& location = scan->raw_streams.at({number, 0});
+        const core::syntax::RawStreamLocation& location = scan->raw_streams.at({number, 0});
         const pdf::Object* stream = doc.find({number, 0});
         ASSERT_TRUE(stream && stream->is_stream());
         EXPECT_EQ(location.data_start, size_t(stream->stream->data_position)) << number;
         EXPECT_EQ(location.declared_length, stream->stream->data.size()) << number;
     }
 
-    auto summary = inspect(doc, SafetyLimits{}, *input, *scan);
+    auto summary = test_support::inspect_streams(doc, SafetyLimits{}, *input, *scan);
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->length_mismatches.empty());
     EXPECT_TRUE(summary->eol_errors.empty());
@@ -646,9 +647,9 @@ TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
     auto input = writer.shared();
     auto loaded = pdf::load(input);
     ASSERT_TRUE(loaded) << loaded.error().message;
-    auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+    auto scan = core::syntax::inspect(*input, *loaded, SafetyLimits{});
     ASSERT_TRUE(scan);
-    auto summary = inspect(*loaded, SafetyLimits{}, *input, *scan);
+    auto summary = test_support::inspect_streams(*loaded, SafetyLimits{}, *input, *scan);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->length_mismatches, (std::vector<PdfObjectId>{{2, 0}}));
     EXPECT_TRUE(summary->eol_errors.empty());
@@ -666,9 +667,9 @@ TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
         auto loaded = pdf::load(input);
         ASSERT_TRUE(loaded) << loaded.error().message;
         ASSERT_EQ(loaded->find({2, 0})->stream->data, data);
-        auto scan = syntax::inspect(*input, *loaded, SafetyLimits{});
+        auto scan = core::syntax::inspect(*input, *loaded, SafetyLimits{});
         ASSERT_TRUE(scan);
-        auto summary = inspect(*loaded, SafetyLimits{}, *input, *scan);
+        auto summary = test_support::inspect_streams(*loaded, SafetyLimits{}, *input, *scan);
         ASSERT_TRUE(summary);
         EXPECT_TRUE(summary->length_mismatches.empty()) << data;
         EXPECT_TRUE(summary->eol_errors.empty()) << data;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 // Objects that lack endobj all reach the same stream keyword: each one's
@@ -74,4 +74,4 @@ TEST(ScanRegression, DeclaredLengthIsTheLastKeyBeforeEachKeyword) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::syntax {
+namespace tessora::core::syntax {
 namespace {
 
 using pdf::Object;
@@ -639,4 +639,4 @@ TEST(ReaderFacts, FindingsAsARawParseOfTheSameBytes) {
 }
 
 }  // namespace
-}  // namespace tessora::syntax
+}  // namespace tessora::core::syntax

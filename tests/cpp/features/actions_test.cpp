@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-namespace tessora::actions {
+namespace tessora::features::actions {
 namespace {
 
 using interactive_test::LoadedPdf;
@@ -268,4 +268,4 @@ TEST(Actions, Limits) {
 }
 
 }  // namespace
-}  // namespace tessora::actions
+}  // namespace tessora::features::actions

@@ -8,7 +8,7 @@
 #include <random>
 #include <unordered_set>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 namespace {
 
 using interactive_test::LoadedPdf;
@@ -337,4 +337,4 @@ TEST(AnnotationStructure, RememberedRoleAnswersMatchFreshLookups) {
 }
 
 }  // namespace
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -8,7 +8,7 @@
 
 #include <set>
 
-namespace tessora::annotations {
+namespace tessora::features::annotations {
 namespace {
 
 using interactive_test::LoadedPdf;
@@ -242,8 +242,8 @@ TEST(Annotations, OneAnnotsArraySharedByManyPagesIsChargedForItsRepeats) {
     using Check = std::function<std::optional<PdfError>(const InspectionContext&)>;
     const std::pair<const char*, Check> inspectors[] = {
         {"annotations", [](const InspectionContext& c) { return error_of(inspect(c, true)); }},
-        {"forms", [](const InspectionContext& c) { return error_of(forms::inspect(c)); }},
-        {"actions", [](const InspectionContext& c) { return error_of(actions::inspect(c)); }},
+        {"forms", [](const InspectionContext& c) { return error_of(features::forms::inspect(c)); }},
+        {"actions", [](const InspectionContext& c) { return error_of(features::actions::inspect(c)); }},
     };
     for (const auto& [name, check] : inspectors) {
         LoadedPdf pdf(objects, {}, limits);
@@ -258,4 +258,4 @@ TEST(Annotations, OneAnnotsArraySharedByManyPagesIsChargedForItsRepeats) {
 }
 
 }  // namespace
-}  // namespace tessora::annotations
+}  // namespace tessora::features::annotations

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 namespace {
 
 using pdf::Object;
@@ -233,4 +233,4 @@ TEST(DocumentFeatures, OverLongReferenceChainsEndTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 namespace {
 
 using pdf::Object;
@@ -30,7 +30,7 @@ using Entries = std::vector<pdf::DictionaryEntry>;
 // Builds a document whose catalog is object 1 and runs the inspection on it.
 struct Fixture {
     pdf::Document doc;
-    std::vector<page_tree::PageEntry> pages;
+    std::vector<core::page_tree::PageEntry> pages;
     SafetyLimits limits;
     EmbeddedPdfCheck check;
 
@@ -40,7 +40,7 @@ struct Fixture {
         test_support::TestInspection inspection(limits, pages);
         InspectionContext context = inspection.context(doc);
         context.embedded_pdf_conforms = check;
-        return document_features::inspect(context);
+        return features::document_features::inspect(context);
     }
 };
 
@@ -168,7 +168,7 @@ TEST(PageBoxes, SizesAtAndBeyondTheBounds) {
         SCOPED_TRACE(c.name);
         Fixture run;
         add_object(run.doc, 5, run.doc.dictionary({{"CropBox", c.box(run.doc)}}));
-        run.pages = {page_tree::PageEntry::indirect({5, 0})};
+        run.pages = {core::page_tree::PageEntry::indirect({5, 0})};
         auto summary = run.inspect({});
         ASSERT_TRUE(summary.has_value());
         const Lines expected = c.finding ? Lines{"5 page 1 has an invalid /CropBox size"} : Lines{};
@@ -184,8 +184,8 @@ TEST(PageBoxes, InheritedBoxesAndPresStepsNamePagesByTheirPlaceInTheList) {
     add_object(run.doc, 6, integer(0));  // not a page dictionary: skipped, still counted
     add_object(run.doc, 7, run.doc.dictionary({{"Parent", ref(4)}, {"ArtBox", integer(1)}}));
     const Object direct = run.doc.dictionary({{"Parent", ref(4)}, {"PresSteps", Object::null()}});
-    run.pages = {page_tree::PageEntry::indirect({5, 0}), page_tree::PageEntry::indirect({6, 0}),
-                 page_tree::PageEntry::indirect({7, 0}), page_tree::PageEntry::direct(direct.dictionary)};
+    run.pages = {core::page_tree::PageEntry::indirect({5, 0}), core::page_tree::PageEntry::indirect({6, 0}),
+                 core::page_tree::PageEntry::indirect({7, 0}), core::page_tree::PageEntry::direct(direct.dictionary)};
     auto summary = run.inspect({});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(finding_lines(summary->pres_steps), Lines{"5 page 1 contains /PresSteps"});
@@ -332,7 +332,7 @@ TEST(EmbeddedFiles, AssociationsComeFromPagesAndTheirDirectAnnotations) {
     add_embedded_file(run.doc, "%PDF-ok", "application/pdf");
     const Object annotation = run.doc.dictionary({{"AF", run.doc.array({ref(10)})}});
     const Object page = run.doc.dictionary({{"Annots", run.doc.array({annotation})}});
-    run.pages = {page_tree::PageEntry::direct(page.dictionary)};
+    run.pages = {core::page_tree::PageEntry::direct(page.dictionary)};
     run.check = [](std::string_view) { return true; };
     auto summary = run.inspect({});
     ASSERT_TRUE(summary.has_value());
@@ -453,4 +453,4 @@ TEST(EmbeddedFilesNameTree, DepthAndSharedNodesAreBounded) {
 }
 
 }  // namespace
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

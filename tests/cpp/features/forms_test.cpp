@@ -6,7 +6,7 @@
 
 #include <set>
 
-namespace tessora::forms {
+namespace tessora::features::forms {
 namespace {
 
 using interactive_test::finding_if;
@@ -216,4 +216,4 @@ TEST(Forms, WidgetMessagesNumberAsTheAnnotationWalk) {
 }
 
 }  // namespace
-}  // namespace tessora::forms
+}  // namespace tessora::features::forms

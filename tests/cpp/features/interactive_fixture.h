@@ -46,11 +46,11 @@ struct LoadedPdf {
     std::optional<test_support::TestInspection> inspection;
 
 private:
-    std::vector<page_tree::PageEntry> collect(const SafetyLimits& limits) {
-        auto catalog = catalog::resolve_catalog(document, limits);
+    std::vector<core::page_tree::PageEntry> collect(const SafetyLimits& limits) {
+        auto catalog = core::catalog::resolve_catalog(document, limits);
         if (!catalog || !*catalog) return {};
-        auto pages = page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
-        return pages ? std::move(*pages) : std::vector<page_tree::PageEntry>{};
+        auto pages = core::page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
+        return pages ? std::move(*pages) : std::vector<core::page_tree::PageEntry>{};
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 namespace {
 
 using namespace test_tree;
@@ -277,4 +277,4 @@ TEST(StructureElementRules, FormsSharingAHugeClassListCostOneLookupPerClass) {
 }
 
 }  // namespace
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 namespace {
 
 using namespace test_tree;
@@ -137,4 +137,4 @@ TEST(StructureKidTests, ASingleKidIsOneKidWhateverTheLimit) {
 }
 
 }  // namespace
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

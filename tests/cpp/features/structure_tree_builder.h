@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::document_features::test_tree {
+namespace tessora::features::document_features::test_tree {
 
 using pdf::Object;
 using Entries = std::vector<pdf::DictionaryEntry>;
@@ -60,7 +60,7 @@ struct Tree {
         catalog.insert(catalog.end(), catalog_entries.begin(), catalog_entries.end());
         test_support::finish_document(doc, add_object(doc, 1, doc.dictionary(catalog)));
         test_support::TestInspection inspection(limits);
-        return document_features::inspect(inspection.context(doc));
+        return features::document_features::inspect(inspection.context(doc));
     }
 };
 
@@ -138,4 +138,4 @@ inline std::string describe(const Fired& lists) {
     return out;
 }
 
-}  // namespace tessora::document_features::test_tree
+}  // namespace tessora::features::document_features::test_tree

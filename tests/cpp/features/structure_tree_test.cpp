@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace tessora::document_features {
+namespace tessora::features::document_features {
 namespace {
 
 using pdf::Object;
@@ -372,4 +372,4 @@ TEST(StructureWalk, KidsOfEveryOtherKindAreSkipped) {
 }
 
 }  // namespace
-}  // namespace tessora::document_features
+}  // namespace tessora::features::document_features

@@ -44,9 +44,11 @@ std::string to_hex(std::string_view data, size_t line = 64) {
     return out;
 }
 
-// One /CharStrings entry: the charstring encrypted with four leading bytes.
-std::string charstring_entry(const std::string& name, const std::string& code, const std::string& start = "RD") {
-    const std::string cipher = encrypt("\x01\x02\x03\x04" + code, kType1CharstringKey);
+// One /CharStrings entry: the charstring encrypted with four leading bytes, then
+// `stored_tail` as it stands, inside the entry's count.
+std::string charstring_entry(const std::string& name, const std::string& code, const std::string& start = "RD",
+                             const std::string& stored_tail = "") {
+    const std::string cipher = encrypt("\x01\x02\x03\x04" + code, kType1CharstringKey) + stored_tail;
     return "/" + name + " " + std::to_string(cipher.size()) + " " + start + " " + cipher + " ND\n";
 }
 
@@ -133,15 +135,26 @@ TEST(Type1Decrypt, InvertsTheEncryptionAndDropsLeadingBytes) {
     EXPECT_EQ(type1_decrypt("ab", kType1EexecKey, 4294967295u), "");
 }
 
-TEST(Type1CharNames, EntriesIntroducedByRdOrBrace) {
+TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
+    // -| and RD alike; a "/" inside charstring data starts no entry; a name runs to
+    // white space or a delimiter, an underscore included. Names without a count
+    // (a sign, a procedure) are passed over and the walk goes on.
     const std::string entries = charstring_entry("A", bytes({139, 239, 13})) +
                                 "/B -12 RD xxxx\n/C { pop } ND\n" +
                                 charstring_entry("D", bytes({139, 239, 13}), "-|") +
-                                "/E\n  7\tRD abcdefg\n/F 12 ND\n/ 3 RD\n/G\xFF 1 RD x\n";
-    const std::set<std::string> expected{"A", "B", "C", "E"};
+                                "/E\n  7\tRD abcdefg\n/F 12 ND /X 1 RD x/Y\n/ 3 RD\n/G\xFF 1 RD x\n" +
+                                "/a_b 4 RD /Z 1\n/H[1 RD x\n";  // a delimiter ends H, and no count follows
+    const std::set<std::string> expected{"A", "D", "E", "F", "a_b"};
     EXPECT_EQ(type1_program_char_names(pfa(entries)), expected);
     EXPECT_EQ(type1_program_char_names(pfb(entries)), expected);
     EXPECT_EQ(type1_program_char_names(pfa()), (std::set<std::string>{".notdef", "A", "B"}));
+
+    // The /CharStrings key's own count sizes the dictionary and skips nothing.
+    EXPECT_EQ(type1_program_char_names(kClearText + to_hex(encrypt("abcd/CharStrings 900 dict begin /A 1 RD x",
+                                                                   kType1EexecKey))),
+              std::set<std::string>{"A"});
+    // A count past the end of the text ends the walk without that name.
+    EXPECT_EQ(type1_program_char_names(pfa("/A 1 RD x\n/B 9999 RD x\n/C 1 RD x\n")), std::set<std::string>{"A"});
 
     // Without "eexec", or without /CharStrings, there are no names.
     EXPECT_TRUE(type1_program_char_names(kClearText.substr(0, kClearText.find("eexec"))).empty());
@@ -231,13 +244,15 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     EXPECT_NEAR(divided_widths.at("width"), 531.3, 1e-9);
     EXPECT_NEAR(divided_widths.at("sbw"), 531.3, 1e-9);
 
-    // "-|" instead of RD: the run "12 -" is no count, and the walk ends there. A name with
-    // an underscore is cut before it, so its count cannot be read either.
-    for (const std::string& breaker : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
-                                       charstring_entry("a_b", bytes({139, 239, 13}))}) {
-        const auto widths = type1_program_widths(pfa(charstring_entry("A", bytes({139, 200, 13})) + breaker +
+    // "-|" reads like RD; a name with an underscore is one name; data holding "/" is
+    // skipped by its count: every charstring is measured.
+    for (const std::string& middle : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
+                                      charstring_entry("a_b", bytes({139, 239, 13})),
+                                      charstring_entry("X", bytes({139, 239, 13}), "RD", "/Y 1 RD x")}) {
+        const auto widths = type1_program_widths(pfa(charstring_entry("A", bytes({139, 200, 13})) + middle +
                                                      charstring_entry("B", bytes({139, 200, 13}))));
-        EXPECT_EQ(widths, (std::map<std::string, double>{{"A", 61}})) << breaker;
+        const std::string name = middle.substr(1, middle.find(' ') - 1);
+        EXPECT_EQ(widths, (std::map<std::string, double>{{"A", 61}, {name, 100}, {"B", 61}})) << middle;
     }
     // A count past the end of the text ends the walk; "eexec" at the very end gives nothing.
     EXPECT_TRUE(type1_program_widths(pfa("/A 99999 RD abc")).empty());

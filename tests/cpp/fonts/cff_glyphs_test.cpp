@@ -84,6 +84,7 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         size_t notdef;  // this pass's entries
     };
     const std::string cid7("\0\7", 2), cid8("\0\x08", 2), cid9("\0\x09", 2), cid0("\0\0", 2);
+    const std::string cid1("\0\1", 2), cid2("\0\2", 2), cid3("\0\3", 2);
     const Case cases[] = {
         {"the lowest glyph of a CID gives its width", cid_program(), cid7 + cid7, {}, {}, 0},
         {"a width off", cid_program(), cid9,
@@ -91,15 +92,19 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         {"a CID the program lacks", cid_program(), cid8, {"has no embedded CIDFontType0C glyph for rendered CID 8"},
          {}, 0},
         {"CID 0 is only .notdef", cid_program(), cid0, {}, {}, 1},
-        {"a name-keyed program maps no CID", type1c_program(), cid7 + cid0,
-         {"has no embedded CIDFontType0C glyph for rendered CID 7"}, {}, 1},
+        // Without CIDFont operators CIDs are glyph indexes: CID 1 is A (500), CID 2
+        // is B (502), and CID 3 lies at the glyph count.
+        {"a name-keyed program: CIDs below the glyph count", type1c_program(), cid1 + cid2 + cid0, {},
+         {"has rendered CID 2 width 502.000 in its embedded CIDFontType0C program but 500.000 in /W or /DW"}, 1},
+        {"a name-keyed program: a CID at the glyph count", type1c_program(), cid3 + cid1,
+         {"has no embedded CIDFontType0C glyph for rendered CID 3"}, {}, 0},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
         add_text_stream(doc, 20, "<< /Subtype /CIDFontType0C >>", c.program);
         add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
         add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 7 0 R "
-                                "/W [7 [500] 9 9 300] >>");
+                                "/W [1 [500 500] 7 [500] 9 9 300] >>");
         add_text_object(doc, 5,
             "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
         test_support::finish_document(doc);
@@ -109,6 +114,24 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
         EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", c.widths)) << c.name;
         // The .notdef pass of rendered CIDs finds CID 0 as well.
         EXPECT_EQ(summary->notdef_glyph.size(), 2 * c.notdef) << c.name;
+    }
+}
+
+TEST(CffGlyphs, ANameKeyedCidFontType0CSubsetFlagsItsGlyphIndexes) {
+    // Glyphs 1 and 2 are CIDs 1 and 2, which the PDF/UA-1 /CIDSet must flag.
+    for (const auto& [cid_set, complete] : {std::pair{std::string("\x60"), true}, {std::string("\x40"), false}}) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Subtype /CIDFontType0C >>", type1c_program());
+        add_text_stream(doc, 21, "<< >>", cid_set);
+        add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R /CIDSet 21 0 R >>");
+        add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+F /FontDescriptor 7 0 R >>");
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+F /Encoding /Identity-H "
+                                "/DescendantFonts [6 0 R] >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, std::string("\0\1", 2))});
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->cid_subset_cidset_pdfua1.size(), complete ? 0u : 1u) << complete;
+        EXPECT_TRUE(summary->cid_subset_cidset.empty());
     }
 }
 

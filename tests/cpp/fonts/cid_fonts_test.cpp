@@ -166,5 +166,39 @@ TEST(CompositeFont, CidToGidMapAndCidSetChecks) {
     EXPECT_EQ(summary->cid_to_gid_map, expected);
 }
 
+TEST(CompositeFont, ThePdfA1CidToGidMapFindingFollowsEveryUse) {
+    // Type 0 fonts 5 and 8 share an embedded CIDFontType2 without /CIDToGIDMap.
+    pdf::Document doc;
+    add_text_stream(doc, 20, "<< >>", test_fonts::minimal_face());
+    add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile2 20 0 R >>");
+    add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /FontDescriptor 7 0 R >>");
+    for (uint32_t number : {5u, 8u})
+        add_text_object(doc, number,
+                        "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+    test_support::finish_document(doc);
+    const auto finding = [](uint32_t number) {
+        const std::string label = "font object " + std::to_string(number) + " 0";
+        return RuleFailure{PdfObjectId{number, 0},
+                           label + " has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap"};
+    };
+    struct Case {
+        const char* name;
+        std::vector<content_support::FontUse> uses;
+        std::vector<RuleFailure> pdfa1;
+    };
+    const std::vector<Case> cases = {
+        // Font 8 is first seen invisibly and keeps the place of that first sight.
+        {"shown invisibly, then visibly", {indirect_use(8, 3), indirect_use(5, 0), indirect_use(8, 0)},
+         {finding(8), finding(5)}},
+        {"shown invisibly only", {indirect_use(8, 3), indirect_use(5, 0), indirect_use(8, 3)}, {finding(5)}},
+    };
+    for (const Case& c : cases) {
+        auto summary = inspect_fonts(doc, c.uses);
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(summary->cid_to_gid_map, (std::vector<RuleFailure>{finding(8), finding(5)})) << c.name;
+        EXPECT_EQ(summary->cid_to_gid_map_pdfa1, c.pdfa1) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessora::font_embedding

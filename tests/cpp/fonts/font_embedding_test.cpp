@@ -60,6 +60,40 @@ TEST(FontEmbedding, RecordingFollowsUseOrderAndLaterPassesKeyOrder) {
     EXPECT_EQ(summary->unembedded_fonts, unembedded);
 }
 
+TEST(FontEmbedding, AFontIsVisibleWhenAnyUseIsVisible) {
+    pdf::Document doc;
+    // 8: an unembedded Type 1 font; 5: a Type 0 font whose descendant 6 has no program.
+    add_text_object(doc, 8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                            "/DescendantFonts [6 0 R] >>");
+    add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>");
+    test_support::finish_document(doc);
+    const std::vector<RuleFailure> both = {{PdfObjectId{6, 0}, "descendant font object 6 0"},
+                                           {PdfObjectId{8, 0}, "font object 8 0"}};
+    struct Case {
+        const char* name;
+        std::vector<content_support::FontUse> uses;
+        std::vector<RuleFailure> unembedded;
+    };
+    const std::vector<Case> cases = {
+        {"invisible, then visible", {indirect_use(8, 3), indirect_use(5, 3), indirect_use(8, 0), indirect_use(5, 0)},
+         both},
+        {"visible, then invisible", {indirect_use(8, 0), indirect_use(5, 0), indirect_use(8, 3), indirect_use(5, 3)},
+         both},
+        {"invisible only", {indirect_use(8, 3), indirect_use(5, 3), indirect_use(8, 3)}, {}},
+        // Content records one use per font: the mode of the first, the bytes shown outside mode 3.
+        {"first invisible, with bytes shown visibly", {indirect_use(8, 3, "A"), indirect_use(5, 3, "\x01")}, both},
+        // The descendant shows what its parent shows, and is seen first where it is first used.
+        {"a descendant used directly and invisibly first", {indirect_use(6, 3), indirect_use(5, 0)},
+         {{PdfObjectId{6, 0}, "font object 6 0"}}},
+    };
+    for (const Case& c : cases) {
+        auto summary = inspect_fonts(doc, c.uses);
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(summary->unembedded_fonts, c.unembedded) << c.name;
+    }
+}
+
 // A Type 1 program that inflates from a few bytes to `size`.
 std::string compressed_type1_program(size_t size) {
     std::string program = "%!PS-AdobeFont-1.0: F\ncurrentfile eexec\n";

@@ -80,5 +80,66 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     EXPECT_TRUE(ua.contains("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001"));
 }
 
+TEST(FontRuleRows, AFontWithoutARecognisedSubtypeFailsTheSubtypeRule) {
+    for (const std::string subtype : {"/Subtype /OpenType ", ""}) {
+        pdf::Document doc;
+        add_text_object(doc, 5, "<< /Type /Font " + subtype + "/BaseFont /Helvetica >>");
+        test_support::finish_document(doc);
+        auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "A")});
+        ASSERT_TRUE(summary) << subtype;
+        std::vector<ValidationFailure> out;
+        font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, out);
+        font_rules::validate_font_embedding(summary->unembedded_fonts, out);
+        EXPECT_EQ(out, (std::vector<ValidationFailure>{{PdfObjectId{5, 0}, "PDFA1B-FONT-SUBTYPE-001",
+                                                         "font object 5 0 has a missing or unknown /Subtype",
+                                                         FailureCategory::Conformance}}))
+            << subtype;
+    }
+}
+
+TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
+    pdf::Document doc;
+    // 5: a subset without /CharSet; 8: a subset whose /CharSet omits a glyph it renders.
+    add_text_stream(doc, 7, "<< >>", test_fonts::type1_program({{"A", 500}, {"B", 500}}));
+    add_text_object(doc, 6, "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>");
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+S /FirstChar 65 /LastChar 66 "
+                            "/Widths [500 500] /FontDescriptor 6 0 R >>");
+    add_text_object(doc, 9, "<< /Type /FontDescriptor /Flags 32 /CharSet (/A) /FontFile 7 0 R >>");
+    add_text_object(doc, 8, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+T /FirstChar 65 /LastChar 66 "
+                            "/Widths [500 500] /Encoding /WinAnsiEncoding /FontDescriptor 9 0 R >>");
+    test_support::finish_document(doc);
+
+    struct Case {
+        std::vector<content_support::FontUse> uses;
+        ValidationProfile profile;
+        std::vector<ValidationFailure> expected;
+    };
+    const auto failure = [](std::optional<PdfObjectId> id, std::string message) {
+        return ValidationFailure{id, "PDFA1B-TYPE1-SUBSET-CHARSET-001", std::move(message),
+                                 FailureCategory::Conformance};
+    };
+    const std::string missing = "font object 5 0 is a Type1 subset without a descriptor /CharSet string";
+    const std::string absent = "font object 8 0 has a rendered Type1 glyph absent from its descriptor /CharSet";
+    const std::vector<Case> cases = {
+        {{indirect_use(5, 0, "AB")}, ValidationProfile::PdfA1b, {failure(PdfObjectId{5, 0}, missing)}},
+        {{indirect_use(5, 0, "AB")}, ValidationProfile::PdfA2b, {}},
+        {{indirect_use(5, 0, "AB")}, ValidationProfile::PdfA3u, {}},
+        // PDF/A-1 reads the findings in the order they were made: the missing
+        // /CharSet at the first sight, before any rendered glyph is judged.
+        {{indirect_use(8, 0, "AB"), indirect_use(5, 0, "AB")}, ValidationProfile::PdfA1b,
+         {failure(std::nullopt, missing)}},
+        {{indirect_use(8, 0, "AB"), indirect_use(5, 0, "AB")}, ValidationProfile::PdfA2b,
+         {failure(PdfObjectId{8, 0}, absent)}},
+    };
+    for (const Case& c : cases) {
+        auto summary = test_fonts::inspect_fonts(doc, c.uses);
+        ASSERT_TRUE(summary);
+        std::vector<ValidationFailure> out;
+        font_rules::validate_font_dictionaries(c.profile, *summary, out);
+        std::erase_if(out, [](const ValidationFailure& f) { return f.rule_id != "PDFA1B-TYPE1-SUBSET-CHARSET-001"; });
+        EXPECT_EQ(out, c.expected) << profile_display_name(c.profile) << " " << c.uses.size();
+    }
+}
+
 }  // namespace
 }  // namespace tessora::font_embedding

@@ -48,7 +48,7 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     EXPECT_EQ(use.label, "font object 5 0");
     EXPECT_EQ(use.object_id, (PdfObjectId{5, 0}));
     EXPECT_EQ(use.rendered_bytes, "cdef");
-    EXPECT_FALSE(use.visible);  // the first use was in rendering mode 3
+    EXPECT_TRUE(use.visible);  // the first use was in rendering mode 3, the second was not
     EXPECT_FALSE(use.embedded);
     const std::vector<FontOccurrence> occurrences = {{"ab", true, PdfObjectId{3, 0}, 7},
                                                      {"cd", false, std::nullopt, std::nullopt},
@@ -71,9 +71,33 @@ TEST(FontUses, FontsThatAreNotRecorded) {
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
-    for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99}) ASSERT_TRUE(scanner.record_font(selected(number), 0, "x", {}));
+    for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99, 1}) ASSERT_TRUE(scanner.record_font(selected(number), 0, "x", {}));
     EXPECT_TRUE(scanner.fonts.empty());
-    EXPECT_EQ(scanner.findings, FontEmbeddingSummary{});
+    // A dictionary without a recognised /Subtype is reported once, whatever
+    // else is wrong with it; what is no dictionary is passed over.
+    FontEmbeddingSummary expected;
+    for (uint32_t number : {1, 2, 3, 4, 7})
+        expected.font_subtype.push_back(
+            {PdfObjectId{number, 0}, "font object " + std::to_string(number) + " 0 has a missing or unknown /Subtype"});
+    EXPECT_EQ(scanner.findings, expected);
+}
+
+TEST(FontUses, ADescendantWithoutARecognisedSubtypeIsReportedUnderItsLabel) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                            "/DescendantFonts [6 0 R] >>");
+    add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType3 /BaseFont /F >>");
+    const pdf::Object direct = parse_object(doc, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                                                 "/DescendantFonts [<< /Type /Font /BaseFont /G >>] >>");
+    test_support::finish_document(doc);
+    auto summary = inspect_fonts(doc, {indirect_use(5), test_fonts::direct_use(direct, "F1"), indirect_use(5)});
+    ASSERT_TRUE(summary);
+    const std::vector<RuleFailure> expected = {
+        {PdfObjectId{6, 0}, "descendant font object 6 0 has a missing or unknown /Subtype"},
+        {std::nullopt, "direct descendant font of direct font /F1 in page 1 has a missing or unknown /Subtype"}};
+    EXPECT_EQ(summary->font_subtype, expected);
+    // Neither descendant gets any other check: no embedding finding.
+    EXPECT_TRUE(summary->unembedded_fonts.empty());
 }
 
 TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {

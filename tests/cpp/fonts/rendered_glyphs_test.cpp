@@ -122,20 +122,49 @@ TEST(RenderedType1Glyphs, NotdefPresenceAndWidths) {
         "Type1", "/Encoding << /Differences [67 /C /.notdef] >> /FirstChar 65 /LastChar 70 /Widths [500 400 0 0 0 700]",
         32, "FontFile", program);
     // A through the program's StandardEncoding; C is not in the program; D is
-    // .notdef by /Differences; E is not in the program; F's charstring starts
-    // with an operator the readers do not take, so it is neither named nor measured.
+    // .notdef by /Differences; E is not in the program; F's charstring is read
+    // with -| instead of RD, and is named and measured all the same.
     auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABCDEF")});
     ASSERT_TRUE(summary);
     EXPECT_EQ(texts(summary->notdef_glyph), std::vector<std::string>{kNotdefByte});
     const std::vector<std::string> presence = {"has no embedded Type1 glyph for rendered byte 67",
-                                               "has no embedded Type1 glyph for rendered byte 69",
-                                               "has no embedded Type1 glyph for rendered byte 70"};
+                                               "has no embedded Type1 glyph for rendered byte 69"};
     EXPECT_EQ(texts(summary->type1_glyph_presence), presence);
     const std::vector<std::string> widths = {
         "has rendered byte 66 width 300.000 in its embedded Type1 program but 400.000 in /Widths",
-        "has rendered byte 68 width 250.000 in its embedded Type1 program but 0.000 in /Widths",
-        "has rendered byte 70 width 0.000 in its embedded Type1 program but 700.000 in /Widths"};
+        "has rendered byte 68 width 250.000 in its embedded Type1 program but 0.000 in /Widths"};
     EXPECT_EQ(texts(summary->glyph_width), widths);
+}
+
+TEST(RenderedType1Glyphs, GlyphsAfterAnUnderscoredNameOrSlashInDataAreMeasured) {
+    // The charstrings after a_b, and after data holding "/", keep their widths.
+    const std::string program = test_fonts::type1_program(
+        {{"A", 500}, {"a_b", 600}, {"B", 300, "RD", "/Z 1 RD x"}, {"C", 400}});
+    const pdf::Document doc = simple_font_document(
+        "Type1", "/Encoding << /Differences [66 /a_b /B /C] >> /FirstChar 65 /LastChar 68 /Widths [500 600 300 400]",
+        32, "FontFile", program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABCD")});
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->type1_glyph_presence.empty());
+    EXPECT_TRUE(summary->glyph_width.empty());
+}
+
+TEST(RenderedType1Glyphs, AGlyphWhoseWidthIsSetInASubroutineIsNotCompared) {
+    // G's charstring is "11 callsubr endchar": the glyph is there, its width is not read.
+    using test_fonts::type1_number;
+    const std::string program = test_fonts::type1_program(
+        {{"A", 500}, {"G", 0, "RD", "", type1_number(11) + "\x0a\x0e"}});
+    const pdf::Document doc = simple_font_document(
+        "Type1", "/Encoding << /Differences [66 /G /H] >> /FirstChar 65 /LastChar 67 /Widths [500 620 630]", 32,
+        "FontFile", program);
+    auto summary = inspect_fonts(doc, {indirect_use(5, 0, "ABC")});
+    ASSERT_TRUE(summary);
+    // H is not in the program at all: it keeps its comparison against width 0.
+    EXPECT_EQ(texts(summary->type1_glyph_presence),
+              std::vector<std::string>{"has no embedded Type1 glyph for rendered byte 67"});
+    EXPECT_EQ(texts(summary->glyph_width),
+              std::vector<std::string>{
+                  "has rendered byte 67 width 0.000 in its embedded Type1 program but 630.000 in /Widths"});
 }
 
 TEST(RenderedType1Glyphs, CodesOutsideWidthsCompareAgainstZero) {

@@ -36,9 +36,19 @@ inline std::string type1_number(int value) {
 }
 
 struct Type1Glyph {
+    Type1Glyph(std::string name, int width, std::string start = "RD", std::string stored_tail = {},
+               std::string body = {})
+        : name(std::move(name)),
+          width(width),
+          start(std::move(start)),
+          stored_tail(std::move(stored_tail)),
+          body(std::move(body)) {}
+
     std::string name;
     int width = 0;
-    std::string start = "RD";  // the charstring-start operator
+    std::string start;        // the charstring-start operator
+    std::string stored_tail;  // stored after the encrypted charstring, inside its count
+    std::string body;         // the decrypted charstring after lenIV; empty: hsbw with `width`, endchar
 };
 
 // `encoding`: the clear-text /Encoding definition, e.g. "StandardEncoding".
@@ -46,8 +56,10 @@ inline std::string type1_program(const std::vector<Type1Glyph>& glyphs,
                                  const std::string& encoding = "StandardEncoding") {
     std::string entries;
     for (const Type1Glyph& glyph : glyphs) {
-        const std::string charstring = "\x01\x02\x03\x04" + type1_number(0) + type1_number(glyph.width) + "\x0d\x0e";
-        const std::string cipher = type1_encrypt(charstring, fontfile::kType1CharstringKey);
+        const std::string body =
+            glyph.body.empty() ? type1_number(0) + type1_number(glyph.width) + "\x0d\x0e" : glyph.body;
+        const std::string charstring = "\x01\x02\x03\x04" + body;
+        const std::string cipher = type1_encrypt(charstring, fontfile::kType1CharstringKey) + glyph.stored_tail;
         entries += "/" + glyph.name + " " + std::to_string(cipher.size()) + " " + glyph.start + " " + cipher + " ND\n";
     }
     const std::string private_part = "abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings " +

@@ -92,7 +92,8 @@ TEST(Type1Subset, CharSetRules) {
         const char* name;
         Font font;
         std::string shown;
-        std::vector<std::string> charset_findings;  // type1_subset_charset
+        // type1_subset_without_charset, then type1_subset_charset, as PDF/A-1 reads them
+        std::vector<std::string> charset_findings;
         std::vector<std::string> pdfua_findings;    // type1_charset_pdfua1
     };
     const auto with = [](auto change) {
@@ -121,10 +122,24 @@ TEST(Type1Subset, CharSetRules) {
          "B", {}, {kOmits}},
         {"rendered byte naming a glyph the program lacks passes", with([](Font& f) { f.charset = "(/A/B)"; }), "AC", {},
          {}},
-        {"charstrings the reader cannot name", with([](Font& f) {
+        {"charstrings read with -|", with([](Font& f) {
              f.program = test_fonts::type1_program({{"A", 500, "-|"}, {"B", 500, "-|"}});
          }),
-         "A", {kRenderedAbsent}, {}},
+         "AB", {}, {}},
+        {"charstring data holding a slash", with([](Font& f) {
+             f.program = test_fonts::type1_program({{"A", 500, "RD", "/Z 1 RD x"}, {"B", 500}});
+         }),
+         "AB", {}, {}},
+        {"a glyph name with an underscore", with([](Font& f) {
+             f.program = test_fonts::type1_program({{"A", 500}, {"a_b", 500}});
+             f.charset = "(/A/a_b)";
+             f.encoding = "/Encoding << /Differences [66 /a_b] >>";
+         }),
+         "AB", {}, {}},
+        {"a program whose charstrings cannot be read", with([](Font& f) {
+             f.program = "%!PS-AdobeFont-1.0: Test\ncurrentfile eexec\n0000\n";
+         }),
+         "A", {}, {}},
         {"no program", with([](Font& f) { f.program_key.clear(); }), "A", {kRenderedAbsent}, {}},
         {"Type1C program", with([](Font& f) {
              f.program_key = "FontFile3";
@@ -142,7 +157,10 @@ TEST(Type1Subset, CharSetRules) {
         const pdf::Document doc = subset_document(c.font);
         auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
         ASSERT_TRUE(summary) << c.name;
-        EXPECT_EQ(texts(summary->type1_subset_charset), c.charset_findings) << c.name;
+        std::vector<std::string> charset_findings = texts(summary->type1_subset_without_charset);
+        for (const std::string& text : charset_findings) EXPECT_EQ(text, kNoCharSet) << c.name;
+        for (const std::string& text : texts(summary->type1_subset_charset)) charset_findings.push_back(text);
+        EXPECT_EQ(charset_findings, c.charset_findings) << c.name;
         EXPECT_EQ(texts(summary->type1_charset_pdfua1), c.pdfua_findings) << c.name;
     }
 }

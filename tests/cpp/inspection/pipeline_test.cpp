@@ -57,7 +57,7 @@ TEST(InspectorSkips, SwitchesAndDocumentFacts) {
         content.has_page_annotations = c.page_annotations;
         content.has_widget_annotations = c.widgets;
         content.has_actions = c.page_actions;
-        document_features::DocumentFeatureSummary features;
+        features::document_features::DocumentFeatureSummary features;
         features.has_acro_form = c.acro_form;
         features.has_interactive_entries = c.interactive_entries;
         EXPECT_EQ(decide_inspector_skips(c.options, content, features), c.expected) << c.name;
@@ -66,8 +66,8 @@ TEST(InspectorSkips, SwitchesAndDocumentFacts) {
 
 // A scan summary with something in every part, so that what is copied and
 // what is dropped shows.
-syntax::SyntaxSummary busy_scan() {
-    syntax::SyntaxSummary scan;
+core::syntax::SyntaxSummary busy_scan() {
+    core::syntax::SyntaxSummary scan;
     scan.header.header_valid = true;
     scan.header.last_trailer_id = "id";
     scan.object_limits.integers_out_of_range = {{1, 0}, {0, 0}};
@@ -89,8 +89,8 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
                    "x"));
     finish_document(preparation.object_document);
 
-    syntax::SyntaxSummary scan = busy_scan();
-    const syntax::HeaderSummary header = scan.header;
+    core::syntax::SyntaxSummary scan = busy_scan();
+    const core::syntax::HeaderSummary header = scan.header;
     auto result = into_inspections_with_syntax(std::move(preparation), "%PDF-1.6\n", SafetyLimits{},
                                                std::move(scan), InspectionOptions{});
     ASSERT_TRUE(result);
@@ -101,7 +101,7 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
     EXPECT_EQ(summary.object_limits, object_limits::ObjectLimitsSummary{});
     EXPECT_EQ(summary.stream_safety, stream_safety::StreamSafetySummary{});
     EXPECT_EQ(summary.content, content_support::ContentExecutionSummary{});
-    EXPECT_EQ(summary.document_features, document_features::DocumentFeatureSummary{});
+    EXPECT_EQ(summary.document_features, features::document_features::DocumentFeatureSummary{});
     EXPECT_TRUE(summary.unicode_names.empty());
     EXPECT_EQ(summary.object_document, nullptr);
 }
@@ -118,9 +118,9 @@ TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
                               {"Length", integer(4)}, {"Filter", doc.name("LZWDecode")}}),
                           "DATA", static_cast<int64_t>(data)));
     finish_document(doc);
-    preparation.pages = std::vector<page_tree::PageEntry>{};
+    preparation.pages = std::vector<core::page_tree::PageEntry>{};
 
-    syntax::SyntaxSummary scan = busy_scan();
+    core::syntax::SyntaxSummary scan = busy_scan();
     const object_limits::ObjectLimitsSummary limits_found = scan.object_limits;
     auto result = into_inspections_with_syntax(std::move(preparation), bytes, SafetyLimits{}, std::move(scan),
                                                InspectionOptions{});
@@ -144,7 +144,7 @@ TEST(Pipeline, AnInspectorErrorEndsTheRun) {
     add_object(doc, 1, doc.stream(doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Length", ref(2)}}),
                                   "DATA", 0));
     finish_document(doc);
-    preparation.pages = std::vector<page_tree::PageEntry>{};
+    preparation.pages = std::vector<core::page_tree::PageEntry>{};
     auto result = into_inspections_with_syntax(std::move(preparation), "DATA", SafetyLimits{}, {},
                                                InspectionOptions{});
     ASSERT_FALSE(result);

@@ -55,25 +55,31 @@ TEST(LanguageTags, InspectDictionary) {
         return doc.dictionary({{"Lang", lang}}).as_dictionary();
     };
     const PdfObjectId id{7, 0};
+    StepBudget budget(100);
+    const SafetyLimits limits;
+    const Resolver resolver(doc, limits, budget);
+    SafetyLimits one_hop;
+    one_hop.max_reference_depth = 1;
+    const Resolver short_resolver(doc, one_hop, budget);
 
     // A UTF-16BE string with a byte-order mark that decodes to "fr".
-    EXPECT_FALSE(inspect_dictionary_with(doc, 256, *dict(utf16_fr), id, "catalog", is_language_tag_pdfua1));
+    EXPECT_FALSE(inspect_dictionary_with(resolver, *dict(utf16_fr), id, "catalog", is_language_tag_pdfua1));
     // Absent, a name, a dangling reference: nothing.
-    EXPECT_FALSE(inspect_dictionary_with(doc, 256, *doc.dictionary({}).as_dictionary(), id, "x", is_language_tag));
-    EXPECT_FALSE(inspect_dictionary_with(doc, 256, *dict(doc.name("1x")), id, "x", is_language_tag));
-    EXPECT_FALSE(inspect_dictionary_with(doc, 256, *dict(ref(99)), id, "x", is_language_tag));
+    EXPECT_FALSE(inspect_dictionary_with(resolver, *doc.dictionary({}).as_dictionary(), id, "x", is_language_tag));
+    EXPECT_FALSE(inspect_dictionary_with(resolver, *dict(doc.name("1x")), id, "x", is_language_tag));
+    EXPECT_FALSE(inspect_dictionary_with(resolver, *dict(ref(99)), id, "x", is_language_tag));
 
     // Through two references: refused by the PDF/A-1 grammar, with the id.
-    auto finding = inspect_dictionary_with(doc, 256, *dict(ref(3)), id, "structure element 4 0", is_language_tag);
+    auto finding = inspect_dictionary_with(resolver, *dict(ref(3)), id, "structure element 4 0", is_language_tag);
     ASSERT_TRUE(finding);
     EXPECT_EQ(finding->object_id, id);
     EXPECT_EQ(finding->message, "structure element 4 0 /Lang is not an RFC 1766 language identifier");
-    EXPECT_FALSE(inspect_dictionary_with(doc, 256, *dict(ref(3)), id, "x", is_language_tag_pdfa23));
+    EXPECT_FALSE(inspect_dictionary_with(resolver, *dict(ref(3)), id, "x", is_language_tag_pdfa23));
     // A chain longer than the depth limit is dropped like an absent entry.
-    EXPECT_FALSE(inspect_dictionary_with(doc, 1, *dict(ref(3)), id, "x", is_language_tag));
+    EXPECT_FALSE(inspect_dictionary_with(short_resolver, *dict(ref(3)), id, "x", is_language_tag));
 
     // No object id given: the finding carries none.
-    auto bare = inspect_dictionary_with(doc, 256, *dict(doc.string("")), std::nullopt, "catalog", is_language_tag_pdfua1);
+    auto bare = inspect_dictionary_with(resolver, *dict(doc.string("")), std::nullopt, "catalog", is_language_tag_pdfua1);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->object_id, std::nullopt);
     EXPECT_EQ(bare->message, "catalog /Lang is not an RFC 1766 language identifier");

@@ -4,6 +4,7 @@
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <limits>
 #include <map>
@@ -213,6 +214,89 @@ TEST(DecodeStream, Chains) {
                                                                     {"Columns", Object::make_integer(3)}})})}},
                             flate_compress(bytes({1, 1, 1})));
     EXPECT_EQ(*decode_stream(d, *predicted, 1000), bytes({1, 2, 3}));
+}
+
+// Deflate data that inflates to `text` and then holds a block of the type that
+// does not exist, so that decoding fails after every byte of `text`.
+std::string flate_failing_after(std::string_view text) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::string out(deflateBound(&zs, uLong(text.size())) + 16, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = uInt(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return out + "\xff";
+}
+
+TEST(DecodeStream, AFailureCarriesTheBytesDecodedBeforeIt) {
+    Fixture f;
+    Document& d = f.doc;
+    const std::string text(100000, 'x');
+    const std::string packed = flate_failing_after(text);
+    auto alone = filters::flate(packed, 1 << 20);
+    ASSERT_FALSE(alone);
+    EXPECT_FALSE(alone.error().limit_exceeded());
+    EXPECT_EQ(alone.error().decoded_before_failure, text.size());
+
+    // In a chain, what the earlier filters produced counts as well.
+    std::string hex;
+    for (unsigned char c : packed) {
+        static const char* digits = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    auto chain = decode_stream(d, *f.make({{"Filter", d.array({d.name("ASCIIHexDecode"), d.name("FlateDecode")})}}, hex),
+                               1 << 20);
+    ASSERT_FALSE(chain);
+    EXPECT_EQ(chain.error().decoded_before_failure, packed.size() + text.size());
+
+    auto unknown = decode_stream(d, *f.make({{"Filter", d.name("NoSuchDecode")}}, "x"), 1000);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().decoded_before_failure, 0u);
+}
+
+TEST(DecodeStream, PrefixStopsEachFilterAtTheLimitAndHandsOnWhatItHas) {
+    Fixture f;
+    Document& d = f.doc;
+    const std::string large = "%PDF-1.7\n" + sample_text() + sample_text();
+    std::string hex_of_flate;
+    for (unsigned char c : flate_compress(large)) {
+        static const char* digits = "0123456789ABCDEF";
+        hex_of_flate += digits[c >> 4];
+        hex_of_flate += digits[c & 15];
+    }
+    struct Case {
+        const char* name;
+        const Stream* stream;
+        std::string whole;
+    };
+    const Case cases[] = {
+        // A filter past the limit hands on its first bytes.
+        {"flate", f.make({{"Filter", d.name("FlateDecode")}}, flate_compress(large)), large},
+        {"lzw", f.make({{"Filter", d.name("LZWDecode")}}, lzw_encode(large, true)), large},
+        // The filter after it reads only those bytes.
+        {"hex then flate", f.make({{"Filter", d.array({d.name("ASCIIHexDecode"), d.name("FlateDecode")})}}, hex_of_flate),
+         large},
+        {"stored", f.make({}, large), large},
+        {"within the limit", f.make({{"Filter", d.name("FlateDecode")}}, flate_compress("%PDF-1.4")), "%PDF-1.4"},
+    };
+    for (const Case& c : cases) {
+        auto prefix = decode_stream_prefix(d, *c.stream, 100);
+        ASSERT_TRUE(prefix) << c.name << ": " << prefix.error().message;
+        if (c.whole.size() <= 100) {
+            EXPECT_EQ(*prefix, c.whole) << c.name;
+            continue;
+        }
+        // A later filter reading a cut input gives fewer bytes, still the header.
+        EXPECT_GE(prefix->size(), 20u) << c.name;
+        EXPECT_LE(prefix->size(), 101u) << c.name;
+        EXPECT_TRUE(c.whole.starts_with(*prefix)) << c.name;
+    }
+    EXPECT_FALSE(decode_stream_prefix(d, *f.make({{"Filter", d.name("NoSuchDecode")}}, "x"), 100));
 }
 
 TEST(DecodeStream, IndirectFilterNamesResolveInTheDocument) {

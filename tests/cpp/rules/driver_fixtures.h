@@ -44,16 +44,16 @@ inline PdfDocument document_with(std::shared_ptr<const metadata::XmpMetadata> xm
     return d;
 }
 
-inline syntax::HeaderSummary good_header() {
-    syntax::HeaderSummary h;
+inline core::syntax::HeaderSummary good_header() {
+    core::syntax::HeaderSummary h;
     h.last_trailer_id = "0123";
     h.header_valid = h.header_1x_valid = h.binary_comment = true;
     return h;
 }
 
 // A tagged catalog: marked, with a structure tree and a title shown.
-inline document_features::DocumentFeatureSummary tagged_features() {
-    document_features::DocumentFeatureSummary f;
+inline features::document_features::DocumentFeatureSummary tagged_features() {
+    features::document_features::DocumentFeatureSummary f;
     f.catalog_id = PdfObjectId{1, 0};
     f.has_mark_info = true;
     f.marked = true;

@@ -103,7 +103,7 @@ TEST(GraphicsRules, GroupColourSpaceOnlyWithoutOutputColourSpace) {
 }
 
 TEST(AnnotationRules, ColourRuleNeedsAnRgbOutputUnderPdfA1Only) {
-    annotations::AnnotationSummary a;
+    features::annotations::AnnotationSummary a;
     a.color = {finding(kObj4, "annotation 1 on page 1 has /C")};
     const struct {
         ValidationProfile profile;
@@ -119,7 +119,7 @@ TEST(AnnotationRules, ColourRuleNeedsAnRgbOutputUnderPdfA1Only) {
 }
 
 TEST(ActionRules, WidgetActionsJoinUnderPdfA2And3) {
-    actions::ActionSummary s;
+    features::actions::ActionSummary s;
     s.widget_action = {finding(kObj4, "widget has /A")};
     s.widget_additional_actions = {finding(kObj7, "widget has /AA")};
     Failures a3, a1;
@@ -134,7 +134,7 @@ TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
     const std::string message = "the document catalog MarkInfo dictionary must contain boolean /Marked true";
     const struct {
         const char* name;
-        std::function<void(document_features::DocumentFeatureSummary&)> spoil;
+        std::function<void(features::document_features::DocumentFeatureSummary&)> spoil;
         std::optional<ValidationFailure> expected;
     } cases[] = {
         {"indirect, false", [](auto& f) { f.mark_info_id = kObj4; f.marked = false; },
@@ -147,7 +147,7 @@ TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
         {"marked", [](auto&) {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        document_features::DocumentFeatureSummary f;
+        features::document_features::DocumentFeatureSummary f;
         f.catalog_id = kCatalog;
         f.has_mark_info = true;
         f.marked = true;
@@ -159,7 +159,7 @@ TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
 }
 
 TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
-    document_features::DocumentFeatureSummary f;
+    features::document_features::DocumentFeatureSummary f;
     f.catalog_id = kCatalog;
     f.has_struct_tree_root = f.struct_tree_root_complete = true;
     f.role_map_cycle = f.role_map_standard_remapped = true;
@@ -182,7 +182,7 @@ TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
 }
 
 TEST(DocumentFeatureRules, ProfilePartsChooseTheirRows) {
-    document_features::DocumentFeatureSummary f;
+    features::document_features::DocumentFeatureSummary f;
     f.catalog_id = kCatalog;
     f.has_optional_content = f.has_embedded_files = true;
     f.optional_content_order = {finding(kObj4, "order")};
@@ -228,7 +228,7 @@ TEST(PdfSpecificationRule, NameTreeThenActionsAsOneFailureUnderPdfA1) {
 }
 
 TEST(FormRules, SameUnderEveryProfile) {
-    forms::FormSummary s;
+    features::forms::FormSummary s;
     s.need_appearances = {finding(kCatalog, "NeedAppearances true")};
     s.widget_appearance = {finding(kObj4, "widget without appearance")};
     Failures out;

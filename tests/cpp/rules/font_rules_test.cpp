@@ -44,6 +44,32 @@ TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
     }
 }
 
+TEST(FontDictionaryRules, MissingType1CharSetsCountOnlyUnderPdfA1) {
+    font_embedding::FontEmbeddingSummary f;
+    f.type1_subset_without_charset = {finding(PdfObjectId{9, 0}, "subset without CharSet")};
+    f.type1_subset_charset = {finding(PdfObjectId{3, 0}, "rendered glyph absent")};
+    const struct {
+        ValidationProfile profile;
+        std::optional<PdfObjectId> object_id;
+        std::string message;
+    } cases[] = {
+        {PdfA1a, std::nullopt, "subset without CharSet"},
+        {PdfA2b, PdfObjectId{3, 0}, "rendered glyph absent"},
+        {PdfA3a, PdfObjectId{3, 0}, "rendered glyph absent"},
+    };
+    for (const auto& c : cases) {
+        Failures out;
+        font_rules::validate_font_dictionaries(c.profile, f, out);
+        EXPECT_EQ(out, (Failures{{c.object_id, "PDFA1B-TYPE1-SUBSET-CHARSET-001", c.message,
+                                  FailureCategory::Conformance}}))
+            << profile_display_name(c.profile);
+    }
+    f.type1_subset_charset.clear();
+    Failures pdfa2;
+    font_rules::validate_font_dictionaries(PdfA2u, f, pdfa2);
+    EXPECT_TRUE(pdfa2.empty());
+}
+
 TEST(FontEmbeddingRule, NamesTheFirstFontAndBlamesOnlyASoleOne) {
     std::vector<RuleFailure> fonts = {finding(PdfObjectId{12, 0}, "font object 12 0 (Helvetica)")};
     Failures one;

@@ -10,7 +10,7 @@ using enum ValidationProfile;
 
 std::string json_string(std::string_view text) {
     std::string out;
-    json::append_string(out, text);
+    text::json::append_string(out, text);
     return out;
 }
 
@@ -74,13 +74,13 @@ ValidationReport report_of(std::vector<ValidationFailure> failures, std::optiona
 }
 
 TEST(JsonReport, CompliantReportFromBytes) {
-    EXPECT_EQ(json::report_json_text(report_of({})), R"({"profile":"1b","valid":true,"failures":[]})");
+    EXPECT_EQ(rules::json::report_json_text(report_of({})), R"({"profile":"1b","valid":true,"failures":[]})");
 }
 
 TEST(JsonReport, FileComesFirstAndIsMadeValidUtf8) {
-    EXPECT_EQ(json::report_json_text(report_of({}, "dir/a \"b\".pdf", PdfUa1)),
+    EXPECT_EQ(rules::json::report_json_text(report_of({}, "dir/a \"b\".pdf", PdfUa1)),
               R"({"file":"dir/a \"b\".pdf","profile":"ua1","valid":true,"failures":[]})");
-    EXPECT_EQ(json::report_json_text(report_of({}, "caf\xE9.pdf", PdfA3u)),
+    EXPECT_EQ(rules::json::report_json_text(report_of({}, "caf\xE9.pdf", PdfA3u)),
               "{\"file\":\"caf\xEF\xBF\xBD.pdf\",\"profile\":\"3u\",\"valid\":true,\"failures\":[]}");
 }
 
@@ -89,7 +89,7 @@ TEST(JsonReport, FailuresInListOrder) {
         report::failure("PDFA1B-B-001", "line\nbreak", PdfObjectId{3, 0}, FailureCategory::Conformance),
         report::failure("PDFA1B-A-001", "tab\there", std::nullopt, FailureCategory::Metadata),
     });
-    EXPECT_EQ(json::report_json_text(r),
+    EXPECT_EQ(rules::json::report_json_text(r),
               R"({"profile":"1b","valid":false,"failures":[{"rule":"PDFA1B-A-001","message":"tab\there"},)"
               R"({"rule":"PDFA1B-B-001","message":"line\nbreak"}]})");
 }
@@ -100,24 +100,24 @@ TEST(JsonReport, FirstOperationalOrParserFailureReplacesTheList) {
         report::failure("B-001", "parser \"p\"", std::nullopt, FailureCategory::Parser),
         report::failure("C-001", "operational", std::nullopt, FailureCategory::Operational),
     });
-    EXPECT_EQ(json::report_json_text(r),
+    EXPECT_EQ(rules::json::report_json_text(r),
               R"({"profile":"1b","valid":false,"failures":[],)"
               R"("error":{"kind":"parser","rule":"B-001","message":"parser \"p\""}})");
 
     const auto op = report_of({report::failure("A-001", "o", std::nullopt, FailureCategory::Operational),
                                report::failure("B-001", "p", std::nullopt, FailureCategory::Parser)});
-    const json::JsonValidationReport record = json::json_report(op);
+    const rules::json::JsonValidationReport record = rules::json::json_report(op);
     ASSERT_TRUE(record.error.has_value());
-    EXPECT_EQ(record.error->kind, json::JsonErrorKind::Operational);
+    EXPECT_EQ(record.error->kind, rules::json::JsonErrorKind::Operational);
     EXPECT_TRUE(record.failures.empty());
-    EXPECT_EQ(json::write_compact(record),
+    EXPECT_EQ(rules::json::write_compact(record),
               R"({"profile":"1b","valid":false,"failures":[],"error":{"kind":"operational","rule":"A-001","message":"o"}})");
 }
 
 TEST(JsonReport, AbsentProfileIsNull) {
-    json::JsonValidationReport record;
+    rules::json::JsonValidationReport record;
     record.valid = true;
-    EXPECT_EQ(json::write_compact(record), R"({"profile":null,"valid":true,"failures":[]})");
+    EXPECT_EQ(rules::json::write_compact(record), R"({"profile":null,"valid":true,"failures":[]})");
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(PdfaDriver, OutputIntentsAndDeviceColourRunOnEveryProfile) {
 }
 
 TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
-    using Features = document_features::DocumentFeatureSummary;
+    using Features = features::document_features::DocumentFeatureSummary;
     const RuleFailure tree_lang{PdfObjectId{8, 0}, "structure element /Lang is not an RFC 1766 language identifier"};
     const RuleFailure content_lang{std::nullopt, "marked content /Lang is not an RFC 1766 language identifier"};
     using Failures = std::vector<ValidationFailure>;

@@ -11,7 +11,7 @@ namespace {
 using enum ValidationProfile;
 using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
-using document_features::DocumentFeatureSummary;
+using features::document_features::DocumentFeatureSummary;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, bool stop = false) {
     return rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);

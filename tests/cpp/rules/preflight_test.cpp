@@ -11,7 +11,7 @@ namespace {
 using enum ValidationProfile;
 using namespace driver_fixtures;
 
-bool preflight_fails(const PdfDocument& d, const syntax::HeaderSummary& h, ValidationProfile p) {
+bool preflight_fails(const PdfDocument& d, const core::syntax::HeaderSummary& h, ValidationProfile p) {
     return validation::has_preflight_failure(d, h, p);
 }
 
@@ -23,7 +23,7 @@ TEST(Preflight, ConformingSummariesPass) {
 }
 
 TEST(Preflight, EachPdfaConditionFailsAlone) {
-    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, syntax::HeaderSummary&)>;
+    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
     const struct {
         const char* name;
         ValidationProfile profile;
@@ -60,7 +60,7 @@ TEST(Preflight, EachPdfaConditionFailsAlone) {
         const std::string part = c.profile == PdfA1b || c.profile == PdfA1a ? "1" : "2";
         auto xmp = pdfa_xmp(part, c.profile == PdfA1a ? "A" : "B");
         PdfDocument d = document_with(xmp);
-        syntax::HeaderSummary h = good_header();
+        core::syntax::HeaderSummary h = good_header();
         c.spoil(d, *xmp, h);
         EXPECT_TRUE(preflight_fails(d, h, c.profile)) << c.name;
     }
@@ -71,7 +71,7 @@ TEST(Preflight, PdfA1Allowances) {
     xmp->pdfaid_prefix_codes = {7};
     xmp->is_utf8_encoded = false;
     PdfDocument d = document_with(xmp);
-    syntax::HeaderSummary h = good_header();
+    core::syntax::HeaderSummary h = good_header();
     h.last_trailer_id.reset();  // the reader's trailer carries an /ID
     EXPECT_FALSE(preflight_fails(d, h, PdfA1b));
     h.last_trailer_id = "";
@@ -79,7 +79,7 @@ TEST(Preflight, PdfA1Allowances) {
 }
 
 TEST(Preflight, PdfUa1Conditions) {
-    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, syntax::HeaderSummary&)>;
+    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
     const struct {
         const char* name;
         bool fails;
@@ -110,7 +110,7 @@ TEST(Preflight, PdfUa1Conditions) {
     for (const auto& c : cases) {
         auto xmp = pdfua_xmp();
         PdfDocument d = document_with(xmp);
-        syntax::HeaderSummary h = good_header();
+        core::syntax::HeaderSummary h = good_header();
         c.spoil(d, *xmp, h);
         EXPECT_EQ(preflight_fails(d, h, PdfUa1), c.fails) << c.name;
     }

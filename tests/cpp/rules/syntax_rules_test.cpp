@@ -16,14 +16,14 @@ std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
     return out;
 }
 
-syntax::HeaderSummary good_header() {
-    syntax::HeaderSummary h;
+core::syntax::HeaderSummary good_header() {
+    core::syntax::HeaderSummary h;
     h.header_valid = h.header_1x_valid = h.binary_comment = true;
     return h;
 }
 
 TEST(HeaderRules, HeaderFormDependsOnTheProfileGroup) {
-    syntax::HeaderSummary version_2 = good_header();
+    core::syntax::HeaderSummary version_2 = good_header();
     version_2.header_1x_valid = false;  // "%PDF-2.0"
     std::vector<ValidationFailure> a1, a2;
     syntax_rules::validate_header(PdfA1b, version_2, a1);
@@ -36,7 +36,7 @@ TEST(HeaderRules, HeaderFormDependsOnTheProfileGroup) {
 }
 
 TEST(HeaderRules, AllThreeInOrder) {
-    syntax::HeaderSummary h;  // nothing right, and data after %%EOF
+    core::syntax::HeaderSummary h;  // nothing right, and data after %%EOF
     h.post_eof_data = true;
     std::vector<ValidationFailure> out;
     syntax_rules::validate_header(PdfA3u, h, out);

@@ -1,0 +1,60 @@
+// The content lexer reads numbers on a path of its own; its tokens must be
+// the object reader's tokens, or content would mean something else than the
+// operands the reader gives.
+#include "content/content_lexer.h"
+#include "pdf/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tessora::content_support {
+namespace {
+
+std::string describe(const pdf::lex::Token& token) {
+    std::string out = std::to_string(int(token.type)) + "@" + std::to_string(token.start) + "-" + std::to_string(token.end);
+    switch (token.type) {
+        case pdf::lex::TokenType::Integer: out += " i" + std::to_string(token.integer); break;
+        case pdf::lex::TokenType::Real: {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &token.real, sizeof bits);
+            out += " r" + std::to_string(bits);
+            break;
+        }
+        case pdf::lex::TokenType::Error: break;  // the descriptions differ
+        default: out += " '" + std::string(token.text) + "'";
+    }
+    return out;
+}
+
+TEST(ContentLexer, GivesTheObjectReadersTokens) {
+    const std::vector<std::string> cases = {
+        "1 0 0 1 72 720 cm 0 g BT /F1 12 Tf (Hello) Tj ET",
+        "-0 +0 -12 +7 123456789012345678 1234567890123456789 -9223372036854775808 99999999999999999999",
+        "0.5 -.25 +.5 5. -5. 1234567 1234.567 12345678 1.2345678 .0000001 0.00000001 3.4e38 1e5",
+        "+ - . -. +- 1.2.3 4..5 1-2 --1 12a a12 .a",
+        "[(W)80(ord)-250<0041 0042>] TJ",
+        "/Name#20x /#41 / (a\\)b) (nest(ed)) <<>> << /A [1 2] >>",
+        "% comment\r\n q % another\n Q%end",
+        "q { } ) > Q",
+        "(unterminated",
+        "<41",
+        std::string("1\0" "2 3", 5),
+        "3.40282347e38 340282350000000000000000000000000000000.0 0.000000000000000000000000000000000000000000001",
+    };
+    for (const std::string& bytes : cases) {
+        pdf::lex::Lexer reader(bytes, 0);
+        ContentLexer lexer(bytes);
+        for (;;) {
+            const pdf::lex::Token expected = reader.next();
+            const pdf::lex::Token got = lexer.next();
+            ASSERT_EQ(describe(got), describe(expected)) << bytes;
+            if (expected.type == pdf::lex::TokenType::End) break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessora::content_support
