@@ -2,6 +2,7 @@
 
 #include "base/depth_guard.h"
 #include "base/step_budget.h"
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "pdf/byte_classes.h"
 
@@ -329,7 +330,7 @@ uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<ui
 // Many signature dictionaries can share one long /ByteRange array or one
 // long /Contents string through references; each is read once.
 struct SignatureMemo {
-    std::unordered_map<const pdf::Array*, bool> byte_range_covers;
+    std::unordered_map<ObjectKey, bool> byte_range_covers;  // by the stored /ByteRange value
     // By where the string's bytes lie, never by their content, which would cost a pass each.
     std::map<std::pair<const char*, size_t>, std::optional<SignedDataShape>> shapes;
 };
@@ -340,19 +341,19 @@ Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjec
     TESSORA_TRY(type, resolved_name(document, dictionary, "Type", depth_limit));
     if (!type || *type != "Sig") return {};
 
-    const pdf::Array* byte_range = nullptr;
+    std::optional<ObjectKey> byte_range;
     if (const pdf::Object* value = dictionary.find("ByteRange")) {
         TESSORA_TRY(resolved, resolve_optional(document, *value, depth_limit));
-        if (resolved && resolved->is_array()) byte_range = resolved->array;
+        if (resolved && resolved->is_array()) byte_range = ObjectKey::of(*value);
     }
     bool covers;
-    if (auto known = byte_range ? memo.byte_range_covers.find(byte_range) : memo.byte_range_covers.end();
+    if (auto known = byte_range ? memo.byte_range_covers.find(*byte_range) : memo.byte_range_covers.end();
         known != memo.byte_range_covers.end()) {
         covers = known->second;
     } else {
         TESSORA_TRY(computed, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
         covers = computed;
-        if (byte_range) memo.byte_range_covers.emplace(byte_range, covers);
+        if (byte_range) memo.byte_range_covers.emplace(*byte_range, covers);
     }
     if (!covers) summary.signature_byte_ranges.push_back(id);
 

@@ -3,7 +3,7 @@
 #include "base/depth_stack.h"
 #include "core/file_spec.h"
 #include "core/object_key.h"
-#include "content/page_annotations.h"
+#include "core/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/forms.h"
 
@@ -88,7 +88,7 @@ private:
     object_resolution::Visited annotations_;
     object_resolution::Visited outline_items_;
     object_resolution::Visited media_clips_;
-    content_support::AnnotationArrays annotation_arrays_;
+    core::page_annotations::AnnotationArrays annotation_arrays_;
     // What a media clip answers, by dictionary: a direct clip in an action that
     // many paths reach has its /Alt read once.
     struct ClipAnswers {

@@ -1,6 +1,6 @@
 #include "features/annotations.h"
 
-#include "content/page_annotations.h"
+#include "core/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/annotation_structure.h"
 
@@ -10,6 +10,8 @@
 #include <utility>
 
 namespace tessora::features::annotations {
+
+using core::page_annotations::PageAnnotation;
 
 namespace {
 
@@ -289,8 +291,8 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
     AnnotationWalk walk(resolver);
     object_resolution::Visited visited;
-    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
-        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) -> Result<void, PdfError> {
+    TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const PageAnnotation& found) -> Result<void, PdfError> {
             const std::string label =
                 "annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
             return inspect_annotation(resolver, walk, found.page, found.annotation, found.id, label,

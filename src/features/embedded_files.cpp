@@ -3,6 +3,7 @@
 #include "base/current_path.h"
 #include "base/depth_stack.h"
 #include "core/file_spec.h"
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "pdf/reader.h"
 
@@ -185,7 +186,7 @@ public:
                     {id, "embedded-file stream /" + std::string(key) + " has no valid MIME /Subtype"});
             bool conforming = false;
             if (stream) {
-                TESSORA_TRY(verdict, conforms(*stream));
+                TESSORA_TRY(verdict, conforms(*ObjectKey::of(*stored), *stream));
                 conforming = verdict;
             }
             if (!conforming)
@@ -207,27 +208,27 @@ private:
     // other than content and fonts ends the run as for every other stream.
     // Only a stream whose first decoded bytes open a PDF file is decoded
     // whole: nothing else can conform, whatever the rest decodes to.
-    Result<bool, PdfError> conforms(const pdf::Stream& stream) {
-        if (auto known = verdicts_.find(&stream); known != verdicts_.end()) return known->second;
+    Result<bool, PdfError> conforms(ObjectKey key, const pdf::Stream& stream) {
+        if (auto known = verdicts_.find(key); known != verdicts_.end()) return known->second;
         constexpr std::string_view kPdfHeader = "%PDF-";
         constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
         auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
         if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) {
-            verdicts_.emplace(&stream, false);
+            verdicts_.emplace(key, false);
             return false;
         }
         TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
                                                                 context_.limits.max_decoded_stream_size,
                                                                 context_.limits));
         const bool verdict = data && is_conforming_embedded_pdf(context_, *data);
-        verdicts_.emplace(&stream, verdict);
+        verdicts_.emplace(key, verdict);
         return verdict;
     }
 
     const InspectionContext& context_;
     const Resolver& resolver_;
     DocumentFeatureSummary& summary_;
-    std::unordered_map<const pdf::Stream*, bool> verdicts_;
+    std::unordered_map<ObjectKey, bool> verdicts_;  // by the stored /F or /UF value
 };
 
 Result<void, PdfError> inspect_embedded_file_specification(const InspectionContext& context,

@@ -1,7 +1,8 @@
 #include "features/forms.h"
 
 #include "base/depth_stack.h"
-#include "content/page_annotations.h"
+#include "core/object_key.h"
+#include "core/page_annotations.h"
 #include "features/annotation_structure.h"
 #include "metadata/xml_safety.h"
 #include "pdf/reader.h"
@@ -10,10 +11,12 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tessora::features::forms {
+
+using core::page_annotations::PageAnnotation;
 
 namespace {
 
@@ -70,12 +73,12 @@ bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
     return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
 }
 
-std::string widget_label(const content_support::PageAnnotation& found) {
+std::string widget_label(const PageAnnotation& found) {
     return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
 }
 
 Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
-                                      const content_support::PageAnnotation& found, FormSummary& summary) {
+                                      const PageAnnotation& found, FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
@@ -205,14 +208,14 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
     if (resolved->is_stream()) return xfa_stream_is_dynamic(resolver, *resolved->stream, decode_limit, decoding);
     if (!resolved->is_array()) return false;
 
-    std::vector<const pdf::Stream*> packets;
+    std::vector<std::pair<ObjectKey, const pdf::Stream*>> packets;  // by the stored element
     std::optional<pdf::Object> config;
     const pdf::Array& elements = *resolved->array;
     for (size_t index = 0; index < elements.size(); ++index) {
         TESSORA_TRY(element, resolver.resolve(elements[index]));
         if (!element) continue;
         if (index % 2 == 1) {
-            if (element->is_stream()) packets.push_back(element->stream);
+            if (element->is_stream()) packets.emplace_back(*ObjectKey::of(elements[index]), element->stream);
         } else if (element->is_string() && element->bytes == "config") {
             config = index + 1 < elements.size() ? std::optional<pdf::Object>(elements[index + 1]) : std::nullopt;
         }
@@ -222,13 +225,11 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
         if (packet && packet->is_stream()) return xfa_stream_is_dynamic(resolver, *packet->stream, decode_limit, decoding);
     }
     // One array may name a packet stream several times; it is read once.
-    std::unordered_map<const pdf::Stream*, bool> answers;
-    for (const pdf::Stream* packet : packets) {
-        auto known = answers.find(packet);
-        if (known != answers.end()) continue;
+    std::unordered_set<ObjectKey> read;
+    for (const auto& [key, packet] : packets) {
+        if (!read.insert(key).second) continue;
         TESSORA_TRY(dynamic, xfa_stream_is_dynamic(resolver, *packet, decode_limit, decoding));
         if (dynamic) return true;
-        answers.emplace(packet, false);
     }
     return false;
 }
@@ -256,8 +257,8 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
         }
     }
     object_resolution::Visited visited;
-    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
-        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) {
+    TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const PageAnnotation& found) {
             return inspect_widget(resolver, lookups, found, summary);
         }));
     return summary;

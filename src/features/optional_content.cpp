@@ -1,5 +1,6 @@
 #include "features/optional_content.h"
 
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "text/debug_notation.h"
 #include "text/utf.h"
@@ -74,11 +75,12 @@ Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionar
 }
 
 // Whether /Order lacks one of the groups. One /Order array may serve many
-// configurations; its answer is kept so that repeating it costs nothing.
-Result<bool, PdfError> order_omits_a_group(const Resolver& resolver, const pdf::Array& order,
+// configurations; its answer is kept, by the /Order value as stored, so that
+// repeating it costs nothing.
+Result<bool, PdfError> order_omits_a_group(const Resolver& resolver, ObjectKey key, const pdf::Array& order,
                                            const std::set<PdfObjectId>& groups,
-                                           std::unordered_map<const pdf::Array*, bool>& answers) {
-    if (auto known = answers.find(&order); known != answers.end()) return known->second;
+                                           std::unordered_map<ObjectKey, bool>& answers) {
+    if (auto known = answers.find(key); known != answers.end()) return known->second;
     std::set<PdfObjectId> named;
     TESSORA_TRY_VOID(collect_object_references(resolver, order.items, named));
     bool omits = false;
@@ -88,7 +90,7 @@ Result<bool, PdfError> order_omits_a_group(const Resolver& resolver, const pdf::
             omits = true;
             break;
         }
-    answers.emplace(&order, omits);
+    answers.emplace(key, omits);
     return omits;
 }
 
@@ -126,16 +128,17 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
     TESSORA_TRY(configurations, configuration_list(resolver, *properties));
     TESSORA_TRY(groups, optional_content_groups(resolver, *properties));
     std::unordered_set<std::string> names;
-    std::unordered_map<const pdf::Array*, bool> order_answers;
+    std::unordered_map<ObjectKey, bool> order_answers;
     for (size_t index = 0; index < configurations.size(); ++index) {
         const pdf::Dictionary& configuration = *configurations[index];
         TESSORA_TRY_VOID(check_name(resolver, configuration, index, names, summary));
         if (contains_key(configuration, "AS"))
             summary.optional_content_as.push_back({std::nullopt, index_text(index) + " contains /AS"});
-        if (!configuration.find("Order")) continue;
+        const pdf::Object* stored_order = configuration.find("Order");
+        if (!stored_order) continue;
         TESSORA_TRY(order, resolver.array(configuration, "Order"));
         if (!order) continue;
-        TESSORA_TRY(omits, order_omits_a_group(resolver, *order, groups, order_answers));
+        TESSORA_TRY(omits, order_omits_a_group(resolver, *ObjectKey::of(*stored_order), *order, groups, order_answers));
         if (omits) summary.optional_content_order.push_back({std::nullopt, index_text(index) + " /Order omits an OCG"});
     }
     return {};

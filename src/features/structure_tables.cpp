@@ -19,14 +19,6 @@ constexpr size_t kLayoutWorkPerObject = 64;
 
 size_t saturating_add(size_t a, size_t b) { return b > kMaxSize - a ? kMaxSize : a + b; }
 
-// The identity of a resolved /A value, shared by every cell that reaches the
-// same array or dictionary.
-const void* container_identity(const pdf::Object& value) {
-    if (value.is_array()) return value.array;
-    if (value.is_dictionary()) return value.dictionary;
-    return nullptr;
-}
-
 // Calls `read` with each Table-owned attribute dictionary of the resolved /A
 // value: the array's elements (at most max_object_count) or the value itself,
 // each resolved, that are dictionaries whose /O resolves to the name Table.
@@ -48,12 +40,13 @@ Result<void, PdfError> for_each_table_attribute(const Resolver& resolver, const 
 // Reads what `read_all` gathers from the cell's /A once per /A value.
 template <typename Value, typename ReadAll>
 Result<const Value*, PdfError> memoised_attributes(const Resolver& resolver, const pdf::Dictionary& cell,
-                                                  std::unordered_map<const void*, Value>& memo, ReadAll read_all) {
+                                                  std::unordered_map<ObjectKey, Value>& memo, ReadAll read_all) {
     static const Value kNone{};
     TESSORA_TRY(attributes, resolver.entry(cell, "A"));
-    if (!attributes) return &kNone;
-    const void* identity = container_identity(*attributes);
-    if (!identity) return &kNone;
+    if (!attributes || !(attributes->is_array() || attributes->is_dictionary())) return &kNone;
+    // The /A as stored: every cell that names the same object, or holds the
+    // same direct array or dictionary, shares one entry.
+    const ObjectKey identity = *ObjectKey::of(*cell.find("A"));
     if (auto found = memo.find(identity); found != memo.end()) return &found->second;
     Value value;
     TESSORA_TRY_VOID(for_each_table_attribute(resolver, *attributes,

@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "features/structure_kids.h"
 #include "features/structure_tree.h"
@@ -86,8 +87,8 @@ struct TableMemory {
 
     size_t position_cap;
     LayoutAllowance allowance;
-    std::unordered_map<const void*, CellSpans> spans;
-    std::unordered_map<const void*, HeaderAttributes> header_attributes;
+    std::unordered_map<ObjectKey, CellSpans> spans;                    // by the stored /A value
+    std::unordered_map<ObjectKey, HeaderAttributes> header_attributes;  // by the stored /A value
     std::unordered_map<const pdf::Dictionary*, TableFindings> tables;
     // Each distinct set of header-cell identifiers, numbered, and the
     // undefined entries of a header list against a numbered set (none when

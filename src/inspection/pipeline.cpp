@@ -32,11 +32,9 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content_support::ContentExecutionSummary& content,
                                       const features::document_features::DocumentFeatureSummary& features) {
     InspectorSkips skips;
-    skips.fonts = skip_by_switch(options.fonts, content.font_uses.empty());
-    skips.xobjects = skip_by_switch(options.xobjects, content.xobject_uses.empty());
-    skips.annotations = skip_by_switch(options.annotations, !content.has_page_annotations);
-    skips.forms = skip_by_switch(options.forms, !features.has_acro_form && !content.has_widget_annotations);
-    skips.actions = skip_by_switch(options.actions, !features.has_interactive_entries && !content.has_actions);
+#define TESSORA_DECIDE_SKIP(name, nothing_to_inspect) skips.name = skip_by_switch(options.name, nothing_to_inspect);
+    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_DECIDE_SKIP)
+#undef TESSORA_DECIDE_SKIP
     return skips;
 }
 

@@ -38,13 +38,24 @@ inline constexpr uint8_t kInspectorRun = 0;
 inline constexpr uint8_t kInspectorSkip = 1;     // the inspector contributes its empty record
 inline constexpr uint8_t kInspectorDecide = 2;   // skip when the document gives it nothing to inspect
 
-// For unicode_names only 1 skips; every other value runs.
+// The inspectors a switch can skip, in the order of their switches, each
+// with what tells that the document gives it nothing to inspect (read from
+// `content`, the content execution summary, and `features`, the document
+// features). `InspectionOptions`, `InspectorSkips` and
+// `decide_inspector_skips` follow from this one list.
+#define TESSORA_SKIPPABLE_INSPECTORS(X)                                          \
+    X(fonts, content.font_uses.empty())                                          \
+    X(xobjects, content.xobject_uses.empty())                                    \
+    X(annotations, !content.has_page_annotations)                                \
+    X(forms, !features.has_acro_form && !content.has_widget_annotations)         \
+    X(actions, !features.has_interactive_entries && !content.has_actions)
+
+#define TESSORA_INSPECTOR_SWITCH(name, nothing_to_inspect) uint8_t name = kInspectorDecide;
+#define TESSORA_INSPECTOR_SKIP(name, nothing_to_inspect) bool name = false;
+
 struct InspectionOptions {
-    uint8_t fonts = kInspectorDecide;
-    uint8_t xobjects = kInspectorDecide;
-    uint8_t annotations = kInspectorDecide;
-    uint8_t forms = kInspectorDecide;
-    uint8_t actions = kInspectorDecide;
+    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_INSPECTOR_SWITCH)
+    // Only 1 skips: unicode_names has nothing to decide on.
     uint8_t unicode_names = kInspectorDecide;
 
     friend bool operator==(const InspectionOptions&, const InspectionOptions&) = default;
@@ -71,16 +82,15 @@ struct InspectionSummary {
     std::shared_ptr<const pdf::Document> object_document;
 };
 
-// Which of the five skippable inspectors skip, after content execution.
+// Which of the skippable inspectors skip, after content execution.
 struct InspectorSkips {
-    bool fonts = false;
-    bool xobjects = false;
-    bool annotations = false;
-    bool forms = false;
-    bool actions = false;
+    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_INSPECTOR_SKIP)
 
     friend bool operator==(const InspectorSkips&, const InspectorSkips&) = default;
 };
+
+#undef TESSORA_INSPECTOR_SWITCH
+#undef TESSORA_INSPECTOR_SKIP
 
 // 0 runs and 1 skips whatever the document holds; 2 skips an inspector that
 // content execution and the document features show has nothing to look at.

@@ -1,5 +1,5 @@
-// The one walk over the annotations of every page that the annotation and
-// the form inspectors share.
+// The one walk over the annotations of every page, next to the page list it
+// reads, that the annotation, action and form inspectors share.
 #pragma once
 
 #include "base/result.h"
@@ -16,7 +16,7 @@
 #include <span>
 #include <unordered_set>
 
-namespace tessora::content_support {
+namespace tessora::core::page_annotations {
 
 // One annotation as the walk meets it: its page, its position in the page's
 // /Annots (from 0) and the page number (from 1 over the page list).
@@ -54,4 +54,4 @@ Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 object_resolution::Visited& visited,
                                                 const AnnotationOperation& operation);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::core::page_annotations
