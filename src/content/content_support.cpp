@@ -13,8 +13,7 @@ namespace {
 // The page's own /Resources or the nearest ancestor's, when a dictionary.
 Result<const pdf::Dictionary*, PdfError> inherited_resources(const ContentExecutor& executor,
                                                              const pdf::Dictionary& page) {
-    auto found = object_resolution::walk_inherited(executor.context.document, page, executor.context.limits,
-                                                   "Resources", inherited_page_resources);
+    auto found = executor.resolver.inherited(page, "Resources", inherited_page_resources);
     if (!found) return unexpected(std::move(found).error());
     return found->value_or(nullptr);
 }
