@@ -1,5 +1,6 @@
 // Annotation appearances: a stream runs as an XObject in its own right, an
 // appearance state dictionary runs each of its streams.
+#include "base/depth_guard.h"
 #include "content/content_hooks.h"
 #include "text/utf.h"
 
@@ -12,7 +13,8 @@ namespace {
 Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::Object& entry,
                                           const pdf::Dictionary* page_resources, const std::string& location,
                                           size_t nesting) {
-    if (nesting > executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+    if (!within_depth_limit(nesting, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+        return unexpected(executor.resolver.depth_error());
     TESSORA_TRY(resolved, executor.resolver.resolve(entry));
     if (!resolved) return {};
     if (resolved->is_stream()) {

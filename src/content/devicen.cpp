@@ -88,12 +88,11 @@ Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, Device
 Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Object& color_space,
                                                                  std::vector<RuleFailure>& failures) {
     entered_.clear();
-    on_path_.clear();
     return walk(color_space, failures);
 }
 
 Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {
-    DepthGuard guard(walk_depth_, walk_frame_limit(resolver_.limits().max_reference_depth));
+    DepthGuard guard(walk_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
     if (guard.exceeded()) return unexpected(resolver_.depth_error());
     if (object.is_reference()) {
         const PdfObjectId id = object.reference;
@@ -104,10 +103,8 @@ Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std
         TESSORA_TRY_VOID(resolver_.charge());
         TESSORA_TRY(target, resolver_.resolve(object));
         if (!target) return {};
-        on_path_.insert(id);
-        auto walked = walk(*target, failures);
-        on_path_.erase(id);
-        return walked;
+        const auto step = on_path_.enter(id);
+        return walk(*target, failures);
     }
     if (object.is_array()) {
         const pdf::Array& array = *object.array;
@@ -150,7 +147,7 @@ Result<bool, PdfError> SeparationComparison::equivalent_pdf_objects(const pdf::O
 }
 
 Result<bool, PdfError> SeparationComparison::equivalent(const pdf::Object& first, const pdf::Object& second) {
-    DepthGuard guard(compare_depth_, walk_frame_limit(resolver_.limits().max_reference_depth));
+    DepthGuard guard(compare_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
     if (guard.exceeded()) return unexpected(resolver_.depth_error());
     if (first == second) return true;
 

@@ -3,6 +3,7 @@
 // comparison of Separation spaces that share a colourant name.
 #pragma once
 
+#include "base/current_path.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/ids.h"
@@ -25,12 +26,6 @@
 #include <vector>
 
 namespace tessora::icc_based {
-
-// The nesting limit of the colour-space walks in guard frames: the top frame
-// stands for depth 0, and a walk may go max_reference_depth levels below it.
-inline size_t walk_frame_limit(size_t max_reference_depth) {
-    return max_reference_depth == SIZE_MAX ? SIZE_MAX : max_reference_depth + 1;
-}
 
 // The DeviceN findings, one list per rule.
 struct DeviceNFindings {
@@ -100,7 +95,7 @@ private:
     std::unordered_map<const pdf::Stream*, Digest> digests_;
     // The walk of one colour space: the ids entered, and those on the path.
     std::unordered_set<PdfObjectId> entered_;
-    std::unordered_set<PdfObjectId> on_path_;
+    CurrentPath<PdfObjectId> on_path_;
     size_t walk_depth_ = 0;
     size_t compare_depth_ = 0;
 };

@@ -40,7 +40,7 @@ public:
 
     Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
                                                                const std::string& location) {
-        DepthGuard guard(depth_, frame_limit());
+        DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
         TESSORA_TRY(resolved, resolver_.resolve(color_space));
         if (!resolved) return {};
@@ -75,7 +75,7 @@ public:
 
     Result<void, PdfError> inspect_icc_color_space_at_depth(const pdf::Object& color_space,
                                                             const std::string& location) {
-        DepthGuard guard(depth_, frame_limit());
+        DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
         TESSORA_TRY(resolved, resolver_.resolve(color_space));
         if (!resolved || !resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name())
@@ -204,7 +204,6 @@ private:
     }
 
     const SafetyLimits& limits() const { return resolver_.limits(); }
-    size_t frame_limit() const { return walk_frame_limit(limits().max_reference_depth); }
     PdfError depth_error() const { return resolver_.depth_error(); }
 
     Resolver resolver_;

@@ -380,7 +380,8 @@ struct OperationRunner {
 
     Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
         if (!operands.empty()) return {};
-        if (state.stack.size() >= executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+        if (!within_depth_limit(state.stack.size(), executor.context.limits.max_reference_depth, DepthRule::refuse_at_limit))
+            return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
         const size_t depth = state.stack.size();
         if (depth > kGraphicsStateNestingLimit && !compact_full(summary.graphics_state_nesting))
@@ -515,7 +516,9 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
                                                          ExecutionState& state, const std::string& location,
                                                          size_t depth, ContentRole role) {
     DepthGuard guard(native_depth_, kNativeRecursionCap);
-    if (depth > context.limits.max_reference_depth || guard.exceeded()) return unexpected(resolver.depth_error());
+    if (!within_depth_limit(depth, context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+        guard.exceeded())
+        return unexpected(resolver.depth_error());
     const std::optional<PdfObjectId> id = stored_reference(&contents);
     TESSORA_TRY(resolved, resolver.resolve(contents));
     if (!resolved) return {};

@@ -22,9 +22,8 @@ public:
 
     // `owner` is the indirect object being walked: the object a finding carries.
     Result<void, PdfError> walk(const pdf::Object& object, std::optional<PdfObjectId> owner) {
-        // One more than the limit: the resources themselves are level 0.
-        const size_t limit = resolver_.limits().max_reference_depth;
-        DepthGuard guard(depth_, limit == SIZE_MAX ? limit : limit + 1);
+        // The resources themselves are level 0.
+        DepthGuard guard(depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(resolver_.depth_error());
         switch (object.kind) {
             case pdf::Kind::Dictionary:

@@ -4,6 +4,7 @@
 // alternates on.
 #include "content/content_hooks.h"
 
+#include "base/current_path.h"
 #include "base/depth_guard.h"
 #include "content/color_selection.h"
 #include "content/marked_content.h"
@@ -24,7 +25,7 @@ namespace {
 // image met again on its own mask chain is a cycle.
 struct ImageWalk {
     std::unordered_set<PdfObjectId> walked;
-    std::vector<PdfObjectId> chain;
+    CurrentPath<PdfObjectId> chain;
     size_t native_depth = 0;
 };
 
@@ -55,7 +56,8 @@ struct Invocation {
     Result<void, PdfError> invoke(const pdf::Object& value, XObjectContext context, const std::string& location,
                                   size_t depth) {
         DepthGuard guard(walk.native_depth);
-        if (depth > executor.context.limits.max_reference_depth || guard.exceeded())
+        if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+            guard.exceeded())
             return unexpected(executor.resolver.depth_error());
         ResourceKey key = resource_key(value, location);
         TESSORA_TRY(resolved, executor.resolver.resolve(value));
@@ -127,15 +129,13 @@ struct Invocation {
                 TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
             }
         }
+        CurrentPath<PdfObjectId>::Step step;
         if (id) {
-            if (std::find(walk.chain.begin(), walk.chain.end(), *id) != walk.chain.end())
-                return unexpected(resolver.depth_error());
+            if (walk.chain.contains(*id)) return unexpected(resolver.depth_error());
             if (!walk.walked.insert(*id).second) return {};
-            walk.chain.push_back(*id);
+            step = *walk.chain.enter(*id);
         }
-        auto result = masks_and_alternates(dictionary, location, depth);
-        if (id) walk.chain.pop_back();
-        return result;
+        return masks_and_alternates(dictionary, location, depth);
     }
 
     // Work shared along many paths is charged when the content that starts
