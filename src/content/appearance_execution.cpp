@@ -4,7 +4,7 @@
 #include "content/content_hooks.h"
 #include "text/utf.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -38,4 +38,4 @@ Result<void, PdfError> execute_appearance_entry(ContentExecutor& executor, const
     return execute_appearance(executor, entry, page_resources, location, 0);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -218,4 +218,4 @@ std::string space_identity(const pdf::Object& space) {
     return identity;
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

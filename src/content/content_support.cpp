@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -85,4 +85,4 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
     return std::move(executor.summary);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace tessora::icc_based {
+namespace tessora::content {
 
 namespace {
 
@@ -223,4 +223,4 @@ Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_dig
     return digest;
 }
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

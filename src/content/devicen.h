@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::icc_based {
+namespace tessora::content {
 
 // The DeviceN findings, one list per rule.
 struct DeviceNFindings {
@@ -100,4 +100,4 @@ private:
     size_t compare_depth_ = 0;
 };
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tessora::graphics {
+namespace tessora::content::graphics {
 
 namespace {
 
@@ -75,7 +75,7 @@ Result<void, PdfError> inspect_alpha(const Resolver& resolver, const pdf::Dictio
     const float alpha = value->is_integer() ? float(value->integer) : value->real;
     if (!(std::fabs(alpha - 1.0f) >= 0.000001f)) return {};
     target.push_back(RuleFailure{failure_object, "used ExtGState dictionary has " + std::string(label) + " alpha " +
-                                                     content_support::plain_decimal(alpha) + " instead of 1"});
+                                                     content::plain_decimal(alpha) + " instead of 1"});
     return {};
 }
 
@@ -177,7 +177,7 @@ Result<void, PdfError> inspect_extgstate(const Inspection& in, const pdf::Dictio
     return inspect_halftone(in, *halftone->as_dictionary(), id);
 }
 
-Result<void, PdfError> inspect_xobject(const Inspection& in, const content_support::XObjectUse& use,
+Result<void, PdfError> inspect_xobject(const Inspection& in, const content::XObjectUse& use,
                                        std::optional<PdfObjectId> id) {
     const pdf::Dictionary* dictionary = use.object.as_dictionary();
     if (!dictionary) return {};
@@ -222,7 +222,7 @@ void inspect_document_dictionaries(const pdf::Document& document, GraphicsSummar
 }  // namespace
 
 Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content) {
+                                          const content::ContentExecutionSummary& content) {
     GraphicsSummary summary;
     const Resolver resolver = context.resolver();
     const Inspection in{resolver, summary};
@@ -232,7 +232,7 @@ Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
             RuleFailure{std::nullopt, "content in " + location + " uses rendering intent /" + intent});
 
     std::set<ResourceKey> seen;
-    for (const content_support::ExtGStateUse& use : content.extgstate_uses) {
+    for (const content::ExtGStateUse& use : content.extgstate_uses) {
         if (!seen.insert(use.key).second) continue;
         const pdf::Dictionary* dictionary = use.dictionary.as_dictionary();
         if (!dictionary) continue;
@@ -254,4 +254,4 @@ Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::graphics
+}  // namespace tessora::content::graphics

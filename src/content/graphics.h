@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::graphics {
+namespace tessora::content::graphics {
 
 struct GraphicsSummary {
     std::vector<RuleFailure> extgstate_tr;
@@ -41,7 +41,7 @@ struct GraphicsSummary {
 // The used ExtGStates (each key once), the invoked XObjects, the pages and
 // every dictionary object of the document, in that order.
 Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content);
+                                          const content::ContentExecutionSummary& content);
 
 // /CA or /ca (`key`) other than 1 by a single-precision millionth or more:
 // "used ExtGState dictionary has {label} alpha {value} instead of 1".
@@ -67,4 +67,4 @@ Result<void, PdfError> inspect_halftone_transfer_function(const Resolver& resolv
                                                           std::optional<std::string_view> component,
                                                           GraphicsSummary& summary);
 
-}  // namespace tessora::graphics
+}  // namespace tessora::content::graphics

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -780,4 +780,4 @@ Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepa
     }
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Graphics-state stacks deeper than this give a nesting finding at every q.
 inline constexpr size_t kGraphicsStateNestingLimit = 28;
@@ -220,4 +220,4 @@ bool is_pdf14_operator(std::string_view op);
 // AbsoluteColorimetric, RelativeColorimetric, Saturation and Perceptual.
 bool is_standard_rendering_intent(std::string_view intent);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

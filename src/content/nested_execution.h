@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Runs `run` on a copy of the graphics state with an empty graphics-state
 // stack: a Q in nested content never pops the invoker's states. The
@@ -41,4 +41,4 @@ Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, cons
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

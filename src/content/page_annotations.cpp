@@ -1,6 +1,6 @@
 #include "content/page_annotations.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 std::span<const core::page_tree::PageEntry> pages,
@@ -27,4 +27,4 @@ Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
     return {};
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

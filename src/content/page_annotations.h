@@ -16,7 +16,7 @@
 #include <span>
 #include <unordered_set>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // One annotation as the walk meets it: its page, its position in the page's
 // /Annots (from 0) and the page number (from 1 over the page list).
@@ -54,4 +54,4 @@ Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 object_resolution::Visited& visited,
                                                 const AnnotationOperation& operation);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tessora::unicode_names {
+namespace tessora::content::unicode_names {
 
 namespace {
 
@@ -105,4 +105,4 @@ Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& cont
     return walk.take_findings();
 }
 
-}  // namespace tessora::unicode_names
+}  // namespace tessora::content::unicode_names

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tessora::xobject {
+namespace tessora::content::xobject {
 
 namespace {
 
@@ -72,7 +72,7 @@ Result<JpxFilter, PdfError> jpx_filter(const Examined& x, const pdf::Dictionary&
     return JpxFilter{};
 }
 
-Result<void, PdfError> inspect_image(const Examined& x, const content_support::XObjectUse& use,
+Result<void, PdfError> inspect_image(const Examined& x, const content::XObjectUse& use,
                                      const pdf::Dictionary& dictionary) {
     const bool full = use.invoked_by_do || use.used_as_alternate || use.used_as_smask;
     const bool mask = use.used_as_mask;
@@ -122,7 +122,7 @@ Result<void, PdfError> inspect_form(const Examined& x, const pdf::Dictionary& di
 }  // namespace
 
 Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
-                                         const content_support::ContentExecutionSummary& content) {
+                                         const content::ContentExecutionSummary& content) {
     XObjectSummary summary;
     const Resolver resolver = context.resolver();
     for (const auto& [key, use] : content.xobject_uses) {
@@ -141,4 +141,4 @@ Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::xobject
+}  // namespace tessora::content::xobject

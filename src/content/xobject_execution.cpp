@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -175,4 +175,4 @@ Result<void, PdfError> execute_xobject(ContentExecutor& executor, const Executio
     return invocation.invoke(entry, context, location, frame.depth);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

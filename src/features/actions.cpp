@@ -88,7 +88,7 @@ private:
     object_resolution::Visited annotations_;
     object_resolution::Visited outline_items_;
     object_resolution::Visited media_clips_;
-    content_support::AnnotationArrays annotation_arrays_;
+    content::AnnotationArrays annotation_arrays_;
     // What a media clip answers, by dictionary: a direct clip in an action that
     // many paths reach has its /Alt read once.
     struct ClipAnswers {

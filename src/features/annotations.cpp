@@ -289,8 +289,8 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
     AnnotationWalk walk(resolver);
     object_resolution::Visited visited;
-    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
-        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) -> Result<void, PdfError> {
+    TESSORA_TRY_VOID(content::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const content::PageAnnotation& found) -> Result<void, PdfError> {
             const std::string label =
                 "annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
             return inspect_annotation(resolver, walk, found.page, found.annotation, found.id, label,

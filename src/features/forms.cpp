@@ -70,12 +70,12 @@ bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
     return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
 }
 
-std::string widget_label(const content_support::PageAnnotation& found) {
+std::string widget_label(const content::PageAnnotation& found) {
     return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
 }
 
 Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
-                                      const content_support::PageAnnotation& found, FormSummary& summary) {
+                                      const content::PageAnnotation& found, FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
@@ -256,8 +256,8 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
         }
     }
     object_resolution::Visited visited;
-    TESSORA_TRY_VOID(content_support::for_each_page_annotation(
-        resolver, context.pages, visited, [&](const content_support::PageAnnotation& found) {
+    TESSORA_TRY_VOID(content::for_each_page_annotation(
+        resolver, context.pages, visited, [&](const content::PageAnnotation& found) {
             return inspect_widget(resolver, lookups, found, summary);
         }));
     return summary;

@@ -1,5 +1,5 @@
 #include "content/devicen.h"
-#include "content/icc_based.h"
+#include "content/colour.h"
 
 #include "colour_test_support.h"
 #include "support/pdf_writer.h"
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tessora::icc_based {
+namespace tessora::content {
 namespace {
 
 using namespace test_colour;
@@ -94,7 +94,7 @@ struct ColourRun : ContentRun {
             names.push_back(spot ? f.doc.name(f.doc.store_bytes("Spot" + std::to_string(i))) : f.name("Cyan"));
         return f.array({f.name("DeviceN"), f.doc.array(names), f.name("DeviceCMYK"), f.dict({})});
     }
-    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
+    Result<colour::ColourSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(colour::inspect, limits); }
 };
 
 TEST(DeviceN, SelectedAndDocumentWideFindings) {
@@ -283,9 +283,9 @@ TEST(Separation, ReferenceCyclesEndWithTheDepthError) {
 }
 
 }  // namespace
-}  // namespace tessora::icc_based
+}  // namespace tessora::content
 
-namespace tessora::icc_based {
+namespace tessora::content {
 namespace {
 
 TEST(Separation, RepeatedSelectionsRepeatTheirFindings) {
@@ -324,4 +324,4 @@ TEST(Separation, DistinctSpacesSharingOneGraphChargeTheStepBudget) {
 }
 
 }  // namespace
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

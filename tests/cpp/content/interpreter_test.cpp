@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_support::TestInspection;
@@ -98,4 +98,4 @@ TEST(Operators, ExactlyThePdf14Set) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

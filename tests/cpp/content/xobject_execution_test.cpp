@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using namespace test_content;
@@ -234,4 +234,4 @@ TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

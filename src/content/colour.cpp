@@ -1,4 +1,4 @@
-#include "content/icc_based.h"
+#include "content/colour.h"
 
 #include "base/depth_guard.h"
 #include "content/color_selection.h"
@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace tessora::icc_based {
+namespace tessora::content::colour {
 
 namespace {
 
@@ -107,12 +107,12 @@ public:
         if (!first) first = location;
     }
 
-    Result<IccBasedSummary, PdfError> run(const content_support::ContentExecutionSummary& content) {
+    Result<ColourSummary, PdfError> run(const content::ContentExecutionSummary& content) {
         if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
         // A space selected again at the same place finds nothing new.
         std::unordered_set<std::string> walked;
-        for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces) {
-            std::string identity = content_support::space_identity(selection.color_space);
+        for (const content::SelectedColorSpace& selection : content.selected_color_spaces) {
+            std::string identity = content::space_identity(selection.color_space);
             if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
             TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
             TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
@@ -150,12 +150,12 @@ private:
     // each compared with the same first one of its name (the one that fixed
     // an entry now agrees with itself), so it finds again exactly what its
     // first walk found: those findings are repeated instead of walking.
-    Result<void, PdfError> compare_separations(std::span<const content_support::SelectedColorSpace> selections) {
+    Result<void, PdfError> compare_separations(std::span<const content::SelectedColorSpace> selections) {
         std::vector<RuleFailure>& failures = summary_.separation_consistency;
         SeparationComparison separations(resolver_, decoding_);
         std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
-        for (const content_support::SelectedColorSpace& selection : selections) {
-            std::string identity = content_support::space_identity(selection.color_space);
+        for (const content::SelectedColorSpace& selection : selections) {
+            std::string identity = content::space_identity(selection.color_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
                 const auto [first, count] = known->second;
                 failures.reserve(failures.size() + count);
@@ -208,7 +208,7 @@ private:
 
     Resolver resolver_;
     DecodedStreamCache& decoding_;
-    IccBasedSummary summary_;
+    ColourSummary summary_;
     DeviceNFindings devicen_;
     std::set<ResourceKey> inspected_;
     ProfileMap icc_pdfa1_;
@@ -219,10 +219,10 @@ private:
 
 }  // namespace
 
-Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content) {
+Result<ColourSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content::ContentExecutionSummary& content) {
     Inspector inspector(context.resolver(), context.decoded_streams);
     return inspector.run(content);
 }
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content::colour
