@@ -535,14 +535,16 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
     const std::optional<PdfObjectId> id = stored_reference(&contents);
-    if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+    CurrentPath<PdfObjectId>::Step step;
+    if (id) {
+        auto entered = running.enter(*id);
+        if (!entered) return {};
+        step = std::move(*entered);
+    }
     // Content reached along many paths multiplies work only when what starts
     // it runs again itself; first runs are bounded by the decoded bytes.
     if (parent.running_again) TESSORA_TRY_VOID(resolver.charge());
-    if (id) state.running.push_back(*id);
-    auto result = execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
-    if (id) state.running.pop_back();
-    return result;
+    return execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
 }
 
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(

@@ -10,7 +10,6 @@
 #include "content/marked_content.h"
 #include "content/transparency.h"
 
-#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -81,7 +80,7 @@ struct Invocation {
         if (id) ++summary.form_xobject_uses[*id].uses;
         TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
         if (transparent) summary.transparent_pages.insert(executor.page_number);
-        if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+        if (id && executor.running.contains(*id)) return {};
 
         const pdf::Dictionary* own_resources = nullptr;
         if (dictionary.find("Resources")) {
@@ -95,16 +94,14 @@ struct Invocation {
         const ContentResources resources{own_resources, invoking.page_resources, false, invoking.real_content,
                                          invoking.colour_ignored};
         // A form starts from the invoking graphics state with a stack of its
-        // own; marked content and the running set are the invoker's.
+        // own; marked content is the invoker's.
         ExecutionState form_state;
         form_state.current = state.current;
         form_state.marked_content = std::move(state.marked_content);
-        form_state.running = std::move(state.running);
         if (id) executor.form_path.push_back(*id);
         auto result = executor.execute_nested_content(frame, value, resources, form_state, location);
         if (id) executor.form_path.pop_back();
         state.marked_content = std::move(form_state.marked_content);
-        state.running = std::move(form_state.running);
         return result;
     }
 
