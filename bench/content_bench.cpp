@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             tessora::DecodedStreamCache cache;
             const tessora::InspectionContext context{file.document, file.pages, limits, budget, cache, {}};
             auto one_start = std::chrono::steady_clock::now();
-            auto summary = tessora::content_support::execute_content(context, {});
+            auto summary = tessora::content::execute_content(context, {});
             double one = std::chrono::duration<double>(std::chrono::steady_clock::now() - one_start).count();
             if (one > slowest_seconds) {
                 slowest_seconds = one;

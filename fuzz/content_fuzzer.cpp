@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace cs = tessora::content_support;
+namespace cs = tessora::content;
 using tessora::ValidationProfile;
 
 namespace {

@@ -8,29 +8,29 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace xo = tessora::xobject;
+namespace content = tessora::content;
 
 namespace {
 
-void judge(const xo::JpxHeader& header, size_t size) {
+void judge(const content::JpxHeader& header, size_t size) {
     // A colour specification box is at least 11 bytes, a component depth at least one byte.
     if (header.color_methods.size() > size / 11 + 1 || header.bit_depths.size() > size) std::abort();
     if (header.approx_one_count > header.color_methods.size()) std::abort();
     for (uint16_t depth : header.bit_depths)
         if (depth < 1 || depth > 128) std::abort();
-    (void)xo::judge_jpx_header(header);
+    (void)content::judge_jpx_header(header);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    judge(xo::read_jpx_header(bytes), size);
-    xo::JpxHeader boxes;
-    xo::parse_jp2_boxes(bytes, boxes);
+    judge(content::read_jpx_header(bytes), size);
+    content::JpxHeader boxes;
+    content::parse_jp2_boxes(bytes, boxes);
     judge(boxes, size);
-    xo::JpxHeader siz;
-    xo::parse_codestream_siz(bytes, siz);
+    content::JpxHeader siz;
+    content::parse_codestream_siz(bytes, siz);
     judge(siz, size);
     return 0;
 }

@@ -1,9 +1,10 @@
 // Annotation appearances: a stream runs as an XObject in its own right, an
 // appearance state dictionary runs each of its streams.
+#include "base/depth_guard.h"
 #include "content/content_hooks.h"
 #include "text/utf.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -12,7 +13,8 @@ namespace {
 Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::Object& entry,
                                           const pdf::Dictionary* page_resources, const std::string& location,
                                           size_t nesting) {
-    if (nesting > executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+    if (!within_depth_limit(nesting, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+        return unexpected(executor.resolver.depth_error());
     TESSORA_TRY(resolved, executor.resolver.resolve(entry));
     if (!resolved) return {};
     if (resolved->is_stream()) {
@@ -36,4 +38,4 @@ Result<void, PdfError> execute_appearance_entry(ContentExecutor& executor, const
     return execute_appearance(executor, entry, page_resources, location, 0);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

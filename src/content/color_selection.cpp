@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -98,7 +98,8 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
                                                   const pdf::Object& space, size_t depth,
                                                   DefaultsInProgress in_progress) {
     // The depth counts this recursion's own frames, so it also caps the native stack.
-    if (depth > executor.context.limits.max_reference_depth || depth >= kNativeRecursionCap)
+    if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+        !within_depth_limit(depth, kNativeRecursionCap, DepthRule::refuse_at_limit))
         return unexpected(executor.resolver.depth_error());
     TESSORA_TRY(target, executor.resolver.resolve(space));
     const pdf::Object value = target ? *target : space;
@@ -217,4 +218,4 @@ std::string space_identity(const pdf::Object& space) {
     return identity;
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Where names are looked up while one selection is resolved. With
 // `stream_lookup` the lookups are those of the executing stream (names found
@@ -55,4 +55,4 @@ Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, 
 // nothing to tell the value apart by.
 std::string space_identity(const pdf::Object& space);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

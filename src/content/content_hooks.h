@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // The XObject invocation contexts, as XObjectUse flags them.
 enum class XObjectContext : uint8_t { Do = 0, Appearance = 1, Alternate = 2, Mask = 3, SoftMask = 4 };
@@ -55,4 +55,4 @@ Result<void, PdfError> execute_type3_glyphs(ContentExecutor& executor, const Exe
 Result<void, PdfError> execute_appearance_entry(ContentExecutor& executor, const pdf::Object& entry,
                                                 const pdf::Dictionary* page_resources, const std::string& location);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 class ContentLexer {
 public:
@@ -176,4 +176,4 @@ private:
     size_t pos_ = 0;
 };
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

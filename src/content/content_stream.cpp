@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const pdf::Document& document,
                                                                          const pdf::Stream& stream,
@@ -130,4 +130,4 @@ void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfO
                      {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

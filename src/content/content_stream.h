@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // The decoded bytes of a content stream. With an object id the bytes come from
 // the cache when they are there; otherwise the stream is decoded under
@@ -62,4 +62,4 @@ void collect_content_object_limit_findings(const pdf::Object& operand, std::opti
 void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
                                std::string_view location, ContentExecutionSummary& summary);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

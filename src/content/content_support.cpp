@@ -6,15 +6,14 @@
 
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
 // The page's own /Resources or the nearest ancestor's, when a dictionary.
 Result<const pdf::Dictionary*, PdfError> inherited_resources(const ContentExecutor& executor,
                                                              const pdf::Dictionary& page) {
-    auto found = object_resolution::walk_inherited(executor.context.document, page, executor.context.limits,
-                                                   "Resources", inherited_page_resources);
+    auto found = executor.resolver.inherited(page, "Resources", inherited_page_resources);
     if (!found) return unexpected(std::move(found).error());
     return found->value_or(nullptr);
 }
@@ -86,4 +85,4 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
     return std::move(executor.summary);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Object handles in the use records below point into the loaded document;
 // whoever keeps a summary past the document's life keeps the document too.
@@ -174,4 +174,4 @@ std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
                                                           const MarkedContentReferences& marked_content_references);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -672,4 +672,4 @@ std::string plain_decimal_of(T value) {
 std::string plain_decimal(double value) { return plain_decimal_of(value); }
 std::string plain_decimal(float value) { return plain_decimal_of(value); }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // ------------------------------------------------------------------ tokens
 
@@ -115,4 +115,4 @@ std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::share
 std::string plain_decimal(double value);
 std::string plain_decimal(float value);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

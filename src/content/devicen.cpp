@@ -9,11 +9,9 @@
 
 #include <algorithm>
 
-namespace tessora::icc_based {
+namespace tessora::content {
 
 namespace {
-
-using object_resolution::resolve_optional;
 
 constexpr const char* kSeparationDecodeFailure = "could not decode Separation stream";
 
@@ -26,27 +24,23 @@ bool is_process_colorant(const pdf::Object& object) {
            object.is_name("Black");
 }
 
-Result<size_t, PdfError> devicen_component_count(const pdf::Document& document, std::span<const pdf::Object> elements,
-                                                 size_t max_reference_depth) {
+Result<size_t, PdfError> devicen_component_count(const Resolver& resolver, std::span<const pdf::Object> elements) {
     if (elements.size() < 2) return size_t{0};
-    TESSORA_TRY(names, resolve_optional(document, elements[1], max_reference_depth));
+    TESSORA_TRY(names, resolver.resolve(elements[1]));
     if (!names || !names->is_array()) return size_t{0};
     return names->array->size();
 }
 
-Result<bool, PdfError> devicen_colorants_present(const pdf::Document& document, std::span<const pdf::Object> elements,
-                                                 size_t max_reference_depth) {
+Result<bool, PdfError> devicen_colorants_present(const Resolver& resolver, std::span<const pdf::Object> elements) {
     if (elements.size() < 2) return true;
-    TESSORA_TRY(names, resolve_optional(document, elements[1], max_reference_depth));
+    TESSORA_TRY(names, resolver.resolve(elements[1]));
     if (!names || !names->is_array()) return true;
     const pdf::Dictionary* colorants = nullptr;
     if (elements.size() >= 5) {
-        TESSORA_TRY(attributes, resolve_optional(document, elements[4], max_reference_depth));
+        TESSORA_TRY(attributes, resolver.resolve(elements[4]));
         if (attributes && attributes->is_dictionary()) {
-            if (const pdf::Object* stored = attributes->dictionary->find("Colorants")) {
-                TESSORA_TRY(resolved, resolve_optional(document, *stored, max_reference_depth));
-                if (resolved && resolved->is_dictionary()) colorants = resolved->dictionary;
-            }
+            TESSORA_TRY(found, resolver.dictionary(*attributes->dictionary, "Colorants"));
+            colorants = found;
         }
     }
     return std::all_of(names->array->begin(), names->array->end(), [&](const pdf::Object& name) {
@@ -55,8 +49,7 @@ Result<bool, PdfError> devicen_colorants_present(const pdf::Document& document, 
     });
 }
 
-Result<void, PdfError> inspect_devicen_object(const pdf::Document& document, const pdf::Object& object,
-                                              PdfObjectId owner, size_t max_reference_depth,
+Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
                                               DeviceNFindings& findings) {
     std::vector<pdf::Object> pending{object};
     while (!pending.empty()) {
@@ -65,14 +58,14 @@ Result<void, PdfError> inspect_devicen_object(const pdf::Document& document, con
         if (value.is_array()) {
             const pdf::Array& array = *value.array;
             if (!array.empty() && array[0].is_name("DeviceN")) {
-                TESSORA_TRY(count, devicen_component_count(document, array.items, max_reference_depth));
+                TESSORA_TRY(count, devicen_component_count(resolver, array.items));
                 if (count > 8) {
                     RuleFailure failure{owner, "an object uses a DeviceN colour space with " + std::to_string(count) +
                                                    " components"};
                     if (count > 32) findings.over_32.push_back(failure);
                     findings.over_8.push_back(std::move(failure));
                 }
-                TESSORA_TRY(present, devicen_colorants_present(document, array.items, max_reference_depth));
+                TESSORA_TRY(present, devicen_colorants_present(resolver, array.items));
                 if (!present)
                     findings.colorants.push_back(
                         RuleFailure{owner, "a DeviceN colour space has a spot colour without a matching /Colorants entry"});
@@ -86,40 +79,32 @@ Result<void, PdfError> inspect_devicen_object(const pdf::Document& document, con
     return {};
 }
 
-Result<void, PdfError> inspect_devicen_document(const pdf::Document& document, size_t max_reference_depth,
-                                                DeviceNFindings& findings) {
-    for (const pdf::Document::TableEntry& entry : document.objects())
-        TESSORA_TRY_VOID(inspect_devicen_object(document, entry.object, entry.id, max_reference_depth, findings));
+Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, DeviceNFindings& findings) {
+    for (const pdf::Document::TableEntry& entry : resolver.document().objects())
+        TESSORA_TRY_VOID(inspect_devicen_object(resolver, entry.object, entry.id, findings));
     return {};
-}
-
-PdfError SeparationComparison::depth_error() const {
-    return PdfError::reference_depth_exceeded(limits_.max_reference_depth);
 }
 
 Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Object& color_space,
                                                                  std::vector<RuleFailure>& failures) {
     entered_.clear();
-    on_path_.clear();
     return walk(color_space, failures);
 }
 
 Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {
-    DepthGuard guard(walk_depth_, walk_frame_limit(limits_.max_reference_depth));
-    if (guard.exceeded()) return unexpected(depth_error());
+    DepthGuard guard(walk_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (guard.exceeded()) return unexpected(resolver_.depth_error());
     if (object.is_reference()) {
         const PdfObjectId id = object.reference;
         // A reference met again on its own path loops: deeper and deeper
         // until the depth limit, as an unbounded walk would end.
-        if (on_path_.contains(id)) return unexpected(depth_error());
+        if (on_path_.contains(id)) return unexpected(resolver_.depth_error());
         if (!entered_.insert(id).second) return {};
-        if (!budget_.charge()) return unexpected(PdfError::object_count_exceeded(budget_.used(), budget_.limit()));
-        TESSORA_TRY(target, resolve_optional(document_, object, limits_.max_reference_depth));
+        TESSORA_TRY_VOID(resolver_.charge());
+        TESSORA_TRY(target, resolver_.resolve(object));
         if (!target) return {};
-        on_path_.insert(id);
-        auto walked = walk(*target, failures);
-        on_path_.erase(id);
-        return walked;
+        const auto step = on_path_.enter(id);
+        return walk(*target, failures);
     }
     if (object.is_array()) {
         const pdf::Array& array = *object.array;
@@ -162,16 +147,16 @@ Result<bool, PdfError> SeparationComparison::equivalent_pdf_objects(const pdf::O
 }
 
 Result<bool, PdfError> SeparationComparison::equivalent(const pdf::Object& first, const pdf::Object& second) {
-    DepthGuard guard(compare_depth_, walk_frame_limit(limits_.max_reference_depth));
-    if (guard.exceeded()) return unexpected(depth_error());
+    DepthGuard guard(compare_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (guard.exceeded()) return unexpected(resolver_.depth_error());
     if (first == second) return true;
 
     if (first.is_reference() && second.is_reference()) {
         auto& row = equivalent_ids_[first.reference.packed()];
         if (auto known = row.find(second.reference.packed()); known != row.end()) return known->second;
     }
-    TESSORA_TRY(first_resolved, resolve_optional(document_, first, limits_.max_reference_depth));
-    TESSORA_TRY(second_resolved, resolve_optional(document_, second, limits_.max_reference_depth));
+    TESSORA_TRY(first_resolved, resolver_.resolve(first));
+    TESSORA_TRY(second_resolved, resolver_.resolve(second));
     const pdf::Object a = first_resolved ? *first_resolved : first;
     const pdf::Object b = second_resolved ? *second_resolved : second;
 
@@ -228,7 +213,7 @@ Result<bool, PdfError> SeparationComparison::equivalent_streams(const pdf::Strea
 // near the size limit would otherwise hold all of them at once.
 Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_digest(const pdf::Stream& stream) {
     if (auto known = digests_.find(&stream); known != digests_.end()) return known->second;
-    TESSORA_TRY(decoded, decoding_.decode_other(document_, stream, limits_.max_decoded_stream_size, limits_));
+    TESSORA_TRY(decoded, decoding_.decode_other(resolver_.document(), stream, resolver_.limits().max_decoded_stream_size, resolver_.limits()));
     if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
     Digest digest{};
     unsigned int size = 0;
@@ -238,4 +223,4 @@ Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_dig
     return digest;
 }
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

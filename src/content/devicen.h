@@ -3,10 +3,12 @@
 // comparison of Separation spaces that share a colourant name.
 #pragma once
 
+#include "base/current_path.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/limits.h"
+#include "core/resolver.h"
 #include "base/result.h"
 #include "base/step_budget.h"
 #include "pdf/document.h"
@@ -23,13 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::icc_based {
-
-// The nesting limit of the colour-space walks in guard frames: the top frame
-// stands for depth 0, and a walk may go max_reference_depth levels below it.
-inline size_t walk_frame_limit(size_t max_reference_depth) {
-    return max_reference_depth == SIZE_MAX ? SIZE_MAX : max_reference_depth + 1;
-}
+namespace tessora::content {
 
 // The DeviceN findings, one list per rule.
 struct DeviceNFindings {
@@ -39,14 +35,12 @@ struct DeviceNFindings {
 };
 
 // The number of names in element 1 of a DeviceN array; 0 when it is not an array.
-Result<size_t, PdfError> devicen_component_count(const pdf::Document& document, std::span<const pdf::Object> elements,
-                                                 size_t max_reference_depth);
+Result<size_t, PdfError> devicen_component_count(const Resolver& resolver, std::span<const pdf::Object> elements);
 
 // Whether every colourant is a process colourant or, when the attributes
 // (element 4) carry a /Colorants dictionary, a key of it. True when the names
 // are not an array.
-Result<bool, PdfError> devicen_colorants_present(const pdf::Document& document, std::span<const pdf::Object> elements,
-                                                 size_t max_reference_depth);
+Result<bool, PdfError> devicen_colorants_present(const Resolver& resolver, std::span<const pdf::Object> elements);
 
 // /Cyan, /Magenta, /Yellow or /Black.
 bool is_process_colorant(const pdf::Object& object);
@@ -55,25 +49,22 @@ bool is_process_colorant(const pdf::Object& object);
 // `owner`, judged and blamed on the owner. Only direct values are entered:
 // the document walk reaches every indirect object through the table, so
 // following references would judge nothing new.
-Result<void, PdfError> inspect_devicen_object(const pdf::Document& document, const pdf::Object& object,
-                                              PdfObjectId owner, size_t max_reference_depth,
+Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
                                               DeviceNFindings& findings);
 
 // inspect_devicen_object over every object of the table, in id order.
-Result<void, PdfError> inspect_devicen_document(const pdf::Document& document, size_t max_reference_depth,
-                                                DeviceNFindings& findings);
+Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, DeviceNFindings& findings);
 
 // Separation spaces by colourant name, with the alternate space and tint
 // transform that the first one of each name fixed. One comparison serves all
 // the colour spaces of a document.
 class SeparationComparison {
 public:
-    // Every indirect object a walk enters is charged to `budget`: distinct
+    // Every indirect object a walk enters is charged to the step budget: distinct
     // colour spaces may each reach one large shared graph.
     // Tint transforms decoded count towards the other-streams total of `decoding`.
-    SeparationComparison(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget,
-                         DecodedStreamCache& decoding)
-        : document_(document), limits_(limits), budget_(budget), decoding_(decoding) {}
+    SeparationComparison(const Resolver& resolver, DecodedStreamCache& decoding)
+        : resolver_(resolver), decoding_(decoding) {}
 
     // Walks one selected colour space and compares every Separation array in
     // it with the first of its name; an inconsistency is appended to
@@ -94,11 +85,8 @@ private:
     Result<bool, PdfError> equivalent(const pdf::Object& first, const pdf::Object& second);
     Result<bool, PdfError> equivalent_streams(const pdf::Stream& first, const pdf::Stream& second);
     Result<Digest, PdfError> decoded_digest(const pdf::Stream& stream);
-    PdfError depth_error() const;
 
-    const pdf::Document& document_;
-    const SafetyLimits& limits_;
-    StepBudget& budget_;
+    Resolver resolver_;
     DecodedStreamCache& decoding_;
     std::map<std::string, std::pair<pdf::Object, pdf::Object>> separations_;
     // Both memos live for the whole comparison: a pair of objects compares
@@ -107,9 +95,9 @@ private:
     std::unordered_map<const pdf::Stream*, Digest> digests_;
     // The walk of one colour space: the ids entered, and those on the path.
     std::unordered_set<PdfObjectId> entered_;
-    std::unordered_set<PdfObjectId> on_path_;
+    CurrentPath<PdfObjectId> on_path_;
     size_t walk_depth_ = 0;
     size_t compare_depth_ = 0;
 };
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

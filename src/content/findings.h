@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // True once the list holds all it will keep: callers skip building messages.
 inline bool compact_full(const std::vector<RuleFailure>& findings) { return findings.size() >= 2; }
@@ -18,4 +18,4 @@ inline void push_compact(std::vector<RuleFailure>& findings, RuleFailure finding
         findings.push_back(std::move(finding));
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -10,13 +10,11 @@
 #include <string_view>
 #include <utility>
 
-namespace tessora::graphics {
+namespace tessora::content::graphics {
 
 namespace {
 
 using object_resolution::contains_key;
-using object_resolution::resolve_optional;
-using object_resolution::resolved_name;
 
 constexpr std::array<std::string_view, 4> kStandardIntents = {"RelativeColorimetric", "AbsoluteColorimetric",
                                                                "Perceptual", "Saturation"};
@@ -51,8 +49,7 @@ bool stored_halftone_type_5(const pdf::Dictionary& dictionary) {
 }
 
 struct Inspection {
-    const pdf::Document& document;
-    size_t depth;
+    const Resolver& resolver;
     GraphicsSummary& summary;
 };
 
@@ -60,37 +57,32 @@ struct Inspection {
 // that group dictionary through `group`.
 Result<bool, PdfError> transparency_group(const Inspection& in, const pdf::Dictionary& dictionary,
                                           const pdf::Dictionary** group) {
-    const pdf::Object* stored = dictionary.find("Group");
-    if (!stored) return false;
-    TESSORA_TRY(resolved, resolve_optional(in.document, *stored, in.depth));
-    if (!resolved || !resolved->is_dictionary()) return false;
-    TESSORA_TRY(kind, resolved_name(in.document, *resolved->dictionary, "S", in.depth));
+    TESSORA_TRY(found, in.resolver.dictionary(dictionary, "Group"));
+    if (!found) return false;
+    TESSORA_TRY(kind, in.resolver.name(*found, "S"));
     if (kind != "Transparency") return false;
-    if (group) *group = resolved->dictionary;
+    if (group) *group = found;
     return true;
 }
 
 }  // namespace
 
-Result<void, PdfError> inspect_alpha(const pdf::Document& document, const pdf::Dictionary& extgstate,
-                                     std::string_view key, std::optional<PdfObjectId> failure_object,
-                                     std::string_view label, size_t max_reference_depth,
+Result<void, PdfError> inspect_alpha(const Resolver& resolver, const pdf::Dictionary& extgstate, std::string_view key,
+                                     std::optional<PdfObjectId> failure_object, std::string_view label,
                                      std::vector<RuleFailure>& target) {
-    const pdf::Object* stored = extgstate.find(key);
-    if (!stored) return {};
-    TESSORA_TRY(value, resolve_optional(document, *stored, max_reference_depth));
+    TESSORA_TRY(value, resolver.entry(extgstate, key));
     if (!value || !value->is_number()) return {};
     const float alpha = value->is_integer() ? float(value->integer) : value->real;
     if (!(std::fabs(alpha - 1.0f) >= 0.000001f)) return {};
     target.push_back(RuleFailure{failure_object, "used ExtGState dictionary has " + std::string(label) + " alpha " +
-                                                     content_support::plain_decimal(alpha) + " instead of 1"});
+                                                     content::plain_decimal(alpha) + " instead of 1"});
     return {};
 }
 
-Result<void, PdfError> inspect_group(const pdf::Document& document, const pdf::Dictionary& dictionary,
+Result<void, PdfError> inspect_group(const Resolver& resolver, const pdf::Dictionary& dictionary,
                                      std::string_view subject, std::optional<PdfObjectId> failure_object,
-                                     size_t max_reference_depth, GraphicsSummary& summary) {
-    const Inspection in{document, max_reference_depth, summary};
+                                     GraphicsSummary& summary) {
+    const Inspection in{resolver, summary};
     TESSORA_TRY(is_group, transparency_group(in, dictionary, nullptr));
     if (is_group)
         summary.transparency_groups.push_back(
@@ -98,27 +90,23 @@ Result<void, PdfError> inspect_group(const pdf::Document& document, const pdf::D
     return {};
 }
 
-Result<void, PdfError> inspect_rendering_intent(const pdf::Document& document, const pdf::Dictionary& dictionary,
+Result<void, PdfError> inspect_rendering_intent(const Resolver& resolver, const pdf::Dictionary& dictionary,
                                                 std::optional<PdfObjectId> failure_object, std::string_view subject,
-                                                size_t max_reference_depth, GraphicsSummary& summary) {
+                                                GraphicsSummary& summary) {
     const std::string_view key = dictionary.find("RI") ? "RI" : "Intent";
-    TESSORA_TRY(intent, resolved_name(document, dictionary, key, max_reference_depth));
+    TESSORA_TRY(intent, resolver.name(dictionary, key));
     if (!intent || is_one_of(kStandardIntents, *intent)) return {};
     summary.rendering_intents.push_back(RuleFailure{
         failure_object, std::string(subject) + " uses rendering intent /" + text::sanitize_utf8(*intent)});
     return {};
 }
 
-Result<void, PdfError> inspect_halftone_transfer_function(const pdf::Document& document,
-                                                          const pdf::Dictionary& halftone,
+Result<void, PdfError> inspect_halftone_transfer_function(const Resolver& resolver, const pdf::Dictionary& halftone,
                                                           std::optional<PdfObjectId> failure_object,
                                                           std::optional<std::string_view> component,
-                                                          size_t max_reference_depth, GraphicsSummary& summary) {
-    bool has_function = false;
-    if (const pdf::Object* stored = halftone.find("TransferFunction")) {
-        TESSORA_TRY(function, resolve_optional(document, *stored, max_reference_depth));
-        has_function = function && !function->is_null();
-    }
+                                                          GraphicsSummary& summary) {
+    TESSORA_TRY(function, resolver.entry(halftone, "TransferFunction"));
+    const bool has_function = function && !function->is_null();
     if (!component) {
         if (has_function)
             summary.halftone_transfer_function.push_back(
@@ -144,14 +132,13 @@ Result<void, PdfError> inspect_halftone(const Inspection& in, const pdf::Diction
                                                                         std::to_string(*type) + " instead of 1 or 5"});
     if (contains_key(halftone, "HalftoneName"))
         summary.halftone_name.push_back(RuleFailure{failure_object, "a halftone dictionary contains /HalftoneName"});
-    TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.document, halftone, failure_object, std::nullopt, in.depth,
-                                                        summary));
+    TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.resolver, halftone, failure_object, std::nullopt, summary));
     if (!stored_halftone_type_5(halftone)) return {};
     for (const pdf::DictionaryEntry& entry : halftone) {
-        TESSORA_TRY(component, resolve_optional(in.document, entry.value, in.depth));
+        TESSORA_TRY(component, in.resolver.resolve(entry.value));
         if (!component || !component->as_dictionary()) continue;
-        TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.document, *component->as_dictionary(), failure_object,
-                                                            entry.key, in.depth, summary));
+        TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.resolver, *component->as_dictionary(), failure_object,
+                                                            entry.key, summary));
     }
     return {};
 }
@@ -165,15 +152,15 @@ Result<void, PdfError> inspect_extgstate(const Inspection& in, const pdf::Dictio
     if (contains_key(extgstate, "HTP")) push(summary.extgstate_htp, "a used ExtGState dictionary contains /HTP");
     if (contains_key(extgstate, "TR")) push(summary.extgstate_tr, "used ExtGState dictionary contains /TR");
     if (contains_key(extgstate, "TR2")) {
-        TESSORA_TRY(tr2, resolved_name(in.document, extgstate, "TR2", in.depth));
+        TESSORA_TRY(tr2, in.resolver.name(extgstate, "TR2"));
         if (tr2 != "Default") push(summary.extgstate_tr2, "used ExtGState dictionary has /TR2 other than /Default");
     }
     if (contains_key(extgstate, "SMask")) {
-        TESSORA_TRY(smask, resolved_name(in.document, extgstate, "SMask", in.depth));
+        TESSORA_TRY(smask, in.resolver.name(extgstate, "SMask"));
         if (smask != "None") push(summary.extgstate_smask, "used ExtGState dictionary has /SMask other than /None");
     }
     if (contains_key(extgstate, "BM")) {
-        TESSORA_TRY(mode, resolved_name(in.document, extgstate, "BM", in.depth));
+        TESSORA_TRY(mode, in.resolver.name(extgstate, "BM"));
         if (mode && *mode != "Normal" && *mode != "Compatible") {
             const std::string name = text::sanitize_utf8(*mode);
             push(summary.blend_modes_pdfa1, "used ExtGState dictionary has /BM /" + name + " outside PDF/A-1's allowed set");
@@ -181,32 +168,32 @@ Result<void, PdfError> inspect_extgstate(const Inspection& in, const pdf::Dictio
                 push(summary.blend_modes_unsupported, "used ExtGState dictionary has unsupported blend mode /" + name);
         }
     }
-    TESSORA_TRY_VOID(inspect_alpha(in.document, extgstate, "CA", id, "stroke", in.depth, summary.stroke_alpha));
-    TESSORA_TRY_VOID(inspect_alpha(in.document, extgstate, "ca", id, "fill", in.depth, summary.fill_alpha));
-    TESSORA_TRY_VOID(inspect_rendering_intent(in.document, extgstate, id, "used ExtGState", in.depth, summary));
+    TESSORA_TRY_VOID(inspect_alpha(in.resolver, extgstate, "CA", id, "stroke", summary.stroke_alpha));
+    TESSORA_TRY_VOID(inspect_alpha(in.resolver, extgstate, "ca", id, "fill", summary.fill_alpha));
+    TESSORA_TRY_VOID(inspect_rendering_intent(in.resolver, extgstate, id, "used ExtGState", summary));
     if (!contains_key(extgstate, "HT")) return {};
-    TESSORA_TRY(halftone, resolve_optional(in.document, *extgstate.find("HT"), in.depth));
+    TESSORA_TRY(halftone, in.resolver.entry(extgstate, "HT"));
     if (!halftone || !halftone->as_dictionary()) return {};
     return inspect_halftone(in, *halftone->as_dictionary(), id);
 }
 
-Result<void, PdfError> inspect_xobject(const Inspection& in, const content_support::XObjectUse& use,
+Result<void, PdfError> inspect_xobject(const Inspection& in, const content::XObjectUse& use,
                                        std::optional<PdfObjectId> id) {
     const pdf::Dictionary* dictionary = use.object.as_dictionary();
     if (!dictionary) return {};
     if (contains_key(*dictionary, "SMask"))
         in.summary.xobject_smask.push_back(RuleFailure{id, "invoked XObject dictionary contains /SMask"});
-    TESSORA_TRY(subtype, resolved_name(in.document, *dictionary, "Subtype", in.depth));
+    TESSORA_TRY(subtype, in.resolver.name(*dictionary, "Subtype"));
     if (subtype == "Form" || use.used_as_appearance)
-        TESSORA_TRY_VOID(inspect_group(in.document, *dictionary, "invoked Form", id, in.depth, in.summary));
+        TESSORA_TRY_VOID(inspect_group(in.resolver, *dictionary, "invoked Form", id, in.summary));
     if (subtype == "Image" && (use.invoked_by_do || use.used_as_alternate || use.used_as_smask))
-        TESSORA_TRY_VOID(inspect_rendering_intent(in.document, *dictionary, id, "invoked image", in.depth, in.summary));
+        TESSORA_TRY_VOID(inspect_rendering_intent(in.resolver, *dictionary, id, "invoked image", in.summary));
     return {};
 }
 
 Result<void, PdfError> inspect_page(const Inspection& in, const pdf::Dictionary& page, std::optional<PdfObjectId> id,
                                     bool transparent) {
-    TESSORA_TRY_VOID(inspect_group(in.document, page, "page", id, in.depth, in.summary));
+    TESSORA_TRY_VOID(inspect_group(in.resolver, page, "page", id, in.summary));
     if (!transparent) return {};
     const pdf::Dictionary* group = nullptr;
     TESSORA_TRY(is_group, transparency_group(in, page, &group));
@@ -235,16 +222,17 @@ void inspect_document_dictionaries(const pdf::Document& document, GraphicsSummar
 }  // namespace
 
 Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content) {
+                                          const content::ContentExecutionSummary& content) {
     GraphicsSummary summary;
-    const Inspection in{context.document, context.limits.max_reference_depth, summary};
+    const Resolver resolver = context.resolver();
+    const Inspection in{resolver, summary};
 
     for (const auto& [intent, location] : content.nonstandard_rendering_intents)
         summary.rendering_intents.push_back(
             RuleFailure{std::nullopt, "content in " + location + " uses rendering intent /" + intent});
 
     std::set<ResourceKey> seen;
-    for (const content_support::ExtGStateUse& use : content.extgstate_uses) {
+    for (const content::ExtGStateUse& use : content.extgstate_uses) {
         if (!seen.insert(use.key).second) continue;
         const pdf::Dictionary* dictionary = use.dictionary.as_dictionary();
         if (!dictionary) continue;
@@ -266,4 +254,4 @@ Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::graphics
+}  // namespace tessora::content::graphics

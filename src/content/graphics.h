@@ -7,6 +7,7 @@
 #include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/page_tree.h"
+#include "core/resolver.h"
 #include "base/result.h"
 #include "pdf/document.h"
 
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::graphics {
+namespace tessora::content::graphics {
 
 struct GraphicsSummary {
     std::vector<RuleFailure> extgstate_tr;
@@ -40,32 +41,30 @@ struct GraphicsSummary {
 // The used ExtGStates (each key once), the invoked XObjects, the pages and
 // every dictionary object of the document, in that order.
 Result<GraphicsSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content);
+                                          const content::ContentExecutionSummary& content);
 
 // /CA or /ca (`key`) other than 1 by a single-precision millionth or more:
 // "used ExtGState dictionary has {label} alpha {value} instead of 1".
-Result<void, PdfError> inspect_alpha(const pdf::Document& document, const pdf::Dictionary& extgstate,
-                                     std::string_view key, std::optional<PdfObjectId> failure_object,
-                                     std::string_view label, size_t max_reference_depth,
+Result<void, PdfError> inspect_alpha(const Resolver& resolver, const pdf::Dictionary& extgstate, std::string_view key,
+                                     std::optional<PdfObjectId> failure_object, std::string_view label,
                                      std::vector<RuleFailure>& target);
 
 // "{subject} contains a transparency group" when /Group is a transparency group.
-Result<void, PdfError> inspect_group(const pdf::Document& document, const pdf::Dictionary& dictionary,
+Result<void, PdfError> inspect_group(const Resolver& resolver, const pdf::Dictionary& dictionary,
                                      std::string_view subject, std::optional<PdfObjectId> failure_object,
-                                     size_t max_reference_depth, GraphicsSummary& summary);
+                                     GraphicsSummary& summary);
 
 // /RI, or /Intent when there is no /RI, naming a non-standard intent.
-Result<void, PdfError> inspect_rendering_intent(const pdf::Document& document, const pdf::Dictionary& dictionary,
+Result<void, PdfError> inspect_rendering_intent(const Resolver& resolver, const pdf::Dictionary& dictionary,
                                                 std::optional<PdfObjectId> failure_object, std::string_view subject,
-                                                size_t max_reference_depth, GraphicsSummary& summary);
+                                                GraphicsSummary& summary);
 
 // A root halftone and the process components must not have a transfer
 // function; spot components must; /Default is free. `component` is none for
 // the root halftone.
-Result<void, PdfError> inspect_halftone_transfer_function(const pdf::Document& document,
-                                                          const pdf::Dictionary& halftone,
+Result<void, PdfError> inspect_halftone_transfer_function(const Resolver& resolver, const pdf::Dictionary& halftone,
                                                           std::optional<PdfObjectId> failure_object,
                                                           std::optional<std::string_view> component,
-                                                          size_t max_reference_depth, GraphicsSummary& summary);
+                                                          GraphicsSummary& summary);
 
-}  // namespace tessora::graphics
+}  // namespace tessora::content::graphics

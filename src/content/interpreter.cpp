@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -380,7 +380,8 @@ struct OperationRunner {
 
     Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
         if (!operands.empty()) return {};
-        if (state.stack.size() >= executor.context.limits.max_reference_depth) return unexpected(executor.resolver.depth_error());
+        if (!within_depth_limit(state.stack.size(), executor.context.limits.max_reference_depth, DepthRule::refuse_at_limit))
+            return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
         const size_t depth = state.stack.size();
         if (depth > kGraphicsStateNestingLimit && !compact_full(summary.graphics_state_nesting))
@@ -515,7 +516,9 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
                                                          ExecutionState& state, const std::string& location,
                                                          size_t depth, ContentRole role) {
     DepthGuard guard(native_depth_, kNativeRecursionCap);
-    if (depth > context.limits.max_reference_depth || guard.exceeded()) return unexpected(resolver.depth_error());
+    if (!within_depth_limit(depth, context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+        guard.exceeded())
+        return unexpected(resolver.depth_error());
     const std::optional<PdfObjectId> id = stored_reference(&contents);
     TESSORA_TRY(resolved, resolver.resolve(contents));
     if (!resolved) return {};
@@ -532,14 +535,16 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
     const std::optional<PdfObjectId> id = stored_reference(&contents);
-    if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+    CurrentPath<PdfObjectId>::Step step;
+    if (id) {
+        auto entered = running.enter(*id);
+        if (!entered) return {};
+        step = std::move(*entered);
+    }
     // Content reached along many paths multiplies work only when what starts
     // it runs again itself; first runs are bounded by the decoded bytes.
     if (parent.running_again) TESSORA_TRY_VOID(resolver.charge());
-    if (id) state.running.push_back(*id);
-    auto result = execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
-    if (id) state.running.pop_back();
-    return result;
+    return execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
 }
 
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
@@ -777,4 +782,4 @@ Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepa
     }
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -4,6 +4,7 @@
 // the conformance rules into the content execution summary.
 #pragma once
 
+#include "base/current_path.h"
 #include "base/result.h"
 #include "content/content_stream.h"
 #include "content/content_support.h"
@@ -26,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Graphics-state stacks deeper than this give a nesting finding at every q.
 inline constexpr size_t kGraphicsStateNestingLimit = 28;
@@ -114,9 +115,6 @@ struct ExecutionState {
     GraphicsState current;
     std::vector<GraphicsState> stack;
     MarkedContentStack marked_content;
-    // Forms, tiling patterns and glyph procedures whose content is running:
-    // the cycle guard of all nested content.
-    std::vector<PdfObjectId> running;
 };
 
 // Who started an execution: page and appearance content are bounded by their
@@ -155,6 +153,9 @@ struct ContentExecutor {
     std::optional<PdfObjectId> current_object;  // the page being executed
     uint64_t page_number = 0;
     std::vector<PdfObjectId> form_path;
+    // Forms, tiling patterns and glyph procedures whose content is running:
+    // the cycle guard of all nested content.
+    CurrentPath<PdfObjectId> running;
     std::map<ResourceKey, size_t> font_index;
 
     // Runs one /Contents value: a stream, an array (each element one level
@@ -220,4 +221,4 @@ bool is_pdf14_operator(std::string_view op);
 // AbsoluteColorimetric, RelativeColorimetric, Saturation and Perceptual.
 bool is_standard_rendering_intent(std::string_view intent);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tessora::xobject {
+namespace tessora::content {
 
 namespace {
 
@@ -114,4 +114,4 @@ JpxFindings judge_jpx_header(const JpxHeader& header) {
     return findings;
 }
 
-}  // namespace tessora::xobject
+}  // namespace tessora::content

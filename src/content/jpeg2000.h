@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::xobject {
+namespace tessora::content {
 
 struct JpxHeader {
     std::optional<uint16_t> channel_count;
@@ -47,4 +47,4 @@ struct JpxFindings {
 
 JpxFindings judge_jpx_header(const JpxHeader& header);
 
-}  // namespace tessora::xobject
+}  // namespace tessora::content

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -189,4 +189,4 @@ Result<void, PdfError> check_text_language(ContentExecutor& executor, const Exec
     return {};
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -13,20 +13,18 @@
 #include <string_view>
 #include <utility>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // Runs `run` on a copy of the graphics state with an empty graphics-state
 // stack: a Q in nested content never pops the invoker's states. The
-// marked-content stack and the set of running content are the invoker's own.
+// marked-content stack is the invoker's own.
 template <typename Run>
 Result<void, PdfError> with_nested_state(ExecutionState& state, Run&& run) {
     ExecutionState nested;
     nested.current = state.current;
     nested.marked_content = std::move(state.marked_content);
-    nested.running = std::move(state.running);
     Result<void, PdfError> result = run(nested);
     state.marked_content = std::move(nested.marked_content);
-    state.running = std::move(nested.running);
     return result;
 }
 
@@ -41,4 +39,4 @@ Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, cons
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

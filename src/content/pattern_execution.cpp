@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -75,4 +75,4 @@ Result<void, PdfError> execute_pattern(ContentExecutor& executor, const Executio
     });
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

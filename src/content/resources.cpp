@@ -2,7 +2,7 @@
 
 #include "text/utf.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 std::string_view category_key(ResourceCategory category) {
     switch (category) {
@@ -70,4 +70,4 @@ ResourceKey resource_key(const pdf::Object& entry, std::string text) {
     return ResourceKey::text(std::move(text));
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 // The resource context of one content execution.
 struct ContentResources {
@@ -78,4 +78,4 @@ private:
 // (the place where it was used).
 ResourceKey resource_key(const pdf::Object& entry, std::string text);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -2,7 +2,7 @@
 
 #include "content/content_hooks.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -45,4 +45,4 @@ Result<bool, PdfError> extgstate_has_transparency(ContentExecutor& executor, con
     return extgstate_introduces_transparency(executor.resolver, extgstate);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -7,11 +7,11 @@
 #include "core/resolver.h"
 #include "pdf/object.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 Result<bool, PdfError> extgstate_introduces_transparency(const Resolver& resolver, const pdf::Dictionary& extgstate);
 
 // A /Group whose /S is /Transparency.
 Result<bool, PdfError> transparency_group_present(const Resolver& resolver, const pdf::Dictionary& owner);
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -6,7 +6,7 @@
 #include "fontfile/type3_glyph_names.h"
 #include "text/utf.h"
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 bool opens_uncoloured_glyph(std::string_view content) {
     size_t position = 0;
@@ -62,4 +62,4 @@ Result<void, PdfError> execute_type3_glyphs(ContentExecutor& executor, const Exe
     return {};
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tessora::unicode_names {
+namespace tessora::content::unicode_names {
 
 namespace {
 
@@ -18,14 +18,13 @@ using object_resolution::Visited;
 // for the whole document, however many pages share it.
 class NameWalk {
 public:
-    explicit NameWalk(const InspectionContext& context) : context_(context) {}
+    explicit NameWalk(const Resolver& resolver) : resolver_(resolver) {}
 
     // `owner` is the indirect object being walked: the object a finding carries.
     Result<void, PdfError> walk(const pdf::Object& object, std::optional<PdfObjectId> owner) {
-        // One more than the limit: the resources themselves are level 0.
-        const size_t limit = context_.limits.max_reference_depth;
-        DepthGuard guard(depth_, limit == SIZE_MAX ? limit : limit + 1);
-        if (guard.exceeded()) return unexpected(depth_error());
+        // The resources themselves are level 0.
+        DepthGuard guard(depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
+        if (guard.exceeded()) return unexpected(resolver_.depth_error());
         switch (object.kind) {
             case pdf::Kind::Dictionary:
             case pdf::Kind::Stream:
@@ -34,7 +33,7 @@ public:
                 return walk_array(*object.array, owner);
             case pdf::Kind::Reference: {
                 if (!visited_.insert(object.reference)) return {};
-                TESSORA_TRY(resolved, resolve(object));
+                TESSORA_TRY(resolved, resolver_.resolve(object));
                 if (!resolved) return {};
                 return walk(*resolved, object.reference);
             }
@@ -50,11 +49,9 @@ public:
 
 private:
     Result<void, PdfError> walk_dictionary(const pdf::Dictionary& dictionary, std::optional<PdfObjectId> owner) {
-        const pdf::Document& document = context_.document;
-        const size_t depth_limit = context_.limits.max_reference_depth;
-        TESSORA_TRY(type, object_resolution::resolved_name(document, dictionary, "Type", depth_limit));
+        TESSORA_TRY(type, resolver_.name(dictionary, "Type"));
         if (type == "Font") {
-            TESSORA_TRY(base_font, object_resolution::resolved_name(document, dictionary, "BaseFont", depth_limit));
+            TESSORA_TRY(base_font, resolver_.name(dictionary, "BaseFont"));
             if (base_font && !text::is_valid_utf8(*base_font))
                 findings_.push_back({owner, "a font /BaseFont name is not valid UTF-8"});
         }
@@ -64,7 +61,7 @@ private:
 
     Result<void, PdfError> walk_array(const pdf::Array& array, std::optional<PdfObjectId> owner) {
         if (array.size() >= 2 && array[0].is_name("DeviceN")) {
-            TESSORA_TRY(colourants, resolve(array[1]));
+            TESSORA_TRY(colourants, resolver_.resolve(array[1]));
             if (colourants && colourants->is_array())
                 for (const pdf::Object& colourant : *colourants->array)
                     TESSORA_TRY_VOID(check_name(colourant, owner, "DeviceN colourant"));
@@ -77,20 +74,14 @@ private:
 
     Result<void, PdfError> check_name(const pdf::Object& entry, std::optional<PdfObjectId> owner,
                                       std::string_view kind) {
-        TESSORA_TRY(name, resolve(entry));
+        TESSORA_TRY(name, resolver_.resolve(entry));
         if (name && name->is_name() && !text::is_valid_utf8(name->bytes))
             findings_.push_back({owner, "a " + std::string(kind) + " name is not valid UTF-8"});
         return {};
     }
 
     // A dangling reference is skipped; only a breached or looping chain ends the walk.
-    Result<std::optional<pdf::Object>, PdfError> resolve(const pdf::Object& object) const {
-        return object_resolution::resolve_optional(context_.document, object, context_.limits.max_reference_depth);
-    }
-
-    PdfError depth_error() const { return PdfError::reference_depth_exceeded(context_.limits.max_reference_depth); }
-
-    const InspectionContext& context_;
+    const Resolver resolver_;
     Visited visited_;
     size_t depth_ = 0;
     std::vector<RuleFailure> findings_;
@@ -99,19 +90,19 @@ private:
 }  // namespace
 
 Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& context) {
-    NameWalk walk(context);
+    const Resolver resolver = context.resolver();
+    NameWalk walk(resolver);
     for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) continue;
-        TESSORA_TRY(resources, object_resolution::walk_inherited(
-                                   context.document, *page, context.limits, "Resources",
-                                   [](std::optional<pdf::Object> found) -> std::optional<pdf::Object> {
-                                       if (found && found->is_dictionary()) return found;
-                                       return std::nullopt;
-                                   }));
+        TESSORA_TRY(resources, resolver.inherited(*page, "Resources",
+                                                  [](std::optional<pdf::Object> found) -> std::optional<pdf::Object> {
+                                                      if (found && found->is_dictionary()) return found;
+                                                      return std::nullopt;
+                                                  }));
         if (resources) TESSORA_TRY_VOID(walk.walk(*resources, entry.object_id()));
     }
     return walk.take_findings();
 }
 
-}  // namespace tessora::unicode_names
+}  // namespace tessora::content::unicode_names

@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-namespace tessora::unicode_names {
+namespace tessora::content::unicode_names {
 
 // Each indirect object is walked once per document; a dangling reference is
 // skipped, resources nested deeper than max_reference_depth end the walk.
 Result<std::vector<RuleFailure>, PdfError> inspect(const InspectionContext& context);
 
-}  // namespace tessora::unicode_names
+}  // namespace tessora::content::unicode_names

@@ -8,14 +8,14 @@
 #include <string>
 #include <utility>
 
-namespace tessora::xobject {
+namespace tessora::content::xobject {
 
 namespace {
 
 using object_resolution::contains_key;
 
 struct Examined {
-    const pdf::Document& document;
+    const Resolver& resolver;
     const SafetyLimits& limits;
     DecodedStreamCache& decoding;
     std::optional<PdfObjectId> failure_object;
@@ -24,7 +24,6 @@ struct Examined {
     void push(std::vector<RuleFailure> XObjectSummary::*list, std::string message) const {
         (summary.*list).push_back(RuleFailure{failure_object, std::move(message)});
     }
-    size_t depth() const { return limits.max_reference_depth; }
 };
 
 // The bytes that enter the JPEG 2000 codec: the stored data when JPXDecode is
@@ -36,7 +35,7 @@ Result<std::string_view, PdfError> jpx_data(const Examined& x, const pdf::Stream
         if (stream.data.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
         return stream.data;
     }
-    TESSORA_TRY(result, x.decoding.decode_other(x.document, stream, limit, x.limits));
+    TESSORA_TRY(result, x.decoding.decode_other(x.resolver.document(), stream, limit, x.limits));
     if (!result) {
         if (result.error().limit_exceeded()) return unexpected(PdfError::content_stream_too_large(limit));
         return unexpected(PdfError::parse(std::move(result).error().message));
@@ -62,20 +61,18 @@ struct JpxFilter {
 };
 
 Result<JpxFilter, PdfError> jpx_filter(const Examined& x, const pdf::Dictionary& dictionary) {
-    const pdf::Object* stored = dictionary.find("Filter");
-    if (!stored) return JpxFilter{};
-    TESSORA_TRY(filter, object_resolution::resolve_optional(x.document, *stored, x.depth()));
+    TESSORA_TRY(filter, x.resolver.entry(dictionary, "Filter"));
     if (!filter) return JpxFilter{};
     if (filter->is_name("JPXDecode")) return JpxFilter{true, true};
     if (!filter->is_array()) return JpxFilter{};
     for (const pdf::Object& element : *filter->array) {
-        TESSORA_TRY(name, object_resolution::resolve_optional(x.document, element, x.depth()));
+        TESSORA_TRY(name, x.resolver.resolve(element));
         if (name && name->is_name("JPXDecode")) return JpxFilter{true, false};
     }
     return JpxFilter{};
 }
 
-Result<void, PdfError> inspect_image(const Examined& x, const content_support::XObjectUse& use,
+Result<void, PdfError> inspect_image(const Examined& x, const content::XObjectUse& use,
                                      const pdf::Dictionary& dictionary) {
     const bool full = use.invoked_by_do || use.used_as_alternate || use.used_as_smask;
     const bool mask = use.used_as_mask;
@@ -92,12 +89,12 @@ Result<void, PdfError> inspect_image(const Examined& x, const content_support::X
     if (contains_key(dictionary, "Alternates"))
         x.push(&XObjectSummary::image_alternates, "image dictionary contains /Alternates");
     if (contains_key(dictionary, "Interpolate")) {
-        TESSORA_TRY(interpolate, object_resolution::resolved_bool(x.document, dictionary, "Interpolate", x.depth()));
+        TESSORA_TRY(interpolate, x.resolver.boolean(dictionary, "Interpolate"));
         if (interpolate != false)
             x.push(&XObjectSummary::image_interpolate, "image dictionary /Interpolate is not false");
     }
-    TESSORA_TRY(bits, object_resolution::resolved_integer(x.document, dictionary, "BitsPerComponent", x.depth()));
-    TESSORA_TRY(image_mask, object_resolution::resolved_bool(x.document, dictionary, "ImageMask", x.depth()));
+    TESSORA_TRY(bits, x.resolver.integer(dictionary, "BitsPerComponent"));
+    TESSORA_TRY(image_mask, x.resolver.boolean(dictionary, "ImageMask"));
     if (!bits) return {};
     const std::string shown = debug_notation::optional_integer(bits);
     if (mask && *bits != 1) x.push(&XObjectSummary::image_mask_bpc, "image mask dictionary has /BitsPerComponent " + shown);
@@ -110,10 +107,10 @@ Result<void, PdfError> inspect_image(const Examined& x, const content_support::X
 }
 
 Result<void, PdfError> inspect_form(const Examined& x, const pdf::Dictionary& dictionary) {
-    TESSORA_TRY(subtype2, object_resolution::resolved_name(x.document, dictionary, "Subtype2", x.depth()));
+    TESSORA_TRY(subtype2, x.resolver.name(dictionary, "Subtype2"));
     bool postscript = subtype2 == "PS";
     if (!postscript && contains_key(dictionary, "PS")) {
-        TESSORA_TRY(ps, object_resolution::resolve_optional(x.document, *dictionary.find("PS"), x.depth()));
+        TESSORA_TRY(ps, x.resolver.entry(dictionary, "PS"));
         postscript = ps && ps->is_stream();
     }
     if (contains_key(dictionary, "OPI")) x.push(&XObjectSummary::form_opi, "Form dictionary contains /OPI");
@@ -125,14 +122,15 @@ Result<void, PdfError> inspect_form(const Examined& x, const pdf::Dictionary& di
 }  // namespace
 
 Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
-                                         const content_support::ContentExecutionSummary& content) {
+                                         const content::ContentExecutionSummary& content) {
     XObjectSummary summary;
+    const Resolver resolver = context.resolver();
     for (const auto& [key, use] : content.xobject_uses) {
         const pdf::Dictionary* dictionary = use.object.as_dictionary();
         if (!dictionary) continue;
-        const Examined x{context.document, context.limits, context.decoded_streams,
+        const Examined x{resolver, context.limits, context.decoded_streams,
                          key.is_object() ? std::optional<PdfObjectId>(key.object_id()) : std::nullopt, summary};
-        TESSORA_TRY(subtype, object_resolution::resolved_name(x.document, *dictionary, "Subtype", x.depth()));
+        TESSORA_TRY(subtype, resolver.name(*dictionary, "Subtype"));
         if (subtype == "Image") TESSORA_TRY_VOID(inspect_image(x, use, *dictionary));
         if (subtype == "Form" || use.used_as_appearance) TESSORA_TRY_VOID(inspect_form(x, *dictionary));
         const bool used_apart_from_appearance =
@@ -143,4 +141,4 @@ Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::xobject
+}  // namespace tessora::content::xobject

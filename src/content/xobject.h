@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace tessora::xobject {
+namespace tessora::content::xobject {
 
 struct XObjectSummary {
     std::vector<RuleFailure> image_alternates;
@@ -36,6 +36,6 @@ struct XObjectSummary {
 // Examines every XObject that content invoked, once, in key order. The
 // pipeline skips the call when nothing was invoked.
 Result<XObjectSummary, PdfError> inspect(const InspectionContext& context,
-                                         const content_support::ContentExecutionSummary& content);
+                                         const content::ContentExecutionSummary& content);
 
-}  // namespace tessora::xobject
+}  // namespace tessora::content::xobject

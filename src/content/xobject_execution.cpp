@@ -4,17 +4,17 @@
 // alternates on.
 #include "content/content_hooks.h"
 
+#include "base/current_path.h"
 #include "base/depth_guard.h"
 #include "content/color_selection.h"
 #include "content/marked_content.h"
 #include "content/transparency.h"
 
-#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 // image met again on its own mask chain is a cycle.
 struct ImageWalk {
     std::unordered_set<PdfObjectId> walked;
-    std::vector<PdfObjectId> chain;
+    CurrentPath<PdfObjectId> chain;
     size_t native_depth = 0;
 };
 
@@ -55,7 +55,8 @@ struct Invocation {
     Result<void, PdfError> invoke(const pdf::Object& value, XObjectContext context, const std::string& location,
                                   size_t depth) {
         DepthGuard guard(walk.native_depth);
-        if (depth > executor.context.limits.max_reference_depth || guard.exceeded())
+        if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+            guard.exceeded())
             return unexpected(executor.resolver.depth_error());
         ResourceKey key = resource_key(value, location);
         TESSORA_TRY(resolved, executor.resolver.resolve(value));
@@ -79,7 +80,7 @@ struct Invocation {
         if (id) ++summary.form_xobject_uses[*id].uses;
         TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
         if (transparent) summary.transparent_pages.insert(executor.page_number);
-        if (id && std::find(state.running.begin(), state.running.end(), *id) != state.running.end()) return {};
+        if (id && executor.running.contains(*id)) return {};
 
         const pdf::Dictionary* own_resources = nullptr;
         if (dictionary.find("Resources")) {
@@ -93,16 +94,14 @@ struct Invocation {
         const ContentResources resources{own_resources, invoking.page_resources, false, invoking.real_content,
                                          invoking.colour_ignored};
         // A form starts from the invoking graphics state with a stack of its
-        // own; marked content and the running set are the invoker's.
+        // own; marked content is the invoker's.
         ExecutionState form_state;
         form_state.current = state.current;
         form_state.marked_content = std::move(state.marked_content);
-        form_state.running = std::move(state.running);
         if (id) executor.form_path.push_back(*id);
         auto result = executor.execute_nested_content(frame, value, resources, form_state, location);
         if (id) executor.form_path.pop_back();
         state.marked_content = std::move(form_state.marked_content);
-        state.running = std::move(form_state.running);
         return result;
     }
 
@@ -127,15 +126,13 @@ struct Invocation {
                 TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
             }
         }
+        CurrentPath<PdfObjectId>::Step step;
         if (id) {
-            if (std::find(walk.chain.begin(), walk.chain.end(), *id) != walk.chain.end())
-                return unexpected(resolver.depth_error());
+            if (walk.chain.contains(*id)) return unexpected(resolver.depth_error());
             if (!walk.walked.insert(*id).second) return {};
-            walk.chain.push_back(*id);
+            step = *walk.chain.enter(*id);
         }
-        auto result = masks_and_alternates(dictionary, location, depth);
-        if (id) walk.chain.pop_back();
-        return result;
+        return masks_and_alternates(dictionary, location, depth);
     }
 
     // Work shared along many paths is charged when the content that starts
@@ -175,4 +172,4 @@ Result<void, PdfError> execute_xobject(ContentExecutor& executor, const Executio
     return invocation.invoke(entry, context, location, frame.depth);
 }
 
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -23,7 +23,7 @@ std::vector<RuleFailure> unembedded_fonts(const Scanner& scanner) {
 }  // namespace
 
 Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
-                                               const content_support::ContentExecutionSummary& content,
+                                               const content::ContentExecutionSummary& content,
                                                bool cmap_check_only) {
     Scanner scanner(context);
 

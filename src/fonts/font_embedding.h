@@ -68,7 +68,7 @@ struct FontEmbeddingSummary {
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
 // CMap stream) and `graphics_state_nesting` are filled.
 Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
-                                               const content_support::ContentExecutionSummary& content,
+                                               const content::ContentExecutionSummary& content,
                                                bool cmap_check_only);
 
 }  // namespace tessora::font_embedding

@@ -17,7 +17,7 @@ bool is_recorded_subtype(std::string_view subtype) {
     return false;
 }
 
-void append_occurrences(FontUse& use, std::span<const content_support::FontTextRun> runs) {
+void append_occurrences(FontUse& use, std::span<const content::FontTextRun> runs) {
     for (const auto& run : runs) use.occurrences.push_back({run.bytes, run.inside_actual_text, run.object, run.mcid});
 }
 
@@ -25,7 +25,7 @@ void append_occurrences(FontUse& use, std::span<const content_support::FontTextR
 
 Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_t render_mode,
                                             std::string_view shown_bytes,
-                                            std::span<const content_support::FontTextRun> runs) {
+                                            std::span<const content::FontTextRun> runs) {
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
         append_occurrences(seen->second, runs);

@@ -131,7 +131,7 @@ struct Scanner {
     // later sights only add what was shown. The runs must outlive the
     // scanner: its occurrences view their bytes.
     Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, std::string_view shown_bytes,
-                                       std::span<const content_support::FontTextRun> runs);
+                                       std::span<const content::FontTextRun> runs);
 
     // /Type, /BaseFont, the character range with /Widths, and the subtype of
     // an embedded FontFile3 program.

@@ -29,7 +29,7 @@ Result<void, PdfError> run_into(Record& record, bool skip, Inspect&& inspect) {
 }  // namespace
 
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
-                                      const content_support::ContentExecutionSummary& content,
+                                      const content::ContentExecutionSummary& content,
                                       const features::document_features::DocumentFeatureSummary& features) {
     InspectorSkips skips;
 #define TESSORA_DECIDE_SKIP(name, nothing_to_inspect) skips.name = skip_by_switch(options.name, nothing_to_inspect);
@@ -68,13 +68,13 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
     const auto& features = summary.document_features;
     TESSORA_TRY_VOID(run_into(summary.document_features, false, [&] { return features::document_features::inspect(context); }));
     TESSORA_TRY_VOID(run_into(summary.content, false, [&] {
-        return content_support::execute_content(context, features.marked_content_references);
+        return content::execute_content(context, features.marked_content_references);
     }));
     const InspectorSkips skips = decide_inspector_skips(options, content, features);
 
-    TESSORA_TRY_VOID(run_into(summary.icc, false, [&] { return icc_based::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.xobjects, skips.xobjects, [&] { return xobject::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.graphics, false, [&] { return graphics::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.icc, false, [&] { return content::colour::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.xobjects, skips.xobjects, [&] { return content::xobject::inspect(context, content); }));
+    TESSORA_TRY_VOID(run_into(summary.graphics, false, [&] { return content::graphics::inspect(context, content); }));
     TESSORA_TRY_VOID(run_into(summary.actions, skips.actions, [&] { return features::actions::inspect(context); }));
     TESSORA_TRY_VOID(run_into(summary.forms, skips.forms, [&] { return features::forms::inspect(context); }));
     TESSORA_TRY_VOID(run_into(summary.annotations, skips.annotations,
@@ -82,7 +82,7 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
     summary.object_limits = std::move(syntax.object_limits);
     TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return stream_safety::inspect(context, bytes, syntax); }));
     TESSORA_TRY_VOID(run_into(summary.unicode_names, options.unicode_names == kInspectorSkip,
-                              [&] { return unicode_names::inspect(context); }));
+                              [&] { return content::unicode_names::inspect(context); }));
     // The font inspector runs even when skipped: it still scans embedded CMaps
     // and carries the graphics-state nesting findings of content execution.
     TESSORA_TRY_VOID(run_into(summary.fonts, false, [&] { return font_embedding::inspect(context, content, skips.fonts); }));

@@ -6,7 +6,7 @@
 
 #include "content/content_support.h"
 #include "content/graphics.h"
-#include "content/icc_based.h"
+#include "content/colour.h"
 #include "content/xobject.h"
 #include "core/error.h"
 #include "core/ids.h"
@@ -64,11 +64,11 @@ struct InspectionOptions {
 // One record per inspector; a skipped inspector leaves its empty record.
 struct InspectionSummary {
     core::syntax::HeaderSummary header;
-    content_support::ContentExecutionSummary content;
+    content::ContentExecutionSummary content;
     font_embedding::FontEmbeddingSummary fonts;
-    icc_based::IccBasedSummary icc;
-    xobject::XObjectSummary xobjects;
-    graphics::GraphicsSummary graphics;
+    content::colour::ColourSummary icc;
+    content::xobject::XObjectSummary xobjects;
+    content::graphics::GraphicsSummary graphics;
     features::annotations::AnnotationSummary annotations;
     features::actions::ActionSummary actions;
     features::forms::FormSummary forms;
@@ -95,7 +95,7 @@ struct InspectorSkips {
 // 0 runs and 1 skips whatever the document holds; 2 skips an inspector that
 // content execution and the document features show has nothing to look at.
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
-                                      const content_support::ContentExecutionSummary& content,
+                                      const content::ContentExecutionSummary& content,
                                       const features::document_features::DocumentFeatureSummary& features);
 
 struct InspectedDocument {

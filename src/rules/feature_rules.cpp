@@ -12,16 +12,16 @@ namespace {
 using namespace rule_row;
 using features::actions::ActionSummary;
 using features::annotations::AnnotationSummary;
-using content_support::ContentExecutionSummary;
+using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
 using features::forms::FormSummary;
-using graphics::GraphicsSummary;
+using content::graphics::GraphicsSummary;
 using profiles::kAll;
 using profiles::kPdfA1Rules;
 using profiles::kPdfA2;
 using profiles::kPdfA2Or3;
 using profiles::kPdfA3;
-using xobject::XObjectSummary;
+using content::xobject::XObjectSummary;
 
 // ---------------------------------------------------------------- XObjects
 

@@ -23,12 +23,12 @@
 
 namespace tessora::feature_rules {
 
-void validate_xobjects(ValidationProfile profile, const xobject::XObjectSummary& xobjects,
+void validate_xobjects(ValidationProfile profile, const content::xobject::XObjectSummary& xobjects,
                        std::vector<ValidationFailure>& out);
 
 // `output_color_space` is the PDF/A output colour space, if any.
-void validate_graphics(ValidationProfile profile, const graphics::GraphicsSummary& graphics,
-                       const content_support::ContentExecutionSummary& content,
+void validate_graphics(ValidationProfile profile, const content::graphics::GraphicsSummary& graphics,
+                       const content::ContentExecutionSummary& content,
                        const std::optional<std::string>& output_color_space, std::vector<ValidationFailure>& out);
 
 void validate_annotations(const std::optional<std::string>& output_color_space, ValidationProfile profile,

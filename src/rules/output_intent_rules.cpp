@@ -103,13 +103,13 @@ constexpr RuleRow<PdfDocument> kOutputIntentRows[] = {
 
 struct DeviceColourInputs {
     const std::optional<std::string>* output_color_space;
-    const icc_based::IccBasedSummary* icc;
+    const content::colour::ColourSummary* icc;
 };
 
 // A device colour space that content selected where the output colour space
 // differs (`output_space`), or where there is none (`output_space` empty).
 struct DeviceSpaceUse {
-    std::optional<std::string> icc_based::IccBasedSummary::*location;
+    std::optional<std::string> content::colour::ColourSummary::*location;
     std::string_view space;
     std::string_view output_space;
 };
@@ -131,13 +131,13 @@ void report_kind(const DeviceSpaceUse& kind, const DeviceColourInputs& in, const
     output.add(std::move(message), std::nullopt);
 }
 
-using icc_based::IccBasedSummary;
+using content::colour::ColourSummary;
 
 constexpr RuleRow<DeviceColourInputs, DeviceSpaceUse> kDeviceColourRows[] = {
-    {"PDFA1B-DEVICE-RGB-001", profiles::kAll, DeviceSpaceUse{&IccBasedSummary::device_rgb_location, "DeviceRGB", "RGB "}},
+    {"PDFA1B-DEVICE-RGB-001", profiles::kAll, DeviceSpaceUse{&ColourSummary::device_rgb_location, "DeviceRGB", "RGB "}},
     {"PDFA1B-DEVICE-CMYK-001", profiles::kAll,
-     DeviceSpaceUse{&IccBasedSummary::device_cmyk_location, "DeviceCMYK", "CMYK"}},
-    {"PDFA1B-DEVICE-GRAY-001", profiles::kAll, DeviceSpaceUse{&IccBasedSummary::device_gray_location, "DeviceGray", {}}},
+     DeviceSpaceUse{&ColourSummary::device_cmyk_location, "DeviceCMYK", "CMYK"}},
+    {"PDFA1B-DEVICE-GRAY-001", profiles::kAll, DeviceSpaceUse{&ColourSummary::device_gray_location, "DeviceGray", {}}},
 };
 
 }  // namespace
@@ -159,7 +159,7 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 }
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
-                                  const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out) {
+                                  const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out) {
     rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rule_row::kEveryProfile,
                           out);
 }

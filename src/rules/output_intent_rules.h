@@ -4,7 +4,7 @@
 // compare DeviceRGB, DeviceCMYK and DeviceGray use against it.
 #pragma once
 
-#include "content/icc_based.h"
+#include "content/colour.h"
 #include "core/model.h"
 #include "core/output_intents.h"
 #include "core/profile.h"
@@ -29,7 +29,7 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 
 // Up to three failures without object id; the same under every PDF/A profile.
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
-                                  const icc_based::IccBasedSummary& icc, std::vector<ValidationFailure>& out);
+                                  const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out);
 
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);

@@ -281,10 +281,10 @@ void stage_info_consistency(PdfaRun& run) {
     if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
 }
 
-using content_support::ContentExecutionSummary;
+using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
 using font_embedding::FontEmbeddingSummary;
-using icc_based::IccBasedSummary;
+using content::colour::ColourSummary;
 using profiles::kPdfA1Rules;
 
 constexpr ProfileSet kPdfA1a = ProfileSet::of({ValidationProfile::PdfA1a});
@@ -316,14 +316,14 @@ void stage_output_intents(PdfaRun& run) {
 constexpr std::string_view kDirectProfile = "direct profile";
 constexpr std::string_view kDirectDeviceN = "direct DeviceN space";
 
-constexpr RuleRow<IccBasedSummary> kColourRows[] = {
-    {"PDFA1B-ICCBASED-001", kPdfA1Rules, findings<&IccBasedSummary::icc_pdfa1>(kDirectProfile)},
-    {"PDFA1B-ICCBASED-001", kPdfA2Or3, findings<&IccBasedSummary::icc_pdfa2>(kDirectProfile)},
-    {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&IccBasedSummary::icc_components>(kDirectProfile)},
-    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA1Rules, findings<&IccBasedSummary::devicen_over_8>(kDirectDeviceN)},
-    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_over_32>(kDirectDeviceN)},
-    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&IccBasedSummary::devicen_colorants>(kDirectDeviceN)},
-    {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&IccBasedSummary::separation_consistency>()},
+constexpr RuleRow<ColourSummary> kColourRows[] = {
+    {"PDFA1B-ICCBASED-001", kPdfA1Rules, findings<&ColourSummary::icc_pdfa1>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-001", kPdfA2Or3, findings<&ColourSummary::icc_pdfa2>(kDirectProfile)},
+    {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&ColourSummary::icc_components>(kDirectProfile)},
+    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA1Rules, findings<&ColourSummary::devicen_over_8>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA2Or3, findings<&ColourSummary::devicen_over_32>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&ColourSummary::devicen_colorants>(kDirectDeviceN)},
+    {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&ColourSummary::separation_consistency>()},
 };
 
 void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }

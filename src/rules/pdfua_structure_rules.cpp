@@ -16,8 +16,8 @@ using features::actions::ActionSummary;
 using features::annotations::AnnotationSummary;
 using features::forms::FormSummary;
 using profiles::kAll;
-using xobject::XObjectSummary;
-using Content = content_support::ContentExecutionSummary;
+using content::xobject::XObjectSummary;
+using Content = content::ContentExecutionSummary;
 using Features = features::document_features::DocumentFeatureSummary;
 using Fonts = font_embedding::FontEmbeddingSummary;
 

@@ -11,7 +11,7 @@ namespace {
 using namespace rule_row;
 using profiles::kAll;
 using profiles::kPdfA2Or3;
-using content_support::ContentExecutionSummary;
+using content::ContentExecutionSummary;
 using object_limits::ObjectLimitsSummary;
 using stream_safety::StreamSafetySummary;
 

@@ -23,11 +23,11 @@ void validate_header(ValidationProfile profile, const core::syntax::HeaderSummar
                      std::vector<ValidationFailure>& out);
 
 void validate_object_limits(ValidationProfile profile, const object_limits::ObjectLimitsSummary& object_limits,
-                            const content_support::ContentExecutionSummary& content,
+                            const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
 void validate_stream_safety(ValidationProfile profile, const stream_safety::StreamSafetySummary& stream_safety,
-                            const content_support::ContentExecutionSummary& content,
+                            const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
 // The identifiers of every rule row of this module, in table order.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using namespace test_content;
@@ -211,4 +211,4 @@ TEST(Transparency, GraphicsStatesThatIntroduceIt) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

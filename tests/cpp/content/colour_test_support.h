@@ -45,7 +45,7 @@ inline pdf::Object stored(const pdf::Document& doc, pdf::Object object) {
 // A document with the use records that content execution would have filled.
 struct ContentRun {
     Fixture f;
-    content_support::ContentExecutionSummary content;
+    content::ContentExecutionSummary content;
     std::vector<core::page_tree::PageEntry> pages;
 
     void select(pdf::Object space, std::string location) {

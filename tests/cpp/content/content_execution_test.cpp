@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_support::TestInspection;
@@ -371,4 +371,4 @@ TEST(ContentDepth, HostileFloodsStayLinear) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 std::string describe(const pdf::lex::Token& token) {
@@ -57,4 +57,4 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::content_support::test_content {
+namespace tessora::content::test_content {
 
 // A document read from written bytes, with its page list.
 struct LoadedPdf {
@@ -91,4 +91,4 @@ inline void append_findings(std::string& out, const char* name, const std::vecto
     for (const RuleFailure& f : findings) out += std::string(name) + ": [" + id_text(f.object_id) + "] " + f.message + "\n";
 }
 
-}  // namespace tessora::content_support::test_content
+}  // namespace tessora::content::test_content

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 std::shared_ptr<const std::string> shared(std::string bytes) { return std::make_shared<const std::string>(std::move(bytes)); }
@@ -293,4 +293,4 @@ TEST(PlainDecimal, PrintsShortestWithoutExponent) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -1,5 +1,5 @@
 #include "content/devicen.h"
-#include "content/icc_based.h"
+#include "content/colour.h"
 
 #include "colour_test_support.h"
 #include "support/pdf_writer.h"
@@ -8,12 +8,23 @@
 
 #include <functional>
 
-namespace tessora::icc_based {
+namespace tessora::content {
 namespace {
 
 using namespace test_colour;
 
 constexpr size_t kDepth = 256;
+
+// Lookups over `doc` under a reference depth of kDepth.
+struct Lookups {
+    SafetyLimits limits = [] {
+        SafetyLimits deep;
+        deep.max_reference_depth = kDepth;
+        return deep;
+    }();
+    StepBudget budget{limits.max_object_count};
+    Resolver resolver(const pdf::Document& doc) { return Resolver(doc, limits, budget); }
+};
 
 TEST(DeviceN, ColourantCountAndColorants) {
     struct Case {
@@ -67,8 +78,9 @@ TEST(DeviceN, ColourantCountAndColorants) {
         f.add(11, f.dict({{"Spot9", ref(8)}}));
         f.finish();
         const pdf::Object space = c.space(f);
-        auto count = devicen_component_count(f.doc, space.array->items, kDepth);
-        auto present = devicen_colorants_present(f.doc, space.array->items, kDepth);
+        Lookups lookups;
+        auto count = devicen_component_count(lookups.resolver(f.doc), space.array->items);
+        auto present = devicen_colorants_present(lookups.resolver(f.doc), space.array->items);
         ASSERT_TRUE(count && present);
         EXPECT_EQ(*count, c.count);
         EXPECT_EQ(*present, c.present);
@@ -82,7 +94,7 @@ struct ColourRun : ContentRun {
             names.push_back(spot ? f.doc.name(f.doc.store_bytes("Spot" + std::to_string(i))) : f.name("Cyan"));
         return f.array({f.name("DeviceN"), f.doc.array(names), f.name("DeviceCMYK"), f.dict({})});
     }
-    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
+    Result<colour::ColourSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(colour::inspect, limits); }
 };
 
 TEST(DeviceN, SelectedAndDocumentWideFindings) {
@@ -118,7 +130,8 @@ TEST(DeviceN, DocumentWalkOfDeepDirectNesting) {
     f.add(15, nested);
     f.finish();
     DeviceNFindings findings;
-    ASSERT_TRUE(inspect_devicen_document(f.doc, kDepth, findings));
+    Lookups lookups;
+    ASSERT_TRUE(inspect_devicen_document(lookups.resolver(f.doc), findings));
     EXPECT_EQ(texts(findings.colorants),
               std::vector<std::string>{
                   "15 a DeviceN colour space has a spot colour without a matching /Colorants entry"});
@@ -270,9 +283,9 @@ TEST(Separation, ReferenceCyclesEndWithTheDepthError) {
 }
 
 }  // namespace
-}  // namespace tessora::icc_based
+}  // namespace tessora::content
 
-namespace tessora::icc_based {
+namespace tessora::content {
 namespace {
 
 TEST(Separation, RepeatedSelectionsRepeatTheirFindings) {
@@ -311,4 +324,4 @@ TEST(Separation, DistinctSpacesSharingOneGraphChargeTheStepBudget) {
 }
 
 }  // namespace
-}  // namespace tessora::icc_based
+}  // namespace tessora::content

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tessora::graphics {
+namespace tessora::content::graphics {
 namespace {
 
 using namespace test_colour;
@@ -151,7 +151,7 @@ TEST(GraphicsInspection, IntentsXObjectsAndPages) {
     f.add(22, f.stream({{"Subtype", f.name("Image")}, {"Intent", f.name("Odd")}}, ""));
     f.add(23, f.stream({{"Group", group}}, ""));
     auto xobject = [&](uint32_t n, bool by_do, bool mask, bool appearance) {
-        content_support::XObjectUse use;
+        content::XObjectUse use;
         use.object = stored(f.doc, ref(n));
         use.key = key_of(n);
         use.invoked_by_do = by_do;
@@ -222,4 +222,4 @@ TEST(GraphicsInspection, DeepReferenceChainEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tessora::graphics
+}  // namespace tessora::content::graphics

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_support::TestInspection;
@@ -47,14 +47,14 @@ TEST(NestedContent, RunsOnceDeeperAndIsPreparedOnce) {
     EXPECT_EQ(f.executor.summary.undefined_operators.at("Foo"), "page 1/XObject /X");
     EXPECT_EQ(f.inspection.decoded_streams.total_content(), 3u);
     EXPECT_TRUE(f.inspection.decoded_streams.find({5, 0}));
-    EXPECT_TRUE(f.state.running.empty());
+    EXPECT_EQ(f.executor.running.size(), 0u);
     // Starts from first runs are bounded by the decoded bytes: nothing charged.
     EXPECT_EQ(f.inspection.budget.used(), 0u);
 }
 
 TEST(NestedContent, ContentAlreadyRunningIsSkipped) {
     NestedFixture f;
-    f.state.running.push_back({5, 0});
+    const auto running = f.executor.running.enter({5, 0});
     ASSERT_TRUE(f.run_from(true));
     EXPECT_TRUE(f.executor.summary.undefined_operators.empty());
     EXPECT_EQ(f.inspection.budget.used(), 0u);
@@ -98,4 +98,4 @@ TEST(Operators, ExactlyThePdf14Set) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

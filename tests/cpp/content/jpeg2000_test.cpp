@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tessora::xobject {
+namespace tessora::content {
 namespace {
 
 std::string u32(uint32_t v) {
@@ -106,4 +106,4 @@ TEST(Jpeg2000, DeepBoxNestingCostsNoNativeStack) {
 }
 
 }  // namespace
-}  // namespace tessora::xobject
+}  // namespace tessora::content

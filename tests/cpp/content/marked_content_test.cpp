@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using namespace test_content;
@@ -144,4 +144,4 @@ TEST(MarkedContent, ResolutionErrorOfThePropertiesEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_content::execute;
@@ -207,4 +207,4 @@ TEST(Appearances, StateDictionariesRunEachStreamInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_support::add_object;
@@ -82,4 +82,4 @@ TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

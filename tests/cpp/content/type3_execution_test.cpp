@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using test_fonts::add_text_object;
@@ -268,4 +268,4 @@ TEST(UncolouredGlyphs, SixNumbersAndD1Open) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::unicode_names {
+namespace tessora::content::unicode_names {
 namespace {
 
 using pdf::Object;
@@ -154,4 +154,4 @@ TEST(UnicodeNames, TheWalkReachesTheNativeCapOnASmallThreadStack) {
 }
 
 }  // namespace
-}  // namespace tessora::unicode_names
+}  // namespace tessora::content::unicode_names

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::content_support {
+namespace tessora::content {
 namespace {
 
 using namespace test_content;
@@ -153,7 +153,7 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     EXPECT_EQ(uses(executor.summary),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
-    EXPECT_TRUE(state.running.empty());
+    EXPECT_EQ(executor.running.size(), 0u);
     EXPECT_TRUE(executor.form_path.empty());
 }
 
@@ -234,4 +234,4 @@ TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
 }
 
 }  // namespace
-}  // namespace tessora::content_support
+}  // namespace tessora::content

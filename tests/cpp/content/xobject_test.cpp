@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tessora::xobject {
+namespace tessora::content::xobject {
 namespace {
 
 using namespace test_colour;
@@ -24,8 +24,8 @@ constexpr Flags kMask{false, false, true};
 constexpr Flags kSoftMask{false, false, false, true};
 constexpr Flags kAppearance{false, false, false, false, true};
 
-content_support::XObjectUse use_of(const Fixture& f, pdf::Object object, ResourceKey key, Flags flags) {
-    content_support::XObjectUse use;
+content::XObjectUse use_of(const Fixture& f, pdf::Object object, ResourceKey key, Flags flags) {
+    content::XObjectUse use;
     use.object = stored(f.doc, object);
     use.key = std::move(key);
     use.uses = 1;
@@ -37,7 +37,7 @@ content_support::XObjectUse use_of(const Fixture& f, pdf::Object object, Resourc
     return use;
 }
 
-Result<XObjectSummary, PdfError> run(ContentRun& run, std::vector<content_support::XObjectUse> uses,
+Result<XObjectSummary, PdfError> run(ContentRun& run, std::vector<content::XObjectUse> uses,
                                      SafetyLimits limits = {}) {
     for (auto& use : uses) run.content.xobject_uses.emplace(use.key, std::move(use));
     return run.inspect_with(inspect, limits);
@@ -219,4 +219,4 @@ TEST(XObjectInspection, ReferenceCycleInSubtypeEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tessora::xobject
+}  // namespace tessora::content::xobject

@@ -183,7 +183,7 @@ TEST(CompositeFont, ThePdfA1CidToGidMapFindingFollowsEveryUse) {
     };
     struct Case {
         const char* name;
-        std::vector<content_support::FontUse> uses;
+        std::vector<content::FontUse> uses;
         std::vector<RuleFailure> pdfa1;
     };
     const std::vector<Case> cases = {

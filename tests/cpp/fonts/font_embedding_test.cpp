@@ -26,7 +26,7 @@ TEST(FontEmbedding, TheCmapOnlyModeRecordsNoFont) {
     add_text_object(doc, 5, "<< /Subtype /Type1 >>");
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
-    content_support::ContentExecutionSummary content;
+    content::ContentExecutionSummary content;
     content.font_uses = {indirect_use(5)};
     content.graphics_state_nesting = kNesting;
 
@@ -72,7 +72,7 @@ TEST(FontEmbedding, AFontIsVisibleWhenAnyUseIsVisible) {
                                            {PdfObjectId{8, 0}, "font object 8 0"}};
     struct Case {
         const char* name;
-        std::vector<content_support::FontUse> uses;
+        std::vector<content::FontUse> uses;
         std::vector<RuleFailure> unembedded;
     };
     const std::vector<Case> cases = {
@@ -146,7 +146,7 @@ TEST(FontEmbedding, FontStreamsShareOneTotal) {
         pdf::Document doc;
         for (uint32_t program : {20, 21, 22})
             add_text_stream(doc, program, "<< /Filter /FlateDecode >>", compressed_type1_program(1000));
-        std::vector<content_support::FontUse> uses;
+        std::vector<content::FontUse> uses;
         uint32_t font = 30;
         for (uint32_t program : c.programs) {
             add_type1_font(doc, font, program);

@@ -13,9 +13,9 @@
 namespace tessora::test_fonts {
 
 // A use of the indirect font `number 0 obj`, as content execution records it.
-inline content_support::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, std::string shown = {},
-                                             std::vector<content_support::FontTextRun> runs = {}) {
-    content_support::FontUse use;
+inline content::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, std::string shown = {},
+                                             std::vector<content::FontTextRun> runs = {}) {
+    content::FontUse use;
     use.font = pdf::Object::make_reference({number, 0});
     use.render_mode = render_mode;
     use.label = "font object " + std::to_string(number) + " 0";
@@ -26,8 +26,8 @@ inline content_support::FontUse indirect_use(uint32_t number, int64_t render_mod
 }
 
 // A use of a direct font dictionary under the resource name `name` on page 1.
-inline content_support::FontUse direct_use(pdf::Object dictionary, const std::string& name) {
-    content_support::FontUse use;
+inline content::FontUse direct_use(pdf::Object dictionary, const std::string& name) {
+    content::FontUse use;
     use.font = dictionary;
     use.label = "direct font /" + name + " in page 1";
     use.key = ResourceKey::text("page 1/Font/" + name);
@@ -49,9 +49,9 @@ inline std::vector<std::string> font_messages(const std::string& label, const st
 }
 
 inline Result<font_embedding::FontEmbeddingSummary, PdfError> inspect_fonts(
-    const pdf::Document& doc, std::vector<content_support::FontUse> uses, SafetyLimits limits = {}) {
+    const pdf::Document& doc, std::vector<content::FontUse> uses, SafetyLimits limits = {}) {
     test_support::TestInspection inspection(limits);
-    content_support::ContentExecutionSummary content;
+    content::ContentExecutionSummary content;
     content.font_uses = std::move(uses);
     return font_embedding::inspect(inspection.context(doc), content, false);
 }

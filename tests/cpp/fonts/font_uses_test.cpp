@@ -11,7 +11,7 @@
 namespace tessora::font_embedding {
 namespace {
 
-using content_support::FontTextRun;
+using content::FontTextRun;
 using test_fonts::add_text_object;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;

@@ -148,7 +148,7 @@ TEST(Type0Cmap, TheDocumentScanReportsEveryCmapStreamWithLargeCids) {
         {PdfObjectId{9, 0}, "embedded CMap stream 9 0 contains a CID greater than 65,535"}};
     for (bool cmap_check_only : {false, true}) {
         test_support::TestInspection inspection;
-        content_support::ContentExecutionSummary content;
+        content::ContentExecutionSummary content;
         content.font_uses = {indirect_use(5)};
         auto summary = inspect(inspection.context(doc), content, cmap_check_only);
         ASSERT_TRUE(summary);
@@ -165,7 +165,7 @@ TEST(Type0Cmap, TheDocumentScanCountsTowardsTheFontTotal) {
     SafetyLimits limits;
     limits.max_total_decoded_content_size = 100;
     test_support::TestInspection inspection(limits);
-    auto summary = inspect(inspection.context(doc), content_support::ContentExecutionSummary{}, true);
+    auto summary = inspect(inspection.context(doc), content::ContentExecutionSummary{}, true);
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error(), PdfError::total_font_too_large(100));
 }

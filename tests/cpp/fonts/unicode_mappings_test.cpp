@@ -143,10 +143,10 @@ TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
     }
 }
 
-content_support::FontTextRun run(std::string bytes, bool inside_actual_text = false,
+content::FontTextRun run(std::string bytes, bool inside_actual_text = false,
                                  std::optional<PdfObjectId> object = std::nullopt,
                                  std::optional<int64_t> mcid = std::nullopt) {
-    return content_support::FontTextRun{mcid, object, std::move(bytes), inside_actual_text};
+    return content::FontTextRun{mcid, object, std::move(bytes), inside_actual_text};
 }
 
 TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
@@ -155,7 +155,7 @@ TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
         const char* name;
         std::string to_unicode;  // the destination of code 0x41
         std::vector<std::string> elements;  // structure elements, objects 50 on
-        content_support::FontTextRun shown;
+        content::FontTextRun shown;
         bool finding;
     };
     const Case cases[] = {

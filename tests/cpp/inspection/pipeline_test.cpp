@@ -51,7 +51,7 @@ TEST(InspectorSkips, SwitchesAndDocumentFacts) {
          false, {true, false, true, true, true}},
     };
     for (const Case& c : cases) {
-        content_support::ContentExecutionSummary content;
+        content::ContentExecutionSummary content;
         if (c.fonts_used) content.font_uses.push_back({});
         if (c.xobjects_used) content.xobject_uses[ResourceKey::object({4, 0})] = {};
         content.has_page_annotations = c.page_annotations;
@@ -100,7 +100,7 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
     EXPECT_EQ(summary.header, header);
     EXPECT_EQ(summary.object_limits, object_limits::ObjectLimitsSummary{});
     EXPECT_EQ(summary.stream_safety, stream_safety::StreamSafetySummary{});
-    EXPECT_EQ(summary.content, content_support::ContentExecutionSummary{});
+    EXPECT_EQ(summary.content, content::ContentExecutionSummary{});
     EXPECT_EQ(summary.document_features, features::document_features::DocumentFeatureSummary{});
     EXPECT_TRUE(summary.unicode_names.empty());
     EXPECT_EQ(summary.object_document, nullptr);

@@ -23,7 +23,7 @@ ValidationFailure failure(std::optional<PdfObjectId> id, std::string rule, std::
 }
 
 TEST(XObjectRules, ProfileGroupsChooseListsAndIdentifiers) {
-    xobject::XObjectSummary x;
+    content::xobject::XObjectSummary x;
     x.form_opi = {finding(kObj4, "form has OPI")};
     x.image_bpc_pdfa1 = {finding(kObj7, "16 bits")};
     x.jpx_channels = {finding(kObj7, "channels")};
@@ -46,7 +46,7 @@ TEST(XObjectRules, ProfileGroupsChooseListsAndIdentifiers) {
 }
 
 TEST(XObjectRules, FormOpiThenPostScriptAggregateAsOneList) {
-    xobject::XObjectSummary x;
+    content::xobject::XObjectSummary x;
     x.form_opi = {finding(kObj4, "opi")};
     x.form_postscript = {finding(kObj4, "opi")};
     Failures same;
@@ -60,7 +60,7 @@ TEST(XObjectRules, FormOpiThenPostScriptAggregateAsOneList) {
 }
 
 TEST(GraphicsRules, ContentRowsBuildTheirOwnMessages) {
-    content_support::ContentExecutionSummary content;
+    content::ContentExecutionSummary content;
     content.undefined_operators = {{"EX", "page 2"}, {"BX", "page 1"}};
     content.lzw_inline_image = "page 3 inline image 1";
     content.interpolated_inline_image = "page 4 inline image 2";
@@ -83,7 +83,7 @@ TEST(GraphicsRules, ContentRowsBuildTheirOwnMessages) {
 }
 
 TEST(GraphicsRules, GroupColourSpaceOnlyWithoutOutputColourSpace) {
-    graphics::GraphicsSummary g;
+    content::graphics::GraphicsSummary g;
     g.page_transparency_without_group_cs = {finding(std::nullopt, "page 1 has transparency")};
     g.blend_modes_pdfa1 = {finding(kObj4, "blend")};
     const struct {

@@ -126,7 +126,7 @@ TEST(OutputColourSpace, LastQualifyingIntentGoverns) {
 }
 
 TEST(DeviceColourRules, CompareAgainstTheOutputColourSpace) {
-    icc_based::IccBasedSummary icc;
+    content::colour::ColourSummary icc;
     icc.device_rgb_location = "page 1";
     icc.device_cmyk_location = "page 2";
     icc.device_gray_location = "content default DeviceGray";

@@ -51,7 +51,7 @@ TEST(PdfuaStructureRules, LanguageTagsFromTheTreeComeBeforeMarkedContent) {
 TEST(PdfuaStructureRules, SharedFormXObjectsFailOnceEachInObjectOrder) {
     const struct {
         const char* name;
-        std::map<PdfObjectId, content_support::FormXObjectUse> uses;
+        std::map<PdfObjectId, content::FormXObjectUse> uses;
         Failures expected;
     } cases[] = {
         {"three uses",

@@ -6,7 +6,7 @@ namespace tessora {
 namespace {
 
 using enum ValidationProfile;
-using content_support::ContentExecutionSummary;
+using content::ContentExecutionSummary;
 using object_limits::ObjectLimitsSummary;
 using stream_safety::StreamSafetySummary;
 

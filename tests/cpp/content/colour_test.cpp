@@ -1,4 +1,4 @@
-#include "content/icc_based.h"
+#include "content/colour.h"
 
 #include "colour_test_support.h"
 #include "support/pdf_writer.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace tessora::icc_based {
+namespace tessora::content::colour {
 namespace {
 
 using namespace test_colour;
@@ -25,7 +25,7 @@ std::string profile(std::string_view device_class, std::string_view space, uint8
 }
 
 struct IccRun : ContentRun {
-    Result<IccBasedSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
+    Result<ColourSummary, PdfError> inspect_all(SafetyLimits limits = {}) { return inspect_with(inspect, limits); }
 };
 
 TEST(IccBasedInspection, ProfileHeadersAndComponents) {
@@ -131,7 +131,7 @@ TEST(IccBasedInspection, ProfileDecoding) {
         run.select(f.array({f.name("ICCBased"), ref(20)}), "page 1/cs");
         auto summary = run.inspect_all();
         ASSERT_TRUE(summary);
-        EXPECT_EQ(*summary, IccBasedSummary{});
+        EXPECT_EQ(*summary, ColourSummary{});
     }
     {
         SCOPED_TRACE("profile over the decoded-size limit ends the run");
@@ -239,4 +239,4 @@ TEST(IccBasedInspection, RepeatedSelectionsCostOneWalk) {
 }
 
 }  // namespace
-}  // namespace tessora::icc_based
+}  // namespace tessora::content::colour

@@ -1,10 +1,9 @@
-#include "content/icc_based.h"
+#include "content/colour.h"
 
 #include "base/depth_guard.h"
 #include "content/color_selection.h"
 #include "content/devicen.h"
 #include "core/icc_header.h"
-#include "core/object_resolution.h"
 #include "pdf/reader.h"
 #include "text/debug_notation.h"
 
@@ -15,11 +14,9 @@
 #include <unordered_set>
 #include <utility>
 
-namespace tessora::icc_based {
+namespace tessora::content::colour {
 
 namespace {
-
-using object_resolution::resolve_optional;
 
 enum class DeviceFamily : uint8_t { Gray, Rgb, Cmyk };
 
@@ -39,15 +36,13 @@ bool components_match(std::string_view color_space, std::optional<int64_t> n) {
 
 class Inspector {
 public:
-    Inspector(const pdf::Document& document, const SafetyLimits& limits, StepBudget& budget,
-              DecodedStreamCache& decoding)
-        : document_(document), limits_(limits), budget_(budget), decoding_(decoding) {}
+    Inspector(const Resolver& resolver, DecodedStreamCache& decoding) : resolver_(resolver), decoding_(decoding) {}
 
     Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
                                                                const std::string& location) {
-        DepthGuard guard(depth_, frame_limit());
+        DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
-        TESSORA_TRY(resolved, resolve_optional(document_, color_space, depth_limit()));
+        TESSORA_TRY(resolved, resolver_.resolve(color_space));
         if (!resolved) return {};
         if (resolved->is_name()) {
             const std::string_view name = resolved->bytes;
@@ -63,14 +58,14 @@ public:
         if (family == "Separation" && array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
         if (family == "Indexed" && array.size() >= 2) return inspect_device_color_space_at_depth(array[1], nested);
         if (family != "DeviceN") return {};
-        TESSORA_TRY(count, devicen_component_count(document_, array.items, depth_limit()));
+        TESSORA_TRY(count, devicen_component_count(resolver_, array.items));
         if (count > 8) {
             const std::string message =
                 location + " uses a DeviceN colour space with " + std::to_string(count) + " components";
             devicen_.over_8.push_back(RuleFailure{std::nullopt, message});
             if (count > 32) devicen_.over_32.push_back(RuleFailure{std::nullopt, message});
         }
-        TESSORA_TRY(present, devicen_colorants_present(document_, array.items, depth_limit()));
+        TESSORA_TRY(present, devicen_colorants_present(resolver_, array.items));
         if (!present)
             devicen_.colorants.push_back(
                 RuleFailure{std::nullopt, location + " uses a spot colour without a matching DeviceN /Colorants entry"});
@@ -80,9 +75,9 @@ public:
 
     Result<void, PdfError> inspect_icc_color_space_at_depth(const pdf::Object& color_space,
                                                             const std::string& location) {
-        DepthGuard guard(depth_, frame_limit());
+        DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
-        TESSORA_TRY(resolved, resolve_optional(document_, color_space, depth_limit()));
+        TESSORA_TRY(resolved, resolver_.resolve(color_space));
         if (!resolved || !resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name())
             return {};
         const pdf::Array& array = *resolved->array;
@@ -112,17 +107,17 @@ public:
         if (!first) first = location;
     }
 
-    Result<IccBasedSummary, PdfError> run(const content_support::ContentExecutionSummary& content) {
+    Result<ColourSummary, PdfError> run(const content::ContentExecutionSummary& content) {
         if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
         // A space selected again at the same place finds nothing new.
         std::unordered_set<std::string> walked;
-        for (const content_support::SelectedColorSpace& selection : content.selected_color_spaces) {
-            std::string identity = content_support::space_identity(selection.color_space);
+        for (const content::SelectedColorSpace& selection : content.selected_color_spaces) {
+            std::string identity = content::space_identity(selection.color_space);
             if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
             TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
             TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
         }
-        TESSORA_TRY_VOID(inspect_devicen_document(document_, depth_limit(), devicen_));
+        TESSORA_TRY_VOID(inspect_devicen_document(resolver_, devicen_));
         TESSORA_TRY_VOID(compare_separations(content.selected_color_spaces));
 
         summary_.devicen_over_8 = std::move(devicen_.over_8);
@@ -155,12 +150,12 @@ private:
     // each compared with the same first one of its name (the one that fixed
     // an entry now agrees with itself), so it finds again exactly what its
     // first walk found: those findings are repeated instead of walking.
-    Result<void, PdfError> compare_separations(std::span<const content_support::SelectedColorSpace> selections) {
+    Result<void, PdfError> compare_separations(std::span<const content::SelectedColorSpace> selections) {
         std::vector<RuleFailure>& failures = summary_.separation_consistency;
-        SeparationComparison separations(document_, limits_, budget_, decoding_);
+        SeparationComparison separations(resolver_, decoding_);
         std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
-        for (const content_support::SelectedColorSpace& selection : selections) {
-            std::string identity = content_support::space_identity(selection.color_space);
+        for (const content::SelectedColorSpace& selection : selections) {
+            std::string identity = content::space_identity(selection.color_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
                 const auto [first, count] = known->second;
                 failures.reserve(failures.size() + count);
@@ -178,10 +173,10 @@ private:
         const ResourceKey key =
             profile.is_reference() ? ResourceKey::object(profile.reference) : ResourceKey::text(location);
         if (!inspected_.insert(key).second) return {};
-        TESSORA_TRY(resolved, resolve_optional(document_, profile, depth_limit()));
+        TESSORA_TRY(resolved, resolver_.resolve(profile));
         if (!resolved || !resolved->is_stream()) return {};
         const pdf::Stream& stream = *resolved->stream;
-        TESSORA_TRY(decoded, decoding_.decode_other(document_, stream, limits_.max_decoded_stream_size, limits_));
+        TESSORA_TRY(decoded, decoding_.decode_other(resolver_.document(), stream, limits().max_decoded_stream_size, limits()));
         if (!decoded) {
             if (decoded.error().limit_exceeded())
                 return unexpected(PdfError::icc_too_large("ICCBased profile: " + decoded.error().message));
@@ -199,7 +194,7 @@ private:
         if (!header->conforms_to_pdfa_2_input_profile()) record_failure_pdfa2(key, header_text(*header));
         std::optional<int64_t> components;
         if (stream.dictionary) {
-            TESSORA_TRY(n, object_resolution::resolved_integer(document_, *stream.dictionary, "N", depth_limit()));
+            TESSORA_TRY(n, resolver_.integer(*stream.dictionary, "N"));
             components = n;
         }
         if (!components_match(header->color_space, components))
@@ -208,15 +203,12 @@ private:
         return {};
     }
 
-    size_t depth_limit() const { return limits_.max_reference_depth; }
-    size_t frame_limit() const { return walk_frame_limit(depth_limit()); }
-    PdfError depth_error() const { return PdfError::reference_depth_exceeded(depth_limit()); }
+    const SafetyLimits& limits() const { return resolver_.limits(); }
+    PdfError depth_error() const { return resolver_.depth_error(); }
 
-    const pdf::Document& document_;
-    const SafetyLimits& limits_;
-    StepBudget& budget_;
+    Resolver resolver_;
     DecodedStreamCache& decoding_;
-    IccBasedSummary summary_;
+    ColourSummary summary_;
     DeviceNFindings devicen_;
     std::set<ResourceKey> inspected_;
     ProfileMap icc_pdfa1_;
@@ -227,10 +219,10 @@ private:
 
 }  // namespace
 
-Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content) {
-    Inspector inspector(context.document, context.limits, context.budget, context.decoded_streams);
+Result<ColourSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content::ContentExecutionSummary& content) {
+    Inspector inspector(context.resolver(), context.decoded_streams);
     return inspector.run(content);
 }
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content::colour

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace tessora::icc_based {
+namespace tessora::content::colour {
 
-struct IccBasedSummary {
+struct ColourSummary {
     std::vector<RuleFailure> icc_pdfa1;
     std::vector<RuleFailure> icc_pdfa2;
     std::vector<RuleFailure> icc_components;
@@ -28,10 +28,10 @@ struct IccBasedSummary {
     std::optional<std::string> device_rgb_location;
     std::optional<std::string> device_cmyk_location;
 
-    friend bool operator==(const IccBasedSummary&, const IccBasedSummary&) = default;
+    friend bool operator==(const ColourSummary&, const ColourSummary&) = default;
 };
 
-Result<IccBasedSummary, PdfError> inspect(const InspectionContext& context,
-                                          const content_support::ContentExecutionSummary& content);
+Result<ColourSummary, PdfError> inspect(const InspectionContext& context,
+                                          const content::ContentExecutionSummary& content);
 
-}  // namespace tessora::icc_based
+}  // namespace tessora::content::colour
