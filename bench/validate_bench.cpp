@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         for (const auto& [name, data] : files) {
             auto one_start = std::chrono::steady_clock::now();
-            auto report = tessora::validation::validate_pdf_bytes(data, profile, limits);
+            auto report = tessora::rules::validation::validate_pdf_bytes(data, profile, limits);
             double one = std::chrono::duration<double>(std::chrono::steady_clock::now() - one_start).count();
             if (r == 0 && one > slowest_seconds) {
                 slowest_seconds = one;

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         const auto start = std::chrono::steady_clock::now();
-        const auto report = tessora::validation::validate_pdf(argv[1], profile, limits);
+        const auto report = tessora::rules::validation::validate_pdf(argv[1], profile, limits);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string name(tessora::profile_json_name(*profile));
         if (!report) {

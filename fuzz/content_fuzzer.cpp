@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessora::SafetyLimits limits;
     limits.max_decoded_stream_size = 1 << 20;
     limits.max_total_decoded_content_size = 4 << 20;
-    (void)tessora::validation::validate_pdf_bytes(page_with_content(*bytes), kProfiles[data[0] % kProfiles.size()],
+    (void)tessora::rules::validation::validate_pdf_bytes(page_with_content(*bytes), kProfiles[data[0] % kProfiles.size()],
                                                   limits);
     return 0;
 }

@@ -35,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.max_decoded_stream_size = 1 << 20;
     limits.max_total_decoded_content_size = 4 << 20;
 
-    auto report = tessora::validation::validate_pdf_bytes(bytes, profile, limits);
+    auto report = tessora::rules::validation::validate_pdf_bytes(bytes, profile, limits);
     if (report) {
-        (void)tessora::report::text_report(*report);
+        (void)tessora::rules::report::text_report(*report);
         (void)tessora::rules::json::report_json_text(*report);
-        (void)tessora::report::exit_code(*report);
+        (void)tessora::rules::report::exit_code(*report);
     } else {
         (void)report.error().to_string();
     }
-    auto compliant = tessora::validation::is_pdf_compliant_bytes(bytes, profile, limits);
+    auto compliant = tessora::rules::validation::is_pdf_compliant_bytes(bytes, profile, limits);
     // A compliant answer needs a report without failures.
     if (compliant && *compliant && report && !report->is_compliant) std::abort();
     return 0;

@@ -21,8 +21,8 @@ namespace {
 enum class DeviceFamily : uint8_t { Gray, Rgb, Cmyk };
 
 std::string header_text(const IccHeader& header) {
-    return "ICCBased profile has class " + debug_notation::quoted(header.device_class) + ", colour space " +
-           debug_notation::quoted(header.color_space) + ", and version " + std::to_string(header.major) + "." +
+    return "ICCBased profile has class " + text::debug_notation::quoted(header.device_class) + ", colour space " +
+           text::debug_notation::quoted(header.color_space) + ", and version " + std::to_string(header.major) + "." +
            std::to_string(header.minor);
 }
 
@@ -198,8 +198,8 @@ private:
             components = n;
         }
         if (!components_match(header->color_space, components))
-            record_component_failure(key, "ICCBased profile has /N " + debug_notation::optional_integer(components) +
-                                              " and data colour space " + debug_notation::quoted(header->color_space));
+            record_component_failure(key, "ICCBased profile has /N " + text::debug_notation::optional_integer(components) +
+                                              " and data colour space " + text::debug_notation::quoted(header->color_space));
         return {};
     }
 

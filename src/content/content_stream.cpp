@@ -67,19 +67,19 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
     auto finding = [&](std::string text) { return RuleFailure{id, std::string(label) + text}; };
     switch (value.kind) {
         case pdf::Kind::Integer:
-            if (pdfa_limits::integer_out_of_range(value.integer))
+            if (core::pdfa_limits::integer_out_of_range(value.integer))
                 push_compact(summary.integer_range,
                              finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
             break;
         case pdf::Kind::Real:
-            if (pdfa_limits::real_out_of_pdfa1_range(value.real))
+            if (core::pdfa_limits::real_out_of_pdfa1_range(value.real))
                 push_compact(summary.real_range_pdfa1,
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
-            if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2) {
+            if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
                 RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes.size()) + " bytes");
-                if (value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
+                if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
                 push_compact(summary.string_length_pdfa2, std::move(f));
             }
             break;

@@ -36,7 +36,7 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
         const pdf::Dictionary& annotation = *resolved->dictionary;
         TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
         if (subtype && *subtype == "Widget") summary.has_widget_annotations = true;
-        if (object_resolution::contains_key(annotation, "A") || object_resolution::contains_key(annotation, "AA"))
+        if (core::object_resolution::contains_key(annotation, "A") || core::object_resolution::contains_key(annotation, "AA"))
             summary.has_actions = true;
         const pdf::Object* appearance = annotation.find("AP");
         if (!appearance) continue;
@@ -72,7 +72,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
 
         TESSORA_TRY(page_resources, inherited_resources(executor, *page));
         const bool has_own_resources = page->find("Resources") != nullptr;
-        if (object_resolution::contains_key(*page, "AA")) executor.summary.has_actions = true;
+        if (core::object_resolution::contains_key(*page, "AA")) executor.summary.has_actions = true;
 
         ExecutionState state;
         TESSORA_TRY_VOID(record_group_color_space(executor, *page, page_resources, location + "/Group"));

@@ -353,9 +353,9 @@ bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
 // The limits a name shows: its length once #-escapes are decoded.
 void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
     // Escapes only shorten a name: short raw names need no decoding.
-    if (raw_name.size() <= pdfa_limits::kMaxNameLength) return;
+    if (raw_name.size() <= core::pdfa_limits::kMaxNameLength) return;
     const size_t length = decode_pdf_name(raw_name).size();
-    if (length > pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
+    if (length > core::pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
 }
 
 bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
@@ -376,8 +376,8 @@ void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
     if (!text::is_valid_utf8(word)) return;
     auto value = read_double(word);
     if (!value) return;
-    if (pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
-    if (pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
+    if (core::pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
+    if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
 }
 
 // The bytes the raw pass acts on; runs of all others are skipped in one loop.
@@ -505,8 +505,8 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 if (!end) return false;  // the facts pass ends here too
                 if (facts) {
                     const size_t length = *end - p - 2;
-                    if (length > pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
-                    if (length > pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
+                    if (length > core::pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
+                    if (length > core::pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
                 }
                 if (decoder) decoder->scalar();
                 p = *end;

@@ -14,7 +14,7 @@ namespace tessora::content::graphics {
 
 namespace {
 
-using object_resolution::contains_key;
+using core::object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 4> kStandardIntents = {"RelativeColorimetric", "AbsoluteColorimetric",
                                                                "Perceptual", "Saturation"};

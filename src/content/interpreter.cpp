@@ -123,9 +123,9 @@ std::optional<Op> find_operator(std::string_view op) {
 // Containers inside an operand are left to the full walk.
 bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
-        case pdf::Kind::Integer: return pdfa_limits::integer_out_of_range(value.integer);
-        case pdf::Kind::Real: return pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes.size() > pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
+        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
+        case pdf::Kind::String: return value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;

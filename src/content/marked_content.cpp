@@ -101,16 +101,16 @@ void check_span_language(ContentExecutor& executor, const ExecutionFrame& frame,
 void check_property_language(ContentExecutor& executor, const ExecutionFrame& frame, const pdf::Dictionary& properties) {
     if (!properties.find("Lang")) return;
     const std::string label = frame.location + " marked-content property list";
-    const std::array<std::pair<language::LanguageGrammar, std::vector<RuleFailure> ContentExecutionSummary::*>, 3>
+    const std::array<std::pair<metadata::language::LanguageGrammar, std::vector<RuleFailure> ContentExecutionSummary::*>, 3>
         grammars = {{
-            {language::is_language_tag, &ContentExecutionSummary::marked_content_lang_pdfa1},
-            {language::is_language_tag_pdfa23, &ContentExecutionSummary::marked_content_lang_pdfa2},
-            {language::is_language_tag_pdfua1, &ContentExecutionSummary::marked_content_lang_pdfua1},
+            {metadata::language::is_language_tag, &ContentExecutionSummary::marked_content_lang_pdfa1},
+            {metadata::language::is_language_tag_pdfa23, &ContentExecutionSummary::marked_content_lang_pdfa2},
+            {metadata::language::is_language_tag_pdfua1, &ContentExecutionSummary::marked_content_lang_pdfua1},
         }};
     for (const auto& [grammar, list] : grammars) {
         std::vector<RuleFailure>& findings = executor.summary.*list;
         if (compact_full(findings)) continue;
-        if (auto finding = language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
+        if (auto finding = metadata::language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
             push_compact(findings, std::move(*finding));
     }
 }

@@ -12,7 +12,7 @@ namespace tessora::content::unicode_names {
 
 namespace {
 
-using object_resolution::Visited;
+using core::object_resolution::Visited;
 
 // Everything reachable from the pages' resources, each indirect object once
 // for the whole document, however many pages share it.

@@ -12,7 +12,7 @@ namespace tessora::content::xobject {
 
 namespace {
 
-using object_resolution::contains_key;
+using core::object_resolution::contains_key;
 
 struct Examined {
     const Resolver& resolver;
@@ -96,7 +96,7 @@ Result<void, PdfError> inspect_image(const Examined& x, const content::XObjectUs
     TESSORA_TRY(bits, x.resolver.integer(dictionary, "BitsPerComponent"));
     TESSORA_TRY(image_mask, x.resolver.boolean(dictionary, "ImageMask"));
     if (!bits) return {};
-    const std::string shown = debug_notation::optional_integer(bits);
+    const std::string shown = text::debug_notation::optional_integer(bits);
     if (mask && *bits != 1) x.push(&XObjectSummary::image_mask_bpc, "image mask dictionary has /BitsPerComponent " + shown);
     const bool usual_depth = *bits == 1 || *bits == 2 || *bits == 4 || *bits == 8;
     if (full && image_mask != true && !usual_depth) {

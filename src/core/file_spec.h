@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::file_spec {
+namespace tessora::core::file_spec {
 
 // A finding "<label> contains an EF entry" when the specification (a
 // dictionary or a stream's dictionary, after resolving) holds /EF with a value
@@ -21,4 +21,4 @@ namespace tessora::file_spec {
 Result<std::optional<RuleFailure>, PdfError> inspect(const pdf::Document& doc, pdf::Object value,
                                                      const SafetyLimits& limits, std::string_view label);
 
-}  // namespace tessora::file_spec
+}  // namespace tessora::core::file_spec

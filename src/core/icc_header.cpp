@@ -10,8 +10,8 @@ namespace tessora {
 std::optional<IccHeader> IccHeader::parse(std::string_view profile) {
     if (profile.size() < kPrefixSize) return std::nullopt;
     IccHeader header;
-    header.device_class = object_description::signature(profile.substr(12, 4));
-    header.color_space = object_description::signature(profile.substr(16, 4));
+    header.device_class = core::object_description::signature(profile.substr(12, 4));
+    header.color_space = core::object_description::signature(profile.substr(16, 4));
     header.major = uint8_t(profile[8]);
     header.minor = uint8_t(uint8_t(profile[9]) >> 4);
     return header;

@@ -14,9 +14,9 @@ namespace tessora::core::model {
 
 namespace {
 
-using object_resolution::contains_key;
-using object_resolution::resolve;
-using object_resolution::resolve_optional;
+using core::object_resolution::contains_key;
+using core::object_resolution::resolve;
+using core::object_resolution::resolve_optional;
 
 pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode) {
     pdf::LoadOptions options;
@@ -83,12 +83,12 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
         const bool is_date = key == "CreationDate" || key == "ModDate";
         std::string text;
         if (value->is_string()) {
-            text = object_description::decode_text_string(value->bytes);
+            text = core::object_description::decode_text_string(value->bytes);
             if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (is_date) {
             continue;
         } else {
-            text = object_description::object_notation(*value);
+            text = core::object_description::object_notation(*value);
         }
         summary.info.insert_or_assign(std::string(key), std::move(text));
     }
@@ -191,8 +191,8 @@ uint64_t count_in_use_xref_entries(const pdf::Document& document) {
 }
 
 std::optional<PdfError> check_pdfa1_object_limit(uint64_t in_use_entries) {
-    if (in_use_entries > pdfa_limits::kMaxIndirectObjects) {
-        return PdfError::pdfa1_object_limit(in_use_entries, pdfa_limits::kMaxIndirectObjects);
+    if (in_use_entries > core::pdfa_limits::kMaxIndirectObjects) {
+        return PdfError::pdfa1_object_limit(in_use_entries, core::pdfa_limits::kMaxIndirectObjects);
     }
     return std::nullopt;
 }

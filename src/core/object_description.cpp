@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace tessora::object_description {
+namespace tessora::core::object_description {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::string signature(std::string_view bytes) {
     return out;
 }
 
-}  // namespace tessora::object_description
+}  // namespace tessora::core::object_description

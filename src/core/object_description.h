@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::object_description {
+namespace tessora::core::object_description {
 
 // The fixed text that stands for every boolean, true and false alike: a
 // qualified class name with an identity marker, 37 characters in all.
@@ -34,4 +34,4 @@ std::string decode_text_string(std::string_view bytes);
 // (ISO 8859-1), as UTF-8.
 std::string signature(std::string_view bytes);
 
-}  // namespace tessora::object_description
+}  // namespace tessora::core::object_description

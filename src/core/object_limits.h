@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace tessora::object_limits {
+namespace tessora::core::object_limits {
 
 struct ObjectLimitsSummary {
     std::vector<PdfObjectId> integers_out_of_range;     // outside the signed 32-bit range
@@ -23,4 +23,4 @@ struct ObjectLimitsSummary {
     friend bool operator==(const ObjectLimitsSummary&, const ObjectLimitsSummary&) = default;
 };
 
-}  // namespace tessora::object_limits
+}  // namespace tessora::core::object_limits

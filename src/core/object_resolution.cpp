@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tessora::object_resolution {
+namespace tessora::core::object_resolution {
 
 bool Visited::insert(PdfObjectId id) {
     if (spilled_.empty()) {
@@ -106,4 +106,4 @@ bool contains_key(const pdf::Dictionary& dictionary, std::string_view key) {
     return value && !value->is_null();
 }
 
-}  // namespace tessora::object_resolution
+}  // namespace tessora::core::object_resolution

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::object_resolution {
+namespace tessora::core::object_resolution {
 
 // The object ids one reference walk has met, in insertion order. The first
 // eight stay inline, which covers nearly every chain without allocating;
@@ -125,4 +125,4 @@ auto walk_inherited(const pdf::Document& doc, const pdf::Dictionary& start, cons
     }
 }
 
-}  // namespace tessora::object_resolution
+}  // namespace tessora::core::object_resolution

@@ -77,7 +77,7 @@ using ProfileReadings = std::unordered_map<ObjectKey, std::pair<std::optional<Ic
 Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& document, pdf::Object element,
                                                        const SafetyLimits& limits, DecodedStreamCache& decoding,
                                                        ProfileReadings& readings) {
-    using namespace object_resolution;
+    using namespace core::object_resolution;
     const size_t depth = limits.max_reference_depth;
     OutputIntentSummary entry;
     if (element.is_reference()) entry.intent_id = element.reference;
@@ -91,7 +91,7 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         entry.has_subtype = true;
         TESSORA_TRY(subtype, resolve_optional(document, *s, depth));
         const pdf::Object value = subtype ? *subtype : *s;
-        if (value.is_name()) entry.subtype = object_description::signature(value.bytes);
+        if (value.is_name()) entry.subtype = core::object_description::signature(value.bytes);
     }
 
     entry.has_dest_output_profile_ref = contains_key(*dictionary, "DestOutputProfileRef");
@@ -151,7 +151,7 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     const pdf::Object* value = catalog.find("OutputIntents");
     if (!value) return summary;
     summary.present = true;
-    TESSORA_TRY(resolved, object_resolution::resolve_optional(document, *value, limits.max_reference_depth));
+    TESSORA_TRY(resolved, core::object_resolution::resolve_optional(document, *value, limits.max_reference_depth));
     if (!resolved || !resolved->is_array()) return summary;
     summary.is_array = true;
     summary.intents.reserve(resolved->array->size());

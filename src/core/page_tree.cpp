@@ -12,7 +12,7 @@ Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& do
     if (!trailer) return std::optional<Catalog>();
     const pdf::Object* root = trailer->find("Root");
     if (!root || !root->is_reference()) return std::optional<Catalog>();
-    TESSORA_TRY(resolved, object_resolution::resolve_optional(doc, *root, limits.max_reference_depth));
+    TESSORA_TRY(resolved, core::object_resolution::resolve_optional(doc, *root, limits.max_reference_depth));
     if (!resolved || !resolved->is_dictionary()) return std::optional<Catalog>();
     const pdf::Object* type = resolved->dictionary->find("Type");
     if (!type || !type->is_name("Catalog")) return std::optional<Catalog>();
@@ -82,7 +82,7 @@ private:
                                       PagePath::Step on_path) {
         pdf::Object node = value;
         if (reached_through) {
-            TESSORA_TRY(resolved, object_resolution::resolve_optional(doc_, value, limits_.max_reference_depth));
+            TESSORA_TRY(resolved, core::object_resolution::resolve_optional(doc_, value, limits_.max_reference_depth));
             if (!resolved) return {};
             node = *resolved;
         }
@@ -96,7 +96,7 @@ private:
         if (!type || !type->is_name("Pages")) return unexpected(PdfError::unexpected_type(kBadPageTreeNodeType));
         const pdf::Object* kids = dictionary->find("Kids");
         if (!kids) return {};
-        TESSORA_TRY(resolved_kids, object_resolution::resolve_optional(doc_, *kids, limits_.max_reference_depth));
+        TESSORA_TRY(resolved_kids, core::object_resolution::resolve_optional(doc_, *kids, limits_.max_reference_depth));
         if (!resolved_kids || !resolved_kids->is_array()) return {};
         if (!stack_.push(PendingKids{resolved_kids->array, 0, std::move(on_path)}, depth))
             return unexpected(depth_error());

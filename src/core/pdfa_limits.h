@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tessora::pdfa_limits {
+namespace tessora::core::pdfa_limits {
 
 // Integers: the signed 32-bit range.
 inline constexpr int64_t kMinInteger = -2147483648LL;
@@ -38,4 +38,4 @@ inline bool real_below_minimum(double value) {
     return std::isfinite(value) && value != 0.0 && std::fabs(value) < kMinNonZeroReal;
 }
 
-}  // namespace tessora::pdfa_limits
+}  // namespace tessora::core::pdfa_limits

@@ -27,7 +27,7 @@ Result<void, PdfError> Resolver::charge(size_t steps) const {
 }
 
 Result<std::optional<pdf::Object>, PdfError> Resolver::resolve(pdf::Object object) const {
-    return object_resolution::resolve_optional(*document_, object, limits_->max_reference_depth);
+    return core::object_resolution::resolve_optional(*document_, object, limits_->max_reference_depth);
 }
 
 Result<std::optional<pdf::Object>, PdfError> Resolver::entry(const pdf::Dictionary& dictionary,
@@ -109,7 +109,7 @@ Result<std::optional<Rectangle>, PdfError> Resolver::rectangle(const pdf::Dictio
 }
 
 Result<bool, PdfError> Resolver::has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const {
-    return object_resolution::has_non_empty_string_entry(*document_, dictionary, key, limits_->max_reference_depth);
+    return core::object_resolution::has_non_empty_string_entry(*document_, dictionary, key, limits_->max_reference_depth);
 }
 
 Result<std::optional<pdf::Object>, PdfError> Resolver::inherited_entry(const pdf::Dictionary& start,

@@ -74,7 +74,7 @@ public:
     // or runs deeper than max_reference_depth is the reference-depth error.
     template <typename Read>
     auto inherited(const pdf::Dictionary& start, std::string_view key, Read&& read) const {
-        return object_resolution::walk_inherited(*document_, start, *limits_, key, std::forward<Read>(read));
+        return core::object_resolution::walk_inherited(*document_, start, *limits_, key, std::forward<Read>(read));
     }
     // The resolved inheritable entry itself, of whatever kind.
     Result<std::optional<pdf::Object>, PdfError> inherited_entry(const pdf::Dictionary& start,

@@ -13,12 +13,12 @@
 #include <map>
 #include <unordered_map>
 
-namespace tessora::stream_safety {
+namespace tessora::core::stream_safety {
 
 namespace {
 
-using object_resolution::resolve_optional;
-using object_resolution::resolved_name;
+using core::object_resolution::resolve_optional;
+using core::object_resolution::resolved_name;
 
 constexpr std::string_view kStream = "stream";
 constexpr std::string_view kEndstream = "endstream";
@@ -187,7 +187,7 @@ private:
 struct FilterWalk {
     const pdf::Document& document;
     size_t depth_limit;
-    object_resolution::Visited entered;
+    core::object_resolution::Visited entered;
     size_t nesting = 0;
     // Many streams can name one long array through a reference, each walk
     // starting afresh; the elements walked inside arrays reached through a
@@ -697,4 +697,4 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
     return summary;
 }
 
-}  // namespace tessora::stream_safety
+}  // namespace tessora::core::stream_safety

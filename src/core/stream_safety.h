@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::stream_safety {
+namespace tessora::core::stream_safety {
 
 // One stream whose dictionary names external data.
 struct StreamFailure {
@@ -121,4 +121,4 @@ struct SignedDataShape {
 // None when the bytes are not a signedData structure this reading understands.
 std::optional<SignedDataShape> read_signed_data(std::string_view contents);
 
-}  // namespace tessora::stream_safety
+}  // namespace tessora::core::stream_safety

@@ -28,10 +28,10 @@ bool is_digit(char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }
 
 // --- value limits --------------------------------------------------------------
 
-void record_real(double value, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
-    if (pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
-    if (pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
-    if (pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
+void record_real(double value, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
+    if (core::pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
+    if (core::pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
+    if (core::pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
 }
 
 // A raw dictionary's values, one per key (the last duplicate wins, as in a
@@ -48,9 +48,9 @@ std::vector<const RawValue*> last_value_per_key(const std::vector<RawEntry>& dic
     return values;
 }
 
-void record_string_length(size_t length, PdfObjectId id, object_limits::ObjectLimitsSummary& limits) {
-    if (length > pdfa_limits::kMaxStringLengthPdfA1) limits.strings_over_65535.push_back(id);
-    if (length > pdfa_limits::kMaxStringLengthPdfA2) limits.strings_over_32767.push_back(id);
+void record_string_length(size_t length, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
+    if (length > core::pdfa_limits::kMaxStringLengthPdfA1) limits.strings_over_65535.push_back(id);
+    if (length > core::pdfa_limits::kMaxStringLengthPdfA2) limits.strings_over_32767.push_back(id);
 }
 
 // --- delimited keyword positions ---------------------------------------------------
@@ -274,7 +274,7 @@ bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t positio
 }
 
 void add_tally(const pdf::ValueTally& tally, PdfObjectId id, SyntaxSummary& summary) {
-    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     limits.integers_out_of_range.insert(limits.integers_out_of_range.end(), tally.integers, id);
     limits.reals_out_of_pdfa1_range.insert(limits.reals_out_of_pdfa1_range.end(), tally.reals_over_narrow, id);
     limits.reals_out_of_range.insert(limits.reals_out_of_range.end(), tally.reals_over, id);
@@ -360,21 +360,21 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
 // --- value limits ------------------------------------------------------------------
 
 void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary) {
-    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     std::vector<const RawValue*> pending{&value};
     while (!pending.empty()) {
         const RawValue& current = *pending.back();
         pending.pop_back();
         switch (current.kind) {
             case RawValue::Kind::Integer: {
-                if (pdfa_limits::integer_out_of_range(*current.as_integer())) limits.integers_out_of_range.push_back(id);
+                if (core::pdfa_limits::integer_out_of_range(*current.as_integer())) limits.integers_out_of_range.push_back(id);
                 break;
             }
             case RawValue::Kind::Real:
                 record_real(*current.as_real(), id, limits);
                 break;
             case RawValue::Kind::Name:
-                if (current.as_name()->size() > pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
+                if (current.as_name()->size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case RawValue::Kind::String: {
                 const RawString& string = *current.as_string();
@@ -385,7 +385,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
             }
             case RawValue::Kind::Array: {
                 const std::vector<RawValue>& elements = *current.as_array();
-                if (elements.size() > pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
+                if (elements.size() > core::pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
                 for (auto it = elements.rbegin(); it != elements.rend(); ++it) pending.push_back(&*it);
                 break;
             }
@@ -394,7 +394,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
                 size_t non_null = std::count_if(values.begin(), values.end(), [](const RawValue* v) {
                     return v->kind != RawValue::Kind::Null;
                 });
-                if (non_null > pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
+                if (non_null > core::pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
                 for (auto it = values.rbegin(); it != values.rend(); ++it) pending.push_back(*it);
                 break;
             }
@@ -406,7 +406,7 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
 
 void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
                                           const std::vector<double>* written_reals) {
-    object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     if (written_reals) {
         for (double value : *written_reals) record_real(value, id, limits);
     }
@@ -416,20 +416,20 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
         pending.pop_back();
         switch (current.kind) {
             case pdf::Kind::Integer:
-                if (pdfa_limits::integer_out_of_range(current.integer)) limits.integers_out_of_range.push_back(id);
+                if (core::pdfa_limits::integer_out_of_range(current.integer)) limits.integers_out_of_range.push_back(id);
                 break;
             case pdf::Kind::Real:
                 if (!written_reals) record_real(static_cast<double>(current.real), id, limits);
                 break;
             case pdf::Kind::Name:
-                if (current.bytes.size() > pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
+                if (current.bytes.size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case pdf::Kind::String:
                 record_string_length(current.bytes.size(), id, limits);
                 break;
             case pdf::Kind::Array: {
                 const pdf::Array& array = *current.array;
-                if (array.size() > pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
+                if (array.size() > core::pdfa_limits::kMaxArrayLength) limits.arrays_over_8191.push_back(id);
                 for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
                 break;
             }
@@ -439,7 +439,7 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 if (!dictionary) break;
                 size_t non_null = std::count_if(dictionary->begin(), dictionary->end(),
                                                 [](const pdf::DictionaryEntry& e) { return !e.value.is_null(); });
-                if (non_null > pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
+                if (non_null > core::pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
                 for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
                 break;
             }
@@ -451,16 +451,16 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
 
 pdf::ValueLimits value_limits() {
     pdf::ValueLimits limits;
-    limits.min_integer = pdfa_limits::kMinInteger;
-    limits.max_integer = pdfa_limits::kMaxInteger;
-    limits.max_real_narrow = pdfa_limits::kMaxRealPdfA1;
-    limits.max_real = pdfa_limits::kMaxReal;
-    limits.min_nonzero_real = pdfa_limits::kMinNonZeroReal;
-    limits.max_string_length = pdfa_limits::kMaxStringLengthPdfA1;
-    limits.max_string_length_narrow = pdfa_limits::kMaxStringLengthPdfA2;
-    limits.max_name_length = pdfa_limits::kMaxNameLength;
-    limits.max_array_length = pdfa_limits::kMaxArrayLength;
-    limits.max_dictionary_entries = pdfa_limits::kMaxDictionaryEntries;
+    limits.min_integer = core::pdfa_limits::kMinInteger;
+    limits.max_integer = core::pdfa_limits::kMaxInteger;
+    limits.max_real_narrow = core::pdfa_limits::kMaxRealPdfA1;
+    limits.max_real = core::pdfa_limits::kMaxReal;
+    limits.min_nonzero_real = core::pdfa_limits::kMinNonZeroReal;
+    limits.max_string_length = core::pdfa_limits::kMaxStringLengthPdfA1;
+    limits.max_string_length_narrow = core::pdfa_limits::kMaxStringLengthPdfA2;
+    limits.max_name_length = core::pdfa_limits::kMaxNameLength;
+    limits.max_array_length = core::pdfa_limits::kMaxArrayLength;
+    limits.max_dictionary_entries = core::pdfa_limits::kMaxDictionaryEntries;
     return limits;
 }
 
@@ -671,7 +671,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     }
 
     summary.object_limits.indirect_object_count_exceeded =
-        core::model::count_in_use_xref_entries(document) > pdfa_limits::kMaxIndirectObjects;
+        core::model::count_in_use_xref_entries(document) > core::pdfa_limits::kMaxIndirectObjects;
 
     for (const Revision& revision : revisions) {
         if (!revision.subsection_spacing_ok) summary.xref_subsection_spacing_invalid = true;

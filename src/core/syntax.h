@@ -47,7 +47,7 @@ struct RawStreamLocation {
 };
 
 struct SyntaxSummary {
-    object_limits::ObjectLimitsSummary object_limits;
+    core::object_limits::ObjectLimitsSummary object_limits;
     HeaderSummary header;
     std::map<PdfObjectId, RawStreamLocation> raw_streams;
     bool hex_string_odd_length = false;

@@ -19,7 +19,7 @@ namespace tessora::features::actions {
 namespace {
 
 using features::forms::keep_compact;
-using object_resolution::contains_key;
+using core::object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};
 constexpr std::array<std::string_view, 2> kPageTriggers = {"O", "C"};
@@ -84,10 +84,10 @@ private:
     const InspectionContext& context_;
     const Resolver resolver_;
     ActionSummary summary_;
-    object_resolution::Visited actions_;
-    object_resolution::Visited annotations_;
-    object_resolution::Visited outline_items_;
-    object_resolution::Visited media_clips_;
+    core::object_resolution::Visited actions_;
+    core::object_resolution::Visited annotations_;
+    core::object_resolution::Visited outline_items_;
+    core::object_resolution::Visited media_clips_;
     core::page_annotations::AnnotationArrays annotation_arrays_;
     // What a media clip answers, by dictionary: a direct clip in an action that
     // many paths reach has its /Alt read once.
@@ -184,7 +184,7 @@ Result<void, PdfError> Inspector::inspect_file_specification(const pdf::Dictiona
     }
     // The specification has been resolved above, so a full list loses no error here.
     if (summary_.action_file_spec_ef_entries.size() >= 2) return {};
-    TESSORA_TRY(embedded, file_spec::inspect(context_.document, stored, context_.limits, label() + " /F"));
+    TESSORA_TRY(embedded, core::file_spec::inspect(context_.document, stored, context_.limits, label() + " /F"));
     if (embedded) keep_compact(summary_.action_file_spec_ef_entries, [&] { return *embedded; });
     return {};
 }

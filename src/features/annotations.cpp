@@ -290,7 +290,7 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     AnnotationSummary summary;
     TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
     AnnotationWalk walk(resolver);
-    object_resolution::Visited visited;
+    core::object_resolution::Visited visited;
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
         resolver, context.pages, visited, [&](const PageAnnotation& found) -> Result<void, PdfError> {
             const std::string label =

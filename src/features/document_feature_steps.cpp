@@ -100,7 +100,7 @@ Result<void, PdfError> inspect_page_features(const InspectionContext& context, D
         if (!page) continue;
         const size_t page_number = index + 1;
         const std::optional<PdfObjectId> page_id = entry.object_id();
-        if (object_resolution::contains_key(*page, "PresSteps"))
+        if (core::object_resolution::contains_key(*page, "PresSteps"))
             summary.pres_steps.push_back({page_id, "page " + std::to_string(page_number) + " contains /PresSteps"});
         TESSORA_TRY_VOID(inspect_page_boxes(context, *page, page_id, page_number, summary));
     }

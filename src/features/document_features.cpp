@@ -14,7 +14,7 @@ namespace {
 
 // "Present and not null": the key is there and its stored value, before any
 // reference is followed, is not null; a reference to null or to nothing counts.
-using object_resolution::contains_key;
+using core::object_resolution::contains_key;
 
 // Marking and viewer preferences share one shape: the entry's id when it is
 // a reference, and two booleans read only when it resolves to a dictionary.
@@ -90,7 +90,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     // The catalog's own /Lang findings follow those of the structure elements.
     std::array<std::optional<RuleFailure>, std::size(kLanguageChecks)> catalog_language;
     for (size_t i = 0; i < catalog_language.size(); ++i)
-        catalog_language[i] = language::inspect_dictionary_with(resolver, catalog, summary.catalog_id,
+        catalog_language[i] = metadata::language::inspect_dictionary_with(resolver, catalog, summary.catalog_id,
                                                                 "document catalog", kLanguageChecks[i].grammar);
 
     const pdf::Dictionary* names = nullptr;

@@ -34,7 +34,7 @@ struct FieldFrame {
 // Visits one field; answers its /Kids array when the walk descends into it.
 Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, const pdf::Object& value,
                                                     const std::string& label, size_t depth, bool is_top_level,
-                                                    size_t depth_limit, object_resolution::Visited& visited,
+                                                    size_t depth_limit, core::object_resolution::Visited& visited,
                                                     const FieldOperation& operation) {
     if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
         return unexpected(PdfError::reference_depth_exceeded(depth_limit));
@@ -43,7 +43,7 @@ Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, co
     TESSORA_TRY(resolved, resolver.resolve(value));
     const pdf::Dictionary* field = resolved ? resolved->as_dictionary() : nullptr;
     if (!field) return nullptr;
-    if (!is_top_level && !object_resolution::contains_key(*field, "T")) return nullptr;
+    if (!is_top_level && !core::object_resolution::contains_key(*field, "T")) return nullptr;
     if (id && !visited.insert(*id)) return nullptr;
     TESSORA_TRY_VOID(operation(FieldVisit{*field, id, label, depth}));
     return resolver.array(*field, "Kids");
@@ -128,7 +128,7 @@ Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::ann
     TESSORA_TRY(dynamic, xfa_is_dynamic(resolver, form.find("XFA"), resolver.limits().max_decoded_stream_size, decoding));
     if (dynamic) summary.dynamic_xfa.push_back(RuleFailure{form_id, "the catalog AcroForm contains dynamic XFA"});
 
-    const bool catalog_has_lang = object_resolution::contains_key(catalog, "Lang");
+    const bool catalog_has_lang = core::object_resolution::contains_key(catalog, "Lang");
     return for_each_form_field(resolver, form, [&](const FieldVisit& visit) -> Result<void, PdfError> {
         TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, visit.field));
         bool element_has_lang = false;
@@ -149,7 +149,7 @@ Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::ann
 
 Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
                                         size_t depth, bool is_top_level, size_t depth_limit,
-                                        object_resolution::Visited& visited, const FieldOperation& operation) {
+                                        core::object_resolution::Visited& visited, const FieldOperation& operation) {
     TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
     // Every frame holds a field that visit_one_field let through, so no push is refused.
     DepthStack<FieldFrame> stack(depth_limit, DepthRule::refuse_deeper_than_limit);
@@ -176,7 +176,7 @@ Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::
                                            const FieldOperation& operation) {
     TESSORA_TRY(fields, resolver.array(form, "Fields"));
     if (!fields) return {};
-    object_resolution::Visited visited;
+    core::object_resolution::Visited visited;
     for (size_t index = 0; index < fields->size(); ++index) {
         TESSORA_TRY_VOID(visit_form_field(resolver, (*fields)[index], "AcroForm field " + std::to_string(index), 0,
                                           true, resolver.limits().max_reference_depth, visited, operation));
@@ -193,10 +193,10 @@ Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf
     }
     const std::string& text = *decoded;
     if (!text::is_valid_utf8(text)) return false;
-    if (!xml_safety::preflight_xml_depth(text, xml_safety::kXmlDepthLimit)) return false;
+    if (!metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit)) return false;
     auto tree = xml::parse(text);
     if (!tree) return false;
-    if (!xml_safety::validate_xml_depth(*tree, xml_safety::kXmlDepthLimit)) return false;
+    if (!metadata::xml_safety::validate_xml_depth(*tree, metadata::xml_safety::kXmlDepthLimit)) return false;
     return is_dynamic_render_required(*tree);
 }
 
@@ -256,7 +256,7 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
                                                    stored_reference(stored), context.decoded_streams, summary));
         }
     }
-    object_resolution::Visited visited;
+    core::object_resolution::Visited visited;
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
         resolver, context.pages, visited, [&](const PageAnnotation& found) {
             return inspect_widget(resolver, lookups, found, summary);

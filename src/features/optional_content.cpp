@@ -14,7 +14,7 @@ namespace tessora::features::document_features {
 
 namespace {
 
-using object_resolution::contains_key;
+using core::object_resolution::contains_key;
 
 Result<void, PdfError> append_configuration(const Resolver& resolver, const pdf::Object& stored,
                                             std::vector<const pdf::Dictionary*>& configurations) {
@@ -67,7 +67,7 @@ Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionar
     }
     if (names.contains(name)) {
         summary.optional_content_duplicate_name.push_back(
-            {std::nullopt, index_text(index) + " duplicates /Name " + debug_notation::quoted(name)});
+            {std::nullopt, index_text(index) + " duplicates /Name " + text::debug_notation::quoted(name)});
         return {};
     }
     names.insert(std::move(name));

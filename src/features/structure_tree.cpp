@@ -194,7 +194,7 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
                                                                        std::optional<PdfObjectId> element_id,
                                                                        const StructureWalkContext& context) {
     for (const LanguageCheck& check : kLanguageChecks) {
-        if (auto finding = language::inspect_dictionary_with(resolver, element, element_id, "structure element",
+        if (auto finding = metadata::language::inspect_dictionary_with(resolver, element, element_id, "structure element",
                                                              check.grammar))
             tree.record(check.findings, std::move(*finding));
     }
@@ -206,7 +206,7 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
     tree.used_structure_types.insert(type->bytes);
     TESSORA_TRY_VOID(inspect_element_rules(resolver, tree, element, element_id, context, type->bytes));
 
-    const bool has_language = object_resolution::contains_key(element, "Lang") || context.has_language;
+    const bool has_language = core::object_resolution::contains_key(element, "Lang") || context.has_language;
     if (!has_language) {
         struct TextWithoutLanguage {
             std::string_view key;

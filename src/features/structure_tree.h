@@ -62,13 +62,13 @@ bool ends_in_unmapped_type(std::string_view name, const RoleMap& role_map, size_
 // The three /Lang grammars and the list that collects each one's findings:
 // PDF/A-1, then PDF/A-2 and PDF/A-3, then PDF/UA-1.
 struct LanguageCheck {
-    language::LanguageGrammar grammar;
+    metadata::language::LanguageGrammar grammar;
     std::vector<RuleFailure> DocumentFeatureSummary::*findings;
 };
 inline constexpr LanguageCheck kLanguageChecks[] = {
-    {language::is_language_tag, &DocumentFeatureSummary::lang_pdfa1},
-    {language::is_language_tag_pdfa23, &DocumentFeatureSummary::lang_pdfa2},
-    {language::is_language_tag_pdfua1, &DocumentFeatureSummary::lang_pdfua},
+    {metadata::language::is_language_tag, &DocumentFeatureSummary::lang_pdfa1},
+    {metadata::language::is_language_tag_pdfa23, &DocumentFeatureSummary::lang_pdfa2},
+    {metadata::language::is_language_tag_pdfua1, &DocumentFeatureSummary::lang_pdfua},
 };
 
 // What an element hands to the walk of its kids.

@@ -80,7 +80,7 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPrepa
     TESSORA_TRY_VOID(run_into(summary.annotations, skips.annotations,
                               [&] { return features::annotations::inspect(context, features.has_catalog_lang); }));
     summary.object_limits = std::move(syntax.object_limits);
-    TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return stream_safety::inspect(context, bytes, syntax); }));
+    TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return core::stream_safety::inspect(context, bytes, syntax); }));
     TESSORA_TRY_VOID(run_into(summary.unicode_names, options.unicode_names == kInspectorSkip,
                               [&] { return content::unicode_names::inspect(context); }));
     // The font inspector runs even when skipped: it still scans embedded CMaps

@@ -73,8 +73,8 @@ struct InspectionSummary {
     features::actions::ActionSummary actions;
     features::forms::FormSummary forms;
     features::document_features::DocumentFeatureSummary document_features;
-    object_limits::ObjectLimitsSummary object_limits;
-    stream_safety::StreamSafetySummary stream_safety;
+    core::object_limits::ObjectLimitsSummary object_limits;
+    core::stream_safety::StreamSafetySummary stream_safety;
     std::vector<RuleFailure> unicode_names;
 
     // The use records of `content` hold object handles into the loaded

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::language {
+namespace tessora::metadata::language {
 
 // A grammar: text in, verdict out. The three below all have this form.
 using LanguageGrammar = bool (*)(std::string_view tag);
@@ -34,4 +34,4 @@ std::optional<RuleFailure> inspect_dictionary_with(const Resolver& resolver,
                                                    std::optional<PdfObjectId> object_id, std::string_view label,
                                                    LanguageGrammar grammar);
 
-}  // namespace tessora::language
+}  // namespace tessora::metadata::language

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tessora::xml_safety {
+namespace tessora::metadata::xml_safety {
 
 namespace {
 
@@ -96,7 +96,7 @@ Result<void, std::string> validate_xml_depth(const xml::Document& document, size
     return {};
 }
 
-}  // namespace tessora::xml_safety
+}  // namespace tessora::metadata::xml_safety
 
 namespace tessora::metadata {
 
@@ -119,7 +119,7 @@ std::vector<size_t> cdata_positions(std::string_view text, size_t start, size_t 
             if (close == std::string_view::npos) break;
             a = close + 3;
         } else {
-            auto tag = xml_safety::find_xml_tag_end(text, a + 1);
+            auto tag = metadata::xml_safety::find_xml_tag_end(text, a + 1);
             if (!tag) break;
             a = tag->end;
         }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::xml_safety {
+namespace tessora::metadata::xml_safety {
 
 // The depth both callers pass.
 inline constexpr size_t kXmlDepthLimit = 128;
@@ -36,7 +36,7 @@ Result<void, std::string> preflight_xml_depth(std::string_view xml, size_t depth
 // than depth_limit element ancestors-or-self.
 Result<void, std::string> validate_xml_depth(const xml::Document& document, size_t depth_limit);
 
-}  // namespace tessora::xml_safety
+}  // namespace tessora::metadata::xml_safety
 
 namespace tessora::metadata {
 

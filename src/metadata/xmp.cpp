@@ -221,19 +221,19 @@ bool contains_namespace_property(const Document& doc, NodeId rdf, std::string_vi
 
 Result<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
     std::string text = decode_xmp_packet(bytes);
-    if (auto r = xml_safety::preflight_xml_depth(text, xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
+    if (auto r = metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
     auto parsed = xml::parse(text);
     if (!parsed) {
         // Control characters that XML forbids become spaces, in place; the
         // repaired text is then what every later step reads.
         repair_xml_controls(text);
-        if (auto r = xml_safety::preflight_xml_depth(text, xml_safety::kXmlDepthLimit); !r)
+        if (auto r = metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit); !r)
             return unexpected(std::move(r).error());
         parsed = xml::parse(text);
         if (!parsed) return unexpected(std::move(parsed.error().message));
     }
     const Document& doc = *parsed;
-    if (auto r = xml_safety::validate_xml_depth(doc, xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
+    if (auto r = metadata::xml_safety::validate_xml_depth(doc, metadata::xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
 
     std::optional<std::string_view> xpacket_data;
     const std::optional<NodeId> found = find_xmp_root(doc, xml::kRootNode, xpacket_data);

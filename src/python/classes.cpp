@@ -509,9 +509,9 @@ PyObject* failure_repr(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] {
         const ValidationFailure& f = failure_of(self);
         std::string text = "ValidationFailure(rule_id=";
-        debug_notation::append_quoted(text, f.rule_id);
+        text::debug_notation::append_quoted(text, f.rule_id);
         text.append(", category=").append(category_text(f.category)).append(", message=");
-        debug_notation::append_quoted(text, f.message);
+        text::debug_notation::append_quoted(text, f.message);
         text += ')';
         return text_to_python(text);
     });
@@ -577,7 +577,7 @@ PyObject* document_repr(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] {
         const DocumentSummary& d = document_of(self);
         std::string text = "PdfDocument(version=";
-        debug_notation::append_quoted(text, d.version);
+        text::debug_notation::append_quoted(text, d.version);
         text.append(", encrypted=")
             .append(lower_bool(d.encrypted))
             .append(", page_count=")
@@ -638,14 +638,14 @@ PyObject* report_failures(PyObject* self, void*) {
 }
 
 PyObject* report_has_operational_failure(PyObject* self, PyObject*) {
-    return PyBool_FromLong(report::has_operational_failure(report_of(self)));
+    return PyBool_FromLong(rules::report::has_operational_failure(report_of(self)));
 }
-PyObject* report_exit_code(PyObject* self, PyObject*) { return PyLong_FromLong(report::exit_code(report_of(self))); }
+PyObject* report_exit_code(PyObject* self, PyObject*) { return PyLong_FromLong(rules::report::exit_code(report_of(self))); }
 PyObject* report_to_json(PyObject* self, PyObject*) {
     return guard<PyObject*>(nullptr, [&] { return text_to_python(rules::json::report_json_text(report_of(self))); });
 }
 PyObject* report_str(PyObject* self) {
-    return guard<PyObject*>(nullptr, [&] { return text_to_python(report::text_report(report_of(self))); });
+    return guard<PyObject*>(nullptr, [&] { return text_to_python(rules::report::text_report(report_of(self))); });
 }
 PyObject* report_repr(PyObject* self) {
     return guard<PyObject*>(nullptr, [&] {

@@ -162,7 +162,7 @@ PyObject* validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
         std::string path;
         if (!parse(args, kwargs, "O|OO:validate_pdf", "path", subject, common, convert_path, &path)) return nullptr;
         auto result = run_unlocked<Result<ValidationReport, ValidationError>>(
-            [&] { return validation::validate_pdf(path, common.profile, common.limits); });
+            [&] { return rules::validation::validate_pdf(path, common.profile, common.limits); });
         if (!result) return nullptr;
         return report_result(std::move(*result));
     });
@@ -177,7 +177,7 @@ PyObject* validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
             return nullptr;
         }
         auto result = run_unlocked<Result<ValidationReport, ValidationError>>(
-            [&] { return validation::validate_pdf_bytes(data, common.profile, common.limits); });
+            [&] { return rules::validation::validate_pdf_bytes(data, common.profile, common.limits); });
         if (!result) return nullptr;
         return report_result(std::move(*result));
     });
@@ -192,7 +192,7 @@ PyObject* is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
             return nullptr;
         }
         auto result = run_unlocked<Result<bool, ValidationError>>(
-            [&] { return validation::is_pdf_compliant(path, common.profile, common.limits); });
+            [&] { return rules::validation::is_pdf_compliant(path, common.profile, common.limits); });
         if (!result) return nullptr;
         return bool_result(std::move(*result));
     });
@@ -207,7 +207,7 @@ PyObject* is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
             return nullptr;
         }
         auto result = run_unlocked<Result<bool, ValidationError>>(
-            [&] { return validation::is_pdf_compliant_bytes(data, common.profile, common.limits); });
+            [&] { return rules::validation::is_pdf_compliant_bytes(data, common.profile, common.limits); });
         if (!result) return nullptr;
         return bool_result(std::move(*result));
     });

@@ -16,7 +16,7 @@
 
 #include <utility>
 
-namespace tessora::validation {
+namespace tessora::rules::validation {
 
 namespace {
 
@@ -42,7 +42,7 @@ bool metadata_stream_acceptable(const PdfDocument& d) {
 bool has_pdfa_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header,
                                 ValidationProfile profile) {
     std::vector<ValidationFailure> scratch;
-    syntax_rules::validate_header(profile, header, scratch);
+    rules::syntax_rules::validate_header(profile, header, scratch);
     if (!scratch.empty()) return true;
     if (!trailer_id_acceptable(document, header, profile)) return true;
     if (document.encrypted || !document.has_catalog) return true;
@@ -62,11 +62,11 @@ bool has_pdfa_preflight_failure(const PdfDocument& document, const core::syntax:
         if (!(is_pdfa1(profile) && code == metadata::finding_code(metadata::PdfaidPrefix::Corr))) return true;
     }
     if (xmp.pdfaid_part_values.size() != 1 ||
-        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != identification_rules::pdfa_part(profile)) {
+        metadata::xmp_integer_value(xmp.pdfaid_part_values.front()) != rules::identification_rules::pdfa_part(profile)) {
         return true;
     }
     return xmp.pdfaid_conformance_values.size() != 1 ||
-           !identification_rules::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
+           !rules::identification_rules::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
 }
 
 bool has_pdfua1_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header) {
@@ -124,8 +124,8 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                         embedded_pdf_check(limits, 0, nested)));
     auto& [document, inspections] = inspected;
     const ValidationReport report =
-        rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
+        rules::rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
     return preflight_passed && report.is_compliant;
 }
 
-}  // namespace tessora::validation
+}  // namespace tessora::rules::validation

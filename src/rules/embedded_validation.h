@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tessora::validation {
+namespace tessora::rules::validation {
 
 // Embedded files are validated again at most this many levels below the
 // outer document (level 0); a file past the cap does not conform.
@@ -52,4 +52,4 @@ struct NestedValidations {
 // leaves it. `limits` and `nested` must outlive the check.
 EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, NestedValidations& nested);
 
-}  // namespace tessora::validation
+}  // namespace tessora::rules::validation

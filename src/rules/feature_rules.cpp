@@ -5,22 +5,22 @@
 
 #include <string_view>
 
-namespace tessora::feature_rules {
+namespace tessora::rules::feature_rules {
 
 namespace {
 
-using namespace rule_row;
+using namespace rules::rule_row;
 using features::actions::ActionSummary;
 using features::annotations::AnnotationSummary;
 using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
 using features::forms::FormSummary;
 using content::graphics::GraphicsSummary;
-using profiles::kAll;
-using profiles::kPdfA1Rules;
-using profiles::kPdfA2;
-using profiles::kPdfA2Or3;
-using profiles::kPdfA3;
+using rules::profiles::kAll;
+using rules::profiles::kPdfA1Rules;
+using rules::profiles::kPdfA2;
+using rules::profiles::kPdfA2Or3;
+using rules::profiles::kPdfA3;
 using content::xobject::XObjectSummary;
 
 // ---------------------------------------------------------------- XObjects
@@ -292,7 +292,7 @@ void validate_pdf_specifications(ValidationProfile profile, const std::vector<Ru
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kXObjectRows, kGraphicsRows, kAnnotationRows, kActionRows, kFormRows, kTaggedDocumentRow, kStructureTreeRows, kDocumentFeatureRows, kSpecificationRow);
+    rules::rule_row::append_identifiers(out, kXObjectRows, kGraphicsRows, kAnnotationRows, kActionRows, kFormRows, kTaggedDocumentRow, kStructureTreeRows, kDocumentFeatureRows, kSpecificationRow);
 }
 
-}  // namespace tessora::feature_rules
+}  // namespace tessora::rules::feature_rules

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::feature_rules {
+namespace tessora::rules::feature_rules {
 
 void validate_xobjects(ValidationProfile profile, const content::xobject::XObjectSummary& xobjects,
                        std::vector<ValidationFailure>& out);
@@ -61,4 +61,4 @@ void validate_pdf_specifications(ValidationProfile profile, const std::vector<Ru
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::feature_rules
+}  // namespace tessora::rules::feature_rules

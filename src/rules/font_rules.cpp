@@ -5,15 +5,15 @@
 
 #include <string_view>
 
-namespace tessora::font_rules {
+namespace tessora::rules::font_rules {
 
 namespace {
 
-using namespace rule_row;
+using namespace rules::rule_row;
 using font_embedding::FontEmbeddingSummary;
-using profiles::kAll;
-using profiles::kPdfA1Rules;
-using profiles::kPdfA2Or3;
+using rules::profiles::kAll;
+using rules::profiles::kPdfA1Rules;
+using rules::profiles::kPdfA2Or3;
 using Fonts = FontEmbeddingSummary;
 
 // The PDF/A-1 tail reports three lists under identifiers used above, each
@@ -58,7 +58,7 @@ constexpr RuleRow<Fonts> kFontDictionaryRows[] = {
 
 void report_unembedded(const std::vector<RuleFailure>& fonts, std::string_view message, const RowOutput& output) {
     if (fonts.empty()) return;
-    auto [object_id, text] = report::joined_failure(fonts);
+    auto [object_id, text] = rules::report::joined_failure(fonts);
     output.add(std::string(message) + text, object_id);
 }
 
@@ -78,7 +78,7 @@ void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, s
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kFontDictionaryRows, kFontEmbeddingRow);
+    rules::rule_row::append_identifiers(out, kFontDictionaryRows, kFontEmbeddingRow);
 }
 
-}  // namespace tessora::font_rules
+}  // namespace tessora::rules::font_rules

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::font_rules {
+namespace tessora::rules::font_rules {
 
 void validate_font_dictionaries(ValidationProfile profile, const font_embedding::FontEmbeddingSummary& fonts,
                                 std::vector<ValidationFailure>& out);
@@ -24,4 +24,4 @@ void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, s
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::font_rules
+}  // namespace tessora::rules::font_rules

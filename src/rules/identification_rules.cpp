@@ -3,7 +3,7 @@
 #include "text/debug_notation.h"
 #include "rules/profiles.h"
 
-namespace tessora::identification_rules {
+namespace tessora::rules::identification_rules {
 
 int pdfa_part(ValidationProfile profile) {
     if (is_pdfa2(profile)) return 2;
@@ -30,10 +30,10 @@ std::optional<ValidationFailure> require_single_declared_value(std::span<const s
     message.append("XMP declares ")
         .append(label)
         .append(" values ")
-        .append(debug_notation::list(values))
+        .append(text::debug_notation::list(values))
         .append(", expected exactly ")
         .append(expected);
-    return report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata);
+    return rules::report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata);
 }
 
-}  // namespace tessora::identification_rules
+}  // namespace tessora::rules::identification_rules

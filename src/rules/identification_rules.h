@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::identification_rules {
+namespace tessora::rules::identification_rules {
 
 // Nothing when `values` holds exactly one entry that `accepts`; otherwise a
 // Metadata failure "XMP declares {label} values [..], expected exactly {expected}".
@@ -30,4 +30,4 @@ int pdfa_part(ValidationProfile profile);
 // Whether `value` is a conformance letter the PDF/A profile accepts.
 bool conformance_accepted(ValidationProfile profile, std::string_view value);
 
-}  // namespace tessora::identification_rules
+}  // namespace tessora::rules::identification_rules

@@ -6,7 +6,7 @@
 #include "text/debug_notation.h"
 #include "rules/rule_row.h"
 
-namespace tessora::info_rules {
+namespace tessora::rules::info_rules {
 
 namespace {
 
@@ -18,7 +18,7 @@ bool dates_equal(std::string_view info_text, std::string_view xmp_text) {
     return metadata::dates_equivalent(info_text, xmp_text);
 }
 
-using rule_row::RowOutput;
+using rules::rule_row::RowOutput;
 
 // One Info entry against the XMP values of its counterpart.
 struct InfoComparison {
@@ -62,20 +62,20 @@ void compare_author(const PdfDocument& document, std::string_view, const RowOutp
     }
     std::optional<std::vector<std::string>> creators;
     if (xmp) creators = xmp->dc_creator_values;
-    output.add("Info Author " + debug_notation::quoted(author->second) + " does not equal the sole dc:creator entry " +
-                   debug_notation::optional_list(creators),
+    output.add("Info Author " + text::debug_notation::quoted(author->second) + " does not equal the sole dc:creator entry " +
+                   text::debug_notation::optional_list(creators),
                document.info_id);
 }
 
-using InfoRow = rule_row::RuleRow<PdfDocument, InfoComparison>;
+using InfoRow = rules::rule_row::RuleRow<PdfDocument, InfoComparison>;
 // The driver gates these rules (PDF/A-1 only).
-using profiles::kAll;
+using rules::profiles::kAll;
 constexpr auto kMetadata = FailureCategory::Metadata;
 
 constexpr InfoRow kInfoRows[] = {
     {"PDFA1B-INFO-TITLE-001", kAll, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
      kMetadata},
-    {"PDFA1B-INFO-AUTHOR-001", kAll, rule_row::Built<PdfDocument>{compare_author}, kMetadata},
+    {"PDFA1B-INFO-AUTHOR-001", kAll, rules::rule_row::Built<PdfDocument>{compare_author}, kMetadata},
     {"PDFA1B-INFO-SUBJECT-001", kAll,
      InfoComparison{"Subject", "dc:description['x-default']", &XmpMetadata::dc_description_values}, kMetadata},
     {"PDFA1B-INFO-KEYWORDS-001", kAll,
@@ -105,20 +105,20 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
     message.append("Info ")
         .append(key)
         .append(" ")
-        .append(debug_notation::quoted(entry->second))
+        .append(text::debug_notation::quoted(entry->second))
         .append(" is not equivalent to ")
         .append(xmp_name)
         .append(" ")
-        .append(debug_notation::list(xmp_values));
-    out.push_back(report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata));
+        .append(text::debug_notation::list(xmp_values));
+    out.push_back(rules::report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata));
 }
 
 void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out) {
-    rule_row::report_rows(kInfoRows, document, rule_row::kEveryProfile, out);
+    rules::rule_row::report_rows(kInfoRows, document, rules::rule_row::kEveryProfile, out);
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kInfoRows);
+    rules::rule_row::append_identifiers(out, kInfoRows);
 }
 
-}  // namespace tessora::info_rules
+}  // namespace tessora::rules::info_rules

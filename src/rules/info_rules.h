@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::info_rules {
+namespace tessora::rules::info_rules {
 
 // Zero to eight Metadata failures, each with the Info dictionary's object id.
 void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out);
@@ -31,4 +31,4 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::info_rules
+}  // namespace tessora::rules::info_rules

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace tessora::output_intent_rules {
+namespace tessora::rules::output_intent_rules {
 
 namespace {
 
@@ -23,9 +23,9 @@ bool is_acceptable_output_profile(const IccHeader& header, ValidationProfile pro
     return device_class_ok && color_space_ok && header.major <= newest_major;
 }
 
-using rule_row::Built;
-using rule_row::RowOutput;
-using rule_row::RuleRow;
+using rules::rule_row::Built;
+using rules::rule_row::RowOutput;
+using rules::rule_row::RuleRow;
 
 void report_profile_findings(const PdfDocument& document, std::string_view, const RowOutput& output) {
     const ValidationProfile profile = *output.profile;
@@ -39,8 +39,8 @@ void report_profile_findings(const PdfDocument& document, std::string_view, cons
             text = intent.icc_error ? *intent.icc_error : std::string(kShortProfileText);
         } else if (!is_acceptable_output_profile(*intent.icc_header, profile)) {
             const IccHeader& h = *intent.icc_header;
-            text = "ICC output profile has class " + debug_notation::quoted(h.device_class) + ", colour space " +
-                   debug_notation::quoted(h.color_space) + ", and version " + std::to_string(h.major) + "." +
+            text = "ICC output profile has class " + text::debug_notation::quoted(h.device_class) + ", colour space " +
+                   text::debug_notation::quoted(h.color_space) + ", and version " + std::to_string(h.major) + "." +
                    std::to_string(h.minor);
         } else {
             continue;
@@ -92,12 +92,12 @@ bool has_pdfx_profile_reference(const PdfDocument& document) {
 std::optional<PdfObjectId> catalog(const PdfDocument& document) { return document.catalog_id; }
 
 constexpr RuleRow<PdfDocument> kOutputIntentRows[] = {
-    {"PDFA1B-OUTPUTINTENT-001", profiles::kAll, Built<PdfDocument>{report_profile_findings}},
-    {"PDFA1B-OUTPUTINTENT-IDENTITY-001", profiles::kAll,
+    {"PDFA1B-OUTPUTINTENT-001", rules::profiles::kAll, Built<PdfDocument>{report_profile_findings}},
+    {"PDFA1B-OUTPUTINTENT-IDENTITY-001", rules::profiles::kAll,
      Built<PdfDocument>{report_differing_profiles,
                         "output intents reference different indirect destination profiles: "}},
-    {"PDFA1B-OUTPUTINTENT-PROFILE-REF-001", profiles::kPdfA2Or3,
-     rule_row::Flag<PdfDocument>{has_pdfx_profile_reference,
+    {"PDFA1B-OUTPUTINTENT-PROFILE-REF-001", rules::profiles::kPdfA2Or3,
+     rules::rule_row::Flag<PdfDocument>{has_pdfx_profile_reference,
                                  "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry", catalog}},
 };
 
@@ -126,7 +126,7 @@ void report_kind(const DeviceSpaceUse& kind, const DeviceColourInputs& in, const
     } else {
         if (output_color_space == kind.output_space) return;
         message.append(", but the PDF/A-1 output colour space is ")
-            .append(debug_notation::optional_text(output_color_space));
+            .append(text::debug_notation::optional_text(output_color_space));
     }
     output.add(std::move(message), std::nullopt);
 }
@@ -134,17 +134,17 @@ void report_kind(const DeviceSpaceUse& kind, const DeviceColourInputs& in, const
 using content::colour::ColourSummary;
 
 constexpr RuleRow<DeviceColourInputs, DeviceSpaceUse> kDeviceColourRows[] = {
-    {"PDFA1B-DEVICE-RGB-001", profiles::kAll, DeviceSpaceUse{&ColourSummary::device_rgb_location, "DeviceRGB", "RGB "}},
-    {"PDFA1B-DEVICE-CMYK-001", profiles::kAll,
+    {"PDFA1B-DEVICE-RGB-001", rules::profiles::kAll, DeviceSpaceUse{&ColourSummary::device_rgb_location, "DeviceRGB", "RGB "}},
+    {"PDFA1B-DEVICE-CMYK-001", rules::profiles::kAll,
      DeviceSpaceUse{&ColourSummary::device_cmyk_location, "DeviceCMYK", "CMYK"}},
-    {"PDFA1B-DEVICE-GRAY-001", profiles::kAll, DeviceSpaceUse{&ColourSummary::device_gray_location, "DeviceGray", {}}},
+    {"PDFA1B-DEVICE-GRAY-001", rules::profiles::kAll, DeviceSpaceUse{&ColourSummary::device_gray_location, "DeviceGray", {}}},
 };
 
 }  // namespace
 
 void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
                              std::vector<ValidationFailure>& out) {
-    rule_row::report_rows(kOutputIntentRows, document, profile, out);
+    rules::rule_row::report_rows(kOutputIntentRows, document, profile, out);
 }
 
 std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentSummary> intents) {
@@ -160,12 +160,12 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out) {
-    rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rule_row::kEveryProfile,
+    rules::rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rules::rule_row::kEveryProfile,
                           out);
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kOutputIntentRows, kDeviceColourRows);
+    rules::rule_row::append_identifiers(out, kOutputIntentRows, kDeviceColourRows);
 }
 
-}  // namespace tessora::output_intent_rules
+}  // namespace tessora::rules::output_intent_rules

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::output_intent_rules {
+namespace tessora::rules::output_intent_rules {
 
 // Up to three Conformance failures: profile findings, differing destination
 // profiles, and (PDF/A-2/3) a PDF/X /DestOutputProfileRef.
@@ -34,4 +34,4 @@ void validate_device_color_spaces(const std::optional<std::string>& output_color
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::output_intent_rules
+}  // namespace tessora::rules::output_intent_rules

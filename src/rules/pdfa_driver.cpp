@@ -17,16 +17,16 @@
 #include <cstdint>
 #include <utility>
 
-namespace tessora::pdfa_driver {
+namespace tessora::rules::pdfa_driver {
 
 namespace {
 
-using identification_rules::conformance_accepted;
-using identification_rules::pdfa_part;
-using identification_rules::require_single_declared_value;
+using rules::identification_rules::conformance_accepted;
+using rules::identification_rules::pdfa_part;
+using rules::identification_rules::require_single_declared_value;
 using metadata::XmpMetadata;
-using profiles::kPdfA1To3;
-using profiles::kPdfA2Or3;
+using rules::profiles::kPdfA1To3;
+using rules::profiles::kPdfA2Or3;
 
 // What the stages share during one run.
 struct PdfaRun {
@@ -39,8 +39,8 @@ struct PdfaRun {
     const std::optional<std::string> output_color_space;
 };
 
-using namespace rule_row;
-using profiles::kAll;
+using namespace rules::rule_row;
+using rules::profiles::kAll;
 
 constexpr auto kMetadata = FailureCategory::Metadata;
 
@@ -51,7 +51,7 @@ constexpr RuleRow<PdfDocument> kEncryptionRow = {
 
 void stage_encryption(PdfaRun& run) { report_row(kEncryptionRow, run.document, run.profile, run.failures); }
 
-void stage_header(PdfaRun& run) { syntax_rules::validate_header(run.profile, run.inspections.header, run.failures); }
+void stage_header(PdfaRun& run) { rules::syntax_rules::validate_header(run.profile, run.inspections.header, run.failures); }
 
 bool present_and_not_empty(const std::optional<std::string>& id) { return id && !id->empty(); }
 
@@ -79,7 +79,7 @@ constexpr RuleRow<PdfaRun> kTrailerIdRow = {
     Flag<PdfaRun>{trailer_id_missing, "the applicable document trailer does not contain an ID entry"}};
 
 constexpr RuleRow<PdfaRun> kLinearizedTrailerIdRow = {
-    "PDFA1B-LINEARIZED-TRAILER-ID-001", profiles::kPdfA1,
+    "PDFA1B-LINEARIZED-TRAILER-ID-001", rules::profiles::kPdfA1,
     Flag<PdfaRun>{linearized_trailer_ids_differ,
                   "the first-page and last trailer ID values differ in a linearized PDF"}};
 
@@ -265,8 +265,8 @@ void report_declared_conformance(const XmpMetadata& xmp, std::string_view, const
 
 constexpr RuleRow<XmpMetadata> kIdentificationRows[] = {
     {"PDFA1B-ID-PART-001", kAll, Built<XmpMetadata>{report_declared_part}, kMetadata},
-    {"PDFA1A-ID-CONFORMANCE-001", profiles::kLevelA, Built<XmpMetadata>{report_declared_conformance}, kMetadata},
-    {"PDFA1B-ID-CONFORMANCE-001", all_profiles_except(profiles::kLevelA),
+    {"PDFA1A-ID-CONFORMANCE-001", rules::profiles::kLevelA, Built<XmpMetadata>{report_declared_conformance}, kMetadata},
+    {"PDFA1B-ID-CONFORMANCE-001", all_profiles_except(rules::profiles::kLevelA),
      Built<XmpMetadata>{report_declared_conformance}, kMetadata},
 };
 
@@ -278,19 +278,19 @@ void stage_identification(PdfaRun& run) {
 // ----------------------------------------------------- document content
 
 void stage_info_consistency(PdfaRun& run) {
-    if (is_pdfa1(run.profile)) info_rules::validate_info_consistency(run.document, run.failures);
+    if (is_pdfa1(run.profile)) rules::info_rules::validate_info_consistency(run.document, run.failures);
 }
 
 using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
 using font_embedding::FontEmbeddingSummary;
 using content::colour::ColourSummary;
-using profiles::kPdfA1Rules;
+using rules::profiles::kPdfA1Rules;
 
 constexpr ProfileSet kPdfA1a = ProfileSet::of({ValidationProfile::PdfA1a});
 constexpr ProfileSet kPdfA2aOr3a = ProfileSet::of({ValidationProfile::PdfA2a, ValidationProfile::PdfA3a});
 // The level A and level U profiles of PDF/A-2 and PDF/A-3.
-constexpr ProfileSet kUnicodeA2Or3 = kPdfA2aOr3a | profiles::kLevelU;
+constexpr ProfileSet kUnicodeA2Or3 = kPdfA2aOr3a | rules::profiles::kLevelU;
 
 constexpr auto kFeatures = &InspectionSummary::document_features;
 constexpr auto kContent = &InspectionSummary::content;
@@ -310,7 +310,7 @@ void stage_tagged_structure(PdfaRun& run) {
 }
 
 void stage_output_intents(PdfaRun& run) {
-    output_intent_rules::validate_output_intents(run.profile, run.document, run.failures);
+    rules::output_intent_rules::validate_output_intents(run.profile, run.document, run.failures);
 }
 
 constexpr std::string_view kDirectProfile = "direct profile";
@@ -329,29 +329,29 @@ constexpr RuleRow<ColourSummary> kColourRows[] = {
 void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
-    output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
+    rules::output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
 }
 
 void stage_xobjects(PdfaRun& run) {
-    feature_rules::validate_xobjects(run.profile, run.inspections.xobjects, run.failures);
+    rules::feature_rules::validate_xobjects(run.profile, run.inspections.xobjects, run.failures);
 }
 
 void stage_graphics(PdfaRun& run) {
-    feature_rules::validate_graphics(run.profile, run.inspections.graphics, run.inspections.content,
+    rules::feature_rules::validate_graphics(run.profile, run.inspections.graphics, run.inspections.content,
                                      run.output_color_space, run.failures);
 }
 
 void stage_annotations(PdfaRun& run) {
-    feature_rules::validate_annotations(run.output_color_space, run.profile, run.inspections.annotations,
+    rules::feature_rules::validate_annotations(run.output_color_space, run.profile, run.inspections.annotations,
                                         run.failures);
 }
 
-void stage_actions(PdfaRun& run) { feature_rules::validate_actions(run.profile, run.inspections.actions, run.failures); }
+void stage_actions(PdfaRun& run) { rules::feature_rules::validate_actions(run.profile, run.inspections.actions, run.failures); }
 
-void stage_forms(PdfaRun& run) { feature_rules::validate_forms(run.inspections.forms, run.failures); }
+void stage_forms(PdfaRun& run) { rules::feature_rules::validate_forms(run.inspections.forms, run.failures); }
 
 void stage_document_features(PdfaRun& run) {
-    feature_rules::validate_document_features(run.profile, run.inspections.document_features,
+    rules::feature_rules::validate_document_features(run.profile, run.inspections.document_features,
                                               run.inspections.actions.action_file_spec_f_and_uf, run.failures);
 }
 
@@ -364,7 +364,7 @@ constexpr RuleRow<InspectionSummary> kUnicodeNameRow = {
 // PDF/A-2/3 drop the mapping findings of Type 3 fonts that the font
 // inspection marked exempt.
 void report_unexempt_mappings(const InspectionSummary& in, std::string_view, const RowOutput& output) {
-    report_findings(report::finding_difference(in.fonts.unicode_mapping, in.fonts.unicode_mapping_type3_exempt), {},
+    report_findings(rules::report::finding_difference(in.fonts.unicode_mapping, in.fonts.unicode_mapping_type3_exempt), {},
                     output);
 }
 
@@ -382,13 +382,13 @@ constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
 void stage_closing(PdfaRun& run) {
     const InspectionSummary& in = run.inspections;
     report_row(kUnicodeNameRow, in, run.profile, run.failures);
-    feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
+    rules::feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
                                                in.actions.action_file_spec_ef_entries, run.failures);
-    syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
-    syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
-    font_rules::validate_font_dictionaries(run.profile, in.fonts, run.failures);
+    rules::syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
+    rules::syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
+    rules::font_rules::validate_font_dictionaries(run.profile, in.fonts, run.failures);
     report_rows(kUnicodeRows, in, run.profile, run.failures);
-    font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);
+    rules::font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);
 }
 
 using Stage = void (*)(PdfaRun&);
@@ -429,14 +429,14 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
                                bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfaRun run{document, inspections, profile, failures,
-                output_intent_rules::pdfa_output_color_space(document.output_intents.intents)};
+                rules::output_intent_rules::pdfa_output_color_space(document.output_intents.intents)};
     const bool stub = document.encrypted && document.inspection_skipped;
     auto finish = [&] {
-        return report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
+        return rules::report::finish_report(std::move(document), profile, std::move(failures), implemented_check_count(profile));
     };
     for (size_t i = 0; i < std::size(kPdfaStages); ++i) {
         kPdfaStages[i](run);
-        if (i == 0 && stub) return report::finish_report(std::move(document), profile, std::move(failures), kStubCheckCount);
+        if (i == 0 && stub) return rules::report::finish_report(std::move(document), profile, std::move(failures), kStubCheckCount);
         if (stop_at_first_failure && !failures.empty()) return finish();
     }
     stage_closing(run);
@@ -446,13 +446,13 @@ ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& in
 void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
                                std::vector<ValidationFailure>& out) {
     if (!is_level_a(profile)) return;
-    feature_rules::validate_tagged_document(inspections.document_features, out);
-    feature_rules::validate_structure_tree(inspections.document_features, out);
-    rule_row::report_rows(kLanguageRows, inspections, profile, out);
+    rules::feature_rules::validate_tagged_document(inspections.document_features, out);
+    rules::feature_rules::validate_structure_tree(inspections.document_features, out);
+    rules::rule_row::report_rows(kLanguageRows, inspections, profile, out);
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kEncryptionRow, kTrailerIdRow, kLinearizedTrailerIdRow, kCatalogRow, kMetadataStructureRow, kMetadataFilterRow, kXmpParseRow, kIdSchemaRow, kXmpRows, kIdentificationRows, kLanguageRows, kColourRows, kUnicodeNameRow, kUnicodeRows);
+    rules::rule_row::append_identifiers(out, kEncryptionRow, kTrailerIdRow, kLinearizedTrailerIdRow, kCatalogRow, kMetadataStructureRow, kMetadataFilterRow, kXmpParseRow, kIdSchemaRow, kXmpRows, kIdentificationRows, kLanguageRows, kColourRows, kUnicodeNameRow, kUnicodeRows);
 }
 
-}  // namespace tessora::pdfa_driver
+}  // namespace tessora::rules::pdfa_driver

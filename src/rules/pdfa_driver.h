@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::pdfa_driver {
+namespace tessora::rules::pdfa_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
@@ -28,4 +28,4 @@ void validate_tagged_structure(ValidationProfile profile, const InspectionSummar
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::pdfa_driver
+}  // namespace tessora::rules::pdfa_driver

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace tessora::pdfua_driver {
+namespace tessora::rules::pdfua_driver {
 
 namespace {
 
@@ -23,9 +23,9 @@ struct PdfuaRun {
     std::vector<ValidationFailure>& failures;
 };
 
-using namespace rule_row;
+using namespace rules::rule_row;
 using metadata::XmpMetadata;
-using profiles::kAll;
+using rules::profiles::kAll;
 
 constexpr auto kMetadata = FailureCategory::Metadata;
 
@@ -38,7 +38,7 @@ void report_declared_part(const PdfDocument& d, std::string_view message, const 
         output.add(std::string(message), output.subject);
         return;
     }
-    if (auto f = identification_rules::require_single_declared_value(
+    if (auto f = rules::identification_rules::require_single_declared_value(
             d.xmp->pdfuaid_part_values, "PDF/UA part", "one value 1", output.rule_id, output.subject,
             [](std::string_view v) { return metadata::xmp_integer_value(v) == 1; })) {
         output.out.push_back(std::move(*f));
@@ -141,7 +141,7 @@ void stage_suspects(PdfuaRun& run) { validate_suspects(run.inspections.document_
 
 // No stop point follows this stage.
 void stage_structure_content_fonts(PdfuaRun& run) {
-    pdfua_structure_rules::validate_structure_content_fonts(run.inspections, run.failures);
+    rules::pdfua_structure_rules::validate_structure_content_fonts(run.inspections, run.failures);
 }
 
 using Stage = void (*)(PdfuaRun&);
@@ -211,7 +211,7 @@ ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& 
         if (stopped) break;
     }
     if (!stopped) stage_structure_content_fonts(run);
-    return report::finish_report(std::move(document), ValidationProfile::PdfUa1, std::move(failures),
+    return rules::report::finish_report(std::move(document), ValidationProfile::PdfUa1, std::move(failures),
                                  implemented_check_count(ValidationProfile::PdfUa1));
 }
 
@@ -232,7 +232,7 @@ void validate_struct_tree_root_presence(const DocumentFeatureSummary& f, std::ve
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
+    rules::rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
 }
 
-}  // namespace tessora::pdfua_driver
+}  // namespace tessora::rules::pdfua_driver

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::pdfua_driver {
+namespace tessora::rules::pdfua_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
@@ -33,4 +33,4 @@ void validate_struct_tree_root_presence(const features::document_features::Docum
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::pdfua_driver
+}  // namespace tessora::rules::pdfua_driver

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::pdfua_structure_rules {
+namespace tessora::rules::pdfua_structure_rules {
 
 namespace {
 
-using namespace rule_row;
+using namespace rules::rule_row;
 using features::actions::ActionSummary;
 using features::annotations::AnnotationSummary;
 using features::forms::FormSummary;
-using profiles::kAll;
+using rules::profiles::kAll;
 using content::xobject::XObjectSummary;
 using Content = content::ContentExecutionSummary;
 using Features = features::document_features::DocumentFeatureSummary;
@@ -177,7 +177,7 @@ void validate_structure_content_fonts(const InspectionSummary& inspections, std:
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kRoleMapRows, kListRows);
+    rules::rule_row::append_identifiers(out, kRoleMapRows, kListRows);
 }
 
-}  // namespace tessora::pdfua_structure_rules
+}  // namespace tessora::rules::pdfua_structure_rules

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::pdfua_structure_rules {
+namespace tessora::rules::pdfua_structure_rules {
 
 void validate_structure_content_fonts(const InspectionSummary& inspections, std::vector<ValidationFailure>& out);
 
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::pdfua_structure_rules
+}  // namespace tessora::rules::pdfua_structure_rules

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tessora::validation {
+namespace tessora::rules::validation {
 
 namespace {
 
@@ -71,4 +71,4 @@ Result<void, ValidationError> check_given_profile(std::optional<ValidationProfil
     return {};
 }
 
-}  // namespace tessora::validation
+}  // namespace tessora::rules::validation

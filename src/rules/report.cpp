@@ -19,7 +19,9 @@ std::string_view category_text(FailureCategory c) {
     return "Conformance";
 }
 
-namespace report {
+}  // namespace tessora
+
+namespace tessora::rules::report {
 
 namespace {
 
@@ -170,5 +172,4 @@ int32_t exit_code(const ValidationReport& report) {
     return report.is_compliant ? 0 : 2;
 }
 
-}  // namespace report
-}  // namespace tessora
+}  // namespace tessora::rules::report

@@ -45,7 +45,9 @@ struct ValidationReport {
     bool preliminary = false;
 };
 
-namespace report {
+}  // namespace tessora
+
+namespace tessora::rules::report {
 
 ValidationFailure failure(std::string_view rule_id, std::string message, std::optional<PdfObjectId> object_id,
                           FailureCategory category);
@@ -86,5 +88,4 @@ std::string text_report(const ValidationReport& report);
 // 1 when an Operational failure is present, else 0 when compliant, else 2.
 int32_t exit_code(const ValidationReport& report);
 
-}  // namespace report
-}  // namespace tessora
+}  // namespace tessora::rules::report

@@ -5,14 +5,14 @@
 
 #include <utility>
 
-namespace tessora::rule_driver {
+namespace tessora::rules::rule_driver {
 
 ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure) {
     if (profile == ValidationProfile::PdfUa1) {
-        return pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
+        return rules::pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
     }
-    return pdfa_driver::validate_pdfa(std::move(document), inspections, profile, stop_at_first_failure);
+    return rules::pdfa_driver::validate_pdfa(std::move(document), inspections, profile, stop_at_first_failure);
 }
 
-}  // namespace tessora::rule_driver
+}  // namespace tessora::rules::rule_driver

@@ -6,7 +6,7 @@
 // Rule identifiers are written once, in the PDF/A-1 form ("PDFA1B-...",
 // "PDFA1A-..."). PDF/A-2 and PDF/A-3 reports rewrite that prefix to the
 // profile's own ("PDFA2B-", "PDFA3U-" ...) when the report is finished
-// (report::finish_report), so to find the row of a reported "PDFA2U-X-001",
+// (rules::report::finish_report), so to find the row of a reported "PDFA2U-X-001",
 // grep "PDFA1B-X-001" (or "PDFA1A-X-001").
 #pragma once
 
@@ -15,11 +15,11 @@
 #include "inspection/pipeline.h"
 #include "rules/report.h"
 
-namespace tessora::rule_driver {
+namespace tessora::rules::rule_driver {
 
 // Never fails: every outcome is a report. With `stop_at_first_failure` the
 // run ends at the first stop point after a stage that left failures.
 ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure);
 
-}  // namespace tessora::rule_driver
+}  // namespace tessora::rules::rule_driver

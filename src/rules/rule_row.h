@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-namespace tessora::rule_row {
+namespace tessora::rules::rule_row {
 
 // Where a row's failures go. `subject` is the object a flag or a key list
 // blames when the row names no other (the metadata stream, the catalog ...).
@@ -35,7 +35,7 @@ struct RowOutput {
     std::vector<ValidationFailure>& out;
 
     void add(std::string message, std::optional<PdfObjectId> object_id) const {
-        out.push_back(report::failure(rule_id, std::move(message), object_id, category));
+        out.push_back(rules::report::failure(rule_id, std::move(message), object_id, category));
     }
 };
 
@@ -244,7 +244,7 @@ void report_kind(const ObjectList<Input>& kind, const Input& input, const RowOut
 inline void report_findings(std::span<const RuleFailure> findings, std::string_view location,
                             const RowOutput& output) {
     if (findings.empty()) return;
-    auto [object_id, message] = report::joined_failure(findings);
+    auto [object_id, message] = rules::report::joined_failure(findings);
     if (!location.empty() && !findings.front().object_id) message = std::string(location) + ": " + message;
     output.add(std::move(message), object_id);
 }
@@ -349,4 +349,4 @@ void append_identifiers(std::vector<std::string_view>& out, const Tables&... tab
     (append(tables), ...);
 }
 
-}  // namespace tessora::rule_row
+}  // namespace tessora::rules::rule_row

@@ -4,18 +4,18 @@
 
 #include <string>
 
-namespace tessora::syntax_rules {
+namespace tessora::rules::syntax_rules {
 
 namespace {
 
-using namespace rule_row;
-using profiles::kAll;
-using profiles::kPdfA2Or3;
+using namespace rules::rule_row;
+using rules::profiles::kAll;
+using rules::profiles::kPdfA2Or3;
 using content::ContentExecutionSummary;
-using object_limits::ObjectLimitsSummary;
-using stream_safety::StreamSafetySummary;
+using core::object_limits::ObjectLimitsSummary;
+using core::stream_safety::StreamSafetySummary;
 
-using profiles::kPdfA1Rules;
+using rules::profiles::kPdfA1Rules;
 
 // ---------------------------------------------------------------- header
 
@@ -104,7 +104,7 @@ void report_external_data(const StreamInputs& in, std::string_view, const RowOut
     const auto& entries = in.streams->external_data;
     if (entries.empty()) return;
     std::string message;
-    for (const stream_safety::StreamFailure& entry : entries) {
+    for (const core::stream_safety::StreamFailure& entry : entries) {
         if (!message.empty()) message += "; ";
         message.append("stream object ")
             .append(std::to_string(entry.object))
@@ -193,7 +193,7 @@ void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary
 }
 
 void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rule_row::append_identifiers(out, kHeaderRows, kLimitRows, kStreamRows);
+    rules::rule_row::append_identifiers(out, kHeaderRows, kLimitRows, kStreamRows);
 }
 
-}  // namespace tessora::syntax_rules
+}  // namespace tessora::rules::syntax_rules

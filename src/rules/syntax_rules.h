@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::syntax_rules {
+namespace tessora::rules::syntax_rules {
 
 // Each appends zero or more Conformance failures to `out`, in a fixed order.
 // Identifiers carry the PDF/A-1 prefix under every profile; a profile outside
@@ -22,15 +22,15 @@ namespace tessora::syntax_rules {
 void validate_header(ValidationProfile profile, const core::syntax::HeaderSummary& header,
                      std::vector<ValidationFailure>& out);
 
-void validate_object_limits(ValidationProfile profile, const object_limits::ObjectLimitsSummary& object_limits,
+void validate_object_limits(ValidationProfile profile, const core::object_limits::ObjectLimitsSummary& object_limits,
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
-void validate_stream_safety(ValidationProfile profile, const stream_safety::StreamSafetySummary& stream_safety,
+void validate_stream_safety(ValidationProfile profile, const core::stream_safety::StreamSafetySummary& stream_safety,
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
 // The identifiers of every rule row of this module, in table order.
 void append_rule_identifiers(std::vector<std::string_view>& out);
 
-}  // namespace tessora::syntax_rules
+}  // namespace tessora::rules::syntax_rules

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace tessora::validation {
+namespace tessora::rules::validation {
 
 namespace {
 
@@ -34,17 +34,17 @@ constexpr DeclaredPdfa kDeclaredPdfa[] = {
 Result<ValidationProfile, ValidationError> declared_pdfa_profile(const metadata::XmpMetadata& xmp) {
     const auto& parts = xmp.pdfaid_part_values;
     if (parts.size() != 1) {
-        return invalid_declaration("expected exactly one pdfaid:part value, found " + debug_notation::list(parts));
+        return invalid_declaration("expected exactly one pdfaid:part value, found " + text::debug_notation::list(parts));
     }
     const std::optional<int32_t> part = metadata::xmp_integer_value(parts.front());
     if (!part) {
-        return invalid_declaration("pdfaid:part value " + debug_notation::quoted(parts.front()) +
+        return invalid_declaration("pdfaid:part value " + text::debug_notation::quoted(parts.front()) +
                                    " is not an integer");
     }
     const auto& conformances = xmp.pdfaid_conformance_values;
     if (conformances.size() > 1) {
         return invalid_declaration("expected at most one pdfaid:conformance value, found " +
-                                   debug_notation::list(conformances));
+                                   text::debug_notation::list(conformances));
     }
     std::optional<std::string> conformance;
     if (!conformances.empty()) conformance = conformances.front();
@@ -55,18 +55,18 @@ Result<ValidationProfile, ValidationError> declared_pdfa_profile(const metadata:
         return row.profile;
     }
     return invalid_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
-                               debug_notation::optional_text(conformance) +
+                               text::debug_notation::optional_text(conformance) +
                                " do not identify a known PDF/A profile");
 }
 
 Result<ValidationProfile, ValidationError> declared_pdfua_profile(const metadata::XmpMetadata& xmp) {
     const auto& parts = xmp.pdfuaid_part_values;
     if (parts.size() != 1) {
-        return invalid_declaration("expected exactly one pdfuaid:part value, found " + debug_notation::list(parts));
+        return invalid_declaration("expected exactly one pdfuaid:part value, found " + text::debug_notation::list(parts));
     }
     const std::optional<int32_t> part = metadata::xmp_integer_value(parts.front());
     if (!part) {
-        return invalid_declaration("pdfuaid:part value " + debug_notation::quoted(parts.front()) +
+        return invalid_declaration("pdfuaid:part value " + text::debug_notation::quoted(parts.front()) +
                                    " is not an integer");
     }
     if (*part == 1) return PdfUa1;
@@ -123,7 +123,7 @@ Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<cons
         profile = declared;
     }
     TESSORA_TRY_VOID(check_given_profile(profile));
-    return rule_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
+    return rules::rule_driver::validate_document(std::move(document), std::move(inspections), *profile, false);
 }
 
 }  // namespace
@@ -175,4 +175,4 @@ Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_p
     return validate_at_level(std::move(bytes), profile, limits, 0, nested);
 }
 
-}  // namespace tessora::validation
+}  // namespace tessora::rules::validation

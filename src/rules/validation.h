@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::validation {
+namespace tessora::rules::validation {
 
 // `path` is the platform's byte form of a file-system path; the report's
 // `file` is that path exactly as passed. A profile that is not implemented is
@@ -60,4 +60,4 @@ bool has_preflight_failure(const PdfDocument& document, const core::syntax::Head
 // UnsupportedProfile when a profile is given that is not implemented.
 Result<void, ValidationError> check_given_profile(std::optional<ValidationProfile> profile);
 
-}  // namespace tessora::validation
+}  // namespace tessora::rules::validation

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace tessora::debug_notation {
+namespace tessora::text::debug_notation {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string optional_integer(std::optional<int64_t> value) {
     return "Some(" + std::to_string(*value) + ")";
 }
 
-}  // namespace tessora::debug_notation
+}  // namespace tessora::text::debug_notation

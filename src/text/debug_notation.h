@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::debug_notation {
+namespace tessora::text::debug_notation {
 
 // The text between double quotes. Backslash, double quote, tab, carriage
 // return, line feed and U+0000 get their backslash forms; control, format,
@@ -28,4 +28,4 @@ std::string optional_text(const std::optional<std::string>& text);
 std::string optional_list(const std::optional<std::vector<std::string>>& items);
 std::string optional_integer(std::optional<int64_t> value);
 
-}  // namespace tessora::debug_notation
+}  // namespace tessora::text::debug_notation

@@ -26,12 +26,12 @@ struct TestInspection {
 };
 
 // The stream checks over `document` and `bytes` under `limits`, with a fresh context.
-inline Result<stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
+inline Result<core::stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
                                                                              const SafetyLimits& limits,
                                                                              std::string_view bytes,
                                                                              const core::syntax::SyntaxSummary& syntax) {
     TestInspection inspection(limits);
-    return stream_safety::inspect(inspection.context(document), bytes, syntax);
+    return core::stream_safety::inspect(inspection.context(document), bytes, syntax);
 }
 
 }  // namespace tessora::test_support

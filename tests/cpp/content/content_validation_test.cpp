@@ -136,7 +136,7 @@ TEST(ContentValidation, ContentFindingsReachTheReport) {
     for (const Case& c : cases) {
         const std::string part = c.profile == PdfA1b ? "1" : c.profile == PdfA3u ? "3" : "2";
         auto report =
-            validation::validate_pdf_bytes(pdfa_with_content(part, c.content, c.inherited), c.profile, SafetyLimits{});
+            rules::validation::validate_pdf_bytes(pdfa_with_content(part, c.content, c.inherited), c.profile, SafetyLimits{});
         ASSERT_TRUE(report) << c.name << ": " << report.error().to_string();
         std::string found = failures(*report);
         // Rules outside this change may add their own failures; only the
@@ -159,7 +159,7 @@ TEST(ContentValidation, OversizedContentEndsTheValidation) {
     constexpr size_t kBound = 65536;
     SafetyLimits limits;
     limits.max_total_decoded_content_size = kBound;
-    auto report = validation::validate_pdf_bytes(pdfa_with_content("1", std::string(kBound + 1, ' ')), PdfA1b, limits);
+    auto report = rules::validation::validate_pdf_bytes(pdfa_with_content("1", std::string(kBound + 1, ' ')), PdfA1b, limits);
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().to_string(), PdfError::total_content_too_large(kBound).to_string());
 }

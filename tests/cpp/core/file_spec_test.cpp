@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace tessora::file_spec {
+namespace tessora::core::file_spec {
 namespace {
 
 using pdf::Object;
@@ -62,4 +62,4 @@ TEST(FileSpec, LoopingSpecificationIsTheDepthError) {
 }
 
 }  // namespace
-}  // namespace tessora::file_spec
+}  // namespace tessora::core::file_spec

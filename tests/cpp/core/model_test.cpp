@@ -273,7 +273,7 @@ TEST(InfoSummary, ValuesOfEveryWrongKind) {
         std::optional<std::string> title;  // ModDate with the same value is never stored
     };
     const Case cases[] = {
-        {"true", std::string(object_description::kBooleanNotation)},
+        {"true", std::string(core::object_description::kBooleanNotation)},
         {"2.5", std::string("2.5")},
         {"/Name", std::string("/Name")},
         {"[1 (a) 3 0 R]", std::string("[1, a, 3 0 R]")},

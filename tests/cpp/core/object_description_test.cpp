@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::object_description {
+namespace tessora::core::object_description {
 namespace {
 
 using pdf::Object;
@@ -196,4 +196,4 @@ TEST(Signature, OneCharacterPerByte) {
 }
 
 }  // namespace
-}  // namespace tessora::object_description
+}  // namespace tessora::core::object_description

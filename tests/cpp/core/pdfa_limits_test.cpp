@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace tessora::pdfa_limits {
+namespace tessora::core::pdfa_limits {
 namespace {
 
 TEST(PdfaLimits, ValuesAtEachSideOfTheBoundaries) {
@@ -35,4 +35,4 @@ TEST(PdfaLimits, ValuesAtEachSideOfTheBoundaries) {
 }
 
 }  // namespace
-}  // namespace tessora::pdfa_limits
+}  // namespace tessora::core::pdfa_limits

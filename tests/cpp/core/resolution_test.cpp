@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::object_resolution {
+namespace tessora::core::object_resolution {
 namespace {
 
 using pdf::Object;
@@ -349,4 +349,4 @@ TEST(WalkInherited, LoopsAndLongChainsFailWithTheDepthError) {
 }
 
 }  // namespace
-}  // namespace tessora::object_resolution
+}  // namespace tessora::core::object_resolution

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::stream_safety {
+namespace tessora::core::stream_safety {
 namespace {
 
 using pdf::Object;
@@ -103,4 +103,4 @@ TEST(SignatureRegression, SharedByteRangesAndContentsAreReadOncePerSignature) {
 }
 
 }  // namespace
-}  // namespace tessora::stream_safety
+}  // namespace tessora::core::stream_safety

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::stream_safety {
+namespace tessora::core::stream_safety {
 namespace {
 
 using pdf::Object;
@@ -597,11 +597,11 @@ TEST(Inspect, DanglingLengthAgainstAMeasuredLengthIsAMismatch) {
 }
 
 }  // namespace
-}  // namespace tessora::stream_safety
+}  // namespace tessora::core::stream_safety
 
 // --- with the object reader and the raw scan -----------------------------------
 
-namespace tessora::stream_safety {
+namespace tessora::core::stream_safety {
 namespace {
 
 TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
@@ -677,4 +677,4 @@ TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
 }
 
 }  // namespace
-}  // namespace tessora::stream_safety
+}  // namespace tessora::core::stream_safety

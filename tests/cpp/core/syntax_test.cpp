@@ -420,7 +420,7 @@ TEST(ValueLimits, RawValuesOfScannedObjectsAndTrailers) {
                     dictionary_4096 + " " + same_key + " " + wide_array + " <ABC> ]\nendobj\n");
     file.finish("<< /Size 2 /Big 3000000000 >>");
     SyntaxSummary summary = scan_file(file);
-    const object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    const core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     EXPECT_EQ(limits.strings_over_65535, Ids{one});
     EXPECT_EQ(limits.strings_over_32767, (Ids{one, one}));
     EXPECT_EQ(limits.reals_out_of_range, Ids{one});
@@ -468,7 +468,7 @@ TEST(ValueLimits, LoadedObjectsNotScannedRaw) {
     finish_document(doc);
     using Ids = std::vector<PdfObjectId>;
     SyntaxSummary summary = scan("%PDF-1.7\n", doc);
-    const object_limits::ObjectLimitsSummary& limits = summary.object_limits;
+    const core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     EXPECT_EQ(limits.strings_over_65535, (Ids{{3, 0}}));
     EXPECT_EQ(limits.strings_over_32767, (Ids{{3, 0}}));
     EXPECT_EQ(limits.reals_out_of_range, (Ids{{3, 0}}));
@@ -514,7 +514,7 @@ TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
             auto input = writer.shared();
             auto loaded = pdf::load(input);
             ASSERT_TRUE(loaded) << loaded.error().message;
-            const object_limits::ObjectLimitsSummary limits = scan(*input, *loaded).object_limits;
+            const core::object_limits::ObjectLimitsSummary limits = scan(*input, *loaded).object_limits;
             const std::string name = c.real + (in_object_stream ? " in an object stream" : " at an offset");
             EXPECT_EQ(limits.reals_out_of_pdfa1_range, expected(c.pdfa1_range, 2)) << name;
             EXPECT_EQ(limits.reals_out_of_range, expected(c.range, 2)) << name;
@@ -630,7 +630,7 @@ TEST(ReaderFacts, FindingsAsARawParseOfTheSameBytes) {
     }
     // Not vacuous: the first case finds something in every list.
     const SyntaxSummary first = scan_both(file_of(cases[0].second)).with_facts;
-    const object_limits::ObjectLimitsSummary& found = first.object_limits;
+    const core::object_limits::ObjectLimitsSummary& found = first.object_limits;
     for (const auto* list : {&found.integers_out_of_range, &found.reals_out_of_pdfa1_range, &found.reals_out_of_range,
                              &found.reals_below_minimum, &found.strings_over_65535, &found.strings_over_32767,
                              &found.names_over_127, &found.arrays_over_8191, &found.dictionaries_over_4095})

@@ -58,7 +58,7 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     ASSERT_TRUE(summary);
 
     std::vector<ValidationFailure> pdfa1;
-    font_rules::validate_font_dictionaries(ValidationProfile::PdfA1b, *summary, pdfa1);
+    rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA1b, *summary, pdfa1);
     // PDF/A-1 wants every CMap but Identity embedded, /Foo-H included.
     const std::set<std::string> expected = {
         "PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001",
@@ -70,7 +70,7 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     InspectionSummary inspections;
     inspections.fonts = *summary;
     std::vector<ValidationFailure> pdfua;
-    pdfua_structure_rules::validate_structure_content_fonts(inspections, pdfua);
+    rules::pdfua_structure_rules::validate_structure_content_fonts(inspections, pdfua);
     const std::set<std::string> ua = rule_ids(pdfua);
     for (const char* id : {"PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001", "PDFUA1-FONT-GLYPH-PRESENCE-001",
                            "PDFUA1-FONT-GLYPH-WIDTH-001", "PDFUA1-CMAP-EMBEDDING-001", "PDFUA1-FONT-TYPE1-CHARSET-001",
@@ -88,8 +88,8 @@ TEST(FontRuleRows, AFontWithoutARecognisedSubtypeFailsTheSubtypeRule) {
         auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "A")});
         ASSERT_TRUE(summary) << subtype;
         std::vector<ValidationFailure> out;
-        font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, out);
-        font_rules::validate_font_embedding(summary->unembedded_fonts, out);
+        rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, out);
+        rules::font_rules::validate_font_embedding(summary->unembedded_fonts, out);
         EXPECT_EQ(out, (std::vector<ValidationFailure>{{PdfObjectId{5, 0}, "PDFA1B-FONT-SUBTYPE-001",
                                                          "font object 5 0 has a missing or unknown /Subtype",
                                                          FailureCategory::Conformance}}))
@@ -135,7 +135,7 @@ TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
         auto summary = test_fonts::inspect_fonts(doc, c.uses);
         ASSERT_TRUE(summary);
         std::vector<ValidationFailure> out;
-        font_rules::validate_font_dictionaries(c.profile, *summary, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, *summary, out);
         std::erase_if(out, [](const ValidationFailure& f) { return f.rule_id != "PDFA1B-TYPE1-SUBSET-CHARSET-001"; });
         EXPECT_EQ(out, c.expected) << profile_display_name(c.profile) << " " << c.uses.size();
     }

@@ -23,7 +23,7 @@ std::vector<std::string> pdfua_rule_ids(const FontEmbeddingSummary& fonts) {
     InspectionSummary inspections;
     inspections.fonts = fonts;
     std::vector<ValidationFailure> failures;
-    pdfua_structure_rules::validate_structure_content_fonts(inspections, failures);
+    rules::pdfua_structure_rules::validate_structure_content_fonts(inspections, failures);
     std::vector<std::string> ids;
     for (const auto& failure : failures) ids.push_back(failure.rule_id);
     return ids;

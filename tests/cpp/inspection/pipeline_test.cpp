@@ -98,8 +98,8 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
     EXPECT_TRUE(result->document.inspection_skipped);
     const InspectionSummary& summary = result->inspections;
     EXPECT_EQ(summary.header, header);
-    EXPECT_EQ(summary.object_limits, object_limits::ObjectLimitsSummary{});
-    EXPECT_EQ(summary.stream_safety, stream_safety::StreamSafetySummary{});
+    EXPECT_EQ(summary.object_limits, core::object_limits::ObjectLimitsSummary{});
+    EXPECT_EQ(summary.stream_safety, core::stream_safety::StreamSafetySummary{});
     EXPECT_EQ(summary.content, content::ContentExecutionSummary{});
     EXPECT_EQ(summary.document_features, features::document_features::DocumentFeatureSummary{});
     EXPECT_TRUE(summary.unicode_names.empty());
@@ -121,7 +121,7 @@ TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
     preparation.pages = std::vector<core::page_tree::PageEntry>{};
 
     core::syntax::SyntaxSummary scan = busy_scan();
-    const object_limits::ObjectLimitsSummary limits_found = scan.object_limits;
+    const core::object_limits::ObjectLimitsSummary limits_found = scan.object_limits;
     auto result = into_inspections_with_syntax(std::move(preparation), bytes, SafetyLimits{}, std::move(scan),
                                                InspectionOptions{});
     ASSERT_TRUE(result);

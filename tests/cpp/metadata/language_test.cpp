@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tessora::language {
+namespace tessora::metadata::language {
 namespace {
 
 TEST(LanguageTags, Grammars) {
@@ -86,4 +86,4 @@ TEST(LanguageTags, InspectDictionary) {
 }
 
 }  // namespace
-}  // namespace tessora::language
+}  // namespace tessora::metadata::language

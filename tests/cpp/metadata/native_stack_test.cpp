@@ -80,10 +80,10 @@ TEST(NativeStack, EveryRecursiveWalkReachesItsCapOnASmallThreadStack) {
     const pdf::Document filters = chained_filter_arrays(cap + 1);
     std::optional<PdfError> lzw_error, pdfa2_error;
     EXPECT_GT(stack_touched([&] {
-                  auto lzw = stream_safety::filter_contains_lzw_decode(filters, test_support::ref(1), 4);
+                  auto lzw = core::stream_safety::filter_contains_lzw_decode(filters, test_support::ref(1), 4);
                   if (!lzw) lzw_error = lzw.error();
                   auto pdfa2 =
-                      stream_safety::filter_contains_invalid_pdfa2_filter(filters, test_support::ref(1), nullptr, 4);
+                      core::stream_safety::filter_contains_invalid_pdfa2_filter(filters, test_support::ref(1), nullptr, 4);
                   if (!pdfa2) pdfa2_error = pdfa2.error();
               }),
               0u);
@@ -117,7 +117,7 @@ TEST(NativeStack, StackPerLevelOfTheDeepestWalks) {
     const size_t filters = stack_per_level(
         [](size_t levels) {
             const pdf::Document doc = chained_filter_arrays(levels);
-            (void)stream_safety::filter_contains_invalid_pdfa2_filter(doc, test_support::ref(1), nullptr, 4);
+            (void)core::stream_safety::filter_contains_invalid_pdfa2_filter(doc, test_support::ref(1), nullptr, 4);
         },
         cap);
     const size_t xpath = stack_per_level(

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessora::xml_safety {
+namespace tessora::metadata::xml_safety {
 namespace {
 
 std::string repeated(std::string_view piece, size_t n) {
@@ -102,7 +102,7 @@ TEST(ValidateDepth, ParsedTree) {
 }
 
 }  // namespace
-}  // namespace tessora::xml_safety
+}  // namespace tessora::metadata::xml_safety
 
 namespace tessora::metadata {
 namespace {

@@ -29,7 +29,7 @@ Result<ValidationProfile, ValidationError> declared(const Declaration& c) {
     xmp->pdfuaid_part_values = c.pdfua_part;
     PdfDocument d;
     d.xmp = xmp;
-    return validation::declared_profile(d);
+    return rules::validation::declared_profile(d);
 }
 
 TEST(DeclaredProfile, ProfilesThatMatch) {
@@ -100,15 +100,15 @@ TEST(DeclaredProfile, InvalidDeclarations) {
 
 TEST(DeclaredProfile, MissingOrUnparsedXmp) {
     PdfDocument without;
-    EXPECT_EQ(validation::declared_profile(without).error(), ValidationError::missing_profile());
+    EXPECT_EQ(rules::validation::declared_profile(without).error(), ValidationError::missing_profile());
 
     PdfDocument neither;
     neither.xmp = std::make_shared<metadata::XmpMetadata>();
-    EXPECT_EQ(validation::declared_profile(neither).error(), ValidationError::missing_profile());
+    EXPECT_EQ(rules::validation::declared_profile(neither).error(), ValidationError::missing_profile());
 
     PdfDocument broken;
     broken.xmp_error = "no element found";
-    EXPECT_EQ(validation::declared_profile(broken).error().text, "XMP metadata could not be parsed: no element found");
+    EXPECT_EQ(rules::validation::declared_profile(broken).error().text, "XMP metadata could not be parsed: no element found");
 }
 
 }  // namespace

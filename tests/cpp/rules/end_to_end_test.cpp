@@ -93,7 +93,7 @@ Fixture pdfa(std::string_view part, std::string_view conformance) {
 }
 
 ValidationReport validate(const std::shared_ptr<const std::string>& bytes, std::optional<ValidationProfile> profile) {
-    auto r = validation::validate_pdf_bytes(bytes, profile, SafetyLimits{});
+    auto r = rules::validation::validate_pdf_bytes(bytes, profile, SafetyLimits{});
     if (!r) ADD_FAILURE() << r.error().to_string();
     return r ? std::move(r).value() : ValidationReport{};
 }
@@ -104,12 +104,12 @@ Ids ids(const ValidationReport& r) {
     return out;
 }
 
-std::string describe(const ValidationReport& r) { return report::text_report(r); }
+std::string describe(const ValidationReport& r) { return rules::report::text_report(r); }
 
 // The compliance road must agree with the full run whenever neither fails.
 void expect_fast_path_agrees(const std::shared_ptr<const std::string>& bytes, std::optional<ValidationProfile> p) {
-    auto full = validation::validate_pdf_bytes(bytes, p, SafetyLimits{});
-    auto fast = validation::is_pdf_compliant_bytes(bytes, p, SafetyLimits{});
+    auto full = rules::validation::validate_pdf_bytes(bytes, p, SafetyLimits{});
+    auto fast = rules::validation::is_pdf_compliant_bytes(bytes, p, SafetyLimits{});
     if (!full || !fast) {
         EXPECT_EQ(full.has_value(), fast.has_value());
         return;
@@ -132,8 +132,8 @@ TEST(EndToEnd, MinimalConformingDocumentsPass) {
         const ValidationReport declared = validate(bytes, std::nullopt);
         EXPECT_EQ(declared.profile, c.profile);
         EXPECT_TRUE(declared.is_compliant) << describe(declared);
-        EXPECT_EQ(validation::is_pdf_compliant_bytes(bytes, c.profile, SafetyLimits{}).value(), true);
-        EXPECT_EQ(validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{}).value(), true);
+        EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, c.profile, SafetyLimits{}).value(), true);
+        EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{}).value(), true);
     }
 }
 
@@ -148,7 +148,7 @@ TEST(EndToEnd, MinimalPdfUa1DocumentPasses) {
     EXPECT_EQ(r.profile, PdfUa1);
     EXPECT_TRUE(r.is_compliant) << describe(r);
     EXPECT_EQ(r.total, 104u);
-    EXPECT_EQ(validation::is_pdf_compliant_bytes(bytes, PdfUa1, SafetyLimits{}).value(), true);
+    EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, PdfUa1, SafetyLimits{}).value(), true);
 }
 
 TEST(EndToEnd, CatalogLangSettlesTheMetadataLanguageOfPdfUa1) {
@@ -295,30 +295,30 @@ TEST(EndToEnd, EncryptedFileTheReaderCannotOpen) {
     ASSERT_EQ(ids(r), (Ids{"PDFA2B-ENCRYPTION-001"})) << describe(r);
     EXPECT_EQ(r.total, 2u);
     EXPECT_EQ(r.passed, 1u);
-    EXPECT_EQ(validation::is_pdf_compliant_bytes(bytes, PdfA2b, SafetyLimits{}).value(), false);
+    EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, PdfA2b, SafetyLimits{}).value(), false);
     // The stub has no XMP to declare a profile.
-    const auto undeclared = validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{});
+    const auto undeclared = rules::validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{});
     ASSERT_FALSE(undeclared);
     EXPECT_EQ(undeclared.error(), ValidationError::missing_profile());
 }
 
 TEST(EndToEnd, ErrorsAreValidationErrors) {
     const auto garbage = std::make_shared<const std::string>("not a PDF at all");
-    const auto r = validation::validate_pdf_bytes(garbage, PdfA1b, SafetyLimits{});
+    const auto r = rules::validation::validate_pdf_bytes(garbage, PdfA1b, SafetyLimits{});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ValidationError::Kind::Pdf);
     EXPECT_TRUE(r.error().to_string().starts_with("PDF parser rejected the input: ")) << r.error().to_string();
 
     Fixture none = pdfa("1", "B");
     none.xmp.reset();
-    const auto missing = validation::validate_pdf_bytes(build(none), std::nullopt, SafetyLimits{});
+    const auto missing = rules::validation::validate_pdf_bytes(build(none), std::nullopt, SafetyLimits{});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().to_string(),
               "document does not declare a PDF/A or PDF/UA validation profile, declare it with --profile");
     // The same document is validated against a given profile.
-    EXPECT_TRUE(validation::validate_pdf_bytes(build(none), PdfA1b, SafetyLimits{}));
+    EXPECT_TRUE(rules::validation::validate_pdf_bytes(build(none), PdfA1b, SafetyLimits{}));
 
-    const auto lower = validation::validate_pdf_bytes(build(pdfa("1", "b")), std::nullopt, SafetyLimits{});
+    const auto lower = rules::validation::validate_pdf_bytes(build(pdfa("1", "b")), std::nullopt, SafetyLimits{});
     ASSERT_FALSE(lower);
     EXPECT_EQ(lower.error().to_string(),
               "document has an invalid validation profile declaration: pdfaid:part 1 and pdfaid:conformance "
@@ -326,17 +326,17 @@ TEST(EndToEnd, ErrorsAreValidationErrors) {
 
     Fixture part4;
     part4.xmp = xmp_packet("<pdfaid:part>4</pdfaid:part>", "xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"");
-    const auto a4 = validation::validate_pdf_bytes(build(part4), std::nullopt, SafetyLimits{});
+    const auto a4 = rules::validation::validate_pdf_bytes(build(part4), std::nullopt, SafetyLimits{});
     ASSERT_FALSE(a4);
     EXPECT_EQ(a4.error().to_string(), "validation profile PDF/A-4 is not implemented yet");
-    const auto a4_fast = validation::is_pdf_compliant_bytes(build(part4), std::nullopt, SafetyLimits{});
+    const auto a4_fast = rules::validation::is_pdf_compliant_bytes(build(part4), std::nullopt, SafetyLimits{});
     ASSERT_FALSE(a4_fast);
     EXPECT_EQ(a4_fast.error(), ValidationError::unsupported_profile(PdfA4));
 
     // A limit breach comes before a missing declaration.
     SafetyLimits tight;
     tight.max_object_count = 2;
-    const auto limited = validation::validate_pdf_bytes(build(none), std::nullopt, tight);
+    const auto limited = rules::validation::validate_pdf_bytes(build(none), std::nullopt, tight);
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error().kind, ValidationError::Kind::Pdf);
 }
@@ -348,14 +348,14 @@ TEST(EndToEnd, FileAtTheSizeLimitAndOneByteOver) {
     std::ofstream(path, std::ios::binary) << *bytes;
     SafetyLimits limits;
     limits.max_input_size = bytes->size();
-    const auto at_limit = validation::validate_pdf(path, std::nullopt, limits);
+    const auto at_limit = rules::validation::validate_pdf(path, std::nullopt, limits);
     ASSERT_TRUE(at_limit) << at_limit.error().to_string();
     EXPECT_EQ(at_limit->file, path);
     EXPECT_TRUE(at_limit->is_compliant) << describe(*at_limit);
-    EXPECT_EQ(validation::is_pdf_compliant(path, std::nullopt, limits).value(), true);
+    EXPECT_EQ(rules::validation::is_pdf_compliant(path, std::nullopt, limits).value(), true);
 
     limits.max_input_size = bytes->size() - 1;
-    const auto over = validation::validate_pdf(path, std::nullopt, limits);
+    const auto over = rules::validation::validate_pdf(path, std::nullopt, limits);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().to_string(), "input is " + std::to_string(bytes->size()) + " bytes, exceeding the " +
                                             std::to_string(bytes->size() - 1) + "-byte limit");
@@ -374,8 +374,8 @@ TEST(EndToEnd, ValidationIsReentrant) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i) {
-                auto g = validation::validate_pdf_bytes(good, PdfA1b, SafetyLimits{});
-                auto b = validation::validate_pdf_bytes(bad, PdfA1b, SafetyLimits{});
+                auto g = rules::validation::validate_pdf_bytes(good, PdfA1b, SafetyLimits{});
+                auto b = rules::validation::validate_pdf_bytes(bad, PdfA1b, SafetyLimits{});
                 if (!g || !b || !g->is_compliant || b->is_compliant) ++wrong;
             }
         });

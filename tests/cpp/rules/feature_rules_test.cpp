@@ -40,7 +40,7 @@ TEST(XObjectRules, ProfileGroupsChooseListsAndIdentifiers) {
     };
     for (const auto& c : cases) {
         Failures out;
-        feature_rules::validate_xobjects(c.profile, x, out);
+        rules::feature_rules::validate_xobjects(c.profile, x, out);
         EXPECT_EQ(out, c.expected) << profile_display_name(c.profile);
     }
 }
@@ -50,12 +50,12 @@ TEST(XObjectRules, FormOpiThenPostScriptAggregateAsOneList) {
     x.form_opi = {finding(kObj4, "opi")};
     x.form_postscript = {finding(kObj4, "opi")};
     Failures same;
-    feature_rules::validate_xobjects(PdfA3b, x, same);
+    rules::feature_rules::validate_xobjects(PdfA3b, x, same);
     EXPECT_EQ(same, (Failures{failure(kObj4, "PDFA1B-FORM-POSTSCRIPT-001", "opi")}));
 
     x.form_postscript = {finding(kObj7, "ps")};
     Failures differ;
-    feature_rules::validate_xobjects(PdfA3b, x, differ);
+    rules::feature_rules::validate_xobjects(PdfA3b, x, differ);
     EXPECT_EQ(differ, (Failures{failure(std::nullopt, "PDFA1B-FORM-POSTSCRIPT-001", "opi")}));
 }
 
@@ -66,8 +66,8 @@ TEST(GraphicsRules, ContentRowsBuildTheirOwnMessages) {
     content.interpolated_inline_image = "page 4 inline image 2";
     content.icc_cmyk_overprint = {finding(kObj7, "overprint")};
     Failures a1, a2;
-    feature_rules::validate_graphics(PdfA1b, {}, content, std::nullopt, a1);
-    feature_rules::validate_graphics(PdfA2b, {}, content, std::nullopt, a2);
+    rules::feature_rules::validate_graphics(PdfA1b, {}, content, std::nullopt, a1);
+    rules::feature_rules::validate_graphics(PdfA2b, {}, content, std::nullopt, a2);
     const Failures common = {
         failure(std::nullopt, "PDFA1B-CONTENT-OPERATOR-001",
                 "content uses operators not defined by PDF 1.4: page 1: BX; page 2: EX"),
@@ -97,7 +97,7 @@ TEST(GraphicsRules, GroupColourSpaceOnlyWithoutOutputColourSpace) {
     };
     for (const auto& c : cases) {
         Failures out;
-        feature_rules::validate_graphics(c.profile, g, {}, c.output, out);
+        rules::feature_rules::validate_graphics(c.profile, g, {}, c.output, out);
         EXPECT_EQ(ids(out), c.expected) << profile_display_name(c.profile);
     }
 }
@@ -113,7 +113,7 @@ TEST(AnnotationRules, ColourRuleNeedsAnRgbOutputUnderPdfA1Only) {
                  {PdfA2b, std::nullopt, false}};
     for (const auto& c : cases) {
         Failures out;
-        feature_rules::validate_annotations(c.output, c.profile, a, out);
+        rules::feature_rules::validate_annotations(c.output, c.profile, a, out);
         EXPECT_EQ(out.size(), c.fails ? 1u : 0u) << profile_display_name(c.profile) << " " << c.output.value_or("none");
     }
 }
@@ -123,8 +123,8 @@ TEST(ActionRules, WidgetActionsJoinUnderPdfA2And3) {
     s.widget_action = {finding(kObj4, "widget has /A")};
     s.widget_additional_actions = {finding(kObj7, "widget has /AA")};
     Failures a3, a1;
-    feature_rules::validate_actions(PdfA3a, s, a3);
-    feature_rules::validate_actions(PdfA1a, s, a1);
+    rules::feature_rules::validate_actions(PdfA3a, s, a3);
+    rules::feature_rules::validate_actions(PdfA1a, s, a1);
     EXPECT_EQ(a3, (Failures{failure(std::nullopt, "PDFA1B-WIDGET-ACTION-001", "widget has /A")}));
     EXPECT_EQ(a1, (Failures{failure(kObj4, "PDFA1B-WIDGET-ACTION-001", "widget has /A"),
                             failure(kObj7, "PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001", "widget has /AA")}));
@@ -153,7 +153,7 @@ TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
         f.marked = true;
         c.spoil(f);
         Failures out;
-        feature_rules::validate_tagged_document(f, out);
+        rules::feature_rules::validate_tagged_document(f, out);
         EXPECT_EQ(out, c.expected ? Failures{*c.expected} : Failures{}) << c.name;
     }
 }
@@ -164,7 +164,7 @@ TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
     f.has_struct_tree_root = f.struct_tree_root_complete = true;
     f.role_map_cycle = f.role_map_standard_remapped = true;
     Failures direct;
-    feature_rules::validate_structure_tree(f, direct);
+    rules::feature_rules::validate_structure_tree(f, direct);
     EXPECT_EQ(direct, (Failures{
                           failure(kCatalog, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
                                   "the StructTreeRoot RoleMap must not contain a circular mapping"),
@@ -175,7 +175,7 @@ TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
     f.struct_tree_root_id = kObj7;
     f.struct_tree_root_complete = false;
     Failures indirect;
-    feature_rules::validate_structure_tree(f, indirect);
+    rules::feature_rules::validate_structure_tree(f, indirect);
     EXPECT_EQ(ids(indirect), (Ids{"PDFA1A-STRUCT-TREE-ROOT-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
                                   "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}));
     for (const auto& failure : indirect) EXPECT_EQ(failure.object_id, kObj7) << failure.rule_id;
@@ -205,7 +205,7 @@ TEST(DocumentFeatureRules, ProfilePartsChooseTheirRows) {
     };
     for (const auto& c : cases) {
         Failures out;
-        feature_rules::validate_document_features(c.profile, f, action_specs, out);
+        rules::feature_rules::validate_document_features(c.profile, f, action_specs, out);
         EXPECT_EQ(ids(out), c.expected) << profile_display_name(c.profile);
         if (c.profile == PdfA1b) {
             EXPECT_EQ(out[1], failure(kCatalog, "PDFA1B-OPTIONAL-CONTENT-001",
@@ -221,8 +221,8 @@ TEST(PdfSpecificationRule, NameTreeThenActionsAsOneFailureUnderPdfA1) {
     const std::vector<RuleFailure> tree = {finding(kObj4, "tree spec has /EF")};
     const std::vector<RuleFailure> actions = {finding(kObj7, "action spec has /EF")};
     Failures a1, a2;
-    feature_rules::validate_pdf_specifications(PdfA1b, tree, actions, a1);
-    feature_rules::validate_pdf_specifications(PdfA2b, tree, actions, a2);
+    rules::feature_rules::validate_pdf_specifications(PdfA1b, tree, actions, a1);
+    rules::feature_rules::validate_pdf_specifications(PdfA2b, tree, actions, a2);
     EXPECT_EQ(a1, (Failures{failure(std::nullopt, "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "tree spec has /EF")}));
     EXPECT_TRUE(a2.empty());
 }
@@ -232,7 +232,7 @@ TEST(FormRules, SameUnderEveryProfile) {
     s.need_appearances = {finding(kCatalog, "NeedAppearances true")};
     s.widget_appearance = {finding(kObj4, "widget without appearance")};
     Failures out;
-    feature_rules::validate_forms(s, out);
+    rules::feature_rules::validate_forms(s, out);
     EXPECT_EQ(out, (Failures{failure(kCatalog, "PDFA1B-ACROFORM-NEED-APPEARANCES-001", "NeedAppearances true"),
                              failure(kObj4, "PDFA1B-WIDGET-APPEARANCE-001", "widget without appearance")}));
 }

@@ -36,7 +36,7 @@ TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
     };
     for (const auto& c : cases) {
         Failures out;
-        font_rules::validate_font_dictionaries(c.profile, f, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, f, out);
         EXPECT_EQ(ids(out), c.expected) << profile_display_name(c.profile);
         std::vector<std::string> messages;
         for (const auto& failure : out) messages.push_back(failure.message);
@@ -59,34 +59,34 @@ TEST(FontDictionaryRules, MissingType1CharSetsCountOnlyUnderPdfA1) {
     };
     for (const auto& c : cases) {
         Failures out;
-        font_rules::validate_font_dictionaries(c.profile, f, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, f, out);
         EXPECT_EQ(out, (Failures{{c.object_id, "PDFA1B-TYPE1-SUBSET-CHARSET-001", c.message,
                                   FailureCategory::Conformance}}))
             << profile_display_name(c.profile);
     }
     f.type1_subset_charset.clear();
     Failures pdfa2;
-    font_rules::validate_font_dictionaries(PdfA2u, f, pdfa2);
+    rules::font_rules::validate_font_dictionaries(PdfA2u, f, pdfa2);
     EXPECT_TRUE(pdfa2.empty());
 }
 
 TEST(FontEmbeddingRule, NamesTheFirstFontAndBlamesOnlyASoleOne) {
     std::vector<RuleFailure> fonts = {finding(PdfObjectId{12, 0}, "font object 12 0 (Helvetica)")};
     Failures one;
-    font_rules::validate_font_embedding(fonts, one);
+    rules::font_rules::validate_font_embedding(fonts, one);
     EXPECT_EQ(one, (Failures{{PdfObjectId{12, 0}, "PDFA1B-FONT-EMBEDDING-001",
                               "font program is not embedded for font object 12 0 (Helvetica)",
                               FailureCategory::Conformance}}));
 
     fonts.push_back(finding(PdfObjectId{13, 0}, "font object 13 0 (Times)"));
     Failures two;
-    font_rules::validate_font_embedding(fonts, two);
+    rules::font_rules::validate_font_embedding(fonts, two);
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0].object_id, std::nullopt);
     EXPECT_EQ(two[0].message, "font program is not embedded for font object 12 0 (Helvetica)");
 
     Failures none;
-    font_rules::validate_font_embedding({}, none);
+    rules::font_rules::validate_font_embedding({}, none);
     EXPECT_TRUE(none.empty());
 }
 

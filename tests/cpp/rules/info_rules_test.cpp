@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 
 std::vector<ValidationFailure> check(const PdfDocument& d) {
     std::vector<ValidationFailure> out;
-    info_rules::validate_info_consistency(d, out);
+    rules::info_rules::validate_info_consistency(d, out);
     return out;
 }
 

@@ -68,7 +68,7 @@ TEST(JsonWriter, IllFormedUtf8BecomesReplacementCharacter) {
 
 ValidationReport report_of(std::vector<ValidationFailure> failures, std::optional<std::string> file = std::nullopt,
                            ValidationProfile profile = PdfA1b) {
-    ValidationReport r = report::finish_report({}, profile, std::move(failures), 134);
+    ValidationReport r = rules::report::finish_report({}, profile, std::move(failures), 134);
     r.file = std::move(file);
     return r;
 }
@@ -86,8 +86,8 @@ TEST(JsonReport, FileComesFirstAndIsMadeValidUtf8) {
 
 TEST(JsonReport, FailuresInListOrder) {
     const auto r = report_of({
-        report::failure("PDFA1B-B-001", "line\nbreak", PdfObjectId{3, 0}, FailureCategory::Conformance),
-        report::failure("PDFA1B-A-001", "tab\there", std::nullopt, FailureCategory::Metadata),
+        rules::report::failure("PDFA1B-B-001", "line\nbreak", PdfObjectId{3, 0}, FailureCategory::Conformance),
+        rules::report::failure("PDFA1B-A-001", "tab\there", std::nullopt, FailureCategory::Metadata),
     });
     EXPECT_EQ(rules::json::report_json_text(r),
               R"({"profile":"1b","valid":false,"failures":[{"rule":"PDFA1B-A-001","message":"tab\there"},)"
@@ -96,16 +96,16 @@ TEST(JsonReport, FailuresInListOrder) {
 
 TEST(JsonReport, FirstOperationalOrParserFailureReplacesTheList) {
     const auto r = report_of({
-        report::failure("A-001", "conformance", std::nullopt, FailureCategory::Conformance),
-        report::failure("B-001", "parser \"p\"", std::nullopt, FailureCategory::Parser),
-        report::failure("C-001", "operational", std::nullopt, FailureCategory::Operational),
+        rules::report::failure("A-001", "conformance", std::nullopt, FailureCategory::Conformance),
+        rules::report::failure("B-001", "parser \"p\"", std::nullopt, FailureCategory::Parser),
+        rules::report::failure("C-001", "operational", std::nullopt, FailureCategory::Operational),
     });
     EXPECT_EQ(rules::json::report_json_text(r),
               R"({"profile":"1b","valid":false,"failures":[],)"
               R"("error":{"kind":"parser","rule":"B-001","message":"parser \"p\""}})");
 
-    const auto op = report_of({report::failure("A-001", "o", std::nullopt, FailureCategory::Operational),
-                               report::failure("B-001", "p", std::nullopt, FailureCategory::Parser)});
+    const auto op = report_of({rules::report::failure("A-001", "o", std::nullopt, FailureCategory::Operational),
+                               rules::report::failure("B-001", "p", std::nullopt, FailureCategory::Parser)});
     const rules::json::JsonValidationReport record = rules::json::json_report(op);
     ASSERT_TRUE(record.error.has_value());
     EXPECT_EQ(record.error->kind, rules::json::JsonErrorKind::Operational);

@@ -6,7 +6,7 @@ namespace tessora {
 namespace {
 
 using enum ValidationProfile;
-namespace oi = output_intent_rules;
+namespace oi = rules::output_intent_rules;
 
 OutputIntentSummary stream_intent(std::optional<PdfObjectId> profile_id, std::optional<IccHeader> header,
                                   std::string subtype = "GTS_PDFA1") {

@@ -27,7 +27,7 @@ ValidationReport run(ValidationProfile profile, const std::function<void(Inspect
     const char* conformance = is_level_a(profile) ? "A" : is_level_u(profile) ? "U" : "B";
     InspectionSummary s = good_inspections();
     spoil(s);
-    return rule_driver::validate_document(document_with(pdfa_xmp(part, conformance)), std::move(s), profile, stop);
+    return rules::rule_driver::validate_document(document_with(pdfa_xmp(part, conformance)), std::move(s), profile, stop);
 }
 
 TEST(PdfaColourStage, LocationsPrefixFindingsWithoutObjectId) {
@@ -141,16 +141,16 @@ TEST(PdfaTaggedStructure, TwoLanguageFailuresKeepTheirOrder) {
     };
     for (const auto& c : cases) {
         std::vector<ValidationFailure> out;
-        pdfa_driver::validate_tagged_structure(c.profile, s, out);
+        rules::pdfa_driver::validate_tagged_structure(c.profile, s, out);
         // A failure whose identifier sorts first must not change the order of the two.
         out.insert(out.begin(), ValidationFailure{std::nullopt, "PDFA1B-ZZZ-001", "last", FailureCategory::Conformance});
-        const ValidationReport r = report::finish_report({}, c.profile, std::move(out), 1);
+        const ValidationReport r = rules::report::finish_report({}, c.profile, std::move(out), 1);
         ASSERT_EQ(r.failures.size(), 3u) << c.rule;
         EXPECT_EQ(r.failures[0], (ValidationFailure{kObj9, c.rule, c.first, FailureCategory::Conformance}));
         EXPECT_EQ(r.failures[1], (ValidationFailure{kObj5, c.rule, c.second, FailureCategory::Conformance}));
     }
     std::vector<ValidationFailure> level_b;
-    pdfa_driver::validate_tagged_structure(PdfA2b, s, level_b);
+    rules::pdfa_driver::validate_tagged_structure(PdfA2b, s, level_b);
     EXPECT_TRUE(level_b.empty());
 }
 

@@ -18,7 +18,7 @@ using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, ValidationProfile p, bool stop = false) {
-    return rule_driver::validate_document(std::move(d), std::move(s), p, stop);
+    return rules::rule_driver::validate_document(std::move(d), std::move(s), p, stop);
 }
 
 TEST(PdfaDriver, ConformingSummariesPassEveryProfileWithItsCheckTotal) {
@@ -172,7 +172,7 @@ TEST(PdfaDriver, ConformanceLettersPerProfile) {
         {PdfA3u, {"U"}, "", ""},
     };
     for (const auto& c : cases) {
-        auto xmp = pdfa_xmp(std::to_string(identification_rules::pdfa_part(c.profile)), "");
+        auto xmp = pdfa_xmp(std::to_string(rules::identification_rules::pdfa_part(c.profile)), "");
         xmp->pdfaid_conformance_values = c.values;
         const ValidationReport r = run(document_with(xmp), good_inspections(), c.profile);
         if (std::string(c.rule).empty()) {
@@ -349,14 +349,14 @@ TEST(PdfaDriver, TaggedStageReadsTheFeatureSummaryOnLevelAOnly) {
 
 TEST(RequireSingleDeclaredValue, EscapesEveryValue) {
     const std::vector<std::string> values = {"a\"b\\c", "t\tr\rn\n", std::string("z\0", 2)};
-    const auto f = identification_rules::require_single_declared_value(values, "PDF/A part", "one value 1", "RULE-001",
+    const auto f = rules::identification_rules::require_single_declared_value(values, "PDF/A part", "one value 1", "RULE-001",
                                                               std::nullopt, [](std::string_view) { return true; });
     ASSERT_TRUE(f);
     EXPECT_EQ(f->message,
               "XMP declares PDF/A part values [\"a\\\"b\\\\c\", \"t\\tr\\rn\\n\", \"z\\0\"], expected exactly one value 1");
     EXPECT_EQ(f->category, FailureCategory::Metadata);
     const std::vector<std::string> one = {"x"};
-    EXPECT_FALSE(identification_rules::require_single_declared_value(one, "l", "e", "R", std::nullopt,
+    EXPECT_FALSE(rules::identification_rules::require_single_declared_value(one, "l", "e", "R", std::nullopt,
                                                             [](std::string_view v) { return v == "x"; }));
 }
 

@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 using features::document_features::DocumentFeatureSummary;
 
 ValidationReport run(PdfDocument d, InspectionSummary s, bool stop = false) {
-    return rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
+    return rules::rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
 }
 
 TEST(PdfuaDriver, ConformingSummaryPasses) {
@@ -143,10 +143,10 @@ TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {
     DocumentFeatureSummary f;
     f.catalog_id = PdfObjectId{1, 0};
     std::vector<ValidationFailure> out;
-    pdfua_driver::validate_viewer_preferences(f, out);
-    pdfua_driver::validate_mark_info(f, out);
-    pdfua_driver::validate_suspects(f, out);
-    pdfua_driver::validate_struct_tree_root_presence(f, out);
+    rules::pdfua_driver::validate_viewer_preferences(f, out);
+    rules::pdfua_driver::validate_mark_info(f, out);
+    rules::pdfua_driver::validate_suspects(f, out);
+    rules::pdfua_driver::validate_struct_tree_root_presence(f, out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0], (ValidationFailure{PdfObjectId{1, 0}, "PDFUA1-VIEWER-PREFERENCES-001",
                                          "the document catalog ViewerPreferences dictionary must contain boolean "
@@ -168,10 +168,10 @@ TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {
     f.display_doc_title = true;
     f.has_struct_tree_root = true;  // present passes, complete or not
     std::vector<ValidationFailure> second;
-    pdfua_driver::validate_viewer_preferences(f, second);
-    pdfua_driver::validate_mark_info(f, second);
-    pdfua_driver::validate_suspects(f, second);
-    pdfua_driver::validate_struct_tree_root_presence(f, second);
+    rules::pdfua_driver::validate_viewer_preferences(f, second);
+    rules::pdfua_driver::validate_mark_info(f, second);
+    rules::pdfua_driver::validate_suspects(f, second);
+    rules::pdfua_driver::validate_struct_tree_root_presence(f, second);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].rule_id, "PDFUA1-TAGGED-DOCUMENT-001");
     EXPECT_EQ(second[0].object_id, (PdfObjectId{4, 0}));
@@ -182,8 +182,8 @@ TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {
     f.marked = true;
     f.suspects = false;
     std::vector<ValidationFailure> none;
-    pdfua_driver::validate_mark_info(f, none);
-    pdfua_driver::validate_suspects(f, none);
+    rules::pdfua_driver::validate_mark_info(f, none);
+    rules::pdfua_driver::validate_suspects(f, none);
     EXPECT_TRUE(none.empty());
 }
 

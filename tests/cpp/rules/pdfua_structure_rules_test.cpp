@@ -20,7 +20,7 @@ Failures stage(const std::function<void(InspectionSummary&)>& fill) {
     InspectionSummary s;
     fill(s);
     Failures out;
-    pdfua_structure_rules::validate_structure_content_fonts(s, out);
+    rules::pdfua_structure_rules::validate_structure_content_fonts(s, out);
     return out;
 }
 
@@ -141,7 +141,7 @@ TEST(PdfuaStructureRules, RunAfterTheLastStopPointOfTheDriver) {
     InspectionSummary s = good_inspections();
     s.forms.dynamic_xfa = {finding(kCatalog, "dynamic XFA")};
     const ValidationReport r =
-        rule_driver::validate_document(document_with(pdfua_xmp()), std::move(s), ValidationProfile::PdfUa1, true);
+        rules::rule_driver::validate_document(document_with(pdfua_xmp()), std::move(s), ValidationProfile::PdfUa1, true);
     EXPECT_EQ(rule_ids(r), (Ids{"PDFUA1-DYNAMIC-XFA-001"}));
     EXPECT_EQ(r.total, 104u);
 }

@@ -12,7 +12,7 @@ using enum ValidationProfile;
 using namespace driver_fixtures;
 
 bool preflight_fails(const PdfDocument& d, const core::syntax::HeaderSummary& h, ValidationProfile p) {
-    return validation::has_preflight_failure(d, h, p);
+    return rules::validation::has_preflight_failure(d, h, p);
 }
 
 TEST(Preflight, ConformingSummariesPass) {

@@ -34,27 +34,27 @@ TEST(Aggregation, ObjectIdChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [id, message] = report::joined_failure(c.findings);
+        auto [id, message] = rules::report::joined_failure(c.findings);
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(message, c.message);
 
         std::vector<ValidationFailure> out;
-        report::aggregate_failures(c.findings, "PDFA1B-X-001", out);
+        rules::report::aggregate_failures(c.findings, "PDFA1B-X-001", out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0], (ValidationFailure{c.id, "PDFA1B-X-001", c.message, FailureCategory::Conformance}));
     }
 }
 
 TEST(Aggregation, EmptyListAppendsNothing) {
-    std::vector<ValidationFailure> out = {report::failure("A", "kept", std::nullopt, FailureCategory::Metadata)};
-    report::aggregate_failures({}, "PDFA1B-X-001", out);
-    report::aggregate_failures_with_location({}, "PDFA1B-X-001", "direct profile", out);
+    std::vector<ValidationFailure> out = {rules::report::failure("A", "kept", std::nullopt, FailureCategory::Metadata)};
+    rules::report::aggregate_failures({}, "PDFA1B-X-001", out);
+    rules::report::aggregate_failures_with_location({}, "PDFA1B-X-001", "direct profile", out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].message, "kept");
 }
 
 TEST(AggregationDeathTest, JoinedFailureOfEmptyListIsAProgrammingError) {
-    EXPECT_DEATH((void)report::joined_failure({}), "failure aggregation requires at least one entry");
+    EXPECT_DEATH((void)rules::report::joined_failure({}), "failure aggregation requires at least one entry");
 }
 
 TEST(Aggregation, LocationPrefixesOnlyAFirstFindingWithoutId) {
@@ -75,7 +75,7 @@ TEST(Aggregation, LocationPrefixesOnlyAFirstFindingWithoutId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<ValidationFailure> out;
-        report::aggregate_failures_with_location(c.findings, "R", c.location, out);
+        rules::report::aggregate_failures_with_location(c.findings, "R", c.location, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0], (ValidationFailure{c.id, "R", c.message, FailureCategory::Conformance}));
     }
@@ -86,9 +86,9 @@ TEST(Aggregation, FindingDifferenceKeepsOrderAndComparesIdAndMessage) {
                                         finding(kObj1, "x"), finding(kObj2, "x")};
     const std::vector<RuleFailure> b = {finding(kObj2, "x"), finding(kObj1Gen1, "y")};
     const std::vector<RuleFailure> expected = {finding(std::nullopt, "x"), finding(kObj1, "y"), finding(kObj1, "x")};
-    EXPECT_EQ(report::finding_difference(a, b), expected);
-    EXPECT_EQ(report::finding_difference(a, {}), a);
-    EXPECT_TRUE(report::finding_difference({}, b).empty());
+    EXPECT_EQ(rules::report::finding_difference(a, b), expected);
+    EXPECT_EQ(rules::report::finding_difference(a, {}), a);
+    EXPECT_TRUE(rules::report::finding_difference({}, b).empty());
 }
 
 std::vector<std::string> ids_of(const ValidationReport& r) {
@@ -98,7 +98,7 @@ std::vector<std::string> ids_of(const ValidationReport& r) {
 }
 
 ValidationFailure conformance(std::string id, std::string message = "m") {
-    return report::failure(id, std::move(message), std::nullopt, FailureCategory::Conformance);
+    return rules::report::failure(id, std::move(message), std::nullopt, FailureCategory::Conformance);
 }
 
 TEST(FinishReport, PrefixRewriteByProfile) {
@@ -127,7 +127,7 @@ TEST(FinishReport, PrefixRewriteByProfile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " under " + std::string(profile_display_name(c.profile)));
-        ValidationReport r = report::finish_report({}, c.profile, {conformance(c.before)}, 10);
+        ValidationReport r = rules::report::finish_report({}, c.profile, {conformance(c.before)}, 10);
         ASSERT_EQ(r.failures.size(), 1u);
         EXPECT_EQ(r.failures[0].rule_id, c.after);
     }
@@ -139,7 +139,7 @@ TEST(FinishReport, StableByteWiseSortAfterRewrite) {
     std::vector<ValidationFailure> failures = {conformance("PDFA1A-LANG-001", "lang"),
                                                conformance("PDFA1B-INTEGER-RANGE-001", "object"),
                                                conformance("PDFA1B-INTEGER-RANGE-001", "content")};
-    ValidationReport r = report::finish_report({}, PdfA2a, std::move(failures), 154);
+    ValidationReport r = rules::report::finish_report({}, PdfA2a, std::move(failures), 154);
     EXPECT_EQ(ids_of(r), (std::vector<std::string>{"PDFA2A-INTEGER-RANGE-001|object",
                                                    "PDFA2A-INTEGER-RANGE-001|content", "PDFA2A-LANG-001|lang"}));
 
@@ -149,14 +149,14 @@ TEST(FinishReport, StableByteWiseSortAfterRewrite) {
                                             conformance("PDFUA1-a"),   conformance("PDFA1B-X-001"),
                                             conformance("PDFA1B-X-0010"), conformance("PDFA1B-X\xC3\xA9"),
                                             conformance("PDFA1B-X-001", "second")};
-    ValidationReport m = report::finish_report({}, PdfA1b, std::move(mixed), 134);
+    ValidationReport m = rules::report::finish_report({}, PdfA1b, std::move(mixed), 134);
     EXPECT_EQ(ids_of(m), (std::vector<std::string>{"PDFA1B-X-001|m", "PDFA1B-X-001|second", "PDFA1B-X-001-1|m",
                                                    "PDFA1B-X-0010|m", "PDFA1B-X\xC3\xA9|m", "PDFUA1-B|m",
                                                    "PDFUA1-a|m"}));
 }
 
 TEST(FinishReport, CountsAndVerdict) {
-    ValidationReport empty = report::finish_report({}, PdfA1b, {}, 134);
+    ValidationReport empty = rules::report::finish_report({}, PdfA1b, {}, 134);
     EXPECT_EQ(empty.total, 134u);
     EXPECT_EQ(empty.passed, 134u);
     EXPECT_EQ(empty.failed, 0u);
@@ -167,13 +167,13 @@ TEST(FinishReport, CountsAndVerdict) {
     EXPECT_EQ(empty.profile, PdfA1b);
 
     std::vector<ValidationFailure> many(110, conformance("PDFUA1-X-001"));
-    ValidationReport over = report::finish_report({}, PdfUa1, std::move(many), 104);
+    ValidationReport over = rules::report::finish_report({}, PdfUa1, std::move(many), 104);
     EXPECT_EQ(over.total, 104u);
     EXPECT_EQ(over.passed, 0u);
     EXPECT_EQ(over.failed, 110u);
     EXPECT_FALSE(over.is_compliant);
 
-    ValidationReport some = report::finish_report({}, PdfA2b, {conformance("A"), conformance("B")}, 144);
+    ValidationReport some = rules::report::finish_report({}, PdfA2b, {conformance("A"), conformance("B")}, 144);
     EXPECT_EQ(some.passed, 142u);
     EXPECT_EQ(some.failed, 2u);
 }
@@ -182,9 +182,9 @@ ValidationReport report_with(std::vector<FailureCategory> categories) {
     std::vector<ValidationFailure> failures;
     int n = 0;
     for (FailureCategory c : categories) {
-        failures.push_back(report::failure("R-" + std::to_string(n++), "m", std::nullopt, c));
+        failures.push_back(rules::report::failure("R-" + std::to_string(n++), "m", std::nullopt, c));
     }
-    return report::finish_report({}, PdfA1b, std::move(failures), 134);
+    return rules::report::finish_report({}, PdfA1b, std::move(failures), 134);
 }
 
 TEST(Report, OperationalFailureAndExitCode) {
@@ -204,8 +204,8 @@ TEST(Report, OperationalFailureAndExitCode) {
     };
     for (const Case& c : cases) {
         const ValidationReport r = report_with(c.categories);
-        EXPECT_EQ(report::has_operational_failure(r), c.operational);
-        EXPECT_EQ(report::exit_code(r), c.exit);
+        EXPECT_EQ(rules::report::has_operational_failure(r), c.operational);
+        EXPECT_EQ(rules::report::exit_code(r), c.exit);
     }
 }
 
@@ -218,8 +218,8 @@ PdfDocument document(std::string version, size_t pages, size_t objects) {
 }
 
 TEST(TextReport, CompliantReportHasFiveLines) {
-    const ValidationReport r = report::finish_report(document("1.4", 3, 12), PdfA1b, {}, 134);
-    EXPECT_EQ(report::text_report(r),
+    const ValidationReport r = rules::report::finish_report(document("1.4", 3, 12), PdfA1b, {}, 134);
+    EXPECT_EQ(rules::report::text_report(r),
               "Preliminary PDF/A validation\n"
               "Profile: PDF/A-1b\n"
               "Result: no failures in implemented checks\n"
@@ -229,14 +229,14 @@ TEST(TextReport, CompliantReportHasFiveLines) {
 
 TEST(TextReport, FailureLinesWithAndWithoutObject) {
     std::vector<ValidationFailure> failures = {
-        report::failure("PDFA1B-CATALOG-001", "catalog is missing /Type", PdfObjectId{1, 0},
+        rules::report::failure("PDFA1B-CATALOG-001", "catalog is missing /Type", PdfObjectId{1, 0},
                         FailureCategory::Conformance),
-        report::failure("PDFA1B-XMP-001", "two\nlines", std::nullopt, FailureCategory::Metadata),
-        report::failure("PDFA1B-Z-001", "op", PdfObjectId{4294967295u, 65535}, FailureCategory::Operational),
-        report::failure("PDFA1B-Z-002", "p", std::nullopt, FailureCategory::Parser),
+        rules::report::failure("PDFA1B-XMP-001", "two\nlines", std::nullopt, FailureCategory::Metadata),
+        rules::report::failure("PDFA1B-Z-001", "op", PdfObjectId{4294967295u, 65535}, FailureCategory::Operational),
+        rules::report::failure("PDFA1B-Z-002", "p", std::nullopt, FailureCategory::Parser),
     };
-    const ValidationReport r = report::finish_report(document("1.7", 0, 5), PdfA2u, std::move(failures), 146);
-    EXPECT_EQ(report::text_report(r),
+    const ValidationReport r = rules::report::finish_report(document("1.7", 0, 5), PdfA2u, std::move(failures), 146);
+    EXPECT_EQ(rules::report::text_report(r),
               "Preliminary PDF/A validation\n"
               "Profile: PDF/A-2u\n"
               "Result: failed\n"
@@ -249,15 +249,15 @@ TEST(TextReport, FailureLinesWithAndWithoutObject) {
 }
 
 TEST(TextReport, WithoutDocumentAndUnderPdfUa) {
-    ValidationReport r = report::finish_report({}, PdfUa1, std::vector<ValidationFailure>(110, conformance("PDFUA1-X")), 104);
+    ValidationReport r = rules::report::finish_report({}, PdfUa1, std::vector<ValidationFailure>(110, conformance("PDFUA1-X")), 104);
     r.document.reset();
-    const std::string text = report::text_report(r);
+    const std::string text = rules::report::text_report(r);
     EXPECT_TRUE(text.starts_with("Preliminary PDF/A validation\nProfile: PDF/UA-1\nResult: failed\n"
                                  "Checks: 0 passed, 110 failed, 104 total\n[PDFUA1-X] Conformance: m\n"));
     EXPECT_EQ(text.find("Document:"), std::string::npos);
 
-    const ValidationReport a4 = report::finish_report(document("2.0", 1, 1), PdfA4, {}, 0);
-    EXPECT_EQ(report::text_report(a4),
+    const ValidationReport a4 = rules::report::finish_report(document("2.0", 1, 1), PdfA4, {}, 0);
+    EXPECT_EQ(rules::report::text_report(a4),
               "Preliminary PDF/A validation\nProfile: PDF/A-4\nResult: no failures in implemented checks\n"
               "Checks: 0 passed, 0 failed, 0 total\nDocument: PDF 2.0, 1 page(s), 1 object(s)\n");
 }
@@ -268,10 +268,10 @@ struct ToySummary {
     std::vector<RuleFailure> xmp;
 };
 
-constexpr rule_row::RuleRow<ToySummary> kToyRows[] = {
-    {"PDFA1B-CATALOG-001", profiles::kPdfA1To3, rule_row::findings<&ToySummary::catalog>(),
+constexpr rules::rule_row::RuleRow<ToySummary> kToyRows[] = {
+    {"PDFA1B-CATALOG-001", rules::profiles::kPdfA1To3, rules::rule_row::findings<&ToySummary::catalog>(),
      FailureCategory::Conformance},
-    {"PDFA1A-XMP-001", profiles::kLevelA, rule_row::findings<&ToySummary::xmp>(), FailureCategory::Metadata},
+    {"PDFA1A-XMP-001", rules::profiles::kLevelA, rules::rule_row::findings<&ToySummary::xmp>(), FailureCategory::Metadata},
 };
 
 TEST(RuleRows, RowsReportTheirFindingsUnderTheirProfiles) {
@@ -280,22 +280,22 @@ TEST(RuleRows, RowsReportTheirFindingsUnderTheirProfiles) {
     summary.xmp = {finding(std::nullopt, "xmp")};
 
     std::vector<ValidationFailure> out;
-    rule_row::report_rows(kToyRows, summary, PdfA1a, out);
+    rules::rule_row::report_rows(kToyRows, summary, PdfA1a, out);
     EXPECT_EQ(out, (std::vector<ValidationFailure>{
                        {kObj1, "PDFA1B-CATALOG-001", "catalog", FailureCategory::Conformance},
                        {std::nullopt, "PDFA1A-XMP-001", "xmp", FailureCategory::Metadata}}));
 
     out.clear();
-    rule_row::report_rows(kToyRows, summary, PdfA2b, out);  // not level a
+    rules::rule_row::report_rows(kToyRows, summary, PdfA2b, out);  // not level a
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].rule_id, "PDFA1B-CATALOG-001");
 
     out.clear();
-    rule_row::report_rows(kToyRows, summary, PdfUa1, out);
+    rules::rule_row::report_rows(kToyRows, summary, PdfUa1, out);
     EXPECT_TRUE(out.empty());
 
     out.clear();
-    rule_row::report_rows(kToyRows, ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
+    rules::rule_row::report_rows(kToyRows, ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
     EXPECT_TRUE(out.empty());
 }
 

@@ -29,14 +29,14 @@ std::set<std::string> listed_identifiers() {
 
 TEST(RuleIdentifiers, RowsHoldExactlyTheListedIdentifiers) {
     std::vector<std::string_view> rows;
-    syntax_rules::append_rule_identifiers(rows);
-    info_rules::append_rule_identifiers(rows);
-    output_intent_rules::append_rule_identifiers(rows);
-    feature_rules::append_rule_identifiers(rows);
-    font_rules::append_rule_identifiers(rows);
-    pdfa_driver::append_rule_identifiers(rows);
-    pdfua_driver::append_rule_identifiers(rows);
-    pdfua_structure_rules::append_rule_identifiers(rows);
+    rules::syntax_rules::append_rule_identifiers(rows);
+    rules::info_rules::append_rule_identifiers(rows);
+    rules::output_intent_rules::append_rule_identifiers(rows);
+    rules::feature_rules::append_rule_identifiers(rows);
+    rules::font_rules::append_rule_identifiers(rows);
+    rules::pdfa_driver::append_rule_identifiers(rows);
+    rules::pdfua_driver::append_rule_identifiers(rows);
+    rules::pdfua_structure_rules::append_rule_identifiers(rows);
     const std::set<std::string> from_rows(rows.begin(), rows.end());
     const std::set<std::string> listed = listed_identifiers();
     ASSERT_FALSE(listed.empty());

@@ -7,8 +7,8 @@ namespace {
 
 using enum ValidationProfile;
 using content::ContentExecutionSummary;
-using object_limits::ObjectLimitsSummary;
-using stream_safety::StreamSafetySummary;
+using core::object_limits::ObjectLimitsSummary;
+using core::stream_safety::StreamSafetySummary;
 
 std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
     std::vector<std::string> out;
@@ -26,8 +26,8 @@ TEST(HeaderRules, HeaderFormDependsOnTheProfileGroup) {
     core::syntax::HeaderSummary version_2 = good_header();
     version_2.header_1x_valid = false;  // "%PDF-2.0"
     std::vector<ValidationFailure> a1, a2;
-    syntax_rules::validate_header(PdfA1b, version_2, a1);
-    syntax_rules::validate_header(PdfA2b, version_2, a2);
+    rules::syntax_rules::validate_header(PdfA1b, version_2, a1);
+    rules::syntax_rules::validate_header(PdfA2b, version_2, a2);
     EXPECT_TRUE(a1.empty());
     ASSERT_EQ(a2.size(), 1u);
     EXPECT_EQ(a2[0], (ValidationFailure{std::nullopt, "PDFA1B-HEADER-001",
@@ -39,7 +39,7 @@ TEST(HeaderRules, AllThreeInOrder) {
     core::syntax::HeaderSummary h;  // nothing right, and data after %%EOF
     h.post_eof_data = true;
     std::vector<ValidationFailure> out;
-    syntax_rules::validate_header(PdfA3u, h, out);
+    rules::syntax_rules::validate_header(PdfA3u, h, out);
     EXPECT_EQ(ids(out), (std::vector<std::string>{"PDFA1B-HEADER-001", "PDFA1B-HEADER-BINARY-COMMENT-001",
                                                   "PDFA1B-POST-EOF-DATA-001"}));
     EXPECT_EQ(out[1].message, "the PDF header must be immediately followed by a comment with four bytes above 127");
@@ -51,8 +51,8 @@ TEST(ObjectLimitRules, ObjectListsBlameOnlyASoleEntry) {
     one.integers_out_of_range = {{4, 0}};
     two.integers_out_of_range = {{4, 0}, {5, 0}};
     std::vector<ValidationFailure> a, b;
-    syntax_rules::validate_object_limits(PdfA1b, one, {}, a);
-    syntax_rules::validate_object_limits(PdfA1b, two, {}, b);
+    rules::syntax_rules::validate_object_limits(PdfA1b, one, {}, a);
+    rules::syntax_rules::validate_object_limits(PdfA1b, two, {}, b);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].object_id, (PdfObjectId{4, 0}));
     EXPECT_EQ(a[0].message, "an integer is outside the inclusive PDF/A-1 range");
@@ -67,8 +67,8 @@ TEST(ObjectLimitRules, ProfileGroupsChooseTheirLists) {
     limits.reals_out_of_pdfa1_range = {{14, 0}};
     limits.strings_over_32767 = {{15, 0}};
     std::vector<ValidationFailure> a1, a2;
-    syntax_rules::validate_object_limits(PdfA1b, limits, {}, a1);
-    syntax_rules::validate_object_limits(PdfA2b, limits, {}, a2);
+    rules::syntax_rules::validate_object_limits(PdfA1b, limits, {}, a1);
+    rules::syntax_rules::validate_object_limits(PdfA2b, limits, {}, a2);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{"PDFA1B-REAL-RANGE-001", "PDFA1B-ARRAY-LENGTH-001",
                                                  "PDFA1B-DICTIONARY-LENGTH-001"}));
     EXPECT_EQ(a1[1].object_id, (PdfObjectId{12, 0}));
@@ -81,7 +81,7 @@ TEST(ObjectLimitRules, ContentFindingsReportAfterObjectListsUnderTheSameIdentifi
     ContentExecutionSummary content;
     content.integer_range = {{PdfObjectId{8, 0}, "page 1 contains integer value 2147483648 outside the PDF/A range"}};
     std::vector<ValidationFailure> out;
-    syntax_rules::validate_object_limits(PdfA1b, limits, content, out);
+    rules::syntax_rules::validate_object_limits(PdfA1b, limits, content, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].message, "an integer is outside the inclusive PDF/A-1 range");
     EXPECT_EQ(out[1].rule_id, "PDFA1B-INTEGER-RANGE-001");
@@ -98,8 +98,8 @@ TEST(ObjectLimitRules, ContentOrderFollowsTheProfileGroup) {
     content.name_length = {{std::nullopt, "name"}};
     content.real_minimum = {{PdfObjectId{9, 0}, "tiny"}};
     std::vector<ValidationFailure> a1, a3;
-    syntax_rules::validate_object_limits(PdfA1a, {}, content, a1);
-    syntax_rules::validate_object_limits(PdfA3b, {}, content, a3);
+    rules::syntax_rules::validate_object_limits(PdfA1a, {}, content, a1);
+    rules::syntax_rules::validate_object_limits(PdfA3b, {}, content, a3);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{"PDFA1B-REAL-RANGE-001", "PDFA1B-STRING-LENGTH-001",
                                                  "PDFA1B-NAME-LENGTH-001"}));
     EXPECT_EQ(a1[0].message, "real");
@@ -116,7 +116,7 @@ TEST(ObjectLimitRules, RealMinimumBlamesTheFirstObjectHoweverManyThereAre) {
     limits.reals_below_minimum = {{21, 0}, {22, 0}, {23, 0}};
     limits.indirect_object_count_exceeded = true;
     std::vector<ValidationFailure> out;
-    syntax_rules::validate_object_limits(PdfA3b, limits, {}, out);
+    rules::syntax_rules::validate_object_limits(PdfA3b, limits, {}, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].rule_id, "PDFA1B-REAL-MINIMUM-001");
     EXPECT_EQ(out[0].message, "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum");
@@ -124,7 +124,7 @@ TEST(ObjectLimitRules, RealMinimumBlamesTheFirstObjectHoweverManyThereAre) {
     EXPECT_EQ(out[1].rule_id, "PDFA1B-INDIRECT-OBJECT-COUNT-001");
 
     std::vector<ValidationFailure> a1;
-    syntax_rules::validate_object_limits(PdfA1b, limits, {}, a1);
+    rules::syntax_rules::validate_object_limits(PdfA1b, limits, {}, a1);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{"PDFA1B-INDIRECT-OBJECT-COUNT-001"}));
 }
 
@@ -132,7 +132,7 @@ TEST(StreamRules, ExternalDataMessageNamesEveryStream) {
     StreamSafetySummary one;
     one.external_data = {{{"F", "FFilter"}, 7, 0}};
     std::vector<ValidationFailure> a;
-    syntax_rules::validate_stream_safety(PdfA1b, one, {}, a);
+    rules::syntax_rules::validate_stream_safety(PdfA1b, one, {}, a);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].rule_id, "PDFA1B-STREAM-EXTERNAL-DATA-001");
     EXPECT_EQ(a[0].message, "stream object 7 0 contains F, FFilter");
@@ -141,7 +141,7 @@ TEST(StreamRules, ExternalDataMessageNamesEveryStream) {
     StreamSafetySummary two = one;
     two.external_data.push_back({{"FDecodeParms"}, 9, 2});
     std::vector<ValidationFailure> b;
-    syntax_rules::validate_stream_safety(PdfA1b, two, {}, b);
+    rules::syntax_rules::validate_stream_safety(PdfA1b, two, {}, b);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].message, "stream object 7 0 contains F, FFilter; stream object 9 2 contains FDecodeParms");
     EXPECT_EQ(b[0].object_id, std::nullopt);
@@ -151,8 +151,8 @@ TEST(StreamRules, CrossReferenceStreamFiresOnTheFlagAloneUnderPdfA1Only) {
     StreamSafetySummary s;
     s.cross_reference_stream = true;
     std::vector<ValidationFailure> a1, a2;
-    syntax_rules::validate_stream_safety(PdfA1b, s, {}, a1);
-    syntax_rules::validate_stream_safety(PdfA2u, s, {}, a2);
+    rules::syntax_rules::validate_stream_safety(PdfA1b, s, {}, a1);
+    rules::syntax_rules::validate_stream_safety(PdfA2u, s, {}, a2);
     ASSERT_EQ(a1.size(), 1u);
     EXPECT_EQ(a1[0], (ValidationFailure{std::nullopt, "PDFA1B-XREF-STREAM-001", "the document contains an xref stream",
                                         FailureCategory::Conformance}));
@@ -160,7 +160,7 @@ TEST(StreamRules, CrossReferenceStreamFiresOnTheFlagAloneUnderPdfA1Only) {
 
     s.xref_streams = {{30, 0}};
     std::vector<ValidationFailure> listed;
-    syntax_rules::validate_stream_safety(PdfA1a, s, {}, listed);
+    rules::syntax_rules::validate_stream_safety(PdfA1a, s, {}, listed);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].object_id, (PdfObjectId{30, 0}));
 }
@@ -169,7 +169,7 @@ TEST(StreamRules, ContentHexFlagsFireWithoutTheFileLevelFlags) {
     ContentExecutionSummary content;
     content.hex_string_odd = true;
     std::vector<ValidationFailure> out;
-    syntax_rules::validate_stream_safety(PdfA2b, {}, content, out);
+    rules::syntax_rules::validate_stream_safety(PdfA2b, {}, content, out);
     EXPECT_EQ(ids(out), (std::vector<std::string>{"PDFA1B-HEX-STRING-LENGTH-001"}));
 }
 
@@ -189,8 +189,8 @@ TEST(StreamRules, EveryRuleInOrderPerProfileGroup) {
     content.pdfa2_forbidden_inline_filter = "page 1/inline image";
 
     std::vector<ValidationFailure> a1, a3;
-    syntax_rules::validate_stream_safety(PdfA1b, s, content, a1);
-    syntax_rules::validate_stream_safety(PdfA3a, s, content, a3);
+    rules::syntax_rules::validate_stream_safety(PdfA1b, s, content, a1);
+    rules::syntax_rules::validate_stream_safety(PdfA3a, s, content, a3);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{
                            "PDFA1B-STREAM-LZW-001", "PDFA1B-XREF-STREAM-001", "PDFA1B-HEX-STRING-LENGTH-001",
                            "PDFA1B-HEX-STRING-CHARACTERS-001", "PDFA1B-XREF-SUBSECTION-SPACING-001",

@@ -30,57 +30,57 @@ private:
 
 TEST(ReadFile, SizeLimitIsInclusive) {
     TempFile file("0123456789");
-    auto exact = validation::read_file(file.path(), 10);
+    auto exact = rules::validation::read_file(file.path(), 10);
     ASSERT_TRUE(exact);
     EXPECT_EQ(*exact, "0123456789");
 
-    auto over = validation::read_file(file.path(), 9);
+    auto over = rules::validation::read_file(file.path(), 9);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().to_string(), "input is 10 bytes, exceeding the 9-byte limit");
 
-    auto unlimited = validation::read_file(file.path(), UINT64_MAX);
+    auto unlimited = rules::validation::read_file(file.path(), UINT64_MAX);
     ASSERT_TRUE(unlimited);
     EXPECT_EQ(*unlimited, "0123456789");
 
     TempFile empty("");
-    auto nothing = validation::read_file(empty.path(), 0);
+    auto nothing = rules::validation::read_file(empty.path(), 0);
     ASSERT_TRUE(nothing);
     EXPECT_EQ(*nothing, "");
 }
 
 TEST(ReadFile, SystemErrorsAreIo) {
-    auto missing = validation::read_file("/nonexistent/tessora/file.pdf", 100);
+    auto missing = rules::validation::read_file("/nonexistent/tessora/file.pdf", 100);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, ValidationError::Kind::Io);
     EXPECT_EQ(missing.error().to_string(), "could not read input: No such file or directory");
 
-    auto directory = validation::read_file(std::filesystem::temp_directory_path().string(), UINT64_MAX);
+    auto directory = rules::validation::read_file(std::filesystem::temp_directory_path().string(), UINT64_MAX);
     ASSERT_FALSE(directory);
     EXPECT_EQ(directory.error().to_string(), "could not read input: Is a directory");
 
     // A NUL inside the path must not open the file named by its first part.
     TempFile file("x");
-    auto cut = validation::read_file(file.path() + std::string("\0.pdf", 5), 100);
+    auto cut = rules::validation::read_file(file.path() + std::string("\0.pdf", 5), 100);
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().kind, ValidationError::Kind::Io);
 }
 
 TEST(EntryPoints, UnimplementedProfileIsRefusedBeforeTheFileIsTouched) {
     for (ValidationProfile p : {PdfA4, PdfA4e, PdfA4f, PdfUa2}) {
-        auto r = validation::validate_pdf("/nonexistent/file.pdf", p, SafetyLimits{});
+        auto r = rules::validation::validate_pdf("/nonexistent/file.pdf", p, SafetyLimits{});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), ValidationError::unsupported_profile(p));
-        auto c = validation::is_pdf_compliant("/nonexistent/file.pdf", p, SafetyLimits{});
+        auto c = rules::validation::is_pdf_compliant("/nonexistent/file.pdf", p, SafetyLimits{});
         ASSERT_FALSE(c);
         EXPECT_EQ(c.error(), ValidationError::unsupported_profile(p));
     }
-    auto bytes = validation::validate_pdf_bytes(std::make_shared<const std::string>(), PdfA4, SafetyLimits{});
+    auto bytes = rules::validation::validate_pdf_bytes(std::make_shared<const std::string>(), PdfA4, SafetyLimits{});
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error().to_string(), "validation profile PDF/A-4 is not implemented yet");
 }
 
 TEST(EntryPoints, MissingFileIsIo) {
-    auto r = validation::validate_pdf("/nonexistent/file.pdf", std::nullopt, SafetyLimits{});
+    auto r = rules::validation::validate_pdf("/nonexistent/file.pdf", std::nullopt, SafetyLimits{});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().to_string().starts_with("could not read input: "));
 }
@@ -88,7 +88,7 @@ TEST(EntryPoints, MissingFileIsIo) {
 TEST(EntryPoints, OversizedBytesAreRefused) {
     SafetyLimits limits;
     limits.max_input_size = 3;
-    auto r = validation::is_pdf_compliant_bytes(std::make_shared<const std::string>("%PDF"), PdfA1b, limits);
+    auto r = rules::validation::is_pdf_compliant_bytes(std::make_shared<const std::string>("%PDF"), PdfA1b, limits);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(), "input is 4 bytes, exceeding the 3-byte limit");
 }

@@ -29,7 +29,7 @@ TEST(DebugNotation, QuotedTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(debug_notation::quoted(c.text), c.expected);
+        EXPECT_EQ(text::debug_notation::quoted(c.text), c.expected);
     }
 }
 
@@ -37,25 +37,25 @@ TEST(DebugNotation, IllFormedUtf8ReadsAsReplacementCharacter) {
     const std::string replacement = "\xEF\xBF\xBD";
     // A lone continuation byte, a truncated sequence, an overlong form and an
     // encoded surrogate: one U+FFFD per maximal ill-formed subpart.
-    EXPECT_EQ(debug_notation::quoted("a\x80z"), "\"a" + replacement + "z\"");
-    EXPECT_EQ(debug_notation::quoted("a\xE6\x97z"), "\"a" + replacement + "z\"");
-    EXPECT_EQ(debug_notation::quoted("\xC0\xAF"), "\"" + replacement + replacement + "\"");
-    EXPECT_EQ(debug_notation::quoted("\xED\xA0\x80"), "\"" + replacement + replacement + replacement + "\"");
-    EXPECT_EQ(debug_notation::quoted("\xF0\x9F\x98"), "\"" + replacement + "\"");
+    EXPECT_EQ(text::debug_notation::quoted("a\x80z"), "\"a" + replacement + "z\"");
+    EXPECT_EQ(text::debug_notation::quoted("a\xE6\x97z"), "\"a" + replacement + "z\"");
+    EXPECT_EQ(text::debug_notation::quoted("\xC0\xAF"), "\"" + replacement + replacement + "\"");
+    EXPECT_EQ(text::debug_notation::quoted("\xED\xA0\x80"), "\"" + replacement + replacement + replacement + "\"");
+    EXPECT_EQ(text::debug_notation::quoted("\xF0\x9F\x98"), "\"" + replacement + "\"");
 }
 
 TEST(DebugNotation, ListsAndOptionals) {
     const std::vector<std::string> two = {"1", "2"};
-    EXPECT_EQ(debug_notation::list(two), R"(["1", "2"])");
-    EXPECT_EQ(debug_notation::list(two).size(), 10u);
-    EXPECT_EQ(debug_notation::list({}), "[]");
-    EXPECT_EQ(debug_notation::optional_text(std::nullopt), "None");
-    EXPECT_EQ(debug_notation::optional_text(std::string("a")), R"(Some("a"))");
-    EXPECT_EQ(debug_notation::optional_list(std::nullopt), "None");
-    EXPECT_EQ(debug_notation::optional_list(std::vector<std::string>{}), "Some([])");
-    EXPECT_EQ(debug_notation::optional_integer(16), "Some(16)");
-    EXPECT_EQ(debug_notation::optional_integer(-3), "Some(-3)");
-    EXPECT_EQ(debug_notation::optional_integer(std::nullopt), "None");
+    EXPECT_EQ(text::debug_notation::list(two), R"(["1", "2"])");
+    EXPECT_EQ(text::debug_notation::list(two).size(), 10u);
+    EXPECT_EQ(text::debug_notation::list({}), "[]");
+    EXPECT_EQ(text::debug_notation::optional_text(std::nullopt), "None");
+    EXPECT_EQ(text::debug_notation::optional_text(std::string("a")), R"(Some("a"))");
+    EXPECT_EQ(text::debug_notation::optional_list(std::nullopt), "None");
+    EXPECT_EQ(text::debug_notation::optional_list(std::vector<std::string>{}), "Some([])");
+    EXPECT_EQ(text::debug_notation::optional_integer(16), "Some(16)");
+    EXPECT_EQ(text::debug_notation::optional_integer(-3), "Some(-3)");
+    EXPECT_EQ(text::debug_notation::optional_integer(std::nullopt), "None");
 }
 
 }  // namespace
