@@ -25,13 +25,24 @@ struct TestInspection {
     std::vector<core::page_tree::PageEntry> pages;
 };
 
+// `inspect` run once over `document` in a context of its own, so that no budget
+// or cached stream carries over from another run.
+template <typename Inspect>
+auto inspect_in_fresh_context(const pdf::Document& document, Inspect&& inspect, SafetyLimits limits = {},
+                              std::vector<core::page_tree::PageEntry> pages = {}) {
+    TestInspection inspection(limits, std::move(pages));
+    return inspect(inspection.context(document));
+}
+
 // The stream checks over `document` and `bytes` under `limits`, with a fresh context.
 inline Result<core::stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
                                                                              const SafetyLimits& limits,
                                                                              std::string_view bytes,
                                                                              const core::syntax::SyntaxSummary& syntax) {
-    TestInspection inspection(limits);
-    return core::stream_safety::inspect(inspection.context(document), bytes, syntax);
+    return inspect_in_fresh_context(
+        document,
+        [&](const InspectionContext& context) { return core::stream_safety::inspect(context, bytes, syntax); },
+        limits);
 }
 
 }  // namespace tessora::test_support

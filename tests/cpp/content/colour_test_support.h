@@ -55,8 +55,8 @@ struct ContentRun {
     template <typename Inspect>
     auto inspect_with(Inspect inspect, SafetyLimits limits = {}) {
         f.finish();
-        test_support::TestInspection inspection(limits, pages);
-        return inspect(inspection.context(f.doc), content);
+        return test_support::inspect_in_fresh_context(
+            f.doc, [&](const InspectionContext& context) { return inspect(context, content); }, limits, pages);
     }
 };
 

@@ -4,8 +4,8 @@
 
 #include "content/content_support.h"
 #include "core/page_tree.h"
-#include "pdf/reader.h"
 #include "support/inspection_context.h"
+#include "support/loaded_document.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +25,18 @@ struct LoadedPdf {
 };
 
 inline LoadedPdf load(const test::PdfWriter& writer) {
-    auto loaded = pdf::load(writer.shared());
-    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-    LoadedPdf pdf{std::move(*loaded), {}};
-    auto catalog = core::catalog::resolve_catalog(pdf.document, SafetyLimits{});
-    EXPECT_TRUE(catalog && *catalog);
-    auto pages = core::page_tree::collect_pages(pdf.document, *(*catalog)->dictionary, SafetyLimits{});
+    LoadedPdf pdf{test_support::load_written(writer), {}};
+    auto pages = test_support::catalog_pages(pdf.document);
     EXPECT_TRUE(pages);
-    pdf.pages = std::move(*pages);
+    if (pages) pdf.pages = std::move(*pages);
     return pdf;
 }
 
 inline Result<ContentExecutionSummary, PdfError> execute(const LoadedPdf& pdf, SafetyLimits limits = {},
                                                           const MarkedContentReferences& references = {}) {
-    test_support::TestInspection inspection(limits, pdf.pages);
-    return execute_content(inspection.context(pdf.document), references);
+    return test_support::inspect_in_fresh_context(
+        pdf.document, [&](const InspectionContext& context) { return execute_content(context, references); }, limits,
+        pdf.pages);
 }
 
 // Catalog 1, pages 2, one page 3 with `page_entries` and content stream 4;

@@ -92,9 +92,9 @@ TEST(UnicodeNames, FontAndColourantNames) {
         add_object(doc, 5, page(first));
         add_object(doc, 6, page(second));
         finish_document(doc);
-        test_support::TestInspection inspection({}, {core::page_tree::PageEntry::indirect({5, 0}),
-                                                     core::page_tree::PageEntry::indirect({6, 0})});
-        auto findings = inspect(inspection.context(doc));
+        auto findings = test_support::inspect_in_fresh_context(
+            doc, inspect, {},
+            {core::page_tree::PageEntry::indirect({5, 0}), core::page_tree::PageEntry::indirect({6, 0})});
         ASSERT_TRUE(findings.has_value()) << findings.error().to_string();
         EXPECT_EQ(finding_lines(*findings), c.expected);
     }
@@ -109,8 +109,8 @@ TEST(UnicodeNames, ResourcesNestedBeyondTheDepthLimitEndTheWalk) {
         finish_document(doc);
         SafetyLimits limits;
         limits.max_reference_depth = 9;
-        test_support::TestInspection inspection(limits, {core::page_tree::PageEntry::indirect({5, 0})});
-        auto findings = inspect(inspection.context(doc));
+        auto findings =
+            test_support::inspect_in_fresh_context(doc, inspect, limits, {core::page_tree::PageEntry::indirect({5, 0})});
         EXPECT_EQ(findings.has_value(), levels == 9) << levels;
         if (!findings) {
             EXPECT_EQ(findings.error(), PdfError::reference_depth_exceeded(9));

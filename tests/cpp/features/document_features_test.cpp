@@ -24,8 +24,7 @@ Result<DocumentFeatureSummary, PdfError> inspect_catalog(pdf::Document& doc, Cat
                                                          SafetyLimits limits = {}) {
     entries.insert(entries.begin(), {"Type", doc.name("Catalog")});
     finish_document(doc, add_object(doc, 1, doc.dictionary(entries)));
-    test_support::TestInspection inspection(limits);
-    return inspect(inspection.context(doc));
+    return test_support::inspect_in_fresh_context(doc, inspect, limits);
 }
 
 std::string optional_text(const std::optional<bool>& value) { return value ? (*value ? "1" : "0") : "-"; }
@@ -193,8 +192,7 @@ TEST(DocumentFeatures, NoCatalogKeepsOnlyTheCatalogId) {
                                                {"Lang", integer(1)},
                                                {"MarkInfo", doc.dictionary({{"Marked", boolean(true)}})}});
         finish_document(doc, direct_root ? catalog : add_object(doc, 1, catalog));
-        test_support::TestInspection inspection;
-        auto summary = inspect(inspection.context(doc));
+        auto summary = test_support::inspect_in_fresh_context(doc, inspect);
         ASSERT_TRUE(summary);
         DocumentFeatureSummary expected;
         if (!direct_root) expected.catalog_id = PdfObjectId{1, 0};

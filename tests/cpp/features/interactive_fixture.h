@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/page_tree.h"
-#include "pdf/reader.h"
 #include "support/inspection_context.h"
+#include "support/loaded_document.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +33,9 @@ struct LoadedPdf {
         for (const auto& [number, body] : objects) writer.add_object(number, body);
         for (const auto& [number, stream] : streams) writer.add_stream(number, stream.dictionary_entries, stream.data);
         writer.finish_table("/Root 1 0 R");
-        auto loaded = pdf::load(writer.shared());
-        EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-        if (loaded) document = std::move(*loaded);
-        inspection.emplace(limits, collect(limits));
+        document = test_support::load_written(writer);
+        inspection.emplace(limits, test_support::catalog_pages(document, limits).value_or(
+                                       std::vector<core::page_tree::PageEntry>{}));
     }
 
     InspectionContext context() { return inspection->context(document); }
@@ -44,14 +43,6 @@ struct LoadedPdf {
 
     pdf::Document document;
     std::optional<test_support::TestInspection> inspection;
-
-private:
-    std::vector<core::page_tree::PageEntry> collect(const SafetyLimits& limits) {
-        auto catalog = core::catalog::resolve_catalog(document, limits);
-        if (!catalog || !*catalog) return {};
-        auto pages = core::page_tree::collect_pages(document, *(*catalog)->dictionary, limits);
-        return pages ? std::move(*pages) : std::vector<core::page_tree::PageEntry>{};
-    }
 };
 
 // A catalog (object 1, with `catalog_entries`) over one page tree (object 2)

@@ -59,8 +59,7 @@ struct Tree {
         Entries catalog = {{"Type", doc.name("Catalog")}, {"StructTreeRoot", ref(2)}};
         catalog.insert(catalog.end(), catalog_entries.begin(), catalog_entries.end());
         test_support::finish_document(doc, add_object(doc, 1, doc.dictionary(catalog)));
-        test_support::TestInspection inspection(limits);
-        return features::document_features::inspect(inspection.context(doc));
+        return test_support::inspect_in_fresh_context(doc, features::document_features::inspect, limits);
     }
 };
 

@@ -27,8 +27,7 @@ Result<DocumentFeatureSummary, PdfError> inspect_tree(pdf::Document& doc, const 
     const Object root_ref = add_object(doc, 2, doc.dictionary(root));
     finish_document(
         doc, add_object(doc, 1, doc.dictionary({{"Type", doc.name("Catalog")}, {"StructTreeRoot", root_ref}})));
-    test_support::TestInspection inspection(limits);
-    return inspect(inspection.context(doc));
+    return test_support::inspect_in_fresh_context(doc, inspect, limits);
 }
 
 Object role_map_of(pdf::Document& doc, const std::vector<std::pair<std::string, std::string>>& mapping) {
@@ -225,8 +224,7 @@ TEST(StructureWalk, LanguageMeansAPresentNonNullLangOnAnElement) {
         Entries catalog = {{"Type", doc.name("Catalog")}, {"StructTreeRoot", root}};
         if (c.catalog_lang) catalog.push_back({"Lang", doc.string("en")});
         finish_document(doc, add_object(doc, 1, doc.dictionary(catalog)));
-        test_support::TestInspection inspection;
-        auto summary = inspect(inspection.context(doc));
+        auto summary = test_support::inspect_in_fresh_context(doc, inspect);
         ASSERT_TRUE(summary) << c.name;
         const PdfObjectId child_id{4, 0};
         auto expect_one = [&](const std::vector<RuleFailure>& list, const char* key) {
