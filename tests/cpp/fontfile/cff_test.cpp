@@ -1,6 +1,6 @@
 #include "fontfile/cff.h"
 
-#include "cpp/fontfile/cff_builder.h"
+#include "support/cff_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "fontfile/sfnt.h"
 
-#include "cpp/fontfile/sfnt_builder.h"
+#include "support/sfnt_builder.h"
 
 #include <gtest/gtest.h>
 

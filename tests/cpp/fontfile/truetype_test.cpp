@@ -1,6 +1,6 @@
 #include "fontfile/truetype.h"
 
-#include "cpp/fontfile/truetype_builder.h"
+#include "support/truetype_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "fonts/cid_fonts.h"
 
-#include "cpp/fontfile/sfnt_builder.h"
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
 #include "fonts/scanner.h"
+#include "support/sfnt_builder.h"
 
 #include <gtest/gtest.h>
 

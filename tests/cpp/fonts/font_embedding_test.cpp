@@ -1,10 +1,10 @@
 #include "fonts/font_embedding.h"
 
-#include "cpp/fontfile/sfnt_builder.h"
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
 #include "fonts/scanner.h"
 #include "support/pdf_writer.h"
+#include "support/sfnt_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The font findings through the rule rows that read them.
-#include "cpp/fontfile/truetype_builder.h"
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
-#include "cpp/fonts/type1_program_builder.h"
 #include "inspection/pipeline.h"
 #include "rules/font_rules.h"
 #include "rules/pdfua_structure_rules.h"
+#include "support/truetype_builder.h"
+#include "support/type1_program_builder.h"
 
 #include <gtest/gtest.h>
 

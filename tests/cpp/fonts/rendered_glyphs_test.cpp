@@ -1,7 +1,7 @@
-#include "cpp/fontfile/truetype_builder.h"
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
-#include "cpp/fonts/type1_program_builder.h"
+#include "support/truetype_builder.h"
+#include "support/type1_program_builder.h"
 
 #include <gtest/gtest.h>
 

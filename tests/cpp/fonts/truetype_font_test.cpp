@@ -1,6 +1,6 @@
-#include "cpp/fontfile/truetype_builder.h"
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
+#include "support/truetype_builder.h"
 
 #include <gtest/gtest.h>
 

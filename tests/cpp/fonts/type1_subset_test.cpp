@@ -1,9 +1,9 @@
 #include "cpp/fonts/font_test_support.h"
 #include "cpp/fonts/object_text.h"
-#include "cpp/fonts/type1_program_builder.h"
 #include "fontfile/cff.h"
 #include "fonts/scanner.h"
 #include "fonts/type1_program.h"
+#include "support/type1_program_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // byte, and faces built from them with metrics.
 #pragma once
 
-#include "cpp/fontfile/sfnt_builder.h"
+#include "support/sfnt_builder.h"
 
 #include <cstdint>
 #include <map>
