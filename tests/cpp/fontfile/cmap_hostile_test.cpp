@@ -3,6 +3,7 @@
 // an approach quadratic in the range count would not finish here.
 #include "fontfile/cmap.h"
 #include "fontfile/predefined_cmaps.h"
+#include "support/cmap_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,12 @@
 namespace tessora::font_embedding {
 namespace {
 
+using test_support::parse_cmap;
+
 std::string code(uint32_t value, int bytes) {
     char text[16];
     std::snprintf(text, sizeof text, "<%0*X>", bytes * 2, value);
     return text;
-}
-
-std::optional<ParsedCmap> parse(std::string_view text) {
-    CmapNameSet visited;
-    return parse_cmap_with_bases(text, visited, 0);
 }
 
 TEST(HostileCmaps, ManyNestedRangesIndexInOrder) {
@@ -36,7 +34,7 @@ TEST(HostileCmaps, ManyNestedRangesIndexInOrder) {
             const uint32_t depth = outermost_first ? i : kCount - 1 - i;
             text += code(depth, 3) + ' ' + code(0xFFFFFF - depth, 3) + ' ' + std::to_string(i % 65536) + '\n';
         }
-        auto parsed = parse(text);
+        auto parsed = parse_cmap(text);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->notdef_ranges.size(), kCount);
         const uint16_t outermost_cid = outermost_first ? 0 : (kCount - 1) % 65536;
@@ -51,7 +49,7 @@ TEST(HostileCmaps, ManyNestedRangesIndexInOrder) {
         const uint32_t low = (kCount - 1 - i) % 0x8000;
         text += code(low, 2) + ' ' + code(0xFFFF - low, 2) + ' ' + std::to_string(i % 65536) + '\n';
     }
-    const CmapDecoder decoder = CmapDecoder::parsed(*parse(text));
+    const CmapDecoder decoder = CmapDecoder::parsed(*parse_cmap(text));
     const uint32_t first_low = (kCount - 1) % 0x8000;
     std::string two_byte_codes;
     for (uint32_t value : {first_low, first_low - 1, 0u, 0xFFFFu}) {
@@ -81,7 +79,7 @@ TEST(HostileCmaps, CountsBeyondTheText) {
     };
     for (const auto& c : cases) {
         const std::string text = "4294967295 " + std::string(c.keyword) + " <00> <FF> 1";
-        EXPECT_EQ(parse(text).has_value(), c.parsed) << c.keyword;
+        EXPECT_EQ(parse_cmap(text).has_value(), c.parsed) << c.keyword;
         EXPECT_EQ(cmap_maximal_cid(text), c.largest_cid) << c.keyword;
     }
 }
@@ -91,7 +89,7 @@ TEST(HostileCmaps, ManyCharsStayOneSortedArray) {
     std::string text = "1 begincodespacerange <000000> <FFFFFF> endcodespacerange\n" + std::to_string(kCount) +
                        " begincidchar\n";
     for (uint32_t i = 0; i < kCount; ++i) text += code(kCount - i, 3) + ' ' + std::to_string(i % 65536) + '\n';
-    auto parsed = parse(text);
+    auto parsed = parse_cmap(text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->cid_chars.size(), kCount);
     EXPECT_EQ(parsed->cid_chars.find({3, kCount}), 0);
@@ -133,7 +131,7 @@ TEST(HostileCmaps, BinaryJunkNeverFails) {
         (void)cmap_bytes_system_info(text);
         (void)cmap_maximal_cid(text);
         const CmapDecoder shared = cmap_text_decoder(text, cache);
-        auto parsed = parse(text);
+        auto parsed = parse_cmap(text);
         if (!parsed) {
             EXPECT_NE(shared.kind(), CmapDecoder::Kind::Parsed);
             continue;

@@ -1,6 +1,7 @@
 #include "fontfile/cmap.h"
 #include "fontfile/predefined_cmaps.h"
 
+#include "support/cmap_text.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
 
@@ -14,28 +15,13 @@
 namespace tessora::font_embedding {
 namespace {
 
+using test_support::hex;
+using test_support::parse_cmap;
+
 using namespace std::string_view_literals;
 
-// Bytes from hexadecimal pairs separated by spaces: "41 8140" is 41 81 40.
-std::string hex(std::string_view text) {
-    std::string bytes;
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ') digits.push_back(c);
-    }
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::optional<ParsedCmap> parse(std::string_view text) {
-    CmapNameSet visited;
-    return parse_cmap_with_bases(text, visited, 0);
-}
-
 CmapDecoder decoder_of(std::string_view text) {
-    auto parsed = parse(text);
+    auto parsed = parse_cmap(text);
     return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
 }
 
@@ -78,7 +64,6 @@ void expect_same_decoding(const CmapDecoder& layered, const CmapDecoder& merged,
         ASSERT_EQ(layered.codes(shown), merged.codes(shown)) << what;
     }
 }
-
 
 TEST(CmapTokens, LinesCommentsAndDelimiters) {
     EXPECT_EQ(cmap_tokens("1 begincidrange % 2 begincidchar\r<00>\t<FF>\f10 %x\n endcidrange"),
@@ -192,7 +177,7 @@ TEST(ParseCmap, TextToRanges) {
         {"empty", "", std::nullopt},
         {"nothing readable", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(parse_cmap(c.text), c.expected) << c.name;
 }
 
 TEST(ParseCmap, InheritKeepsOwnContentFirst) {
@@ -297,12 +282,12 @@ TEST(Usecmap, BasesFromTheBuiltInData) {
         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0041> <0042> 900 endcidrange "
         "/Identity-V usecmap");
     EXPECT_EQ(over_identity.decode(hex("00 41 00 43")), (Cids{900, 0x43}));
-    EXPECT_EQ(parse("/Identity-H usecmap"), identity_parsed_cmap());
+    EXPECT_EQ(parse_cmap("/Identity-H usecmap"), identity_parsed_cmap());
 
     // A base without data, or a usecmap after anything but a name, leaves own content.
-    EXPECT_EQ(parse("/Nope-H usecmap 1 begincidchar <41> 1 endcidchar"), cmap({}, {}, {{{1, 0x41}, 1}}));
-    EXPECT_EQ(parse("(Identity-H) usecmap 1 begincidchar <41> 1 endcidchar"), cmap({}, {}, {{{1, 0x41}, 1}}));
-    EXPECT_EQ(parse("/Nope-H usecmap"), std::nullopt);
+    EXPECT_EQ(parse_cmap("/Nope-H usecmap 1 begincidchar <41> 1 endcidchar"), cmap({}, {}, {{{1, 0x41}, 1}}));
+    EXPECT_EQ(parse_cmap("(Identity-H) usecmap 1 begincidchar <41> 1 endcidchar"), cmap({}, {}, {{{1, 0x41}, 1}}));
+    EXPECT_EQ(parse_cmap("/Nope-H usecmap"), std::nullopt);
     EXPECT_EQ(cmap_usecmap_name("usecmap (x) usecmap /A usecmap /B usecmap"), "A");
     EXPECT_EQ(cmap_usecmap_name("% /A usecmap\n/B\nusecmap"), "B");
     EXPECT_EQ(cmap_usecmap_name("/A"), std::nullopt);
@@ -340,8 +325,8 @@ TEST(Usecmap, LayeredDecodingFollowsTheMergedLookupOrder) {
     const std::string base_text =
         "1 begincodespacerange <8140> <FEFE> endcodespacerange 1 begincidchar <8141> 7 endcidchar "
         "1 begincidrange <8140> <81FF> 100 endcidrange 1 beginnotdefchar <41> 2 endnotdefchar";
-    const CmapDecoder layered = CmapDecoder::layered(*parse(own_text), decoder_of(base_text));
-    const ParsedCmap merged_cmap = ParsedCmap::inherit(*parse(own_text), *parse(base_text));
+    const CmapDecoder layered = CmapDecoder::layered(*parse_cmap(own_text), decoder_of(base_text));
+    const ParsedCmap merged_cmap = ParsedCmap::inherit(*parse_cmap(own_text), *parse_cmap(base_text));
     const CmapDecoder merged = CmapDecoder::parsed(merged_cmap);
     const std::string shown = hex("81 41 81 42 81 60 41 42");
     EXPECT_EQ(merged.decode(shown), (Cids{7, 5002, 132, 2, 1}));
@@ -459,14 +444,14 @@ TEST(PredefinedCmaps, SharedBasesDecodeAsMergedOnes) {
             base = cmap_usecmap_name(predefined_cmaps::get(*base).value());
         }
 
-        const auto merged_cmap = parse(*predefined_cmaps::get(name));
+        const auto merged_cmap = parse_cmap(*predefined_cmaps::get(name));
         const CmapDecoder merged = CmapDecoder::parsed(*merged_cmap);
         expect_same_decoding(cache.decoder(name), merged, *merged_cmap, name);
 
         const std::string embedded = "/" + std::string(name) +
                                      " usecmap 1 begincodespacerange <05> <06> endcodespacerange "
                                      "2 begincidchar <0041> 1 <05> 2 endcidchar";
-        const auto merged_embedded = parse(embedded);
+        const auto merged_embedded = parse_cmap(embedded);
         expect_same_decoding(cmap_text_decoder(embedded, cache), CmapDecoder::parsed(*merged_embedded),
                              *merged_embedded, embedded);
     }

@@ -1,4 +1,5 @@
 #include "fontfile/tounicode.h"
+#include "support/cmap_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@
 namespace tessora::font_embedding {
 namespace {
 
-// Bytes from hexadecimal digits; spaces are ignored: "00 41" is 00 41.
-std::string hex(std::string_view text) {
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits.push_back(c);
-    std::string bytes;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(char(std::stoi(digits.substr(i, 2), nullptr,
-        16)));
-    return bytes;
-}
+using test_support::hex;
 
 std::optional<std::string> destination_of(const UnicodeCmap& cmap, std::string_view code_hex) {
     return cmap.destination(hex(code_hex));
