@@ -354,8 +354,10 @@ TEST(ContentDepth, NestingStopsWithTheDepthError) {
     test_support::finish_document(doc);
     SafetyLimits deep;
     deep.max_reference_depth = 1000000;
-    TestInspection inspection(deep, {core::page_tree::PageEntry::indirect(page.reference)});
-    EXPECT_EQ(execute_content(inspection.context(doc), {}).error(), PdfError::reference_depth_exceeded(1000000));
+    auto summary = test_support::inspect_in_fresh_context(
+        doc, [](const InspectionContext& context) { return execute_content(context, {}); }, deep,
+        {core::page_tree::PageEntry::indirect(page.reference)});
+    EXPECT_EQ(summary.error(), PdfError::reference_depth_exceeded(1000000));
 }
 
 TEST(ContentDepth, HostileFloodsStayLinear) {

@@ -164,8 +164,10 @@ TEST(Type0Cmap, TheDocumentScanCountsTowardsTheFontTotal) {
     test_support::finish_document(doc);
     SafetyLimits limits;
     limits.max_total_decoded_content_size = 100;
-    test_support::TestInspection inspection(limits);
-    auto summary = inspect(inspection.context(doc), content::ContentExecutionSummary{}, true);
+    auto summary = test_support::inspect_in_fresh_context(
+        doc,
+        [](const InspectionContext& context) { return inspect(context, content::ContentExecutionSummary{}, true); },
+        limits);
     ASSERT_FALSE(summary);
     EXPECT_EQ(summary.error(), PdfError::total_font_too_large(100));
 }
