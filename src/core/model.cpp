@@ -97,18 +97,19 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
 
 Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
                                           const SafetyLimits& limits, DecodedStreamCache& decoding,
-                                          PdfDocument& summary, std::optional<std::string>& xmp_packet) {
+                                          PdfDocument& summary, std::optional<std::string>& xmp_packet,
+                                          std::optional<std::string>& xmp_error) {
     const pdf::Object* value = catalog.find("Metadata");
     if (!value) return {};
     summary.metadata_present = true;
     summary.metadata_id = reference_id(value);
     TESSORA_TRY(metadata, resolve_optional(loaded, *value, limits.max_reference_depth));
     if (!metadata) {
-        summary.xmp_error = PdfError::unexpected_type("Metadata reference does not resolve to an object").to_string();
+        xmp_error = PdfError::unexpected_type("Metadata reference does not resolve to an object").to_string();
         return {};
     }
     if (!metadata->is_stream()) {
-        summary.xmp_error = PdfError::unexpected_type("Metadata is not a stream").to_string();
+        xmp_error = PdfError::unexpected_type("Metadata is not a stream").to_string();
         return {};
     }
     const pdf::Stream& stream = *metadata->stream;
@@ -124,7 +125,7 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
     TESSORA_TRY(packet, decoding.decode_other(loaded, stream, limits.max_decoded_stream_size, limits));
     if (!packet) {
         if (packet.error().limit_exceeded()) return unexpected(PdfError::xmp_too_large(packet.error().message));
-        summary.xmp_error = "could not decode XMP stream: " + packet.error().message;
+        xmp_error = "could not decode XMP stream: " + packet.error().message;
         return {};
     }
     xmp_packet = std::move(*packet);
@@ -216,6 +217,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
     ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt,
+                                      std::nullopt,
                                       shared_totals ? std::make_unique<DecodedStreamCache>(*shared_totals)
                                                     : std::make_unique<DecodedStreamCache>()};
     DecodedStreamCache& decoding = *preparation.decoded_streams;
@@ -248,7 +250,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     TESSORA_TRY_VOID(summarize_info(loaded, limits, summary));
     if (catalog) {
         TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, decoding, summary,
-                                            preparation.xmp_packet));
+                                            preparation.xmp_packet, preparation.xmp_error));
         TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits, &decoding));
         summary.output_intents = std::move(intents);
     }

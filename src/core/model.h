@@ -24,10 +24,6 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::metadata {
-struct XmpMetadata;
-}
-
 namespace tessora {
 
 struct ValidationPreparation;
@@ -37,8 +33,6 @@ struct PdfDocument {
     std::string version;                                   // header version, e.g. "1.7"
     std::optional<std::vector<std::string>> trailer_id;    // the two /ID strings as bytes
     std::map<std::string, std::string> info;               // selected Info entries, key without slash
-    std::shared_ptr<const metadata::XmpMetadata> xmp;      // the parsed packet of the catalog's /Metadata
-    std::optional<std::string> xmp_error;                  // why there is no xmp although /Metadata is named
     OutputIntentsSummary output_intents;
     std::optional<int64_t> encryption_permissions;         // /P
     std::optional<PdfObjectId> encrypt_id;
@@ -79,6 +73,9 @@ struct ValidationPreparation {
     // The decoded packet of the catalog's /Metadata, waiting for the XMP
     // parse of the inspection layer (see inspection/document_summary.h).
     std::optional<std::string> xmp_packet;
+    // Why there is no packet although /Metadata is named (it does not
+    // resolve, is no stream, or does not decode).
+    std::optional<std::string> xmp_error;
     // The decoded streams and totals of the validation, from loading on.
     std::unique_ptr<DecodedStreamCache> decoded_streams;
 };

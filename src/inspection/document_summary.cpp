@@ -6,19 +6,24 @@
 
 namespace tessora {
 
-Result<ValidationPreparation, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
-                                                         const SafetyLimits& limits, DecodedTotals* shared_totals) {
-    TESSORA_TRY(preparation, PdfDocument::prepare_for_validation(std::move(bytes), limits, shared_totals));
-    if (preparation.xmp_packet) {
-        auto parsed = metadata::parse_xmp(*preparation.xmp_packet);
+Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
+                                                    const SafetyLimits& limits, DecodedTotals* shared_totals) {
+    TESSORA_TRY(loaded, PdfDocument::prepare_for_validation(std::move(bytes), limits, shared_totals));
+    PreparedDocument prepared;
+    prepared.loaded = std::move(loaded);
+    DocumentSummary& summary = prepared.document;
+    static_cast<PdfDocument&>(summary) = std::move(prepared.loaded.document);
+    summary.xmp_error = std::move(prepared.loaded.xmp_error);
+    if (prepared.loaded.xmp_packet) {
+        auto parsed = metadata::parse_xmp(*prepared.loaded.xmp_packet);
         if (parsed) {
-            preparation.document.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
+            summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
         } else {
-            preparation.document.xmp_error = std::move(parsed).error();
+            summary.xmp_error = std::move(parsed).error();
         }
-        preparation.xmp_packet.reset();
+        prepared.loaded.xmp_packet.reset();
     }
-    return preparation;
+    return prepared;
 }
 
 }  // namespace tessora

@@ -8,14 +8,31 @@
 #include "core/model.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+namespace tessora::metadata {
+struct XmpMetadata;
+}
 
 namespace tessora {
 
+// The model layer's summary with the parsed packet of the catalog's /Metadata beside it.
+struct DocumentSummary : PdfDocument {
+    std::shared_ptr<const metadata::XmpMetadata> xmp;
+    std::optional<std::string> xmp_error;  // why there is no xmp although /Metadata is named
+};
+
+struct PreparedDocument {
+    DocumentSummary document;
+    // What loading left besides the summary; its `document` has moved into `document` above.
+    ValidationPreparation loaded;
+};
+
 // PdfDocument::prepare_for_validation, then the catalog's XMP packet parsed
-// into `xmp` (or its parse error into `xmp_error`).
-Result<ValidationPreparation, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
-                                                         const SafetyLimits& limits,
-                                                         DecodedTotals* shared_totals = nullptr);
+// into `xmp` (or the loading's or the parse's error into `xmp_error`).
+Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
+                                                    const SafetyLimits& limits,
+                                                    DecodedTotals* shared_totals = nullptr);
 
 }  // namespace tessora

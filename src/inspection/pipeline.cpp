@@ -38,13 +38,14 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
     return skips;
 }
 
-Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
+Result<InspectedDocument, PdfError> into_inspections_with_syntax(PreparedDocument&& prepared,
                                                                  std::string_view bytes, const SafetyLimits& limits,
                                                                  core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,
                                                                  EmbeddedPdfCheck embedded_pdf_conforms,
                                                                  StepBudget* shared_steps) {
-    InspectedDocument result{std::move(preparation.document), {}};
+    InspectedDocument result{std::move(prepared.document), {}};
+    ValidationPreparation& preparation = prepared.loaded;
     InspectionSummary& summary = result.inspections;
     summary.header = syntax.header;
     if (result.document.inspection_skipped) return result;
@@ -95,9 +96,9 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
                                                                 EmbeddedPdfCheck embedded_pdf_conforms,
                                                                 ValidationTotals* shared_totals) {
     const std::string_view bytes = input ? std::string_view(*input) : std::string_view();
-    TESSORA_TRY(preparation, prepare_document(input, limits, shared_totals ? &shared_totals->decoded : nullptr));
-    TESSORA_TRY(syntax, core::syntax::inspect(bytes, preparation.object_document, limits));
-    return into_inspections_with_syntax(std::move(preparation), bytes, limits, std::move(syntax),
+    TESSORA_TRY(prepared, prepare_document(input, limits, shared_totals ? &shared_totals->decoded : nullptr));
+    TESSORA_TRY(syntax, core::syntax::inspect(bytes, prepared.loaded.object_document, limits));
+    return into_inspections_with_syntax(std::move(prepared), bytes, limits, std::move(syntax),
                                         InspectionOptions{}, std::move(embedded_pdf_conforms),
                                         shared_totals ? &shared_totals->steps : nullptr);
 }

@@ -99,7 +99,7 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const features::document_features::DocumentFeatureSummary& features);
 
 struct InspectedDocument {
-    PdfDocument document;
+    DocumentSummary document;
     InspectionSummary inspections;
 };
 
@@ -117,7 +117,7 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
 // the scan; the document summary comes back unchanged. An encrypted stub
 // gets only the header facts. The decoded-byte totals go on from those of
 // the preparation; the step budget is `shared_steps` when given.
-Result<InspectedDocument, PdfError> into_inspections_with_syntax(ValidationPreparation&& preparation,
+Result<InspectedDocument, PdfError> into_inspections_with_syntax(PreparedDocument&& prepared,
                                                                  std::string_view bytes, const SafetyLimits& limits,
                                                                  core::syntax::SyntaxSummary&& syntax,
                                                                  const InspectionOptions& options,

@@ -22,7 +22,7 @@ namespace {
 
 bool present_and_not_empty(const std::optional<std::string>& id) { return id && !id->empty(); }
 
-bool trailer_id_acceptable(const PdfDocument& document, const core::syntax::HeaderSummary& header,
+bool trailer_id_acceptable(const DocumentSummary& document, const core::syntax::HeaderSummary& header,
                            ValidationProfile profile) {
     if (is_pdfa2_or_3(profile)) {
         return header.linearized ? present_and_not_empty(header.first_trailer_id)
@@ -35,11 +35,11 @@ bool trailer_id_acceptable(const PdfDocument& document, const core::syntax::Head
     return header.last_trailer_id || document.trailer_id;
 }
 
-bool metadata_stream_acceptable(const PdfDocument& d) {
+bool metadata_stream_acceptable(const DocumentSummary& d) {
     return d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok;
 }
 
-bool has_pdfa_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header,
+bool has_pdfa_preflight_failure(const DocumentSummary& document, const core::syntax::HeaderSummary& header,
                                 ValidationProfile profile) {
     std::vector<ValidationFailure> scratch;
     rules::syntax_rules::validate_header(profile, header, scratch);
@@ -69,7 +69,7 @@ bool has_pdfa_preflight_failure(const PdfDocument& document, const core::syntax:
            !rules::identification_rules::conformance_accepted(profile, xmp.pdfaid_conformance_values.front());
 }
 
-bool has_pdfua1_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header) {
+bool has_pdfua1_preflight_failure(const DocumentSummary& document, const core::syntax::HeaderSummary& header) {
     if (!document.xmp || !document.xmp->has_pdfuaid_schema) return true;
     const metadata::XmpMetadata& xmp = *document.xmp;
     if (xmp.pdfuaid_part_values.size() != 1 || metadata::xmp_integer_value(xmp.pdfuaid_part_values.front()) != 1) {
@@ -89,7 +89,7 @@ bool has_pdfua1_preflight_failure(const PdfDocument& document, const core::synta
 
 }  // namespace
 
-bool has_preflight_failure(const PdfDocument& document, const core::syntax::HeaderSummary& header,
+bool has_preflight_failure(const DocumentSummary& document, const core::syntax::HeaderSummary& header,
                            ValidationProfile profile) {
     if (profile == ValidationProfile::PdfUa1) return has_pdfua1_preflight_failure(document, header);
     return has_pdfa_preflight_failure(document, header, profile);
@@ -106,20 +106,20 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                      std::optional<ValidationProfile> profile,
                                                      const SafetyLimits& limits) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(preparation, prepare_document(bytes, limits));
+    TESSORA_TRY(prepared, prepare_document(bytes, limits));
     // Unlike the validate road, the declaration is read before the scan and
     // the inspections.
     if (!profile) {
-        TESSORA_TRY(declared, declared_profile(preparation.document));
+        TESSORA_TRY(declared, declared_profile(prepared.document));
         profile = declared;
     }
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(syntax_summary, core::syntax::inspect(*bytes, preparation.object_document, limits));
-    const bool preflight_passed = !has_preflight_failure(preparation.document, syntax_summary.header, *profile);
+    TESSORA_TRY(syntax_summary, core::syntax::inspect(*bytes, prepared.loaded.object_document, limits));
+    const bool preflight_passed = !has_preflight_failure(prepared.document, syntax_summary.header, *profile);
     // The inspections run whatever the pre-check said, so that their errors
     // are returned for every document.
     NestedValidations nested(limits);
-    TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(preparation), *bytes, limits,
+    TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(prepared), *bytes, limits,
                                                         std::move(syntax_summary), InspectionOptions{},
                                                         embedded_pdf_check(limits, 0, nested)));
     auto& [document, inspections] = inspected;

@@ -38,7 +38,7 @@ bool date_row_skipped(const InfoComparison& row, const XmpMetadata* xmp) {
     return xmp->predefined_value_type_mismatches.contains(mismatch_key);
 }
 
-void report_kind(const InfoComparison& row, const PdfDocument& document, const RowOutput& output) {
+void report_kind(const InfoComparison& row, const DocumentSummary& document, const RowOutput& output) {
     const XmpMetadata* xmp = document.xmp.get();
     if (row.date_property.empty()) {
         const std::span<const std::string> values = xmp ? std::span<const std::string>(xmp->*row.values)
@@ -52,7 +52,7 @@ void report_kind(const InfoComparison& row, const PdfDocument& document, const R
 }
 
 // Author reads the dc:creator count as well.
-void compare_author(const PdfDocument& document, std::string_view, const RowOutput& output) {
+void compare_author(const DocumentSummary& document, std::string_view, const RowOutput& output) {
     const auto author = document.info.find("Author");
     if (author == document.info.end()) return;
     const XmpMetadata* xmp = document.xmp.get();
@@ -67,7 +67,7 @@ void compare_author(const PdfDocument& document, std::string_view, const RowOutp
                document.info_id);
 }
 
-using InfoRow = rules::rule_row::RuleRow<PdfDocument, InfoComparison>;
+using InfoRow = rules::rule_row::RuleRow<DocumentSummary, InfoComparison>;
 // The driver gates these rules (PDF/A-1 only).
 using rules::profiles::kAll;
 constexpr auto kMetadata = FailureCategory::Metadata;
@@ -75,7 +75,7 @@ constexpr auto kMetadata = FailureCategory::Metadata;
 constexpr InfoRow kInfoRows[] = {
     {"PDFA1B-INFO-TITLE-001", kAll, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
      kMetadata},
-    {"PDFA1B-INFO-AUTHOR-001", kAll, rules::rule_row::Built<PdfDocument>{compare_author}, kMetadata},
+    {"PDFA1B-INFO-AUTHOR-001", kAll, rules::rule_row::Built<DocumentSummary>{compare_author}, kMetadata},
     {"PDFA1B-INFO-SUBJECT-001", kAll,
      InfoComparison{"Subject", "dc:description['x-default']", &XmpMetadata::dc_description_values}, kMetadata},
     {"PDFA1B-INFO-KEYWORDS-001", kAll,
@@ -113,7 +113,7 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
     out.push_back(rules::report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata));
 }
 
-void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out) {
+void validate_info_consistency(const DocumentSummary& document, std::vector<ValidationFailure>& out) {
     rules::rule_row::report_rows(kInfoRows, document, rules::rule_row::kEveryProfile, out);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/model.h"
+#include "inspection/document_summary.h"
 #include "core/ids.h"
 #include "rules/report.h"
 
@@ -17,7 +18,7 @@
 namespace tessora::rules::info_rules {
 
 // Zero to eight Metadata failures, each with the Info dictionary's object id.
-void validate_info_consistency(const PdfDocument& document, std::vector<ValidationFailure>& out);
+void validate_info_consistency(const DocumentSummary& document, std::vector<ValidationFailure>& out);
 
 // When `info` has `key`, it passes only when `xmp_values` holds exactly one
 // value equivalent to the Info text; otherwise one failure

@@ -30,7 +30,7 @@ using rules::profiles::kPdfA2Or3;
 
 // What the stages share during one run.
 struct PdfaRun {
-    const PdfDocument& document;
+    const DocumentSummary& document;
     const InspectionSummary& inspections;
     ValidationProfile profile;
     std::vector<ValidationFailure>& failures;
@@ -99,35 +99,35 @@ void stage_catalog(PdfaRun& run) {
 
 // ------------------------------------------------------------- metadata
 
-bool metadata_stream_malformed(const PdfDocument& d) {
+bool metadata_stream_malformed(const DocumentSummary& d) {
     return !(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok);
 }
 
-bool metadata_stream_filtered(const PdfDocument& d) { return d.metadata_is_stream && d.metadata_has_filter; }
+bool metadata_stream_filtered(const DocumentSummary& d) { return d.metadata_is_stream && d.metadata_has_filter; }
 
-void report_xmp_error(const PdfDocument& d, std::string_view message, const RowOutput& output) {
+void report_xmp_error(const DocumentSummary& d, std::string_view message, const RowOutput& output) {
     if (d.xmp_error) output.add(std::string(message) + *d.xmp_error, output.subject);
 }
 
-bool lacks_pdfaid_schema(const PdfDocument& d) { return !d.xmp || !d.xmp->has_pdfaid_schema; }
+bool lacks_pdfaid_schema(const DocumentSummary& d) { return !d.xmp || !d.xmp->has_pdfaid_schema; }
 
 // Each stage reports one of these rows, blaming the metadata stream.
-constexpr RuleRow<PdfDocument> kMetadataStructureRow = {
+constexpr RuleRow<DocumentSummary> kMetadataStructureRow = {
     "PDFA1B-METADATA-STRUCTURE-001", kAll,
-    Flag<PdfDocument>{metadata_stream_malformed,
+    Flag<DocumentSummary>{metadata_stream_malformed,
                       "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kMetadataFilterRow = {
+constexpr RuleRow<DocumentSummary> kMetadataFilterRow = {
     "PDFA1B-METADATA-FILTER-001", kAll,
-    Flag<PdfDocument>{metadata_stream_filtered, "the catalog metadata stream dictionary contains a Filter key"},
+    Flag<DocumentSummary>{metadata_stream_filtered, "the catalog metadata stream dictionary contains a Filter key"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kXmpParseRow = {
-    "PDFA1B-XMP-001", kAll, Built<PdfDocument>{report_xmp_error, "XMP metadata cannot be parsed: "}, kMetadata};
-constexpr RuleRow<PdfDocument> kIdSchemaRow = {
+constexpr RuleRow<DocumentSummary> kXmpParseRow = {
+    "PDFA1B-XMP-001", kAll, Built<DocumentSummary>{report_xmp_error, "XMP metadata cannot be parsed: "}, kMetadata};
+constexpr RuleRow<DocumentSummary> kIdSchemaRow = {
     "PDFA1B-ID-SCHEMA-001", kAll,
-    Flag<PdfDocument>{lacks_pdfaid_schema, "XMP does not contain the PDF/A Identification schema"}, kMetadata};
+    Flag<DocumentSummary>{lacks_pdfaid_schema, "XMP does not contain the PDF/A Identification schema"}, kMetadata};
 
-void report_metadata_row(PdfaRun& run, const RuleRow<PdfDocument>& row) {
+void report_metadata_row(PdfaRun& run, const RuleRow<DocumentSummary>& row) {
     report_row(row, run.document, run.profile, run.failures, run.document.metadata_id);
 }
 
@@ -425,7 +425,7 @@ constexpr size_t kStubCheckCount = 2;
 
 }  // namespace
 
-ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+ValidationReport validate_pdfa(DocumentSummary document, const InspectionSummary& inspections, ValidationProfile profile,
                                bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfaRun run{document, inspections, profile, failures,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/model.h"
+#include "inspection/document_summary.h"
 #include "core/profile.h"
 #include "inspection/pipeline.h"
 #include "rules/report.h"
@@ -16,7 +17,7 @@ namespace tessora::rules::pdfa_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
-ValidationReport validate_pdfa(PdfDocument document, const InspectionSummary& inspections, ValidationProfile profile,
+ValidationReport validate_pdfa(DocumentSummary document, const InspectionSummary& inspections, ValidationProfile profile,
                                bool stop_at_first_failure);
 
 // The tagged-structure stage of the level A profiles: the tagged-document and structure-tree

@@ -18,7 +18,7 @@ namespace {
 using features::document_features::DocumentFeatureSummary;
 
 struct PdfuaRun {
-    const PdfDocument& document;
+    const DocumentSummary& document;
     const InspectionSummary& inspections;
     std::vector<ValidationFailure>& failures;
 };
@@ -29,11 +29,11 @@ using rules::profiles::kAll;
 
 constexpr auto kMetadata = FailureCategory::Metadata;
 
-bool xmp_has(const PdfDocument& d, bool XmpMetadata::*flag) { return d.xmp && (*d.xmp).*flag; }
+bool xmp_has(const DocumentSummary& d, bool XmpMetadata::*flag) { return d.xmp && (*d.xmp).*flag; }
 
-bool lacks_pdfuaid_schema(const PdfDocument& d) { return !xmp_has(d, &XmpMetadata::has_pdfuaid_schema); }
+bool lacks_pdfuaid_schema(const DocumentSummary& d) { return !xmp_has(d, &XmpMetadata::has_pdfuaid_schema); }
 
-void report_declared_part(const PdfDocument& d, std::string_view message, const RowOutput& output) {
+void report_declared_part(const DocumentSummary& d, std::string_view message, const RowOutput& output) {
     if (!d.xmp) {
         output.add(std::string(message), output.subject);
         return;
@@ -46,24 +46,24 @@ void report_declared_part(const PdfDocument& d, std::string_view message, const 
 }
 
 template <metadata::PdfuaidPrefix Prefix>
-bool has_prefix(const PdfDocument& d) {
+bool has_prefix(const DocumentSummary& d) {
     return d.xmp && d.xmp->pdfuaid_prefix_codes.contains(metadata::finding_code(Prefix));
 }
 
 // Bit 10 of /P (value 512): content may be extracted for accessibility.
 constexpr int64_t kAccessibilityExtractionBit = 0x200;
 
-bool accessibility_extraction_denied(const PdfDocument& d) {
+bool accessibility_extraction_denied(const DocumentSummary& d) {
     return d.encrypted && !(d.encryption_permissions && (*d.encryption_permissions & kAccessibilityExtractionBit));
 }
 
-std::optional<PdfObjectId> encryption_dictionary(const PdfDocument& d) { return d.encrypt_id; }
+std::optional<PdfObjectId> encryption_dictionary(const DocumentSummary& d) { return d.encrypt_id; }
 
-bool metadata_stream_malformed(const PdfDocument& d) {
+bool metadata_stream_malformed(const DocumentSummary& d) {
     return !(d.metadata_present && d.metadata_is_stream && d.metadata_type_ok && d.metadata_subtype_ok);
 }
 
-bool lacks_dc_title(const PdfDocument& d) { return !xmp_has(d, &XmpMetadata::has_dc_title); }
+bool lacks_dc_title(const DocumentSummary& d) { return !xmp_has(d, &XmpMetadata::has_dc_title); }
 
 // The only metadata rule that the catalog's /Lang can satisfy.
 bool metadata_language_undetermined(const PdfuaRun& run) {
@@ -72,43 +72,43 @@ bool metadata_language_undetermined(const PdfuaRun& run) {
 }
 
 // One row per stage, in stage order; each blames the metadata stream unless it names another object.
-constexpr RuleRow<PdfDocument> kIdSchemaRow = {
+constexpr RuleRow<DocumentSummary> kIdSchemaRow = {
     "PDFUA1-ID-SCHEMA-001", kAll,
-    Flag<PdfDocument>{lacks_pdfuaid_schema, "XMP does not contain the PDF/UA Identification schema"}, kMetadata};
-constexpr RuleRow<PdfDocument> kIdPartRow = {
-    "PDFUA1-ID-PART-001", kAll, Built<PdfDocument>{report_declared_part, "XMP has no pdfuaid:part declaration"},
+    Flag<DocumentSummary>{lacks_pdfuaid_schema, "XMP does not contain the PDF/UA Identification schema"}, kMetadata};
+constexpr RuleRow<DocumentSummary> kIdPartRow = {
+    "PDFUA1-ID-PART-001", kAll, Built<DocumentSummary>{report_declared_part, "XMP has no pdfuaid:part declaration"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kPartPrefixRow = {
+constexpr RuleRow<DocumentSummary> kPartPrefixRow = {
     "PDFUA1-ID-PART-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Part>,
+    Flag<DocumentSummary>{has_prefix<metadata::PdfuaidPrefix::Part>,
                       "the PDF/UA identification part property uses a lexical prefix other than pdfuaid"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kAmdPrefixRow = {
+constexpr RuleRow<DocumentSummary> kAmdPrefixRow = {
     "PDFUA1-ID-AMD-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Amd>, "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
+    Flag<DocumentSummary>{has_prefix<metadata::PdfuaidPrefix::Amd>, "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kCorrPrefixRow = {
+constexpr RuleRow<DocumentSummary> kCorrPrefixRow = {
     "PDFUA1-ID-CORR-PREFIX-001", kAll,
-    Flag<PdfDocument>{has_prefix<metadata::PdfuaidPrefix::Corr>,
+    Flag<DocumentSummary>{has_prefix<metadata::PdfuaidPrefix::Corr>,
                       "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
     kMetadata};
 constexpr RuleRow<core::syntax::HeaderSummary> kHeaderRow = {
     "PDFUA1-HEADER-001", kAll,
     unless<&core::syntax::HeaderSummary::header_1x_valid>("the file header must match %PDF-1.n with n between 0 and 7")};
-constexpr RuleRow<PdfDocument> kEncryptionPermissionsRow = {
+constexpr RuleRow<DocumentSummary> kEncryptionPermissionsRow = {
     "PDFUA1-ENCRYPTION-P-001", kAll,
-    Flag<PdfDocument>{accessibility_extraction_denied,
+    Flag<DocumentSummary>{accessibility_extraction_denied,
                       "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
                       encryption_dictionary}};
-constexpr RuleRow<PdfDocument> kMetadataStructureRow = {
+constexpr RuleRow<DocumentSummary> kMetadataStructureRow = {
     "PDFUA1-METADATA-STRUCTURE-001", kAll,
-    Flag<PdfDocument>{
+    Flag<DocumentSummary>{
         metadata_stream_malformed,
         "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype /XML"},
     kMetadata};
-constexpr RuleRow<PdfDocument> kMetadataTitleRow = {
+constexpr RuleRow<DocumentSummary> kMetadataTitleRow = {
     "PDFUA1-METADATA-TITLE-001", kAll,
-    Flag<PdfDocument>{lacks_dc_title, "the catalog Metadata stream must contain a dc:title entry"}, kMetadata};
+    Flag<DocumentSummary>{lacks_dc_title, "the catalog Metadata stream must contain a dc:title entry"}, kMetadata};
 constexpr RuleRow<PdfuaRun> kMetadataLanguageRow = {
     "PDFUA1-METADATA-LANGUAGE-001", kAll,
     Flag<PdfuaRun>{metadata_language_undetermined,
@@ -116,7 +116,7 @@ constexpr RuleRow<PdfuaRun> kMetadataLanguageRow = {
                    "alternative or the catalog /Lang"},
     kMetadata};
 
-template <const RuleRow<PdfDocument>& Row>
+template <const RuleRow<DocumentSummary>& Row>
 void stage_document_row(PdfuaRun& run) {
     report_row(Row, run.document, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
 }
@@ -200,7 +200,7 @@ constexpr RuleRow<DocumentFeatureSummary> kStructTreeRootRow = {
 
 }  // namespace
 
-ValidationReport validate_pdfua1(PdfDocument document, const InspectionSummary& inspections,
+ValidationReport validate_pdfua1(DocumentSummary document, const InspectionSummary& inspections,
                                  bool stop_at_first_failure) {
     std::vector<ValidationFailure> failures;
     PdfuaRun run{document, inspections, failures};

@@ -7,7 +7,7 @@
 
 namespace tessora::rules::rule_driver {
 
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
+ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure) {
     if (profile == ValidationProfile::PdfUa1) {
         return rules::pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/model.h"
+#include "inspection/document_summary.h"
 #include "core/profile.h"
 #include "inspection/pipeline.h"
 #include "rules/report.h"
@@ -19,7 +20,7 @@ namespace tessora::rules::rule_driver {
 
 // Never fails: every outcome is a report. With `stop_at_first_failure` the
 // run ends at the first stop point after a stage that left failures.
-ValidationReport validate_document(PdfDocument document, InspectionSummary inspections, ValidationProfile profile,
+ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure);
 
 }  // namespace tessora::rules::rule_driver

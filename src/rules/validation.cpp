@@ -76,7 +76,7 @@ Result<ValidationProfile, ValidationError> declared_pdfua_profile(const metadata
 
 }  // namespace
 
-Result<ValidationProfile, ValidationError> declared_profile(const PdfDocument& document) {
+Result<ValidationProfile, ValidationError> declared_profile(const DocumentSummary& document) {
     if (document.xmp_error) return invalid_declaration("XMP metadata could not be parsed: " + *document.xmp_error);
     if (!document.xmp) return unexpected(ValidationError::missing_profile());
     const metadata::XmpMetadata& xmp = *document.xmp;

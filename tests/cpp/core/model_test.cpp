@@ -107,7 +107,7 @@ TEST(PdfA1ObjectLimit, BoundaryAndCounting) {
 // ---------------------------------------------------------------------------
 // Loading real bytes.
 
-Result<ValidationPreparation, PdfError> prepare(const std::string& bytes, const SafetyLimits& limits = {}) {
+Result<PreparedDocument, PdfError> prepare(const std::string& bytes, const SafetyLimits& limits = {}) {
     return prepare_document(std::make_shared<const std::string>(bytes), limits);
 }
 
@@ -137,12 +137,12 @@ TEST(PrepareForValidation, SummarisesAPlainDocument) {
     });
     auto prepared = prepare(bytes);
     ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
-    const PdfDocument& doc = prepared->document;
+    const DocumentSummary& doc = prepared->document;
     EXPECT_EQ(doc.version, "1.7");
     EXPECT_EQ(doc.object_count, 8u);
     EXPECT_EQ(doc.page_count, 1u);
-    ASSERT_TRUE(prepared->pages.has_value());
-    EXPECT_EQ(prepared->pages->size(), 1u);
+    ASSERT_TRUE(prepared->loaded.pages.has_value());
+    EXPECT_EQ(prepared->loaded.pages->size(), 1u);
     EXPECT_TRUE(doc.has_catalog);
     EXPECT_EQ(doc.catalog_id, (PdfObjectId{1, 0}));
     EXPECT_EQ(doc.trailer_id, (std::vector<std::string>{"\x01\x02", "ab"}));
@@ -313,8 +313,8 @@ TEST(InfoSummary, InfoThatIsNotADictionaryAndNoCatalog) {
     auto prepared = prepare(bytes);
     ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
     EXPECT_FALSE(prepared->document.has_catalog);
-    ASSERT_TRUE(prepared->pages.has_value());
-    EXPECT_TRUE(prepared->pages->empty());
+    ASSERT_TRUE(prepared->loaded.pages.has_value());
+    EXPECT_TRUE(prepared->loaded.pages->empty());
     EXPECT_EQ(prepared->document.info.at("Title"), "T");
     EXPECT_FALSE(prepared->document.metadata_present);
 
@@ -350,7 +350,7 @@ TEST(MetadataSummary, StreamFactsAndErrors) {
         SCOPED_TRACE(c.name);
         auto prepared = prepare(one_page_pdf(kHeader, c.catalog_entries, "", c.objects));
         ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
-        const PdfDocument& doc = prepared->document;
+        const DocumentSummary& doc = prepared->document;
         EXPECT_TRUE(doc.metadata_present);
         EXPECT_EQ(doc.metadata_is_stream, c.is_stream);
         ASSERT_TRUE(doc.xmp_error.has_value());
@@ -483,27 +483,27 @@ protected:
 TEST_F(Encrypted, EmptyUserPasswordOpensTheDocument) {
     auto prepared = prepare(encrypt(""));
     ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
-    const PdfDocument& doc = prepared->document;
+    const DocumentSummary& doc = prepared->document;
     EXPECT_TRUE(doc.encrypted);
     EXPECT_FALSE(doc.inspection_skipped);
     EXPECT_EQ(doc.page_count, 1u);
     EXPECT_EQ(doc.info.at("Title"), "Secret");
     EXPECT_TRUE(doc.metadata_is_stream);
-    ASSERT_TRUE(prepared->object_document.encryption().has_value());
-    const auto& state = *prepared->object_document.encryption();
+    ASSERT_TRUE(prepared->loaded.object_document.encryption().has_value());
+    const auto& state = *prepared->loaded.object_document.encryption();
     EXPECT_EQ(doc.encryption_permissions, state.permissions);
     ASSERT_TRUE(doc.encrypt_id.has_value());
     EXPECT_EQ(*doc.encrypt_id, state.dictionary_id);
-    EXPECT_EQ(doc.object_count, prepared->object_document.object_count());
+    EXPECT_EQ(doc.object_count, prepared->loaded.object_document.object_count());
 }
 
 TEST_F(Encrypted, UnopenedDocumentGivesTheStub) {
     auto prepared = prepare(encrypt("user"));
     ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
-    const PdfDocument& doc = prepared->document;
+    const DocumentSummary& doc = prepared->document;
     EXPECT_TRUE(doc.encrypted);
     EXPECT_TRUE(doc.inspection_skipped);
-    EXPECT_FALSE(prepared->pages.has_value());
+    EXPECT_FALSE(prepared->loaded.pages.has_value());
     EXPECT_EQ(doc.page_count, 0u);
     EXPECT_FALSE(doc.has_catalog);
     EXPECT_TRUE(doc.info.empty());
@@ -512,14 +512,14 @@ TEST_F(Encrypted, UnopenedDocumentGivesTheStub) {
     EXPECT_FALSE(doc.metadata_present);
     EXPECT_EQ(doc.output_intents, OutputIntentsSummary{});
     EXPECT_EQ(doc.font_count, 0u);
-    EXPECT_EQ(doc.object_count, prepared->object_document.object_count());
+    EXPECT_EQ(doc.object_count, prepared->loaded.object_document.object_count());
     EXPECT_EQ(doc.catalog_id, (PdfObjectId{1, 0}));
-    EXPECT_FALSE(prepared->object_document.encryption().has_value());
+    EXPECT_FALSE(prepared->loaded.object_document.encryption().has_value());
 
-    const pdf::Object* encrypt = prepared->object_document.trailer_dictionary()->find("Encrypt");
+    const pdf::Object* encrypt = prepared->loaded.object_document.trailer_dictionary()->find("Encrypt");
     ASSERT_TRUE(encrypt && encrypt->is_reference());
     EXPECT_EQ(doc.encrypt_id, encrypt->reference);
-    const pdf::Object* p = prepared->object_document.find(encrypt->reference)->dictionary->find("P");
+    const pdf::Object* p = prepared->loaded.object_document.find(encrypt->reference)->dictionary->find("P");
     ASSERT_TRUE(p && p->is_integer());
     EXPECT_EQ(doc.encryption_permissions, p->integer);
     EXPECT_TRUE(doc.trailer_id.has_value());

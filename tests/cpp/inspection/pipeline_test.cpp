@@ -78,10 +78,11 @@ core::syntax::SyntaxSummary busy_scan() {
 }
 
 TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
-    ValidationPreparation preparation;
-    preparation.document.version = "1.6";
-    preparation.document.encrypted = true;
-    preparation.document.inspection_skipped = true;
+    PreparedDocument prepared;
+    ValidationPreparation& preparation = prepared.loaded;
+    prepared.document.version = "1.6";
+    prepared.document.encrypted = true;
+    prepared.document.inspection_skipped = true;
     add_object(preparation.object_document, 1,
                preparation.object_document.stream(
                    preparation.object_document.make_dictionary(std::vector<pdf::DictionaryEntry>{
@@ -91,7 +92,7 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
 
     core::syntax::SyntaxSummary scan = busy_scan();
     const core::syntax::HeaderSummary header = scan.header;
-    auto result = into_inspections_with_syntax(std::move(preparation), "%PDF-1.6\n", SafetyLimits{},
+    auto result = into_inspections_with_syntax(std::move(prepared), "%PDF-1.6\n", SafetyLimits{},
                                                std::move(scan), InspectionOptions{});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->document.version, "1.6");
@@ -108,9 +109,10 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
 
 TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
     const std::string bytes = "%PDF-1.7\n1 0 obj\n<< /Length 4 /Filter /LZWDecode >>\nstream\nDATA\nendstream\nendobj\n";
-    ValidationPreparation preparation;
-    preparation.document.version = "1.7";
-    preparation.document.page_count = 0;
+    PreparedDocument prepared;
+    ValidationPreparation& preparation = prepared.loaded;
+    prepared.document.version = "1.7";
+    prepared.document.page_count = 0;
     pdf::Document& doc = preparation.object_document;
     size_t data = bytes.find("DATA");
     add_object(doc, 1,
@@ -122,7 +124,7 @@ TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
 
     core::syntax::SyntaxSummary scan = busy_scan();
     const core::object_limits::ObjectLimitsSummary limits_found = scan.object_limits;
-    auto result = into_inspections_with_syntax(std::move(preparation), bytes, SafetyLimits{}, std::move(scan),
+    auto result = into_inspections_with_syntax(std::move(prepared), bytes, SafetyLimits{}, std::move(scan),
                                                InspectionOptions{});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->document.version, "1.7");
@@ -138,14 +140,15 @@ TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
 }
 
 TEST(Pipeline, AnInspectorErrorEndsTheRun) {
-    ValidationPreparation preparation;
+    PreparedDocument prepared;
+    ValidationPreparation& preparation = prepared.loaded;
     pdf::Document& doc = preparation.object_document;
     add_object(doc, 2, ref(2));
     add_object(doc, 1, doc.stream(doc.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Length", ref(2)}}),
                                   "DATA", 0));
     finish_document(doc);
     preparation.pages = std::vector<core::page_tree::PageEntry>{};
-    auto result = into_inspections_with_syntax(std::move(preparation), "DATA", SafetyLimits{}, {},
+    auto result = into_inspections_with_syntax(std::move(prepared), "DATA", SafetyLimits{}, {},
                                                InspectionOptions{});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth));

@@ -27,7 +27,7 @@ Result<ValidationProfile, ValidationError> declared(const Declaration& c) {
     xmp->pdfaid_part_values = c.pdfa_part;
     xmp->pdfaid_conformance_values = c.pdfa_conformance;
     xmp->pdfuaid_part_values = c.pdfua_part;
-    PdfDocument d;
+    DocumentSummary d;
     d.xmp = xmp;
     return rules::validation::declared_profile(d);
 }
@@ -99,14 +99,14 @@ TEST(DeclaredProfile, InvalidDeclarations) {
 }
 
 TEST(DeclaredProfile, MissingOrUnparsedXmp) {
-    PdfDocument without;
+    DocumentSummary without;
     EXPECT_EQ(rules::validation::declared_profile(without).error(), ValidationError::missing_profile());
 
-    PdfDocument neither;
+    DocumentSummary neither;
     neither.xmp = std::make_shared<metadata::XmpMetadata>();
     EXPECT_EQ(rules::validation::declared_profile(neither).error(), ValidationError::missing_profile());
 
-    PdfDocument broken;
+    DocumentSummary broken;
     broken.xmp_error = "no element found";
     EXPECT_EQ(rules::validation::declared_profile(broken).error().text, "XMP metadata could not be parsed: no element found");
 }

@@ -32,8 +32,8 @@ inline std::shared_ptr<metadata::XmpMetadata> pdfua_xmp() {
     return xmp;
 }
 
-inline PdfDocument document_with(std::shared_ptr<const metadata::XmpMetadata> xmp) {
-    PdfDocument d;
+inline DocumentSummary document_with(std::shared_ptr<const metadata::XmpMetadata> xmp) {
+    DocumentSummary d;
     d.version = "1.7";
     d.trailer_id = std::vector<std::string>{"0123", "0123"};
     d.xmp = std::move(xmp);

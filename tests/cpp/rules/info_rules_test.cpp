@@ -12,7 +12,7 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-std::vector<ValidationFailure> check(const PdfDocument& d) {
+std::vector<ValidationFailure> check(const DocumentSummary& d) {
     std::vector<ValidationFailure> out;
     rules::info_rules::validate_info_consistency(d, out);
     return out;
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(InfoRules, WithoutXmpTextEntriesFailAndDatesAreSkipped) {
-    PdfDocument d;
+    DocumentSummary d;
     d.info = {{"Title", "Report"}, {"Author", "Ann"}, {"CreationDate", "D:20200101120000Z"}};
     d.info_id = PdfObjectId{3, 0};
     const auto out = check(d);
@@ -43,7 +43,7 @@ TEST_F(InfoRules, WithoutXmpTextEntriesFailAndDatesAreSkipped) {
 }
 
 TEST_F(InfoRules, EveryRowInOrder) {
-    PdfDocument d;
+    DocumentSummary d;
     d.info = {{"Title", "T"}, {"Author", "A"}, {"Subject", "S"}, {"Keywords", "K"},
               {"Creator", "C"}, {"Producer", "P"}, {"CreationDate", "D:20200101120000+05'00'"},
               {"ModDate", "D:20200101120000+05'00'"}, {"Trapped", "/False"}};
@@ -71,7 +71,7 @@ TEST_F(InfoRules, EveryRowInOrder) {
 }
 
 TEST_F(InfoRules, AuthorNeedsOneCreatorProperty) {
-    PdfDocument d;
+    DocumentSummary d;
     d.info = {{"Author", "A"}};
     auto xmp = std::make_shared<metadata::XmpMetadata>();
     xmp->dc_creator_property_count = 1;
@@ -83,7 +83,7 @@ TEST_F(InfoRules, AuthorNeedsOneCreatorProperty) {
 }
 
 TEST_F(InfoRules, DateRowsSkipMissingOrInvalidXmpDates) {
-    PdfDocument d;
+    DocumentSummary d;
     d.info = {{"CreationDate", "D:20200101120000Z"}, {"ModDate", "D:20200101120000Z"}};
     auto xmp = std::make_shared<metadata::XmpMetadata>();
     xmp->xmp_create_date_values = {"yesterday"};

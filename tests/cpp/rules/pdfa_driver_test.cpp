@@ -17,7 +17,7 @@ using enum ValidationProfile;
 using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 
-ValidationReport run(PdfDocument d, InspectionSummary s, ValidationProfile p, bool stop = false) {
+ValidationReport run(DocumentSummary d, InspectionSummary s, ValidationProfile p, bool stop = false) {
     return rules::rule_driver::validate_document(std::move(d), std::move(s), p, stop);
 }
 
@@ -43,7 +43,7 @@ TEST(PdfaDriver, ConformingSummariesPassEveryProfileWithItsCheckTotal) {
 }
 
 TEST(PdfaDriver, EncryptedStubEndsAfterTheEncryptionStage) {
-    PdfDocument stub;
+    DocumentSummary stub;
     stub.encrypted = stub.inspection_skipped = true;
     for (bool stop : {false, true}) {
         const ValidationReport r = run(stub, InspectionSummary{}, PdfA2b, stop);
@@ -58,7 +58,7 @@ TEST(PdfaDriver, EncryptedStubEndsAfterTheEncryptionStage) {
 }
 
 TEST(PdfaDriver, EncryptedOpenDocumentRunsEveryStageUnlessStopped) {
-    PdfDocument d = document_with(pdfa_xmp("1", "B"));
+    DocumentSummary d = document_with(pdfa_xmp("1", "B"));
     d.encrypted = true;
     InspectionSummary s = good_inspections();
     s.header.post_eof_data = true;
@@ -70,7 +70,7 @@ TEST(PdfaDriver, EncryptedOpenDocumentRunsEveryStageUnlessStopped) {
 }
 
 TEST(PdfaDriver, MissingMetadataStopsOrRunsOn) {
-    PdfDocument d = document_with(nullptr);
+    DocumentSummary d = document_with(nullptr);
     d.metadata_present = d.metadata_is_stream = d.metadata_type_ok = d.metadata_subtype_ok = false;
     d.metadata_id.reset();
     const ValidationReport stopped = run(d, good_inspections(), PdfA1b, true);
@@ -84,7 +84,7 @@ TEST(PdfaDriver, MissingMetadataStopsOrRunsOn) {
 }
 
 TEST(PdfaDriver, MetadataFilterCatalogAndXmpErrorCarryTheirObjects) {
-    PdfDocument d = document_with(nullptr);
+    DocumentSummary d = document_with(nullptr);
     d.metadata_has_filter = true;
     d.has_catalog = false;
     d.xmp_error = "XML declaration not well-formed";
@@ -123,7 +123,7 @@ TEST(PdfaDriver, TrailerIdentifierVariants) {
     };
     for (const auto& c : cases) {
         for (ValidationProfile p : {PdfA1b, PdfA2b}) {
-            PdfDocument d = document_with(pdfa_xmp(p == PdfA1b ? "1" : "2", "B"));
+            DocumentSummary d = document_with(pdfa_xmp(p == PdfA1b ? "1" : "2", "B"));
             if (!c.loaded_trailer_has_id) d.trailer_id.reset();
             InspectionSummary s = good_inspections();
             s.header.linearized = c.linearized;
@@ -245,16 +245,16 @@ TEST(PdfaDriver, StopFlagStillRunsTheWholeClosingStage) {
 }
 
 TEST(PdfaDriver, InfoConsistencyOnlyForPdfA1) {
-    PdfDocument d = document_with(pdfa_xmp("1", "B"));
+    DocumentSummary d = document_with(pdfa_xmp("1", "B"));
     d.info["Title"] = "Report";
     EXPECT_EQ(rule_ids(run(d, good_inspections(), PdfA1b)), (Ids{"PDFA1B-INFO-TITLE-001"}));
-    PdfDocument d2 = document_with(pdfa_xmp("2", "B"));
+    DocumentSummary d2 = document_with(pdfa_xmp("2", "B"));
     d2.info["Title"] = "Report";
     EXPECT_TRUE(run(d2, good_inspections(), PdfA2b).is_compliant);
 }
 
 TEST(PdfaDriver, OutputIntentsAndDeviceColourRunOnEveryProfile) {
-    PdfDocument d = document_with(pdfa_xmp("3", "B"));
+    DocumentSummary d = document_with(pdfa_xmp("3", "B"));
     OutputIntentSummary intent;
     intent.is_dictionary = intent.dest_profile_is_stream = true;
     intent.subtype = "GTS_PDFA1";

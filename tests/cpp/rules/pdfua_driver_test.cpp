@@ -13,7 +13,7 @@ using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 using features::document_features::DocumentFeatureSummary;
 
-ValidationReport run(PdfDocument d, InspectionSummary s, bool stop = false) {
+ValidationReport run(DocumentSummary d, InspectionSummary s, bool stop = false) {
     return rules::rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
 }
 
@@ -25,7 +25,7 @@ TEST(PdfuaDriver, ConformingSummaryPasses) {
 }
 
 TEST(PdfuaDriver, WithoutXmp) {
-    PdfDocument d = document_with(nullptr);
+    DocumentSummary d = document_with(nullptr);
     const ValidationReport stopped = run(d, good_inspections(), true);
     ASSERT_EQ(stopped.failures.size(), 1u);
     EXPECT_EQ(stopped.failures[0], (ValidationFailure{PdfObjectId{2, 0}, "PDFUA1-ID-SCHEMA-001",
@@ -67,7 +67,7 @@ TEST(PdfuaDriver, PartValues) {
 TEST(PdfuaDriver, PrefixHeaderAndMetadataStages) {
     auto xmp = pdfua_xmp();
     xmp->pdfuaid_prefix_codes = {5, 3};
-    PdfDocument d = document_with(xmp);
+    DocumentSummary d = document_with(xmp);
     d.metadata_type_ok = false;
     InspectionSummary s = good_inspections();
     s.header.header_1x_valid = false;
@@ -90,7 +90,7 @@ TEST(PdfuaDriver, EncryptionPermissions) {
         bool passes;
     } cases[] = {{0x200, true}, {-4, true}, {-3904, false}, {std::nullopt, false}, {0x1FF, false}, {-516, false}};
     for (const auto& c : cases) {
-        PdfDocument d = document_with(pdfua_xmp());
+        DocumentSummary d = document_with(pdfua_xmp());
         d.encrypted = true;
         d.encrypt_id = PdfObjectId{7, 0};
         d.encryption_permissions = c.p;

@@ -11,7 +11,7 @@ namespace {
 using enum ValidationProfile;
 using namespace driver_fixtures;
 
-bool preflight_fails(const PdfDocument& d, const core::syntax::HeaderSummary& h, ValidationProfile p) {
+bool preflight_fails(const DocumentSummary& d, const core::syntax::HeaderSummary& h, ValidationProfile p) {
     return rules::validation::has_preflight_failure(d, h, p);
 }
 
@@ -23,7 +23,7 @@ TEST(Preflight, ConformingSummariesPass) {
 }
 
 TEST(Preflight, EachPdfaConditionFailsAlone) {
-    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
+    using Spoil = std::function<void(DocumentSummary&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
     const struct {
         const char* name;
         ValidationProfile profile;
@@ -59,7 +59,7 @@ TEST(Preflight, EachPdfaConditionFailsAlone) {
     for (const auto& c : cases) {
         const std::string part = c.profile == PdfA1b || c.profile == PdfA1a ? "1" : "2";
         auto xmp = pdfa_xmp(part, c.profile == PdfA1a ? "A" : "B");
-        PdfDocument d = document_with(xmp);
+        DocumentSummary d = document_with(xmp);
         core::syntax::HeaderSummary h = good_header();
         c.spoil(d, *xmp, h);
         EXPECT_TRUE(preflight_fails(d, h, c.profile)) << c.name;
@@ -70,7 +70,7 @@ TEST(Preflight, PdfA1Allowances) {
     auto xmp = pdfa_xmp("1", "B");
     xmp->pdfaid_prefix_codes = {7};
     xmp->is_utf8_encoded = false;
-    PdfDocument d = document_with(xmp);
+    DocumentSummary d = document_with(xmp);
     core::syntax::HeaderSummary h = good_header();
     h.last_trailer_id.reset();  // the reader's trailer carries an /ID
     EXPECT_FALSE(preflight_fails(d, h, PdfA1b));
@@ -79,7 +79,7 @@ TEST(Preflight, PdfA1Allowances) {
 }
 
 TEST(Preflight, PdfUa1Conditions) {
-    using Spoil = std::function<void(PdfDocument&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
+    using Spoil = std::function<void(DocumentSummary&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
     const struct {
         const char* name;
         bool fails;
@@ -109,7 +109,7 @@ TEST(Preflight, PdfUa1Conditions) {
     };
     for (const auto& c : cases) {
         auto xmp = pdfua_xmp();
-        PdfDocument d = document_with(xmp);
+        DocumentSummary d = document_with(xmp);
         core::syntax::HeaderSummary h = good_header();
         c.spoil(d, *xmp, h);
         EXPECT_EQ(preflight_fails(d, h, PdfUa1), c.fails) << c.name;
