@@ -6,14 +6,11 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/model.h"
+#include "metadata/xmp.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace tessora::metadata {
-struct XmpMetadata;
-}
 
 namespace tessora {
 
