@@ -77,37 +77,59 @@ public:
     size_t other_total() const { return totals_->other; }
 
     // Decodes a stream that is neither content nor a font stream with
-    // `decode` (pdf::decode_stream unless given), under `stream_limit`. The
-    // first decoding of a stream may only fill what is left of the other
-    // total, so that the bytes decoded never pass it: passing it is the error,
-    // which ends the run. A stream met again costs its decoding again but is
-    // counted once, as its work is bounded by the callers' own caches.
-    // `stream` must be the document's own record: its address is its identity.
+    // `decode` (pdf::decode_stream unless given), under `stream_limit`,
+    // counted towards the other total; passing that total is the error, which
+    // ends the run. A stream met again costs its decoding again but is counted
+    // once, as its work is bounded by the callers' own caches. `stream` must
+    // be the document's own record: its address is its identity.
     Result<Decoding, PdfError> decode_other(const pdf::Document& document, const pdf::Stream& stream,
                                             size_t stream_limit, const SafetyLimits& limits,
                                             const std::function<Decoding(size_t limit)>& decode = {}) {
-        const bool first_decoding = !other_counted_.contains(&stream);
-        const size_t total_limit = limits.max_total_decoded_content_size;
-        const size_t remaining = total_limit > totals_->other ? total_limit - totals_->other : 0;
+        CountedDecoding counted = decode_counted(
+            stream, stream_limit, limits.max_total_decoded_content_size, totals_->other, other_counted_,
+            [&](size_t limit) { return decode ? decode(limit) : pdf::decode_stream(document, stream, limit); });
+        if (counted.total_passed)
+            return unexpected(PdfError::total_other_streams_too_large(limits.max_total_decoded_content_size));
+        // Unlike a font program's, a breach of the stream limit does not end the run here (an
+        // embedded file that passes it is "no data"), so its work counts: the limit's worth.
+        if (counted.first_decoding && !counted.decoded && counted.decoded.error().limit_exceeded())
+            totals_->other += stream_limit + 1;
+        return std::move(counted.decoded);
+    }
+
+    struct CountedDecoding {
+        Decoding decoded;
+        bool total_passed = false;    // the first decoding passed what was left of the total
+        bool first_decoding = false;  // the stream was not counted before
+    };
+    // One decoded-byte total: each stream counts once, at its first decoding,
+    // and a first decoding may only fill what is left of `total_limit`, so the
+    // bytes decoded never pass it. A decoding that fails counts what it
+    // produced: many streams that inflate almost to the limit and then fail
+    // must not cost unbounded time either. A breach of the stream limit is
+    // the caller's to count or to end the run with.
+    template <typename Decode>
+    static CountedDecoding decode_counted(const pdf::Stream& stream, size_t stream_limit, size_t total_limit,
+                                          size_t& total, std::unordered_set<const pdf::Stream*>& counted,
+                                          Decode&& decode) {
+        const bool first_decoding = !counted.contains(&stream);
+        const size_t remaining = total_limit > total ? total_limit - total : 0;
         const bool total_bounds = first_decoding && remaining < stream_limit;
         const size_t limit = total_bounds ? remaining : stream_limit;
-        Decoding decoded = decode ? decode(limit) : pdf::decode_stream(document, stream, limit);
-        if (!decoded) {
-            if (total_bounds && decoded.error().limit_exceeded())
-                return unexpected(PdfError::total_other_streams_too_large(total_limit));
-            // What a failing decoding produced was work all the same: many streams that
-            // inflate to the limit and then fail, or pass it, must not cost unbounded time.
-            if (first_decoding) {
-                other_counted_.insert(&stream);
-                totals_->other += decoded.error().limit_exceeded() ? limit + 1 : decoded.error().decoded_before_failure;
-            }
-            return decoded;
+        CountedDecoding result{decode(limit), false, first_decoding};
+        if (!result.decoded && total_bounds && result.decoded.error().limit_exceeded()) {
+            result.total_passed = true;
+            return result;
         }
         if (first_decoding) {
-            other_counted_.insert(&stream);
-            totals_->other += decoded->size();
+            counted.insert(&stream);
+            if (result.decoded) {
+                total += result.decoded->size();
+            } else if (!result.decoded.error().limit_exceeded()) {
+                total += result.decoded.error().decoded_before_failure;
+            }
         }
-        return decoded;
+        return result;
     }
 
 private:
