@@ -33,10 +33,11 @@ inline LoadedPdf load(const test::PdfWriter& writer) {
 }
 
 inline Result<ContentExecutionSummary, PdfError> execute(const LoadedPdf& pdf, SafetyLimits limits = {},
-                                                          const MarkedContentReferences& references = {}) {
+                                                          const MarkedContentReferences& references = {},
+                                                          ContentReplay replay = ContentReplay::On) {
     return test_support::inspect_in_fresh_context(
-        pdf.document, [&](const InspectionContext& context) { return execute_content(context, references); }, limits,
-        pdf.pages);
+        pdf.document, [&](const InspectionContext& context) { return execute_content(context, references, {replay}); },
+        limits, pdf.pages);
 }
 
 // Catalog 1, pages 2, one page 3 with `page_entries` and content stream 4;

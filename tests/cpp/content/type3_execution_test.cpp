@@ -220,7 +220,9 @@ TEST(Type3Glyphs, ABookSetInAType3FontStaysFarFromTheStepBudget) {
 
 TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     // Twelve fonts of ten glyphs, each glyph showing all ten glyphs of the
-    // next font: 10^12 glyph runs unless repeated starts are charged.
+    // next font: 10^12 glyph runs unless repeated starts are charged. Replayed,
+    // each glyph runs once, but the bytes shown still grow tenfold per level
+    // and the records that carry them are charged by their size.
     Pages p;
     std::string resources = "<< /Font << ";
     for (uint32_t level = 0; level < 12; ++level) {
@@ -241,7 +243,7 @@ TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     TestInspection inspection(limits);
     auto summary = p.run(inspection);
     ASSERT_FALSE(summary);
-    EXPECT_EQ(summary.error(), PdfError::object_count_exceeded(10001, 10000));
+    EXPECT_EQ(summary.error().kind, PdfError::Kind::ObjectCountExceeded);
 }
 
 TEST(UncolouredGlyphs, SixNumbersAndD1Open) {

@@ -150,7 +150,7 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     ASSERT_TRUE(execute_xobject(executor, frame, state, appearance, XObjectContext::Appearance, location));
     // A direct form has no id: no form use, no cycle guard entry.
     ASSERT_TRUE(execute_xobject(executor, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
-    EXPECT_EQ(uses(executor.summary),
+    EXPECT_EQ(uses(executor.summary()),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
     EXPECT_EQ(executor.running.size(), 0u);
@@ -178,10 +178,16 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
     EXPECT_EQ(execute(chain).error(), PdfError::reference_depth_exceeded(256));
 
     // 40 forms each drawing the next twice: 2^40 runs if nothing bounded the
-    // repeated work; the step budget ends it.
+    // repeated work. Each form runs once and its second use replays; run
+    // again instead, the step budget ends it.
     LoadedPdf diamond = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>",
                                            [](test::PdfWriter& w) { add_form_chain(w, 40, "/N Do /N Do"); }));
-    auto spent = execute(diamond);
+    auto replayed = execute(diamond);
+    ASSERT_TRUE(replayed) << replayed.error().to_string();
+    EXPECT_EQ(replayed->form_xobject_uses.at({120, 0}).uses, uint32_t(1) << 20);
+    // Use counts stop at their largest value rather than wrap.
+    EXPECT_EQ(replayed->form_xobject_uses.at({139, 0}).uses, UINT32_MAX);
+    auto spent = execute(diamond, {}, {}, ContentReplay::Off);
     ASSERT_FALSE(spent);
     EXPECT_EQ(spent.error().kind, PdfError::Kind::ObjectCountExceeded);
 
@@ -222,15 +228,22 @@ TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
     add_form_chain(w, 3, "/N Do /N Do");
     w.finish_table("/Root 1 0 R");
     LoadedPdf pdf = load(w);
-    test_support::TestInspection inspection({}, pdf.pages);
-    auto summary = execute_content(inspection.context(pdf.document), {});
-    ASSERT_TRUE(summary) << summary.error().to_string();
-    EXPECT_EQ(summary->form_xobject_uses.at({101, 0}).uses, 2u * pages);
-    // Only starts made by repeated runs are charged: on page 1 the second run
-    // of 101 starts 102 twice; on every later page 100 starts 101 twice and
-    // each run of 101 starts 102 twice.
-    EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
-    EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        test_support::TestInspection inspection({}, pdf.pages);
+        auto summary = execute_content(inspection.context(pdf.document), {}, {replay});
+        ASSERT_TRUE(summary) << summary.error().to_string();
+        EXPECT_EQ(summary->form_xobject_uses.at({101, 0}).uses, 2u * pages);
+        if (replay == ContentReplay::On) {
+            // Every start after the first replays a record, charged by its size.
+            EXPECT_LT(inspection.budget.used(), 4u * pages);
+        } else {
+            // Only starts made by repeated runs are charged: on page 1 the
+            // second run of 101 starts 102 twice; on every later page 100
+            // starts 101 twice and each run of 101 starts 102 twice.
+            EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
+        }
+        EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+    }
 }
 
 }  // namespace
