@@ -51,6 +51,7 @@ uint32_t count_identifiers(ValidationProfile profile) {
 }  // namespace
 
 uint32_t reported_identifier_count(ValidationProfile profile) {
+    if (profile_number(profile) >= kValidationProfileCount) return 0;
     // The catalogue is complete once start-up is over and never changes after.
     static const std::array<uint32_t, kValidationProfileCount> counts = [] {
         std::array<uint32_t, kValidationProfileCount> by_profile{};
