@@ -24,9 +24,9 @@ struct PageSpec {
 
 // Catalog 1, pages 2, page i at 10 + 4i with its content streams from
 // 11 + 4i; `shared` adds the objects the pages share (from 100 on).
-test::PdfWriter pages_document(const std::vector<PageSpec>& pages, const std::string& pages_entries,
-                               const std::function<void(test::PdfWriter&)>& shared) {
-    test::PdfWriter w;
+test_support::PdfWriter pages_document(const std::vector<PageSpec>& pages, const std::string& pages_entries,
+                               const std::function<void(test_support::PdfWriter&)>& shared) {
+    test_support::PdfWriter w;
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(10 + 4 * i) + " 0 R ";
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -56,7 +56,7 @@ struct ReplayCase {
     const char* name;
     std::vector<PageSpec> pages;
     std::string pages_entries;
-    std::function<void(test::PdfWriter&)> shared;
+    std::function<void(test_support::PdfWriter&)> shared;
     bool replays = true;  // some content is drawn again in a context seen before
     SafetyLimits limits = {};
     // (page index, MCID) pairs whose structure element carries a language.
@@ -68,7 +68,7 @@ const std::string kLetterhead =
     "q 0.5 g 0 0 m 9 9 l S 1 0 0 rg 0 0 1 1 re f BT /F1 12 Tf (Letterhead) Tj 3 Tr (hidden) Tj ET "
     "/CS0 cs 1 sc /Sh sh Foo /Perceptual ri /Odd ri /GS gs Q";
 
-void letterhead(test::PdfWriter& w) {
+void letterhead(test_support::PdfWriter& w) {
     w.add_stream(100, "/Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F1 101 0 R >> "
                       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 1] >> >> "
                       "/ExtGState << /GS << /CA 0.5 >> >> >>",
@@ -106,15 +106,15 @@ std::vector<ReplayCase> cases() {
     all.push_back({"content shared by pages that inherit one resource dictionary",
                    repeat({{"@100 0 R", "@100 0 R", "BT (after) Tj ET"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
-                   [](test::PdfWriter& w) { w.add_stream(100, "", "/F1 9 Tf 2 Tr 0 0 1 rg q q"); }});
+                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "/F1 9 Tf 2 Tr 0 0 1 rg q q"); }});
     all.push_back({"shared content that leaves a direct font selected for the next stream",
                    repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
-                   [](test::PdfWriter& w) { w.add_stream(100, "", "BT ET /F1 9 Tf"); }});
+                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT ET /F1 9 Tf"); }});
     all.push_back({"marked content with MCIDs in a form, on pages whose structure differs",
                    repeat({{"/P <</MCID 0>> BDC /Fm Do EMC /Fm Do /Fm Do"}, kFormResources}, 3),
                    "",
-                   [](test::PdfWriter& w) {
+                   [](test_support::PdfWriter& w) {
                        w.add_stream(100, "/Subtype /Form /Resources << /Font << /F1 101 0 R >> >>",
                                     "/Span <</MCID 1 /ActualText (x) /Lang (en)>> BDC BT /F1 1 Tf (a) Tj ET EMC "
                                     "/Span <</MCID 2 /Alt (y)>> BDC EMC /Artifact BMC /P <</MCID 3>> BDC EMC EMC "
@@ -127,7 +127,7 @@ std::vector<ReplayCase> cases() {
     all.push_back({"forms drawing each other, one of them running when drawn again at the same depth",
                    repeat({{"/W Do /B Do /W Do"}, "/Resources << /XObject << /W 102 0 R /B 101 0 R >> >>"}, 2),
                    "",
-                   [](test::PdfWriter& w) {
+                   [](test_support::PdfWriter& w) {
                        w.add_stream(102, "/Subtype /Form /Resources << /XObject << /A 100 0 R >> >>", "/A Do");
                        w.add_stream(100, "/Subtype /Form /Resources << /XObject << /B 101 0 R >> >>", "/B Do /B Do");
                        w.add_stream(101, "/Subtype /Form /Resources << /XObject << /A 100 0 R >> >> /Group << /S /Transparency >>",
@@ -136,7 +136,7 @@ std::vector<ReplayCase> cases() {
     all.push_back({"deep graphics-state nesting, inline images and a transparency group in a form",
                    repeat({{"q q /Fm Do Q Q /Fm Do"}, kFormResources}, 2),
                    "",
-                   [](test::PdfWriter& w) {
+                   [](test_support::PdfWriter& w) {
                        w.add_stream(100, "/Subtype /Form /Group << /S /Transparency /CS /DeviceRGB >>",
                                     repeated("q ", 30) + "BI /W 1 /H 1 /CS /RGB /BPC 8 /F /LZW /I true /Intent /Odd ID xyz EI " +
                                         repeated("Q ", 30) + "99999999999 0 m 1.0e-40 0 l (" +
@@ -147,7 +147,7 @@ std::vector<ReplayCase> cases() {
                            "/Resources << /Pattern << /P0 100 0 R >> /Font << /T3 102 0 R >> >>"},
                           3),
                    "",
-                   [](test::PdfWriter& w) {
+                   [](test_support::PdfWriter& w) {
                        w.add_stream(100, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
                                          "/Resources << /XObject << /Im 101 0 R >> >>",
                                     "/DeviceCMYK cs 0 0 0 1 sc 0 0 1 1 re f /Im Do");
@@ -164,7 +164,7 @@ std::vector<ReplayCase> cases() {
                    {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
                     {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},
                    "",
-                   [](test::PdfWriter& w) {
+                   [](test_support::PdfWriter& w) {
                        w.add_stream(100, "/Subtype /Form /Resources << /XObject << /G 102 0 R >> >>", "/G Do");
                        w.add_stream(101, "/Subtype /Form /Resources << /XObject << /Fm 100 0 R >> >>", "/Fm Do");
                        w.add_stream(102, "/Subtype /Form", "0 0 m S");
