@@ -201,7 +201,9 @@ TEST(ContentReplay, RecordsWhatRunningRecords) {
         EXPECT_EQ(replayed->font_uses, ran->font_uses);
         EXPECT_EQ(replayed->selected_color_spaces, ran->selected_color_spaces);
         EXPECT_EQ(replayed->untagged_content, ran->untagged_content);
-        if (c.replays && c.pages.size() > 1) EXPECT_GT(replays, 0u);
+        if (c.replays && c.pages.size() > 1) {
+            EXPECT_GT(replays, 0u);
+        }
     }
 }
 
