@@ -1,6 +1,7 @@
 #include "features/actions.h"
 
 #include "base/depth_stack.h"
+#include "core/compact_findings.h"
 #include "core/file_spec.h"
 #include "core/object_key.h"
 #include "core/page_annotations.h"
@@ -18,7 +19,7 @@ namespace tessora::features::actions {
 
 namespace {
 
-using features::forms::keep_compact;
+using core::compact_findings::keep_compact;
 using core::object_resolution::contains_key;
 
 constexpr std::array<std::string_view, 5> kCatalogTriggers = {"WC", "WS", "DS", "WP", "DP"};

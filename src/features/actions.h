@@ -15,7 +15,7 @@
 
 namespace tessora::features::actions {
 
-// Every list is compact (see `features::forms::keep_compact`): it keeps its first
+// Every list is compact (see `core::compact_findings`): it keeps its first
 // finding and the first that differs, all the rules read. Shared /Next arrays
 // and field /Kids can reach one direct action along very many paths, and a
 // long outline makes one finding per item.

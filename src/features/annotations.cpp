@@ -1,5 +1,6 @@
 #include "features/annotations.h"
 
+#include "core/compact_findings.h"
 #include "core/page_annotations.h"
 #include "core/object_resolution.h"
 #include "features/annotation_structure.h"
@@ -11,6 +12,7 @@
 
 namespace tessora::features::annotations {
 
+using core::compact_findings::keep_compact;
 using core::page_annotations::PageAnnotation;
 
 namespace {
@@ -54,6 +56,16 @@ struct AnnotationInspection {
     AnnotationSummary& summary;
 };
 
+// Keeps the finding "annotation {index} on page {number} {message}" compact;
+// the text is built only when the finding may be kept.
+void report(std::vector<RuleFailure>& findings, const PageAnnotation& found, std::string_view message) {
+    keep_compact(findings, [&] {
+        std::string text = "annotation " + std::to_string(found.index) + " on page ";
+        text.append(std::to_string(found.page_number)).append(" ").append(message);
+        return RuleFailure{found.id, std::move(text)};
+    });
+}
+
 // The single-precision value of a direct number.
 std::optional<float> single_number(const pdf::Object& object) {
     if (object.is_integer()) return float(object.integer);
@@ -72,91 +84,85 @@ Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const
         if (!annots || annots->empty()) continue;
         TESSORA_TRY(tabs, resolver.name(*page, "Tabs"));
         if (tabs && *tabs == "S") continue;
-        summary.page_tabs.push_back(RuleFailure{
-            entry.object_id(), "page " + std::to_string(page_number) + " has annotations but no /Tabs /S entry"});
+        keep_compact(summary.page_tabs, [&] {
+            return RuleFailure{entry.object_id(),
+                               "page " + std::to_string(page_number) + " has annotations but no /Tabs /S entry"};
+        });
     }
     return {};
 }
 
 // The PDF/UA-1 tagging and description rules of a visible annotation inside the crop box.
-Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const pdf::Dictionary& annotation,
-                                       std::optional<PdfObjectId> id, const std::string& label,
+Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const PageAnnotation& found,
                                        const std::optional<std::string_view>& subtype) {
+    const pdf::Dictionary& annotation = found.annotation;
     AnnotationSummary& summary = inspection.summary;
     StructureLookups& lookups = inspection.lookups;
     if (subtype == "Widget") return {};
     TESSORA_TRY(element, annotation_structure_element(lookups, annotation));
     if (subtype == "PrinterMark") {
         if (element)
-            summary.printer_mark.push_back(annotation_failure(
-                id, label, "is a visible, in-crop-box PrinterMark annotation included in logical structure"));
+            report(summary.printer_mark, found,
+                   "is a visible, in-crop-box PrinterMark annotation included in logical structure");
         return {};
     }
     TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
     TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(annotation, "Contents"));
     if (subtype == "Link") {
         if (type != "Link")
-            summary.link_tag.push_back(annotation_failure(id, label, "is not nested within a Link structure element"));
+            report(summary.link_tag, found, "is not nested within a Link structure element");
         if (!has_contents)
-            summary.link_contents.push_back(
-                annotation_failure(id, label, "does not include a non-empty /Contents alternate description"));
+            report(summary.link_contents, found, "does not include a non-empty /Contents alternate description");
         return {};
     }
     if (subtype == "TrapNet")
-        summary.trapnet.push_back(annotation_failure(id, label, "is a visible, in-crop-box TrapNet annotation"));
+        report(summary.trapnet, found, "is a visible, in-crop-box TrapNet annotation");
     if (type != "Annot")
-        summary.annot_tag.push_back(annotation_failure(id, label, "is not nested within an Annot structure element"));
+        report(summary.annot_tag, found, "is not nested within an Annot structure element");
     bool has_alt = false;
     if (element) {
         TESSORA_TRY(alt, inspection.resolver.has_non_empty_string(*element, "Alt"));
         has_alt = alt;
     }
     if (!has_alt && !has_contents)
-        summary.contents_alt.push_back(annotation_failure(
-            id, label,
-            "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing structure element"));
+        report(summary.contents_alt, found,
+               "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its enclosing structure element");
     return {};
 }
 
-Result<void, PdfError> inspect_flags(const Resolver& resolver, const pdf::Dictionary& annotation,
-                                     std::optional<PdfObjectId> id, const std::string& label,
+Result<void, PdfError> inspect_flags(const Resolver& resolver, const PageAnnotation& found,
                                      const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
-    TESSORA_TRY(flags, resolver.integer(annotation, "F"));
+    TESSORA_TRY(flags, resolver.integer(found.annotation, "F"));
     if (!flags) {
         if (subtype != "Popup")
-            summary.flags_present.push_back(annotation_failure(id, label, "has no required /F annotation flags"));
-        summary.flags_pdfa1.push_back(
-            annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
+            report(summary.flags_present, found, "has no required /F annotation flags");
+        report(summary.flags_pdfa1, found, "is not printable or is hidden, invisible, or not viewable");
         return {};
     }
     const bool printable_and_visible = (*flags & (kInvisible | kHidden | kPrint)) == kPrint;
     if (!printable_and_visible || (*flags & kNoView) != 0)
-        summary.flags_pdfa1.push_back(
-            annotation_failure(id, label, "is not printable or is hidden, invisible, or not viewable"));
+        report(summary.flags_pdfa1, found, "is not printable or is hidden, invisible, or not viewable");
     if (!printable_and_visible || (*flags & (kNoView | kToggleNoView)) != 0)
-        summary.flags_pdfa2.push_back(annotation_failure(id, label, "has invalid PDF/A-2/3 annotation flags"));
+        report(summary.flags_pdfa2, found, "has invalid PDF/A-2/3 annotation flags");
     return {};
 }
 
-Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk,
-                                          const pdf::Dictionary& annotation,
-                                          std::optional<PdfObjectId> id, const std::string& label,
+Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
+    const pdf::Dictionary& annotation = found.annotation;
     const pdf::Object* stored = annotation.find("AP");
     if (!stored) {
         if (subtype == "Link" || subtype == "Popup") return {};
         TESSORA_TRY(zero, zero_annotation_rect(resolver, annotation));
         if (!zero)
-            summary.ap_required.push_back(
-                annotation_failure(id, label, "has no required /AP appearance dictionary"));
+            report(summary.ap_required, found, "has no required /AP appearance dictionary");
         return {};
     }
     TESSORA_TRY(appearance, resolver.resolve(*stored));
     if (!appearance || !appearance->is_dictionary()) return {};
     const pdf::Dictionary& entries = *appearance->dictionary;
     if (entries.size() != 1 || entries.entries[0].key != "N") {
-        summary.ap_entries.push_back(
-            annotation_failure(id, label, "has an /AP dictionary with entries other than only /N"));
+        report(summary.ap_entries, found, "has an /AP dictionary with entries other than only /N");
         return {};
     }
     TESSORA_TRY(normal, resolver.resolve(entries.entries[0].value));
@@ -174,24 +180,16 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
             has_stream = known->second;
         }
         if (!has_stream)
-            summary.widget_button_appearance.push_back(annotation_failure(
-                id, label, "is a button Widget whose normal appearance is not a nonempty subdictionary"));
+            report(summary.widget_button_appearance, found,
+                   "is a button Widget whose normal appearance is not a nonempty subdictionary");
         return {};
     }
     if (!normal || !normal->is_stream())
-        summary.normal_appearance.push_back(
-            annotation_failure(id, label, "has a normal appearance that is not a stream"));
+        report(summary.normal_appearance, found, "has a normal appearance that is not a stream");
     return {};
 }
 
 }  // namespace
-
-RuleFailure annotation_failure(std::optional<PdfObjectId> id, std::string_view label, std::string_view message) {
-    std::string text;
-    text.reserve(label.size() + 1 + message.size());
-    text.append(label).append(" ").append(message);
-    return RuleFailure{id, std::move(text)};
-}
 
 Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation) {
     TESSORA_TRY(rect, resolver.entry(annotation, "Rect"));
@@ -235,32 +233,30 @@ Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const 
     return language && !language->is_null();
 }
 
-Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
-                                          const pdf::Dictionary& page, const pdf::Dictionary& annotation,
-                                          std::optional<PdfObjectId> id, const std::string& label,
+Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
+    const pdf::Dictionary& annotation = found.annotation;
     TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
     if (!allowed_in_pdfa1(subtype))
-        summary.subtype_pdfa1.push_back(annotation_failure(id, label, "has a missing or forbidden /Subtype"));
+        report(summary.subtype_pdfa1, found, "has a missing or forbidden /Subtype");
 
     TESSORA_TRY(flags, resolver.integer(annotation, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, page, annotation));
+    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, found.page, annotation));
     if (!hidden && !outside) {
         AnnotationInspection inspection{resolver, walk.lookups, summary};
-        TESSORA_TRY_VOID(inspect_tagging(inspection, annotation, id, label, subtype));
+        TESSORA_TRY_VOID(inspect_tagging(inspection, found, subtype));
     }
 
     if (!allowed_in_pdfa2(subtype))
-        summary.subtype_pdfa2.push_back(annotation_failure(id, label, "has a missing or forbidden /Subtype"));
+        report(summary.subtype_pdfa2, found, "has a missing or forbidden /Subtype");
 
     if (const pdf::Object* contents = annotation.find("Contents")) {
         TESSORA_TRY(value, resolver.resolve(*contents));
         if (value && !value->is_null()) {
             TESSORA_TRY(has_language, annotation_has_language(walk.lookups, annotation));
             if (!has_language && !has_catalog_lang)
-                summary.contents_language.push_back(
-                    annotation_failure(id, label, "has /Contents without a tagged-structure or catalog /Lang"));
+                report(summary.contents_language, found, "has /Contents without a tagged-structure or catalog /Lang");
         }
     }
 
@@ -268,10 +264,10 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
     if (opacity) {
         const std::optional<float> alpha = single_number(*opacity);
         if (alpha && std::fabs(*alpha - 1.0f) > kSingleEpsilon)
-            summary.opacity.push_back(annotation_failure(id, label, "has /CA other than 1"));
+            report(summary.opacity, found, "has /CA other than 1");
     }
 
-    TESSORA_TRY_VOID(inspect_flags(resolver, annotation, id, label, subtype, summary));
+    TESSORA_TRY_VOID(inspect_flags(resolver, found, subtype, summary));
 
     TESSORA_TRY(has_color, contains_array(resolver, annotation, "C"));
     bool has_interior_color = false;
@@ -280,9 +276,9 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
         has_interior_color = interior;
     }
     if (has_color || has_interior_color)
-        summary.color.push_back(annotation_failure(id, label, "contains /C or /IC"));
+        report(summary.color, found, "contains /C or /IC");
 
-    return inspect_appearance(resolver, walk, annotation, id, label, subtype, summary);
+    return inspect_appearance(resolver, walk, found, subtype, summary);
 }
 
 Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bool has_catalog_lang) {
@@ -292,11 +288,8 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     AnnotationWalk walk(resolver);
     core::object_resolution::Visited visited;
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
-        resolver, context.pages, visited, [&](const PageAnnotation& found) -> Result<void, PdfError> {
-            const std::string label =
-                "annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
-            return inspect_annotation(resolver, walk, found.page, found.annotation, found.id, label,
-                                      has_catalog_lang, summary);
+        resolver, context.pages, visited, [&](const PageAnnotation& found) {
+            return inspect_annotation(resolver, walk, found, has_catalog_lang, summary);
         }));
     return summary;
 }

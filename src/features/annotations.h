@@ -7,6 +7,7 @@
 #include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/object_key.h"
+#include "core/page_annotations.h"
 #include "core/page_tree.h"
 #include "base/result.h"
 #include "features/annotation_structure.h"
@@ -22,7 +23,9 @@
 namespace tessora::features::annotations {
 
 // Messages start with "annotation {index} on page {number}"; `page_tabs` names pages.
-// Each list keeps its findings in the order made, unsorted.
+// Every list is compact (see `core::compact_findings`): a document may have
+// an annotation (a link, mostly) on every line, and the rules read only the
+// first finding and whether all are alike.
 struct AnnotationSummary {
     std::vector<RuleFailure> page_tabs;
     std::vector<RuleFailure> subtype_pdfa1;
@@ -63,14 +66,11 @@ struct AnnotationWalk {
     std::unordered_map<ObjectKey, bool> appearance_streams;
 };
 
-// The PDF/A and PDF/UA-1 rules of one annotation of `page`; findings carry `id`.
+// The PDF/A and PDF/UA-1 rules of one annotation as the page walk met it;
+// findings carry its id and name its position.
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk,
-                                          const pdf::Dictionary& page, const pdf::Dictionary& annotation,
-                                          std::optional<PdfObjectId> id, const std::string& label,
-                                          bool has_catalog_lang, AnnotationSummary& summary);
-
-// The label, one space and the message.
-RuleFailure annotation_failure(std::optional<PdfObjectId> id, std::string_view label, std::string_view message);
+                                          const core::page_annotations::PageAnnotation& found, bool has_catalog_lang,
+                                          AnnotationSummary& summary);
 
 // /Rect is four direct numbers whose width and height both vanish in single precision.
 Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation);

@@ -16,6 +16,7 @@
 
 namespace tessora::features::forms {
 
+using core::compact_findings::keep_compact;
 using core::page_annotations::PageAnnotation;
 
 namespace {
@@ -73,8 +74,13 @@ bool is_zero_rectangle(const std::optional<pdf::Object>& rect) {
     return std::fabs(r[0] - r[2]) <= kDoubleEpsilon && std::fabs(r[1] - r[3]) <= kDoubleEpsilon;
 }
 
-std::string widget_label(const PageAnnotation& found) {
-    return "Widget annotation " + std::to_string(found.index) + " on page " + std::to_string(found.page_number);
+// Keeps the finding "Widget annotation {index} on page {number}{message}"
+// compact; the text is built only when the finding may be kept.
+void report_widget(std::vector<RuleFailure>& findings, const PageAnnotation& found, std::string_view message) {
+    keep_compact(findings, [&] {
+        return RuleFailure{found.id, "Widget annotation " + std::to_string(found.index) + " on page " +
+                                         std::to_string(found.page_number) + std::string(message)};
+    });
 }
 
 Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
@@ -90,8 +96,7 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annota
     if (visible) {
         TESSORA_TRY(type, features::annotations::annotation_struct_parent_standard_type(lookups, element));
         if (type != "Form")
-            summary.widget_form_tag.push_back(
-                RuleFailure{found.id, widget_label(found) + " is not nested within a Form structure element"});
+            report_widget(summary.widget_form_tag, found, " is not nested within a Form structure element");
     }
     bool has_alt = false;
     if (element) {
@@ -101,17 +106,15 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annota
     if (visible) {
         TESSORA_TRY(has_tu, widget_has_non_empty_tu(resolver, widget));
         if (!has_tu && !has_alt)
-            summary.form_field_tu_alt.push_back(RuleFailure{
-                found.id, widget_label(found) +
-                              " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry in its "
-                              "enclosing structure element"});
+            report_widget(summary.form_field_tu_alt, found,
+                          " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry in its "
+                          "enclosing structure element");
     }
     TESSORA_TRY(rect, resolver.entry(widget, "Rect"));
     TESSORA_TRY(appearance, resolver.entry(widget, "AP"));
     const bool has_appearance_dictionary = appearance && appearance->is_dictionary();
     if (!is_zero_rectangle(rect) && !has_appearance_dictionary)
-        summary.widget_appearance.push_back(
-            RuleFailure{found.id, widget_label(found) + " has no appearance dictionary"});
+        report_widget(summary.widget_appearance, found, " has no appearance dictionary");
     return {};
 }
 

@@ -3,6 +3,7 @@
 // walk over a form-field tree that the action inspector shares.
 #pragma once
 
+#include "core/compact_findings.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -23,13 +24,14 @@
 
 namespace tessora::features::forms {
 
+// Every list is compact (see `core::compact_findings`): a form may have very
+// many widgets, and a field tree of shared /Kids arrays may reach the same
+// direct fields along very many paths.
 struct FormSummary {
     std::vector<RuleFailure> need_appearances;
     std::vector<RuleFailure> widget_appearance;
     std::vector<RuleFailure> form_field_tu_alt;
     std::vector<RuleFailure> widget_form_tag;
-    // Compact (see `keep_compact`): a field tree of shared /Kids arrays may
-    // reach the same direct fields along very many paths.
     std::vector<RuleFailure> form_field_tu_language;
     std::vector<RuleFailure> dynamic_xfa;
 
@@ -41,20 +43,6 @@ struct FormSummary {
 // parent tree's node budget, the validation's step budget, and an XFA packet
 // that decodes to more than max_decoded_stream_size bytes.
 Result<FormSummary, PdfError> inspect(const InspectionContext& context);
-
-// Appends the finding `make` builds unless the rules could not tell the
-// difference: a list keeps its first finding and the first one that differs
-// from it, which is all the rules read (the first message, and whether every
-// finding carries the same object and message). `make` runs only when the
-// finding may be kept, so a walk that meets a place along very many paths
-// does not build a label for each.
-template <typename Make>
-void keep_compact(std::vector<RuleFailure>& findings, Make&& make) {
-    if (findings.size() >= 2) return;
-    RuleFailure finding = make();
-    if (!findings.empty() && findings.front() == finding) return;
-    findings.push_back(std::move(finding));
-}
 
 struct FieldVisit {
     const pdf::Dictionary& field;

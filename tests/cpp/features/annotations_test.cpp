@@ -157,28 +157,53 @@ TEST(Annotations, AccessibilityTagging) {
 }
 
 TEST(Annotations, LabelsIdsAndTheSharedWalk) {
-    const std::string text = std::string("<< /Subtype /Text /F 4 /Rect [1 1 2 2] /StructParent 1 >>");
+    // 50 and 51 have a forbidden subtype, the direct ones lack an appearance:
+    // each list's compact record then names the annotations it is about.
+    const std::string faulty = "<< /Subtype /Projection /F 4 /Rect [1 1 2 2] /StructParent 1 /AP << /N 30 0 R >> >>";
+    const std::string text = "<< /Subtype /Text /F 4 /Rect [1 1 2 2] /StructParent 1 >>";
     std::map<uint32_t, std::string> objects =
         with_pages({"/Tabs /S /Annots [50 0 R]", "/Annots []",
                     "/Tabs /R /Annots [null 50 0 R 51 0 R " + text + " " + text + "]"},
                    "/StructTreeRoot 9 0 R");
     // Page 3 is object 5; annotation 50 is met first on page 1 and skipped on page 3.
-    objects[50] = text;
-    objects[51] = text;
+    objects[50] = faulty;
+    objects[51] = faulty;
     objects[9] = "<< /ParentTree << /Nums [1 21 0 R] >> >>";
     objects[21] = "<< /S /Annot /Alt (x) >>";
-    LoadedPdf pdf(objects);
+    LoadedPdf pdf(objects, {{30, {"/Subtype /Form /BBox [0 0 1 1]", ""}}});
     auto summary = inspect(pdf.context(), true);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->page_tabs,
               (std::vector<RuleFailure>{{PdfObjectId{5, 0}, "page 3 has annotations but no /Tabs /S entry"}}));
+    EXPECT_EQ(summary->subtype_pdfa2,
+              (std::vector<RuleFailure>{
+                  {PdfObjectId{50, 0}, "annotation 0 on page 1 has a missing or forbidden /Subtype"},
+                  {PdfObjectId{51, 0}, "annotation 2 on page 3 has a missing or forbidden /Subtype"},
+              }));
     EXPECT_EQ(summary->ap_required,
               (std::vector<RuleFailure>{
-                  {PdfObjectId{50, 0}, "annotation 0 on page 1 has no required /AP appearance dictionary"},
-                  {PdfObjectId{51, 0}, "annotation 2 on page 3 has no required /AP appearance dictionary"},
                   {std::nullopt, "annotation 3 on page 3 has no required /AP appearance dictionary"},
                   {std::nullopt, "annotation 4 on page 3 has no required /AP appearance dictionary"},
               }));
+}
+
+TEST(Annotations, ListsKeepTheFirstFindingAndTheFirstUnlikeIt) {
+    // Five faulty links: the rules read only the first finding and whether
+    // all are alike, so the third and later ones are not kept.
+    std::string annots;
+    for (int i = 0; i < 5; ++i) annots += "<< /Subtype /Link /F 4 /Rect [1 1 2 2] /StructParent 0 >> ";
+    std::map<uint32_t, std::string> objects = with_pages({"/Tabs /S /Annots [" + annots + "]", "/Annots [50 0 R]"});
+    objects[50] = "<< /Subtype /Link /F 4 /Rect [1 1 2 2] /StructParent 0 >>";
+    LoadedPdf pdf(objects);
+    auto summary = inspect(pdf.context(), true);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->link_contents,
+              (std::vector<RuleFailure>{
+                  {std::nullopt, "annotation 0 on page 1 does not include a non-empty /Contents alternate description"},
+                  {std::nullopt, "annotation 1 on page 1 does not include a non-empty /Contents alternate description"},
+              }));
+    EXPECT_EQ(summary->page_tabs,
+              (std::vector<RuleFailure>{{PdfObjectId{4, 0}, "page 2 has annotations but no /Tabs /S entry"}}));
 }
 
 TEST(Annotations, ButtonsSharingOneNormalAppearanceAreEachJudged) {
@@ -190,7 +215,13 @@ TEST(Annotations, ButtonsSharingOneNormalAppearanceAreEachJudged) {
         LoadedPdf pdf(objects, {{30, {"/Subtype /Form /BBox [0 0 1 1]", ""}}});
         auto summary = inspect(pdf.context(), true);
         ASSERT_TRUE(summary);
-        EXPECT_EQ(summary->widget_button_appearance.size(), normal.find("30 0 R") == std::string::npos ? 3u : 0u)
+        // The second and third widgets read the cached answer; the compact
+        // record shows the second was judged by it all the same.
+        const std::vector<std::string> judged = {
+            "annotation 0 on page 1 is a button Widget whose normal appearance is not a nonempty subdictionary",
+            "annotation 1 on page 1 is a button Widget whose normal appearance is not a nonempty subdictionary"};
+        EXPECT_EQ(messages(summary->widget_button_appearance),
+                  normal.find("30 0 R") == std::string::npos ? judged : std::vector<std::string>{})
             << normal;
     }
 }

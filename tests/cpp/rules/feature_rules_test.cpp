@@ -1,5 +1,7 @@
 #include "rules/feature_rules.h"
 
+#include "core/compact_findings.h"
+
 #include "driver_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,74 @@ TEST(ActionRules, WidgetActionsJoinUnderPdfA2And3) {
     EXPECT_EQ(a3, (Failures{failure(std::nullopt, "PDFA1B-WIDGET-ACTION-001", "widget has /A")}));
     EXPECT_EQ(a1, (Failures{failure(kObj4, "PDFA1B-WIDGET-ACTION-001", "widget has /A"),
                             failure(kObj7, "PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001", "widget has /AA")}));
+}
+
+// Every list of up to three findings drawn from: one finding, another naming
+// a second object, another with a second message, one naming no object.
+std::vector<std::vector<RuleFailure>> short_finding_lists() {
+    const RuleFailure kinds[] = {finding(kObj4, "m"), finding(kObj7, "m"), finding(kObj4, "n"),
+                                 finding(std::nullopt, "m")};
+    std::vector<std::vector<RuleFailure>> lists = {{}};
+    for (size_t from = 0, length = 0; length < 3; ++length) {
+        const size_t to = lists.size();
+        for (size_t i = from; i < to; ++i) {
+            for (const RuleFailure& kind : kinds) {
+                std::vector<RuleFailure> longer = lists[i];
+                longer.push_back(kind);
+                lists.push_back(std::move(longer));
+            }
+        }
+        from = to;
+    }
+    return lists;
+}
+
+// The list as the inspectors keep it.
+std::vector<RuleFailure> compacted(const std::vector<RuleFailure>& full) {
+    std::vector<RuleFailure> kept;
+    for (const RuleFailure& f : full) core::compact_findings::keep_compact(kept, [&] { return f; });
+    return kept;
+}
+
+// Rows that read two lists as one see the first finding of the pair and
+// whether all findings of both are alike exactly as with the full lists,
+// also when each list alone is alike but the two differ.
+TEST(ActionRules, CompactListsReadAsOneReportWhatTheFullListsWould) {
+    const auto lists = short_finding_lists();
+    ASSERT_EQ(lists.size(), 85u);
+    for (const auto& first : lists) {
+        for (const auto& second : lists) {
+            features::actions::ActionSummary full, compact;
+            full.widget_action = full.action_file_spec_ef_entries = first;
+            full.widget_additional_actions = second;
+            compact.widget_action = compact.action_file_spec_ef_entries = compacted(first);
+            compact.widget_additional_actions = compacted(second);
+            for (const ValidationProfile profile : {PdfA1b, PdfA2b}) {
+                Failures from_full, from_compact;
+                rules::feature_rules::validate_actions(profile, full, from_full);
+                rules::feature_rules::validate_actions(profile, compact, from_compact);
+                ASSERT_EQ(from_compact, from_full) << first.size() << " then " << second.size();
+            }
+            // The name tree's file specifications (kept in full) then those of actions.
+            Failures from_full, from_compact;
+            rules::feature_rules::validate_pdf_specifications(PdfA1b, second, full.action_file_spec_ef_entries,
+                                                              from_full);
+            rules::feature_rules::validate_pdf_specifications(PdfA1b, second, compact.action_file_spec_ef_entries,
+                                                              from_compact);
+            ASSERT_EQ(from_compact, from_full) << second.size() << " then " << first.size();
+        }
+    }
+    // The joined record, spelled out: each list alike on its own, unlike across.
+    features::actions::ActionSummary s;
+    s.widget_action = compacted({finding(kObj4, "m"), finding(kObj4, "m")});
+    s.widget_additional_actions = compacted({finding(kObj7, "m"), finding(kObj7, "m")});
+    Failures out;
+    rules::feature_rules::validate_actions(PdfA2b, s, out);
+    EXPECT_EQ(out, (Failures{failure(std::nullopt, "PDFA1B-WIDGET-ACTION-001", "m")}));
+    s.widget_additional_actions = compacted({finding(kObj4, "m")});
+    out.clear();
+    rules::feature_rules::validate_actions(PdfA2b, s, out);
+    EXPECT_EQ(out, (Failures{failure(kObj4, "PDFA1B-WIDGET-ACTION-001", "m")}));
 }
 
 TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
