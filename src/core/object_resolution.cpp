@@ -31,6 +31,31 @@ bool Visited::contains(PdfObjectId id) const {
     return index_.contains(id);
 }
 
+namespace {
+
+// Bits per stored object that a dense set may spend: tables of real files
+// leave few object numbers unused.
+constexpr size_t kDenseNumbersPerObject = 8;
+
+}  // namespace
+
+VisitedObjects::VisitedObjects(const pdf::Document& document) {
+    const std::span<const pdf::Document::TableEntry> table = document.objects();
+    if (table.empty()) return;
+    const size_t highest = size_t(table.back().id.object_number) + 1;
+    bound_ = uint32_t(std::min(highest, table.size() * kDenseNumbersPerObject));
+}
+
+bool VisitedObjects::insert(PdfObjectId id) {
+    if (id.generation != 0 || id.object_number >= bound_) return others_.insert(id);
+    if (bits_.empty()) bits_.assign((size_t(bound_) + 63) / 64, 0);
+    uint64_t& word = bits_[id.object_number / 64];
+    const uint64_t bit = uint64_t(1) << (id.object_number % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    return true;
+}
+
 Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object object, size_t depth_limit) {
     if (!object.is_reference()) return object;  // the common case needs no walk state
     // One hop to a direct value, the next most common case, needs none either.

@@ -48,6 +48,25 @@ private:
     std::unordered_set<PdfObjectId> index_;
 };
 
+// A visited-once set over the objects of one document, for walks that may
+// meet every object (annotations, actions, form fields). An object numbered
+// within the document's table and of generation 0, nearly every one, takes
+// one bit; any other id goes to a `Visited`. The bits cover object numbers
+// up to a bound proportional to the table's size, so a hostile huge object
+// number costs no memory, and are allocated at the first insert.
+class VisitedObjects {
+public:
+    explicit VisitedObjects(const pdf::Document& document);
+
+    // True when the id was added, false when it was already present.
+    bool insert(PdfObjectId id);
+
+private:
+    uint32_t bound_ = 0;  // object numbers below it take a bit
+    std::vector<uint64_t> bits_;
+    Visited others_;
+};
+
 // The first non-reference object of the chain starting at `object` (the
 // object itself when it is not a reference). At most `depth_limit`
 // references are followed. Fails with ReferenceDepthExceeded(depth_limit) on

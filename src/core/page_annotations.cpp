@@ -4,7 +4,7 @@ namespace tessora::core::page_annotations {
 
 Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 std::span<const core::page_tree::PageEntry> pages,
-                                                core::object_resolution::Visited& visited,
+                                                core::object_resolution::VisitedObjects& visited,
                                                 const AnnotationOperation& operation) {
     size_t page_number = 0;
     AnnotationArrays arrays;

@@ -51,7 +51,7 @@ using AnnotationOperation = std::function<Result<void, PdfError>(const PageAnnot
 // `AnnotationArrays`), or the operation's own error.
 Result<void, PdfError> for_each_page_annotation(const Resolver& resolver,
                                                 std::span<const core::page_tree::PageEntry> pages,
-                                                core::object_resolution::Visited& visited,
+                                                core::object_resolution::VisitedObjects& visited,
                                                 const AnnotationOperation& operation);
 
 }  // namespace tessora::core::page_annotations

@@ -85,10 +85,10 @@ private:
     const InspectionContext& context_;
     const Resolver resolver_;
     ActionSummary summary_;
-    core::object_resolution::Visited actions_;
-    core::object_resolution::Visited annotations_;
-    core::object_resolution::Visited outline_items_;
-    core::object_resolution::Visited media_clips_;
+    core::object_resolution::VisitedObjects actions_{context_.document};
+    core::object_resolution::VisitedObjects annotations_{context_.document};
+    core::object_resolution::VisitedObjects outline_items_{context_.document};
+    core::object_resolution::VisitedObjects media_clips_{context_.document};
     core::page_annotations::AnnotationArrays annotation_arrays_;
     // What a media clip answers, by dictionary: a direct clip in an action that
     // many paths reach has its /Alt read once.

@@ -286,7 +286,7 @@ Result<AnnotationSummary, PdfError> inspect(const InspectionContext& context, bo
     AnnotationSummary summary;
     TESSORA_TRY_VOID(inspect_tab_order(context, resolver, summary));
     AnnotationWalk walk(resolver);
-    core::object_resolution::Visited visited;
+    core::object_resolution::VisitedObjects visited(context.document);
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
         resolver, context.pages, visited, [&](const PageAnnotation& found) {
             return inspect_annotation(resolver, walk, found, has_catalog_lang, summary);

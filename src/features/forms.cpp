@@ -35,7 +35,7 @@ struct FieldFrame {
 // Visits one field; answers its /Kids array when the walk descends into it.
 Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, const pdf::Object& value,
                                                     const std::string& label, size_t depth, bool is_top_level,
-                                                    size_t depth_limit, core::object_resolution::Visited& visited,
+                                                    size_t depth_limit, core::object_resolution::VisitedObjects& visited,
                                                     const FieldOperation& operation) {
     if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
         return unexpected(PdfError::reference_depth_exceeded(depth_limit));
@@ -152,7 +152,7 @@ Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::ann
 
 Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
                                         size_t depth, bool is_top_level, size_t depth_limit,
-                                        core::object_resolution::Visited& visited, const FieldOperation& operation) {
+                                        core::object_resolution::VisitedObjects& visited, const FieldOperation& operation) {
     TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
     // Every frame holds a field that visit_one_field let through, so no push is refused.
     DepthStack<FieldFrame> stack(depth_limit, DepthRule::refuse_deeper_than_limit);
@@ -179,7 +179,7 @@ Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::
                                            const FieldOperation& operation) {
     TESSORA_TRY(fields, resolver.array(form, "Fields"));
     if (!fields) return {};
-    core::object_resolution::Visited visited;
+    core::object_resolution::VisitedObjects visited(resolver.document());
     for (size_t index = 0; index < fields->size(); ++index) {
         TESSORA_TRY_VOID(visit_form_field(resolver, (*fields)[index], "AcroForm field " + std::to_string(index), 0,
                                           true, resolver.limits().max_reference_depth, visited, operation));
@@ -259,7 +259,7 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
                                                    stored_reference(stored), context.decoded_streams, summary));
         }
     }
-    core::object_resolution::Visited visited;
+    core::object_resolution::VisitedObjects visited(context.document);
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
         resolver, context.pages, visited, [&](const PageAnnotation& found) {
             return inspect_widget(resolver, lookups, found, summary);

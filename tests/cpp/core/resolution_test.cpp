@@ -66,6 +66,27 @@ TEST(Visited, AgreesWithAnOrderedSetOnRandomIds) {
     EXPECT_TRUE(std::equal(order.begin(), order.end(), visited.ids().begin(), visited.ids().end()));
 }
 
+// Ids inside and far outside the bits, with other generations of the same
+// numbers, are each added once, whatever the table (empty, sparse or dense).
+TEST(VisitedObjects, AgreesWithAnOrderedSetWhateverTheTable) {
+    for (const uint32_t highest : {0u, 40u, 100000u}) {
+        pdf::Document doc;
+        if (highest > 0) {
+            for (uint32_t n = 1; n <= 40; ++n) add_object(doc, n, integer(n));
+            add_object(doc, highest, integer(0));
+        }
+        finish_document(doc);
+        std::mt19937 rng(highest + 3);
+        VisitedObjects visited(doc);
+        std::set<PdfObjectId> reference;
+        for (int i = 0; i < 5000; ++i) {
+            const uint32_t number = rng() % 4 == 0 ? uint32_t(rng()) : uint32_t(rng() % 400);
+            const PdfObjectId id{number, uint16_t(rng() % 4 == 0 ? 1 : 0)};
+            ASSERT_EQ(visited.insert(id), reference.insert(id).second) << highest << " " << number;
+        }
+    }
+}
+
 TEST(Resolve, DirectObjectsComeBackUnchangedUnderAnyLimit) {
     pdf::Document doc;
     finish_document(doc);
