@@ -1,6 +1,7 @@
 #include "features/forms.h"
 
 #include "base/depth_stack.h"
+#include "core/compact_findings.h"
 #include "core/object_key.h"
 #include "core/page_annotations.h"
 #include "features/annotation_structure.h"
@@ -35,7 +36,8 @@ struct FieldFrame {
 // Visits one field; answers its /Kids array when the walk descends into it.
 Result<const pdf::Array*, PdfError> visit_one_field(const Resolver& resolver, const pdf::Object& value,
                                                     const std::string& label, size_t depth, bool is_top_level,
-                                                    size_t depth_limit, core::object_resolution::VisitedObjects& visited,
+                                                    size_t depth_limit,
+                                                    core::object_resolution::VisitedObjects& visited,
                                                     const FieldOperation& operation) {
     if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
         return unexpected(PdfError::reference_depth_exceeded(depth_limit));
@@ -152,7 +154,8 @@ Result<void, PdfError> inspect_acro_form(const Resolver& resolver, features::ann
 
 Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
                                         size_t depth, bool is_top_level, size_t depth_limit,
-                                        core::object_resolution::VisitedObjects& visited, const FieldOperation& operation) {
+                                        core::object_resolution::VisitedObjects& visited,
+                                        const FieldOperation& operation) {
     TESSORA_TRY(kids, visit_one_field(resolver, value, label, depth, is_top_level, depth_limit, visited, operation));
     // Every frame holds a field that visit_one_field let through, so no push is refused.
     DepthStack<FieldFrame> stack(depth_limit, DepthRule::refuse_deeper_than_limit);

@@ -3,7 +3,6 @@
 // walk over a form-field tree that the action inspector shares.
 #pragma once
 
-#include "core/compact_findings.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -61,7 +60,8 @@ using FieldOperation = std::function<Result<void, PdfError>(const FieldVisit&)>;
 // operation's own error.
 Result<void, PdfError> visit_form_field(const Resolver& resolver, const pdf::Object& value, const std::string& label,
                                         size_t depth, bool is_top_level, size_t depth_limit,
-                                        core::object_resolution::VisitedObjects& visited, const FieldOperation& operation);
+                                        core::object_resolution::VisitedObjects& visited,
+                                        const FieldOperation& operation);
 
 // Each element of the form's /Fields as "AcroForm field {i}", top level, depth 0.
 Result<void, PdfError> for_each_form_field(const Resolver& resolver, const pdf::Dictionary& form,
