@@ -491,10 +491,15 @@ constexpr size_t kMaxKeptContentBytes = size_t(32) << 20;
 // stream keeps one for.
 constexpr size_t kMaxRecordBytes = size_t(64) << 20;
 constexpr size_t kMaxRecordsPerStream = 8;
-// A replay costs the step budget one step for this many bytes of its record:
-// small records replay for free, as the run that starts them is bounded by
-// its own bytes, and large ones cannot be multiplied without bound.
-constexpr size_t kRecordBytesPerStep = 256;
+// A replay merges its record: it costs the step budget one step for this
+// many entries and one for this many bytes of text in it. Small records
+// replay for free, as the run that starts them is bounded by its own bytes;
+// large ones cannot be multiplied without bound, and the bytes a replay adds
+// (shown text above all) stay within the budget's steps times this.
+constexpr size_t kRecordEntriesPerStep = 16;
+constexpr size_t kRecordBytesPerStep = 512;
+// What a kept entry costs to hold beyond its text, roughly.
+constexpr size_t kRecordEntryBytes = 96;
 
 // The same value as stored: a reference by its id, a container by its
 // storage, anything else by its value.
@@ -563,7 +568,7 @@ void ReplayConditions::add(const ReplayConditions& inner) {
 }
 
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
-    const pdf::Stream& stream, std::optional<PdfObjectId> id, ContentRole role) {
+    const pdf::Stream& stream, std::optional<PdfObjectId> id, bool keep) {
     if (id) {
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
@@ -571,10 +576,10 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
     TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
                                                     context.decoded_streams, false));
     std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
-    // Page content runs once; content drawn again in the same context is
-    // replayed; what is kept serves content drawn again in a new context.
+    // Content drawn again in the same context is replayed; what is kept
+    // serves content drawn again in a new context.
     const size_t size = prepared->bytes ? prepared->bytes->size() : 0;
-    if (id && role != ContentRole::Page && prepared_size_ + size <= kMaxKeptContentBytes) {
+    if (id && keep && prepared_size_ + size <= kMaxKeptContentBytes) {
         prepared_size_ += size;
         prepared_.emplace(*id, prepared);
     }
@@ -584,7 +589,9 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
 Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                        const ContentResources& resources, ExecutionState& state,
                                                        const std::string& location, size_t depth, ContentRole role) {
-    if (!id || !replay_) return run_stream(stream, id, resources, state, location, depth, role);
+    // Most content is drawn once: a record is made when a stream starts again.
+    if (!id || !replay_ || started_.insert(*id).second)
+        return run_stream(stream, id, resources, state, location, depth, role, false);
     TESSORA_TRY(record, replayable_record(*id, resources, state, depth, role));
     if (record) return replay(*record, state, location);
     return record_stream(stream, *id, resources, state, location, depth, role);
@@ -621,7 +628,7 @@ Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObj
 
 Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, ExecutionState& state,
                                                const std::string& location) {
-    if (const size_t steps = record.size / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver.charge(steps));
+    if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
     ++replays_;
     if (!active_.empty()) {
         active_.back()->add(record.conditions);
@@ -654,7 +661,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     Recording* const outer = recording_;
     recording_ = &record.recording;
     active_.push_back(&record.conditions);
-    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role);
+    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
     active_.pop_back();
     recording_ = outer;
     if (!result) return result;
@@ -671,9 +678,11 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
     std::vector<ContentRecord>& kept = records_[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
-    record.size = recording_size(record.recording);
-    if (records_size_ + record.size > kMaxRecordBytes) return;
-    records_size_ += record.size;
+    const RecordingSize size = recording_size(record.recording);
+    record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
+    const size_t held = size.bytes + size.entries * kRecordEntryBytes;
+    if (records_size_ + held > kMaxRecordBytes) return;
+    records_size_ += held;
     // Indexes serve recording only: a replay merges the summary alone.
     record.recording.font_index.clear();
     record.recording.run_index.clear();
@@ -683,8 +692,9 @@ void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
 
 Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                    const ContentResources& resources, ExecutionState& state,
-                                                   const std::string& location, size_t depth, ContentRole role) {
-    TESSORA_TRY(prepared, prepared_content(stream, id, role));
+                                                   const std::string& location, size_t depth, ContentRole role,
+                                                   bool keep) {
+    TESSORA_TRY(prepared, prepared_content(stream, id, keep));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;

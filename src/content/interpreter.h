@@ -182,7 +182,7 @@ struct ContentRecord {
     std::optional<PdfObjectId> page;  // the page whose structure the run read
     size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
     size_t native_depth = 0;
-    size_t size = 0;
+    size_t steps = 0;  // charged at each replay
 };
 
 struct ContentExecutor {
@@ -241,9 +241,10 @@ private:
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
                                           const std::string& location, size_t depth, ContentRole role);
+    // `keep`: the stream has started before, and may start again in a new context.
     Result<void, PdfError> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                       const ContentResources& resources, ExecutionState& state,
-                                      const std::string& location, size_t depth, ContentRole role);
+                                      const std::string& location, size_t depth, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
                                          ExecutionState& state, const std::string& location, size_t depth,
                                          ContentRole role);
@@ -257,14 +258,15 @@ private:
     Result<void, PdfError> run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
                                        ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
-                                                                              std::optional<PdfObjectId> id,
-                                                                              ContentRole role);
+                                                                              std::optional<PdfObjectId> id, bool keep);
 
     Recording root_;
     Recording* recording_ = &root_;
     bool replay_ = true;
     // The conditions of the records being made, innermost last.
     std::vector<ReplayConditions*> active_;
+    // Streams started at least once, by id.
+    std::unordered_set<PdfObjectId> started_;
     // Records by stream id, a few contexts each, their sizes under a bound.
     std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records_;
     size_t records_size_ = 0;
