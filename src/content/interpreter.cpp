@@ -496,7 +496,7 @@ constexpr size_t kMaxRecordsPerStream = 8;
 // replay for free, as the run that starts them is bounded by its own bytes;
 // large ones cannot be multiplied without bound, and the bytes a replay adds
 // (shown text above all) stay within the budget's steps times this.
-constexpr size_t kRecordEntriesPerStep = 16;
+constexpr size_t kRecordEntriesPerStep = 8;
 constexpr size_t kRecordBytesPerStep = 512;
 // What a kept entry costs to hold beyond its text, roughly.
 constexpr size_t kRecordEntryBytes = 96;
