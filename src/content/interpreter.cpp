@@ -7,12 +7,14 @@
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
+#include "pdf/worker_pool.h"
 #include "text/utf.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <array>
+#include <atomic>
 
 namespace tessora::content {
 
@@ -485,6 +487,11 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
 
 namespace {
 
+// Page content decoded ahead on the worker pool: each stream up to this size,
+// all of one batch up to this total.
+constexpr size_t kMaxPrefetchedStreamBytes = size_t(1) << 20;
+constexpr size_t kMaxPrefetchedBytes = size_t(16) << 20;
+constexpr size_t kMaxPrefetchedStreams = 256;
 // Nested content prepared and kept for another context, in bytes.
 constexpr size_t kMaxKeptContentBytes = size_t(32) << 20;
 // Records of content drawn again, in bytes, and how many contexts each
@@ -567,15 +574,65 @@ void ReplayConditions::add(const ReplayConditions& inner) {
     reads_structure = reads_structure || inner.reads_structure;
 }
 
+void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages) {
+    struct Wanted {
+        PdfObjectId id;
+        const pdf::Stream* stream;
+    };
+    std::vector<Wanted> wanted;
+    std::unordered_set<PdfObjectId> seen;
+    auto want = [&](const pdf::Object& value) {
+        const std::optional<PdfObjectId> id = stored_reference(&value);
+        if (!id || wanted.size() >= kMaxPrefetchedStreams || started_.contains(*id) || prefetched_.contains(*id) ||
+            context.decoded_streams.find(*id) || !seen.insert(*id).second)
+            return;
+        const pdf::Object* stream = context.document.find(*id);
+        if (stream && stream->is_stream()) wanted.push_back({*id, stream->stream});
+    };
+    for (const core::page_tree::PageEntry& entry : pages) {
+        const pdf::Dictionary* page = entry.resolve(context.document);
+        const pdf::Object* contents = page ? page->find("Contents") : nullptr;
+        if (!contents) continue;
+        want(*contents);
+        auto resolved = resolver.resolve(*contents);
+        if (!resolved || !*resolved || !(*resolved)->is_array()) continue;
+        for (const pdf::Object& element : *(*resolved)->array) {
+            if (wanted.size() >= kMaxPrefetchedStreams) break;
+            want(element);
+        }
+    }
+    if (wanted.size() < 2) return;
+
+    // Decoded in parallel, each under a small limit and all under a total:
+    // what does not fit is decoded when it runs, as without prefetching.
+    const size_t limit = std::min(context.limits.max_decoded_stream_size, kMaxPrefetchedStreamBytes);
+    std::vector<std::optional<Prefetched>> done(wanted.size());
+    std::atomic<size_t> total = 0;
+    pdf::run_parallel(wanted.size(), [&](size_t i) {
+        auto bytes = decode_content_bytes(context.document, *wanted[i].stream, limit);
+        if (!bytes || total.fetch_add(bytes->size()) + bytes->size() > kMaxPrefetchedBytes) return;
+        const size_t size = bytes->size();
+        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(*bytes))), size};
+    });
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));
+}
+
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
     const pdf::Stream& stream, std::optional<PdfObjectId> id, bool keep) {
     if (id) {
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
-    TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
-                                                    context.decoded_streams, false));
-    std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
+    std::shared_ptr<const PreparedContent> prepared;
+    if (auto fetched = id ? prefetched_.extract(*id) : decltype(prefetched_)::node_type{}) {
+        TESSORA_TRY_VOID(count_content_size(fetched.mapped().decoded_size, id, context.limits, context.decoded_streams));
+        prepared = std::move(fetched.mapped().prepared);
+    } else {
+        TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
+                                                        context.decoded_streams, false));
+        prepared = prepare_content(std::move(bytes));
+    }
     // Content drawn again in the same context is replayed; what is kept
     // serves content drawn again in a new context.
     const size_t size = prepared->bytes ? prepared->bytes->size() : 0;

@@ -14,6 +14,7 @@
 #include "core/inspection_context.h"
 #include "core/marked_content.h"
 #include "core/resolver.h"
+#include "core/page_tree.h"
 
 #include <cstdint>
 #include <map>
@@ -228,6 +229,10 @@ struct ContentExecutor {
     void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                          const MarkedContentStack& marked_content);
 
+    // Decodes and prepares the content streams of these pages on the worker
+    // pool, ahead of running them; they count as content when they run.
+    void prefetch(std::span<const core::page_tree::PageEntry> pages);
+
     // What the content being recorded depends on.
     PageLookupLog* page_lookup_log() { return active_.empty() ? nullptr : &active_.back()->page_lookups; }
     void note_cut(PdfObjectId id) {
@@ -265,6 +270,11 @@ private:
     bool replay_ = true;
     // The conditions of the records being made, innermost last.
     std::vector<ReplayConditions*> active_;
+    struct Prefetched {
+        std::shared_ptr<const PreparedContent> prepared;
+        size_t decoded_size = 0;
+    };
+    std::unordered_map<PdfObjectId, Prefetched> prefetched_;
     // Streams started at least once, by id.
     std::unordered_set<PdfObjectId> started_;
     // Records by stream id, a few contexts each, their sizes under a bound.
