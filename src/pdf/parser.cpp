@@ -103,6 +103,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         facts_ = ValueFacts{};
         facts_.string_nesting = 1;
         facts_.value_start = SIZE_MAX;
+        doubtful_real_ = false;
         frame_tallies_.clear();
         entry_tallies_.clear();
     }
@@ -149,7 +150,10 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             }
             case TokenType::Real:
                 value = Object::make_real(t.real);
-                if (recording) tally = number_tally(t);
+                if (recording) {
+                    tally = number_tally(t);
+                    doubtful_real_ = doubtful_real_ || record_limits_->single_precision_may_mislead(t.real);
+                }
                 break;
             case TokenType::Name:
                 value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text));
