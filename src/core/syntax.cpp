@@ -420,10 +420,10 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 if (!written_reals) record_real(static_cast<double>(current.real), id, limits);
                 break;
             case pdf::Kind::Name:
-                if (current.bytes.size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
+                if (current.bytes().size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case pdf::Kind::String:
-                record_string_length(current.bytes.size(), id, limits);
+                record_string_length(current.bytes().size(), id, limits);
                 break;
             case pdf::Kind::Array: {
                 const pdf::Array& array = *current.array;

@@ -53,7 +53,7 @@ struct Object {
         int64_t integer;
         float real;
         PdfObjectId reference;
-        std::string_view bytes;  // Name (after #xx decoding) and String (after escapes)
+        std::string_view bytes_;  // Name (after #xx decoding) and String (after escapes)
         const Array* array;
         const Dictionary* dictionary;
         const Stream* stream;
@@ -67,8 +67,8 @@ struct Object {
     static constexpr Object make_real(float v) { Object o; o.kind = Kind::Real; o.real = v; return o; }
     static constexpr Object make_reference(PdfObjectId id) { Object o; o.kind = Kind::Reference; o.reference = id; return o; }
     // The views must stay valid as long as the object is used (an arena or the input buffer).
-    static Object make_name(std::string_view v) { Object o; o.kind = Kind::Name; o.bytes = v; return o; }
-    static Object make_string(std::string_view v) { Object o; o.kind = Kind::String; o.bytes = v; return o; }
+    static Object make_name(std::string_view v) { Object o; o.kind = Kind::Name; o.bytes_ = v; return o; }
+    static Object make_string(std::string_view v) { Object o; o.kind = Kind::String; o.bytes_ = v; return o; }
     static Object make_array(const Array* a) { Object o; o.kind = Kind::Array; o.array = a; return o; }
     static Object make_dictionary(const Dictionary* d) { Object o; o.kind = Kind::Dictionary; o.dictionary = d; return o; }
     static Object make_stream(const Stream* s) { Object o; o.kind = Kind::Stream; o.stream = s; return o; }
@@ -85,7 +85,10 @@ struct Object {
     bool is_stream() const { return kind == Kind::Stream; }
     bool is_reference() const { return kind == Kind::Reference; }
 
-    bool is_name(std::string_view n) const { return kind == Kind::Name && bytes == n; }
+    bool is_name(std::string_view n) const { return kind == Kind::Name && bytes_ == n; }
+
+    // The bytes of a name (after #xx decoding) or of a string (after escapes).
+    std::string_view bytes() const { return bytes_; }
 
     // The dictionary of a dictionary or of a stream; nullptr otherwise.
     const Dictionary* as_dictionary() const;

@@ -157,7 +157,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 break;
             case TokenType::Name:
                 value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text));
-                if (recording) tally.names = value.bytes.size() > record_limits_->max_name_length;
+                if (recording) tally.names = value.bytes().size() > record_limits_->max_name_length;
                 break;
             case TokenType::LiteralString:
             case TokenType::HexString: {

@@ -125,7 +125,7 @@ private:
         if (!dict) return;
         std::string_view first_id;
         if (const Object* id = trailer->find("ID"); id && id->is_array() && !id->array->empty() && (*id->array)[0].is_string())
-            first_id = (*id->array)[0].bytes;
+            first_id = (*id->array)[0].bytes();
         encrypt_dict_ = dict;
         decryptor_ = security::open_with_empty_password(*dict, first_id);
         if (decryptor_) encrypted_unopened_ = false;
@@ -143,7 +143,7 @@ private:
             const Object* parms = dict.find("DecodeParms");
             if (parms && parms->is_array()) parms = parms->array->empty() ? nullptr : &(*parms->array)[0];
             const Object* name = parms && parms->is_dictionary() ? parms->dictionary->find("Name") : nullptr;
-            std::string_view filter_name = name && name->is_name() ? name->bytes : std::string_view("Identity");
+            std::string_view filter_name = name && name->is_name() ? name->bytes() : std::string_view("Identity");
             return security::crypt_filter_cipher(*encrypt_dict_, filter_name).value_or(decryptor_->streams);
         }
         return decryptor_->streams;
