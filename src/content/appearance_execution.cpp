@@ -19,7 +19,7 @@ Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::
     if (!resolved) return {};
     if (resolved->is_stream()) {
         const ContentResources resources{page_resources, page_resources, false, false, false};
-        ResourceLookup lookup(executor.resolver, resources);
+        ResourceLookup lookup(executor.resolver, resources, executor.page_lookup_log());
         const ExecutionFrame frame{resources, lookup, location, std::nullopt, nesting, false};
         ExecutionState state;
         return execute_xobject(executor, frame, state, entry, XObjectContext::Appearance, location);

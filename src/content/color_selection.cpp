@@ -58,7 +58,9 @@ Result<std::optional<pdf::Object>, PdfError> find_color_space(ContentExecutor& e
     if (note_inherited && scope.stream_lookup) return scope.stream_lookup->find(ResourceCategory::ColorSpace, name);
     TESSORA_TRY(own, resource_once(executor.resolver, scope.resources, ResourceCategory::ColorSpace, name));
     if (own) return own;
-    return resource_once(executor.resolver, scope.page_resources, ResourceCategory::ColorSpace, name);
+    TESSORA_TRY(page, resource_once(executor.resolver, scope.page_resources, ResourceCategory::ColorSpace, name));
+    note_page_lookup(executor.page_lookup_log(), ResourceCategory::ColorSpace, name, page);
+    return page;
 }
 
 // The element of an Indexed, Separation or DeviceN array that names another space.
@@ -76,15 +78,6 @@ std::optional<size_t> nested_space_position(const pdf::Array& array) {
 // Any other value is told apart by its storage.
 std::string object_text_key(const pdf::Object& value) {
     return std::string(1, char(value.kind)) + std::to_string(reinterpret_cast<uintptr_t>(value.as_dictionary()));
-}
-
-// A selection without identity is always recorded.
-std::string selection_identity(const pdf::Object& space, const std::string& location) {
-    std::string identity = space_identity(space);
-    if (identity.empty()) return identity;
-    identity += '\0';
-    identity += location;
-    return identity;
 }
 
 }  // namespace
@@ -116,7 +109,7 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
     }
     if (value.is_name()) {
         TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes(), true));
-        if (!entry) return executor.summary.owned.name(value.bytes());
+        if (!entry) return executor.summary().owned.name(value.bytes());
         if (scope.stream_lookup) {
             TESSORA_TRY(is_device, resolves_to_device_color_space(executor.resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
@@ -129,7 +122,7 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
         if (!position) return value;
         TESSORA_TRY(nested, resolve_color_space(executor, scope, array[*position], depth + 1, in_progress));
         if (same_handle(nested, array[*position])) return value;
-        OwnedObjects& owned = executor.summary.owned;
+        OwnedObjects& owned = executor.summary().owned;
         std::string identity = space_identity(nested);
         if (identity.empty()) identity = object_text_key(nested);
         auto [it, added] = owned.rebuilt_arrays->try_emplace({value.array, std::move(identity)});
@@ -160,9 +153,9 @@ Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, 
     }
     if (std::string identity = selection_identity(resolved, location); !identity.empty()) {
         selection.recorded_once = true;
-        if (!executor.summary.owned.selections->insert(std::move(identity)).second) return selection;
+        if (!executor.summary().owned.selections->insert(std::move(identity)).second) return selection;
     }
-    executor.summary.selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
+    executor.summary().selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
     return selection;
 }
 
@@ -173,7 +166,7 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
     TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
     if (!group) return {};
     TESSORA_TRY(type, executor.resolver.name(*group, "S"));
-    if (type && *type == "Transparency") executor.summary.transparent_pages.insert(executor.page_number);
+    if (type && *type == "Transparency") executor.summary().transparent_pages.insert(executor.page_number);
     if (const pdf::Object* space = group->find("CS")) {
         const ColourSpaceScope scope{resources, page_resources, false, nullptr};
         TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
@@ -192,7 +185,7 @@ Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, con
                                                   std::string_view default_name, std::string_view device_name) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
     TESSORA_TRY(entry, find_color_space(executor, scope, default_name, false));
-    const pdf::Object selected = entry ? *entry : executor.summary.owned.name(device_name);
+    const pdf::Object selected = entry ? *entry : executor.summary().owned.name(device_name);
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;
@@ -205,6 +198,14 @@ Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, con
 Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,
                                                 const pdf::Dictionary* page_resources, const std::string& location) {
     return record_group_of(executor, page, page_resources, page_resources, location);
+}
+
+std::string selection_identity(const pdf::Object& space, std::string_view location) {
+    std::string identity = space_identity(space);
+    if (identity.empty()) return identity;
+    identity += '\0';
+    identity += location;
+    return identity;
 }
 
 std::string space_identity(const pdf::Object& space) {

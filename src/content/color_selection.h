@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessora::content {
 
@@ -54,5 +55,9 @@ Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, 
 // it points at; repeated selections of one space share it. Empty when there is
 // nothing to tell the value apart by.
 std::string space_identity(const pdf::Object& space);
+
+// The identity of one selection at one place; empty for a selection without
+// identity, which is always recorded.
+std::string selection_identity(const pdf::Object& space, std::string_view location);
 
 }  // namespace tessora::content

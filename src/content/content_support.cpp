@@ -26,7 +26,7 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
     if (!stored) return {};
     TESSORA_TRY(annots, resolver.resolve(*stored));
     if (!annots || !annots->is_array()) return {};
-    ContentExecutionSummary& summary = executor.summary;
+    ContentExecutionSummary& summary = executor.summary();
     if (!annots->array->empty()) summary.has_page_annotations = true;
     size_t index = 0;
     for (const pdf::Object& element : *annots->array) {
@@ -61,8 +61,9 @@ std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf
 }
 
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
-                                                          const MarkedContentReferences& marked_content_references) {
-    ContentExecutor executor(context, marked_content_references);
+                                                          const MarkedContentReferences& marked_content_references,
+                                                          ContentReplayOptions replay) {
+    ContentExecutor executor(context, marked_content_references, replay.replay);
     for (const core::page_tree::PageEntry& entry : context.pages) {
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) return unexpected(PdfError::unexpected_type(kPageNotDictionary));
@@ -72,7 +73,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
 
         TESSORA_TRY(page_resources, inherited_resources(executor, *page));
         const bool has_own_resources = page->find("Resources") != nullptr;
-        if (core::object_resolution::contains_key(*page, "AA")) executor.summary.has_actions = true;
+        if (core::object_resolution::contains_key(*page, "AA")) executor.summary().has_actions = true;
 
         ExecutionState state;
         TESSORA_TRY_VOID(record_group_color_space(executor, *page, page_resources, location + "/Group"));
@@ -82,7 +83,8 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
         }
         TESSORA_TRY_VOID(walk_annotations(executor, *page, page_resources, location));
     }
-    return std::move(executor.summary);
+    if (replay.replays) *replay.replays = executor.replays();
+    return executor.take_summary();
 }
 
 }  // namespace tessora::content

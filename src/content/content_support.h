@@ -169,9 +169,18 @@ struct ContentExecutionSummary {
 // stream included) and for a dangling reference.
 std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value);
 
+// Whether content drawn again in the same context replays the record of its
+// first run: off only to show that replaying and running record the same.
+enum class ContentReplay : uint8_t { On, Off };
+struct ContentReplayOptions {
+    ContentReplay replay = ContentReplay::On;
+    size_t* replays = nullptr;  // counts the replays when given
+};
+
 // Executes every page's content, with forms, patterns, Type 3 glyph
 // procedures and annotation appearances, and records the findings and uses.
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
-                                                          const MarkedContentReferences& marked_content_references);
+                                                          const MarkedContentReferences& marked_content_references,
+                                                          ContentReplayOptions replay = {});
 
 }  // namespace tessora::content

@@ -181,79 +181,11 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
     }
 }
 
-namespace {
-
-// A run's fields without its bytes copied: equal runs are found before one
-// is built.
-struct RunView {
-    std::optional<int64_t> mcid;
-    std::optional<PdfObjectId> object;
-    std::string_view bytes;
-    bool inside_actual_text = false;
-
-    bool operator==(const FontTextRun& run) const {
-        return mcid == run.mcid && object == run.object && bytes == run.bytes &&
-               inside_actual_text == run.inside_actual_text;
-    }
-};
-
-uint64_t run_hash(const RunView& run) {
-    uint64_t h = std::hash<std::string_view>{}(run.bytes);
-    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
-    mix(run.object ? run.object->packed() * 2 + 1 : 0);
-    mix(run.inside_actual_text);
-    // The table takes the low bits, and the mixing above leaves them alone
-    // for runs that differ only in their page (an object number lives in
-    // bits 17 and up): text repeated on every page would share one probe
-    // chain. A final avalanche spreads every bit over the low ones.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-}  // namespace
-
 void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                                       const MarkedContentStack& marked_content) {
-    auto [it, added] = font_index.try_emplace(font.key, summary.font_uses.size());
-    if (added) {
-        FontUse use;
-        use.font = font.font;
-        use.render_mode = render_mode;
-        use.label = font.label;
-        use.key = font.key;
-        summary.font_uses.push_back(std::move(use));
-        run_index_.emplace_back();
-    }
-    FontUse& use = summary.font_uses[it->second];
-    if (render_mode != 3) use.shown_bytes.append(bytes);
-    const RunView run{marked_content.innermost_mcid(), current_object, bytes, marked_content.any_actual_text()};
-
-    RunIndex& index = run_index_[it->second];
-    const uint64_t hash = run_hash(run);
-    if (index.slots.size() < 2 * (use.runs.size() + 1)) {
-        // Keep the table at most half full: rebuild it twice as large.
-        index.slots.assign(std::max<size_t>(16, index.slots.size() * 2), 0);
-        const size_t mask = index.slots.size() - 1;
-        for (uint32_t position = 0; position < index.hashes.size(); ++position) {
-            size_t slot = index.hashes[position] & mask;
-            while (index.slots[slot] != 0) slot = (slot + 1) & mask;
-            index.slots[slot] = position + 1;
-        }
-    }
-    const size_t mask = index.slots.size() - 1;
-    size_t slot = hash & mask;
-    for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
-        const uint32_t position = index.slots[slot] - 1;
-        if (index.hashes[position] == hash && run == use.runs[position]) return;
-    }
-    index.slots[slot] = uint32_t(use.runs.size()) + 1;
-    index.hashes.push_back(hash);
-    use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
+    record_font_run(*recording_, FontRun{font.font, font.label, font.key, render_mode, bytes,
+                                         marked_content.innermost_mcid(), current_object,
+                                         marked_content.any_actual_text()});
 }
 
 // The handlers of one stream's operations.
@@ -457,7 +389,7 @@ struct OperationRunner {
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
         // Equal uses tell the graphics inspection nothing new.
-        if (executor.extgstate_seen_.emplace(key, &dictionary).second)
+        if (executor.recording().extgstate_seen.emplace(key, &dictionary).second)
             summary.extgstate_uses.push_back(ExtGStateUse{*resolved, std::move(key)});
         TESSORA_TRY(transparent, extgstate_has_transparency(executor, dictionary));
         if (transparent) summary.transparent_pages.insert(executor.page_number);
@@ -538,8 +470,12 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
     CurrentPath<PdfObjectId>::Step step;
     if (id) {
         auto entered = running.enter(*id);
-        if (!entered) return {};
+        if (!entered) {
+            note_cut(*id);
+            return {};
+        }
         step = std::move(*entered);
+        if (!active_.empty()) active_.back()->entered.insert(*id);
     }
     // Content reached along many paths multiplies work only when what starts
     // it runs again itself; first runs are bounded by the decoded bytes.
@@ -547,31 +483,225 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
     return execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
 }
 
+namespace {
+
+// Nested content prepared and kept for another context, in bytes.
+constexpr size_t kMaxKeptContentBytes = size_t(32) << 20;
+// Records of content drawn again, in bytes, and how many contexts each
+// stream keeps one for.
+constexpr size_t kMaxRecordBytes = size_t(64) << 20;
+constexpr size_t kMaxRecordsPerStream = 8;
+// A replay merges its record: it costs the step budget one step for this
+// many entries and one for this many bytes of text in it. Small records
+// replay for free, as the run that starts them is bounded by its own bytes;
+// large ones cannot be multiplied without bound, and the bytes a replay adds
+// (shown text above all) stay within the budget's steps times this.
+constexpr size_t kRecordEntriesPerStep = 8;
+constexpr size_t kRecordBytesPerStep = 512;
+// What a kept entry costs to hold beyond its text, roughly.
+constexpr size_t kRecordEntryBytes = 96;
+
+// The same value as stored: a reference by its id, a container by its
+// storage, anything else by its value.
+bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case pdf::Kind::Array: return a.array == b.array;
+        case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
+        case pdf::Kind::Stream: return a.stream == b.stream;
+        case pdf::Kind::Name:
+        case pdf::Kind::String: return a.bytes() == b.bytes();
+        default: return a == b;
+    }
+}
+
+bool same_font(const std::shared_ptr<const SelectedFont>& a, const std::shared_ptr<const SelectedFont>& b) {
+    if (!a || !b) return !a && !b;
+    return a == b || (same_stored_value(a->font, b->font) && a->label == b->label && a->key == b->key);
+}
+
+bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
+    return same_font(a.font, b.font) && a.render_mode == b.render_mode && a.overprint_mode == b.overprint_mode &&
+           a.stroke_is_pattern == b.stroke_is_pattern && a.fill_is_pattern == b.fill_is_pattern &&
+           a.stroke_overprint == b.stroke_overprint && a.fill_overprint == b.fill_overprint &&
+           a.stroke_icc_cmyk == b.stroke_icc_cmyk && a.fill_icc_cmyk == b.fill_icc_cmyk &&
+           a.stroke_color_set == b.stroke_color_set && a.fill_color_set == b.fill_color_set;
+}
+
+bool same_state(const ExecutionState& a, const ExecutionState& b) {
+    return same_graphics_state(a.current, b.current) &&
+           std::equal(a.stack.begin(), a.stack.end(), b.stack.begin(), b.stack.end(), same_graphics_state) &&
+           a.marked_content == b.marked_content;
+}
+
+bool same_context(const ReplayContext& context, const ContentResources& resources, const ExecutionState& state,
+                  ContentRole role) {
+    return context.role == role && context.resources == resources.resources &&
+           context.resources_inherited == resources.resources_inherited &&
+           context.real_content == resources.real_content && context.colour_ignored == resources.colour_ignored &&
+           context.glyph_procedure == resources.glyph_procedure && same_state(context.state, state);
+}
+
+// Fonts a run selected are labelled at its marker: at the place it ran they
+// carry that place.
+void place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
+    auto place = [&](std::shared_ptr<const SelectedFont>& font) {
+        if (!font) return;
+        const bool keyed_by_place = !font->key.is_object() && font->key.text_key().find(marker) != std::string::npos;
+        if (!keyed_by_place && font->label.find(marker) == std::string::npos) return;
+        auto placed = std::make_shared<SelectedFont>(*font);
+        placed->label = with_location(font->label, marker, location);
+        if (keyed_by_place) placed->key = ResourceKey::text(with_location(font->key.text_key(), marker, location));
+        font = std::move(placed);
+    };
+    place(state.current.font);
+    for (GraphicsState& saved : state.stack) place(saved.font);
+}
+
+}  // namespace
+
+void ReplayConditions::add(const ReplayConditions& inner) {
+    for (const auto& [lookup, found] : inner.page_lookups) page_lookups.try_emplace(lookup, found);
+    entered.insert(inner.entered.begin(), inner.entered.end());
+    cut.insert(inner.cut.begin(), inner.cut.end());
+    reads_structure = reads_structure || inner.reads_structure;
+}
+
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
-    const pdf::Stream& stream, std::optional<PdfObjectId> id, ContentRole role) {
+    const pdf::Stream& stream, std::optional<PdfObjectId> id, bool keep) {
     if (id) {
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
-    // Page content runs once; appearances and nested content are often shared.
-    const bool keep = id && role != ContentRole::Page;
     TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
-                                                    context.decoded_streams, keep));
+                                                    context.decoded_streams, false));
     std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
-    if (keep) prepared_.emplace(*id, prepared);
+    // Content drawn again in the same context is replayed; what is kept
+    // serves content drawn again in a new context.
+    const size_t size = prepared->bytes ? prepared->bytes->size() : 0;
+    if (id && keep && prepared_size_ + size <= kMaxKeptContentBytes) {
+        prepared_size_ += size;
+        prepared_.emplace(*id, prepared);
+    }
     return prepared;
 }
 
 Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                        const ContentResources& resources, ExecutionState& state,
                                                        const std::string& location, size_t depth, ContentRole role) {
-    TESSORA_TRY(prepared, prepared_content(stream, id, role));
+    // Most content is drawn once: a record is made when a stream starts again.
+    if (!id || !replay_ || started_.insert(*id).second)
+        return run_stream(stream, id, resources, state, location, depth, role, false);
+    TESSORA_TRY(record, replayable_record(*id, resources, state, depth, role));
+    if (record) return replay(*record, state, location);
+    return record_stream(stream, *id, resources, state, location, depth, role);
+}
+
+Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObjectId id,
+                                                                          const ContentResources& resources,
+                                                                          const ExecutionState& state, size_t depth,
+                                                                          ContentRole role) {
+    auto found = records_.find(id);
+    if (found == records_.end()) return nullptr;
+    for (const ContentRecord& record : found->second) {
+        if (depth > record.depth || native_depth_ > record.native_depth) continue;
+        if (record.page && record.page != current_object) continue;
+        if (!same_context(record.context, resources, state, role)) continue;
+        const ReplayConditions& conditions = record.conditions;
+        if (std::any_of(conditions.cut.begin(), conditions.cut.end(),
+                        [this](PdfObjectId cut) { return !running.contains(cut); }) ||
+            std::any_of(conditions.entered.begin(), conditions.entered.end(),
+                        [this](PdfObjectId entered) { return running.contains(entered); }))
+            continue;
+        bool same_lookups = true;
+        for (const auto& [lookup, recorded] : conditions.page_lookups) {
+            TESSORA_TRY(now, resource_once(resolver, resources.page_resources, lookup.first, lookup.second));
+            if (now.has_value() != recorded.has_value() || (now && !same_stored_value(*now, *recorded))) {
+                same_lookups = false;
+                break;
+            }
+        }
+        if (same_lookups) return &record;
+    }
+    return nullptr;
+}
+
+Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, ExecutionState& state,
+                                               const std::string& location) {
+    if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
+    ++replays_;
+    if (!active_.empty()) {
+        active_.back()->add(record.conditions);
+        if (record.page) active_.back()->reads_structure = true;
+    }
+    const std::string marker = location_marker(record.level);
+    merge_recording(record.recording, *recording_, MergePlace{marker, location, current_object, page_number, form_path});
+    state = record.exit;
+    place_fonts(state, marker, location);
+    return {};
+}
+
+Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream, PdfObjectId id,
+                                                      const ContentResources& resources, ExecutionState& state,
+                                                      const std::string& location, size_t depth, ContentRole role) {
+    ContentRecord record;
+    record.context = ReplayContext{role,
+                                   resources.resources,
+                                   resources.resources_inherited,
+                                   resources.real_content,
+                                   resources.colour_ignored,
+                                   resources.glyph_procedure,
+                                   state};
+    record.level = active_.size() + 1;
+    record.depth = depth;
+    record.native_depth = native_depth_;
+    record.recording = recording_->nested();
+    const std::string marker = location_marker(record.level);
+
+    Recording* const outer = recording_;
+    recording_ = &record.recording;
+    active_.push_back(&record.conditions);
+    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
+    active_.pop_back();
+    recording_ = outer;
+    if (!result) return result;
+
+    if (!active_.empty()) active_.back()->add(record.conditions);
+    if (record.conditions.reads_structure) record.page = current_object;
+    merge_recording(record.recording, *recording_, MergePlace{marker, location, current_object, page_number, form_path});
+    record.exit = state;
+    place_fonts(state, marker, location);
+    keep_record(id, std::move(record));
+    return {};
+}
+
+void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
+    std::vector<ContentRecord>& kept = records_[id];
+    if (kept.size() >= kMaxRecordsPerStream) return;
+    const RecordingSize size = recording_size(record.recording);
+    record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
+    const size_t held = size.bytes + size.entries * kRecordEntryBytes;
+    if (records_size_ + held > kMaxRecordBytes) return;
+    records_size_ += held;
+    // Indexes serve recording only: a replay merges the summary alone.
+    record.recording.font_index.clear();
+    record.recording.run_index.clear();
+    record.recording.extgstate_seen.clear();
+    kept.push_back(std::move(record));
+}
+
+Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+                                                   const ContentResources& resources, ExecutionState& state,
+                                                   const std::string& location, size_t depth, ContentRole role,
+                                                   bool keep) {
+    TESSORA_TRY(prepared, prepared_content(stream, id, keep));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;
     if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;
-    ResourceLookup lookup(resolver, in_force);
+    ResourceLookup lookup(resolver, in_force, page_lookup_log());
     ExecutionFrame frame{in_force, lookup, location, id, depth, running_again};
+    ContentExecutionSummary& summary = this->summary();
 
     if (!prepared->images.empty()) {
         const std::string image_location = location + "/inline image";
@@ -594,15 +724,6 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     if (!prepared->balanced) return {};
     record_syntax_limit_facts(prepared->syntax_facts, id, location, summary);
     if (!prepared->decodable) return {};
-    // Decoded bytes count once towards the total content limit, but running
-    // content again costs its work again: the runs after the first have a
-    // total of the same limit, so that one stream shared by many pages or
-    // drawn many times cannot multiply the work without bound.
-    if (id && !ran_.insert(*id).second) {
-        bytes_run_again_ += prepared->run_size;
-        if (bytes_run_again_ > context.limits.max_total_decoded_content_size)
-            return unexpected(PdfError::total_content_too_large(context.limits.max_total_decoded_content_size));
-    }
 
     TESSORA_TRY_VOID(run_content(*prepared, frame, state));
 
@@ -754,7 +875,7 @@ Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepa
     using pdf::lex::TokenType;
     OperandReader reader(*prepared.bytes);
     std::vector<pdf::Object> operands;
-    OperationRunner runner{*this, frame, state, summary, 0, {}};
+    OperationRunner runner{*this, frame, state, summary(), 0, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
         std::optional<pdf::Object> value;

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "content/content_stream.h"
 #include "content/content_support.h"
+#include "content/recording.h"
 #include "content/resources.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
@@ -62,6 +63,8 @@ struct MarkedContent {
     bool is_artifact = false;
     bool has_mcid = false;
     bool language_from_structure = false;  // its MCID's structure element carries /Lang
+
+    friend bool operator==(const MarkedContent&, const MarkedContent&) = default;
 };
 
 // The open sequences, innermost last, with counts of what the checks ask of
@@ -86,6 +89,8 @@ public:
         if (mcids_.empty()) return std::nullopt;
         return mcids_.back();
     }
+    // The counts follow from the open sequences.
+    friend bool operator==(const MarkedContentStack& a, const MarkedContentStack& b) { return a.open_ == b.open_; }
 
 private:
     void count(const MarkedContent& entry, bool opening) {
@@ -142,21 +147,68 @@ struct ColourSelection {
     bool recorded_once = false;
 };
 
+// What a run of a stream depends on beyond the context it starts in, so that
+// a record of it is replayed only where a run would do the same.
+struct ReplayConditions {
+    // Lookups that reached the page resources, with what they found.
+    PageLookupLog page_lookups;
+    std::set<PdfObjectId> entered;  // nested content that ran
+    std::set<PdfObjectId> cut;      // nested content passed over because it was running
+    bool reads_structure = false;   // an MCID was looked up in the page's structure
+
+    // The conditions of content run or replayed inside this one hold for it too.
+    void add(const ReplayConditions& inner);
+};
+
+// The context a stream starts in: a run records the same wherever it starts
+// in an equal one (locations aside, which a record writes with a marker).
+struct ReplayContext {
+    ContentRole role = ContentRole::Nested;
+    const pdf::Dictionary* resources = nullptr;
+    bool resources_inherited = false;
+    bool real_content = false;
+    bool colour_ignored = false;
+    bool glyph_procedure = false;
+    ExecutionState state;
+};
+
+// The first run of a stream in one context.
+struct ContentRecord {
+    ReplayContext context;
+    ReplayConditions conditions;
+    Recording recording;
+    ExecutionState exit;  // the state the run left
+    size_t level = 0;     // of its location marker
+    std::optional<PdfObjectId> page;  // the page whose structure the run read
+    size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
+    size_t native_depth = 0;
+    size_t steps = 0;  // charged at each replay
+};
+
 struct ContentExecutor {
-    ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references)
-        : context(context), resolver(context.resolver()), marked_content_references(marked_content_references) {}
+    ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references,
+                    ContentReplay replay = ContentReplay::On)
+        : context(context),
+          resolver(context.resolver()),
+          marked_content_references(marked_content_references),
+          replay_(replay == ContentReplay::On) {}
 
     const InspectionContext& context;
     Resolver resolver;
     const MarkedContentReferences& marked_content_references;
-    ContentExecutionSummary summary;
     std::optional<PdfObjectId> current_object;  // the page being executed
     uint64_t page_number = 0;
     std::vector<PdfObjectId> form_path;
     // Forms, tiling patterns and glyph procedures whose content is running:
     // the cycle guard of all nested content.
     CurrentPath<PdfObjectId> running;
-    std::map<ResourceKey, size_t> font_index;
+
+    // Where what content means is recorded now: the summary, or the record
+    // of a stream running for the first time.
+    ContentExecutionSummary& summary() { return recording_->summary; }
+    Recording& recording() { return *recording_; }
+    ContentExecutionSummary take_summary() { return std::move(root_.summary); }
+    size_t replays() const { return replays_; }
 
     // Runs one /Contents value: a stream, an array (each element one level
     // deeper), or a reference to either.
@@ -176,36 +228,55 @@ struct ContentExecutor {
     void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                          const MarkedContentStack& marked_content);
 
+    // What the content being recorded depends on.
+    PageLookupLog* page_lookup_log() { return active_.empty() ? nullptr : &active_.back()->page_lookups; }
+    void note_cut(PdfObjectId id) {
+        if (!active_.empty()) active_.back()->cut.insert(id);
+    }
+    void note_structure_read() {
+        if (!active_.empty()) active_.back()->reads_structure = true;
+    }
+
 private:
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
                                           const std::string& location, size_t depth, ContentRole role);
+    // `keep`: the stream has started before, and may start again in a new context.
+    Result<void, PdfError> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+                                      const ContentResources& resources, ExecutionState& state,
+                                      const std::string& location, size_t depth, ContentRole role, bool keep);
+    Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
+                                         ExecutionState& state, const std::string& location, size_t depth,
+                                         ContentRole role);
+    Result<const ContentRecord*, PdfError> replayable_record(PdfObjectId id, const ContentResources& resources,
+                                                             const ExecutionState& state, size_t depth,
+                                                             ContentRole role);
+    Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
+    void keep_record(PdfObjectId id, ContentRecord record);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
     Result<void, PdfError> run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
                                        ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
-                                                                              std::optional<PdfObjectId> id,
-                                                                              ContentRole role);
+                                                                              std::optional<PdfObjectId> id, bool keep);
 
-    // Content prepared once per validation, by object id. Page content runs
-    // once and is not kept; it may find what nested use prepared.
+    Recording root_;
+    Recording* recording_ = &root_;
+    bool replay_ = true;
+    // The conditions of the records being made, innermost last.
+    std::vector<ReplayConditions*> active_;
+    // Streams started at least once, by id.
+    std::unordered_set<PdfObjectId> started_;
+    // Records by stream id, a few contexts each, their sizes under a bound.
+    std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records_;
+    size_t records_size_ = 0;
+    size_t replays_ = 0;
+    // Nested content prepared once and kept, by object id, under a bound:
+    // content drawn again in a new context need not be decoded again.
     std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
+    size_t prepared_size_ = 0;
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
-    // Content of any role that has run once, and the bytes of the runs after
-    // the first.
-    std::unordered_set<PdfObjectId> ran_;
-    size_t bytes_run_again_ = 0;
-    std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
-    // Per font use, its runs by hash. The font checks ask of a font's runs
-    // only whether some run shows a thing, so a run equal to an earlier run
-    // of the same font is not kept again.
-    struct RunIndex {
-        std::vector<uint64_t> hashes;  // of each kept run, by position
-        std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
-    };
-    std::vector<RunIndex> run_index_;
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;

@@ -17,21 +17,22 @@ namespace {
 
 // An MCID whose structure element carries a language (the stack of one
 // page's content is asked with that page as the current object).
-bool structure_language(const ContentExecutor& executor, std::optional<int64_t> mcid) {
-    return mcid && executor.current_object &&
-           executor.marked_content_references.contains({*executor.current_object, *mcid});
+bool structure_language(ContentExecutor& executor, std::optional<int64_t> mcid) {
+    if (!mcid || !executor.current_object) return false;
+    executor.note_structure_read();
+    return executor.marked_content_references.contains({*executor.current_object, *mcid});
 }
 
 // Content takes its language from the structure tree when an open sequence
 // with an MCID belongs to a structure element that carries one.
-bool language_from_structure(const ContentExecutor& executor, const ExecutionState& state,
+bool language_from_structure(ContentExecutor& executor, const ExecutionState& state,
                              std::optional<int64_t> own_mcid) {
     return structure_language(executor, own_mcid) || state.marked_content.any_language_from_structure();
 }
 
 // A Span's own MCID counts too: its structure element's language is the
 // language of the Span.
-bool has_language(const ContentExecutor& executor, const ExecutionState& state,
+bool has_language(ContentExecutor& executor, const ExecutionState& state,
                   std::optional<int64_t> own_mcid = std::nullopt) {
     return state.marked_content.any_lang() || language_from_structure(executor, state, own_mcid);
 }
@@ -44,21 +45,22 @@ void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& fram
 void record_artifact_if_nested(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
                                bool is_artifact) {
     if (is_artifact && state.marked_content.any_mcid())
-        push_finding(executor.summary.artifact_inside_tagged, frame,
+        push_finding(executor.summary().artifact_inside_tagged, frame,
                      " contains /Artifact marked content inside tagged content");
 }
 
 void record_tagged_content_if_nested_in_artifact(ContentExecutor& executor, const ExecutionFrame& frame,
                                                  const ExecutionState& state, bool has_mcid) {
     if (has_mcid && state.marked_content.any_artifact())
-        push_finding(executor.summary.tagged_inside_artifact, frame,
+        push_finding(executor.summary().tagged_inside_artifact, frame,
                      " contains tagged content inside /Artifact marked content");
 }
 
 void record_form_mcid(ContentExecutor& executor) {
+    executor.recording().saw_mcid = true;
     for (const PdfObjectId& form : executor.form_path) {
-        auto use = executor.summary.form_xobject_uses.find(form);
-        if (use != executor.summary.form_xobject_uses.end()) use->second.has_mcid = true;
+        auto use = executor.summary().form_xobject_uses.find(form);
+        if (use != executor.summary().form_xobject_uses.end()) use->second.has_mcid = true;
     }
 }
 
@@ -94,7 +96,7 @@ void check_span_language(ContentExecutor& executor, const ExecutionFrame& frame,
                      " Span marked content /E has no local, inherited, or catalog /Lang"}},
     }};
     for (const auto& [applies, finding] : findings)
-        if (applies) push_finding(executor.summary.*finding.list, frame, finding.text);
+        if (applies) push_finding(executor.summary().*finding.list, frame, finding.text);
 }
 
 // The property list's /Lang under each profile's grammar.
@@ -108,7 +110,7 @@ void check_property_language(ContentExecutor& executor, const ExecutionFrame& fr
             {metadata::language::is_language_tag_pdfua1, &ContentExecutionSummary::marked_content_lang_pdfua1},
         }};
     for (const auto& [grammar, list] : grammars) {
-        std::vector<RuleFailure>& findings = executor.summary.*list;
+        std::vector<RuleFailure>& findings = executor.summary().*list;
         if (compact_full(findings)) continue;
         if (auto finding = metadata::language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
             push_compact(findings, std::move(*finding));
@@ -170,7 +172,7 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
 
 void record_untagged_content_at(ContentExecutor& executor, const ExecutionState& state,
                                 std::optional<PdfObjectId> object, const std::string& location, std::string_view kind) {
-    std::vector<RuleFailure>& findings = executor.summary.untagged_content;
+    std::vector<RuleFailure>& findings = executor.summary().untagged_content;
     if (compact_full(findings)) return;
     if (state.marked_content.any_artifact() || state.marked_content.any_mcid()) return;
     push_compact(findings, {object, location + " contains " + std::string(kind) +
@@ -185,7 +187,7 @@ void record_untagged_content(ContentExecutor& executor, const ExecutionFrame& fr
 Result<void, PdfError> check_text_language(ContentExecutor& executor, const ExecutionFrame& frame,
                                            const ExecutionState& state) {
     if (!has_language(executor, state))
-        push_finding(executor.summary.text_without_lang, frame, " text has no local, inherited, or catalog /Lang");
+        push_finding(executor.summary().text_without_lang, frame, " text has no local, inherited, or catalog /Lang");
     return {};
 }
 

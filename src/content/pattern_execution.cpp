@@ -45,7 +45,7 @@ Result<void, PdfError> execute_shading_pattern(ContentExecutor& executor, const 
     // The invoker's own resources hold, its page resources lose their colour spaces.
     const ContentResources resources{frame.resources.resources, fallback, frame.resources.resources_inherited,
                                      frame.resources.real_content, frame.resources.colour_ignored};
-    ResourceLookup lookup(resolver, resources);
+    ResourceLookup lookup(resolver, resources, executor.page_lookup_log());
     const ExecutionFrame shading_frame{resources, lookup, frame.location, frame.content_id, frame.depth,
                                        frame.running_again};
     TESSORA_TRY_VOID(record_color_space(executor, shading_frame, *space, location + "/Shading"));

@@ -57,12 +57,18 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCatego
         return own;
     }
     TESSORA_TRY(page, find_in(page_, context_.page_resources, kind, name));
+    note_page_lookup(page_log_, kind, name, page);
     if (page) inherited_names_.insert(text::sanitize_utf8(name));
     return page;
 }
 
 void ResourceLookup::forget_inherited(std::string_view name) {
     inherited_names_.erase(text::sanitize_utf8(name));
+}
+
+void note_page_lookup(PageLookupLog* log, ResourceCategory category, std::string_view name,
+                      const std::optional<pdf::Object>& found) {
+    if (log) log->try_emplace({category, std::string(name)}, found);
 }
 
 ResourceKey resource_key(const pdf::Object& entry, std::string text) {

@@ -10,10 +10,12 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessora::content {
 
@@ -33,6 +35,13 @@ enum class ResourceCategory : uint8_t { ColorSpace, ExtGState, Font, Pattern, Pr
 inline constexpr size_t kResourceCategoryCount = 7;
 std::string_view category_key(ResourceCategory category);
 
+// Lookups that reached the page resources, by category and name, with the
+// entry each found: content drawn again on another page runs alike only where
+// that page's resources give the same entries.
+using PageLookupLog = std::map<std::pair<ResourceCategory, std::string>, std::optional<pdf::Object>>;
+void note_page_lookup(PageLookupLog* log, ResourceCategory category, std::string_view name,
+                      const std::optional<pdf::Object>& found);
+
 // The entry under `name` in the category dictionary of `resources`, as stored
 // (a reference stays a reference). A missing dictionary, category or name, or
 // a category that is not a dictionary, gives none; the only error is a
@@ -45,8 +54,8 @@ Result<std::optional<pdf::Object>, PdfError> resource_once(const Resolver& resol
 // inherited resources are collected for the stream's finding.
 class ResourceLookup {
 public:
-    ResourceLookup(const Resolver& resolver, const ContentResources& resources)
-        : resolver_(resolver), context_(resources) {}
+    ResourceLookup(const Resolver& resolver, const ContentResources& resources, PageLookupLog* page_log = nullptr)
+        : resolver_(resolver), context_(resources), page_log_(page_log) {}
 
     // Own resources first, then the page resources.
     Result<std::optional<pdf::Object>, PdfError> find(ResourceCategory category, std::string_view name);
@@ -69,6 +78,7 @@ private:
 
     const Resolver& resolver_;
     const ContentResources& context_;
+    PageLookupLog* page_log_;
     Categories own_;
     Categories page_;
     std::set<std::string> inherited_names_;

@@ -36,7 +36,7 @@ void record_use(ContentExecutionSummary& summary, const pdf::Object& resolved, R
         use.object = resolved;
         use.key = std::move(key);
     }
-    ++use.uses;
+    add_uses(use.uses, 1);
     switch (context) {
         case XObjectContext::Do: use.invoked_by_do = true; break;
         case XObjectContext::Appearance: use.used_as_appearance = true; break;
@@ -61,7 +61,7 @@ struct Invocation {
         ResourceKey key = resource_key(value, location);
         TESSORA_TRY(resolved, executor.resolver.resolve(value));
         if (!resolved) return {};
-        record_use(executor.summary, *resolved, std::move(key), context);
+        record_use(executor.summary(), *resolved, std::move(key), context);
         const pdf::Dictionary* dictionary = resolved->as_dictionary();
         if (!dictionary) return {};
         TESSORA_TRY(subtype, executor.resolver.name(*dictionary, "Subtype"));
@@ -73,14 +73,17 @@ struct Invocation {
 
     Result<void, PdfError> run_form(const pdf::Object& value, const pdf::Object& resolved,
                                     const pdf::Dictionary& dictionary, const std::string& location) {
-        ContentExecutionSummary& summary = executor.summary;
+        ContentExecutionSummary& summary = executor.summary();
         const std::optional<PdfObjectId> id = stored_reference(&value);
         // Counted before the cycle test: a form met again through a cycle is
         // a use although its content does not run again.
-        if (id) ++summary.form_xobject_uses[*id].uses;
+        if (id) add_uses(summary.form_xobject_uses[*id].uses, 1);
         TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
         if (transparent) summary.transparent_pages.insert(executor.page_number);
-        if (id && executor.running.contains(*id)) return {};
+        if (id && executor.running.contains(*id)) {
+            executor.note_cut(*id);
+            return {};
+        }
 
         const pdf::Dictionary* own_resources = nullptr;
         if (dictionary.find("Resources")) {
@@ -107,7 +110,7 @@ struct Invocation {
 
     Result<void, PdfError> image(const pdf::Object& value, const pdf::Dictionary& dictionary, XObjectContext context,
                                  const std::string& location, size_t depth) {
-        ContentExecutionSummary& summary = executor.summary;
+        ContentExecutionSummary& summary = executor.summary();
         const Resolver& resolver = executor.resolver;
         const ContentResources& resources = frame.resources;
         const std::optional<PdfObjectId> id = stored_reference(&value);

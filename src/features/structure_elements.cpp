@@ -138,33 +138,32 @@ std::span<const pdf::Object> list_items(const Resolver& resolver, const pdf::Obj
     return value.array->items.first(std::min(resolver.limits().max_object_count, value.array->size()));
 }
 
-const void* container_identity(const pdf::Object& value) {
-    if (value.is_array()) return value.array;
-    return value.as_dictionary();
-}
-
-// Whether some attribute object of `attributes` is a PrintField attribute
-// with a /Role name. Answered once per array or dictionary.
-Result<bool, PdfError> attributes_contain_role(const Resolver& resolver, const pdf::Object& attributes,
+// Whether some attribute object of the stored `attributes` is a PrintField
+// attribute with a /Role name. Answered once per object, or per direct array
+// or dictionary, however many elements and classes share it.
+Result<bool, PdfError> attributes_contain_role(const Resolver& resolver, const pdf::Object& stored_attributes,
                                                ElementRuleMemory& memory) {
-    const void* identity = container_identity(attributes);
+    const std::optional<ObjectKey> identity = ObjectKey::of(stored_attributes);
     if (identity) {
-        if (auto found = memory.role_by_attributes.find(identity); found != memory.role_by_attributes.end())
+        if (auto found = memory.role_by_attributes.find(*identity); found != memory.role_by_attributes.end())
             return found->second;
     }
+    TESSORA_TRY(attributes, resolver.resolve(stored_attributes));
     bool has_role = false;
-    for (const pdf::Object& item : list_items(resolver, attributes)) {
-        TESSORA_TRY(attribute, resolver.resolve(item));
-        if (!attribute || !attribute->is_dictionary()) continue;
-        TESSORA_TRY(owner, resolver.name(*attribute->dictionary, "O"));
-        if (owner != "PrintField") continue;
-        TESSORA_TRY(role, resolver.name(*attribute->dictionary, "Role"));
-        if (role) {
-            has_role = true;
-            break;
+    if (attributes) {
+        for (const pdf::Object& item : list_items(resolver, *attributes)) {
+            TESSORA_TRY(attribute, resolver.resolve(item));
+            if (!attribute || !attribute->is_dictionary()) continue;
+            TESSORA_TRY(owner, resolver.name(*attribute->dictionary, "O"));
+            if (owner != "PrintField") continue;
+            TESSORA_TRY(role, resolver.name(*attribute->dictionary, "Role"));
+            if (role) {
+                has_role = true;
+                break;
+            }
         }
     }
-    if (identity) memory.role_by_attributes.emplace(identity, has_role);
+    if (identity) memory.role_by_attributes.emplace(*identity, has_role);
     return has_role;
 }
 
@@ -190,27 +189,26 @@ Result<bool, PdfError> class_has_role(const Resolver& resolver, const pdf::Dicti
     if (auto found = memory.role_by_class.find(name); found != memory.role_by_class.end()) return found->second;
     bool has_role = false;
     if (const pdf::Object* stored = classes.find(name)) {
-        TESSORA_TRY(attributes, resolver.resolve(*stored));
-        if (attributes) {
-            TESSORA_TRY(role, attributes_contain_role(resolver, *attributes, memory));
-            has_role = role;
-        }
+        TESSORA_TRY(role, attributes_contain_role(resolver, *stored, memory));
+        has_role = role;
     }
     memory.role_by_class.emplace(name, has_role);
     return has_role;
 }
 
-Result<bool, PdfError> classes_contain_role(const Resolver& resolver, const pdf::Object& names,
+Result<bool, PdfError> classes_contain_role(const Resolver& resolver, const pdf::Object& stored_names,
                                             ElementRuleMemory& memory) {
-    const void* identity = names.is_array() ? names.array : nullptr;
+    const std::optional<ObjectKey> identity = ObjectKey::of(stored_names);
     if (identity) {
-        if (auto found = memory.role_by_classes.find(identity); found != memory.role_by_classes.end())
+        if (auto found = memory.role_by_classes.find(*identity); found != memory.role_by_classes.end())
             return found->second;
     }
+    TESSORA_TRY(names, resolver.resolve(stored_names));
+    if (!names) return false;
     TESSORA_TRY(classes, class_map(resolver, memory));
     bool has_role = false;
     if (classes) {
-        for (const pdf::Object& item : list_items(resolver, names)) {
+        for (const pdf::Object& item : list_items(resolver, *names)) {
             TESSORA_TRY(name, resolver.resolve(item));
             if (!name || !name->is_name()) continue;
             TESSORA_TRY(role, class_has_role(resolver, *classes, name->bytes(), memory));
@@ -220,7 +218,7 @@ Result<bool, PdfError> classes_contain_role(const Resolver& resolver, const pdf:
             }
         }
     }
-    if (identity) memory.role_by_classes.emplace(identity, has_role);
+    if (identity) memory.role_by_classes.emplace(*identity, has_role);
     return has_role;
 }
 
@@ -249,14 +247,12 @@ Result<void, PdfError> check_form(const Resolver& resolver, StructureTreeSummary
                                   std::optional<PdfObjectId> element_id) {
     ElementRuleMemory& memory = tree.element_rules;
     bool has_role = false;
-    TESSORA_TRY(attributes, resolver.entry(element, "A"));
-    if (attributes) {
+    if (const pdf::Object* attributes = element.find("A")) {
         TESSORA_TRY(role, attributes_contain_role(resolver, *attributes, memory));
         has_role = role;
     }
     if (!has_role) {
-        TESSORA_TRY(classes, resolver.entry(element, "C"));
-        if (classes) {
+        if (const pdf::Object* classes = element.find("C")) {
             TESSORA_TRY(role, classes_contain_role(resolver, *classes, memory));
             has_role = role;
         }

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "features/structure_tables.h"
 #include "features/structure_tree.h"
@@ -39,9 +40,9 @@ struct ElementRuleMemory {
     // classes, or sharing one huge attribute or class array, cost linear time.
     bool class_map_read = false;
     const pdf::Dictionary* class_map = nullptr;
-    std::unordered_map<const void*, bool> role_by_attributes;  // by the resolved /A or class-map value
+    std::unordered_map<ObjectKey, bool> role_by_attributes;  // by the stored /A value or class-map entry
     std::unordered_map<std::string_view, bool> role_by_class;
-    std::unordered_map<const void*, bool> role_by_classes;     // by the resolved /C array
+    std::unordered_map<ObjectKey, bool> role_by_classes;     // by the stored /C value
 };
 
 // Rules of the element whose direct /S name is `type_name`; findings go to the

@@ -17,6 +17,7 @@ using features::document_features::DocumentFeatureSummary;
 using features::forms::FormSummary;
 using content::graphics::GraphicsSummary;
 using rules::profiles::kAll;
+using rules::profiles::kLevelA;
 using rules::profiles::kPdfA1Rules;
 using rules::profiles::kPdfA2;
 using rules::profiles::kPdfA2Or3;
@@ -171,26 +172,27 @@ constexpr auto kMarkInfoOrCatalog = &first_present<&Features::mark_info_id, &Fea
 constexpr auto kStructTreeRootOrCatalog = &first_present<&Features::struct_tree_root_id, &Features::catalog_id>;
 constexpr auto kStructTreeRoot = &first_present<&Features::struct_tree_root_id>;
 
+// The level A rules: the driver runs them under no other profile.
 constexpr RuleRow<Features> kTaggedDocumentRow = {
-    "PDFA1A-TAGGED-DOCUMENT-001", kAll,
+    "PDFA1A-TAGGED-DOCUMENT-001", kLevelA,
     Flag<Features>{not_marked, "the document catalog MarkInfo dictionary must contain boolean /Marked true",
                    kMarkInfoOrCatalog}};
 
 constexpr RuleRow<Features> kStructureTreeRows[] = {
-    {"PDFA1A-STRUCT-TREE-ROOT-001", kAll,
+    {"PDFA1A-STRUCT-TREE-ROOT-001", kLevelA,
      Flag<Features>{struct_tree_root_incomplete,
                     "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                     "hierarchy",
                     kStructTreeRootOrCatalog}},
-    {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", kAll,
+    {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", kLevelA,
      when<&Features::role_map_cycle>("the StructTreeRoot RoleMap must not contain a circular mapping",
                                      kStructTreeRootOrCatalog)},
-    {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", kAll,
+    {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", kLevelA,
      when<&Features::role_map_unresolved>(
          "every non-standard structure type must resolve through RoleMap to a standard structure type",
          kStructTreeRootOrCatalog)},
     // No fallback to the catalog here.
-    {"PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", kAll,
+    {"PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", kLevelA,
      when<&Features::role_map_standard_remapped>("a standard structure type must not be remapped", kStructTreeRoot)},
 };
 
@@ -248,51 +250,47 @@ constexpr RuleRow<SpecificationInputs> kSpecificationRow = {
 }  // namespace
 
 void validate_xobjects(ValidationProfile profile, const XObjectSummary& xobjects, std::vector<ValidationFailure>& out) {
-    report_rows(kXObjectRows, xobjects, profile, out);
+    report_rows<kXObjectRows>(xobjects, profile, out);
 }
 
 void validate_graphics(ValidationProfile profile, const GraphicsSummary& graphics,
                        const ContentExecutionSummary& content, const std::optional<std::string>& output_color_space,
                        std::vector<ValidationFailure>& out) {
-    report_rows(kGraphicsRows, GraphicsInputs{&graphics, &content, &output_color_space}, profile, out);
+    report_rows<kGraphicsRows>(GraphicsInputs{&graphics, &content, &output_color_space}, profile, out);
 }
 
 void validate_annotations(const std::optional<std::string>& output_color_space, ValidationProfile profile,
                           const AnnotationSummary& annotations, std::vector<ValidationFailure>& out) {
-    report_rows(kAnnotationRows, AnnotationInputs{&annotations, &output_color_space}, profile, out);
+    report_rows<kAnnotationRows>(AnnotationInputs{&annotations, &output_color_space}, profile, out);
 }
 
 void validate_actions(ValidationProfile profile, const ActionSummary& actions, std::vector<ValidationFailure>& out) {
-    report_rows(kActionRows, actions, profile, out);
+    report_rows<kActionRows>(actions, profile, out);
 }
 
 void validate_forms(const FormSummary& forms, std::vector<ValidationFailure>& out) {
-    report_rows(kFormRows, forms, kEveryProfile, out);
+    report_rows<kFormRows>(forms, kEveryProfile, out);
 }
 
 void validate_tagged_document(const DocumentFeatureSummary& features, std::vector<ValidationFailure>& out) {
-    report_row(kTaggedDocumentRow, features, kEveryProfile, out);
+    report_rows<kTaggedDocumentRow>(features, kEveryProfile, out);
 }
 
 void validate_structure_tree(const DocumentFeatureSummary& features, std::vector<ValidationFailure>& out) {
-    report_rows(kStructureTreeRows, features, kEveryProfile, out);
+    report_rows<kStructureTreeRows>(features, kEveryProfile, out);
 }
 
 void validate_document_features(ValidationProfile profile, const DocumentFeatureSummary& features,
                                 const std::vector<RuleFailure>& action_file_spec_f_and_uf,
                                 std::vector<ValidationFailure>& out) {
-    report_rows(kDocumentFeatureRows, FeatureInputs{&features, &action_file_spec_f_and_uf}, profile, out);
+    report_rows<kDocumentFeatureRows>(FeatureInputs{&features, &action_file_spec_f_and_uf}, profile, out);
 }
 
 void validate_pdf_specifications(ValidationProfile profile, const std::vector<RuleFailure>& embedded_file_spec_ef_entries,
                                  const std::vector<RuleFailure>& action_file_spec_ef_entries,
                                  std::vector<ValidationFailure>& out) {
-    report_row(kSpecificationRow, SpecificationInputs{&embedded_file_spec_ef_entries, &action_file_spec_ef_entries},
+    report_rows<kSpecificationRow>(SpecificationInputs{&embedded_file_spec_ef_entries, &action_file_spec_ef_entries},
                profile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kXObjectRows, kGraphicsRows, kAnnotationRows, kActionRows, kFormRows, kTaggedDocumentRow, kStructureTreeRows, kDocumentFeatureRows, kSpecificationRow);
 }
 
 }  // namespace tessora::rules::feature_rules

@@ -58,7 +58,5 @@ void validate_pdf_specifications(ValidationProfile profile, const std::vector<Ru
                                  const std::vector<RuleFailure>& action_file_spec_ef_entries,
                                  std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::feature_rules

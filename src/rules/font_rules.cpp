@@ -70,15 +70,11 @@ constexpr RuleRow<std::vector<RuleFailure>> kFontEmbeddingRow = {
 
 void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSummary& fonts,
                                 std::vector<ValidationFailure>& out) {
-    report_rows(kFontDictionaryRows, fonts, profile, out);
+    report_rows<kFontDictionaryRows>(fonts, profile, out);
 }
 
 void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, std::vector<ValidationFailure>& out) {
-    report_row(kFontEmbeddingRow, unembedded_fonts, kEveryProfile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kFontDictionaryRows, kFontEmbeddingRow);
+    report_rows<kFontEmbeddingRow>(unembedded_fonts, kEveryProfile, out);
 }
 
 }  // namespace tessora::rules::font_rules

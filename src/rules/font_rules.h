@@ -21,7 +21,5 @@ void validate_font_dictionaries(ValidationProfile profile, const font_embedding:
 // when the list is not empty; the same under every profile.
 void validate_font_embedding(const std::vector<RuleFailure>& unembedded_fonts, std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::font_rules

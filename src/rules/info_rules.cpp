@@ -68,26 +68,26 @@ void compare_author(const DocumentSummary& document, std::string_view, const Row
 }
 
 using InfoRow = rules::rule_row::RuleRow<DocumentSummary, InfoComparison>;
-// The driver gates these rules (PDF/A-1 only).
-using rules::profiles::kAll;
+// PDF/A-1 only: the driver runs them under no other profile.
+using rules::profiles::kPdfA1;
 constexpr auto kMetadata = FailureCategory::Metadata;
 
 constexpr InfoRow kInfoRows[] = {
-    {"PDFA1B-INFO-TITLE-001", kAll, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
+    {"PDFA1B-INFO-TITLE-001", kPdfA1, InfoComparison{"Title", "dc:title['x-default']", &XmpMetadata::dc_title_values},
      kMetadata},
-    {"PDFA1B-INFO-AUTHOR-001", kAll, rules::rule_row::Built<DocumentSummary>{compare_author}, kMetadata},
-    {"PDFA1B-INFO-SUBJECT-001", kAll,
+    {"PDFA1B-INFO-AUTHOR-001", kPdfA1, rules::rule_row::Built<DocumentSummary>{compare_author}, kMetadata},
+    {"PDFA1B-INFO-SUBJECT-001", kPdfA1,
      InfoComparison{"Subject", "dc:description['x-default']", &XmpMetadata::dc_description_values}, kMetadata},
-    {"PDFA1B-INFO-KEYWORDS-001", kAll,
+    {"PDFA1B-INFO-KEYWORDS-001", kPdfA1,
      InfoComparison{"Keywords", "pdf:Keywords", &XmpMetadata::pdf_keywords_values}, kMetadata},
-    {"PDFA1B-INFO-CREATOR-001", kAll,
+    {"PDFA1B-INFO-CREATOR-001", kPdfA1,
      InfoComparison{"Creator", "xmp:CreatorTool", &XmpMetadata::xmp_creator_tool_values}, kMetadata},
-    {"PDFA1B-INFO-PRODUCER-001", kAll,
+    {"PDFA1B-INFO-PRODUCER-001", kPdfA1,
      InfoComparison{"Producer", "pdf:Producer", &XmpMetadata::pdf_producer_values}, kMetadata},
-    {"PDFA1B-INFO-CREATIONDATE-001", kAll,
+    {"PDFA1B-INFO-CREATIONDATE-001", kPdfA1,
      InfoComparison{"CreationDate", "xmp:CreateDate", &XmpMetadata::xmp_create_date_values, "CreateDate"},
      kMetadata},
-    {"PDFA1B-INFO-MODDATE-001", kAll,
+    {"PDFA1B-INFO-MODDATE-001", kPdfA1,
      InfoComparison{"ModDate", "xmp:ModifyDate", &XmpMetadata::xmp_modify_date_values, "ModifyDate"}, kMetadata},
 };
 
@@ -114,11 +114,7 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
 }
 
 void validate_info_consistency(const DocumentSummary& document, std::vector<ValidationFailure>& out) {
-    rules::rule_row::report_rows(kInfoRows, document, rules::rule_row::kEveryProfile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kInfoRows);
+    rules::rule_row::report_rows<kInfoRows>(document, rules::rule_row::kEveryProfile, out);
 }
 
 }  // namespace tessora::rules::info_rules

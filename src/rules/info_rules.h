@@ -29,7 +29,5 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
                    bool (*equivalent)(std::string_view info_text, std::string_view xmp_text),
                    std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::info_rules

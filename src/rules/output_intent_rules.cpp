@@ -144,7 +144,7 @@ constexpr RuleRow<DeviceColourInputs, DeviceSpaceUse> kDeviceColourRows[] = {
 
 void validate_output_intents(ValidationProfile profile, const PdfDocument& document,
                              std::vector<ValidationFailure>& out) {
-    rules::rule_row::report_rows(kOutputIntentRows, document, profile, out);
+    rules::rule_row::report_rows<kOutputIntentRows>(document, profile, out);
 }
 
 std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentSummary> intents) {
@@ -160,12 +160,8 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out) {
-    rules::rule_row::report_rows(kDeviceColourRows, DeviceColourInputs{&output_color_space, &icc}, rules::rule_row::kEveryProfile,
+    rules::rule_row::report_rows<kDeviceColourRows>(DeviceColourInputs{&output_color_space, &icc}, rules::rule_row::kEveryProfile,
                           out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kOutputIntentRows, kDeviceColourRows);
 }
 
 }  // namespace tessora::rules::output_intent_rules

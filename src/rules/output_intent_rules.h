@@ -31,7 +31,5 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::output_intent_rules

@@ -49,7 +49,7 @@ constexpr auto kMetadata = FailureCategory::Metadata;
 constexpr RuleRow<PdfDocument> kEncryptionRow = {
     "PDFA1B-ENCRYPTION-001", kAll, when<&PdfDocument::encrypted>("PDF/A-1b does not permit encryption")};
 
-void stage_encryption(PdfaRun& run) { report_row(kEncryptionRow, run.document, run.profile, run.failures); }
+void stage_encryption(PdfaRun& run) { report_rows<kEncryptionRow>(run.document, run.profile, run.failures); }
 
 void stage_header(PdfaRun& run) { rules::syntax_rules::validate_header(run.profile, run.inspections.header, run.failures); }
 
@@ -83,10 +83,10 @@ constexpr RuleRow<PdfaRun> kLinearizedTrailerIdRow = {
     Flag<PdfaRun>{linearized_trailer_ids_differ,
                   "the first-page and last trailer ID values differ in a linearized PDF"}};
 
-void stage_trailer_id(PdfaRun& run) { report_row(kTrailerIdRow, run, run.profile, run.failures); }
+void stage_trailer_id(PdfaRun& run) { report_rows<kTrailerIdRow>(run, run.profile, run.failures); }
 
 void stage_linearized_trailer_id(PdfaRun& run) {
-    report_row(kLinearizedTrailerIdRow, run, run.profile, run.failures);
+    report_rows<kLinearizedTrailerIdRow>(run, run.profile, run.failures);
 }
 
 constexpr RuleRow<PdfDocument> kCatalogRow = {
@@ -94,7 +94,7 @@ constexpr RuleRow<PdfDocument> kCatalogRow = {
     unless<&PdfDocument::has_catalog>("document trailer does not resolve to a Catalog dictionary")};
 
 void stage_catalog(PdfaRun& run) {
-    report_row(kCatalogRow, run.document, run.profile, run.failures, run.document.catalog_id);
+    report_rows<kCatalogRow>(run.document, run.profile, run.failures, run.document.catalog_id);
 }
 
 // ------------------------------------------------------------- metadata
@@ -127,14 +127,10 @@ constexpr RuleRow<DocumentSummary> kIdSchemaRow = {
     "PDFA1B-ID-SCHEMA-001", kAll,
     Flag<DocumentSummary>{lacks_pdfaid_schema, "XMP does not contain the PDF/A Identification schema"}, kMetadata};
 
-void report_metadata_row(PdfaRun& run, const RuleRow<DocumentSummary>& row) {
-    report_row(row, run.document, run.profile, run.failures, run.document.metadata_id);
+template <const RuleRow<DocumentSummary>& Row>
+void stage_metadata_row(PdfaRun& run) {
+    report_rows<Row>(run.document, run.profile, run.failures, run.document.metadata_id);
 }
-
-void stage_metadata_structure(PdfaRun& run) { report_metadata_row(run, kMetadataStructureRow); }
-void stage_metadata_filter(PdfaRun& run) { report_metadata_row(run, kMetadataFilterRow); }
-void stage_xmp_parse(PdfaRun& run) { report_metadata_row(run, kXmpParseRow); }
-void stage_id_schema(PdfaRun& run) { report_metadata_row(run, kIdSchemaRow); }
 
 bool has_undefined_property(const XmpMetadata& xmp) {
     return !xmp.undefined_predefined_properties.empty() || !xmp.undefined_extension_properties.empty();
@@ -241,7 +237,7 @@ constexpr RuleRow<XmpMetadata> kXmpRows[] = {
 
 void stage_xmp_rules(PdfaRun& run) {
     if (!run.document.xmp) return;
-    report_rows(kXmpRows, *run.document.xmp, run.profile, run.failures, run.document.metadata_id);
+    report_rows<kXmpRows>(*run.document.xmp, run.profile, run.failures, run.document.metadata_id);
 }
 
 void report_declared_part(const XmpMetadata& xmp, std::string_view, const RowOutput& output) {
@@ -272,7 +268,7 @@ constexpr RuleRow<XmpMetadata> kIdentificationRows[] = {
 
 void stage_identification(PdfaRun& run) {
     if (!run.document.xmp || !run.document.xmp->has_pdfaid_schema) return;
-    report_rows(kIdentificationRows, *run.document.xmp, run.profile, run.failures, run.document.metadata_id);
+    report_rows<kIdentificationRows>(*run.document.xmp, run.profile, run.failures, run.document.metadata_id);
 }
 
 // ----------------------------------------------------- document content
@@ -326,7 +322,7 @@ constexpr RuleRow<ColourSummary> kColourRows[] = {
     {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&ColourSummary::separation_consistency>()},
 };
 
-void stage_colour_spaces(PdfaRun& run) { report_rows(kColourRows, run.inspections.icc, run.profile, run.failures); }
+void stage_colour_spaces(PdfaRun& run) { report_rows<kColourRows>(run.inspections.icc, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
     rules::output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
@@ -381,30 +377,32 @@ constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
 // set and nothing found before, the closing rules all run.
 void stage_closing(PdfaRun& run) {
     const InspectionSummary& in = run.inspections;
-    report_row(kUnicodeNameRow, in, run.profile, run.failures);
+    report_rows<kUnicodeNameRow>(in, run.profile, run.failures);
     rules::feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
                                                in.actions.action_file_spec_ef_entries, run.failures);
     rules::syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
     rules::syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
     rules::font_rules::validate_font_dictionaries(run.profile, in.fonts, run.failures);
-    report_rows(kUnicodeRows, in, run.profile, run.failures);
+    report_rows<kUnicodeRows>(in, run.profile, run.failures);
     rules::font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);
 }
 
 using Stage = void (*)(PdfaRun&);
 
-// A stop point follows each of these stages.
+// A stop point follows each of these stages. The stages group rows of several
+// tables behind gates of their own, so their order is stated here alone; the
+// driver tests tie it to the first rule each stage reports.
 constexpr Stage kPdfaStages[] = {
     stage_encryption,
     stage_header,
     stage_trailer_id,
     stage_linearized_trailer_id,
     stage_catalog,
-    stage_metadata_structure,
-    stage_metadata_filter,
-    stage_xmp_parse,
+    stage_metadata_row<kMetadataStructureRow>,
+    stage_metadata_row<kMetadataFilterRow>,
+    stage_metadata_row<kXmpParseRow>,
     stage_xmp_rules,
-    stage_id_schema,
+    stage_metadata_row<kIdSchemaRow>,
     stage_identification,
     stage_info_consistency,
     stage_tagged_structure,
@@ -448,11 +446,7 @@ void validate_tagged_structure(ValidationProfile profile, const InspectionSummar
     if (!is_level_a(profile)) return;
     rules::feature_rules::validate_tagged_document(inspections.document_features, out);
     rules::feature_rules::validate_structure_tree(inspections.document_features, out);
-    rules::rule_row::report_rows(kLanguageRows, inspections, profile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kEncryptionRow, kTrailerIdRow, kLinearizedTrailerIdRow, kCatalogRow, kMetadataStructureRow, kMetadataFilterRow, kXmpParseRow, kIdSchemaRow, kXmpRows, kIdentificationRows, kLanguageRows, kColourRows, kUnicodeNameRow, kUnicodeRows);
+    rules::rule_row::report_rows<kLanguageRows>(inspections, profile, out);
 }
 
 }  // namespace tessora::rules::pdfa_driver

@@ -26,7 +26,5 @@ ValidationReport validate_pdfa(DocumentSummary document, const InspectionSummary
 void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
                                std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::pdfa_driver

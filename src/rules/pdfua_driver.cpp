@@ -118,15 +118,15 @@ constexpr RuleRow<PdfuaRun> kMetadataLanguageRow = {
 
 template <const RuleRow<DocumentSummary>& Row>
 void stage_document_row(PdfuaRun& run) {
-    report_row(Row, run.document, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
+    report_rows<Row>(run.document, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
 }
 
 void stage_header(PdfuaRun& run) {
-    report_row(kHeaderRow, run.inspections.header, ValidationProfile::PdfUa1, run.failures);
+    report_rows<kHeaderRow>(run.inspections.header, ValidationProfile::PdfUa1, run.failures);
 }
 
 void stage_metadata_language(PdfuaRun& run) {
-    report_row(kMetadataLanguageRow, run, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
+    report_rows<kMetadataLanguageRow>(run, ValidationProfile::PdfUa1, run.failures, run.document.metadata_id);
 }
 
 void stage_viewer_preferences(PdfuaRun& run) {
@@ -216,23 +216,19 @@ ValidationReport validate_pdfua1(DocumentSummary document, const InspectionSumma
 }
 
 void validate_viewer_preferences(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    report_row(kViewerPreferencesRow, f, ValidationProfile::PdfUa1, out);
+    report_rows<kViewerPreferencesRow>(f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_mark_info(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    report_row(kMarkInfoRow, f, ValidationProfile::PdfUa1, out);
+    report_rows<kMarkInfoRow>(f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_suspects(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    report_row(kSuspectsRow, f, ValidationProfile::PdfUa1, out);
+    report_rows<kSuspectsRow>(f, ValidationProfile::PdfUa1, out);
 }
 
 void validate_struct_tree_root_presence(const DocumentFeatureSummary& f, std::vector<ValidationFailure>& out) {
-    report_row(kStructTreeRootRow, f, ValidationProfile::PdfUa1, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kIdSchemaRow, kIdPartRow, kPartPrefixRow, kAmdPrefixRow, kCorrPrefixRow, kHeaderRow, kEncryptionPermissionsRow, kMetadataStructureRow, kMetadataTitleRow, kMetadataLanguageRow, kViewerPreferencesRow, kMarkInfoRow, kSuspectsRow, kStructTreeRootRow);
+    report_rows<kStructTreeRootRow>(f, ValidationProfile::PdfUa1, out);
 }
 
 }  // namespace tessora::rules::pdfua_driver

@@ -31,7 +31,5 @@ void validate_suspects(const features::document_features::DocumentFeatureSummary
 void validate_struct_tree_root_presence(const features::document_features::DocumentFeatureSummary& features,
                                         std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::pdfua_driver

@@ -172,12 +172,8 @@ constexpr RuleRow<InspectionSummary> kListRows[] = {
 }  // namespace
 
 void validate_structure_content_fonts(const InspectionSummary& inspections, std::vector<ValidationFailure>& out) {
-    report_rows(kRoleMapRows, inspections, kEveryProfile, out);
-    report_rows(kListRows, inspections, kEveryProfile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kRoleMapRows, kListRows);
+    report_rows<kRoleMapRows>(inspections, kEveryProfile, out);
+    report_rows<kListRows>(inspections, kEveryProfile, out);
 }
 
 }  // namespace tessora::rules::pdfua_structure_rules

@@ -15,7 +15,5 @@ namespace tessora::rules::pdfua_structure_rules {
 
 void validate_structure_content_fonts(const InspectionSummary& inspections, std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::pdfua_structure_rules

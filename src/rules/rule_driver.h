@@ -15,6 +15,10 @@
 #include "core/profile.h"
 #include "inspection/pipeline.h"
 #include "rules/report.h"
+#include "rules/rule_row.h"
+
+#include <cstdint>
+#include <span>
 
 namespace tessora::rules::rule_driver {
 
@@ -22,5 +26,15 @@ namespace tessora::rules::rule_driver {
 // run ends at the first stop point after a stage that left failures.
 ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure);
+
+// Every row of every table the drivers report, gathered from the tables
+// themselves (see rules::rule_row::report_rows); in no particular order.
+std::span<const rules::rule_row::CataloguedRow> rule_catalogue();
+
+// The distinct rule identifiers that the driver serving `profile` can report
+// under it: those of the catalogued rows that hold under the profile, of the
+// driver's family ("PDFUA1-" rows for PDF/UA-1, "PDFA1A-" and "PDFA1B-" rows
+// for the PDF/A profiles).
+uint32_t reported_identifier_count(ValidationProfile profile);
 
 }  // namespace tessora::rules::rule_driver

@@ -6,7 +6,8 @@
 // member pointers: the factories below take the path of members from the
 // row's input to the field, and a pointer member on the path is followed.
 // Drivers walk tables of rows in order; a newcomer finds a rule's row by
-// grepping its identifier.
+// grepping its identifier. The catalogue of every row follows from the tables
+// that are reported (see report_rows).
 #pragma once
 
 #include "core/ids.h"
@@ -99,6 +100,8 @@ struct Built {
 // profiles: the row is not evaluated when it returns false.
 template <typename Input, typename... Extra>
 struct RuleRow {
+    using input_type = Input;
+
     std::string_view rule_id;
     ProfileSet profiles;
     std::variant<Flag<Input>, ObjectList<Input>, FindingList<Input>, JoinedFindings<Input>, AtLocation<Input>,
@@ -307,46 +310,62 @@ void report_gated_row(const RuleRow<Input, Extra...>& row, const Input& input,
     std::visit([&](const auto& kind) { report_kind(kind, input, output); }, row.kind);
 }
 
-// Appends the row's failures when the profile is among the row's profiles.
+// ------------------------------------------------------ the rule catalogue
+
+// A table is an array of rows or a single row.
+template <typename Row, size_t N>
+std::span<const Row> rows_of(const Row (&table)[N]) {
+    return table;
+}
 template <typename Input, typename... Extra>
-void report_row(const RuleRow<Input, Extra...>& row, const std::type_identity_t<Input>& input,
-                ValidationProfile profile, std::vector<ValidationFailure>& out,
-                std::optional<PdfObjectId> subject = std::nullopt) {
-    report_gated_row(row, input, std::optional(profile), out, subject);
+std::span<const RuleRow<Input, Extra...>> rows_of(const RuleRow<Input, Extra...>& row) {
+    return {&row, 1};
 }
 
-// The row whatever its profiles.
-template <typename Input, typename... Extra>
-void report_row(const RuleRow<Input, Extra...>& row, const std::type_identity_t<Input>& input, EveryProfile,
-                std::vector<ValidationFailure>& out, std::optional<PdfObjectId> subject = std::nullopt) {
-    report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
+template <auto& Table>
+using TableRow = typename decltype(rows_of(Table))::value_type;
+template <auto& Table>
+using TableInput = typename TableRow<Table>::input_type;
+
+// What the catalogue keeps of one row.
+struct CataloguedRow {
+    std::string_view rule_id;
+    ProfileSet profiles;
+};
+
+// Adds the rows of one table to the catalogue of every row the drivers can
+// report (defined beside the drivers, so that reading the catalogue links
+// every table).
+bool add_to_catalogue(std::span<const CataloguedRow> rows);
+
+template <auto& Table>
+bool catalogue_table() {
+    std::vector<CataloguedRow> rows;
+    for (const auto& row : rows_of(Table)) rows.push_back({row.rule_id, row.profiles});
+    return add_to_catalogue(rows);
 }
 
-// report_row for every row, in table order.
-template <typename Rows, typename Input>
-void report_rows(const Rows& rows, const Input& input, ValidationProfile profile, std::vector<ValidationFailure>& out,
-                 std::optional<PdfObjectId> subject = std::nullopt) {
-    for (const auto& row : rows) report_gated_row(row, input, std::optional(profile), out, subject);
+// Reporting a table instantiates its entry, so every table some function
+// reports is in the catalogue from start-up on, and none is listed by hand.
+template <auto& Table>
+inline const bool kCatalogued = catalogue_table<Table>();
+
+// The rows of `Table` in order, each when the profile is among its profiles.
+template <auto& Table>
+void report_rows(const std::type_identity_t<TableInput<Table>>& input, ValidationProfile profile,
+                 std::vector<ValidationFailure>& out, std::optional<PdfObjectId> subject = std::nullopt) {
+    static_cast<void>(kCatalogued<Table>);
+    for (const auto& row : rows_of(Table)) report_gated_row(row, input, std::optional(profile), out, subject);
 }
 
-// Every row, in table order, whatever its profiles.
-template <typename Rows, typename Input>
-void report_rows(const Rows& rows, const Input& input, EveryProfile, std::vector<ValidationFailure>& out,
-                 std::optional<PdfObjectId> subject = std::nullopt) {
-    for (const auto& row : rows) report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
-}
-
-// Appends the identifier of every row of these tables (arrays of rows or single rows), in order.
-template <typename... Tables>
-void append_identifiers(std::vector<std::string_view>& out, const Tables&... tables) {
-    const auto append = [&out](const auto& table) {
-        if constexpr (std::is_array_v<std::remove_cvref_t<decltype(table)>>) {
-            for (const auto& row : table) out.push_back(row.rule_id);
-        } else {
-            out.push_back(table.rule_id);
-        }
-    };
-    (append(tables), ...);
+// The rows of `Table` in order, whatever their profiles.
+template <auto& Table>
+void report_rows(const std::type_identity_t<TableInput<Table>>& input, EveryProfile,
+                 std::vector<ValidationFailure>& out, std::optional<PdfObjectId> subject = std::nullopt) {
+    static_cast<void>(kCatalogued<Table>);
+    for (const auto& row : rows_of(Table)) {
+        report_gated_row(row, input, std::optional<ValidationProfile>(), out, subject);
+    }
 }
 
 }  // namespace tessora::rules::rule_row

@@ -179,21 +179,17 @@ constexpr RuleRow<StreamInputs> kStreamRows[] = {
 
 void validate_header(ValidationProfile profile, const core::syntax::HeaderSummary& header,
                      std::vector<ValidationFailure>& out) {
-    report_rows(kHeaderRows, header, profile, out);
+    report_rows<kHeaderRows>(header, profile, out);
 }
 
 void validate_object_limits(ValidationProfile profile, const ObjectLimitsSummary& object_limits,
                             const ContentExecutionSummary& content, std::vector<ValidationFailure>& out) {
-    report_rows(kLimitRows, LimitInputs{&object_limits, &content}, profile, out);
+    report_rows<kLimitRows>(LimitInputs{&object_limits, &content}, profile, out);
 }
 
 void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary& stream_safety,
                             const ContentExecutionSummary& content, std::vector<ValidationFailure>& out) {
-    report_rows(kStreamRows, StreamInputs{&stream_safety, &content}, profile, out);
-}
-
-void append_rule_identifiers(std::vector<std::string_view>& out) {
-    rules::rule_row::append_identifiers(out, kHeaderRows, kLimitRows, kStreamRows);
+    report_rows<kStreamRows>(StreamInputs{&stream_safety, &content}, profile, out);
 }
 
 }  // namespace tessora::rules::syntax_rules

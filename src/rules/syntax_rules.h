@@ -30,7 +30,5 @@ void validate_stream_safety(ValidationProfile profile, const core::stream_safety
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
-// The identifiers of every rule row of this module, in table order.
-void append_rule_identifiers(std::vector<std::string_view>& out);
 
 }  // namespace tessora::rules::syntax_rules

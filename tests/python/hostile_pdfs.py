@@ -141,7 +141,8 @@ def bomb_content_double_flate():
 
 def bomb_content_shared():
     """One 30 MiB content stream, under the per-stream limit, drawn 40
-    times by one page and by 40 pages: only the total limit stops it."""
+    times by one page and by 40 pages: it counts once towards the total
+    content limit, and drawn again it is replayed, not run."""
     doc = Doc()
     shared = doc.add(stream(b"/Filter /FlateDecode", bomb_data(30 * MIB, b"q Q ")))
     doc.page = b"/Contents [" + refs([shared] * 40) + b"] "

@@ -104,25 +104,32 @@ def test_fan_out_files_stop_at_a_total(name, outcomes):
     assert [line.split(maxsplit=1)[1] for line in out.splitlines()] == [expected] * len(profiles_of(name)), out
 
 
-@pytest.mark.parametrize("runs, fails", [(3, False), (4, True)])
-def test_content_that_runs_again_counts_towards_the_total_content_limit(runs, fails):
-    """A 1 MiB stream run `runs` times, by one page and by a second page: it
-    counts once as decoded content, and the runs after the first have a total
-    of the same limit of their own."""
+@pytest.mark.parametrize("runs", [2, 40])
+def test_content_drawn_again_counts_once_towards_the_total_content_limit(runs):
+    """A 1 MiB stream drawn `runs` times by one page and once by a second
+    page counts once as decoded content: drawn again, it is replayed."""
     content = b"0 0 m " * ((1 << 20) // 6)
     size = len(content)
     doc = Doc()
     shared = doc.add(stream(b"", content))
-    doc.page = b"/Contents [" + refs([shared] * (runs - 1)) + b"] "
+    doc.page = b"/Contents [" + refs([shared] * runs) + b"] "
     other = doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents %d 0 R >>" % shared)
     doc.pages = b"<< /Type /Pages /Kids [3 0 R %d 0 R] /Count 2 >>" % other
-    limits = _tessora.SafetyLimits(max_total_decoded_content_size=2 * size + 100)
-    if not fails:
-        _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
-        return
+    pdf = doc.build()
+    _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B,
+                                _tessora.SafetyLimits(max_total_decoded_content_size=size + 100))
     with pytest.raises(_tessora.ValidationError) as raised:
-        _tessora.validate_pdf_bytes(doc.build(), _tessora.ValidationProfile.PDF_A_2B, limits)
-    assert str(raised.value) == f"content streams exceed the total decoded-size limit of {2 * size + 100} bytes"
+        _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B,
+                                    _tessora.SafetyLimits(max_total_decoded_content_size=size - 1))
+    assert str(raised.value) == f"content streams exceed the total decoded-size limit of {size - 1} bytes"
+
+
+@pytest.mark.parametrize("name", [] if SANITIZED else ["bomb_content_shared"])
+def test_content_shared_by_many_pages_ends_in_a_report(name, outcomes):
+    """The shared-content bomb counts its stream once and replays it."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
 
 
 OTHER_SIZE = 100_000

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::test_cff {
+namespace tessora::test_support {
 
 inline std::string bytes(std::initializer_list<int> values) {
     std::string s;
@@ -119,4 +119,4 @@ inline std::string charset_format0(std::initializer_list<int> sids) {
     return s;
 }
 
-}  // namespace tessora::test_cff
+}  // namespace tessora::test_support

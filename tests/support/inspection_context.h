@@ -1,8 +1,12 @@
 // An inspection context for inspector tests: default limits, a fresh step
-// budget and cache, and the pages the test gives.
+// budget and cache, and the pages the test gives; and a resolver of the same
+// making for the functions that need no more.
 #pragma once
 
+#include "base/step_budget.h"
 #include "core/inspection_context.h"
+#include "core/limits.h"
+#include "core/resolver.h"
 #include "core/stream_safety.h"
 
 #include <string_view>
@@ -23,6 +27,24 @@ struct TestInspection {
     StepBudget budget;
     DecodedStreamCache decoded_streams;
     std::vector<core::page_tree::PageEntry> pages;
+};
+
+namespace detail {
+struct ResolverState {
+    SafetyLimits own_limits;
+    StepBudget own_budget;
+};
+}  // namespace detail
+
+// A resolver over `document` with limits and a step budget of its own, for
+// the functions that take a resolver rather than a whole inspection context.
+class FreshResolver : private detail::ResolverState, public Resolver {
+public:
+    explicit FreshResolver(const pdf::Document& document, SafetyLimits limits_in = {})
+        : ResolverState{limits_in, StepBudget(limits_in.max_object_count)},
+          Resolver(document, own_limits, own_budget) {}
+    FreshResolver(const FreshResolver&) = delete;
+    FreshResolver& operator=(const FreshResolver&) = delete;
 };
 
 // `inspect` run once over `document` in a context of its own, so that no budget

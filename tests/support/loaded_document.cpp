@@ -8,7 +8,7 @@
 
 namespace tessora::test_support {
 
-pdf::Document load_written(const test::PdfWriter& writer) {
+pdf::Document load_written(const test_support::PdfWriter& writer) {
     auto loaded = pdf::load(writer.shared());
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
     if (!loaded) return {};

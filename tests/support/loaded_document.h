@@ -13,7 +13,7 @@ namespace tessora::test_support {
 
 // The document `writer` wrote; a failed load is a test failure and leaves an
 // empty document, so that the caller's own checks still run.
-pdf::Document load_written(const test::PdfWriter& writer);
+pdf::Document load_written(const test_support::PdfWriter& writer);
 
 // The pages of the catalog's page tree under `limits`; none when the catalog
 // or its tree does not resolve.

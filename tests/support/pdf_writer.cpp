@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace tessora::test {
+namespace tessora::test_support {
 
 std::string flate_compress(std::string_view data) {
     uLongf size = compressBound(uLong(data.size()));
@@ -157,4 +157,4 @@ size_t PdfWriter::finish_hybrid(uint32_t stream_number, std::string_view trailer
     return finish_table(entries);
 }
 
-}  // namespace tessora::test
+}  // namespace tessora::test_support

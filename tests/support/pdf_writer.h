@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::test {
+namespace tessora::test_support {
 
 std::string flate_compress(std::string_view data);
 
@@ -57,4 +57,4 @@ private:
     bool first_revision_ = true;
 };
 
-}  // namespace tessora::test
+}  // namespace tessora::test_support

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::test_fonts {
+namespace tessora::test_support {
 
 inline void put_u16(std::string& out, uint16_t v) {
     out.push_back(char(v >> 8));
@@ -98,4 +98,4 @@ inline std::string collection(const std::vector<std::vector<SfntTable>>& faces) 
     return header + body;
 }
 
-}  // namespace tessora::test_fonts
+}  // namespace tessora::test_support

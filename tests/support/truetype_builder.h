@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::test_fonts {
+namespace tessora::test_support {
 
 struct CmapEncoding {
     uint16_t platform = 3;
@@ -96,4 +96,4 @@ inline std::string truetype_face(const std::vector<CmapEncoding>& encodings, uin
     return sfnt_directory(tables);
 }
 
-}  // namespace tessora::test_fonts
+}  // namespace tessora::test_support

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::test_fonts {
+namespace tessora::test_support {
 
 // The format's encryption, written apart from the reader's decryption.
 inline std::string type1_encrypt(std::string_view plain, uint16_t key) {
@@ -70,4 +70,4 @@ inline std::string type1_program(const std::vector<Type1Glyph>& glyphs,
            type1_encrypt(private_part, fontfile::kType1EexecKey) + "\n" + std::string(64, '0') + "\ncleartomark\n";
 }
 
-}  // namespace tessora::test_fonts
+}  // namespace tessora::test_support

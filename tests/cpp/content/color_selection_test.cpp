@@ -30,7 +30,7 @@ LoadedPdf colour_page(const std::string& content, const std::string& defaults, c
         " /Ref 20 0 R " + defaults + " >>"
         " /ExtGState << /OP << /OP true /op true /OPM 1 >> >>"
         " /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
-    return load(page_document(content, resources + " " + page_entries, [](test::PdfWriter& w) {
+    return load(page_document(content, resources + " " + page_entries, [](test_support::PdfWriter& w) {
         w.add_stream(8, "/N 4.0", "profile");
         w.add_stream(9, "/N 4", "profile");
         w.add_object(12, "<< /FunctionType 2 >>");
@@ -136,7 +136,7 @@ TEST(ColourSelection, PageGroups) {
 }
 
 TEST(ColourSelection, NamedDeviceSpacesAreNoInheritedResources) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ColorSpace << /CS0 /DeviceRGB "
                     "/CS1 [/ICCBased 9 0 R] /Dev 10 0 R >> >> >>");
@@ -159,7 +159,7 @@ TEST(ColourSelection, CyclesAndDepth) {
     // Names that name each other, and a reference cycle behind a space.
     for (const std::string& defaults : {std::string("/A /B /B /A"), std::string("/A 30 0 R")}) {
         LoadedPdf pdf = load(page_document("/A cs", "/Resources << /ColorSpace << " + defaults + " >> >>",
-                                           [](test::PdfWriter& w) {
+                                           [](test_support::PdfWriter& w) {
                                                w.add_object(30, "31 0 R");
                                                w.add_object(31, "30 0 R");
                                            }));
@@ -203,7 +203,7 @@ TEST(Transparency, GraphicsStatesThatIntroduceIt) {
     };
     for (const Case& c : cases) {
         LoadedPdf pdf = load(page_document("/T gs", "/Resources << /ExtGState << /T << " + c.extgstate + " >> >> >>",
-                                           [](test::PdfWriter& w) { w.add_object(30, "null"); }));
+                                           [](test_support::PdfWriter& w) { w.add_object(30, "null"); }));
         auto summary = execute(pdf);
         ASSERT_TRUE(summary) << c.extgstate;
         EXPECT_EQ(summary->transparent_pages.contains(1), c.transparent) << c.extgstate;

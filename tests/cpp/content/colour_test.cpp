@@ -127,7 +127,7 @@ TEST(IccBasedInspection, ProfileDecoding) {
         IccRun run;
         Fixture& f = run.f;
         f.add(20, f.stream({{"N", integer(3)}, {"Filter", f.name("FlateDecode")}},
-                           test::flate_compress(profile("mntr", "RGB ", 2))));
+                           test_support::flate_compress(profile("mntr", "RGB ", 2))));
         run.select(f.array({f.name("ICCBased"), ref(20)}), "page 1/cs");
         auto summary = run.inspect_all();
         ASSERT_TRUE(summary);
@@ -138,7 +138,7 @@ TEST(IccBasedInspection, ProfileDecoding) {
         IccRun run;
         Fixture& f = run.f;
         f.add(20, f.stream({{"N", integer(3)}, {"Filter", f.name("FlateDecode")}},
-                           test::flate_compress(profile("mntr", "RGB ", 2))));
+                           test_support::flate_compress(profile("mntr", "RGB ", 2))));
         run.select(f.array({f.name("ICCBased"), ref(20)}), "page 1/cs");
         SafetyLimits limits;
         limits.max_decoded_stream_size = 64;

@@ -29,9 +29,9 @@ constexpr std::string_view kResources =
     " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> >> /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
 
 // The snippet page: a font (10) and a graphics state (11) besides page 3 and stream 4.
-test::PdfWriter one_page(std::string_view content, std::string_view page_entries,
-                         const std::function<void(test::PdfWriter&)>& more = {}) {
-    return page_document(content, page_entries, [&](test::PdfWriter& w) {
+test_support::PdfWriter one_page(std::string_view content, std::string_view page_entries,
+                         const std::function<void(test_support::PdfWriter&)>& more = {}) {
+    return page_document(content, page_entries, [&](test_support::PdfWriter& w) {
         w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
         w.add_object(11, "<< /Type /ExtGState /CA 0.5 /OP true /op true /OPM 1 >>");
         if (more) more(w);
@@ -167,7 +167,7 @@ TEST(ContentSnippets, FillTheSummary) {
 }
 
 TEST(ContentResources, InheritedFromThePageTree) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources " + std::string(kResources) + " >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
@@ -189,7 +189,7 @@ TEST(ContentResources, InheritedFromThePageTree) {
 
 TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
     // The page's own /Resources is a stream: the parent's are not consulted.
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources " + std::string(kResources) + " >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 5 0 R >>");
@@ -203,7 +203,7 @@ TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
 }
 
 TEST(ContentResources, DirectFontsAreKeyedByPlace) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources " + std::string(kResources) + " >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 7 0 R >>");
@@ -239,7 +239,7 @@ TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {
         {"page /AA null", "/AA null", "null", ""},
     };
     for (const Case& c : cases) {
-        LoadedPdf pdf = load(one_page("0 g", c.page_entries, [&](test::PdfWriter& w) {
+        LoadedPdf pdf = load(one_page("0 g", c.page_entries, [&](test_support::PdfWriter& w) {
             w.add_object(5, c.objects);
             w.add_object(6, "[5 0 R]");
         }));
@@ -250,7 +250,7 @@ TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {
 }
 
 TEST(PageWalk, DirectPageHasNoCurrentObject) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [<< /Type /Page /Contents 4 0 R /Resources " + std::string(kResources) +
                         " >>] /Count 1 >>");
@@ -272,7 +272,7 @@ TEST(PageWalk, PageThatIsNoDictionaryEndsTheRun) {
 }
 
 TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
-    LoadedPdf pdf = load(one_page("", "", [](test::PdfWriter& w) {
+    LoadedPdf pdf = load(one_page("", "", [](test_support::PdfWriter& w) {
         w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
         w.add_stream(5, "", repeat("q ", 28) + "0 g");
         w.add_stream(6, "", "q 0 0 1 1 re f");
@@ -285,7 +285,7 @@ TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
 TEST(ContentDecoding, CountsEachStreamOnceAndHonoursTheLimits) {
     // Two pages share stream 4 (10 bytes); page 2 adds stream 6 (5 bytes).
     auto writer = [] {
-        test::PdfWriter w;
+        test_support::PdfWriter w;
         w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
         w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
@@ -314,9 +314,9 @@ TEST(ContentDecoding, CountsEachStreamOnceAndHonoursTheLimits) {
 }
 
 TEST(ContentDecoding, FiltersAndBrokenFilters) {
-    LoadedPdf pdf = load(one_page("", "", [](test::PdfWriter& w) {
+    LoadedPdf pdf = load(one_page("", "", [](test_support::PdfWriter& w) {
         w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
-        w.add_stream(5, "/Filter /FlateDecode", test::flate_compress("Deflated"));
+        w.add_stream(5, "/Filter /FlateDecode", test_support::flate_compress("Deflated"));
         w.add_stream(6, "/Filter /FlateDecode", "Stored");  // not Flate data: the stored bytes run
     }));
     auto summary = execute(pdf);
@@ -334,7 +334,7 @@ TEST(ContentDepth, NestingStopsWithTheDepthError) {
     EXPECT_EQ(execute(flood).error(), PdfError::reference_depth_exceeded(256));
 
     // /Contents arrays count one level each.
-    LoadedPdf arrays = load(one_page("", "", [](test::PdfWriter& w) {
+    LoadedPdf arrays = load(one_page("", "", [](test_support::PdfWriter& w) {
         w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [[[4 0 R]]] >>");
     }));
     SafetyLimits shallow;

@@ -24,7 +24,7 @@ struct LoadedPdf {
     std::vector<core::page_tree::PageEntry> pages;
 };
 
-inline LoadedPdf load(const test::PdfWriter& writer) {
+inline LoadedPdf load(const test_support::PdfWriter& writer) {
     LoadedPdf pdf{test_support::load_written(writer), {}};
     auto pages = test_support::catalog_pages(pdf.document);
     EXPECT_TRUE(pages);
@@ -33,17 +33,18 @@ inline LoadedPdf load(const test::PdfWriter& writer) {
 }
 
 inline Result<ContentExecutionSummary, PdfError> execute(const LoadedPdf& pdf, SafetyLimits limits = {},
-                                                          const MarkedContentReferences& references = {}) {
+                                                          const MarkedContentReferences& references = {},
+                                                          ContentReplay replay = ContentReplay::On) {
     return test_support::inspect_in_fresh_context(
-        pdf.document, [&](const InspectionContext& context) { return execute_content(context, references); }, limits,
-        pdf.pages);
+        pdf.document, [&](const InspectionContext& context) { return execute_content(context, references, {replay}); },
+        limits, pdf.pages);
 }
 
 // Catalog 1, pages 2, one page 3 with `page_entries` and content stream 4;
 // `more` adds objects (or replaces these).
-inline test::PdfWriter page_document(std::string_view content, std::string_view page_entries,
-                                     const std::function<void(test::PdfWriter&)>& more = {}) {
-    test::PdfWriter w;
+inline test_support::PdfWriter page_document(std::string_view content, std::string_view page_entries,
+                                     const std::function<void(test_support::PdfWriter&)>& more = {}) {
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + std::string(page_entries) +

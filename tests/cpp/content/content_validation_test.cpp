@@ -43,7 +43,7 @@ std::string srgb_profile_header() {
 // the page tree gives it a graphics state /GS1.
 std::shared_ptr<const std::string> pdfa_with_content(std::string_view part, std::string_view content,
                                                      bool inherited = false) {
-    test::PdfWriter w("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    test_support::PdfWriter w("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [5 0 R] /Metadata 4 0 R >>");
     w.add_object(2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") +
                         (inherited ? "/Resources << /ExtGState << /GS1 8 0 R >> >> >>" : ">>"));

@@ -143,7 +143,7 @@ pdf::Object separation(Fixture& f, const char* name, pdf::Object alternate, pdf:
 
 TEST(Separation, Consistency) {
     const std::string function = "{ dup 0.5 mul }";
-    const std::string compressed = test::flate_compress(function);
+    const std::string compressed = test_support::flate_compress(function);
     const std::string inconsistent = "- Separation /Spot1 has inconsistent alternate space or tint transform";
     struct Case {
         const char* name;

@@ -44,9 +44,10 @@ TEST(NestedContent, RunsOnceDeeperAndIsPreparedOnce) {
     NestedFixture f;
     ASSERT_TRUE(f.run_from(false));
     ASSERT_TRUE(f.run_from(false));
-    EXPECT_EQ(f.executor.summary.undefined_operators.at("Foo"), "page 1/XObject /X");
+    EXPECT_EQ(f.executor.summary().undefined_operators.at("Foo"), "page 1/XObject /X");
     EXPECT_EQ(f.inspection.decoded_streams.total_content(), 3u);
-    EXPECT_TRUE(f.inspection.decoded_streams.find({5, 0}));
+    // The second start replays the record of the first: the bytes are not kept.
+    EXPECT_FALSE(f.inspection.decoded_streams.find({5, 0}));
     EXPECT_EQ(f.executor.running.size(), 0u);
     // Starts from first runs are bounded by the decoded bytes: nothing charged.
     EXPECT_EQ(f.inspection.budget.used(), 0u);
@@ -56,7 +57,7 @@ TEST(NestedContent, ContentAlreadyRunningIsSkipped) {
     NestedFixture f;
     const auto running = f.executor.running.enter({5, 0});
     ASSERT_TRUE(f.run_from(true));
-    EXPECT_TRUE(f.executor.summary.undefined_operators.empty());
+    EXPECT_TRUE(f.executor.summary().undefined_operators.empty());
     EXPECT_EQ(f.inspection.budget.used(), 0u);
 }
 

@@ -33,7 +33,7 @@ constexpr std::string_view kResources =
     " /Shading << /Sh << /ShadingType 2 >> >> >>";
 
 LoadedPdf snippet_page(const std::string& content) {
-    return load(page_document(content, kResources, [](test::PdfWriter& w) {
+    return load(page_document(content, kResources, [](test_support::PdfWriter& w) {
         w.add_object(7, "(alternate text)");
         w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
         w.add_object(12, "<< /MCID 4 /Lang 13 0 R >>");
@@ -136,7 +136,7 @@ TEST(MarkedContent, LanguageFromTheStructureTree) {
 }
 
 TEST(MarkedContent, ResolutionErrorOfThePropertiesEndsTheRun) {
-    LoadedPdf pdf = load(page_document("/P /Loop BDC EMC", "/Resources << /Properties 20 0 R >>", [](test::PdfWriter& w) {
+    LoadedPdf pdf = load(page_document("/P /Loop BDC EMC", "/Resources << /Properties 20 0 R >>", [](test_support::PdfWriter& w) {
         w.add_object(20, "21 0 R");
         w.add_object(21, "20 0 R");
     }));

@@ -37,7 +37,7 @@ constexpr std::string_view kResources =
 
 test_content::LoadedPdf pattern_page(std::string_view page_content, std::string_view pattern_entries,
                                      std::string_view pattern_content, std::string_view form_content = "") {
-    return load(page_document(page_content, kResources, [&](test::PdfWriter& w) {
+    return load(page_document(page_content, kResources, [&](test_support::PdfWriter& w) {
         w.add_object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
         w.add_stream(20, pattern_entries, pattern_content);
         w.add_stream(21, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", form_content);
@@ -126,7 +126,7 @@ TEST(Patterns, UncolouredContentPaintsNoPattern) {
     // A glyph procedure opening with d1 selects no colour and runs no pattern.
     auto pdf = load(page_document("BT /T3 1 Tf (a) Tj ET",
                                   "/Resources << /Font << /T3 12 0 R >> /Pattern << /P0 20 0 R >> >>",
-                                  [](test::PdfWriter& w) {
+                                  [](test_support::PdfWriter& w) {
                                       w.add_object(12, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R >>"
                                                        " /Encoding << /Differences [97 /a] >> >>");
                                       w.add_stream(13, "", "0 0 0 0 1 1 d1 /Pattern cs /P0 scn 0 0 1 1 re f");
@@ -151,7 +151,7 @@ TEST(Type3GlyphColour, D0GlyphsRecordColourAndD1GlyphsTakeTheTexts) {
     };
     for (const auto& c : cases) {
         auto pdf = load(page_document("BT /T3 1 Tf (a) Tj ET", "/Resources << /Font << /T3 12 0 R >> >>",
-                                      [&](test::PdfWriter& w) {
+                                      [&](test_support::PdfWriter& w) {
                                           w.add_object(12, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R /b 14 0 R >>"
                                                            " /Encoding << /Differences [97 /a /b] >> >>");
                                           w.add_stream(13, "", c.a_procedure);
@@ -165,7 +165,7 @@ TEST(Type3GlyphColour, D0GlyphsRecordColourAndD1GlyphsTakeTheTexts) {
 
 TEST(Type3GlyphColour, ImagesInGlyphsAreRecordedButNeverUntagged) {
     auto pdf = load(page_document("BT /T3 1 Tf (a) Tj ET", "/Resources << /Font << /T3 12 0 R >> >>",
-                                  [](test::PdfWriter& w) {
+                                  [](test_support::PdfWriter& w) {
                                       w.add_object(12, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 13 0 R >>"
                                                        " /Encoding << /Differences [97 /a] >>"
                                                        " /Resources << /XObject << /Im 15 0 R >> >> >>");
@@ -186,7 +186,7 @@ TEST(Type3GlyphColour, ImagesInGlyphsAreRecordedButNeverUntagged) {
 }
 
 TEST(Appearances, StateDictionariesRunEachStreamInTheirOrder) {
-    auto pdf = load(page_document("", "/Annots [5 0 R]", [](test::PdfWriter& w) {
+    auto pdf = load(page_document("", "/Annots [5 0 R]", [](test_support::PdfWriter& w) {
         w.add_object(5, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1]"
                         " /AP << /N << /On 10 0 R /Off 11 0 R /Deep << /X 10 0 R >> /Num 3 >> /D 11 0 R >> >>");
         w.add_stream(10, "", "/DeviceRGB cs");

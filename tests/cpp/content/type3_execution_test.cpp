@@ -5,7 +5,7 @@
 #include "content/content_stream.h"
 #include "content/nested_execution.h"
 
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
 
@@ -18,8 +18,8 @@
 namespace tessora::content {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_support::TestInspection;
 
 // Pages built straight into a document; objects written as text.
@@ -162,7 +162,7 @@ TEST(Type3Glyphs, ADirectProcedureIsDecodedAndCountedOnce) {
     auto run = [&](size_t total_limit) {
         Pages p;
         const pdf::Object direct = p.doc.stream(p.doc.make_dictionary({}), p.doc.store_bytes(procedure));
-        const pdf::Object font = test_fonts::parse_object(
+        const pdf::Object font = test_support::parse_object(
             p.doc, "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [97 /a] >> >>");
         std::vector<pdf::DictionaryEntry> entries(font.dictionary->begin(), font.dictionary->end());
         entries.push_back({"CharProcs", p.doc.dictionary({{"a", direct}})});
@@ -220,7 +220,9 @@ TEST(Type3Glyphs, ABookSetInAType3FontStaysFarFromTheStepBudget) {
 
 TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     // Twelve fonts of ten glyphs, each glyph showing all ten glyphs of the
-    // next font: 10^12 glyph runs unless repeated starts are charged.
+    // next font: 10^12 glyph runs unless repeated starts are charged. Replayed,
+    // each glyph runs once, but the bytes shown still grow tenfold per level
+    // and the records that carry them are charged by their size.
     Pages p;
     std::string resources = "<< /Font << ";
     for (uint32_t level = 0; level < 12; ++level) {
@@ -241,7 +243,7 @@ TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     TestInspection inspection(limits);
     auto summary = p.run(inspection);
     ASSERT_FALSE(summary);
-    EXPECT_EQ(summary.error(), PdfError::object_count_exceeded(10001, 10000));
+    EXPECT_EQ(summary.error().kind, PdfError::Kind::ObjectCountExceeded);
 }
 
 TEST(UncolouredGlyphs, SixNumbersAndD1Open) {

@@ -48,7 +48,7 @@ LoadedPdf xobject_page(const std::string& content, const std::vector<std::pair<i
     const std::string resources =
         "/Resources << /XObject << /Im 10 0 R /Im2 11 0 R /F 20 0 R /G 21 0 R /Dir << /Subtype /Image >> >>"
         " /Font << /P1 30 0 R >> /ColorSpace << /CS1 [/ICCBased 31 0 R] >> >>";
-    return load(page_document(content, resources, [&](test::PdfWriter& w) {
+    return load(page_document(content, resources, [&](test_support::PdfWriter& w) {
         w.add_object(30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
         w.add_stream(31, "/N 3", "profile");
         for (const auto& [number, text] : objects) {
@@ -150,7 +150,7 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     ASSERT_TRUE(execute_xobject(executor, frame, state, appearance, XObjectContext::Appearance, location));
     // A direct form has no id: no form use, no cycle guard entry.
     ASSERT_TRUE(execute_xobject(executor, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
-    EXPECT_EQ(uses(executor.summary),
+    EXPECT_EQ(uses(executor.summary()),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
     EXPECT_EQ(executor.running.size(), 0u);
@@ -159,7 +159,7 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
 
 // `count` forms 100, 101, ...: form i's content is `body` with each "{next}"
 // naming form i + 1 (the last one draws nothing).
-void add_form_chain(test::PdfWriter& w, int count, const std::string& body) {
+void add_form_chain(test_support::PdfWriter& w, int count, const std::string& body) {
     for (int i = 0; i < count; ++i) {
         const int number = 100 + i;
         if (i + 1 == count) {
@@ -174,20 +174,26 @@ void add_form_chain(test::PdfWriter& w, int count, const std::string& body) {
 TEST(XObjectExecution, HostileNestingEndsInALimit) {
     // 10,000 distinct forms each drawing the next: the depth limit.
     LoadedPdf chain = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>",
-                                         [](test::PdfWriter& w) { add_form_chain(w, 10000, "/N Do"); }));
+                                         [](test_support::PdfWriter& w) { add_form_chain(w, 10000, "/N Do"); }));
     EXPECT_EQ(execute(chain).error(), PdfError::reference_depth_exceeded(256));
 
     // 40 forms each drawing the next twice: 2^40 runs if nothing bounded the
-    // repeated work; the step budget ends it.
+    // repeated work. Each form runs once and its second use replays; run
+    // again instead, the step budget ends it.
     LoadedPdf diamond = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>",
-                                           [](test::PdfWriter& w) { add_form_chain(w, 40, "/N Do /N Do"); }));
-    auto spent = execute(diamond);
+                                           [](test_support::PdfWriter& w) { add_form_chain(w, 40, "/N Do /N Do"); }));
+    auto replayed = execute(diamond);
+    ASSERT_TRUE(replayed) << replayed.error().to_string();
+    EXPECT_EQ(replayed->form_xobject_uses.at({120, 0}).uses, uint32_t(1) << 20);
+    // Use counts stop at their largest value rather than wrap.
+    EXPECT_EQ(replayed->form_xobject_uses.at({139, 0}).uses, UINT32_MAX);
+    auto spent = execute(diamond, {}, {}, ContentReplay::Off);
     ASSERT_FALSE(spent);
     EXPECT_EQ(spent.error().kind, PdfError::Kind::ObjectCountExceeded);
 
     // Images each masking with the next twice, a mask on its own chain.
     LoadedPdf masks = load(page_document("/Artifact BMC /N Do EMC", "/Resources << /XObject << /N 100 0 R >> >>",
-                                         [](test::PdfWriter& w) {
+                                         [](test_support::PdfWriter& w) {
                                              for (int i = 0; i < 100; ++i)
                                                  w.add_stream(100 + i,
                                                               "/Subtype /Image /Mask " + std::to_string(101 + i) +
@@ -201,7 +207,7 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
     EXPECT_EQ(walked->xobject_uses.at(ResourceKey::object({150, 0})).uses, 2u);
     EXPECT_TRUE(walked->xobject_uses.at(ResourceKey::object({150, 0})).used_as_smask);
 
-    LoadedPdf cyclic = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>", [](test::PdfWriter& w) {
+    LoadedPdf cyclic = load(page_document("/N Do", "/Resources << /XObject << /N 100 0 R >> >>", [](test_support::PdfWriter& w) {
         w.add_stream(100, "/Subtype /Image /SMask 101 0 R", "x");
         w.add_stream(101, "/Subtype /Image /Mask 100 0 R", "x");
     }));
@@ -210,7 +216,7 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
 
 TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
     // 2,000 pages draw form 100, which draws form 101 twice, which draws 102.
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     std::string kids;
     const int pages = 2000;
     for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
@@ -222,15 +228,22 @@ TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
     add_form_chain(w, 3, "/N Do /N Do");
     w.finish_table("/Root 1 0 R");
     LoadedPdf pdf = load(w);
-    test_support::TestInspection inspection({}, pdf.pages);
-    auto summary = execute_content(inspection.context(pdf.document), {});
-    ASSERT_TRUE(summary) << summary.error().to_string();
-    EXPECT_EQ(summary->form_xobject_uses.at({101, 0}).uses, 2u * pages);
-    // Only starts made by repeated runs are charged: on page 1 the second run
-    // of 101 starts 102 twice; on every later page 100 starts 101 twice and
-    // each run of 101 starts 102 twice.
-    EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
-    EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        test_support::TestInspection inspection({}, pdf.pages);
+        auto summary = execute_content(inspection.context(pdf.document), {}, {replay});
+        ASSERT_TRUE(summary) << summary.error().to_string();
+        EXPECT_EQ(summary->form_xobject_uses.at({101, 0}).uses, 2u * pages);
+        if (replay == ContentReplay::On) {
+            // Every start after the first replays a record, charged by its size.
+            EXPECT_LT(inspection.budget.used(), 4u * pages);
+        } else {
+            // Only starts made by repeated runs are charged: on page 1 the
+            // second run of 101 starts 102 twice; on every later page 100
+            // starts 101 twice and each run of 101 starts 102 twice.
+            EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
+        }
+        EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+    }
 }
 
 }  // namespace

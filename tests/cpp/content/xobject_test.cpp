@@ -153,7 +153,7 @@ TEST(XObjectInspection, JpegTwoThousandData) {
         {"Flate before JPXDecode", [&](Fixture& f) {
              return f.stream({{"Subtype", f.name("Image")},
                               {"Filter", f.array({f.name("FlateDecode"), f.name("JPXDecode")})}},
-                             test::flate_compress(jp2));
+                             test_support::flate_compress(jp2));
          }, kDo, two_channels},
         {"image used only as mask is not read", [&](Fixture& f) {
              return f.stream({{"Subtype", f.name("Image")}, {"Filter", f.name("JPXDecode")}}, jp2);
@@ -185,7 +185,7 @@ TEST(XObjectInspection, JpegTwoThousandDecodeErrors) {
     };
     const Case cases[] = {
         {"stored bytes over the limit", false, jp2, small, PdfError::Kind::ContentStreamTooLarge},
-        {"decoded bytes over the limit", true, test::flate_compress(jp2), small, PdfError::Kind::ContentStreamTooLarge},
+        {"decoded bytes over the limit", true, test_support::flate_compress(jp2), small, PdfError::Kind::ContentStreamTooLarge},
         {"a broken filter before the codec is the parse error", true, "not flate data", SIZE_MAX,
          PdfError::Kind::Parse},
     };

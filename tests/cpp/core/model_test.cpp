@@ -115,8 +115,8 @@ Result<PreparedDocument, PdfError> prepare(const std::string& bytes, const Safet
 // adds objects and `catalog_entries` / `trailer_entries` extend the two dictionaries.
 std::string one_page_pdf(std::string_view header, std::string_view catalog_entries = "",
                          std::string_view trailer_entries = "",
-                         const std::function<void(test::PdfWriter&)>& extra = {}) {
-    test::PdfWriter w(header);
+                         const std::function<void(test_support::PdfWriter&)>& extra = {}) {
+    test_support::PdfWriter w(header);
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R " + std::string(catalog_entries) + " >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
@@ -128,7 +128,7 @@ std::string one_page_pdf(std::string_view header, std::string_view catalog_entri
 const std::string kHeader = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
 
 TEST(PrepareForValidation, SummarisesAPlainDocument) {
-    const std::string bytes = one_page_pdf(kHeader, "/Metadata 4 0 R", "/ID [<0102> (ab)]", [](test::PdfWriter& w) {
+    const std::string bytes = one_page_pdf(kHeader, "/Metadata 4 0 R", "/ID [<0102> (ab)]", [](test_support::PdfWriter& w) {
         w.add_stream(4, "/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
         w.add_object(5, "<< /Type /Font /Subtype /TrueType /FontDescriptor 6 0 R >>");
         w.add_object(6, "<< /Type /FontDescriptor /FontFile2 7 0 R >>");
@@ -209,7 +209,7 @@ TEST(LoadFallbacks, FailedRepairFallsBackToTheBytesAsReceived) {
     // only. The bad hexadecimal string stands where the reader never looks,
     // so the lenient mode would have loaded these bytes.
     const std::string at_start = one_page_pdf("%PDF-1.6 producer note\n", "", "",
-                                              [](test::PdfWriter& w) { w.append("unreferenced <4G>\n"); });
+                                              [](test_support::PdfWriter& w) { w.append("unreferenced <4G>\n"); });
     ASSERT_TRUE(pdf::load(std::make_shared<const std::string>(at_start), {}).has_value());
     auto strict_only = prepare(at_start);
     ASSERT_FALSE(strict_only.has_value());
@@ -246,7 +246,7 @@ TEST(LoadFallbacks, LoadDocumentOrder) {
 }
 
 TEST(InfoSummary, QuirksOfTheInformationDictionary) {
-    const std::string bytes = one_page_pdf(kHeader, "", "/Info 4 0 R", [](test::PdfWriter& w) {
+    const std::string bytes = one_page_pdf(kHeader, "", "/Info 4 0 R", [](test_support::PdfWriter& w) {
         w.add_object(4,
                      "<< /Title (Report\\000) /Author 5 /Subject 9 0 R /Keywords 99 0 R /Creator null"
                      " /Producer <FEFF00500072006F0064> /CreationDate (D:2020\\000) /ModDate /D:2021"
@@ -283,7 +283,7 @@ TEST(InfoSummary, ValuesOfEveryWrongKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const std::string bytes = one_page_pdf(kHeader, "", "/Info 4 0 R", [&](test::PdfWriter& w) {
+        const std::string bytes = one_page_pdf(kHeader, "", "/Info 4 0 R", [&](test_support::PdfWriter& w) {
             w.add_object(4, std::string("<< /Title ") + c.value + " /ModDate " + c.value + " >>");
             w.add_stream(7, "", "abc");
             w.add_object(8, "8 0 R");
@@ -304,7 +304,7 @@ TEST(InfoSummary, ValuesOfEveryWrongKind) {
 TEST(InfoSummary, InfoThatIsNotADictionaryAndNoCatalog) {
     // /Root names an integer: no catalog, no pages, but Info is still read.
     const std::string bytes = [] {
-        test::PdfWriter w(kHeader);
+        test_support::PdfWriter w(kHeader);
         w.add_object(1, "42");
         w.add_object(2, "<< /Title (T) >>");
         w.finish_table("/Root 1 0 R /Info 2 0 R");
@@ -318,7 +318,7 @@ TEST(InfoSummary, InfoThatIsNotADictionaryAndNoCatalog) {
     EXPECT_EQ(prepared->document.info.at("Title"), "T");
     EXPECT_FALSE(prepared->document.metadata_present);
 
-    const std::string array_info = one_page_pdf(kHeader, "", "/Info 4 0 R", [](test::PdfWriter& w) {
+    const std::string array_info = one_page_pdf(kHeader, "", "/Info 4 0 R", [](test_support::PdfWriter& w) {
         w.add_object(4, "[(T)]");
     });
     auto not_dictionary = prepare(array_info);
@@ -332,18 +332,18 @@ TEST(MetadataSummary, StreamFactsAndErrors) {
     struct Case {
         const char* name;
         std::string catalog_entries;
-        std::function<void(test::PdfWriter&)> objects;
+        std::function<void(test_support::PdfWriter&)> objects;
         std::optional<std::string> xmp_error;  // the exact text, or a prefix when ending in '*'
         bool is_stream;
     };
     const Case cases[] = {
         {"dictionary without data", "/Metadata 4 0 R",
-         [](test::PdfWriter& w) { w.add_object(4, "<< /Type /Metadata /Subtype /XML >>"); },
+         [](test_support::PdfWriter& w) { w.add_object(4, "<< /Type /Metadata /Subtype /XML >>"); },
          "required object has an unexpected type: Metadata is not a stream", false},
-        {"dangling reference", "/Metadata 40 0 R", [](test::PdfWriter&) {},
+        {"dangling reference", "/Metadata 40 0 R", [](test_support::PdfWriter&) {},
          "required object has an unexpected type: Metadata reference does not resolve to an object", false},
         {"filter fails", "/Metadata 4 0 R",
-         [](test::PdfWriter& w) { w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", "not flate"); },
+         [](test_support::PdfWriter& w) { w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", "not flate"); },
          "could not decode XMP stream: *", true},
     };
     for (const auto& c : cases) {
@@ -365,7 +365,7 @@ TEST(MetadataSummary, StreamFactsAndErrors) {
     }
 
     // The facts read the stream dictionary as stored.
-    auto facts = prepare(one_page_pdf(kHeader, "/Metadata 4 0 R", "", [](test::PdfWriter& w) {
+    auto facts = prepare(one_page_pdf(kHeader, "/Metadata 4 0 R", "", [](test_support::PdfWriter& w) {
         w.add_object(5, "/Metadata");
         w.add_stream(4, "/Type 5 0 R /Subtype /xml /Filter null", "<x/>");
     }));
@@ -384,8 +384,8 @@ TEST(MetadataSummary, PacketIsParsedOrItsErrorKept) {
         "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
     auto with_packet = [](const std::string& data) {
-        return one_page_pdf(kHeader, "/Metadata 4 0 R", "", [&](test::PdfWriter& w) {
-            w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", test::flate_compress(data));
+        return one_page_pdf(kHeader, "/Metadata 4 0 R", "", [&](test_support::PdfWriter& w) {
+            w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", test_support::flate_compress(data));
         });
     };
     auto parsed = prepare(with_packet(packet));
@@ -404,8 +404,8 @@ TEST(MetadataSummary, PacketIsParsedOrItsErrorKept) {
 
 TEST(MetadataSummary, PacketOverTheLimitEndsLoading) {
     const std::string packet(300, 'x');
-    const std::string bytes = one_page_pdf(kHeader, "/Metadata 4 0 R", "", [&](test::PdfWriter& w) {
-        w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", test::flate_compress(packet));
+    const std::string bytes = one_page_pdf(kHeader, "/Metadata 4 0 R", "", [&](test_support::PdfWriter& w) {
+        w.add_stream(4, "/Type /Metadata /Subtype /XML /Filter /FlateDecode", test_support::flate_compress(packet));
     });
     SafetyLimits limits;
     limits.max_decoded_stream_size = 100;
@@ -419,7 +419,7 @@ TEST(MetadataSummary, PacketOverTheLimitEndsLoading) {
 }
 
 TEST(OutputIntentSummary, ProfilesInALoadedDocument) {
-    const std::string bytes = one_page_pdf(kHeader, "/OutputIntents [4 0 R]", "", [](test::PdfWriter& w) {
+    const std::string bytes = one_page_pdf(kHeader, "/OutputIntents [4 0 R]", "", [](test_support::PdfWriter& w) {
         w.add_object(4, "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 5 0 R >>");
         w.add_stream(5, "/N 3 /Filter /ASCIIHexDecode", "4142>");
     });
@@ -438,9 +438,9 @@ TEST(OutputIntentSummary, ProfilesInALoadedDocument) {
     EXPECT_EQ(intents.intents[0].subtype, std::optional<std::string>("GTS_PDFA1"));
 
     // The reader's own breach ends loading.
-    const std::string large = one_page_pdf(kHeader, "/OutputIntents [4 0 R]", "", [](test::PdfWriter& w) {
+    const std::string large = one_page_pdf(kHeader, "/OutputIntents [4 0 R]", "", [](test_support::PdfWriter& w) {
         w.add_object(4, "<< /S /GTS_PDFA1 /DestOutputProfile 5 0 R >>");
-        w.add_stream(5, "/N 3 /Filter /FlateDecode", test::flate_compress(std::string(400, 'p')));
+        w.add_stream(5, "/N 3 /Filter /FlateDecode", test_support::flate_compress(std::string(400, 'p')));
     });
     limits.max_decoded_stream_size = 100;
     auto too_large = prepare(large, limits);
@@ -458,7 +458,7 @@ protected:
                ("tessora-model-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        const std::string plain = one_page_pdf(kHeader, "/Metadata 4 0 R", "/Info 5 0 R", [](test::PdfWriter& w) {
+        const std::string plain = one_page_pdf(kHeader, "/Metadata 4 0 R", "/Info 5 0 R", [](test_support::PdfWriter& w) {
             w.add_stream(4, "/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
             w.add_object(5, "<< /Title (Secret) >>");
         });

@@ -29,7 +29,7 @@ TEST(OutputIntentsRegression, ASharedProfileGivesEveryIntentTheSameReading) {
         bool valid;
     };
     const std::vector<Case> cases = {
-        {"readable", test::flate_compress(icc + std::string(1000, ' ')), true},
+        {"readable", test_support::flate_compress(icc + std::string(1000, ' ')), true},
         {"broken", "not flate data", false},
     };
     for (const Case& c : cases) {

@@ -605,9 +605,9 @@ namespace tessora::core::stream_safety {
 namespace {
 
 TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
-    test::PdfWriter writer;
+    test_support::PdfWriter writer;
     writer.add_object(1, "<< /Type /Catalog >>");
-    writer.add_stream(2, "/Filter /FlateDecode", test::flate_compress("q Q"));
+    writer.add_stream(2, "/Filter /FlateDecode", test_support::flate_compress("q Q"));
     writer.add_stream(3, "/Filter /LZWDecode", "raw");
     writer.add_object_stream(4, {{5, "(" + std::string(70000, 's') + ")"}, {6, "[1 2 3]"}});
     writer.finish_stream(7, "/Root 1 0 R");
@@ -640,7 +640,7 @@ TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
 }
 
 TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
-    test::PdfWriter writer;
+    test_support::PdfWriter writer;
     writer.add_object(1, "<< /Type /Catalog >>");
     writer.add_object(2, "<< /Length 5 >>\nstream\r\nDATA\nendstream");
     writer.finish_table("/Root 1 0 R");
@@ -659,7 +659,7 @@ TEST(WithTheReader, LengthOffByOneIsFoundInTheRawBytes) {
 TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
     // The last row writes the keyword delimited at the very start of the data.
     for (std::string_view data : {"abc\nendstream\ndef", "abc\r\nendstream\r\n", "endstream\n1 0 obj\nendobj"}) {
-        test::PdfWriter writer;
+        test_support::PdfWriter writer;
         writer.add_object(1, "<< /Type /Catalog >>");
         writer.add_stream(2, "", data);
         writer.finish_table("/Root 1 0 R");

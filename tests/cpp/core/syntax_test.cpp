@@ -505,7 +505,7 @@ TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
         // Twice in one object, once under a duplicate key that a loaded dictionary drops.
         const std::string body = "<< /Dup 0.5 /Dup " + c.real + " /Array [" + c.real + "] >>";
         for (auto [in_object_stream, recorded] : {std::pair{true, true}, {true, false}, {false, true}}) {
-            test::PdfWriter writer;
+            test_support::PdfWriter writer;
             writer.add_object(1, "<< /Type /Catalog >>");
             if (in_object_stream) {
                 writer.add_object_stream(4, {{5, body}});
@@ -593,7 +593,7 @@ BothScans scan_both(const std::string& text, const SafetyLimits& limits = {}) {
 }
 
 std::string file_of(const std::vector<std::string>& bodies, const std::string& trailer = "/Root 1 0 R") {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     for (size_t i = 0; i < bodies.size(); ++i) w.add_object(uint32_t(i + 1), bodies[i]);
     w.finish_table(trailer);
     return w.bytes();

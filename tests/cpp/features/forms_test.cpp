@@ -77,7 +77,7 @@ TEST(Forms, DynamicXfa) {
            {"", "<x:config xmlns:x=\"http://www.xfa.org/schema/xci/3.0/\"><x:dynamicRender>required</x:dynamicRender>"
                 "</x:config>"}}},
          true},
-        {"compressed", "10 0 R", {{10, {"/Filter /FlateDecode", test::flate_compress(dynamic)}}}, true},
+        {"compressed", "10 0 R", {{10, {"/Filter /FlateDecode", test_support::flate_compress(dynamic)}}}, true},
         {"a document type declaration", "10 0 R",
          {{10,
            {"", "<!DOCTYPE config [<!ENTITY r \"required\">]>" +

@@ -29,7 +29,7 @@ struct StreamText {
 struct LoadedPdf {
     LoadedPdf(const std::map<uint32_t, std::string>& objects, const std::map<uint32_t, StreamText>& streams = {},
               SafetyLimits limits = {}) {
-        test::PdfWriter writer;
+        test_support::PdfWriter writer;
         for (const auto& [number, body] : objects) writer.add_object(number, body);
         for (const auto& [number, stream] : streams) writer.add_stream(number, stream.dictionary_entries, stream.data);
         writer.finish_table("/Root 1 0 R");

@@ -197,9 +197,18 @@ TEST(StructureElementRules, HeadingsNotesAlternativeTextFormsLanguageAndNames) {
                                                                                     t.name("Widget")}}))});
              const Object not_a_widget = t.element("Form", {objr(text)});
              const Object plain_class = t.element("Form", {}, {{"C", t.name("plain")}});
-             f = {{"form_children", {id(two_widgets), id(direct_widget), id(not_a_widget), id(plain_class)}}};
+             // One stored attribute array and one stored class array, each shared by two elements.
+             const Object shared_roles = t.stored(t.doc.array({layout, role}));
+             const Object shared_plain = t.stored(t.doc.array({t.name("plain")}));
+             const Object first_by_shared = t.element("Form", {}, {{"A", shared_roles}});
+             const Object second_by_shared = t.element("Form", {}, {{"A", shared_roles}, {"C", shared_plain}});
+             const Object first_plain = t.element("Form", {}, {{"C", shared_plain}});
+             const Object second_plain = t.element("Form", {}, {{"A", layout}, {"C", shared_plain}});
+             f = {{"form_children", {id(two_widgets), id(direct_widget), id(not_a_widget), id(plain_class),
+                                     id(first_plain), id(second_plain)}}};
              return t.doc.array({by_attribute, by_class, attribute_then_class, by_widget, widget_alone, two_widgets,
-                                 direct_widget, not_a_widget, plain_class});
+                                 direct_widget, not_a_widget, plain_class, first_by_shared, second_by_shared,
+                                 first_plain, second_plain});
          }},
         {"language tags by grammar, and /S names that are not UTF-8", [](Tree& t, Fired& f) {
              const Object empty = t.element("P", {}, {{"Lang", t.string("")}});

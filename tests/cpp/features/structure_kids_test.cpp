@@ -38,8 +38,8 @@ Result<bool, PdfError> ask(const std::vector<std::string>& kinds, KidTest test, 
     RoleMap role_map;
     role_map.entries.emplace("MyLI", RoleMap::Entry{"LI", 1, std::string_view("LI")});
     test_support::finish_document(t.doc);
-    test_support::TestInspection inspection;
-    auto kids = read_direct_kids(inspection.context(t.doc).resolver(), *element.dictionary, role_map);
+    const test_support::FreshResolver resolver(t.doc);
+    auto kids = read_direct_kids(resolver, *element.dictionary, role_map);
     if (!kids) return unexpected(kids.error());
     if (direct) return direct(*kids);
     return any_direct_structure_kid(*kids, test, named);
@@ -123,8 +123,7 @@ TEST(StructureKidTests, ASingleKidIsOneKidWhateverTheLimit) {
     SafetyLimits no_kids;
     no_kids.max_object_count = 0;
     for (const SafetyLimits& limits : {SafetyLimits{}, no_kids}) {
-        test_support::TestInspection inspection(limits);
-        const Resolver resolver = inspection.context(t.doc).resolver();
+        const test_support::FreshResolver resolver(t.doc, limits);
         auto single = read_direct_kids(resolver, *element.dictionary, RoleMap{});
         ASSERT_TRUE(single);
         ASSERT_EQ(single->kids.size(), 1u);

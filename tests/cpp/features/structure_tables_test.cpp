@@ -130,9 +130,9 @@ TEST(TableGeometry, CellSpansComeFromTableAttributesOnly) {
         Tree t;
         const Object cell = t.doc.dictionary({{"S", t.name("TD")}, {"A", c.attributes(t)}});
         test_support::finish_document(t.doc);
-        test_support::TestInspection inspection;
+        const test_support::FreshResolver resolver(t.doc);
         TableMemory memory(1'000'000);
-        auto spans = table_cell_spans(inspection.context(t.doc).resolver(), *cell.dictionary, memory);
+        auto spans = table_cell_spans(resolver, *cell.dictionary, memory);
         ASSERT_TRUE(spans) << c.name;
         EXPECT_EQ(*spans, c.expected) << c.name;
     }

@@ -75,8 +75,8 @@ TEST(RoleMap, SettledChainsAnswerAsStepByStepResolutionForEveryLimit) {
     for (const auto& mapping : kRoleMaps) {
         pdf::Document doc;
         const Object stored = role_map_of(doc, mapping);
-        test_support::TestInspection inspection;
-        const RoleMap role_map = read_role_map(inspection.context(doc).resolver(), stored);
+        const test_support::FreshResolver resolver(doc);
+        const RoleMap role_map = read_role_map(resolver, stored);
         const std::map<std::string, std::string> ordered(mapping.begin(), mapping.end());
         for (const char* name : {"A", "B", "C", "D", "P", "Q", "U", "V", "W", "X", "Y", "Z", "Chart", "Figure",
                                  "Image", "Unknown", "H3"}) {
@@ -134,8 +134,8 @@ TEST(RoleMap, UnreadableMapsAndEntriesAreIgnored) {
     const Object map = doc.dictionary({{"Chart", doc.string("Figure")}, {"Loop", ref(5)}, {"Missing", ref(99)},
                                        {"Table", doc.name("Grid")}});
     for (const Object& stored : {map, doc.array({doc.name("Figure")}), ref(5), ref(99)}) {
-        test_support::TestInspection inspection;
-        const RoleMap role_map = read_role_map(inspection.context(doc).resolver(), stored);
+        const test_support::FreshResolver resolver(doc);
+        const RoleMap role_map = read_role_map(resolver, stored);
         EXPECT_EQ(role_map.entries.size(), stored.is_dictionary() ? 1u : 0u);
         EXPECT_EQ(role_map.standard_remapped, stored.is_dictionary());
     }

@@ -18,7 +18,7 @@
 namespace tessora::fontfile {
 namespace {
 
-using namespace test_cff;
+using namespace test_support;
 
 // ---- Small readers ------------------------------------------------------------------
 

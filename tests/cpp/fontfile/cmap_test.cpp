@@ -509,7 +509,7 @@ TEST(ResolveCmapDecoder, EncodingValues) {
          CmapDecoder::Kind::Parsed},
         {"flate stream",
          [&](auto& f) {
-             return f.stream(test::flate_compress(ranges), {{"Filter", f.document.name("FlateDecode")}});
+             return f.stream(test_support::flate_compress(ranges), {{"Filter", f.document.name("FlateDecode")}});
          },
          CmapDecoder::Kind::Parsed},
         {"undecodable stream read as stored",
@@ -544,7 +544,7 @@ TEST(ResolveCmapDecoder, Errors) {
         fixture.limits.max_decoded_stream_size = 16;
         const std::string data(64, ' ');
         const pdf::Object encoding =
-            fixture.stream(test::flate_compress(data), {{"Filter", fixture.document.name("FlateDecode")}});
+            fixture.stream(test_support::flate_compress(data), {{"Filter", fixture.document.name("FlateDecode")}});
         auto decoder = fixture.resolve(encoding);
         ASSERT_FALSE(decoder);
         EXPECT_EQ(decoder.error(), PdfError::font_program_too_large(16));
@@ -575,7 +575,7 @@ TEST(EmbeddedCmapScan, EveryCmapStreamWithALargeCid) {
     add(10, fixture.stream(narrow_range, {{"CMapName", pdf::Object::null()}}));
     add(11, document.dictionary({{"CMapName", document.name("NotAStream")}}));
     add(12,
-        fixture.stream(test::flate_compress(wide_char),
+        fixture.stream(test_support::flate_compress(wide_char),
                        {{"CMapName", document.name("Packed")}, {"Filter", document.name("FlateDecode")}}),
         3);
     test_support::finish_document(document);

@@ -1,6 +1,6 @@
 #include "fontfile/encodings.h"
 
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 namespace tessora::font_encodings {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::parse_object;
+using test_support::add_text_object;
+using test_support::parse_object;
 
 constexpr PredefinedEncoding kEncodings[] = {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman,
                                               PredefinedEncoding::MacExpert, PredefinedEncoding::WinAnsi};
@@ -158,8 +158,8 @@ TEST(Encodings, SimpleFontEncodingFromTheFontDictionary) {
         if (*c.encoding) font_text += std::string(" /Encoding ") + c.encoding;
         const pdf::Object font = parse_object(doc, font_text + " >>");
         test_support::finish_document(doc);
-        test_support::TestInspection inspection;
-        auto encoding = simple_font_encoding(inspection.context(doc).resolver(), *font.dictionary);
+        const test_support::FreshResolver resolver(doc);
+        auto encoding = simple_font_encoding(resolver, *font.dictionary);
         ASSERT_TRUE(encoding) << c.encoding;
         EXPECT_EQ(encoding->differences, c.differences) << c.encoding;
         EXPECT_EQ(encoding->base_encoding, c.base) << c.encoding;
@@ -181,13 +181,13 @@ TEST(Encodings, AReferenceLoopInTheEncodingIsTheDepthError) {
     add_text_object(doc, 2, "1 0 R");
     add_text_object(doc, 3, "<< /Differences [65 1 0 R] >>");
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
+    const test_support::FreshResolver resolver(doc);
     for (const char* text : {"<< /Encoding 1 0 R >>", "<< /Encoding << /BaseEncoding 1 0 R >> >>",
                              "<< /Encoding << /Differences 1 0 R >> >>", "<< /Encoding 3 0 R >>"}) {
         const pdf::Object font = parse_object(doc, text);
-        auto encoding = simple_font_encoding(inspection.context(doc).resolver(), *font.dictionary);
+        auto encoding = simple_font_encoding(resolver, *font.dictionary);
         ASSERT_FALSE(encoding) << text;
-        EXPECT_EQ(encoding.error(), PdfError::reference_depth_exceeded(inspection.limits.max_reference_depth)) << text;
+        EXPECT_EQ(encoding.error(), PdfError::reference_depth_exceeded(resolver.limits().max_reference_depth)) << text;
     }
 }
 

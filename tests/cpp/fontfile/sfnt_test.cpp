@@ -12,13 +12,13 @@
 namespace tessora::sfnt {
 namespace {
 
-using test_fonts::head_table;
-using test_fonts::hhea_table;
-using test_fonts::maxp_table;
-using test_fonts::minimal_face;
-using test_fonts::required_tables;
-using test_fonts::sfnt_directory;
-using test_fonts::SfntTable;
+using test_support::head_table;
+using test_support::hhea_table;
+using test_support::maxp_table;
+using test_support::minimal_face;
+using test_support::required_tables;
+using test_support::sfnt_directory;
+using test_support::SfntTable;
 
 std::vector<SfntTable> without(std::string_view tag) {
     std::vector<SfntTable> tables;
@@ -39,7 +39,7 @@ TEST(Sfnt, WhatParsesAsAFontFile) {
     cut_directory.resize(12 + 16 * 2 + 8);  // the third record is cut in half
 
     std::string head_outside = sfnt_directory(required_tables());
-    test_fonts::set_u16(head_outside, 12 + 8, 0x7FFF);  // head's offset points far past the end
+    test_support::set_u16(head_outside, 12 + 8, 0x7FFF);  // head's offset points far past the end
 
     std::string maxp_too_short = maxp_table();
     maxp_too_short.resize(5);
@@ -60,14 +60,14 @@ TEST(Sfnt, WhatParsesAsAFontFile) {
         {"maxp version 1.0 with only six bytes", sfnt_directory(replacing("maxp", maxp_table(0x00010000))),
          std::nullopt},
         {"longer tables than needed", sfnt_directory(replacing("hhea", hhea_table() + "padding")), std::nullopt},
-        {"a collection's first face", test_fonts::collection({required_tables()}), std::nullopt},
+        {"a collection's first face", test_support::collection({required_tables()}), std::nullopt},
         {"empty data", "", FaceError::UnknownMagic},
         {"three bytes", std::string("\x00\x01\x00", 3), FaceError::UnknownMagic},
         {"Type 1 program", "%!PS-AdobeFont-1.0: Foo", FaceError::UnknownMagic},
         {"'typ1' version", minimal_face(tag("typ1")), FaceError::UnknownMagic},
         {"offset table cut short", minimal_face().substr(0, 10), FaceError::Malformed},
         {"truncated table record", cut_directory, FaceError::Malformed},
-        {"collection without faces", test_fonts::collection({}), FaceError::FaceIndexOutOfBounds},
+        {"collection without faces", test_support::collection({}), FaceError::FaceIndexOutOfBounds},
         {"missing head", sfnt_directory(without("head")), FaceError::NoHead},
         {"head outside the data", head_outside, FaceError::NoHead},
         {"head of 53 bytes", sfnt_directory(replacing("head", head_too_short)), FaceError::NoHead},
@@ -99,7 +99,7 @@ TEST(Sfnt, TablesByTagAnswerMissingTablesAsMissing) {
     tables.push_back({"glyf", "outside"});
     std::string data = sfnt_directory(tables);
     const size_t glyf_record = 12 + 16 * 5;
-    test_fonts::set_u16(data, glyf_record + 12, 0x0100);  // length far past the end
+    test_support::set_u16(data, glyf_record + 12, 0x0100);  // length far past the end
     auto face = parse_face(data);
     ASSERT_TRUE(face);
     EXPECT_EQ(face->records.size(), 6u);
@@ -112,14 +112,14 @@ TEST(Sfnt, TablesByTagAnswerMissingTablesAsMissing) {
 TEST(Sfnt, CollectionFacesByIndex) {
     auto second = required_tables();
     second.push_back({"name", "second face"});
-    const std::string data = test_fonts::collection({required_tables(), second});
+    const std::string data = test_support::collection({required_tables(), second});
     auto face = parse_face(data, 1);
     ASSERT_TRUE(face);
     EXPECT_EQ(face->table(tag("name")), std::optional<std::string_view>("second face"));
     EXPECT_EQ(parse_face(data, 2).error(), FaceError::FaceIndexOutOfBounds);
     EXPECT_EQ(parse_face(minimal_face(), 1).error(), FaceError::FaceIndexOutOfBounds);
 
-    std::string nested = test_fonts::collection({required_tables()});
+    std::string nested = test_support::collection({required_tables()});
     nested.replace(16, 4, "ttcf");  // the face's own version is another collection
     EXPECT_EQ(parse_face(nested).error(), FaceError::UnknownMagic);
 }

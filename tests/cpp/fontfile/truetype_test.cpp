@@ -14,9 +14,9 @@
 namespace tessora::fontfile {
 namespace {
 
-using test_fonts::CmapEncoding;
-using test_fonts::put_u16;
-using test_fonts::put_u32;
+using test_support::CmapEncoding;
+using test_support::put_u16;
+using test_support::put_u32;
 
 // Format 2: one-byte codes 0x20 and 0x21 through subheader 0, two-byte codes
 // 0x8140 and 0x8141 through subheader 1 (high byte 0x81), with idDelta 1.
@@ -93,15 +93,15 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         uint32_t code;
         std::optional<uint16_t> glyph;
     };
-    const std::string format_4 = test_fonts::cmap_format_4({{0x41, 3}, {0x42, 4}, {0x100, 8}, {0x102, 0}});
+    const std::string format_4 = test_support::cmap_format_4({{0x41, 3}, {0x42, 4}, {0x100, 8}, {0x102, 0}});
     const std::string format_12 = cmap_groups(12, {{0x41, 0x43, 10}, {0x1F600, 0x1F601, 0xFFFF}});
     std::string overcounted_12 = format_12;
-    test_fonts::set_u16(overcounted_12, 12, 0xFFFF);
-    test_fonts::set_u16(overcounted_12, 14, 0xFFFF);
+    test_support::set_u16(overcounted_12, 12, 0xFFFF);
+    test_support::set_u16(overcounted_12, 14, 0xFFFF);
     const std::vector<Case> cases = {
-        {"format 0", test_fonts::cmap_format_0({{65, 3}}), 65, 3},
-        {"format 0 glyph 0 is unmapped", test_fonts::cmap_format_0({{65, 3}}), 66, std::nullopt},
-        {"format 0 code past the array", test_fonts::cmap_format_0({}), 256, std::nullopt},
+        {"format 0", test_support::cmap_format_0({{65, 3}}), 65, 3},
+        {"format 0 glyph 0 is unmapped", test_support::cmap_format_0({{65, 3}}), 66, std::nullopt},
+        {"format 0 code past the array", test_support::cmap_format_0({}), 256, std::nullopt},
         {"format 2 one byte", cmap_format_2(), 0x21, 6},
         {"format 2 two bytes with delta", cmap_format_2(), 0x8140, 8},
         {"format 2 two-byte glyph 0", cmap_format_2(), 0x8141, std::nullopt},
@@ -126,7 +126,7 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         {"format 12 declaring more groups, code past the held ones", overcounted_12, 0x1F602, std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::string table = test_fonts::cmap_table({{3, 1, c.subtable}});
+        const std::string table = test_support::cmap_table({{3, 1, c.subtable}});
         const auto cmap = parse_truetype_cmap(table);  // borrows the table
         ASSERT_TRUE(cmap) << c.name;
         EXPECT_EQ(truetype_cmap_lookup(cmap->subtables.at(0), c.code), c.glyph) << c.name;
@@ -134,10 +134,10 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
 }
 
 TEST(TrueTypeCmap, RecordsOutsideTheTableMakeNoTable) {
-    std::string table = test_fonts::cmap_table({{3, 1, test_fonts::cmap_format_0({})}});
+    std::string table = test_support::cmap_table({{3, 1, test_support::cmap_format_0({})}});
     EXPECT_FALSE(parse_truetype_cmap(table.substr(0, 10)));
     // A record whose subtable lies past the table keeps its ids but has no format.
-    test_fonts::set_u16(table, 10, 0x7FFF);
+    test_support::set_u16(table, 10, 0x7FFF);
     const auto cmap = parse_truetype_cmap(table);
     ASSERT_TRUE(cmap);
     ASSERT_EQ(cmap->subtables.size(), 1u);
@@ -146,10 +146,10 @@ TEST(TrueTypeCmap, RecordsOutsideTheTableMakeNoTable) {
 }
 
 TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
-    const std::string face = test_fonts::truetype_face(
-        {{3, 0, test_fonts::cmap_format_4({{0xF041, 5}})},
-         {1, 0, test_fonts::cmap_format_0({{65, 0}, {66, 2}})},
-         {3, 1, test_fonts::cmap_format_4({{0x41, 3}})}},
+    const std::string face = test_support::truetype_face(
+        {{3, 0, test_support::cmap_format_4({{0xF041, 5}})},
+         {1, 0, test_support::cmap_format_0({{65, 0}, {66, 2}})},
+         {3, 1, test_support::cmap_format_4({{0x41, 3}})}},
         6, {500});
     const auto font = RawTrueType::parse(face);
     ASSERT_TRUE(font);
@@ -158,14 +158,14 @@ TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
     EXPECT_EQ(font->glyph_index(0xF041), std::nullopt);  // only the Microsoft Symbol subtable maps it
 
     const std::string symbol_face =
-        test_fonts::truetype_face({{3, 0, test_fonts::cmap_format_4({{0x41, 5}})}}, 6, {500});
+        test_support::truetype_face({{3, 0, test_support::cmap_format_4({{0x41, 5}})}}, 6, {500});
     const auto symbol_only = RawTrueType::parse(symbol_face);
     ASSERT_TRUE(symbol_only);
     EXPECT_EQ(symbol_only->glyph_index(0x41), std::nullopt);
 }
 
 TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
-    const std::string face = test_fonts::truetype_face({}, 8, {100, 200, 300}, 2048);
+    const std::string face = test_support::truetype_face({}, 8, {100, 200, 300}, 2048);
     const auto font = RawTrueType::parse(face);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->number_of_h_metrics, 3);
@@ -180,18 +180,18 @@ TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
 
 TEST(RawTrueType, MissingOrShortTablesLeaveTheirFieldsAbsent) {
     // No hmtx: no advances. An hmtx shorter than its long metrics: none past its end.
-    std::vector<test_fonts::SfntTable> tables = test_fonts::required_tables();
-    const std::string bare = test_fonts::sfnt_directory(tables);
+    std::vector<test_support::SfntTable> tables = test_support::required_tables();
+    const std::string bare = test_support::sfnt_directory(tables);
     auto font = RawTrueType::parse(bare);
     ASSERT_TRUE(font);
     EXPECT_FALSE(font->hmtx);
     EXPECT_EQ(font->glyph_hor_advance(0), std::nullopt);
 
-    std::string hhea = test_fonts::hhea_table();
-    test_fonts::set_u16(hhea, 34, 4);
-    tables = {{"head", test_fonts::head_table()}, {"hhea", hhea}, {"maxp", test_fonts::maxp_table(0x00005000, 4)},
+    std::string hhea = test_support::hhea_table();
+    test_support::set_u16(hhea, 34, 4);
+    tables = {{"head", test_support::head_table()}, {"hhea", hhea}, {"maxp", test_support::maxp_table(0x00005000, 4)},
               {"hmtx", std::string("\x01\x02\0\0\x03\x04", 6)}};
-    const std::string short_hmtx = test_fonts::sfnt_directory(tables);
+    const std::string short_hmtx = test_support::sfnt_directory(tables);
     font = RawTrueType::parse(short_hmtx);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->glyph_hor_advance(1), 0x0304);

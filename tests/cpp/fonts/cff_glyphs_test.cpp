@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/cff_builder.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 namespace tessora::font_embedding {
 namespace {
 
-using namespace test_cff;
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using namespace test_support;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::font_messages;
 using test_fonts::inspect_fonts;

@@ -1,7 +1,7 @@
 #include "fonts/cid_fonts.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "fonts/scanner.h"
 #include "support/sfnt_builder.h"
 
@@ -14,17 +14,17 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
 std::optional<CidWidths> widths_of(std::string_view cid_font_text) {
     pdf::Document doc;
-    const pdf::Object font = test_fonts::parse_object(doc, cid_font_text);
+    const pdf::Object font = test_support::parse_object(doc, cid_font_text);
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
-    auto widths = parse_cid_widths(inspection.context(doc).resolver(), *font.as_dictionary());
+    const test_support::FreshResolver resolver(doc);
+    auto widths = parse_cid_widths(resolver, *font.as_dictionary());
     if (!widths) return std::nullopt;
     return *widths;
 }
@@ -79,10 +79,10 @@ TEST(CidWidths, AListNamedManyTimesIsReadOnce) {
     add_text_object(doc, 5, list + "]");
     std::string text = "<< /W [";
     for (int i = 0; i < 20000; ++i) text += std::to_string(i) + " 5 0 R ";
-    const pdf::Object font = test_fonts::parse_object(doc, text + "] >>");
+    const pdf::Object font = test_support::parse_object(doc, text + "] >>");
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
-    auto widths = parse_cid_widths(inspection.context(doc).resolver(), *font.as_dictionary());
+    const test_support::FreshResolver resolver(doc);
+    auto widths = parse_cid_widths(resolver, *font.as_dictionary());
     ASSERT_TRUE(widths);
     ASSERT_EQ(widths->groups().size(), 20000u);
     EXPECT_EQ(widths->groups().front().list.get(), widths->groups().back().list.get());
@@ -115,7 +115,7 @@ TEST(CidFonts, SubsetNames) {
 // `descendant_entries`; 20 is an sfnt program, 21 a /CIDSet stream.
 pdf::Document composite_document(const std::string& descendant_entries, const std::string& descriptor_entries) {
     pdf::Document doc;
-    add_text_stream(doc, 20, "<< >>", test_fonts::minimal_face());
+    add_text_stream(doc, 20, "<< >>", test_support::minimal_face());
     add_text_stream(doc, 21, "<< >>", "\xFF");
     add_text_object(doc, 5,
         "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
@@ -169,7 +169,7 @@ TEST(CompositeFont, CidToGidMapAndCidSetChecks) {
 TEST(CompositeFont, ThePdfA1CidToGidMapFindingFollowsEveryUse) {
     // Type 0 fonts 5 and 8 share an embedded CIDFontType2 without /CIDToGIDMap.
     pdf::Document doc;
-    add_text_stream(doc, 20, "<< >>", test_fonts::minimal_face());
+    add_text_stream(doc, 20, "<< >>", test_support::minimal_face());
     add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile2 20 0 R >>");
     add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /FontDescriptor 7 0 R >>");
     for (uint32_t number : {5u, 8u})

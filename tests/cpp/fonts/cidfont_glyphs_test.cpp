@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/truetype_builder.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::font_messages;
 using test_fonts::inspect_fonts;
@@ -49,7 +49,7 @@ CidFont cid_font(std::string entries, std::string base_font = "F", std::string d
 pdf::Document cid_document(const CidFont& font) {
     pdf::Document doc;
     add_text_stream(doc, 20, "<< >>",
-                    test_fonts::truetype_face({}, font.glyph_count, font.advances, font.units_per_em));
+                    test_support::truetype_face({}, font.glyph_count, font.advances, font.units_per_em));
     add_text_stream(doc, 21, "<< >>", font.table);
     add_text_object(doc, 5,
         "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");

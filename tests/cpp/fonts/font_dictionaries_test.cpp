@@ -1,7 +1,7 @@
 #include "fonts/font_dictionaries.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "fontfile/sfnt.h"
 #include "support/pdf_writer.h"
 #include "support/sfnt_builder.h"
@@ -16,8 +16,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -127,10 +127,10 @@ TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
 
 // The programs a font descriptor may hold, and which of them count as embedded.
 TEST(FontDictionaries, ValidEmbeddedPrograms) {
-    const std::string face = test_fonts::minimal_face();
-    const std::string cff_face = test_fonts::minimal_face(sfnt::tag("OTTO"));
-    std::string face_without_maxp = test_fonts::sfnt_directory({{"head", test_fonts::head_table()},
-                                                                {"hhea", test_fonts::hhea_table()}});
+    const std::string face = test_support::minimal_face();
+    const std::string cff_face = test_support::minimal_face(sfnt::tag("OTTO"));
+    std::string face_without_maxp = test_support::sfnt_directory({{"head", test_support::head_table()},
+                                                                {"hhea", test_support::hhea_table()}});
     // Header, Name INDEX ("F"), Top DICT INDEX (CharStrings at 25), empty
     // String and Global Subr INDEXes, a CharStrings INDEX of one endchar.
     const std::string bare_cff("\x01\x00\x04\x01"
@@ -151,7 +151,7 @@ TEST(FontDictionaries, ValidEmbeddedPrograms) {
         std::vector<Program> programs;
         bool embedded;
     };
-    const std::string flate_face = test::flate_compress(face);
+    const std::string flate_face = test_support::flate_compress(face);
     const std::vector<Case> cases = {
         {"no program", {}, false},
         {"Type 1 text with eexec", {{"FontFile", "<< >>", "%!PS-AdobeFont-1.0: Foo 001\ncurrentfile eexec\n"}}, true},
@@ -206,17 +206,16 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     add_text_object(doc, 3, "<< /Type /Font /Subtype /CIDFontType2 >>");
     add_text_object(doc, 4, "2.5");
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
-    const Resolver resolver = inspection.context(doc).resolver();
+    const test_support::FreshResolver resolver(doc);
 
-    auto font = test_fonts::parse_object(doc, "<< /DescendantFonts [3 0 R] /FontDescriptor (x) >>");
+    auto font = test_support::parse_object(doc, "<< /DescendantFonts [3 0 R] /FontDescriptor (x) >>");
     EXPECT_EQ(*first_descendant_dictionary(resolver, *font.dictionary), doc.find({3, 0})->dictionary);
     EXPECT_EQ(*font_descriptor_dictionary(resolver, *font.dictionary), nullptr);
     for (const char* text : {"<< /DescendantFonts [] >>", "<< /DescendantFonts 3 0 R >>", "<< /DescendantFonts [4 0 R] >>"}) {
-        auto other = test_fonts::parse_object(doc, text);
+        auto other = test_support::parse_object(doc, text);
         EXPECT_EQ(*first_descendant_dictionary(resolver, *other.dictionary), nullptr) << text;
     }
-    auto looping = test_fonts::parse_object(doc, "<< /DescendantFonts [1 0 R] >>");
+    auto looping = test_support::parse_object(doc, "<< /DescendantFonts [1 0 R] >>");
     EXPECT_FALSE(first_descendant_dictionary(resolver, *looping.dictionary));
 
     EXPECT_EQ(*resolved_integer(resolver, test_support::integer(7)), 7);
@@ -266,7 +265,7 @@ TEST(FontDictionaries, RealProgramsCountAsEmbedded) {
     };
     for (const auto& c : cases) {
         pdf::Document doc;
-        add_text_stream(doc, 7, c.dictionary, test::flate_compress(c.data));
+        add_text_stream(doc, 7, c.dictionary, test_support::flate_compress(c.data));
         add_text_object(doc, 6, std::string("<< /Type /FontDescriptor /") + c.key + " 7 0 R >>");
         add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>");
         test_support::finish_document(doc);

@@ -1,7 +1,7 @@
 #include "fonts/font_embedding.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "fonts/scanner.h"
 #include "support/pdf_writer.h"
 #include "support/sfnt_builder.h"
@@ -14,8 +14,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -98,7 +98,7 @@ TEST(FontEmbedding, AFontIsVisibleWhenAnyUseIsVisible) {
 std::string compressed_type1_program(size_t size) {
     std::string program = "%!PS-AdobeFont-1.0: F\ncurrentfile eexec\n";
     program.resize(size, ' ');
-    return test::flate_compress(program);
+    return test_support::flate_compress(program);
 }
 
 void add_type1_font(pdf::Document& doc, uint32_t font, uint32_t program) {
@@ -165,8 +165,8 @@ TEST(FontEmbedding, FontStreamsShareOneTotal) {
 
 TEST(FontEmbedding, FontStreamDecodingForLaterChecks) {
     pdf::Document doc;
-    const std::string face = test_fonts::minimal_face();
-    add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test::flate_compress(face));
+    const std::string face = test_support::minimal_face();
+    add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test_support::flate_compress(face));
     add_text_stream(doc, 21, "<< /Filter /FlateDecode >>", "not flate");
     add_text_stream(doc, 22, "<< /Filter /FlateDecode >>", compressed_type1_program(5000));
     test_support::finish_document(doc);

@@ -1,6 +1,6 @@
 // The font findings through the rule rows that read them.
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "inspection/pipeline.h"
 #include "rules/font_rules.h"
 #include "rules/pdfua_structure_rules.h"
@@ -15,8 +15,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 
 std::set<std::string> rule_ids(const std::vector<ValidationFailure>& failures) {
@@ -29,14 +29,14 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     pdf::Document doc;
     // 5: TrueType showing a code without a glyph and a glyph of another width.
     add_text_stream(doc, 7, "<< >>",
-                    test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, 500}));
+                    test_support::truetype_face({{3, 1, test_support::cmap_format_4({{0x41, 1}})}}, 2, {0, 500}));
     add_text_object(doc, 6, "<< /Type /FontDescriptor /Flags 32 /FontFile2 7 0 R >>");
     add_text_object(doc, 5, "<< /Type /Font /Subtype /TrueType /BaseFont /T /Encoding /WinAnsiEncoding "
                             "/FirstChar 65 /LastChar 66 /Widths [400 500] /FontDescriptor 6 0 R >>");
     // 14: symbolic TrueType with an /Encoding and two cmap subtables.
     add_text_stream(doc, 16, "<< >>",
-                    test_fonts::truetype_face({{1, 0, test_fonts::cmap_format_0({{0x41, 1}})},
-                                               {3, 1, test_fonts::cmap_format_4({{0x41, 1}})}},
+                    test_support::truetype_face({{1, 0, test_support::cmap_format_0({{0x41, 1}})},
+                                               {3, 1, test_support::cmap_format_4({{0x41, 1}})}},
                                               2, {0, 500}));
     add_text_object(doc, 15, "<< /Type /FontDescriptor /Flags 4 /FontFile2 16 0 R >>");
     add_text_object(doc, 14, "<< /Type /Font /Subtype /TrueType /BaseFont /S /Encoding /WinAnsiEncoding "
@@ -45,7 +45,7 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     add_text_object(doc, 8, "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Foo-H >>");
     add_text_stream(doc, 10, "<< /CMapName /Big >>", "1 begincidchar <01> 70000 endcidchar");
     // 11: Type 1 subset whose /CharSet omits a glyph it renders; the program names .notdef for byte 68.
-    add_text_stream(doc, 13, "<< >>", test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 500}}));
+    add_text_stream(doc, 13, "<< >>", test_support::type1_program({{".notdef", 0}, {"A", 500}, {"B", 500}}));
     add_text_object(doc, 12, "<< /Type /FontDescriptor /Flags 32 /CharSet (/A) /FontFile 13 0 R >>");
     add_text_object(doc, 11, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+S /FirstChar 65 /LastChar 66 "
                              "/Widths [500 500] /Encoding << /Differences [68 /.notdef] >> /FontDescriptor 12 0 R >>");
@@ -100,7 +100,7 @@ TEST(FontRuleRows, AFontWithoutARecognisedSubtypeFailsTheSubtypeRule) {
 TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
     pdf::Document doc;
     // 5: a subset without /CharSet; 8: a subset whose /CharSet omits a glyph it renders.
-    add_text_stream(doc, 7, "<< >>", test_fonts::type1_program({{"A", 500}, {"B", 500}}));
+    add_text_stream(doc, 7, "<< >>", test_support::type1_program({{"A", 500}, {"B", 500}}));
     add_text_object(doc, 6, "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>");
     add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+S /FirstChar 65 /LastChar 66 "
                             "/Widths [500 500] /FontDescriptor 6 0 R >>");

@@ -1,7 +1,7 @@
 #include "fonts/scanner.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@ namespace tessora::font_embedding {
 namespace {
 
 using content::FontTextRun;
-using test_fonts::add_text_object;
+using test_support::add_text_object;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
-using test_fonts::parse_object;
+using test_support::parse_object;
 
 SelectedFont selected(uint32_t number) {
     return SelectedFont{test_support::ref(number), "font object " + std::to_string(number) + " 0",
@@ -66,7 +66,7 @@ TEST(FontUses, FontsThatAreNotRecorded) {
     add_text_object(doc, 3, "<< /Type /Font >>");
     add_text_object(doc, 4, "<< /Type /Font /Subtype (Type1) >>");
     add_text_object(doc, 5, "/Type1");
-    test_fonts::add_text_stream(doc, 6, "<< /Type /Font /Subtype /Type1 >>", "");
+    test_support::add_text_stream(doc, 6, "<< /Type /Font /Subtype /Type1 >>", "");
     add_text_object(doc, 7, "<< /Type /Font /Subtype /type1 >>");
     test_support::finish_document(doc);
     test_support::TestInspection inspection;

@@ -4,7 +4,7 @@
 #include "support/small_stack.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 pdf::Document type0_chain(size_t length) {
     pdf::Document doc;
     for (uint32_t i = 1; i <= length; ++i)
-        test_fonts::add_text_object(doc, i,
+        test_support::add_text_object(doc, i,
                                     "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [" +
                                         std::to_string(i + 1) + " 0 R] >>");
     test_support::finish_document(doc);

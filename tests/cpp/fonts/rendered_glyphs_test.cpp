@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/truetype_builder.h"
 #include "support/type1_program_builder.h"
 
@@ -16,8 +16,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -50,8 +50,8 @@ pdf::Document simple_font_document(const std::string& subtype, const std::string
 
 TEST(RenderedTrueTypeGlyphs, MissingGlyphsAndWidthMismatches) {
     // A and B map to glyphs 1 and 2, C to nothing, D to glyph 5 past the glyph count.
-    const std::string program = test_fonts::truetype_face(
-        {{3, 1, test_fonts::cmap_format_4({{0x41, 1}, {0x42, 2}, {0x44, 5}})}}, 3, {1000, 500, 602});
+    const std::string program = test_support::truetype_face(
+        {{3, 1, test_support::cmap_format_4({{0x41, 1}, {0x42, 2}, {0x44, 5}})}}, 3, {1000, 500, 602});
     const pdf::Document doc = simple_font_document(
         "TrueType", "/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 67 /Widths [500 600 700]", 32, "FontFile2",
         program);
@@ -80,7 +80,7 @@ TEST(RenderedTrueTypeGlyphs, WidthsWithinOneUnitAgree) {
     };
     for (const Case& c : cases) {
         const std::string program =
-            test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, c.advance}, 10000);
+            test_support::truetype_face({{3, 1, test_support::cmap_format_4({{0x41, 1}})}}, 2, {0, c.advance}, 10000);
         const pdf::Document doc = simple_font_document(
             "TrueType", std::string("/Encoding /MacRomanEncoding /FirstChar 65 /LastChar 65 /Widths ") + c.widths, 32,
             "FontFile2", program);
@@ -91,8 +91,8 @@ TEST(RenderedTrueTypeGlyphs, WidthsWithinOneUnitAgree) {
 }
 
 TEST(RenderedTrueTypeGlyphs, SymbolicFontsAskTheSymbolAreaFirst) {
-    const std::string program = test_fonts::truetype_face(
-        {{3, 0, test_fonts::cmap_format_4({{0xF041, 1}})}, {1, 0, test_fonts::cmap_format_0({{0x42, 2}})}}, 3,
+    const std::string program = test_support::truetype_face(
+        {{3, 0, test_support::cmap_format_4({{0xF041, 1}})}, {1, 0, test_support::cmap_format_0({{0x42, 2}})}}, 3,
         {0, 500, 500});
     const pdf::Document doc =
         simple_font_document("TrueType", "/FirstChar 65 /LastChar 67 /Widths [500 500 500]", 4, "FontFile2", program);
@@ -105,7 +105,7 @@ TEST(RenderedTrueTypeGlyphs, SymbolicFontsAskTheSymbolAreaFirst) {
 }
 
 TEST(RenderedTrueTypeGlyphs, EncodingsTheProgramCannotAnswerForAreNotChecked) {
-    const std::string program = test_fonts::truetype_face({{3, 1, test_fonts::cmap_format_4({{0x41, 1}})}}, 2, {0, 9});
+    const std::string program = test_support::truetype_face({{3, 1, test_support::cmap_format_4({{0x41, 1}})}}, 2, {0, 9});
     for (const std::string entries : {"/Encoding /MacExpertEncoding", "/Encoding << /Differences [66 /uniXYZ] >>",
                                       "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [66 /uniXYZ] >>"}) {
         const pdf::Document doc = simple_font_document("TrueType", entries, 32, "FontFile2", program);
@@ -116,7 +116,7 @@ TEST(RenderedTrueTypeGlyphs, EncodingsTheProgramCannotAnswerForAreNotChecked) {
 }
 
 TEST(RenderedType1Glyphs, NotdefPresenceAndWidths) {
-    const std::string program = test_fonts::type1_program(
+    const std::string program = test_support::type1_program(
         {{".notdef", 250}, {"A", 500}, {"B", 300}, {"F", 700, "-|"}});
     const pdf::Document doc = simple_font_document(
         "Type1", "/Encoding << /Differences [67 /C /.notdef] >> /FirstChar 65 /LastChar 70 /Widths [500 400 0 0 0 700]",
@@ -138,7 +138,7 @@ TEST(RenderedType1Glyphs, NotdefPresenceAndWidths) {
 
 TEST(RenderedType1Glyphs, GlyphsAfterAnUnderscoredNameOrSlashInDataAreMeasured) {
     // The charstrings after a_b, and after data holding "/", keep their widths.
-    const std::string program = test_fonts::type1_program(
+    const std::string program = test_support::type1_program(
         {{"A", 500}, {"a_b", 600}, {"B", 300, "RD", "/Z 1 RD x"}, {"C", 400}});
     const pdf::Document doc = simple_font_document(
         "Type1", "/Encoding << /Differences [66 /a_b /B /C] >> /FirstChar 65 /LastChar 68 /Widths [500 600 300 400]",
@@ -151,8 +151,8 @@ TEST(RenderedType1Glyphs, GlyphsAfterAnUnderscoredNameOrSlashInDataAreMeasured) 
 
 TEST(RenderedType1Glyphs, AGlyphWhoseWidthIsSetInASubroutineIsNotCompared) {
     // G's charstring is "11 callsubr endchar": the glyph is there, its width is not read.
-    using test_fonts::type1_number;
-    const std::string program = test_fonts::type1_program(
+    using test_support::type1_number;
+    const std::string program = test_support::type1_program(
         {{"A", 500}, {"G", 0, "RD", "", type1_number(11) + "\x0a\x0e"}});
     const pdf::Document doc = simple_font_document(
         "Type1", "/Encoding << /Differences [66 /G /H] >> /FirstChar 65 /LastChar 67 /Widths [500 620 630]", 32,
@@ -168,7 +168,7 @@ TEST(RenderedType1Glyphs, AGlyphWhoseWidthIsSetInASubroutineIsNotCompared) {
 }
 
 TEST(RenderedType1Glyphs, CodesOutsideWidthsCompareAgainstZero) {
-    const std::string program = test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 0}});
+    const std::string program = test_support::type1_program({{".notdef", 0}, {"A", 500}, {"B", 0}});
     const pdf::Document doc = simple_font_document("Type1", "/FirstChar 66 /LastChar 66 /Widths [0]", 32, "FontFile",
                                                    program);
     auto summary = inspect_fonts(doc, {indirect_use(5, 0, "AB")});

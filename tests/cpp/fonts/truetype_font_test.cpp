@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/truetype_builder.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +11,15 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
-using test_fonts::CmapEncoding;
+using test_support::add_text_object;
+using test_support::add_text_stream;
+using test_support::CmapEncoding;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
-std::string unicode_subtable() { return test_fonts::cmap_format_4({{0x41, 1}}); }
-std::string symbol_subtable() { return test_fonts::cmap_format_4({{0xF041, 1}}); }
-std::string mac_subtable() { return test_fonts::cmap_format_0({{0x41, 1}}); }
+std::string unicode_subtable() { return test_support::cmap_format_4({{0x41, 1}}); }
+std::string symbol_subtable() { return test_support::cmap_format_4({{0xF041, 1}}); }
+std::string mac_subtable() { return test_support::cmap_format_0({{0x41, 1}}); }
 
 // Font 5 with descriptor 6 and, when a cmap is given, the program 7.
 pdf::Document truetype_document(int flags, const std::string& encoding,
@@ -27,7 +27,7 @@ pdf::Document truetype_document(int flags, const std::string& encoding,
     pdf::Document doc;
     std::string descriptor = "<< /Type /FontDescriptor /Flags " + std::to_string(flags);
     if (cmap) {
-        add_text_stream(doc, 7, "<< >>", test_fonts::truetype_face(*cmap, 2, {500}));
+        add_text_stream(doc, 7, "<< >>", test_support::truetype_face(*cmap, 2, {500}));
         descriptor += " /FontFile2 7 0 R";
     }
     add_text_object(doc, 6, descriptor + " >>");
@@ -127,11 +127,11 @@ TEST(TrueTypeFont, EncodingAndCmapRules) {
 
 TEST(TrueTypeFont, AZeroSubtableCmapIsNamedWithoutASymbolCmap) {
     pdf::Document doc;
-    std::string face = test_fonts::truetype_face({{3, 1, unicode_subtable()}}, 2, {500});
+    std::string face = test_support::truetype_face({{3, 1, unicode_subtable()}}, 2, {500});
     // Empty the cmap table: version 0 with no encoding records.
-    const size_t cmap_at = face.find(test_fonts::cmap_table({{3, 1, unicode_subtable()}}));
+    const size_t cmap_at = face.find(test_support::cmap_table({{3, 1, unicode_subtable()}}));
     ASSERT_NE(cmap_at, std::string::npos);
-    test_fonts::set_u16(face, cmap_at + 2, 0);
+    test_support::set_u16(face, cmap_at + 2, 0);
     add_text_stream(doc, 7, "<< >>", face);
     add_text_object(doc, 6, "<< /Type /FontDescriptor /Flags 32 /FontFile2 7 0 R >>");
     add_text_object(doc, 5, "<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /WinAnsiEncoding "

@@ -1,7 +1,7 @@
 #include "fonts/type0_cmap_checks.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -176,8 +176,7 @@ TEST(Type0Cmap, ReferenceNameOfAUseCMapEntry) {
     pdf::Document doc;
     add_text_stream(doc, 7, "<< /CMapName /Base-H >>", "");
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
-    const Resolver resolver = inspection.context(doc).resolver();
+    const test_support::FreshResolver resolver(doc);
     struct Case {
         std::string dictionary;
         std::optional<std::string_view> name;
@@ -189,7 +188,7 @@ TEST(Type0Cmap, ReferenceNameOfAUseCMapEntry) {
                                      {"<< /UseCMap (GB-EUC-H) >>", std::nullopt},
                                      {"<< >>", std::nullopt}};
     for (const Case& c : cases) {
-        const pdf::Object dictionary = test_fonts::parse_object(doc, c.dictionary);
+        const pdf::Object dictionary = test_support::parse_object(doc, c.dictionary);
         auto name = resolved_cmap_reference_name(resolver, *dictionary.as_dictionary());
         ASSERT_TRUE(name) << c.dictionary;
         EXPECT_EQ(*name, c.name) << c.dictionary;

@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "fontfile/cff.h"
 #include "fonts/scanner.h"
 #include "fonts/type1_program.h"
@@ -13,8 +13,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -68,7 +68,7 @@ struct Font {
     std::string base_font = "ABCDEF+Test";
     std::string charset = "(/A/B)";  // the descriptor's /CharSet entry; empty: none
     std::string program_key = "FontFile";  // empty: no program
-    std::string program = test_fonts::type1_program({{".notdef", 0}, {"A", 500}, {"B", 500}});
+    std::string program = test_support::type1_program({{".notdef", 0}, {"A", 500}, {"B", 500}});
     std::string encoding = "/Encoding /WinAnsiEncoding";
 };
 
@@ -123,15 +123,15 @@ TEST(Type1Subset, CharSetRules) {
         {"rendered byte naming a glyph the program lacks passes", with([](Font& f) { f.charset = "(/A/B)"; }), "AC", {},
          {}},
         {"charstrings read with -|", with([](Font& f) {
-             f.program = test_fonts::type1_program({{"A", 500, "-|"}, {"B", 500, "-|"}});
+             f.program = test_support::type1_program({{"A", 500, "-|"}, {"B", 500, "-|"}});
          }),
          "AB", {}, {}},
         {"charstring data holding a slash", with([](Font& f) {
-             f.program = test_fonts::type1_program({{"A", 500, "RD", "/Z 1 RD x"}, {"B", 500}});
+             f.program = test_support::type1_program({{"A", 500, "RD", "/Z 1 RD x"}, {"B", 500}});
          }),
          "AB", {}, {}},
         {"a glyph name with an underscore", with([](Font& f) {
-             f.program = test_fonts::type1_program({{"A", 500}, {"a_b", 500}});
+             f.program = test_support::type1_program({{"A", 500}, {"a_b", 500}});
              f.charset = "(/A/a_b)";
              f.encoding = "/Encoding << /Differences [66 /a_b] >>";
          }),
@@ -173,7 +173,7 @@ TEST(Type1Subset, TheCffFixtureParsesWithItsNames) {
 
 TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
     Font font;
-    font.program = test_fonts::type1_program({{"A", 500}}, "256 array 0 1 255 {1 index exch /.notdef put} for "
+    font.program = test_support::type1_program({{"A", 500}}, "256 array 0 1 255 {1 index exch /.notdef put} for "
                                                              "dup 65 /B put readonly");
     const pdf::Document doc = subset_document(font);
     test_support::TestInspection inspection;

@@ -4,7 +4,7 @@
 #include "fonts/type3_font.h"
 
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -51,10 +51,9 @@ TEST(Type3CharprocWidth, OpeningMetrics) {
 TEST(Type3GlyphNames, DistinctNamesInNameOrder) {
     pdf::Document doc;
     const pdf::Object font =
-        test_fonts::parse_object(doc, "<< /Subtype /Type3 /Encoding << /Differences [65 /B /A 200 /.notdef] >> >>");
+        test_support::parse_object(doc, "<< /Subtype /Type3 /Encoding << /Differences [65 /B /A 200 /.notdef] >> >>");
     test_support::finish_document(doc);
-    test_support::TestInspection inspection;
-    const Resolver resolver = inspection.context(doc).resolver();
+    const test_support::FreshResolver resolver(doc);
     // 67 and 0 have no name: no base encoding answers for them.
     auto names = fontfile::type3_glyph_names(resolver, *font.dictionary, std::string("ABA\x43\0\xC8", 6));
     ASSERT_TRUE(names);

@@ -1,5 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -129,7 +129,7 @@ TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
     cmap.resize(2000, ' ');
     for (int64_t render_mode : {0, 3}) {
         pdf::Document doc;
-        add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test::flate_compress(cmap));
+        add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test_support::flate_compress(cmap));
         add_text_object(doc, 5,
             "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
         test_support::finish_document(doc);

@@ -1,7 +1,7 @@
 // From the font inspection to the PDF/UA-1 rule rows: a Type 0 font whose
 // ToUnicode CMap omits a shown code fails the Unicode mapping rule.
 #include "cpp/fonts/font_test_support.h"
-#include "cpp/fonts/object_text.h"
+#include "support/object_text.h"
 #include "inspection/pipeline.h"
 #include "rules/pdfua_structure_rules.h"
 
@@ -14,8 +14,8 @@
 namespace tessora::font_embedding {
 namespace {
 
-using test_fonts::add_text_object;
-using test_fonts::add_text_stream;
+using test_support::add_text_object;
+using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 

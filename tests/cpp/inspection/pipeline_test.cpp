@@ -155,7 +155,7 @@ TEST(Pipeline, AnInspectorErrorEndsTheRun) {
 }
 
 TEST(Pipeline, FromBytesLoadsScansAndInspects) {
-    test::PdfWriter writer;
+    test_support::PdfWriter writer;
     writer.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     writer.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     writer.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
@@ -177,7 +177,7 @@ TEST(Pipeline, FromBytesLoadsScansAndInspects) {
 }
 
 TEST(Pipeline, FromBytesPassesLoadAndScanErrorsOn) {
-    test::PdfWriter writer;
+    test_support::PdfWriter writer;
     writer.add_object(1, "<< /Type /Catalog >>");
     writer.finish_table("/Root 1 0 R");
     SafetyLimits small;

@@ -14,7 +14,7 @@
 namespace tessora::pdf {
 namespace {
 
-using test::flate_compress;
+using test_support::flate_compress;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string s;

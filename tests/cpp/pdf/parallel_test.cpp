@@ -35,7 +35,7 @@ BothLoads load_both(const std::string& bytes) {
 // Objects 1 to count - 1: dictionaries, integers used as /Length, streams.
 // `hidden` goes into the string of dictionary 1280.
 std::string many_objects(int count, const std::string& hidden = "") {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog >>");
     for (int i = 2; i < count; i += 3) {
         std::string text = "s" + std::to_string(i) + (i == 1280 ? hidden : "");
@@ -109,7 +109,7 @@ TEST(WorkerPool, RunsEveryTaskOnce) {
 // Several object streams, the second one defective in each case's way (its
 // compressed data broken when it is not `decodable`).
 std::string object_streams(const std::string& second_stream_member, bool decodable = true) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object_stream(20, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
     const size_t second = w.add_object_stream(21, {{3, second_stream_member}, {4, "[1 2 3]"}});
     w.add_object_stream(22, {{5, "(five)"}, {6, "<< /Six /6 /Name /N#41 >>"}});

@@ -13,7 +13,7 @@
 namespace tessora::pdf {
 namespace {
 
-using test::PdfWriter;
+using test_support::PdfWriter;
 
 Result<Document, LoadError> load_text(const std::string& bytes, LoadOptions options = {}) {
     return load(std::make_shared<const std::string>(bytes), options);

@@ -10,7 +10,7 @@
 namespace tessora::pdf {
 namespace {
 
-using test::PdfWriter;
+using test_support::PdfWriter;
 
 Result<Document, LoadError> load_text(const std::string& bytes, LoadOptions options = {}) {
     return load(std::make_shared<const std::string>(bytes), options);
@@ -439,7 +439,7 @@ TEST(Load, DeepNestingIsAnError) {
 TEST(Load, EveryTruncationEndsCleanly) {
     PdfWriter w;
     w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
-    w.add_stream(4, "/Filter /FlateDecode", test::flate_compress("q 1 0 0 1 0 0 cm Q"));
+    w.add_stream(4, "/Filter /FlateDecode", test_support::flate_compress("q 1 0 0 1 0 0 cm Q"));
     w.finish_stream(11, "/Root 1 0 R", true);
     const std::string full = w.bytes();
     auto whole = load_text(full);

@@ -40,11 +40,11 @@ const std::string kContent = "BT /F1 12 Tf (Confidential) Tj ET";
 const std::string kMetadata = "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='r'?>";
 
 std::string plain_fixture() {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    w.add_stream(4, "/Filter /FlateDecode", test::flate_compress(kContent));
+    w.add_stream(4, "/Filter /FlateDecode", test_support::flate_compress(kContent));
     w.add_object(5, "<< /Title (Secret title) /Author <416C696365> >>");
     w.add_stream(6, "/Type /Metadata /Subtype /XML", kMetadata);
     w.finish_table("/Root 1 0 R /Info 5 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
@@ -176,7 +176,7 @@ TEST_F(Qpdf, WrongPasswordLoadsAsStored) {
 }
 
 TEST(Security, UnsupportedHandlerAndNullEncryptLoadAsStored) {
-    test::PdfWriter w;
+    test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Title (as stored) >>");
     w.add_object(2, "<< /Filter /FooSecurity /V 1 /R 2 /O <00> /U <00> /P -4 >>");
     w.finish_table("/Root 1 0 R /Encrypt 2 0 R");
@@ -187,7 +187,7 @@ TEST(Security, UnsupportedHandlerAndNullEncryptLoadAsStored) {
     EXPECT_NE(doc->find(2, 0), nullptr);
     EXPECT_EQ(doc->find(1, 0)->dictionary->find("Title")->bytes(), "as stored");
 
-    test::PdfWriter n;
+    test_support::PdfWriter n;
     n.add_object(1, "<< /Type /Catalog /Title (plain) >>");
     n.finish_table("/Root 1 0 R /Encrypt null");
     auto plain = load(n.shared());

@@ -65,12 +65,12 @@ struct Fixture {
     std::string icc = icc_profile("mntr", "RGB ", 2);
     std::string catalog_extra;
     std::string trailer_extra = "/ID [<0123456789ABCDEF> <0123456789ABCDEF>]";
-    std::function<void(test::PdfWriter&)> more_objects;
+    std::function<void(test_support::PdfWriter&)> more_objects;
     bool cross_reference_stream = false;  // needed for objects in object streams
 };
 
 std::shared_ptr<const std::string> build(const Fixture& f) {
-    test::PdfWriter w(f.header);
+    test_support::PdfWriter w(f.header);
     std::string catalog = "<< /Type /Catalog /Pages 2 0 R /OutputIntents [5 0 R]";
     if (f.xmp) catalog += " /Metadata 4 0 R";
     catalog += " " + f.catalog_extra + " >>";
@@ -198,7 +198,7 @@ TEST(EndToEnd, OneFixturePerRuleFamily) {
         {"stream length",
          [] {
              Fixture f = pdfa("1", "B");
-             f.more_objects = [](test::PdfWriter& w) {
+             f.more_objects = [](test_support::PdfWriter& w) {
                  w.add_object(7, "<< /Length 3 >>\nstream\nabcdef\nendstream");
              };
              return f;
@@ -207,7 +207,7 @@ TEST(EndToEnd, OneFixturePerRuleFamily) {
         {"info title",
          [] {
              Fixture f = pdfa("1", "B");
-             f.more_objects = [](test::PdfWriter& w) { w.add_object(8, "<< /Title (Other) >>"); };
+             f.more_objects = [](test_support::PdfWriter& w) { w.add_object(8, "<< /Title (Other) >>"); };
              f.trailer_extra += " /Info 8 0 R";
              return f;
          }(),
@@ -288,7 +288,7 @@ TEST(EndToEnd, PdfA1aDocumentPassesThePdfA1bIdentification) {
 
 TEST(EndToEnd, EncryptedFileTheReaderCannotOpen) {
     Fixture f = pdfa("2", "B");
-    f.more_objects = [](test::PdfWriter& w) { w.add_object(9, "<< /Filter /NoSuchHandler /V 1 /R 2 >>"); };
+    f.more_objects = [](test_support::PdfWriter& w) { w.add_object(9, "<< /Filter /NoSuchHandler /V 1 /R 2 >>"); };
     f.trailer_extra += " /Encrypt 9 0 R";
     const auto bytes = build(f);
     const ValidationReport r = validate(bytes, PdfA2b);
@@ -387,7 +387,7 @@ TEST(EndToEnd, ValidationIsReentrant) {
 // A PDF stored unfiltered inside a stream holds "endstream" and "endobj"
 // keywords of its own; only the declared /Length tells where the data ends.
 TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
-    test::PdfWriter inner("%PDF-1.4\n");
+    test_support::PdfWriter inner("%PDF-1.4\n");
     inner.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     inner.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     for (uint32_t number = 3; number < 400; ++number)
@@ -396,7 +396,7 @@ TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
     ASSERT_GT(inner.bytes().size(), 20000u);
 
     Fixture f = pdfa("1", "B");
-    f.more_objects = [&](test::PdfWriter& w) {
+    f.more_objects = [&](test_support::PdfWriter& w) {
         w.add_stream(7, "/Type /EmbeddedFile /Subtype /application#2Fpdf", inner.bytes());
     };
     const auto bytes = build(f);
@@ -411,7 +411,7 @@ TEST(EndToEnd, EmbeddedPdfStoredUnfilteredKeepsItsDeclaredLength) {
 // byte reaches every value.
 std::string flate_data_ending_in_cr() {
     for (size_t n = 0; n < 256; ++n) {
-        std::string data = test::flate_compress("0 0 m 10 0 l S\n%" + std::string(n, 'A'));
+        std::string data = test_support::flate_compress("0 0 m 10 0 l S\n%" + std::string(n, 'A'));
         if (data.back() == '\r') return data;
     }
     ADD_FAILURE() << "no Flate data ending in CR";
@@ -452,7 +452,7 @@ TEST(EndToEnd, FlateDataEndingInCarriageReturnThenLineFeed) {
         for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
             Fixture f = pdfa(part, "B");
             const std::string length = std::to_string(static_cast<long long>(data.size()) + c.length_change);
-            f.more_objects = [&](test::PdfWriter& w) {
+            f.more_objects = [&](test_support::PdfWriter& w) {
                 w.add_object(7, "<< /Filter /FlateDecode /Length " + length + " >>\nstream\n" + data + "\nendstream");
             };
             const ValidationReport r = validate(build(f), profile);
@@ -465,7 +465,7 @@ TEST(EndToEnd, DataRunningIntoEndstreamWithAnotherStreamAfterIt) {
     const StreamFindings expected = {{"STREAM-EOL-001", "7 0"}, {"STREAM-LENGTH-001", "7 0"}};
     for (auto [part, profile] : {std::pair{"1", PdfA1b}, std::pair{"2", PdfA2b}}) {
         Fixture f = pdfa(part, "B");
-        f.more_objects = [](test::PdfWriter& w) {
+        f.more_objects = [](test_support::PdfWriter& w) {
             w.add_object(7, "<< /Length 4 >>\nstream\nDATAendstream");
             w.add_stream(8, "", "more data");
         };
@@ -484,7 +484,7 @@ TEST(EndToEnd, RealsNearTheRangeWithAndWithoutObjectStreams) {
         for (bool in_object_stream : {false, true}) {
             Fixture f = pdfa("2", "B");
             f.cross_reference_stream = in_object_stream;
-            f.more_objects = [&](test::PdfWriter& w) {
+            f.more_objects = [&](test_support::PdfWriter& w) {
                 if (in_object_stream) w.add_object_stream(8, {{9, dictionary}});
                 else w.add_object(9, dictionary);
             };

@@ -69,6 +69,73 @@ TEST(PdfaDriver, EncryptedOpenDocumentRunsEveryStageUnlessStopped) {
     EXPECT_EQ(stopped.total, 134u);
 }
 
+// One fact spoiled per stop point, in stage order, with the identifier its
+// stage reports; a stage reads only facts that earlier spoilers leave alone
+// or set themselves.
+struct StageSpoiler {
+    const char* first_failure;
+    std::function<void(DocumentSummary&, metadata::XmpMetadata&, InspectionSummary&)> spoil;
+};
+
+const StageSpoiler kStagesInOrder[] = {
+    {"PDFA1B-ENCRYPTION-001", [](DocumentSummary& d, auto&, auto&) { d.encrypted = true; }},
+    {"PDFA1B-HEADER-001", [](auto&, auto&, InspectionSummary& s) { s.header.header_valid = false; }},
+    {"PDFA1B-TRAILER-ID-001", [](auto&, auto&, InspectionSummary& s) { s.header.first_trailer_has_id = false; }},
+    {"PDFA1B-LINEARIZED-TRAILER-ID-001",
+     [](auto&, auto&, InspectionSummary& s) {
+         s.header.linearized = s.header.first_trailer_has_id = true;
+         s.header.first_trailer_id = "4567";
+     }},
+    {"PDFA1B-CATALOG-001", [](DocumentSummary& d, auto&, auto&) { d.has_catalog = false; }},
+    {"PDFA1B-METADATA-STRUCTURE-001", [](DocumentSummary& d, auto&, auto&) { d.metadata_type_ok = false; }},
+    {"PDFA1B-METADATA-FILTER-001", [](DocumentSummary& d, auto&, auto&) { d.metadata_has_filter = true; }},
+    {"PDFA1B-XMP-001", [](DocumentSummary& d, auto&, auto&) { d.xmp_error = "unparsable"; }},
+    {"PDFA1B-XMP-PACKET-BYTES-001",
+     [](auto&, metadata::XmpMetadata& xmp, auto&) { xmp.packet_has_bytes_attribute = true; }},
+    {"PDFA1B-ID-SCHEMA-001", [](auto&, metadata::XmpMetadata& xmp, auto&) { xmp.has_pdfaid_schema = false; }},
+    {"PDFA1B-ID-PART-001", [](auto&, metadata::XmpMetadata& xmp, auto&) { xmp.pdfaid_part_values = {"2"}; }},
+    {"PDFA1B-INFO-TITLE-001", [](DocumentSummary& d, auto&, auto&) { d.info["Title"] = "untitled"; }},
+    {"PDFA1A-TAGGED-DOCUMENT-001", [](auto&, auto&, InspectionSummary& s) { s.document_features.marked = false; }},
+    {"PDFA1B-OUTPUTINTENT-IDENTITY-001",
+     [](DocumentSummary& d, auto&, auto&) {
+         for (uint32_t object : {5u, 6u}) {
+             OutputIntentSummary intent;
+             intent.is_dictionary = true;
+             intent.dest_profile_id = PdfObjectId{object, 0};
+             d.output_intents.intents.push_back(intent);
+         }
+     }},
+    {"PDFA1B-ICCBASED-COMPONENTS-001",
+     [](auto&, auto&, InspectionSummary& s) { s.icc.icc_components = {finding(std::nullopt, "3 components")}; }},
+    {"PDFA1B-DEVICE-RGB-001", [](auto&, auto&, InspectionSummary& s) { s.icc.device_rgb_location = "page 1"; }},
+    {"PDFA1B-IMAGE-ALTERNATES-001",
+     [](auto&, auto&, InspectionSummary& s) { s.xobjects.image_alternates = {finding(std::nullopt, "image")}; }},
+    {"PDFA1B-EXTGSTATE-TR-001",
+     [](auto&, auto&, InspectionSummary& s) { s.graphics.extgstate_tr = {finding(std::nullopt, "TR")}; }},
+    {"PDFA1B-ANNOTATION-AP-ENTRIES-001",
+     [](auto&, auto&, InspectionSummary& s) { s.annotations.ap_entries = {finding(std::nullopt, "AP")}; }},
+    {"PDFA1B-NAMED-ACTION-001",
+     [](auto&, auto&, InspectionSummary& s) { s.actions.named_action = {finding(std::nullopt, "Named")}; }},
+    {"PDFA1B-ACROFORM-NEED-APPEARANCES-001",
+     [](auto&, auto&, InspectionSummary& s) { s.forms.need_appearances = {finding(std::nullopt, "form")}; }},
+    {"PDFA1B-NAMES-EMBEDDED-FILES-001",
+     [](auto&, auto&, InspectionSummary& s) { s.document_features.has_embedded_files = true; }},
+};
+
+// With the facts of one stage and of every later stage spoiled, the stop flag
+// ends the run at that stage: the stages run in the order these rules are listed.
+TEST(PdfaDriver, StagesStopInTheirOrder) {
+    for (size_t first = 0; first < std::size(kStagesInOrder); ++first) {
+        SCOPED_TRACE(kStagesInOrder[first].first_failure);
+        DocumentSummary d = document_with(nullptr);
+        auto xmp = pdfa_xmp("1", "A");
+        InspectionSummary s = good_inspections();
+        for (size_t stage = std::size(kStagesInOrder); stage-- > first;) kStagesInOrder[stage].spoil(d, *xmp, s);
+        d.xmp = xmp;
+        EXPECT_EQ(rule_ids(run(d, s, PdfA1a, true)), (Ids{kStagesInOrder[first].first_failure}));
+    }
+}
+
 TEST(PdfaDriver, MissingMetadataStopsOrRunsOn) {
     DocumentSummary d = document_with(nullptr);
     d.metadata_present = d.metadata_is_stream = d.metadata_type_ok = d.metadata_subtype_ok = false;

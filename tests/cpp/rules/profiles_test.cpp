@@ -7,6 +7,9 @@ namespace {
 
 using enum ValidationProfile;
 
+// PDF/A-1b's and PDF/UA-1's check totals are counted from the rule tables,
+// one per identifier their rows report; pinning them here catches a row that
+// changes the count of checks a report shows.
 TEST(Profiles, TableOfSpellingsAndCounts) {
     struct Row {
         ValidationProfile profile;

@@ -274,28 +274,34 @@ constexpr rules::rule_row::RuleRow<ToySummary> kToyRows[] = {
     {"PDFA1A-XMP-001", rules::profiles::kLevelA, rules::rule_row::findings<&ToySummary::xmp>(), FailureCategory::Metadata},
 };
 
+// The rows one by one: reporting the table itself would add the toy rows to
+// the catalogue of the program's rules.
+void report_toy_rows(const ToySummary& summary, ValidationProfile profile, std::vector<ValidationFailure>& out) {
+    for (const auto& row : kToyRows) rules::rule_row::report_gated_row(row, summary, std::optional(profile), out, {});
+}
+
 TEST(RuleRows, RowsReportTheirFindingsUnderTheirProfiles) {
     ToySummary summary;
     summary.catalog = {finding(kObj1, "catalog"), finding(kObj1, "catalog")};
     summary.xmp = {finding(std::nullopt, "xmp")};
 
     std::vector<ValidationFailure> out;
-    rules::rule_row::report_rows(kToyRows, summary, PdfA1a, out);
+    report_toy_rows(summary, PdfA1a, out);
     EXPECT_EQ(out, (std::vector<ValidationFailure>{
                        {kObj1, "PDFA1B-CATALOG-001", "catalog", FailureCategory::Conformance},
                        {std::nullopt, "PDFA1A-XMP-001", "xmp", FailureCategory::Metadata}}));
 
     out.clear();
-    rules::rule_row::report_rows(kToyRows, summary, PdfA2b, out);  // not level a
+    report_toy_rows(summary, PdfA2b, out);  // not level a
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].rule_id, "PDFA1B-CATALOG-001");
 
     out.clear();
-    rules::rule_row::report_rows(kToyRows, summary, PdfUa1, out);
+    report_toy_rows(summary, PdfUa1, out);
     EXPECT_TRUE(out.empty());
 
     out.clear();
-    rules::rule_row::report_rows(kToyRows, ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
+    report_toy_rows(ToySummary{}, PdfA1a, out);  // nothing found, nothing reported
     EXPECT_TRUE(out.empty());
 }
 

@@ -1,53 +1,65 @@
-// Every rule identifier of the rule tables is reachable from some row, and
-// the rows hold no identifier outside that list.
-#include "rules/feature_rules.h"
-#include "rules/font_rules.h"
-#include "rules/info_rules.h"
-#include "rules/output_intent_rules.h"
-#include "rules/pdfa_driver.h"
-#include "rules/pdfua_driver.h"
-#include "rules/pdfua_structure_rules.h"
-#include "rules/syntax_rules.h"
+// The catalogue of rule rows is gathered from the tables the drivers report;
+// these tests tie it to the identifiers written in the sources, so that a
+// grep for a reported identifier lands on every row that reports it.
+#include "rules/rule_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace tessora {
 namespace {
 
-std::set<std::string> listed_identifiers() {
-    std::ifstream in(std::string(TESSORA_SOURCE_DIR) + "/tests/cpp/rules/rule_identifiers.txt");
-    std::set<std::string> ids;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) ids.insert(line);
+using Counts = std::map<std::string, int>;
+
+const std::regex kIdentifierLiteral("\"((?:PDFA1[AB]|PDFUA1)-[A-Za-z0-9-]+)\"");
+
+// How often each identifier is written as a quoted literal in src/rules/*.cpp.
+Counts identifiers_written_in_sources() {
+    Counts written;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TESSORA_SOURCE_DIR) + "/src/rules")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), kIdentifierLiteral), end; it != end; ++it)
+            ++written[(*it)[1].str()];
     }
-    return ids;
+    return written;
 }
 
-TEST(RuleIdentifiers, RowsHoldExactlyTheListedIdentifiers) {
-    std::vector<std::string_view> rows;
-    rules::syntax_rules::append_rule_identifiers(rows);
-    rules::info_rules::append_rule_identifiers(rows);
-    rules::output_intent_rules::append_rule_identifiers(rows);
-    rules::feature_rules::append_rule_identifiers(rows);
-    rules::font_rules::append_rule_identifiers(rows);
-    rules::pdfa_driver::append_rule_identifiers(rows);
-    rules::pdfua_driver::append_rule_identifiers(rows);
-    rules::pdfua_structure_rules::append_rule_identifiers(rows);
-    const std::set<std::string> from_rows(rows.begin(), rows.end());
-    const std::set<std::string> listed = listed_identifiers();
-    ASSERT_FALSE(listed.empty());
+Counts catalogued_rows_by_identifier() {
+    Counts rows;
+    for (const rules::rule_row::CataloguedRow& row : rules::rule_driver::rule_catalogue())
+        ++rows[std::string(row.rule_id)];
+    return rows;
+}
 
-    std::vector<std::string> unreachable, unlisted;
-    std::set_difference(listed.begin(), listed.end(), from_rows.begin(), from_rows.end(),
-                        std::back_inserter(unreachable));
-    std::set_difference(from_rows.begin(), from_rows.end(), listed.begin(), listed.end(),
-                        std::back_inserter(unlisted));
-    EXPECT_TRUE(unreachable.empty()) << ::testing::PrintToString(unreachable);
-    EXPECT_TRUE(unlisted.empty()) << ::testing::PrintToString(unlisted);
+// Each identifier written in the rule sources is one catalogued row: a table
+// no function reports, or an identifier not spelled out where its row is,
+// shows up here.
+TEST(RuleCatalogue, EveryRowIsWrittenOutOnceInTheSources) {
+    const Counts written = identifiers_written_in_sources();
+    const Counts catalogued = catalogued_rows_by_identifier();
+    ASSERT_FALSE(written.empty());
+    const auto count = [](const Counts& counts, const std::string& id) {
+        const auto found = counts.find(id);
+        return found == counts.end() ? 0 : found->second;
+    };
+    for (const auto& [id, rows] : catalogued) EXPECT_EQ(rows, count(written, id)) << id << " rows, written";
+    for (const auto& [id, times] : written) EXPECT_EQ(count(catalogued, id), times) << id << " rows, written";
+}
+
+TEST(RuleCatalogue, IdentifiersTakeTheReportedForm) {
+    const std::regex form("(PDFA1[AB]|PDFUA1)-[A-Za-z0-9]+(-[A-Za-z0-9]+)*-[0-9]{3}");
+    for (const rules::rule_row::CataloguedRow& row : rules::rule_driver::rule_catalogue())
+        EXPECT_TRUE(std::regex_match(std::string(row.rule_id), form)) << row.rule_id;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Font fixtures written as PDF object text: "<< /Type /Font /Subtype /Type1 >>"
+// Fixtures written as PDF object text: "<< /Type /Font /Subtype /Type1 >>"
 // reads better in a table of cases than a tree of builder calls.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tessora::test_fonts {
+namespace tessora::test_support {
 
 // The object that `text` spells, built in `doc` (a malformed text fails the test).
 inline pdf::Object parse_object(pdf::Document& doc, std::string_view text) {
@@ -36,4 +36,4 @@ inline pdf::Object add_text_stream(pdf::Document& doc, uint32_t number, std::str
     return test_support::add_object(doc, number, doc.stream(dictionary.as_dictionary(), doc.store_bytes(data)));
 }
 
-}  // namespace tessora::test_fonts
+}  // namespace tessora::test_support

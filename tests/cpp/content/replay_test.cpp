@@ -1,0 +1,211 @@
+// Content drawn again is replayed from the record of its first run: every
+// document here must give the same summary with replay on and off, and the
+// documents drawing content again must replay some of it.
+#include "content/content_support.h"
+#include "content_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::content {
+namespace {
+
+using test_content::LoadedPdf;
+using test_content::load;
+
+// One page: its content streams (one object each, a /Contents array when
+// more than one) and its page dictionary entries besides /Contents.
+struct PageSpec {
+    std::vector<std::string> contents;
+    std::string entries;
+};
+
+// Catalog 1, pages 2, page i at 10 + 4i with its content streams from
+// 11 + 4i; `shared` adds the objects the pages share (from 100 on).
+test_support::PdfWriter pages_document(const std::vector<PageSpec>& pages, const std::string& pages_entries,
+                               const std::function<void(test_support::PdfWriter&)>& shared) {
+    test_support::PdfWriter w;
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(10 + 4 * i) + " 0 R ";
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " " +
+                        pages_entries + " >>");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const uint32_t page = uint32_t(10 + 4 * i);
+        std::string contents = "[";
+        for (size_t s = 0; s < pages[i].contents.size(); ++s) {
+            const uint32_t stream = page + 1 + uint32_t(s);
+            if (pages[i].contents[s].rfind("@", 0) == 0) {
+                contents += pages[i].contents[s].substr(1) + " ";  // a stream of `shared`, by reference
+                continue;
+            }
+            w.add_stream(stream, "", pages[i].contents[s]);
+            contents += std::to_string(stream) + " 0 R ";
+        }
+        w.add_object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents " + contents + "] " +
+                               pages[i].entries + " >>");
+    }
+    if (shared) shared(w);
+    w.finish_table("/Root 1 0 R");
+    return w;
+}
+
+struct ReplayCase {
+    const char* name;
+    std::vector<PageSpec> pages;
+    std::string pages_entries;
+    std::function<void(test_support::PdfWriter&)> shared;
+    bool replays = true;  // some content is drawn again in a context seen before
+    SafetyLimits limits = {};
+    // (page index, MCID) pairs whose structure element carries a language.
+    std::vector<std::pair<size_t, int64_t>> languages = {};
+};
+
+const std::string kFormResources = "/Resources << /XObject << /Fm 100 0 R >> >>";
+const std::string kLetterhead =
+    "q 0.5 g 0 0 m 9 9 l S 1 0 0 rg 0 0 1 1 re f BT /F1 12 Tf (Letterhead) Tj 3 Tr (hidden) Tj ET "
+    "/CS0 cs 1 sc /Sh sh Foo /Perceptual ri /Odd ri /GS gs Q";
+
+void letterhead(test_support::PdfWriter& w) {
+    w.add_stream(100, "/Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F1 101 0 R >> "
+                      "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 1] >> >> "
+                      "/ExtGState << /GS << /CA 0.5 >> >> >>",
+                 kLetterhead);
+    w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+}
+
+std::vector<PageSpec> repeat(PageSpec page, size_t count) { return std::vector<PageSpec>(count, page); }
+
+std::string repeated(const std::string& text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+std::vector<ReplayCase> cases() {
+    std::vector<ReplayCase> all;
+    for (size_t pages : {1, 2, 3})
+        all.push_back({"a form drawn on every page, each page with resources of its own",
+                       repeat({{"/Fm Do /Fm Do"}, kFormResources}, pages), "", letterhead});
+    all.push_back({"a form looking up a colour space and a Default space in differing page resources",
+                   {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R >> /ColorSpace << /CS0 /DeviceRGB >> >>"},
+                    {{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R >> /ColorSpace << /CS0 /DeviceGray "
+                                 "/DefaultRGB /DeviceGray >> >>"},
+                    {{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R >> /ColorSpace << /CS0 /DeviceRGB >> >>"},
+                    {{"/Fm Do /Fm Do"}, kFormResources}},
+                   "",
+                   letterhead});
+    all.push_back({"a form drawn in differing graphics states and marked content",
+                   {{{"/Fm Do 2 Tr /Fm Do q 1 0 0 1 0 0 cm /Fm Do Q /Artifact BMC /Fm Do EMC /P <</MCID 0>> BDC "
+                      "/Fm Do EMC /GS0 gs /Fm Do"},
+                     "/Resources << /XObject << /Fm 100 0 R >> /ExtGState << /GS0 << /OP true /OPM 1 >> >> >>"}},
+                   "",
+                   letterhead});
+    all.push_back({"content shared by pages that inherit one resource dictionary",
+                   repeat({{"@100 0 R", "@100 0 R", "BT (after) Tj ET"}, ""}, 3),
+                   "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
+                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "/F1 9 Tf 2 Tr 0 0 1 rg q q"); }});
+    all.push_back({"shared content that leaves a direct font selected for the next stream",
+                   repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
+                   "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
+                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT ET /F1 9 Tf"); }});
+    all.push_back({"marked content with MCIDs in a form, on pages whose structure differs",
+                   repeat({{"/P <</MCID 0>> BDC /Fm Do EMC /Fm Do /Fm Do"}, kFormResources}, 3),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /F1 101 0 R >> >>",
+                                    "/Span <</MCID 1 /ActualText (x) /Lang (en)>> BDC BT /F1 1 Tf (a) Tj ET EMC "
+                                    "/Span <</MCID 2 /Alt (y)>> BDC EMC /Artifact BMC /P <</MCID 3>> BDC EMC EMC "
+                                    "BT /F1 1 Tf (b) Tj ET 0 0 m S");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+                   },
+                   true,
+                   {},
+                   {{0, 2}, {1, 0}, {2, 1}}});
+    all.push_back({"forms drawing each other, one of them running when drawn again at the same depth",
+                   repeat({{"/W Do /B Do /W Do"}, "/Resources << /XObject << /W 102 0 R /B 101 0 R >> >>"}, 2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(102, "/Subtype /Form /Resources << /XObject << /A 100 0 R >> >>", "/A Do");
+                       w.add_stream(100, "/Subtype /Form /Resources << /XObject << /B 101 0 R >> >>", "/B Do /B Do");
+                       w.add_stream(101, "/Subtype /Form /Resources << /XObject << /A 100 0 R >> >> /Group << /S /Transparency >>",
+                                    "/A Do 0 0 m S");
+                   }});
+    all.push_back({"deep graphics-state nesting, inline images and a transparency group in a form",
+                   repeat({{"q q /Fm Do Q Q /Fm Do"}, kFormResources}, 2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Group << /S /Transparency /CS /DeviceRGB >>",
+                                    repeated("q ", 30) + "BI /W 1 /H 1 /CS /RGB /BPC 8 /F /LZW /I true /Intent /Odd ID xyz EI " +
+                                        repeated("Q ", 30) + "99999999999 0 m 1.0e-40 0 l (" +
+                                        std::string(40000, 'x') + ") Tj");
+                   }});
+    all.push_back({"a tiling pattern and Type 3 glyphs shown on several pages",
+                   repeat({{"/Pattern cs /P0 scn 0 0 1 1 re f BT /T3 1 Tf (abab) Tj ET"},
+                           "/Resources << /Pattern << /P0 100 0 R >> /Font << /T3 102 0 R >> >>"},
+                          3),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                                         "/Resources << /XObject << /Im 101 0 R >> >>",
+                                    "/DeviceCMYK cs 0 0 0 1 sc 0 0 1 1 re f /Im Do");
+                       w.add_stream(101, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                         "/SMask 103 0 R",
+                                    "x");
+                       w.add_object(102, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 104 0 R /b 105 0 R >> "
+                                         "/Encoding << /Differences [97 /a /b] >> >>");
+                       w.add_stream(103, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
+                       w.add_stream(104, "", "0 0 0 0 1 1 d1 0 0 1 1 re f");
+                       w.add_stream(105, "", "0 0 d0 1 0 0 rg 0 0 1 1 re f");
+                   }});
+    all.push_back({"a form drawn deeper on a later page than the depth limit allows",
+                   {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
+                    {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /XObject << /G 102 0 R >> >>", "/G Do");
+                       w.add_stream(101, "/Subtype /Form /Resources << /XObject << /Fm 100 0 R >> >>", "/Fm Do");
+                       w.add_stream(102, "/Subtype /Form", "0 0 m S");
+                   },
+                   false,
+                   [] {
+                       SafetyLimits limits;
+                       limits.max_reference_depth = 2;
+                       return limits;
+                   }()});
+    return all;
+}
+
+TEST(ContentReplay, RecordsWhatRunningRecords) {
+    for (const ReplayCase& c : cases()) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.pages.size()) + " page(s)");
+        const LoadedPdf pdf = load(pages_document(c.pages, c.pages_entries, c.shared));
+        MarkedContentReferences languages;
+        for (const auto& [page, mcid] : c.languages) languages.insert({*pdf.pages.at(page).object_id(), mcid});
+        size_t replays = 0;
+        auto replayed = test_support::inspect_in_fresh_context(
+            pdf.document,
+            [&](const InspectionContext& context) {
+                return execute_content(context, languages, {ContentReplay::On, &replays});
+            },
+            c.limits, pdf.pages);
+        auto ran = test_content::execute(pdf, c.limits, languages, ContentReplay::Off);
+        ASSERT_EQ(replayed.has_value(), ran.has_value());
+        if (!ran) {
+            EXPECT_EQ(replayed.error(), ran.error());
+            continue;
+        }
+        EXPECT_TRUE(*replayed == *ran);
+        EXPECT_EQ(replayed->font_uses, ran->font_uses);
+        EXPECT_EQ(replayed->selected_color_spaces, ran->selected_color_spaces);
+        EXPECT_EQ(replayed->untagged_content, ran->untagged_content);
+        if (c.replays && c.pages.size() > 1) {
+            EXPECT_GT(replays, 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessora::content
