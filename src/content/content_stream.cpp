@@ -92,9 +92,9 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
-            if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
-                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes.size()) + " bytes");
-                if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
+            if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
+                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
+                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
                 push_compact(summary.string_length_pdfa2, std::move(f));
             }
             break;

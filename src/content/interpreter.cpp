@@ -127,7 +127,7 @@ bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;
@@ -176,7 +176,7 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
         const pdf::Object* value = pending.back();
         pending.pop_back();
         if (value->is_string()) {
-            bytes.append(value->bytes);
+            bytes.append(value->bytes());
         } else if (value->is_array()) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
         }
@@ -206,7 +206,7 @@ struct OperationRunner {
     // The bytes a text operator shows: its one string as it stands, or the
     // strings of its operands joined.
     static std::string_view shown_text(std::span<const pdf::Object> operands, std::string& joined) {
-        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes;
+        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes();
         joined.clear();
         append_shown_text_bytes(operands, joined);
         return joined;
@@ -272,7 +272,7 @@ struct OperationRunner {
             case Op::FillColourN: {
                 const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
                 if (!colour || !pattern || operands.empty() || !operands.back().is_name()) return {};
-                const std::string_view pattern_name = operands.back().bytes;
+                const std::string_view pattern_name = operands.back().bytes();
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
                 if (!entry) return {};
                 return execute_pattern(executor, frame, state, *entry,
@@ -285,7 +285,7 @@ struct OperationRunner {
             case Op::gs: return graphics_state(operands);
             case Op::ri:
                 if (const pdf::Object* intent = single_name(operands)) {
-                    std::string text = text::sanitize_utf8(intent->bytes);
+                    std::string text = text::sanitize_utf8(intent->bytes());
                     if (!is_standard_rendering_intent(text))
                         insert_first_location(summary.nonstandard_rendering_intents, std::move(text), frame.location);
                 }
@@ -298,10 +298,10 @@ struct OperationRunner {
             case Op::Do: {
                 const pdf::Object* xobject = single_name(operands);
                 if (!xobject) return {};
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes));
+                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
                 if (!entry) return {};
                 return execute_xobject(executor, frame, state, *entry, XObjectContext::Do,
-                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes));
+                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
             }
             case Op::BI:
                 if (operands.empty() && frame.resources.real_content)
@@ -384,7 +384,7 @@ struct OperationRunner {
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
         const pdf::Object* name = single_name(operands);
         if (!name) return {};
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes));
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
         ResourceKey key = resource_key(*entry, frame.location + "/ExtGState");
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
@@ -411,7 +411,7 @@ struct OperationRunner {
             gs.font.reset();
             return {};
         }
-        const std::string_view name = operands[0].bytes;
+        const std::string_view name = operands[0].bytes();
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Font, name));
         if (!entry) {
             gs.font.reset();
@@ -433,14 +433,14 @@ struct OperationRunner {
     Result<void, PdfError> shading(std::span<const pdf::Object> operands) {
         const pdf::Object* name = single_name(operands);
         if (frame.resources.colour_ignored || !name) return {};
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes));
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes()));
         if (!entry) return {};
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         if (frame.resources.real_content) record_untagged_content(executor, frame, state, "shading");
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
             TESSORA_TRY_VOID(record_color_space(executor, frame, *space,
-                                                frame.location + "/Shading /" + text::sanitize_utf8(name->bytes)));
+                                                frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
     }
@@ -517,7 +517,7 @@ bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
         case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
         case pdf::Kind::Stream: return a.stream == b.stream;
         case pdf::Kind::Name:
-        case pdf::Kind::String: return a.bytes == b.bytes;
+        case pdf::Kind::String: return a.bytes() == b.bytes();
         default: return a == b;
     }
 }
