@@ -27,7 +27,7 @@ constexpr std::array<DeviceFamily, 3> kDeviceFamilies = {{
 std::optional<size_t> device_family(const pdf::Object& space) {
     if (!space.is_name()) return std::nullopt;
     for (size_t i = 0; i < kDeviceFamilies.size(); ++i)
-        if (space.bytes == kDeviceFamilies[i].name || space.bytes == kDeviceFamilies[i].abbreviation) return i;
+        if (space.bytes() == kDeviceFamilies[i].name || space.bytes() == kDeviceFamilies[i].abbreviation) return i;
     return std::nullopt;
 }
 
@@ -43,7 +43,7 @@ bool same_handle(const pdf::Object& a, const pdf::Object& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
         case pdf::Kind::Name:
-        case pdf::Kind::String: return a.bytes.data() == b.bytes.data() && a.bytes.size() == b.bytes.size();
+        case pdf::Kind::String: return a.bytes().data() == b.bytes().data() && a.bytes().size() == b.bytes().size();
         case pdf::Kind::Array: return a.array == b.array;
         case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
         case pdf::Kind::Stream: return a.stream == b.stream;
@@ -66,7 +66,7 @@ Result<std::optional<pdf::Object>, PdfError> find_color_space(ContentExecutor& e
 // The element of an Indexed, Separation or DeviceN array that names another space.
 std::optional<size_t> nested_space_position(const pdf::Array& array) {
     if (array.empty() || !array[0].is_name()) return std::nullopt;
-    const std::string_view family = array[0].bytes;
+    const std::string_view family = array[0].bytes();
     size_t position = 0;
     if (family == "Indexed") position = 1;
     else if (family == "Separation" || family == "DeviceN") position = 2;
@@ -108,11 +108,11 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
         return pdf::Object::make_name(device.name);
     }
     if (value.is_name()) {
-        TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes, true));
-        if (!entry) return executor.summary().owned.name(value.bytes);
+        TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes(), true));
+        if (!entry) return executor.summary().owned.name(value.bytes());
         if (scope.stream_lookup) {
             TESSORA_TRY(is_device, resolves_to_device_color_space(executor.resolver, *entry));
-            if (is_device) scope.stream_lookup->forget_inherited(value.bytes);
+            if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
         }
         return resolve_color_space(executor, scope, *entry, depth + 1, in_progress);
     }
@@ -211,7 +211,7 @@ std::string selection_identity(const pdf::Object& space, std::string_view locati
 std::string space_identity(const pdf::Object& space) {
     std::string identity(1, char(space.kind));
     switch (space.kind) {
-        case pdf::Kind::Name: identity += space.bytes; break;
+        case pdf::Kind::Name: identity += space.bytes(); break;
         case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
         case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
         default: return {};

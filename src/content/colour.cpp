@@ -45,7 +45,7 @@ public:
         TESSORA_TRY(resolved, resolver_.resolve(color_space));
         if (!resolved) return {};
         if (resolved->is_name()) {
-            const std::string_view name = resolved->bytes;
+            const std::string_view name = resolved->bytes();
             if (name == "G" || name == "DeviceGray") record_device_color(DeviceFamily::Gray, location);
             if (name == "RGB" || name == "DeviceRGB") record_device_color(DeviceFamily::Rgb, location);
             if (name == "CMYK" || name == "DeviceCMYK") record_device_color(DeviceFamily::Cmyk, location);
@@ -53,7 +53,7 @@ public:
         }
         if (!resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name()) return {};
         const pdf::Array& array = *resolved->array;
-        const std::string_view family = array[0].bytes;
+        const std::string_view family = array[0].bytes();
         const std::string nested = location + "/alternate or base";
         if (family == "Separation" && array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
         if (family == "Indexed" && array.size() >= 2) return inspect_device_color_space_at_depth(array[1], nested);
@@ -81,7 +81,7 @@ public:
         if (!resolved || !resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name())
             return {};
         const pdf::Array& array = *resolved->array;
-        const std::string_view family = array[0].bytes;
+        const std::string_view family = array[0].bytes();
         if (family == "Indexed" && array.size() >= 2)
             return inspect_icc_color_space_at_depth(array[1], location + "/Indexed base");
         if ((family == "DeviceN" || family == "Separation") && array.size() >= 3)

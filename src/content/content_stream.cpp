@@ -13,15 +13,8 @@
 
 namespace tessora::content {
 
-Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const pdf::Document& document,
-                                                                         const pdf::Stream& stream,
-                                                                         std::optional<PdfObjectId> id,
-                                                                         const SafetyLimits& limits,
-                                                                         DecodedStreamCache& cache, bool keep) {
-    if (id) {
-        if (auto cached = cache.find(*id)) return cached;
-    }
-    const size_t limit = limits.max_decoded_stream_size;
+Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
+                                                   size_t limit) {
     auto decoded = pdf::decode_stream(document, stream, limit);
     std::string bytes;
     if (decoded) {
@@ -32,17 +25,39 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
         bytes.assign(stream.data);
     }
     if (bytes.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
+    return bytes;
+}
 
+Result<void, PdfError> count_content_size(size_t size, std::optional<PdfObjectId> id, const SafetyLimits& limits,
+                                          DecodedStreamCache& cache) {
     // The cache keeps the set of counted ids, so bytes evicted and decoded
     // again are never counted twice.
-    if (id) cache.count_content(*id, bytes.size());
-    else cache.count_content_without_id(bytes.size());
+    if (id) cache.count_content(*id, size);
+    else cache.count_content_without_id(size);
     if (cache.total_content() > limits.max_total_decoded_content_size)
         return unexpected(PdfError::total_content_too_large(limits.max_total_decoded_content_size));
+    return {};
+}
 
+Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string bytes, std::optional<PdfObjectId> id,
+                                                                const SafetyLimits& limits, DecodedStreamCache& cache,
+                                                                bool keep) {
+    TESSORA_TRY_VOID(count_content_size(bytes.size(), id, limits, cache));
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     if (id && keep) cache.insert(*id, shared);
     return shared;
+}
+
+Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const pdf::Document& document,
+                                                                         const pdf::Stream& stream,
+                                                                         std::optional<PdfObjectId> id,
+                                                                         const SafetyLimits& limits,
+                                                                         DecodedStreamCache& cache, bool keep) {
+    if (id) {
+        if (auto cached = cache.find(*id)) return cached;
+    }
+    TESSORA_TRY(bytes, decode_content_bytes(document, stream, limits.max_decoded_stream_size));
+    return count_content_bytes(std::move(bytes), id, limits, cache, keep);
 }
 
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
@@ -77,9 +92,9 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
-            if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
-                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes.size()) + " bytes");
-                if (value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
+            if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
+                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
+                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
                 push_compact(summary.string_length_pdfa2, std::move(f));
             }
             break;

@@ -35,6 +35,16 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
                                                                          const SafetyLimits& limits,
                                                                          DecodedStreamCache& cache, bool keep);
 
+// The two halves of it: the decoding alone, which touches nothing shared
+// and may run on any thread, and the counting, in the order content runs.
+Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
+                                                   size_t limit);
+Result<void, PdfError> count_content_size(size_t size, std::optional<PdfObjectId> id, const SafetyLimits& limits,
+                                          DecodedStreamCache& cache);
+Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string bytes, std::optional<PdfObjectId> id,
+                                                                const SafetyLimits& limits, DecodedStreamCache& cache,
+                                                                bool keep);
+
 // What running a stream needs that does not depend on where it runs: its
 // inline images, the verdict of the syntax check and its facts, and the bytes
 // the interpreter reads in one pass (with the inline images cut out).

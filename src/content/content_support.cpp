@@ -64,7 +64,11 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
                                                           const MarkedContentReferences& marked_content_references,
                                                           ContentReplayOptions replay) {
     ContentExecutor executor(context, marked_content_references, replay.replay);
-    for (const core::page_tree::PageEntry& entry : context.pages) {
+    constexpr size_t kPrefetchedPages = 32;
+    for (size_t index = 0; index < context.pages.size(); ++index) {
+        if (replay.prefetch && index % kPrefetchedPages == 0)
+            executor.prefetch(std::span(context.pages).subspan(index, std::min(kPrefetchedPages, context.pages.size() - index)));
+        const core::page_tree::PageEntry& entry = context.pages[index];
         const pdf::Dictionary* page = entry.resolve(context.document);
         if (!page) return unexpected(PdfError::unexpected_type(kPageNotDictionary));
         executor.current_object = entry.object_id();

@@ -175,6 +175,7 @@ enum class ContentReplay : uint8_t { On, Off };
 struct ContentReplayOptions {
     ContentReplay replay = ContentReplay::On;
     size_t* replays = nullptr;  // counts the replays when given
+    bool prefetch = true;       // page content decoded ahead on the worker pool
 };
 
 // Executes every page's content, with forms, patterns, Type 3 glyph

@@ -45,7 +45,7 @@ Result<bool, PdfError> devicen_colorants_present(const Resolver& resolver, std::
     }
     return std::all_of(names->array->begin(), names->array->end(), [&](const pdf::Object& name) {
         if (!name.is_name()) return false;
-        return is_process_colorant(name) || (colorants && colorants->find(name.bytes));
+        return is_process_colorant(name) || (colorants && colorants->find(name.bytes()));
     });
 }
 
@@ -121,7 +121,7 @@ Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std
 
 Result<void, PdfError> SeparationComparison::compare_separation(const pdf::Array& separation,
                                                                 std::vector<RuleFailure>& failures) {
-    std::string name = core::object_description::decode_text_string(separation[1].bytes);
+    std::string name = core::object_description::decode_text_string(separation[1].bytes());
     auto known = separations_.find(name);
     if (known == separations_.end()) {
         separations_.emplace(std::move(name), std::pair{separation[2], separation[3]});

@@ -7,12 +7,14 @@
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
+#include "pdf/worker_pool.h"
 #include "text/utf.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <array>
+#include <atomic>
 
 namespace tessora::content {
 
@@ -125,7 +127,7 @@ bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes.size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;
@@ -174,7 +176,7 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
         const pdf::Object* value = pending.back();
         pending.pop_back();
         if (value->is_string()) {
-            bytes.append(value->bytes);
+            bytes.append(value->bytes());
         } else if (value->is_array()) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
         }
@@ -204,7 +206,7 @@ struct OperationRunner {
     // The bytes a text operator shows: its one string as it stands, or the
     // strings of its operands joined.
     static std::string_view shown_text(std::span<const pdf::Object> operands, std::string& joined) {
-        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes;
+        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes();
         joined.clear();
         append_shown_text_bytes(operands, joined);
         return joined;
@@ -270,7 +272,7 @@ struct OperationRunner {
             case Op::FillColourN: {
                 const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
                 if (!colour || !pattern || operands.empty() || !operands.back().is_name()) return {};
-                const std::string_view pattern_name = operands.back().bytes;
+                const std::string_view pattern_name = operands.back().bytes();
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
                 if (!entry) return {};
                 return execute_pattern(executor, frame, state, *entry,
@@ -283,7 +285,7 @@ struct OperationRunner {
             case Op::gs: return graphics_state(operands);
             case Op::ri:
                 if (const pdf::Object* intent = single_name(operands)) {
-                    std::string text = text::sanitize_utf8(intent->bytes);
+                    std::string text = text::sanitize_utf8(intent->bytes());
                     if (!is_standard_rendering_intent(text))
                         insert_first_location(summary.nonstandard_rendering_intents, std::move(text), frame.location);
                 }
@@ -296,10 +298,10 @@ struct OperationRunner {
             case Op::Do: {
                 const pdf::Object* xobject = single_name(operands);
                 if (!xobject) return {};
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes));
+                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
                 if (!entry) return {};
                 return execute_xobject(executor, frame, state, *entry, XObjectContext::Do,
-                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes));
+                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
             }
             case Op::BI:
                 if (operands.empty() && frame.resources.real_content)
@@ -382,7 +384,7 @@ struct OperationRunner {
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
         const pdf::Object* name = single_name(operands);
         if (!name) return {};
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes));
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
         ResourceKey key = resource_key(*entry, frame.location + "/ExtGState");
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
@@ -409,7 +411,7 @@ struct OperationRunner {
             gs.font.reset();
             return {};
         }
-        const std::string_view name = operands[0].bytes;
+        const std::string_view name = operands[0].bytes();
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Font, name));
         if (!entry) {
             gs.font.reset();
@@ -431,14 +433,14 @@ struct OperationRunner {
     Result<void, PdfError> shading(std::span<const pdf::Object> operands) {
         const pdf::Object* name = single_name(operands);
         if (frame.resources.colour_ignored || !name) return {};
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes));
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes()));
         if (!entry) return {};
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         if (frame.resources.real_content) record_untagged_content(executor, frame, state, "shading");
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
             TESSORA_TRY_VOID(record_color_space(executor, frame, *space,
-                                                frame.location + "/Shading /" + text::sanitize_utf8(name->bytes)));
+                                                frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
     }
@@ -485,16 +487,26 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
 
 namespace {
 
+// Page content decoded ahead on the worker pool: each stream up to this size,
+// all of one batch up to this total.
+constexpr size_t kMaxPrefetchedStreamBytes = size_t(1) << 20;
+constexpr size_t kMaxPrefetchedBytes = size_t(16) << 20;
+constexpr size_t kMaxPrefetchedStreams = 256;
 // Nested content prepared and kept for another context, in bytes.
 constexpr size_t kMaxKeptContentBytes = size_t(32) << 20;
 // Records of content drawn again, in bytes, and how many contexts each
 // stream keeps one for.
 constexpr size_t kMaxRecordBytes = size_t(64) << 20;
 constexpr size_t kMaxRecordsPerStream = 8;
-// A replay costs the step budget one step for this many bytes of its record:
-// small records replay for free, as the run that starts them is bounded by
-// its own bytes, and large ones cannot be multiplied without bound.
-constexpr size_t kRecordBytesPerStep = 256;
+// A replay merges its record: it costs the step budget one step for this
+// many entries and one for this many bytes of text in it. Small records
+// replay for free, as the run that starts them is bounded by its own bytes;
+// large ones cannot be multiplied without bound, and the bytes a replay adds
+// (shown text above all) stay within the budget's steps times this.
+constexpr size_t kRecordEntriesPerStep = 8;
+constexpr size_t kRecordBytesPerStep = 512;
+// What a kept entry costs to hold beyond its text, roughly.
+constexpr size_t kRecordEntryBytes = 96;
 
 // The same value as stored: a reference by its id, a container by its
 // storage, anything else by its value.
@@ -505,7 +517,7 @@ bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
         case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
         case pdf::Kind::Stream: return a.stream == b.stream;
         case pdf::Kind::Name:
-        case pdf::Kind::String: return a.bytes == b.bytes;
+        case pdf::Kind::String: return a.bytes() == b.bytes();
         default: return a == b;
     }
 }
@@ -562,19 +574,69 @@ void ReplayConditions::add(const ReplayConditions& inner) {
     reads_structure = reads_structure || inner.reads_structure;
 }
 
+void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages) {
+    struct Wanted {
+        PdfObjectId id;
+        const pdf::Stream* stream;
+    };
+    std::vector<Wanted> wanted;
+    std::unordered_set<PdfObjectId> seen;
+    auto want = [&](const pdf::Object& value) {
+        const std::optional<PdfObjectId> id = stored_reference(&value);
+        if (!id || wanted.size() >= kMaxPrefetchedStreams || started_.contains(*id) || prefetched_.contains(*id) ||
+            context.decoded_streams.find(*id) || !seen.insert(*id).second)
+            return;
+        const pdf::Object* stream = context.document.find(*id);
+        if (stream && stream->is_stream()) wanted.push_back({*id, stream->stream});
+    };
+    for (const core::page_tree::PageEntry& entry : pages) {
+        const pdf::Dictionary* page = entry.resolve(context.document);
+        const pdf::Object* contents = page ? page->find("Contents") : nullptr;
+        if (!contents) continue;
+        want(*contents);
+        auto resolved = resolver.resolve(*contents);
+        if (!resolved || !*resolved || !(*resolved)->is_array()) continue;
+        for (const pdf::Object& element : *(*resolved)->array) {
+            if (wanted.size() >= kMaxPrefetchedStreams) break;
+            want(element);
+        }
+    }
+    if (wanted.size() < 2) return;
+
+    // Decoded in parallel, each under a small limit and all under a total:
+    // what does not fit is decoded when it runs, as without prefetching.
+    const size_t limit = std::min(context.limits.max_decoded_stream_size, kMaxPrefetchedStreamBytes);
+    std::vector<std::optional<Prefetched>> done(wanted.size());
+    std::atomic<size_t> total = 0;
+    pdf::run_parallel(wanted.size(), [&](size_t i) {
+        auto bytes = decode_content_bytes(context.document, *wanted[i].stream, limit);
+        if (!bytes || total.fetch_add(bytes->size()) + bytes->size() > kMaxPrefetchedBytes) return;
+        const size_t size = bytes->size();
+        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(*bytes))), size};
+    });
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));
+}
+
 Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepared_content(
-    const pdf::Stream& stream, std::optional<PdfObjectId> id, ContentRole role) {
+    const pdf::Stream& stream, std::optional<PdfObjectId> id, bool keep) {
     if (id) {
         auto it = prepared_.find(*id);
         if (it != prepared_.end()) return it->second;
     }
-    TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
-                                                    context.decoded_streams, false));
-    std::shared_ptr<const PreparedContent> prepared = prepare_content(std::move(bytes));
-    // Page content runs once; content drawn again in the same context is
-    // replayed; what is kept serves content drawn again in a new context.
+    std::shared_ptr<const PreparedContent> prepared;
+    if (auto fetched = id ? prefetched_.extract(*id) : decltype(prefetched_)::node_type{}) {
+        TESSORA_TRY_VOID(count_content_size(fetched.mapped().decoded_size, id, context.limits, context.decoded_streams));
+        prepared = std::move(fetched.mapped().prepared);
+    } else {
+        TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
+                                                        context.decoded_streams, false));
+        prepared = prepare_content(std::move(bytes));
+    }
+    // Content drawn again in the same context is replayed; what is kept
+    // serves content drawn again in a new context.
     const size_t size = prepared->bytes ? prepared->bytes->size() : 0;
-    if (id && role != ContentRole::Page && prepared_size_ + size <= kMaxKeptContentBytes) {
+    if (id && keep && prepared_size_ + size <= kMaxKeptContentBytes) {
         prepared_size_ += size;
         prepared_.emplace(*id, prepared);
     }
@@ -584,7 +646,9 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
 Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                        const ContentResources& resources, ExecutionState& state,
                                                        const std::string& location, size_t depth, ContentRole role) {
-    if (!id || !replay_) return run_stream(stream, id, resources, state, location, depth, role);
+    // Most content is drawn once: a record is made when a stream starts again.
+    if (!id || !replay_ || started_.insert(*id).second)
+        return run_stream(stream, id, resources, state, location, depth, role, false);
     TESSORA_TRY(record, replayable_record(*id, resources, state, depth, role));
     if (record) return replay(*record, state, location);
     return record_stream(stream, *id, resources, state, location, depth, role);
@@ -621,7 +685,7 @@ Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObj
 
 Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, ExecutionState& state,
                                                const std::string& location) {
-    if (const size_t steps = record.size / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver.charge(steps));
+    if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
     ++replays_;
     if (!active_.empty()) {
         active_.back()->add(record.conditions);
@@ -654,7 +718,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     Recording* const outer = recording_;
     recording_ = &record.recording;
     active_.push_back(&record.conditions);
-    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role);
+    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
     active_.pop_back();
     recording_ = outer;
     if (!result) return result;
@@ -671,9 +735,11 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
     std::vector<ContentRecord>& kept = records_[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
-    record.size = recording_size(record.recording);
-    if (records_size_ + record.size > kMaxRecordBytes) return;
-    records_size_ += record.size;
+    const RecordingSize size = recording_size(record.recording);
+    record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
+    const size_t held = size.bytes + size.entries * kRecordEntryBytes;
+    if (records_size_ + held > kMaxRecordBytes) return;
+    records_size_ += held;
     // Indexes serve recording only: a replay merges the summary alone.
     record.recording.font_index.clear();
     record.recording.run_index.clear();
@@ -683,8 +749,9 @@ void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
 
 Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                    const ContentResources& resources, ExecutionState& state,
-                                                   const std::string& location, size_t depth, ContentRole role) {
-    TESSORA_TRY(prepared, prepared_content(stream, id, role));
+                                                   const std::string& location, size_t depth, ContentRole role,
+                                                   bool keep) {
+    TESSORA_TRY(prepared, prepared_content(stream, id, keep));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;

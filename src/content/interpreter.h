@@ -14,6 +14,7 @@
 #include "core/inspection_context.h"
 #include "core/marked_content.h"
 #include "core/resolver.h"
+#include "core/page_tree.h"
 
 #include <cstdint>
 #include <map>
@@ -182,7 +183,7 @@ struct ContentRecord {
     std::optional<PdfObjectId> page;  // the page whose structure the run read
     size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
     size_t native_depth = 0;
-    size_t size = 0;
+    size_t steps = 0;  // charged at each replay
 };
 
 struct ContentExecutor {
@@ -228,6 +229,10 @@ struct ContentExecutor {
     void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                          const MarkedContentStack& marked_content);
 
+    // Decodes and prepares the content streams of these pages on the worker
+    // pool, ahead of running them; they count as content when they run.
+    void prefetch(std::span<const core::page_tree::PageEntry> pages);
+
     // What the content being recorded depends on.
     PageLookupLog* page_lookup_log() { return active_.empty() ? nullptr : &active_.back()->page_lookups; }
     void note_cut(PdfObjectId id) {
@@ -241,9 +246,10 @@ private:
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
                                           const std::string& location, size_t depth, ContentRole role);
+    // `keep`: the stream has started before, and may start again in a new context.
     Result<void, PdfError> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                       const ContentResources& resources, ExecutionState& state,
-                                      const std::string& location, size_t depth, ContentRole role);
+                                      const std::string& location, size_t depth, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
                                          ExecutionState& state, const std::string& location, size_t depth,
                                          ContentRole role);
@@ -257,14 +263,20 @@ private:
     Result<void, PdfError> run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
                                        ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
-                                                                              std::optional<PdfObjectId> id,
-                                                                              ContentRole role);
+                                                                              std::optional<PdfObjectId> id, bool keep);
 
     Recording root_;
     Recording* recording_ = &root_;
     bool replay_ = true;
     // The conditions of the records being made, innermost last.
     std::vector<ReplayConditions*> active_;
+    struct Prefetched {
+        std::shared_ptr<const PreparedContent> prepared;
+        size_t decoded_size = 0;
+    };
+    std::unordered_map<PdfObjectId, Prefetched> prefetched_;
+    // Streams started at least once, by id.
+    std::unordered_set<PdfObjectId> started_;
     // Records by stream id, a few contexts each, their sizes under a bound.
     std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records_;
     size_t records_size_ = 0;

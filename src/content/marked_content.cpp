@@ -121,7 +121,7 @@ Result<const pdf::Dictionary*, PdfError> property_list(ContentExecutor& executor
                                                        const pdf::Object& operand) {
     pdf::Object stored = operand;
     if (operand.is_name()) {
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Properties, operand.bytes));
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Properties, operand.bytes()));
         if (!entry) return nullptr;
         stored = *entry;
     }

@@ -223,21 +223,25 @@ void merge_recording(const Recording& from, Recording& into, const MergePlace& p
     }
 }
 
-size_t recording_size(const Recording& recording) {
-    constexpr size_t kEntry = 96;  // a record's own fields and its container's share
+RecordingSize recording_size(const Recording& recording) {
     const ContentExecutionSummary& summary = recording.summary;
-    size_t size = 0;
-    for (const SelectedColorSpace& selection : summary.selected_color_spaces) size += kEntry + selection.location.size();
-    size += summary.extgstate_uses.size() * kEntry;
+    RecordingSize size;
+    auto add = [&size](size_t bytes) {
+        ++size.entries;
+        size.bytes += bytes;
+    };
+    for (const SelectedColorSpace& selection : summary.selected_color_spaces) add(selection.location.size());
+    for (const ExtGStateUse& use : summary.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
     for (const FontUse& use : summary.font_uses) {
-        size += kEntry + use.label.size() + use.shown_bytes.size();
-        for (const FontTextRun& run : use.runs) size += kEntry + run.bytes.size();
+        add(use.label.size() + use.shown_bytes.size());
+        for (const FontTextRun& run : use.runs) add(run.bytes.size());
     }
     for (auto list : kFindingLists)
-        for (const RuleFailure& finding : summary.*list) size += kEntry + finding.message.size();
-    size += (summary.xobject_uses.size() + summary.form_xobject_uses.size()) * kEntry;
+        for (const RuleFailure& finding : summary.*list) add(finding.message.size());
+    for (const auto& [key, use] : summary.xobject_uses) add(key.is_object() ? 0 : key.text_key().size());
+    size.entries += summary.form_xobject_uses.size();
     for (const auto* map : {&summary.nonstandard_rendering_intents, &summary.undefined_operators})
-        for (const auto& [key, location] : *map) size += kEntry + key.size() + location.size();
+        for (const auto& [key, location] : *map) add(key.size() + location.size());
     return size;
 }
 

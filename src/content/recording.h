@@ -82,7 +82,11 @@ inline void add_uses(uint32_t& uses, uint64_t more) {
     uses = sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
 }
 
-// What a kept recording costs to hold, in bytes, roughly.
-size_t recording_size(const Recording& recording);
+// What a recording holds: its entries and the bytes of their texts.
+struct RecordingSize {
+    size_t entries = 0;
+    size_t bytes = 0;
+};
+RecordingSize recording_size(const Recording& recording);
 
 }  // namespace tessora::content

@@ -75,7 +75,7 @@ private:
     Result<void, PdfError> check_name(const pdf::Object& entry, std::optional<PdfObjectId> owner,
                                       std::string_view kind) {
         TESSORA_TRY(name, resolver_.resolve(entry));
-        if (name && name->is_name() && !text::is_valid_utf8(name->bytes))
+        if (name && name->is_name() && !text::is_valid_utf8(name->bytes()))
             findings_.push_back({owner, "a " + std::string(kind) + " name is not valid UTF-8"});
         return {};
     }

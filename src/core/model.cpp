@@ -83,7 +83,7 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
         const bool is_date = key == "CreationDate" || key == "ModDate";
         std::string text;
         if (value->is_string()) {
-            text = core::object_description::decode_text_string(value->bytes);
+            text = core::object_description::decode_text_string(value->bytes());
             if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (is_date) {
             continue;
@@ -178,7 +178,7 @@ std::optional<std::vector<std::string>> extract_trailer_id(std::span<const pdf::
     std::vector<std::string> id;
     for (const pdf::Object& element : elements) {
         if (!element.is_string()) return std::nullopt;
-        id.emplace_back(element.bytes);
+        id.emplace_back(element.bytes());
     }
     return id;
 }

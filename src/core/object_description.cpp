@@ -149,9 +149,9 @@ void append_leaf(std::string& out, const pdf::Object& object) {
         case pdf::Kind::Real: append_real(out, object.real); break;
         case pdf::Kind::Name:
             out.push_back('/');
-            append_utf8_lossy(out, object.bytes);
+            append_utf8_lossy(out, object.bytes());
             break;
-        case pdf::Kind::String: out += decode_text_string(object.bytes); break;
+        case pdf::Kind::String: out += decode_text_string(object.bytes()); break;
         case pdf::Kind::Dictionary:
             out += "dictionary(size = " + std::to_string(object.dictionary->size()) + ")";
             break;

@@ -110,7 +110,7 @@ Result<std::optional<std::string_view>, PdfError> resolved_name(const pdf::Docum
                                                                 std::string_view key, size_t depth_limit) {
     TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
     if (!entry || !entry->is_name()) return std::optional<std::string_view>();
-    return std::optional<std::string_view>(entry->bytes);
+    return std::optional<std::string_view>(entry->bytes());
 }
 
 Result<std::optional<int64_t>, PdfError> resolved_integer(const pdf::Document& doc, const pdf::Dictionary& dictionary,
@@ -123,7 +123,7 @@ Result<std::optional<int64_t>, PdfError> resolved_integer(const pdf::Document& d
 Result<bool, PdfError> has_non_empty_string_entry(const pdf::Document& doc, const pdf::Dictionary& dictionary,
                                                   std::string_view key, size_t depth_limit) {
     TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
-    return entry && entry->is_string() && !entry->bytes.empty();
+    return entry && entry->is_string() && !entry->bytes().empty();
 }
 
 bool contains_key(const pdf::Dictionary& dictionary, std::string_view key) {

@@ -91,7 +91,7 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
         entry.has_subtype = true;
         TESSORA_TRY(subtype, resolve_optional(document, *s, depth));
         const pdf::Object value = subtype ? *subtype : *s;
-        if (value.is_name()) entry.subtype = core::object_description::signature(value.bytes);
+        if (value.is_name()) entry.subtype = core::object_description::signature(value.bytes());
     }
 
     entry.has_dest_output_profile_ref = contains_key(*dictionary, "DestOutputProfileRef");

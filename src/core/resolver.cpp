@@ -84,14 +84,14 @@ Result<std::optional<bool>, PdfError> Resolver::boolean(const pdf::Dictionary& d
 Result<std::optional<std::string_view>, PdfError> Resolver::name(const pdf::Dictionary& dictionary,
                                                                  std::string_view key) const {
     return typed_entry<std::optional<std::string_view>>(*this, dictionary, key, [](const pdf::Object& o) {
-        return o.is_name() ? std::optional<std::string_view>(o.bytes) : std::nullopt;
+        return o.is_name() ? std::optional<std::string_view>(o.bytes()) : std::nullopt;
     });
 }
 
 Result<std::optional<std::string_view>, PdfError> Resolver::string(const pdf::Dictionary& dictionary,
                                                                    std::string_view key) const {
     return typed_entry<std::optional<std::string_view>>(*this, dictionary, key, [](const pdf::Object& o) {
-        return o.is_string() ? std::optional<std::string_view>(o.bytes) : std::nullopt;
+        return o.is_string() ? std::optional<std::string_view>(o.bytes()) : std::nullopt;
     });
 }
 

@@ -224,7 +224,7 @@ Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter)
     if (frame.exceeded()) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
     TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
     if (!resolved) return false;
-    if (resolved->is_name()) return resolved->bytes == "LZWDecode";
+    if (resolved->is_name()) return resolved->bytes() == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
@@ -248,7 +248,7 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
     TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
     if (!resolved) return true;
     if (resolved->is_name()) {
-        std::string_view name = resolved->bytes;
+        std::string_view name = resolved->bytes();
         if (std::find(kPdfA2Filters.begin(), kPdfA2Filters.end(), name) != kPdfA2Filters.end()) return false;
         if (name != "Crypt" || !decode_parms) return true;
         TESSORA_TRY(parms, resolve_optional(walk.document, *decode_parms, walk.depth_limit));
@@ -361,9 +361,9 @@ Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjec
     if (!contents) return {};
     TESSORA_TRY(resolved, resolve_optional(document, *contents, depth_limit));
     if (!resolved || !resolved->is_string()) return {};
-    const std::pair<const char*, size_t> where{resolved->bytes.data(), resolved->bytes.size()};
+    const std::pair<const char*, size_t> where{resolved->bytes().data(), resolved->bytes().size()};
     auto known = memo.shapes.find(where);
-    if (known == memo.shapes.end()) known = memo.shapes.emplace(where, read_signed_data(resolved->bytes)).first;
+    if (known == memo.shapes.end()) known = memo.shapes.emplace(where, read_signed_data(resolved->bytes())).first;
     const std::optional<SignedDataShape>& shape = known->second;
     if (!shape) return {};
     if (!shape->has_certificates) summary.signatures_without_certificate.push_back(id);

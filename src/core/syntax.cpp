@@ -405,11 +405,9 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
 }
 
 void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
-                                          const std::vector<double>* written_reals) {
+                                          const pdf::ValueTally* written_reals) {
     core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
-    if (written_reals) {
-        for (double value : *written_reals) record_real(value, id, limits);
-    }
+    if (written_reals) add_tally(*written_reals, id, summary);
     std::vector<const pdf::Object*> pending{&object};
     while (!pending.empty()) {
         const pdf::Object& current = *pending.back();
@@ -422,10 +420,10 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 if (!written_reals) record_real(static_cast<double>(current.real), id, limits);
                 break;
             case pdf::Kind::Name:
-                if (current.bytes.size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
+                if (current.bytes().size() > core::pdfa_limits::kMaxNameLength) limits.names_over_127.push_back(id);
                 break;
             case pdf::Kind::String:
-                record_string_length(current.bytes.size(), id, limits);
+                record_string_length(current.bytes().size(), id, limits);
                 break;
             case pdf::Kind::Array: {
                 const pdf::Array& array = *current.array;
@@ -468,15 +466,18 @@ pdf::ValueLimits value_limits() {
 
 namespace {
 
-// The reals of a raw value, dictionaries read as loaded (the last duplicate key wins).
-std::vector<double> written_reals(const RawValue& value) {
-    std::vector<double> reals;
+// How the reals of a raw value stand against the real thresholds,
+// dictionaries read as loaded (the last duplicate key wins).
+pdf::ValueTally written_reals(const RawValue& value) {
+    pdf::ValueTally reals;
     std::vector<const RawValue*> pending{&value};
     while (!pending.empty()) {
         const RawValue& current = *pending.back();
         pending.pop_back();
         if (const double* real = current.as_real()) {
-            reals.push_back(*real);
+            reals.reals_over_narrow += core::pdfa_limits::real_out_of_pdfa1_range(*real);
+            reals.reals_over += core::pdfa_limits::real_out_of_range(*real);
+            reals.reals_below += core::pdfa_limits::real_below_minimum(*real);
         } else if (const std::vector<RawValue>* elements = current.as_array()) {
             for (auto it = elements->rbegin(); it != elements->rend(); ++it) pending.push_back(&*it);
         } else if (const std::vector<RawEntry>* entries = current.as_dictionary()) {
@@ -487,58 +488,120 @@ std::vector<double> written_reals(const RawValue& value) {
     return reals;
 }
 
+// Only the verdicts on reals of a tally the reader recorded.
+pdf::ValueTally reals_of(const pdf::ValueTally& tally) {
+    pdf::ValueTally reals;
+    reals.reals_over_narrow = tally.reals_over_narrow;
+    reals.reals_over = tally.reals_over;
+    reals.reals_below = tally.reals_below;
+    return reals;
+}
+
 struct Member {
     uint32_t number;
     uint32_t index;
 };
 
-// Finds each member the way the object reader does: at its index when the
-// header names it there, else at the first header pair with its number.
-void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
-                              const std::vector<Member>& members, const SafetyLimits& limits,
-                              std::unordered_map<PdfObjectId, std::vector<double>>& out) {
-    const pdf::Object* object = document.find(PdfObjectId{stream_number, 0});
-    if (!object || !object->is_stream()) return;
-    const pdf::Stream& stream = *object->stream;
-    const pdf::Object* count = stream.dictionary->find("N");
-    const pdf::Object* first = stream.dictionary->find("First");
-    if (!count || !count->is_integer() || count->integer < 0 || !first || !first->is_integer() || first->integer < 0)
-        return;
-    auto decoded = pdf::decode_stream(document, stream, limits.max_decoded_stream_size);
-    if (!decoded || uint64_t(first->integer) > decoded->size()) return;
-    const std::string_view data = *decoded;
-    const size_t first_offset = size_t(first->integer);
+// The decoded text of one object stream and the member offsets its header
+// gives, read on first use: the reader's facts usually make it unneeded.
+class ObjectStreamText {
+public:
+    ObjectStreamText(const pdf::Document& document, uint32_t stream_number, const SafetyLimits& limits)
+        : document_(document), stream_number_(stream_number), limits_(limits) {}
 
-    std::vector<std::pair<uint32_t, uint64_t>> pairs;
-    pdf::lex::Lexer header(data.substr(0, first_offset), 0);
-    for (int64_t k = 0; k < count->integer; ++k) {
-        pdf::lex::Token number = header.next();
-        pdf::lex::Token offset = header.next();
-        if (number.type != pdf::lex::TokenType::Integer || offset.type != pdf::lex::TokenType::Integer ||
-            number.integer < 0 || offset.integer < 0 || uint64_t(number.integer) > std::numeric_limits<uint32_t>::max())
-            return;
-        pairs.emplace_back(uint32_t(number.integer), uint64_t(offset.integer));
+    // False when the stream is missing, does not decode or has no valid header.
+    bool readable() {
+        if (!attempted_) {
+            attempted_ = true;
+            readable_ = read();
+        }
+        return readable_;
     }
-    std::unordered_map<uint32_t, uint64_t> by_number;
-    for (const auto& [number, offset] : pairs) by_number.emplace(number, offset);
+    std::string_view data() const { return decoded_; }
 
-    // Members sharing or overlapping their text must not make the parses
-    // reread the stream from every member.
-    ScanBudget budget = ScanBudget::for_input(data.size());
-    for (const Member& member : members) {
+    // Finds a member the way the object reader does: at its index when the
+    // header names it there, else at the first header pair with its number.
+    std::optional<size_t> member_position(const Member& member) const {
         std::optional<uint64_t> offset;
-        if (member.index < pairs.size() && pairs[member.index].first == member.number) {
-            offset = pairs[member.index].second;
-        } else if (auto found = by_number.find(member.number); found != by_number.end()) {
+        if (member.index < pairs_.size() && pairs_[member.index].first == member.number) {
+            offset = pairs_[member.index].second;
+        } else if (auto found = by_number_.find(member.number); found != by_number_.end()) {
             offset = found->second;
         }
-        if (!offset || *offset >= data.size() - first_offset) continue;
-        const size_t position = first_offset + size_t(*offset);
-        RawParser parser = object_parser(data, position, limits, budget);
+        if (!offset || *offset >= decoded_.size() - first_offset_) return std::nullopt;
+        return first_offset_ + size_t(*offset);
+    }
+
+private:
+    bool read() {
+        const pdf::Object* object = document_.find(PdfObjectId{stream_number_, 0});
+        if (!object || !object->is_stream()) return false;
+        const pdf::Stream& stream = *object->stream;
+        const pdf::Object* count = stream.dictionary->find("N");
+        const pdf::Object* first = stream.dictionary->find("First");
+        if (!count || !count->is_integer() || count->integer < 0 || !first || !first->is_integer() ||
+            first->integer < 0)
+            return false;
+        auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
+        if (!decoded || uint64_t(first->integer) > decoded->size()) return false;
+        decoded_ = std::move(*decoded);
+        first_offset_ = size_t(first->integer);
+
+        pdf::lex::Lexer header(std::string_view(decoded_).substr(0, first_offset_), 0);
+        for (int64_t k = 0; k < count->integer; ++k) {
+            pdf::lex::Token number = header.next();
+            pdf::lex::Token offset = header.next();
+            if (number.type != pdf::lex::TokenType::Integer || offset.type != pdf::lex::TokenType::Integer ||
+                number.integer < 0 || offset.integer < 0 ||
+                uint64_t(number.integer) > std::numeric_limits<uint32_t>::max())
+                return false;
+            pairs_.emplace_back(uint32_t(number.integer), uint64_t(offset.integer));
+        }
+        for (const auto& [number, offset] : pairs_) by_number_.emplace(number, offset);
+        return true;
+    }
+
+    const pdf::Document& document_;
+    uint32_t stream_number_;
+    const SafetyLimits& limits_;
+    bool attempted_ = false;
+    bool readable_ = false;
+    std::string decoded_;
+    size_t first_offset_ = 0;
+    std::vector<std::pair<uint32_t, uint64_t>> pairs_;
+    std::unordered_map<uint32_t, uint64_t> by_number_;
+};
+
+// The verdicts on the reals of the given members of one object stream, read
+// in double precision: from the reader's facts where they show what a raw
+// parse of the member's text would read, else from such a parse.
+void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
+                              const std::vector<Member>& members, const SafetyLimits& limits,
+                              std::unordered_map<PdfObjectId, pdf::ValueTally>& out) {
+    ObjectStreamText text(document, stream_number, limits);
+    // Members sharing or overlapping their text must not make the parses
+    // reread the stream from every member.
+    std::optional<ScanBudget> budget;
+    for (const Member& member : members) {
+        const PdfObjectId id{member.number, 0};
+        if (const pdf::MemberValueFacts* recorded = document.member_value_facts(member.number)) {
+            const pdf::ValueFacts& facts = recorded->facts;
+            if (!budget) budget = ScanBudget::for_input(recorded->stream_size);
+            if (facts_hold(facts, facts.value_start, facts.header_offset, recorded->stream_size, limits, *budget)) {
+                out[id] = reals_of(document.value_tally(facts));
+                (void)budget->spend(facts.value_end - facts.header_offset);
+                continue;
+            }
+        }
+        if (!text.readable()) return;
+        if (!budget) budget = ScanBudget::for_input(text.data().size());
+        const std::optional<size_t> position = text.member_position(member);
+        if (!position) continue;
+        RawParser parser = object_parser(text.data(), *position, limits, *budget);
         parser.skip_space_and_comments();
         std::optional<RawValue> value = parser.parse_value(0);
-        budget.charge(parser, position);
-        if (value) out[PdfObjectId{member.number, 0}] = written_reals(*value);
+        budget->charge(parser, *position);
+        if (value) out[id] = written_reals(*value);
     }
 }
 
@@ -566,12 +629,12 @@ bool holds_misleading_real(const pdf::Object& object) {
     return false;
 }
 
-// The reals, read from the object stream's text in double precision, of every
-// object held in an object stream (and not `taken` by the raw scan) whose
-// loaded reals single precision may have misjudged; by object id. Objects
-// whose text cannot be read (a stream that does not decode, a member the
-// header does not place) are absent.
-std::unordered_map<PdfObjectId, std::vector<double>> object_stream_reals(
+// The verdicts on the reals, read from the object stream's text in double
+// precision, of every object held in an object stream (and not `taken` by
+// the raw scan) whose loaded reals single precision may have misjudged; by
+// object id. Objects whose text cannot be read (a stream that does not
+// decode, a member the header does not place) are absent.
+std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(
     const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
     std::map<uint64_t, std::vector<Member>> by_stream;
     for (const pdf::Document::TableEntry& entry : document.objects()) {
@@ -580,7 +643,7 @@ std::unordered_map<PdfObjectId, std::vector<double>> object_stream_reals(
         if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
         by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
     }
-    std::unordered_map<PdfObjectId, std::vector<double>> reals;
+    std::unordered_map<PdfObjectId, pdf::ValueTally> reals;
     for (const auto& [stream_number, members] : by_stream) {
         if (stream_number > std::numeric_limits<uint32_t>::max()) continue;
         read_object_stream_reals(document, uint32_t(stream_number), members, limits, reals);
@@ -662,7 +725,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     std::unordered_set<PdfObjectId> taken;
     scan_raw_objects(bytes, document, limits, summary, taken);
 
-    const std::unordered_map<PdfObjectId, std::vector<double>> written = object_stream_reals(document, taken, limits);
+    const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, taken, limits);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (taken.count(entry.id)) continue;
         auto reals = written.find(entry.id);

@@ -71,10 +71,11 @@ void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary
 
 // Value-limit findings of one loaded object under `id` (streams count as
 // their dictionary). Walks with an explicit stack, whatever the nesting. The
-// reader keeps reals in single precision; when the object's reals as written
-// are given (in double precision), they are judged instead of the loaded ones.
+// reader keeps reals in single precision; when the verdicts on the object's
+// reals as written (in double precision) are given, they count instead of
+// the loaded reals.
 void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId id, SyntaxSummary& summary,
-                                          const std::vector<double>* written_reals = nullptr);
+                                          const pdf::ValueTally* written_reals = nullptr);
 
 // The value limits of the checks above, for the object reader to record its
 // facts against while it loads (pdf::LoadOptions::value_limits).

@@ -225,7 +225,7 @@ Result<bool, PdfError> Inspector::has_correct_media_clip_alt(const pdf::Dictiona
     if (!alternates || alternates->size() % 2 == 1) return false;
     for (size_t index = 1; index < alternates->size(); index += 2) {
         TESSORA_TRY(text, resolver_.resolve((*alternates)[index]));
-        if (!text || !text->is_string() || text->bytes.empty()) return false;
+        if (!text || !text->is_string() || text->bytes().empty()) return false;
     }
     return true;
 }

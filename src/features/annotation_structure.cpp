@@ -174,7 +174,7 @@ Result<std::optional<std::string_view>, PdfError> follow_role_map(StructureLooku
         if (!mapped) return settle(std::nullopt, 0);
         TESSORA_TRY(resolved, lookups.resolver.resolve(*mapped));
         if (!resolved || !resolved->is_name()) return settle(std::nullopt, 0);
-        current = resolved->bytes;
+        current = resolved->bytes();
     }
 }
 
@@ -235,10 +235,10 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
     if (!element) return Answer{};
     const pdf::Object* type = element->find("S");
     if (!type || !type->is_name()) return Answer{};
-    if (is_annotation_type(type->bytes)) return Answer(type->bytes);
+    if (is_annotation_type(type->bytes())) return Answer(type->bytes());
     TESSORA_TRY(map, role_map(lookups));
     if (!map || lookups.resolver.limits().max_object_count == 0) return Answer{};
-    return follow_role_map(lookups, *map, type->bytes);
+    return follow_role_map(lookups, *map, type->bytes());
 }
 
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,

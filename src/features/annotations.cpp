@@ -221,7 +221,7 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
                                                                        const pdf::Dictionary& annotation) {
     return resolver.inherited(
         annotation, "FT", [](std::optional<pdf::Object> value) -> std::optional<std::string_view> {
-            if (value && value->is_name()) return value->bytes;
+            if (value && value->is_name()) return value->bytes();
             return std::nullopt;
         });
 }

@@ -199,7 +199,7 @@ public:
 private:
     static bool has_mime_subtype(const pdf::Stream& stream) {
         const pdf::Object* subtype = stream.dictionary->find("Subtype");
-        return subtype && subtype->is_name() && is_mime_type(subtype->bytes);
+        return subtype && subtype->is_name() && is_mime_type(subtype->bytes());
     }
 
     // Decoded and validated once per stream object: a file named by many

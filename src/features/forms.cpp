@@ -222,7 +222,7 @@ Result<bool, PdfError> xfa_is_dynamic(const Resolver& resolver, const pdf::Objec
         if (!element) continue;
         if (index % 2 == 1) {
             if (element->is_stream()) packets.emplace_back(*ObjectKey::of(elements[index]), element->stream);
-        } else if (element->is_string() && element->bytes == "config") {
+        } else if (element->is_string() && element->bytes() == "config") {
             config = index + 1 < elements.size() ? std::optional<pdf::Object>(elements[index + 1]) : std::nullopt;
         }
     }
@@ -244,7 +244,7 @@ Result<bool, PdfError> widget_has_non_empty_tu(const Resolver& resolver, const p
     TESSORA_TRY(parent, resolver.dictionary_like(widget, "Parent"));
     const pdf::Dictionary& start = parent && parent->find("FT") ? *parent : widget;
     TESSORA_TRY(found, resolver.inherited(start, "TU", [](std::optional<pdf::Object> value) -> std::optional<bool> {
-                    return value && value->is_string() && !value->bytes.empty();
+                    return value && value->is_string() && !value->bytes().empty();
                 }));
     return found.value_or(false);
 }

@@ -211,7 +211,7 @@ Result<bool, PdfError> classes_contain_role(const Resolver& resolver, const pdf:
         for (const pdf::Object& item : list_items(resolver, *names)) {
             TESSORA_TRY(name, resolver.resolve(item));
             if (!name || !name->is_name()) continue;
-            TESSORA_TRY(role, class_has_role(resolver, *classes, name->bytes, memory));
+            TESSORA_TRY(role, class_has_role(resolver, *classes, name->bytes(), memory));
             if (role) {
                 has_role = true;
                 break;

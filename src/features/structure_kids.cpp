@@ -96,7 +96,7 @@ Result<DirectKids, PdfError> read_direct_kids(const Resolver& resolver, const pd
         const pdf::Object* type = (*kid)->dictionary->find("S");
         if (!type || !type->is_name()) continue;
         read.kids.push_back(DirectKid{(*kid)->dictionary, stored_reference(&item),
-                                      resolved_standard_type(type->bytes, role_map, kid_limit)});
+                                      resolved_standard_type(type->bytes(), role_map, kid_limit)});
     }
     return read;
 }

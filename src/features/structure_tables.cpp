@@ -66,7 +66,7 @@ Result<const HeaderAttributes*, PdfError> header_attributes(const Resolver& reso
             if (headers) {
                 for (const pdf::Object& item : headers->items.first(std::min(kid_limit, headers->size()))) {
                     TESSORA_TRY(header, resolver.resolve(item));
-                    if (header && header->is_string()) read.headers.push_back(header->bytes);
+                    if (header && header->is_string()) read.headers.push_back(header->bytes());
                 }
             }
             if (!read.scope) {

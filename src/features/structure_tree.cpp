@@ -161,8 +161,8 @@ RoleMap read_role_map(const Resolver& resolver, const pdf::Object& stored) {
         if (taken++ == limit) break;
         auto value = resolver.resolve(entry.value);
         if (!value || !*value || !(*value)->is_name()) continue;
-        role_map.entries.emplace(entry.key, RoleMap::Entry{(*value)->bytes, RoleMap::kNeverEnds, std::nullopt});
-        if (is_standard_structure_type(entry.key) && (*value)->bytes != entry.key) role_map.standard_remapped = true;
+        role_map.entries.emplace(entry.key, RoleMap::Entry{(*value)->bytes(), RoleMap::kNeverEnds, std::nullopt});
+        if (is_standard_structure_type(entry.key) && (*value)->bytes() != entry.key) role_map.standard_remapped = true;
     }
     settle_chain_ends(role_map);
     role_map.cycle = limit != 0 && has_cycle(role_map);
@@ -203,8 +203,8 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
     // to them, and an element without a direct /S name is not descended into.
     const pdf::Object* type = element.find("S");
     if (!type || !type->is_name()) return std::optional<ElementKids>{};
-    tree.used_structure_types.insert(type->bytes);
-    TESSORA_TRY_VOID(inspect_element_rules(resolver, tree, element, element_id, context, type->bytes));
+    tree.used_structure_types.insert(type->bytes());
+    TESSORA_TRY_VOID(inspect_element_rules(resolver, tree, element, element_id, context, type->bytes()));
 
     const bool has_language = core::object_resolution::contains_key(element, "Lang") || context.has_language;
     if (!has_language) {
@@ -246,7 +246,7 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
         }
     }
     const size_t kid_limit = resolver.limits().max_object_count;
-    const auto parent_type = resolved_standard_type(type->bytes, tree.role_map, kid_limit);
+    const auto parent_type = resolved_standard_type(type->bytes(), tree.role_map, kid_limit);
     return std::optional<ElementKids>(ElementKids{*kids, StructureWalkContext{page, parent_type, has_language}});
 }
 

@@ -639,7 +639,7 @@ Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, con
                                                    predefined_cmaps::DecoderCache& predefined) {
     TESSORA_TRY(resolved, resolver.resolve(encoding));
     if (!resolved) return CmapDecoder::unavailable();
-    if (resolved->is_name()) return predefined.decoder(resolved->bytes);
+    if (resolved->is_name()) return predefined.decoder(resolved->bytes());
     if (!resolved->is_stream()) return CmapDecoder::unavailable();
 
     std::string decoded;

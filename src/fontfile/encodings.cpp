@@ -135,7 +135,7 @@ Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolv
     TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
     if (!encoding) return result;
     if (encoding->is_name()) {
-        result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes);
+        result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes());
         return result;
     }
     if (!encoding->is_dictionary()) return result;
@@ -157,7 +157,7 @@ Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolv
             continue;
         }
         if (!resolved->is_name() || !holds_code) continue;
-        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes);
+        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes());
         holds_code = !__builtin_add_overflow(code, int64_t{1}, &code);
     }
     return result;

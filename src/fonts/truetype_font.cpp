@@ -34,7 +34,7 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(Scanner& scanner, const pdf
     TrueTypeEncoding result;
     if (!encoding) return result;
     if (encoding->is_name()) {
-        result.base_encoding = encoding->bytes;
+        result.base_encoding = encoding->bytes();
         return result;
     }
     if (!encoding->is_dictionary()) return result;
@@ -56,7 +56,7 @@ Result<bool, PdfError> differences_are_unicode_compliant(Scanner& scanner, const
     for (const pdf::Object& stored : *differences->array) {
         TESSORA_TRY(element, scanner.resolver.resolve(stored));
         if (element && element->is_integer()) continue;
-        if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes)) return false;
+        if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes())) return false;
         any_name = true;
     }
     if (!any_name) return false;

@@ -32,7 +32,7 @@ Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(c
                                                                                const pdf::Dictionary& cmap) {
     TESSORA_TRY(base, resolver.entry(cmap, "UseCMap"));
     if (!base) return std::optional<std::string_view>{};
-    if (base->is_name()) return std::optional<std::string_view>(base->bytes);
+    if (base->is_name()) return std::optional<std::string_view>(base->bytes());
     if (const pdf::Dictionary* dictionary = base->as_dictionary()) return resolver.name(*dictionary, "CMapName");
     return std::optional<std::string_view>{};
 }
@@ -60,7 +60,7 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
     if (!stored) return {};
     TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
     TESSORA_TRY(encoding, resolver.resolve(*stored));
-    if (encoding && encoding->is_name() && is_identity_cmap(encoding->bytes)) return {};
+    if (encoding && encoding->is_name() && is_identity_cmap(encoding->bytes())) return {};
 
     if (!encoding || !encoding->is_stream()) {
         // PDF/A-1 wants every CMap but Identity embedded, so its list takes
@@ -68,10 +68,10 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
         // predefined names.
         const RuleFailure failure = font_failure(id, label, kNotEmbeddedText);
         findings.cmap_embedding_pdfa1.push_back(failure);
-        if (!encoding || !encoding->is_name() || !is_pdfa_2_3_predefined_cmap(encoding->bytes))
+        if (!encoding || !encoding->is_name() || !is_pdfa_2_3_predefined_cmap(encoding->bytes()))
             findings.cmap_embedding.push_back(failure);
         if (!descendant || !encoding || !encoding->is_name()) return {};
-        const auto built_in = predefined_cmaps::get(encoding->bytes);
+        const auto built_in = predefined_cmaps::get(encoding->bytes());
         if (!built_in) return {};
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
         record_type0_system_info(id, label, std::move(font_info), cmap_bytes_system_info(*built_in));

@@ -46,7 +46,7 @@ std::optional<RuleFailure> inspect_dictionary_with(const Resolver& resolver,
     if (!stored) return std::nullopt;
     auto resolved = resolver.resolve(*stored);
     if (!resolved || !resolved.value() || !resolved.value()->is_string()) return std::nullopt;
-    const std::string tag = core::object_description::decode_text_string(resolved.value()->bytes);
+    const std::string tag = core::object_description::decode_text_string(resolved.value()->bytes());
     if (grammar(tag)) return std::nullopt;
     return RuleFailure{object_id, std::string(label) + " /Lang is not an RFC 1766 language identifier"};
 }

@@ -14,13 +14,26 @@ std::string_view Document::keep_object_stream(std::unique_ptr<const std::string>
     return *object_streams_.back();
 }
 
+uint32_t Document::keep_tally(const ValueTally& tally) {
+    if (tally.empty()) return ValueFacts::kNoTally;
+    value_tallies_.push_back(tally);
+    return uint32_t(value_tallies_.size() - 1);
+}
+
 void Document::add_value_facts(ValueFacts facts, const ValueTally& tally) {
-    facts.tally = ValueFacts::kNoTally;
-    if (!tally.empty()) {
-        facts.tally = uint32_t(value_tallies_.size());
-        value_tallies_.push_back(tally);
-    }
+    facts.tally = keep_tally(tally);
     value_facts_.push_back(facts);
+}
+
+void Document::add_member_value_facts(MemberValueFacts member, const ValueTally& tally) {
+    member.facts.tally = keep_tally(tally);
+    member_value_facts_.push_back(member);
+}
+
+const MemberValueFacts* Document::member_value_facts(uint32_t number) const {
+    auto it = std::lower_bound(member_value_facts_.begin(), member_value_facts_.end(), number,
+                               [](const MemberValueFacts& m, uint32_t n) { return m.number < n; });
+    return it != member_value_facts_.end() && it->number == number ? &*it : nullptr;
 }
 
 const ValueFacts* Document::value_facts_at(size_t header_offset) const {

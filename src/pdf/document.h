@@ -72,6 +72,11 @@ public:
     // this offset, when it was asked to keep them; nullptr otherwise.
     const ValueFacts* value_facts_at(size_t header_offset) const;
     const ValueTally& value_tally(const ValueFacts& facts) const;
+    // The facts of the value of the object-stream member with this number,
+    // kept by the reader only for a value holding a real that single
+    // precision may misjudge (ValueLimits::single_precision_may_mislead);
+    // nullptr otherwise. Its tally is value_tally(facts).
+    const MemberValueFacts* member_value_facts(uint32_t number) const;
 
     // Present when the document was decrypted with the empty user password.
     const std::optional<EncryptionState>& encryption() const { return encryption_; }
@@ -114,11 +119,16 @@ public:
     void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
     // In ascending order of header offsets.
     void add_value_facts(ValueFacts facts, const ValueTally& tally);
+    // In ascending order of object numbers.
+    void add_member_value_facts(MemberValueFacts member, const ValueTally& tally);
 
     // Objects built in another arena may be set here once this one adopts it.
     ObjectArena& arena() { return arena_; }
 
 private:
+    // The tally's index, or ValueFacts::kNoTally when it counts nothing.
+    uint32_t keep_tally(const ValueTally& tally);
+
     ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
     // Each behind its own pointer, so views of it stay valid: a short
@@ -132,6 +142,7 @@ private:
     bool xref_is_stream_ = false;
     std::optional<EncryptionState> encryption_;
     std::vector<ValueFacts> value_facts_;
+    std::vector<MemberValueFacts> member_value_facts_;
     std::vector<ValueTally> value_tallies_;  // only the tallies that count something
 };
 

@@ -377,14 +377,14 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
         return nullptr;
     };
     if (filter && filter->is_name()) {
-        steps.push_back({filter->bytes, parms_at(0)});
+        steps.push_back({filter->bytes(), parms_at(0)});
     } else if (filter && filter->is_array()) {
         // Steps past the cap are never run, so they are not read either: many
         // streams may share one long array through a reference.
         for (size_t i = 0; i < filter->array->size() && steps.size() <= kMaxFilterChainLength; ++i) {
             const Object* f = resolve((*filter->array)[i]);
             if (!f || !f->is_name()) return unexpected(failure("filter name is not a name"));
-            steps.push_back({f->bytes, parms_at(i)});
+            steps.push_back({f->bytes(), parms_at(i)});
         }
     } else if (filter && !filter->is_null()) {
         return unexpected(failure("/Filter is neither a name nor an array"));

@@ -35,7 +35,7 @@ bool shallow_equal(const Object& a, const Object& b, std::vector<PendingPair>& t
         case Kind::Integer: return a.integer == b.integer;
         case Kind::Real: return a.real == b.real;
         case Kind::Name:
-        case Kind::String: return a.bytes == b.bytes;
+        case Kind::String: return a.bytes() == b.bytes();
         case Kind::Reference: return a.reference == b.reference;
         case Kind::Array: {
             if (a.array == b.array) return true;

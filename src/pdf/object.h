@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace tessora {
@@ -43,17 +44,23 @@ struct Array;
 struct Dictionary;
 struct Stream;
 
-// One value. 24 bytes; names and strings view bytes owned by the document
-// (the input buffer or its arena) or by another arena, containers point into
-// the arena.
+// One value in 16 bytes: the kind and a name's or string's length beside a
+// union of 8 bytes. Names and strings view bytes owned by the document (the
+// input buffer or its arena) or by another arena, containers point into the
+// arena.
 struct Object {
+    // The longest name or string an object can hold; the object parser
+    // refuses longer ones, so no length is ever cut.
+    static constexpr size_t kMaxBytes = UINT32_MAX;
+
     Kind kind = Kind::Null;
+    uint32_t length_ = 0;  // of the bytes of a name or string
     union {
         bool boolean;
         int64_t integer;
         float real;
         PdfObjectId reference;
-        std::string_view bytes;  // Name (after #xx decoding) and String (after escapes)
+        const char* data_;  // Name (after #xx decoding) and String (after escapes)
         const Array* array;
         const Dictionary* dictionary;
         const Stream* stream;
@@ -66,9 +73,11 @@ struct Object {
     static constexpr Object make_integer(int64_t v) { Object o; o.kind = Kind::Integer; o.integer = v; return o; }
     static constexpr Object make_real(float v) { Object o; o.kind = Kind::Real; o.real = v; return o; }
     static constexpr Object make_reference(PdfObjectId id) { Object o; o.kind = Kind::Reference; o.reference = id; return o; }
-    // The views must stay valid as long as the object is used (an arena or the input buffer).
-    static Object make_name(std::string_view v) { Object o; o.kind = Kind::Name; o.bytes = v; return o; }
-    static Object make_string(std::string_view v) { Object o; o.kind = Kind::String; o.bytes = v; return o; }
+    // The views must stay valid as long as the object is used (an arena or
+    // the input buffer), and hold at most kMaxBytes: a longer one throws
+    // std::length_error rather than be cut.
+    static Object make_name(std::string_view v) { return with_bytes(Kind::Name, v); }
+    static Object make_string(std::string_view v) { return with_bytes(Kind::String, v); }
     static Object make_array(const Array* a) { Object o; o.kind = Kind::Array; o.array = a; return o; }
     static Object make_dictionary(const Dictionary* d) { Object o; o.kind = Kind::Dictionary; o.dictionary = d; return o; }
     static Object make_stream(const Stream* s) { Object o; o.kind = Kind::Stream; o.stream = s; return o; }
@@ -85,12 +94,27 @@ struct Object {
     bool is_stream() const { return kind == Kind::Stream; }
     bool is_reference() const { return kind == Kind::Reference; }
 
-    bool is_name(std::string_view n) const { return kind == Kind::Name && bytes == n; }
+    bool is_name(std::string_view n) const { return kind == Kind::Name && bytes() == n; }
+
+    // The bytes of a name (after #xx decoding) or of a string (after escapes).
+    std::string_view bytes() const { return {data_, length_}; }
 
     // The dictionary of a dictionary or of a stream; nullptr otherwise.
     const Dictionary* as_dictionary() const;
     double number_value() const { return kind == Kind::Integer ? double(integer) : double(real); }
+
+private:
+    static Object with_bytes(Kind kind, std::string_view v) {
+        if (v.size() > kMaxBytes) throw std::length_error("a PDF name or string longer than 4294967295 bytes");
+        Object o;
+        o.kind = kind;
+        o.length_ = uint32_t(v.size());
+        o.data_ = v.data();
+        return o;
+    }
 };
+
+static_assert(sizeof(Object) == 16);
 
 // Same kind and value; an integer never equals a real; references compare by
 // id; containers compare element-wise (streams by dictionary and data).

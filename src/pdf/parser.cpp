@@ -21,6 +21,10 @@ std::string_view ObjectParser::intern(std::string_view decoded, std::string_view
 
 namespace {
 
+// An object holds at most Object::kMaxBytes of a name or string.
+constexpr std::string_view kNameTooLong = "name is longer than 4294967295 bytes";
+constexpr std::string_view kStringTooLong = "string is longer than 4294967295 bytes";
+
 // The deepest parenthesis level of a literal string's text (1 when none nests).
 uint32_t literal_string_nesting(std::string_view text) {
     if (text.find('(') == std::string_view::npos) return 1;
@@ -103,6 +107,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         facts_ = ValueFacts{};
         facts_.string_nesting = 1;
         facts_.value_start = SIZE_MAX;
+        doubtful_real_ = false;
         frame_tallies_.clear();
         entry_tallies_.clear();
     }
@@ -149,12 +154,18 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             }
             case TokenType::Real:
                 value = Object::make_real(t.real);
-                if (recording) tally = number_tally(t);
+                if (recording) {
+                    tally = number_tally(t);
+                    doubtful_real_ = doubtful_real_ || record_limits_->single_precision_may_mislead(t.real);
+                }
                 break;
-            case TokenType::Name:
-                value = Object::make_name(intern(lex::decode_name(t.text, scratch_), t.text));
-                if (recording) tally.names = value.bytes.size() > record_limits_->max_name_length;
+            case TokenType::Name: {
+                const std::string_view name = lex::decode_name(t.text, scratch_);
+                if (name.size() > Object::kMaxBytes) return unexpected(std::string(kNameTooLong));
+                value = Object::make_name(intern(name, t.text));
+                if (recording) tally.names = value.bytes().size() > record_limits_->max_name_length;
                 break;
+            }
             case TokenType::LiteralString:
             case TokenType::HexString: {
                 std::string_view bytes;
@@ -165,6 +176,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                     if (!hex) return unexpected(std::string("hexadecimal string holds a non-hexadecimal character"));
                     bytes = *hex;
                 }
+                if (bytes.size() > Object::kMaxBytes) return unexpected(std::string(kStringTooLong));
                 // Judged as written: before any decryption.
                 if (recording) tally = string_tally(t, bytes.size());
                 if (decryptor_) {

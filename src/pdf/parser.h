@@ -48,6 +48,9 @@ public:
     // tally left for the caller) and its counts.
     const ValueFacts& recorded_facts() const { return facts_; }
     const ValueTally& recorded_tally() const { return tally_; }
+    // Whether that value held a real that single precision may misjudge
+    // (ValueLimits::single_precision_may_mislead).
+    bool recorded_doubtful_real() const { return doubtful_real_; }
 
     // Content streams have no indirect objects: there "1 0 R" is two operands
     // and an operator, so a caller parsing operands turns reference reading off.
@@ -89,6 +92,7 @@ private:
     const ValueLimits* record_limits_ = nullptr;
     ValueFacts facts_;
     ValueTally tally_;
+    bool doubtful_real_ = false;
     std::vector<ValueTally> frame_tallies_;
     std::vector<ValueTally> entry_tallies_;
 };

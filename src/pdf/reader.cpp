@@ -125,7 +125,7 @@ private:
         if (!dict) return;
         std::string_view first_id;
         if (const Object* id = trailer->find("ID"); id && id->is_array() && !id->array->empty() && (*id->array)[0].is_string())
-            first_id = (*id->array)[0].bytes;
+            first_id = (*id->array)[0].bytes();
         encrypt_dict_ = dict;
         decryptor_ = security::open_with_empty_password(*dict, first_id);
         if (decryptor_) encrypted_unopened_ = false;
@@ -143,7 +143,7 @@ private:
             const Object* parms = dict.find("DecodeParms");
             if (parms && parms->is_array()) parms = parms->array->empty() ? nullptr : &(*parms->array)[0];
             const Object* name = parms && parms->is_dictionary() ? parms->dictionary->find("Name") : nullptr;
-            std::string_view filter_name = name && name->is_name() ? name->bytes : std::string_view("Identity");
+            std::string_view filter_name = name && name->is_name() ? name->bytes() : std::string_view("Identity");
             return security::crypt_filter_cipher(*encrypt_dict_, filter_name).value_or(decryptor_->streams);
         }
         return decryptor_->streams;
@@ -275,7 +275,7 @@ private:
         if (requests.size() >= parallel_min_objects() && streams.size() > 1 && parallel_width() > 1) {
             if (auto expanded = expand_in_parallel(streams, members)) {
                 if (!*expanded) return *expanded;
-                for (const auto& m : members) doc_.set_object(m.id, m.object);
+                keep_members(members);
                 return {};
             }
         }
@@ -284,8 +284,15 @@ private:
             expand_one(stream, doc_.arena(), expansion);
             if (auto r = take(expansion, members); !r) return r;
         }
-        for (const auto& m : members) doc_.set_object(m.id, m.object);
+        keep_members(members);
         return {};
+    }
+
+    void keep_members(const std::vector<Document::TableEntry>& members) {
+        for (const auto& m : members) doc_.set_object(m.id, m.object);
+        std::sort(member_facts_.begin(), member_facts_.end(),
+                  [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
+        for (const auto& [member, tally] : member_facts_) doc_.add_member_value_facts(member, tally);
     }
 
     // One object stream's members, parsed into views of its decoded bytes,
@@ -296,6 +303,8 @@ private:
         std::string label;
         std::unique_ptr<const std::string> decoded;
         std::vector<Document::TableEntry> members;
+        // Only of the members holding a real that single precision may misjudge.
+        std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts;
         std::optional<std::string> before_charge;
         std::optional<std::string> after_charge;
         bool out_of_memory = false;
@@ -310,6 +319,7 @@ private:
         if (expansion.after_charge) return unexpected(error(std::move(*expansion.after_charge)));
         doc_.keep_object_stream(std::move(expansion.decoded));
         members.insert(members.end(), expansion.members.begin(), expansion.members.end());
+        member_facts_.insert(member_facts_.end(), expansion.member_facts.begin(), expansion.member_facts.end());
         return {};
     }
 
@@ -416,8 +426,10 @@ private:
                   [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
 
         ObjectParser member_parser(arena, data);
+        member_parser.set_recording(options_.value_limits ? &*options_.value_limits : nullptr);
         size_t previous_position = 0, previous_end = 0;
         Object previous_value;
+        std::optional<std::pair<ValueFacts, ValueTally>> previous_facts;
         bool have_previous = false;
         for (const Wanted& w : wanted) {
             Object value;
@@ -433,9 +445,18 @@ private:
                 previous_position = w.position;
                 previous_end = lexer.position();
                 previous_value = value;
+                previous_facts.reset();
+                if (member_parser.recording() && member_parser.recorded_doubtful_real()) {
+                    ValueFacts facts = member_parser.recorded_facts();
+                    facts.header_offset = w.position;
+                    previous_facts.emplace(facts, member_parser.recorded_tally());
+                }
                 have_previous = true;
             }
             out.members.push_back({PdfObjectId{w.number, 0}, value});
+            if (previous_facts)
+                out.member_facts.push_back({MemberValueFacts{w.number, data.size(), previous_facts->first},
+                                            previous_facts->second});
         }
     }
 
@@ -464,6 +485,7 @@ private:
     CrossReference xref_;
     std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
+    std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts_;
     std::optional<security::Decryptor> decryptor_;
     const Dictionary* encrypt_dict_ = nullptr;
     std::optional<PdfObjectId> encrypt_id_;

@@ -31,8 +31,10 @@ struct LoadOptions {
     // compressed object streams could ask for memory a thousand times its size.
     size_t max_total_decoded_size = 1073741824;
     // When set, every object read at a byte offset keeps the facts of its
-    // value against these limits (Document::value_facts_at), so that checks
-    // of the file as written need not parse it again.
+    // value against these limits (Document::value_facts_at), and so does every
+    // object-stream member holding a real that single precision may misjudge
+    // (Document::member_value_facts), so that checks of the file as written
+    // need not parse it, nor decode its object streams, again.
     std::optional<ValueLimits> value_limits{};
 };
 

@@ -33,7 +33,7 @@ std::optional<int64_t> get_int(const Dictionary& d, std::string_view key) {
 
 std::optional<std::string_view> get_string(const Dictionary& d, std::string_view key) {
     const Object* o = d.find(key);
-    if (o && o->is_string()) return o->bytes;
+    if (o && o->is_string()) return o->bytes();
     return std::nullopt;
 }
 
@@ -211,8 +211,8 @@ std::optional<Decryptor> open_with_empty_password(const Dictionary& enc, std::st
     if (version == 4 || version == 5) {
         const Object* stmf = get(enc, "StmF");
         const Object* strf = get(enc, "StrF");
-        auto stream_cipher = crypt_filter_cipher(enc, stmf && stmf->is_name() ? stmf->bytes : std::string_view("Identity"));
-        auto string_cipher = crypt_filter_cipher(enc, strf && strf->is_name() ? strf->bytes : std::string_view("Identity"));
+        auto stream_cipher = crypt_filter_cipher(enc, stmf && stmf->is_name() ? stmf->bytes() : std::string_view("Identity"));
+        auto string_cipher = crypt_filter_cipher(enc, strf && strf->is_name() ? strf->bytes() : std::string_view("Identity"));
         if (!stream_cipher || !string_cipher) return std::nullopt;
         d.streams = *stream_cipher;
         d.strings = *string_cipher;

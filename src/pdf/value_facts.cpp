@@ -1,10 +1,19 @@
 #include "pdf/value_facts.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
 namespace tessora::pdf {
+
+bool ValueLimits::single_precision_may_mislead(float real) const {
+    if (!std::isfinite(real) || real == 0.0f) return true;
+    // Single precision moves a real by far less than a hundredth of itself.
+    const double magnitude = std::fabs(double(real));
+    auto near = [&](double threshold) { return magnitude > threshold * 0.99 && magnitude < threshold * 1.01; };
+    return near(max_real_narrow) || near(max_real) || near(min_nonzero_real);
+}
 
 bool ValueTally::empty() const {
     return integers == 0 && reals_over_narrow == 0 && reals_over == 0 && reals_below == 0 && strings_over == 0 &&

@@ -26,6 +26,11 @@ struct ValueLimits {
     size_t max_name_length = 0;
     size_t max_array_length = 0;
     size_t max_dictionary_entries = 0;  // entries whose value is not null
+
+    // Whether a real kept in single precision may lie on the other side of a
+    // real threshold than its text read in double precision: an infinity, a
+    // zero, or a value close to a threshold. Errs on the side of yes.
+    bool single_precision_may_mislead(float real) const;
 };
 
 // How many values of one object lie beyond each threshold.
@@ -59,6 +64,15 @@ struct ValueFacts {
     uint32_t tally = kNoTally;  // index into the document's tallies; kNoTally when every count is zero
 
     static constexpr uint32_t kNoTally = UINT32_MAX;
+};
+
+// One object held in an object stream as its value was read from the
+// stream's decoded bytes: `facts.header_offset` is where the member's text
+// starts in them.
+struct MemberValueFacts {
+    uint32_t number = 0;
+    size_t stream_size = 0;  // of the stream's decoded bytes
+    ValueFacts facts;
 };
 
 namespace value_text {

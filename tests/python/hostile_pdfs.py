@@ -784,6 +784,14 @@ def many_annotations():
     return Doc(page=b"/Annots [" + annotation * count(1_000_000) + b"] ").build()
 
 
+def many_quiet_annotations():
+    """A million annotations that make no finding under any profile (links
+    need no appearance, and outside the crop box no tagging): the cost of the
+    walk alone."""
+    annotation = b"<< /Type /Annot /Subtype /Link /Rect [700 900 709 909] /F 4 >>"
+    return Doc(page=b"/Annots [" + annotation * count(1_000_000) + b"] ").build()
+
+
 def annotations_on_many_pages():
     """One array of a thousand annotations shared by a thousand pages."""
     doc = Doc()
@@ -1133,6 +1141,7 @@ def _cases():
         "fan_out_embedded_pages": fan_out_embedded_pages,
         # huge counts
         "many_annotations": many_annotations,
+        "many_quiet_annotations": many_quiet_annotations,
         "many_annotations_shared": annotations_on_many_pages,
         "many_direct_pages": many_direct_pages,
         "many_outline_siblings": outline_siblings,

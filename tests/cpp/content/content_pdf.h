@@ -71,8 +71,8 @@ inline std::string object_text(const pdf::Object& o) {
             std::snprintf(buffer, sizeof buffer, "%g", double(o.real));
             return buffer;
         }
-        case pdf::Kind::Name: return "/" + std::string(o.bytes);
-        case pdf::Kind::String: return "(" + std::string(o.bytes) + ")";
+        case pdf::Kind::Name: return "/" + std::string(o.bytes());
+        case pdf::Kind::String: return "(" + std::string(o.bytes()) + ")";
         case pdf::Kind::Reference: return id_text(o.reference) + " R";
         case pdf::Kind::Array: {
             std::string out = "[";

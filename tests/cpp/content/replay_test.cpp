@@ -207,5 +207,43 @@ TEST(ContentReplay, RecordsWhatRunningRecords) {
     }
 }
 
+TEST(ContentPrefetch, DecodingAheadChangesNothing) {
+    // Seventy pages (three batches): small streams, one shared by every
+    // tenth page, one over the size decoded ahead, one whose filter fails
+    // (its stored bytes run), under totals the pages reach at various points.
+    std::vector<PageSpec> pages;
+    for (size_t i = 0; i < 70; ++i) {
+        PageSpec page{{"0 0 m " + std::to_string(i) + " 0 l S Foo" + std::to_string(i % 3)}, ""};
+        if (i % 10 == 0) page.contents.push_back("@100 0 R");
+        if (i == 33) page.contents.push_back("@101 0 R");
+        if (i == 47) page.contents.push_back("@102 0 R");
+        pages.push_back(page);
+    }
+    const LoadedPdf pdf = load(pages_document(pages, "", [](test_support::PdfWriter& w) {
+        w.add_stream(100, "", "q 1 0 0 rg 0 0 1 1 re f Q");
+        w.add_stream(101, "", repeated("0 0 m 1 1 l S\n", 120000));
+        w.add_stream(102, "/Filter /FlateDecode", "not flate data");
+    }));
+    // The large stream alone is 1,680,000 bytes; the small ones add about 1,500.
+    for (const size_t total : {size_t(100), size_t(1000), size_t(1680500), size_t(1690000), SIZE_MAX}) {
+        SCOPED_TRACE(total);
+        SafetyLimits limits;
+        limits.max_total_decoded_content_size = total;
+        auto run = [&](bool prefetch) {
+            return test_support::inspect_in_fresh_context(
+                pdf.document,
+                [&](const InspectionContext& context) {
+                    return execute_content(context, {}, {ContentReplay::On, nullptr, prefetch});
+                },
+                limits, pdf.pages);
+        };
+        auto ahead = run(true);
+        auto in_turn = run(false);
+        ASSERT_EQ(ahead.has_value(), in_turn.has_value());
+        if (ahead) EXPECT_TRUE(*ahead == *in_turn);
+        else EXPECT_EQ(ahead.error(), in_turn.error());
+    }
+}
+
 }  // namespace
 }  // namespace tessora::content

@@ -272,7 +272,7 @@ std::optional<const pdf::Dictionary*> resources_reader(std::optional<Object> val
     return std::nullopt;
 }
 std::optional<bool> tu_reader(std::optional<Object> value) {
-    return value && value->is_string() && !value->bytes.empty();
+    return value && value->is_string() && !value->bytes().empty();
 }
 
 TEST(WalkInherited, NearestNodeHoldingTheKeyDecides) {

@@ -90,7 +90,7 @@ TEST(Resolver, InheritedEntriesComeFromTheNearestAncestorThatHoldsThem) {
     EXPECT_EQ((*rotate)->integer, 90);
     EXPECT_EQ(*r.inherited_entry(*leaf.dictionary, "Absent"), std::nullopt);
     auto named = r.inherited(*leaf.dictionary, "T", [&](std::optional<Object> value) -> std::optional<bool> {
-        return value && value->is_string() && !value->bytes.empty();
+        return value && value->is_string() && !value->bytes().empty();
     });
     EXPECT_EQ(*named, std::optional<bool>(true));  // node 2 holds /T, so node 1 is never asked
     auto loop = r.inherited_entry(*doc.find(PdfObjectId{3, 0})->dictionary, "Rotate");

@@ -481,7 +481,8 @@ TEST(ValueLimits, LoadedObjectsNotScannedRaw) {
 
 // The reader keeps reals in single precision, which rounds 32767.0009 to
 // 32767, turns 3.4029e38 into an infinity and 1e-50 into zero; an object
-// stream member must be judged as the same object written at an offset is.
+// stream member must be judged as the same object written at an offset is,
+// whether the reader recorded the member's facts or the scan reads its text.
 TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
     struct Case {
         std::string real;
@@ -496,12 +497,14 @@ TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
         {"0." + std::string(49, '0') + "1", false, false, true},
         {"1.5", false, false, false},
     };
+    pdf::LoadOptions recording;
+    recording.value_limits = value_limits();
     using Ids = std::vector<PdfObjectId>;
     auto expected = [](bool set, int count) { return set ? Ids(count, PdfObjectId{5, 0}) : Ids{}; };
     for (const Case& c : cases) {
         // Twice in one object, once under a duplicate key that a loaded dictionary drops.
         const std::string body = "<< /Dup 0.5 /Dup " + c.real + " /Array [" + c.real + "] >>";
-        for (bool in_object_stream : {true, false}) {
+        for (auto [in_object_stream, recorded] : {std::pair{true, true}, {true, false}, {false, true}}) {
             test_support::PdfWriter writer;
             writer.add_object(1, "<< /Type /Catalog >>");
             if (in_object_stream) {
@@ -512,10 +515,14 @@ TEST(ValueLimits, ObjectStreamRealsAreJudgedOnTheirText) {
                 writer.finish_table("/Root 1 0 R");
             }
             auto input = writer.shared();
-            auto loaded = pdf::load(input);
+            auto loaded = pdf::load(input, recorded ? recording : pdf::LoadOptions{});
             ASSERT_TRUE(loaded) << loaded.error().message;
             const core::object_limits::ObjectLimitsSummary limits = scan(*input, *loaded).object_limits;
-            const std::string name = c.real + (in_object_stream ? " in an object stream" : " at an offset");
+            const std::string name = c.real + (in_object_stream ? " in an object stream" : " at an offset") +
+                                     (recorded ? ", recorded" : "");
+            if (in_object_stream && recorded && c.real != "1.5") {
+                EXPECT_NE(loaded->member_value_facts(5), nullptr) << name;
+            }
             EXPECT_EQ(limits.reals_out_of_pdfa1_range, expected(c.pdfa1_range, 2)) << name;
             EXPECT_EQ(limits.reals_out_of_range, expected(c.range, 2)) << name;
             EXPECT_EQ(limits.reals_below_minimum, expected(c.minimum, 2)) << name;

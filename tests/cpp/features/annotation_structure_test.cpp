@@ -70,7 +70,7 @@ std::string element_answer(LoadedPdf& pdf, uint32_t annotation) {
     if (!element) return "error";
     if (!*element) return "none";
     const pdf::Object* id = (*element)->find("ID");
-    return id && id->is_name() ? std::string(id->bytes) : "unnamed";
+    return id && id->is_name() ? std::string(id->bytes()) : "unnamed";
 }
 
 TEST(AnnotationStructure, ParentTreeLookups) {

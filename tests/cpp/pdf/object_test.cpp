@@ -1,8 +1,11 @@
 #include "pdf/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::pdf {
@@ -44,6 +47,23 @@ TEST(ObjectModel, EqualityByKindAndValue) {
     auto a = doc.array({Object::make_integer(1), doc.dictionary({{"X", Object::null()}})});
     auto b = doc.array({Object::make_integer(1), doc.dictionary({{"X", Object::null()}})});
     EXPECT_TRUE(a == b);
+}
+
+// Names and strings keep a 32-bit length: the longest keeps every byte and a
+// longer one is refused rather than cut. The views are never read, so a
+// reserved address range without memory behind it serves.
+TEST(ObjectModel, NameAndStringLengthsAreNeverCut) {
+    const size_t size = size_t(Object::kMaxBytes) + 1;
+    void* region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    const char* base = static_cast<const char*>(region);
+    const std::string_view longest(base, size - 1);
+    EXPECT_EQ(Object::make_string(longest).bytes().size(), size - 1);
+    EXPECT_EQ(Object::make_name(longest).bytes().data(), base);
+    const std::string_view too_long(base, size);
+    EXPECT_THROW(Object::make_string(too_long), std::length_error);
+    EXPECT_THROW(Object::make_name(too_long), std::length_error);
+    munmap(region, size);
 }
 
 TEST(ObjectModel, DeepNestingComparesWithoutRecursion) {

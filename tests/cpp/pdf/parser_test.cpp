@@ -62,12 +62,12 @@ TEST(ObjectParser, Numbers) {
 }
 
 TEST(ObjectParser, NamesAndStrings) {
-    EXPECT_EQ(parse("/A#20B#2f")->value->bytes, "A B/");
-    EXPECT_EQ(parse("/A#G1")->value->bytes, "A#G1");  // not an escape: kept
-    EXPECT_EQ(parse("/\xC3" "Z")->value->bytes, "\xC3" "Z");  // invalid UTF-8 kept
-    EXPECT_EQ(parse("(a(b)c\\)\\n\\101\\0537\\\r\nz)")->value->bytes, "a(b)c)\nA+7z");
-    EXPECT_EQ(parse("(x\r\ny\rz)")->value->bytes, "x\ny\nz");
-    EXPECT_EQ(parse("<48 65 6c6C 6>")->value->bytes, "Hell`");
+    EXPECT_EQ(parse("/A#20B#2f")->value->bytes(), "A B/");
+    EXPECT_EQ(parse("/A#G1")->value->bytes(), "A#G1");  // not an escape: kept
+    EXPECT_EQ(parse("/\xC3" "Z")->value->bytes(), "\xC3" "Z");  // invalid UTF-8 kept
+    EXPECT_EQ(parse("(a(b)c\\)\\n\\101\\0537\\\r\nz)")->value->bytes(), "a(b)c)\nA+7z");
+    EXPECT_EQ(parse("(x\r\ny\rz)")->value->bytes(), "x\ny\nz");
+    EXPECT_EQ(parse("<48 65 6c6C 6>")->value->bytes(), "Hell`");
     EXPECT_FALSE(parse("<4G>")->value);
     EXPECT_FALSE(parse("(unterminated")->value);
 }
@@ -109,9 +109,9 @@ TEST(ObjectParser, UnchangedBytesViewTheBuffer) {
     const Array& a = *p->value->array;
     const char* begin = p->text.data();
     const char* end = begin + p->text.size();
-    EXPECT_TRUE(a[0].bytes.data() >= begin && a[0].bytes.data() < end);
-    EXPECT_TRUE(a[1].bytes.data() >= begin && a[1].bytes.data() < end);
-    EXPECT_FALSE(a[2].bytes.data() >= begin && a[2].bytes.data() < end);
+    EXPECT_TRUE(a[0].bytes().data() >= begin && a[0].bytes().data() < end);
+    EXPECT_TRUE(a[1].bytes().data() >= begin && a[1].bytes().data() < end);
+    EXPECT_FALSE(a[2].bytes().data() >= begin && a[2].bytes().data() < end);
 }
 
 // How a content decoder reads operands: values one at a time from any byte
@@ -148,7 +148,7 @@ TEST(ObjectParser, ReadsOperandsFromContentBytesIntoItsOwnArena) {
     EXPECT_EQ(operands[2].second, 7u);
     ASSERT_TRUE(operands[3].first.is_array());
     EXPECT_EQ(operands[3].first.array->size(), 3u);
-    EXPECT_EQ((*operands[3].first.array)[1].bytes, "a");
+    EXPECT_EQ((*operands[3].first.array)[1].bytes(), "a");
     EXPECT_EQ(operands[3].second, content.find(']') + 1);
     ASSERT_TRUE(operands[4].first.is_dictionary());
     const Dictionary& properties = *operands[4].first.dictionary;
@@ -156,7 +156,7 @@ TEST(ObjectParser, ReadsOperandsFromContentBytesIntoItsOwnArena) {
     const Array& x = *properties.find("Sub")->dictionary->find("X")->array;
     EXPECT_EQ((*x[1].array)[0].integer, 2);
     EXPECT_EQ(operands[4].second, content.find("BDC") - 1);
-    EXPECT_EQ(operands[5].first.bytes, "P Q");
+    EXPECT_EQ(operands[5].first.bytes(), "P Q");
     EXPECT_EQ(operands[5].second, content.size());
 }
 
@@ -179,11 +179,11 @@ TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
         array = worker.array({worker.name("Worker"), worker.string("bytes"), Object::make_integer(7)});
         kept.adopt(std::move(worker));
         // The adopted arena starts afresh and stays usable.
-        EXPECT_EQ(worker.name("again").bytes, "again");
+        EXPECT_EQ(worker.name("again").bytes(), "again");
     }
     ASSERT_EQ(array.array->size(), 3u);
-    EXPECT_EQ((*array.array)[0].bytes, "Worker");
-    EXPECT_EQ((*array.array)[1].bytes, "bytes");
+    EXPECT_EQ((*array.array)[0].bytes(), "Worker");
+    EXPECT_EQ((*array.array)[1].bytes(), "bytes");
     EXPECT_EQ((*array.array)[2].integer, 7);
 }
 

@@ -29,7 +29,7 @@ TEST(LoadRegression, ObjectStreamsTogetherAreBoundedByTheTotalLimit) {
 
     auto roomy = load_text(w.bytes(), {.max_total_decoded_size = 8000});
     ASSERT_TRUE(roomy) << roomy.error().message;
-    EXPECT_EQ(roomy->find(4, 0)->bytes.size(), 3000u);
+    EXPECT_EQ(roomy->find(4, 0)->bytes().size(), 3000u);
 
     auto tight = load_text(w.bytes(), {.max_total_decoded_size = 5000});
     ASSERT_FALSE(tight);

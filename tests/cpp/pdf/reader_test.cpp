@@ -148,7 +148,7 @@ TEST(Load, ObjectStreamMembersViewTheDecodedBytes) {
     ASSERT_TRUE(doc) << doc.error().message;
     const Dictionary* catalog = object(*doc, 1).as_dictionary();
     ASSERT_NE(catalog, nullptr);
-    EXPECT_EQ(catalog->find("Pad")->bytes, padding);
+    EXPECT_EQ(catalog->find("Pad")->bytes(), padding);
     EXPECT_TRUE(catalog->find("Nm")->is_name(padding));
     EXPECT_GE(doc->object_stream_bytes(), 2 * padding.size());
     EXPECT_LT(doc->arena_bytes(), padding.size());
@@ -182,7 +182,7 @@ TEST(Load, IncrementalUpdateNewestDefinitionWins) {
     w.finish_stream(8, "/Root 1 0 R");
     auto doc = load_text(w.bytes());
     ASSERT_TRUE(doc) << doc.error().message;
-    EXPECT_EQ(object(*doc, 5).bytes, "new");
+    EXPECT_EQ(object(*doc, 5).bytes(), "new");
     EXPECT_EQ(doc->find(6, 0), nullptr);
     EXPECT_EQ(doc->xref_entry(6)->type, XrefEntry::Type::Free);
     EXPECT_TRUE(object(*doc, 7, 2).as_dictionary()->find("Added")->boolean);
@@ -207,7 +207,7 @@ TEST(Load, PrevLoopEndsTheChain) {
     bytes.replace(bytes.find("/Prev 0000000000") + 6, 10, padded);
     auto doc = load_text(bytes);
     ASSERT_TRUE(doc) << doc.error().message;
-    EXPECT_EQ(object(*doc, 5).bytes, "x");
+    EXPECT_EQ(object(*doc, 5).bytes(), "x");
     EXPECT_TRUE(object(*doc, 1).is_dictionary());
 }
 

@@ -97,8 +97,8 @@ void expect_plain_content(const Document& doc) {
     ASSERT_NE(info, nullptr);
     const Object* title = entry(doc, info, "Title");
     ASSERT_TRUE(title && title->is_string());
-    EXPECT_EQ(title->bytes, "Secret title");
-    EXPECT_EQ(entry(doc, info, "Author")->bytes, "Alice");
+    EXPECT_EQ(title->bytes(), "Secret title");
+    EXPECT_EQ(entry(doc, info, "Author")->bytes(), "Alice");
     const Object* pages = entry(doc, entry(doc, &trailer, "Root"), "Pages");
     const Object* kids = entry(doc, pages, "Kids");
     ASSERT_TRUE(kids && kids->is_array() && kids->array->size() == 1);
@@ -185,7 +185,7 @@ TEST(Security, UnsupportedHandlerAndNullEncryptLoadAsStored) {
     EXPECT_FALSE(doc->encryption());
     EXPECT_NE(doc->trailer_dictionary()->find("Encrypt"), nullptr);
     EXPECT_NE(doc->find(2, 0), nullptr);
-    EXPECT_EQ(doc->find(1, 0)->dictionary->find("Title")->bytes, "as stored");
+    EXPECT_EQ(doc->find(1, 0)->dictionary->find("Title")->bytes(), "as stored");
 
     test_support::PdfWriter n;
     n.add_object(1, "<< /Type /Catalog /Title (plain) >>");
@@ -193,7 +193,7 @@ TEST(Security, UnsupportedHandlerAndNullEncryptLoadAsStored) {
     auto plain = load(n.shared());
     ASSERT_TRUE(plain) << plain.error().message;
     EXPECT_FALSE(plain->encryption());
-    EXPECT_EQ(plain->find(1, 0)->dictionary->find("Title")->bytes, "plain");
+    EXPECT_EQ(plain->find(1, 0)->dictionary->find("Title")->bytes(), "plain");
 }
 
 }  // namespace
