@@ -1,6 +1,6 @@
 #include "content/content_stream.h"
 
-#include "content/findings.h"
+#include "core/compact_findings.h"
 #include "content/nested_execution.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
@@ -12,6 +12,8 @@
 #include <limits>
 
 namespace tessora::content {
+
+using core::compact_findings::keep_compact;
 
 Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
                                                    size_t limit) {
@@ -83,19 +85,19 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
     switch (value.kind) {
         case pdf::Kind::Integer:
             if (core::pdfa_limits::integer_out_of_range(value.integer))
-                push_compact(summary.integer_range,
+                keep_compact(summary.integer_range,
                              finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
             break;
         case pdf::Kind::Real:
             if (core::pdfa_limits::real_out_of_pdfa1_range(value.real))
-                push_compact(summary.real_range_pdfa1,
+                keep_compact(summary.real_range_pdfa1,
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
             if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
                 RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
-                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) push_compact(summary.string_length_pdfa1, f);
-                push_compact(summary.string_length_pdfa2, std::move(f));
+                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) keep_compact(summary.string_length_pdfa1, f);
+                keep_compact(summary.string_length_pdfa2, std::move(f));
             }
             break;
         default: break;
@@ -133,15 +135,15 @@ void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfO
     if (facts.hex_string_invalid) summary.hex_string_invalid = true;
     const std::string loc(location);
     if (facts.literal_over_65535)
-        push_compact(summary.string_length_pdfa1, {id, loc + " contains a literal string longer than 65535 bytes"});
+        keep_compact(summary.string_length_pdfa1, {id, loc + " contains a literal string longer than 65535 bytes"});
     if (facts.literal_over_32767)
-        push_compact(summary.string_length_pdfa2, {id, loc + " contains a literal string longer than 32767 bytes"});
+        keep_compact(summary.string_length_pdfa2, {id, loc + " contains a literal string longer than 32767 bytes"});
     for (const std::string& value : facts.real_range_values)
-        push_compact(summary.real_range_pdfa2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
+        keep_compact(summary.real_range_pdfa2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
     for (const std::string& value : facts.real_minimum_values)
-        push_compact(summary.real_minimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
+        keep_compact(summary.real_minimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
     for (size_t length : facts.long_name_lengths)
-        push_compact(summary.name_length,
+        keep_compact(summary.name_length,
                      {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
 }
 

@@ -3,7 +3,7 @@
 #include "base/depth_guard.h"
 #include "content/content_hooks.h"
 #include "content/content_lexer.h"
-#include "content/findings.h"
+#include "core/compact_findings.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -17,6 +17,9 @@
 #include <atomic>
 
 namespace tessora::content {
+
+using core::compact_findings::keep_compact;
+using core::compact_findings::is_full;
 
 namespace {
 
@@ -318,8 +321,8 @@ struct OperationRunner {
             return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
         const size_t depth = state.stack.size();
-        if (depth > kGraphicsStateNestingLimit && !compact_full(summary.graphics_state_nesting))
-            push_compact(summary.graphics_state_nesting,
+        if (depth > kGraphicsStateNestingLimit && !is_full(summary.graphics_state_nesting))
+            keep_compact(summary.graphics_state_nesting,
                          {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
         return {};
     }
@@ -357,8 +360,8 @@ struct OperationRunner {
         if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) summary.uses_default_color = true;
         const bool overprinted_cmyk =
             (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
-        if (overprinted_cmyk && gs.overprint_mode != 0 && !compact_full(summary.icc_cmyk_overprint))
-            push_compact(summary.icc_cmyk_overprint,
+        if (overprinted_cmyk && gs.overprint_mode != 0 && !is_full(summary.icc_cmyk_overprint))
+            keep_compact(summary.icc_cmyk_overprint,
                          {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
                                             std::to_string(gs.overprint_mode) + " and enabled overprinting"});
         if (frame.resources.real_content) record_untagged_content(executor, frame, state, "path painting");
@@ -785,7 +788,7 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     TESSORA_TRY_VOID(run_content(*prepared, frame, state));
 
     if (!lookup.inherited_names().empty())
-        push_compact(summary.inherited_page_resources,
+        keep_compact(summary.inherited_page_resources,
                      {id, location + " refers to resources inherited from its page: " + join_names(lookup.inherited_names())});
     return {};
 }

@@ -5,13 +5,16 @@
 
 #include "content/content_hooks.h"
 
-#include "content/findings.h"
+#include "core/compact_findings.h"
 #include "metadata/language.h"
 
 #include <algorithm>
 #include <array>
 
 namespace tessora::content {
+
+using core::compact_findings::keep_compact;
+using core::compact_findings::is_full;
 
 namespace {
 
@@ -38,8 +41,8 @@ bool has_language(ContentExecutor& executor, const ExecutionState& state,
 }
 
 void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& frame, std::string_view text) {
-    if (compact_full(findings)) return;
-    push_compact(findings, {frame.content_id, frame.location + std::string(text)});
+    if (is_full(findings)) return;
+    keep_compact(findings, {frame.content_id, frame.location + std::string(text)});
 }
 
 void record_artifact_if_nested(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
@@ -111,9 +114,9 @@ void check_property_language(ContentExecutor& executor, const ExecutionFrame& fr
         }};
     for (const auto& [grammar, list] : grammars) {
         std::vector<RuleFailure>& findings = executor.summary().*list;
-        if (compact_full(findings)) continue;
+        if (is_full(findings)) continue;
         if (auto finding = metadata::language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
-            push_compact(findings, std::move(*finding));
+            keep_compact(findings, std::move(*finding));
     }
 }
 
@@ -173,9 +176,9 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
 void record_untagged_content_at(ContentExecutor& executor, const ExecutionState& state,
                                 std::optional<PdfObjectId> object, const std::string& location, std::string_view kind) {
     std::vector<RuleFailure>& findings = executor.summary().untagged_content;
-    if (compact_full(findings)) return;
+    if (is_full(findings)) return;
     if (state.marked_content.any_artifact() || state.marked_content.any_mcid()) return;
-    push_compact(findings, {object, location + " contains " + std::string(kind) +
+    keep_compact(findings, {object, location + " contains " + std::string(kind) +
                                         " that is neither /Artifact nor tagged real content"});
 }
 

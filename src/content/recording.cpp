@@ -1,12 +1,15 @@
 #include "content/recording.h"
 
 #include "content/color_selection.h"
-#include "content/findings.h"
+#include "core/compact_findings.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace tessora::content {
+
+using core::compact_findings::keep_compact;
+using core::compact_findings::is_full;
 
 Recording Recording::nested() const {
     Recording recording;
@@ -98,8 +101,8 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
 
 void merge_findings(const std::vector<RuleFailure>& from, std::vector<RuleFailure>& into, const MergePlace& place) {
     for (const RuleFailure& finding : from) {
-        if (compact_full(into)) return;
-        push_compact(into, {finding.object_id, with_location(finding.message, place.marker, place.location)});
+        if (is_full(into)) return;
+        keep_compact(into, {finding.object_id, with_location(finding.message, place.marker, place.location)});
     }
 }
 
