@@ -401,6 +401,23 @@ def nest_forms(count=FORMS_DEEP, draws=1, cycle=False):
     return build
 
 
+def share_forms_in_contexts(count, body_around):
+    """Forms each drawing the next twice, as `body_around` places the draws:
+    content drawn again is replayed only in a context seen before."""
+    def build():
+        doc = Doc(content=b"/X Do")
+        font = doc.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+
+        def body(next_number):
+            if next_number is None:
+                return form(b"0 0 1 1 re f")
+            return form(body_around(b"/X Do"), b"/XObject << /X %d 0 R >> /Font << /F %d 0 R >> " % (next_number, font))
+        first = chain(doc, count, body)
+        doc.resources = b"/XObject << /X %d 0 R >> " % first
+        return doc.build()
+    return build
+
+
 def pattern_chain(count, draws, cycle=False):
     def build():
         doc = Doc(content=b"/Pattern cs /P sc 0 0 9 9 re f")
@@ -1118,6 +1135,11 @@ def _cases():
         "cycle_thread_beads": thread_bead_cycle,
         # exponential sharing: each level draws or lists the next twice
         "share_forms": nest_forms(64, draws=2),
+        # Every level doubles the text its replayed records add.
+        "share_forms_text": share_forms_in_contexts(64, lambda draw: draw + b" " + draw + b" BT /F 1 Tf (abcdefgh) Tj ET"),
+        # Every level draws again inside one more marked-content sequence: a
+        # new context each time, past the contexts a stream keeps records for.
+        "share_forms_marked": share_forms_in_contexts(64, lambda draw: draw + b" /P BMC " + draw + b" EMC"),
         "share_patterns": pattern_chain(64, 2),
         "share_soft_masks": soft_mask_chain(64, 2),
         "share_type3": type3_chain(64, 2),
