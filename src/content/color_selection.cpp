@@ -109,7 +109,7 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
     }
     if (value.is_name()) {
         TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes(), true));
-        if (!entry) return executor.summary().owned.name(value.bytes());
+        if (!entry) return executor.storage.name(value.bytes());
         if (scope.stream_lookup) {
             TESSORA_TRY(is_device, resolves_to_device_color_space(executor.resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
@@ -122,7 +122,7 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
         if (!position) return value;
         TESSORA_TRY(nested, resolve_color_space(executor, scope, array[*position], depth + 1, in_progress));
         if (same_handle(nested, array[*position])) return value;
-        OwnedObjects& owned = executor.summary().owned;
+        OwnedObjects& owned = executor.storage;
         std::string identity = space_identity(nested);
         if (identity.empty()) identity = object_text_key(nested);
         auto [it, added] = owned.rebuilt_arrays->try_emplace({value.array, std::move(identity)});
@@ -151,11 +151,9 @@ Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, 
             selection.is_icc_cmyk = components && *components == 4;
         }
     }
-    if (std::string identity = selection_identity(resolved, location); !identity.empty()) {
-        selection.recorded_once = true;
-        if (!executor.summary().owned.selections->insert(std::move(identity)).second) return selection;
-    }
-    executor.summary().selected_color_spaces.push_back(SelectedColorSpace{resolved, std::move(location)});
+    // A selection with an identity at a place is recorded once however often repeated.
+    selection.recorded_once = !space_identity(resolved).empty();
+    executor.recorder().colour_space(resolved, std::move(location));
     return selection;
 }
 
@@ -166,7 +164,7 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
     TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
     if (!group) return {};
     TESSORA_TRY(type, executor.resolver.name(*group, "S"));
-    if (type && *type == "Transparency") executor.summary().transparent_pages.insert(executor.page_number);
+    if (type && *type == "Transparency") executor.recorder().transparency(executor.page_number);
     if (const pdf::Object* space = group->find("CS")) {
         const ColourSpaceScope scope{resources, page_resources, false, nullptr};
         TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
@@ -185,7 +183,7 @@ Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, con
                                                   std::string_view default_name, std::string_view device_name) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
     TESSORA_TRY(entry, find_color_space(executor, scope, default_name, false));
-    const pdf::Object selected = entry ? *entry : executor.summary().owned.name(device_name);
+    const pdf::Object selected = entry ? *entry : executor.storage.name(device_name);
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;

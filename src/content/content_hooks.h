@@ -14,9 +14,6 @@
 
 namespace tessora::content {
 
-// The XObject invocation contexts, as XObjectUse flags them.
-enum class XObjectContext : uint8_t { Do = 0, Appearance = 1, Alternate = 2, Mask = 3, SoftMask = 4 };
-
 // Colour: a colour space selected by CS, cs, sh or an inline image. Names of
 // inline images view bytes of the prepared content, which may be dropped
 // after the stream has run: whatever is kept must be copied into storage that

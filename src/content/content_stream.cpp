@@ -1,6 +1,5 @@
 #include "content/content_stream.h"
 
-#include "core/compact_findings.h"
 #include "content/nested_execution.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
@@ -13,7 +12,6 @@
 
 namespace tessora::content {
 
-using core::compact_findings::keep_compact;
 
 Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
                                                    size_t limit) {
@@ -80,24 +78,24 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
 namespace {
 
 void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id, std::string_view label,
-                         ContentExecutionSummary& summary) {
+                         ContentRecorder& recorder) {
     auto finding = [&](std::string text) { return RuleFailure{id, std::string(label) + text}; };
     switch (value.kind) {
         case pdf::Kind::Integer:
             if (core::pdfa_limits::integer_out_of_range(value.integer))
-                keep_compact(summary.integer_range,
+                recorder.finding(ContentFinding::IntegerRange,
                              finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
             break;
         case pdf::Kind::Real:
             if (core::pdfa_limits::real_out_of_pdfa1_range(value.real))
-                keep_compact(summary.real_range_pdfa1,
+                recorder.finding(ContentFinding::RealRangePdfA1,
                              finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
             break;
         case pdf::Kind::String:
             if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
                 RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
-                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) keep_compact(summary.string_length_pdfa1, f);
-                keep_compact(summary.string_length_pdfa2, std::move(f));
+                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) recorder.finding(ContentFinding::StringLengthPdfA1, f);
+                recorder.finding(ContentFinding::StringLengthPdfA2, std::move(f));
             }
             break;
         default: break;
@@ -107,9 +105,9 @@ void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id
 }  // namespace
 
 void collect_content_object_limit_findings(const pdf::Object& operand, std::optional<PdfObjectId> id,
-                                           std::string_view label, ContentExecutionSummary& summary) {
+                                           std::string_view label, ContentRecorder& recorder) {
     if (!operand.is_array() && !operand.is_dictionary()) {
-        check_operand_value(operand, id, label, summary);
+        check_operand_value(operand, id, label, recorder);
         return;
     }
     // Operands nest at most as deep as the parser allows; an explicit stack
@@ -124,26 +122,26 @@ void collect_content_object_limit_findings(const pdf::Object& operand, std::opti
             const auto& entries = value->dictionary->entries;
             for (size_t i = entries.size(); i-- > 0;) pending.push_back(&entries[i].value);
         } else {
-            check_operand_value(*value, id, label, summary);
+            check_operand_value(*value, id, label, recorder);
         }
     }
 }
 
 void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
-                               std::string_view location, ContentExecutionSummary& summary) {
-    if (facts.hex_string_odd) summary.hex_string_odd = true;
-    if (facts.hex_string_invalid) summary.hex_string_invalid = true;
+                               std::string_view location, ContentRecorder& recorder) {
+    if (facts.hex_string_odd) recorder.fact(ContentFact::HexStringOdd);
+    if (facts.hex_string_invalid) recorder.fact(ContentFact::HexStringInvalid);
     const std::string loc(location);
     if (facts.literal_over_65535)
-        keep_compact(summary.string_length_pdfa1, {id, loc + " contains a literal string longer than 65535 bytes"});
+        recorder.finding(ContentFinding::StringLengthPdfA1, {id, loc + " contains a literal string longer than 65535 bytes"});
     if (facts.literal_over_32767)
-        keep_compact(summary.string_length_pdfa2, {id, loc + " contains a literal string longer than 32767 bytes"});
+        recorder.finding(ContentFinding::StringLengthPdfA2, {id, loc + " contains a literal string longer than 32767 bytes"});
     for (const std::string& value : facts.real_range_values)
-        keep_compact(summary.real_range_pdfa2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
+        recorder.finding(ContentFinding::RealRangePdfA2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
     for (const std::string& value : facts.real_minimum_values)
-        keep_compact(summary.real_minimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
+        recorder.finding(ContentFinding::RealMinimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
     for (size_t length : facts.long_name_lengths)
-        keep_compact(summary.name_length,
+        recorder.finding(ContentFinding::NameLength,
                      {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/content_hooks.h"
 #include "content/interpreter.h"
+#include "content/recording.h"
 #include "core/object_resolution.h"
 
 #include <array>
@@ -26,8 +27,8 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
     if (!stored) return {};
     TESSORA_TRY(annots, resolver.resolve(*stored));
     if (!annots || !annots->is_array()) return {};
-    ContentExecutionSummary& summary = executor.summary();
-    if (!annots->array->empty()) summary.has_page_annotations = true;
+    ContentRecorder& recorder = executor.recorder();
+    if (!annots->array->empty()) recorder.fact(ContentFact::PageAnnotations);
     size_t index = 0;
     for (const pdf::Object& element : *annots->array) {
         const size_t position = index++;
@@ -35,9 +36,9 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
         if (!resolved || !resolved->is_dictionary()) continue;
         const pdf::Dictionary& annotation = *resolved->dictionary;
         TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
-        if (subtype && *subtype == "Widget") summary.has_widget_annotations = true;
+        if (subtype && *subtype == "Widget") recorder.fact(ContentFact::WidgetAnnotations);
         if (core::object_resolution::contains_key(annotation, "A") || core::object_resolution::contains_key(annotation, "AA"))
-            summary.has_actions = true;
+            recorder.fact(ContentFact::Actions);
         const pdf::Object* appearance = annotation.find("AP");
         if (!appearance) continue;
         TESSORA_TRY(appearances, resolver.resolve(*appearance));
@@ -63,7 +64,17 @@ std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf
 Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
                                                           const MarkedContentReferences& marked_content_references,
                                                           ContentReplayOptions replay) {
-    ContentExecutor executor(context, marked_content_references, replay.replay);
+    OwnedObjects storage;
+    SummaryRecorder recorder(storage);
+    TESSORA_TRY_VOID(run_content(context, marked_content_references, recorder, storage, replay));
+    return recorder.take();
+}
+
+Result<void, PdfError> run_content(const InspectionContext& context,
+                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+                                   const OwnedObjects& storage, ContentReplayOptions replay) {
+    ContentExecutor executor(context, marked_content_references, recorder, replay.replay);
+    executor.storage = storage;
     constexpr size_t kPrefetchedPages = 32;
     for (size_t index = 0; index < context.pages.size(); ++index) {
         if (replay.prefetch && index % kPrefetchedPages == 0)
@@ -77,7 +88,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
 
         TESSORA_TRY(page_resources, inherited_resources(executor, *page));
         const bool has_own_resources = page->find("Resources") != nullptr;
-        if (core::object_resolution::contains_key(*page, "AA")) executor.summary().has_actions = true;
+        if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().fact(ContentFact::Actions);
 
         ExecutionState state;
         TESSORA_TRY_VOID(record_group_color_space(executor, *page, page_resources, location + "/Group"));
@@ -88,7 +99,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
         TESSORA_TRY_VOID(walk_annotations(executor, *page, page_resources, location));
     }
     if (replay.replays) *replay.replays = executor.replays();
-    return executor.take_summary();
+    return {};
 }
 
 }  // namespace tessora::content

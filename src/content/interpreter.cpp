@@ -2,8 +2,8 @@
 
 #include "base/depth_guard.h"
 #include "content/content_hooks.h"
+#include "content/recording.h"
 #include "content/content_lexer.h"
-#include "core/compact_findings.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -18,8 +18,6 @@
 
 namespace tessora::content {
 
-using core::compact_findings::keep_compact;
-using core::compact_findings::is_full;
 
 namespace {
 
@@ -143,10 +141,6 @@ bool may_break_limits(const pdf::Object& operand) {
     return std::any_of(operand.array->begin(), operand.array->end(), scalar_may_break_limits);
 }
 
-void insert_first_location(std::map<std::string, std::string>& map, std::string key, const std::string& location) {
-    map.try_emplace(std::move(key), location);
-}
-
 std::string join_names(const std::set<std::string>& names) {
     std::string out;
     for (const std::string& name : names) {
@@ -188,9 +182,8 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
 
 void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                                       const MarkedContentStack& marked_content) {
-    record_font_run(*recording_, FontRun{font.font, font.label, font.key, render_mode, bytes,
-                                         marked_content.innermost_mcid(), current_object,
-                                         marked_content.any_actual_text()});
+    recorder_->text(FontRun{font.font, font.label, font.key, render_mode, bytes, marked_content.innermost_mcid(),
+                            current_object, marked_content.any_actual_text()});
 }
 
 // The handlers of one stream's operations.
@@ -198,7 +191,7 @@ struct OperationRunner {
     ContentExecutor& executor;
     const ExecutionFrame& frame;
     ExecutionState& state;
-    ContentExecutionSummary& summary;
+    ContentRecorder& recorder;
     // Device colour families (gray, RGB, CMYK bits) whose Default this
     // stream has recorded for good: every later operator of the family would
     // only resolve the same space again, so it is not asked.
@@ -223,11 +216,11 @@ struct OperationRunner {
         if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
             const std::string label = operation_location(name);
             for (const pdf::Object& operand : operands)
-                collect_content_object_limit_findings(operand, frame.content_id, label, summary);
+                collect_content_object_limit_findings(operand, frame.content_id, label, recorder);
         }
         auto op = find_operator(name);
         if (!op) {
-            insert_first_location(summary.undefined_operators, text::sanitize_utf8(name), frame.location);
+            recorder.first_location(FirstLocation::UndefinedOperator, text::sanitize_utf8(name), frame.location);
             return {};
         }
         return handle(*op, name, operands);
@@ -290,7 +283,7 @@ struct OperationRunner {
                 if (const pdf::Object* intent = single_name(operands)) {
                     std::string text = text::sanitize_utf8(intent->bytes());
                     if (!is_standard_rendering_intent(text))
-                        insert_first_location(summary.nonstandard_rendering_intents, std::move(text), frame.location);
+                        recorder.first_location(FirstLocation::NonstandardRenderingIntent, std::move(text), frame.location);
                 }
                 return {};
             case Op::Tf: return select_font(operands);
@@ -321,9 +314,9 @@ struct OperationRunner {
             return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
         const size_t depth = state.stack.size();
-        if (depth > kGraphicsStateNestingLimit && !is_full(summary.graphics_state_nesting))
-            keep_compact(summary.graphics_state_nesting,
-                         {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
+        if (depth > kGraphicsStateNestingLimit && recorder.keeps(ContentFinding::GraphicsStateNesting))
+            recorder.finding(ContentFinding::GraphicsStateNesting,
+                             {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
         return {};
     }
 
@@ -357,19 +350,19 @@ struct OperationRunner {
     Result<void, PdfError> paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
         if (!operands.empty()) return {};
         const GraphicsState& gs = state.current;
-        if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) summary.uses_default_color = true;
+        if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) recorder.fact(ContentFact::UsesDefaultColour);
         const bool overprinted_cmyk =
             (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
-        if (overprinted_cmyk && gs.overprint_mode != 0 && !is_full(summary.icc_cmyk_overprint))
-            keep_compact(summary.icc_cmyk_overprint,
-                         {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
-                                            std::to_string(gs.overprint_mode) + " and enabled overprinting"});
+        if (overprinted_cmyk && gs.overprint_mode != 0 && recorder.keeps(ContentFinding::IccCmykOverprint))
+            recorder.finding(ContentFinding::IccCmykOverprint,
+                             {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
+                                                std::to_string(gs.overprint_mode) + " and enabled overprinting"});
         if (frame.resources.real_content) record_untagged_content(executor, frame, state, "path painting");
         return {};
     }
 
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
-        if (!state.current.fill_color_set) summary.uses_default_color = true;
+        if (!state.current.fill_color_set) recorder.fact(ContentFact::UsesDefaultColour);
         // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
         const std::string_view bytes = shown_text(operands, shown_);
         if (bytes.empty()) return {};
@@ -393,11 +386,9 @@ struct OperationRunner {
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
-        // Equal uses tell the graphics inspection nothing new.
-        if (executor.recording().extgstate_seen.emplace(key, &dictionary).second)
-            summary.extgstate_uses.push_back(ExtGStateUse{*resolved, std::move(key)});
+        recorder.graphics_state(*resolved, std::move(key));
         TESSORA_TRY(transparent, extgstate_has_transparency(executor, dictionary));
-        if (transparent) summary.transparent_pages.insert(executor.page_number);
+        if (transparent) recorder.transparency(executor.page_number);
         GraphicsState& gs = state.current;
         TESSORA_TRY(stroke_overprint, executor.resolver.boolean(dictionary, "OP"));
         if (stroke_overprint) gs.stroke_overprint = *stroke_overprint;
@@ -695,7 +686,7 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
         if (record.page) active_.back()->reads_structure = true;
     }
     const std::string marker = location_marker(record.level);
-    merge_recording(record.recording, *recording_, MergePlace{marker, location, current_object, page_number, form_path});
+    recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     state = record.exit;
     place_fonts(state, marker, location);
     return {};
@@ -715,20 +706,20 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     record.level = active_.size() + 1;
     record.depth = depth;
     record.native_depth = native_depth_;
-    record.recording = recording_->nested();
+    record.record = recorder_->nested();
     const std::string marker = location_marker(record.level);
 
-    Recording* const outer = recording_;
-    recording_ = &record.recording;
+    ContentRecorder* const outer = recorder_;
+    recorder_ = record.record.get();
     active_.push_back(&record.conditions);
     Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
     active_.pop_back();
-    recording_ = outer;
+    recorder_ = outer;
     if (!result) return result;
 
     if (!active_.empty()) active_.back()->add(record.conditions);
     if (record.conditions.reads_structure) record.page = current_object;
-    merge_recording(record.recording, *recording_, MergePlace{marker, location, current_object, page_number, form_path});
+    recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     record.exit = state;
     place_fonts(state, marker, location);
     keep_record(id, std::move(record));
@@ -738,15 +729,12 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
     std::vector<ContentRecord>& kept = records_[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
-    const RecordingSize size = recording_size(record.recording);
+    const RecordingSize size = record.record->size();
     record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
     const size_t held = size.bytes + size.entries * kRecordEntryBytes;
     if (records_size_ + held > kMaxRecordBytes) return;
     records_size_ += held;
-    // Indexes serve recording only: a replay merges the summary alone.
-    record.recording.font_index.clear();
-    record.recording.run_index.clear();
-    record.recording.extgstate_seen.clear();
+    record.record->keep_for_replay();
     kept.push_back(std::move(record));
 }
 
@@ -761,7 +749,7 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;
     ResourceLookup lookup(resolver, in_force, page_lookup_log());
     ExecutionFrame frame{in_force, lookup, location, id, depth, running_again};
-    ContentExecutionSummary& summary = this->summary();
+    ContentRecorder& recorder = *recorder_;
 
     if (!prepared->images.empty()) {
         const std::string image_location = location + "/inline image";
@@ -770,26 +758,25 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
                 pdf::Object name = pdf::Object::make_name(*image.color_space);
                 TESSORA_TRY_VOID(record_color_space(*this, frame, name, image_location));
             }
-            if (image.lzw_filter && !summary.lzw_inline_image) summary.lzw_inline_image = image_location;
-            if (image.pdfa2_forbidden_filter && !summary.pdfa2_forbidden_inline_filter)
-                summary.pdfa2_forbidden_inline_filter = image_location;
-            if (image.interpolate && !summary.interpolated_inline_image) summary.interpolated_inline_image = image_location;
+            if (image.lzw_filter) recorder.inline_image(InlineImageFinding::LzwFilter, image_location);
+            if (image.pdfa2_forbidden_filter) recorder.inline_image(InlineImageFinding::Pdfa2ForbiddenFilter, image_location);
+            if (image.interpolate) recorder.inline_image(InlineImageFinding::Interpolate, image_location);
             if (image.intent) {
                 std::string intent = text::sanitize_utf8(*image.intent);
                 if (!is_standard_rendering_intent(intent))
-                    insert_first_location(summary.nonstandard_rendering_intents, std::move(intent), image_location);
+                    recorder.first_location(FirstLocation::NonstandardRenderingIntent, std::move(intent), image_location);
             }
         }
     }
     if (!prepared->balanced) return {};
-    record_syntax_limit_facts(prepared->syntax_facts, id, location, summary);
+    record_syntax_limit_facts(prepared->syntax_facts, id, location, recorder);
     if (!prepared->decodable) return {};
 
     TESSORA_TRY_VOID(run_content(*prepared, frame, state));
 
     if (!lookup.inherited_names().empty())
-        keep_compact(summary.inherited_page_resources,
-                     {id, location + " refers to resources inherited from its page: " + join_names(lookup.inherited_names())});
+        recorder.finding(ContentFinding::InheritedPageResources,
+                         {id, location + " refers to resources inherited from its page: " + join_names(lookup.inherited_names())});
     return {};
 }
 
@@ -935,7 +922,7 @@ Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepa
     using pdf::lex::TokenType;
     OperandReader reader(*prepared.bytes);
     std::vector<pdf::Object> operands;
-    OperationRunner runner{*this, frame, state, summary(), 0, {}};
+    OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
         std::optional<pdf::Object> value;

@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "content/content_stream.h"
 #include "content/content_support.h"
-#include "content/recording.h"
+#include "content/recorder.h"
 #include "content/resources.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
@@ -177,7 +177,7 @@ struct ReplayContext {
 struct ContentRecord {
     ReplayContext context;
     ReplayConditions conditions;
-    Recording recording;
+    std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;  // the state the run left
     size_t level = 0;     // of its location marker
     std::optional<PdfObjectId> page;  // the page whose structure the run read
@@ -188,10 +188,11 @@ struct ContentRecord {
 
 struct ContentExecutor {
     ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references,
-                    ContentReplay replay = ContentReplay::On)
+                    ContentRecorder& recorder, ContentReplay replay = ContentReplay::On)
         : context(context),
           resolver(context.resolver()),
           marked_content_references(marked_content_references),
+          recorder_(&recorder),
           replay_(replay == ContentReplay::On) {}
 
     const InspectionContext& context;
@@ -204,11 +205,14 @@ struct ContentExecutor {
     // the cycle guard of all nested content.
     CurrentPath<PdfObjectId> running;
 
-    // Where what content means is recorded now: the summary, or the record
-    // of a stream running for the first time.
-    ContentExecutionSummary& summary() { return recording_->summary; }
-    Recording& recording() { return *recording_; }
-    ContentExecutionSummary take_summary() { return std::move(root_.summary); }
+    // Storage for the values content builds itself (a colour space with its
+    // Default applied, a name taken from content bytes): it lives as long as
+    // whatever the recorder keeps.
+    OwnedObjects storage;
+
+    // Where what content means is recorded now: the recorder given, or the
+    // record of a stream running for the second time.
+    ContentRecorder& recorder() { return *recorder_; }
     size_t replays() const { return replays_; }
 
     // Runs one /Contents value: a stream, an array (each element one level
@@ -265,8 +269,7 @@ private:
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
                                                                               std::optional<PdfObjectId> id, bool keep);
 
-    Recording root_;
-    Recording* recording_ = &root_;
+    ContentRecorder* recorder_;
     bool replay_ = true;
     // The conditions of the records being made, innermost last.
     std::vector<ReplayConditions*> active_;

@@ -5,7 +5,6 @@
 
 #include "content/content_hooks.h"
 
-#include "core/compact_findings.h"
 #include "metadata/language.h"
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 
 namespace tessora::content {
 
-using core::compact_findings::keep_compact;
-using core::compact_findings::is_full;
 
 namespace {
 
@@ -40,32 +37,26 @@ bool has_language(ContentExecutor& executor, const ExecutionState& state,
     return state.marked_content.any_lang() || language_from_structure(executor, state, own_mcid);
 }
 
-void push_finding(std::vector<RuleFailure>& findings, const ExecutionFrame& frame, std::string_view text) {
-    if (is_full(findings)) return;
-    keep_compact(findings, {frame.content_id, frame.location + std::string(text)});
+void push_finding(ContentExecutor& executor, ContentFinding kind, const ExecutionFrame& frame, std::string_view text) {
+    if (!executor.recorder().keeps(kind)) return;
+    executor.recorder().finding(kind, {frame.content_id, frame.location + std::string(text)});
 }
 
 void record_artifact_if_nested(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
                                bool is_artifact) {
     if (is_artifact && state.marked_content.any_mcid())
-        push_finding(executor.summary().artifact_inside_tagged, frame,
+        push_finding(executor, ContentFinding::ArtifactInsideTagged, frame,
                      " contains /Artifact marked content inside tagged content");
 }
 
 void record_tagged_content_if_nested_in_artifact(ContentExecutor& executor, const ExecutionFrame& frame,
                                                  const ExecutionState& state, bool has_mcid) {
     if (has_mcid && state.marked_content.any_artifact())
-        push_finding(executor.summary().tagged_inside_artifact, frame,
+        push_finding(executor, ContentFinding::TaggedInsideArtifact, frame,
                      " contains tagged content inside /Artifact marked content");
 }
 
-void record_form_mcid(ContentExecutor& executor) {
-    executor.recording().saw_mcid = true;
-    for (const PdfObjectId& form : executor.form_path) {
-        auto use = executor.summary().form_xobject_uses.find(form);
-        if (use != executor.summary().form_xobject_uses.end()) use->second.has_mcid = true;
-    }
-}
+void record_form_mcid(ContentExecutor& executor) { executor.recorder().tagged_content(executor.form_path); }
 
 // Resolution errors are ignored: a property that does not resolve is absent.
 bool resolves_to_string(const Resolver& resolver, const pdf::Dictionary& properties, std::string_view key) {
@@ -79,7 +70,7 @@ bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
 }
 
 struct SpanFinding {
-    std::vector<RuleFailure> ContentExecutionSummary::*list;
+    ContentFinding kind;
     std::string_view text;
 };
 
@@ -91,32 +82,30 @@ void check_span_language(ContentExecutor& executor, const ExecutionFrame& frame,
     if (!actual_text && !alt && !expansion) return;
     if (has_language(executor, state, own_mcid)) return;
     const std::array<std::pair<bool, SpanFinding>, 3> findings = {{
-        {actual_text, {&ContentExecutionSummary::span_actual_text_without_lang,
+        {actual_text, {ContentFinding::SpanActualTextWithoutLang,
                        " Span marked content /ActualText has no local, inherited, or catalog /Lang"}},
-        {alt, {&ContentExecutionSummary::span_alt_without_lang,
+        {alt, {ContentFinding::SpanAltWithoutLang,
                " Span marked content /Alt has no local, inherited, or catalog /Lang"}},
-        {expansion, {&ContentExecutionSummary::span_e_without_lang,
+        {expansion, {ContentFinding::SpanEWithoutLang,
                      " Span marked content /E has no local, inherited, or catalog /Lang"}},
     }};
     for (const auto& [applies, finding] : findings)
-        if (applies) push_finding(executor.summary().*finding.list, frame, finding.text);
+        if (applies) push_finding(executor, finding.kind, frame, finding.text);
 }
 
 // The property list's /Lang under each profile's grammar.
 void check_property_language(ContentExecutor& executor, const ExecutionFrame& frame, const pdf::Dictionary& properties) {
     if (!properties.find("Lang")) return;
     const std::string label = frame.location + " marked-content property list";
-    const std::array<std::pair<metadata::language::LanguageGrammar, std::vector<RuleFailure> ContentExecutionSummary::*>, 3>
-        grammars = {{
-            {metadata::language::is_language_tag, &ContentExecutionSummary::marked_content_lang_pdfa1},
-            {metadata::language::is_language_tag_pdfa23, &ContentExecutionSummary::marked_content_lang_pdfa2},
-            {metadata::language::is_language_tag_pdfua1, &ContentExecutionSummary::marked_content_lang_pdfua1},
-        }};
-    for (const auto& [grammar, list] : grammars) {
-        std::vector<RuleFailure>& findings = executor.summary().*list;
-        if (is_full(findings)) continue;
+    const std::array<std::pair<metadata::language::LanguageGrammar, ContentFinding>, 3> grammars = {{
+        {metadata::language::is_language_tag, ContentFinding::MarkedContentLangPdfA1},
+        {metadata::language::is_language_tag_pdfa23, ContentFinding::MarkedContentLangPdfA2},
+        {metadata::language::is_language_tag_pdfua1, ContentFinding::MarkedContentLangPdfUa1},
+    }};
+    for (const auto& [grammar, kind] : grammars) {
+        if (!executor.recorder().keeps(kind)) continue;
         if (auto finding = metadata::language::inspect_dictionary_with(executor.resolver, properties, std::nullopt, label, grammar))
-            keep_compact(findings, std::move(*finding));
+            executor.recorder().finding(kind, std::move(*finding));
     }
 }
 
@@ -175,11 +164,10 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
 
 void record_untagged_content_at(ContentExecutor& executor, const ExecutionState& state,
                                 std::optional<PdfObjectId> object, const std::string& location, std::string_view kind) {
-    std::vector<RuleFailure>& findings = executor.summary().untagged_content;
-    if (is_full(findings)) return;
+    if (!executor.recorder().keeps(ContentFinding::UntaggedContent)) return;
     if (state.marked_content.any_artifact() || state.marked_content.any_mcid()) return;
-    keep_compact(findings, {object, location + " contains " + std::string(kind) +
-                                        " that is neither /Artifact nor tagged real content"});
+    executor.recorder().finding(ContentFinding::UntaggedContent, {object, location + " contains " + std::string(kind) +
+                                                                             " that is neither /Artifact nor tagged real content"});
 }
 
 void record_untagged_content(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
@@ -190,7 +178,7 @@ void record_untagged_content(ContentExecutor& executor, const ExecutionFrame& fr
 Result<void, PdfError> check_text_language(ContentExecutor& executor, const ExecutionFrame& frame,
                                            const ExecutionState& state) {
     if (!has_language(executor, state))
-        push_finding(executor.summary().text_without_lang, frame, " text has no local, inherited, or catalog /Lang");
+        push_finding(executor, ContentFinding::TextWithoutLang, frame, " text has no local, inherited, or catalog /Lang");
     return {};
 }
 

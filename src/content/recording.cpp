@@ -8,115 +8,12 @@
 
 namespace tessora::content {
 
-using core::compact_findings::keep_compact;
 using core::compact_findings::is_full;
-
-Recording Recording::nested() const {
-    Recording recording;
-    recording.summary.owned.arena = summary.owned.arena;
-    recording.summary.owned.names = summary.owned.names;
-    recording.summary.owned.rebuilt_arrays = summary.owned.rebuilt_arrays;
-    return recording;
-}
+using core::compact_findings::keep_compact;
 
 namespace {
 
-// A run's fields without its bytes copied: equal runs are found before one
-// is built.
-struct RunView {
-    std::optional<int64_t> mcid;
-    std::optional<PdfObjectId> object;
-    std::string_view bytes;
-    bool inside_actual_text = false;
-
-    bool operator==(const FontTextRun& run) const {
-        return mcid == run.mcid && object == run.object && bytes == run.bytes &&
-               inside_actual_text == run.inside_actual_text;
-    }
-};
-
-uint64_t run_hash(const RunView& run) {
-    uint64_t h = std::hash<std::string_view>{}(run.bytes);
-    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    mix(run.mcid ? uint64_t(*run.mcid) * 2 + 1 : 0);
-    mix(run.object ? run.object->packed() * 2 + 1 : 0);
-    mix(run.inside_actual_text);
-    // The table takes the low bits, and the mixing above leaves them alone
-    // for runs that differ only in their page (an object number lives in
-    // bits 17 and up): text repeated on every page would share one probe
-    // chain. A final avalanche spreads every bit over the low ones.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-// The font use filed under `key`, added in order of first use.
-size_t font_use_index(Recording& recording, const pdf::Object& font, const std::string& label, const ResourceKey& key,
-                      int64_t render_mode) {
-    auto [it, added] = recording.font_index.try_emplace(key, recording.summary.font_uses.size());
-    if (added) {
-        FontUse use;
-        use.font = font;
-        use.render_mode = render_mode;
-        use.label = label;
-        use.key = key;
-        recording.summary.font_uses.push_back(std::move(use));
-        recording.run_index.emplace_back();
-    }
-    return it->second;
-}
-
-void keep_distinct_run(Recording& recording, size_t index, const RunView& run) {
-    FontUse& use = recording.summary.font_uses[index];
-    FontRunIndex& runs = recording.run_index[index];
-    const uint64_t hash = run_hash(run);
-    if (runs.slots.size() < 2 * (use.runs.size() + 1)) {
-        // Keep the table at most half full: rebuild it twice as large.
-        runs.slots.assign(std::max<size_t>(16, runs.slots.size() * 2), 0);
-        const size_t mask = runs.slots.size() - 1;
-        for (uint32_t position = 0; position < runs.hashes.size(); ++position) {
-            size_t slot = runs.hashes[position] & mask;
-            while (runs.slots[slot] != 0) slot = (slot + 1) & mask;
-            runs.slots[slot] = position + 1;
-        }
-    }
-    const size_t mask = runs.slots.size() - 1;
-    size_t slot = hash & mask;
-    for (; runs.slots[slot] != 0; slot = (slot + 1) & mask) {
-        const uint32_t position = runs.slots[slot] - 1;
-        if (runs.hashes[position] == hash && run == use.runs[position]) return;
-    }
-    runs.slots[slot] = uint32_t(use.runs.size()) + 1;
-    runs.hashes.push_back(hash);
-    use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
-}
-
-ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
-    if (key.is_object()) return key;
-    return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
-}
-
-void merge_findings(const std::vector<RuleFailure>& from, std::vector<RuleFailure>& into, const MergePlace& place) {
-    for (const RuleFailure& finding : from) {
-        if (is_full(into)) return;
-        keep_compact(into, {finding.object_id, with_location(finding.message, place.marker, place.location)});
-    }
-}
-
-void merge_first_locations(const std::map<std::string, std::string>& from, std::map<std::string, std::string>& into,
-                           const MergePlace& place) {
-    for (const auto& [key, location] : from)
-        if (!into.contains(key)) into.emplace(key, with_location(location, place.marker, place.location));
-}
-
-void merge_first(const std::optional<std::string>& from, std::optional<std::string>& into, const MergePlace& place) {
-    if (from && !into) into = with_location(*from, place.marker, place.location);
-}
-
-// Every compact finding list of the summary, for the merge.
+// The compact finding lists, in the order of ContentFinding.
 constexpr std::vector<RuleFailure> ContentExecutionSummary::*kFindingLists[] = {
     &ContentExecutionSummary::graphics_state_nesting,
     &ContentExecutionSummary::integer_range,
@@ -139,13 +36,176 @@ constexpr std::vector<RuleFailure> ContentExecutionSummary::*kFindingLists[] = {
     &ContentExecutionSummary::inherited_page_resources,
     &ContentExecutionSummary::icc_cmyk_overprint,
 };
+static_assert(std::size(kFindingLists) == kContentFindingCount);
+
+constexpr std::map<std::string, std::string> ContentExecutionSummary::*kFirstLocations[] = {
+    &ContentExecutionSummary::nonstandard_rendering_intents,
+    &ContentExecutionSummary::undefined_operators,
+};
+
+constexpr std::optional<std::string> ContentExecutionSummary::*kInlineImages[] = {
+    &ContentExecutionSummary::lzw_inline_image,
+    &ContentExecutionSummary::pdfa2_forbidden_inline_filter,
+    &ContentExecutionSummary::interpolated_inline_image,
+};
+
+constexpr bool ContentExecutionSummary::*kFacts[] = {
+    &ContentExecutionSummary::hex_string_odd,         &ContentExecutionSummary::hex_string_invalid,
+    &ContentExecutionSummary::uses_default_color,     &ContentExecutionSummary::has_page_annotations,
+    &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
+};
+
+uint64_t run_hash(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
+                  bool inside_actual_text) {
+    uint64_t h = std::hash<std::string_view>{}(bytes);
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(mcid ? uint64_t(*mcid) * 2 + 1 : 0);
+    mix(object ? object->packed() * 2 + 1 : 0);
+    mix(inside_actual_text);
+    // The table takes the low bits, and the mixing above leaves them alone
+    // for runs that differ only in their page (an object number lives in
+    // bits 17 and up): text repeated on every page would share one probe
+    // chain. A final avalanche spreads every bit over the low ones.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
+    if (key.is_object()) return key;
+    return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
+}
 
 }  // namespace
 
-void record_font_run(Recording& recording, const FontRun& run) {
-    const size_t index = font_use_index(recording, run.font, run.label, run.key, run.render_mode);
-    if (run.render_mode != 3) recording.summary.font_uses[index].shown_bytes.append(run.bytes);
-    keep_distinct_run(recording, index, RunView{run.mcid, run.object, run.bytes, run.inside_actual_text});
+// A run's fields without its bytes copied: equal runs are found before one
+// is built.
+struct SummaryRecorder::RunView {
+    std::optional<int64_t> mcid;
+    std::optional<PdfObjectId> object;
+    std::string_view bytes;
+    bool inside_actual_text = false;
+
+    bool operator==(const FontTextRun& run) const {
+        return mcid == run.mcid && object == run.object && bytes == run.bytes &&
+               inside_actual_text == run.inside_actual_text;
+    }
+};
+
+SummaryRecorder::SummaryRecorder(OwnedObjects owned) { summary_.owned = std::move(owned); }
+
+bool SummaryRecorder::keeps(ContentFinding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
+
+void SummaryRecorder::finding(ContentFinding kind, RuleFailure finding) {
+    keep_compact(summary_.*kFindingLists[size_t(kind)], std::move(finding));
+}
+
+void SummaryRecorder::first_location(FirstLocation kind, std::string key, const std::string& location) {
+    (summary_.*kFirstLocations[size_t(kind)]).try_emplace(std::move(key), location);
+}
+
+void SummaryRecorder::inline_image(InlineImageFinding kind, const std::string& location) {
+    std::optional<std::string>& first = summary_.*kInlineImages[size_t(kind)];
+    if (!first) first = location;
+}
+
+void SummaryRecorder::fact(ContentFact fact) { summary_.*kFacts[size_t(fact)] = true; }
+
+void SummaryRecorder::colour_space(const pdf::Object& space, std::string location) {
+    if (std::string identity = selection_identity(space, location); !identity.empty())
+        if (!summary_.owned.selections->insert(std::move(identity)).second) return;
+    summary_.selected_color_spaces.push_back(SelectedColorSpace{space, std::move(location)});
+}
+
+void SummaryRecorder::graphics_state(const pdf::Object& dictionary, ResourceKey key) {
+    if (extgstate_seen_.emplace(key, dictionary.as_dictionary()).second)
+        summary_.extgstate_uses.push_back(ExtGStateUse{dictionary, std::move(key)});
+}
+
+size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
+                                       int64_t render_mode) {
+    auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
+    if (added) {
+        FontUse use;
+        use.font = font;
+        use.render_mode = render_mode;
+        use.label = label;
+        use.key = key;
+        summary_.font_uses.push_back(std::move(use));
+        run_index_.emplace_back();
+    }
+    return it->second;
+}
+
+void SummaryRecorder::keep_distinct_run(size_t index, const RunView& run) {
+    FontUse& use = summary_.font_uses[index];
+    FontRunIndex& runs = run_index_[index];
+    const uint64_t hash = run_hash(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    if (runs.slots.size() < 2 * (use.runs.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        runs.slots.assign(std::max<size_t>(16, runs.slots.size() * 2), 0);
+        const size_t mask = runs.slots.size() - 1;
+        for (uint32_t position = 0; position < runs.hashes.size(); ++position) {
+            size_t slot = runs.hashes[position] & mask;
+            while (runs.slots[slot] != 0) slot = (slot + 1) & mask;
+            runs.slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = runs.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; runs.slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = runs.slots[slot] - 1;
+        if (runs.hashes[position] == hash && run == use.runs[position]) return;
+    }
+    runs.slots[slot] = uint32_t(use.runs.size()) + 1;
+    runs.hashes.push_back(hash);
+    use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
+}
+
+void SummaryRecorder::text(const FontRun& run) {
+    const size_t index = font_use_index(run.font, run.label, run.key, run.render_mode);
+    if (run.render_mode != 3) summary_.font_uses[index].shown_bytes.append(run.bytes);
+    keep_distinct_run(index, RunView{run.mcid, run.object, run.bytes, run.inside_actual_text});
+}
+
+void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {
+    auto [it, added] = summary_.xobject_uses.try_emplace(key);
+    XObjectUse& use = it->second;
+    if (added) {
+        use.object = object;
+        use.key = std::move(key);
+    }
+    add_uses(use.uses, 1);
+    switch (context) {
+        case XObjectContext::Do: use.invoked_by_do = true; break;
+        case XObjectContext::Appearance: use.used_as_appearance = true; break;
+        case XObjectContext::Alternate: use.used_as_alternate = true; break;
+        case XObjectContext::Mask: use.used_as_mask = true; break;
+        case XObjectContext::SoftMask: use.used_as_smask = true; break;
+    }
+}
+
+void SummaryRecorder::form(PdfObjectId id) { add_uses(summary_.form_xobject_uses[id].uses, 1); }
+
+void SummaryRecorder::tagged_content(std::span<const PdfObjectId> form_path) {
+    saw_mcid_ = true;
+    for (const PdfObjectId& form : form_path) {
+        auto use = summary_.form_xobject_uses.find(form);
+        if (use != summary_.form_xobject_uses.end()) use->second.has_mcid = true;
+    }
+}
+
+void SummaryRecorder::transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
+
+std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
+    OwnedObjects owned;
+    owned.arena = summary_.owned.arena;
+    owned.names = summary_.owned.names;
+    owned.rebuilt_arrays = summary_.owned.rebuilt_arrays;
+    return std::make_unique<SummaryRecorder>(std::move(owned));
 }
 
 std::string location_marker(size_t level) { return "\xFF" + std::to_string(level) + "\xFF"; }
@@ -162,35 +222,32 @@ std::string with_location(std::string_view text, std::string_view marker, std::s
     return out;
 }
 
-void merge_recording(const Recording& from, Recording& into, const MergePlace& place) {
-    const ContentExecutionSummary& recorded = from.summary;
-    ContentExecutionSummary& summary = into.summary;
+void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
+    // Records come from nested(), so they are summary recorders too.
+    const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
+    auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
-    for (const SelectedColorSpace& selection : recorded.selected_color_spaces) {
-        std::string location = with_location(selection.location, place.marker, place.location);
-        if (std::string identity = selection_identity(selection.color_space, location); !identity.empty())
-            if (!summary.owned.selections->insert(std::move(identity)).second) continue;
-        summary.selected_color_spaces.push_back(SelectedColorSpace{selection.color_space, std::move(location)});
-    }
-    for (const ExtGStateUse& use : recorded.extgstate_uses) {
-        ResourceKey key = key_at(use.key, place);
-        if (into.extgstate_seen.emplace(key, use.dictionary.as_dictionary()).second)
-            summary.extgstate_uses.push_back(ExtGStateUse{use.dictionary, std::move(key)});
-    }
+    for (const SelectedColorSpace& selection : recorded.selected_color_spaces)
+        colour_space(selection.color_space, at_place(selection.location));
+    for (const ExtGStateUse& use : recorded.extgstate_uses) graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
-        const size_t index = font_use_index(into, use.font, with_location(use.label, place.marker, place.location),
-                                            key_at(use.key, place), use.render_mode);
-        summary.font_uses[index].shown_bytes.append(use.shown_bytes);
+        const size_t index = font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.render_mode);
+        summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
         for (const FontTextRun& run : use.runs)
-            keep_distinct_run(into, index, RunView{run.mcid, place.page, run.bytes, run.inside_actual_text});
+            keep_distinct_run(index, RunView{run.mcid, place.page, run.bytes, run.inside_actual_text});
     }
-    for (auto list : kFindingLists) merge_findings(recorded.*list, summary.*list, place);
-    merge_first(recorded.lzw_inline_image, summary.lzw_inline_image, place);
-    merge_first(recorded.pdfa2_forbidden_inline_filter, summary.pdfa2_forbidden_inline_filter, place);
-    merge_first(recorded.interpolated_inline_image, summary.interpolated_inline_image, place);
+    for (size_t kind = 0; kind < kContentFindingCount; ++kind) {
+        for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {
+            if (!keeps(ContentFinding(kind))) break;
+            this->finding(ContentFinding(kind), {finding.object_id, at_place(finding.message)});
+        }
+    }
+    for (size_t kind = 0; kind < std::size(kInlineImages); ++kind)
+        if (const std::optional<std::string>& first = recorded.*kInlineImages[kind]; first && !(summary_.*kInlineImages[kind]))
+            summary_.*kInlineImages[kind] = at_place(*first);
     for (const auto& [recorded_key, recorded_use] : recorded.xobject_uses) {
         ResourceKey key = key_at(recorded_key, place);
-        auto [it, added] = summary.xobject_uses.try_emplace(key);
+        auto [it, added] = summary_.xobject_uses.try_emplace(key);
         XObjectUse& use = it->second;
         if (added) {
             use.object = recorded_use.object;
@@ -204,48 +261,69 @@ void merge_recording(const Recording& from, Recording& into, const MergePlace& p
         use.used_as_appearance |= recorded_use.used_as_appearance;
     }
     for (const auto& [id, recorded_use] : recorded.form_xobject_uses) {
-        FormXObjectUse& use = summary.form_xobject_uses[id];
+        FormXObjectUse& use = summary_.form_xobject_uses[id];
         add_uses(use.uses, recorded_use.uses);
         use.has_mcid |= recorded_use.has_mcid;
     }
-    merge_first_locations(recorded.nonstandard_rendering_intents, summary.nonstandard_rendering_intents, place);
-    merge_first_locations(recorded.undefined_operators, summary.undefined_operators, place);
-    if (!recorded.transparent_pages.empty()) summary.transparent_pages.insert(place.page_number);
-    summary.has_page_annotations |= recorded.has_page_annotations;
-    summary.has_widget_annotations |= recorded.has_widget_annotations;
-    summary.has_actions |= recorded.has_actions;
-    summary.hex_string_odd |= recorded.hex_string_odd;
-    summary.hex_string_invalid |= recorded.hex_string_invalid;
-    summary.uses_default_color |= recorded.uses_default_color;
-    if (from.saw_mcid) {
-        into.saw_mcid = true;
-        for (const PdfObjectId& form : place.form_path) {
-            auto use = summary.form_xobject_uses.find(form);
-            if (use != summary.form_xobject_uses.end()) use->second.has_mcid = true;
-        }
-    }
+    for (auto map : kFirstLocations)
+        for (const auto& [key, location] : recorded.*map)
+            if (!(summary_.*map).contains(key)) (summary_.*map).emplace(key, at_place(location));
+    if (!recorded.transparent_pages.empty()) transparency(place.page_number);
+    for (auto flag : kFacts) summary_.*flag = summary_.*flag || recorded.*flag;
+    if (static_cast<const SummaryRecorder&>(record).saw_mcid_) tagged_content(place.form_path);
 }
 
-RecordingSize recording_size(const Recording& recording) {
-    const ContentExecutionSummary& summary = recording.summary;
+RecordingSize SummaryRecorder::size() const {
     RecordingSize size;
     auto add = [&size](size_t bytes) {
         ++size.entries;
         size.bytes += bytes;
     };
-    for (const SelectedColorSpace& selection : summary.selected_color_spaces) add(selection.location.size());
-    for (const ExtGStateUse& use : summary.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
-    for (const FontUse& use : summary.font_uses) {
+    for (const SelectedColorSpace& selection : summary_.selected_color_spaces) add(selection.location.size());
+    for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
+    for (const FontUse& use : summary_.font_uses) {
         add(use.label.size() + use.shown_bytes.size());
         for (const FontTextRun& run : use.runs) add(run.bytes.size());
     }
     for (auto list : kFindingLists)
-        for (const RuleFailure& finding : summary.*list) add(finding.message.size());
-    for (const auto& [key, use] : summary.xobject_uses) add(key.is_object() ? 0 : key.text_key().size());
-    size.entries += summary.form_xobject_uses.size();
-    for (const auto* map : {&summary.nonstandard_rendering_intents, &summary.undefined_operators})
-        for (const auto& [key, location] : *map) add(key.size() + location.size());
+        for (const RuleFailure& finding : summary_.*list) add(finding.message.size());
+    for (const auto& [key, use] : summary_.xobject_uses) add(key.is_object() ? 0 : key.text_key().size());
+    size.entries += summary_.form_xobject_uses.size();
+    for (auto map : kFirstLocations)
+        for (const auto& [key, location] : summary_.*map) add(key.size() + location.size());
     return size;
 }
+
+void SummaryRecorder::keep_for_replay() {
+    // A replay merges the summary alone.
+    font_index_.clear();
+    run_index_.clear();
+    extgstate_seen_.clear();
+}
+
+namespace {
+
+class NullRecorder final : public ContentRecorder {
+public:
+    bool keeps(ContentFinding) const override { return false; }
+    void finding(ContentFinding, RuleFailure) override {}
+    void first_location(FirstLocation, std::string, const std::string&) override {}
+    void inline_image(InlineImageFinding, const std::string&) override {}
+    void fact(ContentFact) override {}
+    void colour_space(const pdf::Object&, std::string) override {}
+    void graphics_state(const pdf::Object&, ResourceKey) override {}
+    void text(const FontRun&) override {}
+    void xobject(const pdf::Object&, ResourceKey, XObjectContext) override {}
+    void form(PdfObjectId) override {}
+    void tagged_content(std::span<const PdfObjectId>) override {}
+    void transparency(uint64_t) override {}
+    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<NullRecorder>(); }
+    void merge(const ContentRecorder&, const MergePlace&) override {}
+    RecordingSize size() const override { return {}; }
+};
+
+}  // namespace
+
+std::unique_ptr<ContentRecorder> null_recorder() { return std::make_unique<NullRecorder>(); }
 
 }  // namespace tessora::content

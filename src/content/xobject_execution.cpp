@@ -28,24 +28,6 @@ struct ImageWalk {
     size_t native_depth = 0;
 };
 
-void record_use(ContentExecutionSummary& summary, const pdf::Object& resolved, ResourceKey key,
-                XObjectContext context) {
-    auto [it, added] = summary.xobject_uses.try_emplace(key);
-    XObjectUse& use = it->second;
-    if (added) {
-        use.object = resolved;
-        use.key = std::move(key);
-    }
-    add_uses(use.uses, 1);
-    switch (context) {
-        case XObjectContext::Do: use.invoked_by_do = true; break;
-        case XObjectContext::Appearance: use.used_as_appearance = true; break;
-        case XObjectContext::Alternate: use.used_as_alternate = true; break;
-        case XObjectContext::Mask: use.used_as_mask = true; break;
-        case XObjectContext::SoftMask: use.used_as_smask = true; break;
-    }
-}
-
 struct Invocation {
     ContentExecutor& executor;
     const ExecutionFrame& frame;
@@ -61,7 +43,7 @@ struct Invocation {
         ResourceKey key = resource_key(value, location);
         TESSORA_TRY(resolved, executor.resolver.resolve(value));
         if (!resolved) return {};
-        record_use(executor.summary(), *resolved, std::move(key), context);
+        executor.recorder().xobject(*resolved, std::move(key), context);
         const pdf::Dictionary* dictionary = resolved->as_dictionary();
         if (!dictionary) return {};
         TESSORA_TRY(subtype, executor.resolver.name(*dictionary, "Subtype"));
@@ -73,13 +55,12 @@ struct Invocation {
 
     Result<void, PdfError> run_form(const pdf::Object& value, const pdf::Object& resolved,
                                     const pdf::Dictionary& dictionary, const std::string& location) {
-        ContentExecutionSummary& summary = executor.summary();
         const std::optional<PdfObjectId> id = stored_reference(&value);
         // Counted before the cycle test: a form met again through a cycle is
         // a use although its content does not run again.
-        if (id) add_uses(summary.form_xobject_uses[*id].uses, 1);
+        if (id) executor.recorder().form(*id);
         TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
-        if (transparent) summary.transparent_pages.insert(executor.page_number);
+        if (transparent) executor.recorder().transparency(executor.page_number);
         if (id && executor.running.contains(*id)) {
             executor.note_cut(*id);
             return {};
@@ -110,7 +91,6 @@ struct Invocation {
 
     Result<void, PdfError> image(const pdf::Object& value, const pdf::Dictionary& dictionary, XObjectContext context,
                                  const std::string& location, size_t depth) {
-        ContentExecutionSummary& summary = executor.summary();
         const Resolver& resolver = executor.resolver;
         const ContentResources& resources = frame.resources;
         const std::optional<PdfObjectId> id = stored_reference(&value);
@@ -118,7 +98,7 @@ struct Invocation {
             record_untagged_content_at(executor, state, id, location, "image XObject");
         if (dictionary.find("SMask")) {
             TESSORA_TRY(mask, resolver.entry(dictionary, "SMask"));
-            if (mask && !mask->is_null()) summary.transparent_pages.insert(executor.page_number);
+            if (mask && !mask->is_null()) executor.recorder().transparency(executor.page_number);
         }
         if (context == XObjectContext::Do || context == XObjectContext::Alternate) {
             TESSORA_TRY(image_mask, resolver.boolean(dictionary, "ImageMask"));

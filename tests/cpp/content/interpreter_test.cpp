@@ -3,6 +3,7 @@
 // guard, prepared once, the step budget charged only where work multiplies)
 // and the operator set.
 #include "content/interpreter.h"
+#include "content/recording.h"
 
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
@@ -34,7 +35,8 @@ struct NestedFixture {
     TestInspection inspection;
     InspectionContext context = inspection.context(document);
     MarkedContentReferences references;
-    ContentExecutor executor{context, references};
+    SummaryRecorder recorder{{}};
+    ContentExecutor executor{context, references, recorder};
     ContentResources resources;
     ExecutionState state;
     std::string location = "page 1";
@@ -44,7 +46,7 @@ TEST(NestedContent, RunsOnceDeeperAndIsPreparedOnce) {
     NestedFixture f;
     ASSERT_TRUE(f.run_from(false));
     ASSERT_TRUE(f.run_from(false));
-    EXPECT_EQ(f.executor.summary().undefined_operators.at("Foo"), "page 1/XObject /X");
+    EXPECT_EQ(f.recorder.take().undefined_operators.at("Foo"), "page 1/XObject /X");
     EXPECT_EQ(f.inspection.decoded_streams.total_content(), 3u);
     // The second start replays the record of the first: the bytes are not kept.
     EXPECT_FALSE(f.inspection.decoded_streams.find({5, 0}));
@@ -57,7 +59,7 @@ TEST(NestedContent, ContentAlreadyRunningIsSkipped) {
     NestedFixture f;
     const auto running = f.executor.running.enter({5, 0});
     ASSERT_TRUE(f.run_from(true));
-    EXPECT_TRUE(f.executor.summary().undefined_operators.empty());
+    EXPECT_TRUE(f.recorder.take().undefined_operators.empty());
     EXPECT_EQ(f.inspection.budget.used(), 0u);
 }
 

@@ -2,6 +2,7 @@
 // document here must give the same summary with replay on and off, and the
 // documents drawing content again must replay some of it.
 #include "content/content_support.h"
+#include "content/recorder.h"
 #include "content_pdf.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,29 @@ TEST(ContentReplay, RecordsWhatRunningRecords) {
         EXPECT_EQ(replayed->font_uses, ran->font_uses);
         EXPECT_EQ(replayed->selected_color_spaces, ran->selected_color_spaces);
         EXPECT_EQ(replayed->untagged_content, ran->untagged_content);
+        if (c.replays && c.pages.size() > 1) {
+            EXPECT_GT(replays, 0u);
+        }
+    }
+}
+
+TEST(ContentRecorder, TheInterpreterRunsWithARecorderThatRecordsNothing) {
+    for (const ReplayCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const LoadedPdf pdf = load(pages_document(c.pages, c.pages_entries, c.shared));
+        const std::unique_ptr<ContentRecorder> nothing = null_recorder();
+        size_t replays = 0;
+        auto ran = test_support::inspect_in_fresh_context(
+            pdf.document,
+            [&](const InspectionContext& context) {
+                return run_content(context, {}, *nothing, OwnedObjects{}, {ContentReplay::On, &replays});
+            },
+            c.limits, pdf.pages);
+        auto recorded = test_content::execute(pdf, c.limits);
+        ASSERT_EQ(ran.has_value(), recorded.has_value());
+        if (!ran) {
+            EXPECT_EQ(ran.error(), recorded.error());
+        }
         if (c.replays && c.pages.size() > 1) {
             EXPECT_GT(replays, 0u);
         }

@@ -2,6 +2,7 @@
 // with their own resources under the cycle guard, images with their colour
 // spaces, masks and alternates, and the bounds on hostile nesting.
 #include "content/content_hooks.h"
+#include "content/recording.h"
 #include "content_pdf.h"
 
 #include "support/doc_builder.h"
@@ -141,7 +142,8 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     test_support::TestInspection inspection;
     InspectionContext context = inspection.context(doc);
     const MarkedContentReferences references;
-    ContentExecutor executor(context, references);
+    SummaryRecorder recorder({});
+    ContentExecutor executor(context, references, recorder);
     const ContentResources resources;
     ResourceLookup lookup(executor.resolver, resources);
     const std::string location = "page 1/annotation 0/appearance /N";
@@ -150,7 +152,7 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     ASSERT_TRUE(execute_xobject(executor, frame, state, appearance, XObjectContext::Appearance, location));
     // A direct form has no id: no form use, no cycle guard entry.
     ASSERT_TRUE(execute_xobject(executor, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
-    EXPECT_EQ(uses(executor.summary()),
+    EXPECT_EQ(uses(recorder.take()),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
     EXPECT_EQ(executor.running.size(), 0u);
