@@ -1,7 +1,7 @@
 // Annotation appearances: a stream runs as an XObject in its own right, an
 // appearance state dictionary runs each of its streams.
 #include "base/depth_guard.h"
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "text/utf.h"
 
 namespace tessora::content {
@@ -22,7 +22,7 @@ Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::
         ResourceLookup lookup(executor.resolver, resources, executor.page_lookup_log());
         const ExecutionFrame frame{resources, lookup, location, std::nullopt, nesting, false};
         ExecutionState state;
-        return execute_xobject(executor, frame, state, entry, XObjectContext::Appearance, location);
+        return executor.execute_xobject(frame, state, entry, XObjectContext::Appearance, location);
     }
     if (!resolved->is_dictionary() || nesting > 0) return {};
     for (const pdf::DictionaryEntry& state : *resolved->dictionary)
@@ -33,9 +33,10 @@ Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::
 
 }  // namespace
 
-Result<void, PdfError> execute_appearance_entry(ContentExecutor& executor, const pdf::Object& entry,
-                                                const pdf::Dictionary* page_resources, const std::string& location) {
-    return execute_appearance(executor, entry, page_resources, location, 0);
+Result<void, PdfError> ContentExecutor::execute_appearance_entry(const pdf::Object& entry,
+                                                                 const pdf::Dictionary* page_resources,
+                                                                 const std::string& location) {
+    return execute_appearance(*this, entry, page_resources, location, 0);
 }
 
 }  // namespace tessora::content

@@ -1,7 +1,7 @@
 #include "content/color_selection.h"
 
 #include "base/depth_guard.h"
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "content/transparency.h"
 
 #include <array>
@@ -172,30 +172,33 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
     return {};
 }
 
-Result<ColourSelection, PdfError> record_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
-                                                     const pdf::Object& color_space, const std::string& location) {
+Result<ColourSelection, PdfError> ContentExecutor::record_color_space(const ExecutionFrame& frame,
+                                                                      const pdf::Object& color_space,
+                                                                      const std::string& location) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
                                  frame.resources.resources_inherited, &frame.lookup};
-    return select_color_space(executor, scope, color_space, location);
+    return select_color_space(*this, scope, color_space, location);
 }
 
-Result<bool, PdfError> record_default_color_space(ContentExecutor& executor, const ExecutionFrame& frame,
-                                                  std::string_view default_name, std::string_view device_name) {
+Result<bool, PdfError> ContentExecutor::record_default_color_space(const ExecutionFrame& frame,
+                                                                   std::string_view default_name,
+                                                                   std::string_view device_name) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
-    TESSORA_TRY(entry, find_color_space(executor, scope, default_name, false));
-    const pdf::Object selected = entry ? *entry : executor.storage.name(device_name);
+    TESSORA_TRY(entry, find_color_space(*this, scope, default_name, false));
+    const pdf::Object selected = entry ? *entry : storage.name(device_name);
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;
     if (auto family = family_of_default(default_name)) in_progress = DefaultsInProgress(1u << *family);
-    TESSORA_TRY(selection, select_color_space(executor, scope, selected,
+    TESSORA_TRY(selection, select_color_space(*this, scope, selected,
                                               frame.location + "/" + std::string(default_name), in_progress));
     return selection.recorded_once;
 }
 
-Result<void, PdfError> record_group_color_space(ContentExecutor& executor, const pdf::Dictionary& page,
-                                                const pdf::Dictionary* page_resources, const std::string& location) {
-    return record_group_of(executor, page, page_resources, page_resources, location);
+Result<void, PdfError> ContentExecutor::record_group_color_space(const pdf::Dictionary& page,
+                                                                 const pdf::Dictionary* page_resources,
+                                                                 const std::string& location) {
+    return record_group_of(*this, page, page_resources, page_resources, location);
 }
 
 std::string selection_identity(const pdf::Object& space, std::string_view location) {

@@ -1,6 +1,6 @@
 #include "content/content_support.h"
 
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "content/interpreter.h"
 #include "content/recording.h"
 #include "core/object_resolution.h"
@@ -48,7 +48,7 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
             if (!entry) continue;
             const std::string location =
                 page_location + "/annotation " + std::to_string(position) + "/appearance /" + std::string(key);
-            TESSORA_TRY_VOID(execute_appearance_entry(executor, *entry, page_resources, location));
+            TESSORA_TRY_VOID(executor.execute_appearance_entry(*entry, page_resources, location));
         }
     }
     return {};
@@ -91,7 +91,7 @@ Result<void, PdfError> run_content(const InspectionContext& context,
         if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().fact(ContentFact::Actions);
 
         ExecutionState state;
-        TESSORA_TRY_VOID(record_group_color_space(executor, *page, page_resources, location + "/Group"));
+        TESSORA_TRY_VOID(executor.record_group_color_space(*page, page_resources, location + "/Group"));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
             TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));

@@ -1,7 +1,6 @@
 #include "content/interpreter.h"
 
 #include "base/depth_guard.h"
-#include "content/content_hooks.h"
 #include "content/recording.h"
 #include "content/content_lexer.h"
 #include "core/pdfa_limits.h"
@@ -252,7 +251,7 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, record_color_space(executor, frame, *space, operation_location(name)));
+                TESSORA_TRY(selection, executor.record_color_space(frame, *space, operation_location(name)));
                 if (op == Op::StrokeSpace) {
                     gs.stroke_color_set = true;
                     gs.stroke_icc_cmyk = selection.is_icc_cmyk;
@@ -271,7 +270,7 @@ struct OperationRunner {
                 const std::string_view pattern_name = operands.back().bytes();
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
                 if (!entry) return {};
-                return execute_pattern(executor, frame, state, *entry,
+                return executor.execute_pattern(frame, state, *entry,
                                        frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
             }
             case Op::Fill: return paint(operands, false, true);
@@ -296,14 +295,14 @@ struct OperationRunner {
                 if (!xobject) return {};
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
                 if (!entry) return {};
-                return execute_xobject(executor, frame, state, *entry, XObjectContext::Do,
+                return executor.execute_xobject(frame, state, *entry, XObjectContext::Do,
                                        frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
             }
             case Op::BI:
                 if (operands.empty() && frame.resources.real_content)
-                    record_untagged_content(executor, frame, state, "inline image");
+                    executor.record_untagged_content(frame, state, "inline image");
                 return {};
-            case Op::MarkedContent: return run_marked_content_operator(executor, frame, state, name, operands);
+            case Op::MarkedContent: return executor.run_marked_content_operator(frame, state, name, operands);
         }
         return {};
     }
@@ -333,7 +332,7 @@ struct OperationRunner {
                 default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, record_default_color_space(executor, frame, default_name, device_name));
+                TESSORA_TRY(settled, executor.record_default_color_space(frame, default_name, device_name));
                 if (settled) defaults_recorded |= family;
             }
         }
@@ -357,7 +356,7 @@ struct OperationRunner {
             recorder.finding(ContentFinding::IccCmykOverprint,
                              {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
                                                 std::to_string(gs.overprint_mode) + " and enabled overprinting"});
-        if (frame.resources.real_content) record_untagged_content(executor, frame, state, "path painting");
+        if (frame.resources.real_content) executor.record_untagged_content(frame, state, "path painting");
         return {};
     }
 
@@ -367,14 +366,14 @@ struct OperationRunner {
         const std::string_view bytes = shown_text(operands, shown_);
         if (bytes.empty()) return {};
         if (frame.resources.real_content) {
-            TESSORA_TRY_VOID(check_text_language(executor, frame, state));
-            record_untagged_content(executor, frame, state, "text");
+            TESSORA_TRY_VOID(executor.check_text_language(frame, state));
+            executor.record_untagged_content(frame, state, "text");
         }
         if (!state.current.font) return {};
         // The state may change while glyph procedures run; keep the font alive.
         const std::shared_ptr<const SelectedFont> font = state.current.font;
         executor.record_font_use(*font, state.current.render_mode, bytes, state.marked_content);
-        return execute_type3_glyphs(executor, frame, state, *font, bytes);
+        return executor.execute_type3_glyphs(frame, state, *font, bytes);
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
@@ -387,7 +386,7 @@ struct OperationRunner {
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
         recorder.graphics_state(*resolved, std::move(key));
-        TESSORA_TRY(transparent, extgstate_has_transparency(executor, dictionary));
+        TESSORA_TRY(transparent, executor.extgstate_has_transparency(dictionary));
         if (transparent) recorder.transparency(executor.page_number);
         GraphicsState& gs = state.current;
         TESSORA_TRY(stroke_overprint, executor.resolver.boolean(dictionary, "OP"));
@@ -431,9 +430,9 @@ struct OperationRunner {
         if (!entry) return {};
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
-        if (frame.resources.real_content) record_untagged_content(executor, frame, state, "shading");
+        if (frame.resources.real_content) executor.record_untagged_content(frame, state, "shading");
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
-            TESSORA_TRY_VOID(record_color_space(executor, frame, *space,
+            TESSORA_TRY_VOID(executor.record_color_space(frame, *space,
                                                 frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
@@ -756,7 +755,7 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
         for (const InlineImage& image : prepared->images) {
             if (!in_force.colour_ignored && image.color_space) {
                 pdf::Object name = pdf::Object::make_name(*image.color_space);
-                TESSORA_TRY_VOID(record_color_space(*this, frame, name, image_location));
+                TESSORA_TRY_VOID(record_color_space(frame, name, image_location));
             }
             if (image.lzw_filter) recorder.inline_image(InlineImageFinding::LzwFilter, image_location);
             if (image.pdfa2_forbidden_filter) recorder.inline_image(InlineImageFinding::Pdfa2ForbiddenFilter, image_location);

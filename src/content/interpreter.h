@@ -233,6 +233,40 @@ struct ContentExecutor {
     void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
                          const MarkedContentStack& marked_content);
 
+    // The parts of running content that live in files of their own, each
+    // called where its operator runs.
+    // Colour: a colour space selected by CS, cs, sh or an inline image. Names
+    // of inline images view bytes of the prepared content, which may be
+    // dropped after the stream has run: whatever is kept must be copied into
+    // `storage`.
+    Result<ColourSelection, PdfError> record_color_space(const ExecutionFrame& frame, const pdf::Object& color_space,
+                                                         const std::string& location);
+    // Colour: a device colour operator, which a Default* resource may replace.
+    // True when the same call from the same frame would record nothing more.
+    Result<bool, PdfError> record_default_color_space(const ExecutionFrame& frame, std::string_view default_name,
+                                                      std::string_view device_name);
+    // Colour: the transparency group of a page.
+    Result<void, PdfError> record_group_color_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
+                                                    const std::string& location);
+    // Transparency: whether a used graphics-state dictionary introduces it.
+    Result<bool, PdfError> extgstate_has_transparency(const pdf::Dictionary& extgstate);
+    // Marked content: BMC, BDC, DP and EMC.
+    Result<void, PdfError> run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
+                                                       std::string_view op, std::span<const pdf::Object> operands);
+    // Tagging: painted content of one kind ("path painting", "text", "shading", "inline image").
+    void record_untagged_content(const ExecutionFrame& frame, const ExecutionState& state, std::string_view kind);
+    // Tagging: the language of shown text.
+    Result<void, PdfError> check_text_language(const ExecutionFrame& frame, const ExecutionState& state);
+    // Nested content. Each runs through execute_nested_content.
+    Result<void, PdfError> execute_xobject(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
+                                           XObjectContext context, const std::string& location);
+    Result<void, PdfError> execute_pattern(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
+                                           const std::string& location);
+    Result<void, PdfError> execute_type3_glyphs(const ExecutionFrame& frame, ExecutionState& state,
+                                                const SelectedFont& font, std::string_view bytes);
+    Result<void, PdfError> execute_appearance_entry(const pdf::Object& entry, const pdf::Dictionary* page_resources,
+                                                    const std::string& location);
+
     // Decodes and prepares the content streams of these pages on the worker
     // pool, ahead of running them; they count as content when they run.
     void prefetch(std::span<const core::page_tree::PageEntry> pages);

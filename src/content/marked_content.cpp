@@ -3,7 +3,7 @@
 // and which forms hold tagged content.
 #include "content/marked_content.h"
 
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 
 #include "metadata/language.h"
 
@@ -124,22 +124,22 @@ Result<const pdf::Dictionary*, PdfError> property_list(ContentExecutor& executor
 
 }  // namespace
 
-Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, const ExecutionFrame& frame,
-                                                   ExecutionState& state, std::string_view op,
-                                                   std::span<const pdf::Object> operands) {
+Result<void, PdfError> ContentExecutor::run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
+                                                                    std::string_view op,
+                                                                    std::span<const pdf::Object> operands) {
     if (op == "EMC") {
         state.marked_content.pop();
         return {};
     }
     const bool is_artifact = !operands.empty() && operands.front().is_name("Artifact");
     if (op == "BMC") {
-        record_artifact_if_nested(executor, frame, state, is_artifact);
+        record_artifact_if_nested(*this, frame, state, is_artifact);
         state.marked_content.push(MarkedContent{std::nullopt, false, false, is_artifact, false});
         return {};
     }
     if (operands.empty()) return {};
-    TESSORA_TRY(properties, property_list(executor, frame, operands.back()));
-    record_artifact_if_nested(executor, frame, state, is_artifact);
+    TESSORA_TRY(properties, property_list(*this, frame, operands.back()));
+    record_artifact_if_nested(*this, frame, state, is_artifact);
     if (op == "BDC") {
         MarkedContent entry;
         entry.is_artifact = is_artifact;
@@ -150,15 +150,15 @@ Result<void, PdfError> run_marked_content_operator(ContentExecutor& executor, co
             const pdf::Object* actual_text = properties->find("ActualText");
             entry.has_actual_text = actual_text && actual_text->is_string();
             if (operands.front().is_name("Span") && !entry.has_lang)
-                check_span_language(executor, frame, state, *properties, entry.mcid);
+                check_span_language(*this, frame, state, *properties, entry.mcid);
         }
         entry.has_mcid = entry.mcid.has_value();
-        entry.language_from_structure = structure_language(executor, entry.mcid);
-        if (entry.has_mcid) record_form_mcid(executor);
-        record_tagged_content_if_nested_in_artifact(executor, frame, state, entry.has_mcid);
+        entry.language_from_structure = structure_language(*this, entry.mcid);
+        if (entry.has_mcid) record_form_mcid(*this);
+        record_tagged_content_if_nested_in_artifact(*this, frame, state, entry.has_mcid);
         state.marked_content.push(entry);
     }
-    if (properties) check_property_language(executor, frame, *properties);
+    if (properties) check_property_language(*this, frame, *properties);
     return {};
 }
 
@@ -170,15 +170,14 @@ void record_untagged_content_at(ContentExecutor& executor, const ExecutionState&
                                                                              " that is neither /Artifact nor tagged real content"});
 }
 
-void record_untagged_content(ContentExecutor& executor, const ExecutionFrame& frame, const ExecutionState& state,
-                             std::string_view kind) {
-    record_untagged_content_at(executor, state, frame.content_id, frame.location, kind);
+void ContentExecutor::record_untagged_content(const ExecutionFrame& frame, const ExecutionState& state,
+                                              std::string_view kind) {
+    record_untagged_content_at(*this, state, frame.content_id, frame.location, kind);
 }
 
-Result<void, PdfError> check_text_language(ContentExecutor& executor, const ExecutionFrame& frame,
-                                           const ExecutionState& state) {
-    if (!has_language(executor, state))
-        push_finding(executor, ContentFinding::TextWithoutLang, frame, " text has no local, inherited, or catalog /Lang");
+Result<void, PdfError> ContentExecutor::check_text_language(const ExecutionFrame& frame, const ExecutionState& state) {
+    if (!has_language(*this, state))
+        push_finding(*this, ContentFinding::TextWithoutLang, frame, " text has no local, inherited, or catalog /Lang");
     return {};
 }
 

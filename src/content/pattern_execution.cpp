@@ -1,6 +1,6 @@
 // Content that paints with a pattern: a tiling pattern's content runs, a
 // shading pattern's colour space is recorded.
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "content/nested_execution.h"
 
 #include <array>
@@ -48,22 +48,21 @@ Result<void, PdfError> execute_shading_pattern(ContentExecutor& executor, const 
     ResourceLookup lookup(resolver, resources, executor.page_lookup_log());
     const ExecutionFrame shading_frame{resources, lookup, frame.location, frame.content_id, frame.depth,
                                        frame.running_again};
-    TESSORA_TRY_VOID(record_color_space(executor, shading_frame, *space, location + "/Shading"));
+    TESSORA_TRY_VOID(executor.record_color_space(shading_frame, *space, location + "/Shading"));
     return {};
 }
 
 }  // namespace
 
-Result<void, PdfError> execute_pattern(ContentExecutor& executor, const ExecutionFrame& frame, ExecutionState& state,
-                                       const pdf::Object& entry, const std::string& location) {
-    const Resolver& resolver = executor.resolver;
+Result<void, PdfError> ContentExecutor::execute_pattern(const ExecutionFrame& frame, ExecutionState& state,
+                                                        const pdf::Object& entry, const std::string& location) {
     TESSORA_TRY(resolved, resolver.resolve(entry));
     if (!resolved) return {};
     const pdf::Dictionary* pattern = resolved->as_dictionary();
     if (!pattern) return {};
     TESSORA_TRY(type, resolver.integer(*pattern, "PatternType"));
     const PatternFallback fallback(frame.resources.page_resources);
-    if (type == 2) return execute_shading_pattern(executor, frame, *pattern, fallback.in_force, location);
+    if (type == 2) return execute_shading_pattern(*this, frame, *pattern, fallback.in_force, location);
     if (type != 1 || !resolved->is_stream()) return {};
 
     TESSORA_TRY(own_resources, resolver.dictionary(*pattern, "Resources"));
@@ -71,7 +70,7 @@ Result<void, PdfError> execute_pattern(ContentExecutor& executor, const Executio
     // A pattern that paints with itself, directly or through forms and
     // glyphs, is cut where it would start again.
     return with_nested_state(state, [&](ExecutionState& nested) {
-        return executor.execute_nested_content(frame, entry, resources, nested, location);
+        return execute_nested_content(frame, entry, resources, nested, location);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "content/transparency.h"
 
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 
 namespace tessora::content {
 
@@ -41,8 +41,8 @@ Result<bool, PdfError> transparency_group_present(const Resolver& resolver, cons
     return type && *type == "Transparency";
 }
 
-Result<bool, PdfError> extgstate_has_transparency(ContentExecutor& executor, const pdf::Dictionary& extgstate) {
-    return extgstate_introduces_transparency(executor.resolver, extgstate);
+Result<bool, PdfError> ContentExecutor::extgstate_has_transparency(const pdf::Dictionary& extgstate) {
+    return extgstate_introduces_transparency(resolver, extgstate);
 }
 
 }  // namespace tessora::content

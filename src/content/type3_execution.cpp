@@ -1,6 +1,6 @@
 // The glyph procedures of the Type 3 glyphs that content shows, each run once
 // per text-showing operation in the order of the glyph names.
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "content/content_syntax.h"
 #include "content/nested_execution.h"
 #include "fontfile/type3_glyph_names.h"
@@ -36,9 +36,8 @@ Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, cons
     });
 }
 
-Result<void, PdfError> execute_type3_glyphs(ContentExecutor& executor, const ExecutionFrame& frame,
-                                            ExecutionState& state, const SelectedFont& font, std::string_view bytes) {
-    const Resolver& resolver = executor.resolver;
+Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFrame& frame, ExecutionState& state,
+                                                             const SelectedFont& font, std::string_view bytes) {
     TESSORA_TRY(resolved, resolver.resolve(font.font));
     if (!resolved || !resolved->is_dictionary()) return {};
     const pdf::Dictionary& dictionary = *resolved->dictionary;
@@ -56,7 +55,7 @@ Result<void, PdfError> execute_type3_glyphs(ContentExecutor& executor, const Exe
     for (const std::string& name : names) {
         const pdf::Object* procedure = procedures->find(name);
         if (!procedure) continue;
-        TESSORA_TRY_VOID(execute_standalone_stream(executor, frame, state, *procedure, glyph,
+        TESSORA_TRY_VOID(execute_standalone_stream(*this, frame, state, *procedure, glyph,
                                                    font.label + "/CharProc /" + text::sanitize_utf8(name)));
     }
     return {};

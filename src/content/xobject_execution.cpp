@@ -2,7 +2,7 @@
 // contexts it came from; forms run with their own resources under the cycle
 // guard, images record their colour space and pass their masks and
 // alternates on.
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 
 #include "base/current_path.h"
 #include "base/depth_guard.h"
@@ -149,9 +149,10 @@ struct Invocation {
 
 }  // namespace
 
-Result<void, PdfError> execute_xobject(ContentExecutor& executor, const ExecutionFrame& frame, ExecutionState& state,
-                                       const pdf::Object& entry, XObjectContext context, const std::string& location) {
-    Invocation invocation{executor, frame, state, {}};
+Result<void, PdfError> ContentExecutor::execute_xobject(const ExecutionFrame& frame, ExecutionState& state,
+                                                        const pdf::Object& entry, XObjectContext context,
+                                                        const std::string& location) {
+    Invocation invocation{*this, frame, state, {}};
     return invocation.invoke(entry, context, location, frame.depth);
 }
 

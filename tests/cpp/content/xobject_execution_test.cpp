@@ -1,7 +1,7 @@
 // XObject invocations: uses per resource key with their contexts, forms run
 // with their own resources under the cycle guard, images with their colour
 // spaces, masks and alternates, and the bounds on hostile nesting.
-#include "content/content_hooks.h"
+#include "content/interpreter.h"
 #include "content/recording.h"
 #include "content_pdf.h"
 
@@ -149,9 +149,9 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     const std::string location = "page 1/annotation 0/appearance /N";
     const ExecutionFrame frame{resources, lookup, location, std::nullopt, 0, false};
     ExecutionState state;
-    ASSERT_TRUE(execute_xobject(executor, frame, state, appearance, XObjectContext::Appearance, location));
+    ASSERT_TRUE(executor.execute_xobject(frame, state, appearance, XObjectContext::Appearance, location));
     // A direct form has no id: no form use, no cycle guard entry.
-    ASSERT_TRUE(execute_xobject(executor, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
+    ASSERT_TRUE(executor.execute_xobject(frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
     EXPECT_EQ(uses(recorder.take()),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
