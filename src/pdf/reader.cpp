@@ -383,6 +383,9 @@ private:
         auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
                                        [this](const Object& o) { return resolve_in(doc_, o); });
         if (!decoded) return fail(label + ": " + decoded.error().message);
+        // Kept for the whole validation and viewed by its members: without
+        // the slack a growing decoder leaves (up to as much again).
+        decoded->shrink_to_fit();
         out.decoded = std::make_unique<const std::string>(std::move(*decoded));
         const std::string_view data = *out.decoded;
         // Failures from here on come after the charge of the decoded bytes.
