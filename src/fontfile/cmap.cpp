@@ -637,14 +637,26 @@ Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& documen
 
 Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
                                                    predefined_cmaps::DecoderCache& predefined) {
+    return resolve_cmap_decoder(resolver, encoding, predefined, [&resolver](const pdf::Stream& stream)
+                                    -> Result<std::string, PdfError> {
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(resolver.document(), stream, resolver.limits().max_decoded_stream_size,
+                                           decoded));
+        if (text.data() == decoded.data()) return decoded;
+        return std::string(text);
+    });
+}
+
+Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   predefined_cmaps::DecoderCache& predefined,
+                                                   const CmapStreamReader& read_text) {
     TESSORA_TRY(resolved, resolver.resolve(encoding));
     if (!resolved) return CmapDecoder::unavailable();
     if (resolved->is_name()) return predefined.decoder(resolved->bytes());
     if (!resolved->is_stream()) return CmapDecoder::unavailable();
 
-    std::string decoded;
-    TESSORA_TRY(text, cmap_stream_text(resolver.document(), *resolved->stream,
-                                       resolver.limits().max_decoded_stream_size, decoded));
+    TESSORA_TRY(stream_text, read_text(*resolved->stream));
+    const std::string_view text = stream_text;
 
     // An embedded CMap that only borrows the identity mapping decodes as it.
     if (!cmap_has_explicit_mappings(text)) {

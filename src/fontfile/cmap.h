@@ -227,6 +227,16 @@ CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderC
 Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
                                                    predefined_cmaps::DecoderCache& predefined);
 
+// The text of an embedded CMap stream: the decoded bytes, or the stored ones
+// where the reader falls back to them.
+using CmapStreamReader = std::function<Result<std::string, PdfError>(const pdf::Stream&)>;
+
+// The same with the stream's text read by `read_text` (so that a caller can
+// count it towards a total).
+Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   predefined_cmaps::DecoderCache& predefined,
+                                                   const CmapStreamReader& read_text);
+
 // The document-wide scan for CIDs above 16 bits: every stream object whose
 // dictionary has a /CMapName key (any value; used by a font or not), in
 // ascending object order, whose text names a CID of 65,536 or more gives
@@ -237,9 +247,7 @@ Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, con
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           size_t limit);
 
-// The same scan with the text of each CMap stream read by `read_text`: the
-// decoded bytes, or the stored ones where the caller falls back to them.
-using CmapStreamReader = std::function<Result<std::string, PdfError>(const pdf::Stream&)>;
+// The same scan with the text of each CMap stream read by `read_text`.
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           const CmapStreamReader& read_text);
 

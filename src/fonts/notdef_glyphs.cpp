@@ -33,9 +33,15 @@ bool decodes_to_cid_0(const CmapDecoder& decoder, std::string_view bytes) {
 }  // namespace
 
 Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
-    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps);
+    // An embedded CMap is read as the font's other streams are: counted once
+    // towards the font total, and kept for the scan of every embedded CMap.
+    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+        TESSORA_TRY(kept, kept_stream_bytes(stream));
+        return *kept;
+    };
+    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
     if (auto known = cmap_decoders.find(encoding.reference); known != cmap_decoders.end()) return known->second;
-    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps));
+    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
     cmap_decoders.emplace(encoding.reference, decoder);
     return decoder;
 }

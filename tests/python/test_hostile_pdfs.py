@@ -181,3 +181,21 @@ def test_only_an_embedded_file_that_opens_as_a_pdf_is_decoded_whole(head, ends_t
     with pytest.raises(_tessora.ValidationError) as raised:
         validate_other(data)
     assert str(raised.value) == OTHER_TOTAL_ERROR
+
+
+@pytest.mark.parametrize("total, fails", [(10_000_000, False), (100_000, True)])
+def test_an_embedded_cmap_encoding_counts_towards_the_font_total(total, fails):
+    """A Type 0 font's /Encoding CMap stream (one without /CMapName, which the
+    scan of embedded CMaps does not read) is a font stream like any other:
+    about 200 KB of decoded CMap text passes a font total of 100,000 bytes."""
+    padding = b"%" + b"x" * 98 + b"\n"
+    text = hostile_pdfs.cmap_text(b"1 begincidrange <0000> <FFFF> 0 endcidrange\n" + padding * 2000)
+    pdf = hostile_pdfs.text_page(lambda doc: hostile_pdfs.type0_font(
+        doc, b"%d 0 R" % doc.add(hostile_pdfs.flate(b"/Type /CMap", text))))
+    limits = _tessora.SafetyLimits(max_total_decoded_content_size=total)
+    if not fails:
+        _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B, limits)
+        return
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B, limits)
+    assert str(raised.value) == f"font streams exceed the total decoded-size limit of {total} bytes"
