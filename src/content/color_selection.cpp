@@ -152,7 +152,7 @@ Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, 
         }
     }
     // A selection with an identity at a place is recorded once however often repeated.
-    selection.recorded_once = !space_identity(resolved).empty();
+    selection.recorded_once = has_space_identity(resolved);
     executor.recorder().colour_space(resolved, std::move(location));
     return selection;
 }
@@ -209,14 +209,16 @@ std::string selection_identity(const pdf::Object& space, std::string_view locati
     return identity;
 }
 
+bool has_space_identity(const pdf::Object& space) {
+    return space.is_name() || space.is_reference() || space.is_array();
+}
+
 std::string space_identity(const pdf::Object& space) {
+    if (!has_space_identity(space)) return {};
     std::string identity(1, char(space.kind));
-    switch (space.kind) {
-        case pdf::Kind::Name: identity += space.bytes(); break;
-        case pdf::Kind::Reference: identity += std::to_string(space.reference.packed()); break;
-        case pdf::Kind::Array: identity += std::to_string(reinterpret_cast<uintptr_t>(space.array)); break;
-        default: return {};
-    }
+    if (space.is_name()) identity += space.bytes();
+    else if (space.is_reference()) identity += std::to_string(space.reference.packed());
+    else identity += std::to_string(reinterpret_cast<uintptr_t>(space.array));
     return identity;
 }
 

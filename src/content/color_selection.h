@@ -55,6 +55,8 @@ Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, 
 // it points at; repeated selections of one space share it. Empty when there is
 // nothing to tell the value apart by.
 std::string space_identity(const pdf::Object& space);
+// Whether space_identity has something to tell the value apart by.
+bool has_space_identity(const pdf::Object& space);
 
 // The identity of one selection at one place; empty for a selection without
 // identity, which is always recorded.

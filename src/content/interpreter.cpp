@@ -3,6 +3,7 @@
 #include "base/depth_guard.h"
 #include "content/recording.h"
 #include "content/content_lexer.h"
+#include "core/object_key.h"
 #include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -502,17 +503,11 @@ constexpr size_t kRecordBytesPerStep = 512;
 constexpr size_t kRecordEntryBytes = 96;
 
 // The same value as stored: a reference by its id, a container by its
-// storage, anything else by its value.
+// storage (as ObjectKey knows them), anything else by its value.
 bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-        case pdf::Kind::Array: return a.array == b.array;
-        case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
-        case pdf::Kind::Stream: return a.stream == b.stream;
-        case pdf::Kind::Name:
-        case pdf::Kind::String: return a.bytes() == b.bytes();
-        default: return a == b;
-    }
+    const std::optional<ObjectKey> key = ObjectKey::of(a);
+    if (key || ObjectKey::of(b)) return key == ObjectKey::of(b);
+    return a == b;
 }
 
 bool same_font(const std::shared_ptr<const SelectedFont>& a, const std::shared_ptr<const SelectedFont>& b) {
