@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/marked_content.h"
@@ -14,6 +15,7 @@
 #include "pdf/document.h"
 #include "pdf/object.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,14 +60,90 @@ struct FontTextRun {
     friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
 };
 
+// One-byte character codes, one bit each.
+class ByteCodes {
+public:
+    void add(std::string_view bytes) {
+        for (char byte : bytes) words_[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+    }
+    void add(const ByteCodes& other) {
+        for (size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
+    }
+    bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
+    // The codes in ascending order: each is checked once, in code order.
+    std::vector<uint8_t> codes() const {
+        std::vector<uint8_t> out;
+        for (unsigned code = 0; code < 256; ++code)
+            if (words_[code / 64] >> (code % 64) & 1) out.push_back(uint8_t(code));
+        return out;
+    }
+
+    friend bool operator==(const ByteCodes&, const ByteCodes&) = default;
+
+private:
+    std::array<uint64_t, 4> words_{};
+};
+
+// Marked content with an MCID on a page (the object is the executor's
+// current object, which a structure element's /ActualText may cover).
+struct TaggedPlace {
+    std::optional<PdfObjectId> object;
+    int64_t mcid = 0;
+
+    friend auto operator<=>(const TaggedPlace&, const TaggedPlace&) = default;
+};
+
+// What a font showed, aggregated as it is met: for each code, whether it was
+// rendered, and where it was shown outside /ActualText. The checks of a
+// simple font ask no more: none of them depends on the order of the codes,
+// on how often they were shown or on how operations split them.
+struct ShownCodes {
+    ByteCodes rendered;  // outside rendering mode 3
+    ByteCodes shown;     // in any rendering mode
+    ByteCodes untagged_outside_actual_text;
+    std::map<TaggedPlace, ByteCodes> tagged_outside_actual_text;
+
+    // One text-showing operation, in any rendering mode.
+    void add_operation(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
+                       bool inside_actual_text) {
+        shown.add(bytes);
+        if (inside_actual_text) return;
+        if (mcid)
+            tagged_outside_actual_text[TaggedPlace{object, *mcid}].add(bytes);
+        else
+            untagged_outside_actual_text.add(bytes);
+    }
+    // Every operation of another sight of the font, in any rendering mode.
+    void add_operations(const ShownCodes& other) {
+        shown.add(other.shown);
+        untagged_outside_actual_text.add(other.untagged_outside_actual_text);
+        for (const auto& [place, codes] : other.tagged_outside_actual_text) tagged_outside_actual_text[place].add(codes);
+    }
+    // What a record of content shown on `page` adds there: its tagged text is
+    // on that page.
+    void add_record(const ShownCodes& record, std::optional<PdfObjectId> page) {
+        rendered.add(record.rendered);
+        shown.add(record.shown);
+        untagged_outside_actual_text.add(record.untagged_outside_actual_text);
+        for (const auto& [place, codes] : record.tagged_outside_actual_text)
+            tagged_outside_actual_text[TaggedPlace{page, place.mcid}].add(codes);
+    }
+
+    friend bool operator==(const ShownCodes&, const ShownCodes&) = default;
+};
+
 // One distinct font resource, in order of first use.
 struct FontUse {
     pdf::Object font;          // the resource entry as stored: a reference or a direct dictionary
     int64_t render_mode = 0;   // text rendering mode at the first recorded use
     std::string label;         // "font object {n} {g}" or "direct font /{name} in {loc}"
-    std::string shown_bytes;   // every byte shown outside rendering mode 3
-    std::vector<FontTextRun> runs;
     ResourceKey key;
+    FontKind kind = FontKind::Unknown;
+    ShownCodes codes;
+    // A Type 0 font's text, as shown: its codes take the font's CMap to split,
+    // and bytes shown apart may join into one code. Empty for other kinds.
+    std::string shown_bytes;        // every byte shown outside rendering mode 3
+    std::vector<FontTextRun> runs;  // the distinct operations
 
     friend bool operator==(const FontUse&, const FontUse&) = default;
 };

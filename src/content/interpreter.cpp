@@ -180,10 +180,20 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
     }
 }
 
-void ContentExecutor::record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
-                                      const MarkedContentStack& marked_content) {
-    recorder_->text(FontRun{font.font, font.label, font.key, render_mode, bytes, marked_content.innermost_mcid(),
-                            current_object, marked_content.any_actual_text()});
+Result<void, PdfError> ContentExecutor::show_text(const ExecutionFrame& frame, ExecutionState& state,
+                                                  const SelectedFont& font, std::string_view bytes) {
+    TESSORA_TRY(resolved, resolver.resolve(font.font));
+    const pdf::Dictionary* dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
+    FontKind kind = FontKind::Unknown;
+    if (dictionary) {
+        TESSORA_TRY(subtype, resolver.name(*dictionary, "Subtype"));
+        if (subtype) kind = font_kind(*subtype);
+    }
+    const MarkedContentStack& marked_content = state.marked_content;
+    recorder_->text(FontRun{font.font, font.label, font.key, kind, state.current.render_mode, bytes,
+                            marked_content.innermost_mcid(), current_object, marked_content.any_actual_text()});
+    if (kind != FontKind::Type3) return {};
+    return execute_type3_glyphs(frame, state, font, *dictionary, bytes);
 }
 
 // The handlers of one stream's operations.
@@ -373,8 +383,7 @@ struct OperationRunner {
         if (!state.current.font) return {};
         // The state may change while glyph procedures run; keep the font alive.
         const std::shared_ptr<const SelectedFont> font = state.current.font;
-        executor.record_font_use(*font, state.current.render_mode, bytes, state.marked_content);
-        return executor.execute_type3_glyphs(frame, state, *font, bytes);
+        return executor.show_text(frame, state, *font, bytes);
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {

@@ -229,9 +229,11 @@ struct ContentExecutor {
                                                   const ContentResources& resources, ExecutionState& state,
                                                   const std::string& location);
 
-    // Records one text-showing operation of a font.
-    void record_font_use(const SelectedFont& font, int64_t render_mode, std::string_view bytes,
-                         const MarkedContentStack& marked_content);
+    // Records one text-showing operation of a font, and runs the glyph
+    // procedures of a Type 3 font. The font's kind decides how its text is
+    // kept.
+    Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state, const SelectedFont& font,
+                                     std::string_view bytes);
 
     // The parts of running content that live in files of their own, each
     // called where its operator runs.
@@ -263,7 +265,8 @@ struct ContentExecutor {
     Result<void, PdfError> execute_pattern(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
                                            const std::string& location);
     Result<void, PdfError> execute_type3_glyphs(const ExecutionFrame& frame, ExecutionState& state,
-                                                const SelectedFont& font, std::string_view bytes);
+                                                const SelectedFont& font, const pdf::Dictionary& dictionary,
+                                                std::string_view bytes);
     Result<void, PdfError> execute_appearance_entry(const pdf::Object& entry, const pdf::Dictionary* page_resources,
                                                     const std::string& location);
 

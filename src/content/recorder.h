@@ -5,6 +5,7 @@
 // merging a record a nested recorder made of its first run.
 #pragma once
 
+#include "core/font_kind.h"
 #include "core/ids.h"
 #include "pdf/object.h"
 
@@ -58,6 +59,7 @@ struct FontRun {
     const pdf::Object& font;
     const std::string& label;
     const ResourceKey& key;
+    FontKind kind = FontKind::Unknown;
     int64_t render_mode = 0;
     std::string_view bytes;
     std::optional<int64_t> mcid;        // innermost enclosing marked content with an MCID

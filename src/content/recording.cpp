@@ -126,7 +126,7 @@ void SummaryRecorder::graphics_state(const pdf::Object& dictionary, ResourceKey 
 }
 
 size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
-                                       int64_t render_mode) {
+                                       FontKind kind, int64_t render_mode) {
     auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
     if (added) {
         FontUse use;
@@ -134,6 +134,7 @@ size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::strin
         use.render_mode = render_mode;
         use.label = label;
         use.key = key;
+        use.kind = kind;
         summary_.font_uses.push_back(std::move(use));
         run_index_.emplace_back();
     }
@@ -166,8 +167,12 @@ void SummaryRecorder::keep_distinct_run(size_t index, const RunView& run) {
 }
 
 void SummaryRecorder::text(const FontRun& run) {
-    const size_t index = font_use_index(run.font, run.label, run.key, run.render_mode);
-    if (run.render_mode != 3) summary_.font_uses[index].shown_bytes.append(run.bytes);
+    const size_t index = font_use_index(run.font, run.label, run.key, run.kind, run.render_mode);
+    FontUse& use = summary_.font_uses[index];
+    if (run.render_mode != 3) use.codes.rendered.add(run.bytes);
+    use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    if (use.kind != FontKind::Type0) return;
+    if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
     keep_distinct_run(index, RunView{run.mcid, run.object, run.bytes, run.inside_actual_text});
 }
 
@@ -231,7 +236,9 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         colour_space(selection.color_space, at_place(selection.location));
     for (const ExtGStateUse& use : recorded.extgstate_uses) graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
-        const size_t index = font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.render_mode);
+        const size_t index =
+            font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
+        summary_.font_uses[index].codes.add_record(use.codes, place.page);
         summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
         for (const FontTextRun& run : use.runs)
             keep_distinct_run(index, RunView{run.mcid, place.page, run.bytes, run.inside_actual_text});
@@ -282,7 +289,8 @@ RecordingSize SummaryRecorder::size() const {
     for (const SelectedColorSpace& selection : summary_.selected_color_spaces) add(selection.location.size());
     for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
     for (const FontUse& use : summary_.font_uses) {
-        add(use.label.size() + use.shown_bytes.size());
+        add(use.label.size() + use.shown_bytes.size() +
+            use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
         for (const FontTextRun& run : use.runs) add(run.bytes.size());
     }
     for (auto list : kFindingLists)

@@ -69,7 +69,7 @@ private:
         std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
     };
     struct RunView;
-    size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
+    size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
                           int64_t render_mode);
     void keep_distinct_run(size_t index, const RunView& run);
 

@@ -37,12 +37,9 @@ Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, cons
 }
 
 Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFrame& frame, ExecutionState& state,
-                                                             const SelectedFont& font, std::string_view bytes) {
-    TESSORA_TRY(resolved, resolver.resolve(font.font));
-    if (!resolved || !resolved->is_dictionary()) return {};
-    const pdf::Dictionary& dictionary = *resolved->dictionary;
-    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
-    if (subtype != "Type3") return {};
+                                                             const SelectedFont& font,
+                                                             const pdf::Dictionary& dictionary,
+                                                             std::string_view bytes) {
     TESSORA_TRY(procedures, resolver.dictionary(dictionary, "CharProcs"));
     if (!procedures) return {};
     TESSORA_TRY(own_resources, resolver.dictionary(dictionary, "Resources"));

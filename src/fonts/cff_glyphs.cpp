@@ -33,7 +33,7 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(Scanner& sca
 
 Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty())
+        if (!use.embedded || !is_type1(use.kind) || use.codes().rendered.empty())
             continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
@@ -44,7 +44,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
+        for (const unsigned code : use.codes().rendered.codes()) {
             // The reader's lookup by name is already the lowest glyph of that name.
             const auto name = encoding.glyph_name(uint8_t(code));
             const auto glyph =

@@ -83,7 +83,7 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, c
 
 Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
     for (const auto& [key, use] : fonts) {
-        if (!use.visible || use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
+        if (!use.visible || use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
         TESSORA_TRY(rendered, rendered_cids(use));
         if (!rendered) continue;
         TESSORA_TRY(subset, subset_cid_set(*this, *rendered->font));
@@ -100,7 +100,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
 
 Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
     for (const auto& [key, use] : fonts) {
-        if (use.subtype != "Type0") continue;
+        if (use.kind != FontKind::Type0) continue;
         TESSORA_TRY(font, font_dictionary(use));
         if (!font) continue;
         TESSORA_TRY(subset, subset_cid_set(*this, *font));

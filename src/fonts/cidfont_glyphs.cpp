@@ -95,14 +95,14 @@ Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const FontU
     if (!font) return std::optional<RenderedCids>{};
     const pdf::Object* encoding = font->find("Encoding");
     if (!encoding) return std::optional<RenderedCids>{};
-    TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.rendered_bytes));
+    TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.type0_rendered_bytes()));
     if (!cids) return std::optional<RenderedCids>{};
     return std::optional<RenderedCids>(RenderedCids{font, std::move(*cids)});
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (use.subtype != "Type0" || use.rendered_bytes.empty()) continue;
+        if (use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
         TESSORA_TRY(rendered, rendered_cids(use));
         if (!rendered) continue;
         const std::vector<uint16_t>& cids = rendered->cids;

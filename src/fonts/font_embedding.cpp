@@ -15,7 +15,7 @@ namespace {
 std::vector<RuleFailure> unembedded_fonts(const Scanner& scanner) {
     std::vector<RuleFailure> failures;
     for (const auto& [key, use] : scanner.fonts)
-        if (use.visible && !use.embedded && use.subtype != "Type3" && use.subtype != "Type0")
+        if (use.visible && !use.embedded && use.kind != FontKind::Type3 && use.kind != FontKind::Type0)
             failures.push_back(RuleFailure{use.object_id, use.label});
     return failures;
 }
@@ -31,8 +31,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
         // Recording runs the checks of each font's dictionary at its first
         // sight, in the order content used the fonts.
         for (const auto& use : content.font_uses) {
-            TESSORA_TRY_VOID(scanner.record_font(SelectedFont{use.font, use.label, use.key}, use.render_mode,
-                                                 use.shown_bytes, use.runs));
+            TESSORA_TRY_VOID(scanner.record_font(SelectedFont{use.font, use.label, use.key}, use.render_mode, &use));
         }
         // PDF/A-1 spares the /CIDToGIDMap of fonts used only invisibly, which
         // is known once every use is recorded.

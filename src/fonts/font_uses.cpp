@@ -8,31 +8,33 @@ namespace tessora::font_embedding {
 
 namespace {
 
-constexpr std::string_view kRecordedSubtypes[] = {"Type0",   "Type1",        "Type3",       "MMType1",
-                                                  "TrueType", "CIDFontType0", "CIDFontType2"};
-
-bool is_recorded_subtype(std::string_view subtype) {
-    for (std::string_view recorded : kRecordedSubtypes)
-        if (subtype == recorded) return true;
-    return false;
-}
-
-void append_occurrences(FontUse& use, std::span<const content::FontTextRun> runs) {
-    for (const auto& run : runs) use.occurrences.push_back({run.bytes, run.inside_actual_text, run.object, run.mcid});
+// A font seen again adds what it showed to what was recorded: every
+// operation, and its rendered text only when its first use was rendered.
+void add_sight(FontUse& use, const content::FontUse& shown, bool rendered) {
+    if (!use.shown && rendered) {
+        use.shown = &shown;
+        return;
+    }
+    auto merged = use.shown ? std::make_shared<content::FontUse>(*use.shown) : std::make_shared<content::FontUse>();
+    merged->codes.add_operations(shown.codes);
+    merged->runs.insert(merged->runs.end(), shown.runs.begin(), shown.runs.end());
+    if (rendered) {
+        merged->codes.rendered.add(shown.codes.rendered);
+        merged->shown_bytes.append(shown.shown_bytes);
+    }
+    use.merged = std::move(merged);
+    use.shown = use.merged.get();
 }
 
 }  // namespace
 
 Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_t render_mode,
-                                            std::string_view shown_bytes,
-                                            std::span<const content::FontTextRun> runs) {
+                                            const content::FontUse* shown) {
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
-        append_occurrences(seen->second, runs);
-        if (rendered) {
-            seen->second.rendered_bytes.append(shown_bytes);
-            mark_visible(selected.key);
-        }
+        FontUse& use = seen->second;
+        if (shown) add_sight(use, *shown, rendered);
+        if (rendered) mark_visible(selected.key);
         return {};
     }
 
@@ -42,39 +44,38 @@ Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_
     const std::optional<PdfObjectId> id =
         selected.key.is_object() ? std::optional<PdfObjectId>(selected.key.object_id()) : std::nullopt;
     TESSORA_TRY(subtype_name, resolver.name(font, "Subtype"));
-    if (!subtype_name || !is_recorded_subtype(*subtype_name)) {
+    const FontKind kind = subtype_name ? font_kind(*subtype_name) : FontKind::Unknown;
+    if (kind == FontKind::Unknown) {
         // No check knows what such a font holds; it is reported once and
         // otherwise left alone.
         if (unknown_subtype_fonts.insert(selected.key).second)
             findings.font_subtype.push_back(font_failure(id, selected.label, "has a missing or unknown /Subtype"));
         return {};
     }
-    const std::string subtype(*subtype_name);
 
-    TESSORA_TRY_VOID(inspect_font_dictionary(font, id, selected.label, subtype));
+    TESSORA_TRY_VOID(inspect_font_dictionary(font, id, selected.label, *subtype_name));
     // The kind checks that read only the dictionary join here, in this order:
     // TrueType encodings and cmaps, Type 1 subset character sets, composite
     // fonts with their CMaps.
-    if (subtype == "TrueType") TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
-    if (subtype == "Type1" || subtype == "MMType1") TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
-    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, selected.key));
-    if (subtype == "Type0") TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
+    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
+    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
+    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, selected.key));
+    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
 
     bool embedded = false;
-    if (subtype != "Type3" && subtype != "Type0") {
+    if (kind != FontKind::Type3 && kind != FontKind::Type0) {
         TESSORA_TRY(has_program, font_is_embedded(font));
         embedded = has_program;
     }
 
     // Content hands over one use per font: the mode of its first use and the
-    // bytes of all its uses outside rendering mode 3. So the first sight keeps
-    // them all whatever its own mode, and bytes make the font visible.
-    FontUse use{selected.object, subtype, selected.label, std::string(shown_bytes), {}, id, embedded, false, {}};
-    append_occurrences(use, runs);
+    // codes of all its uses outside rendering mode 3. So the first sight keeps
+    // them all whatever its own mode, and rendered codes make the font visible.
+    FontUse use{selected.object, kind, selected.label, id, embedded, false, {}, shown, {}};
     fonts.emplace(selected.key, std::move(use));
 
-    if (subtype == "Type0") TESSORA_TRY_VOID(record_descendant(font, selected, render_mode));
-    if (rendered || !shown_bytes.empty()) mark_visible(selected.key);
+    if (kind == FontKind::Type0) TESSORA_TRY_VOID(record_descendant(font, selected, render_mode));
+    if (rendered || (shown && !shown->codes.rendered.empty())) mark_visible(selected.key);
     return {};
 }
 
@@ -107,7 +108,7 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
             const pdf::Object element = (*descendants->array)[0];
             const SelectedFont descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
-            TESSORA_TRY_VOID(record_font(descendant, render_mode, {}, {}));
+            TESSORA_TRY_VOID(record_font(descendant, render_mode, nullptr));
             fonts.at(parent.key).descendant = descendant.key;
         }
     }

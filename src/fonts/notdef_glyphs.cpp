@@ -15,13 +15,9 @@ constexpr std::string_view kNotdefByteText = "references the .notdef glyph for a
 constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a rendered CID";
 constexpr std::string_view kNotdefOperatorText = "references the .notdef glyph from a PDF/UA-1 text showing operator";
 
-bool is_simple_kind(std::string_view subtype) {
-    return subtype == "TrueType" || subtype == "MMType1" || subtype == "Type1" || subtype == "Type3";
-}
-
-bool names_notdef(const font_encodings::SimpleFontEncoding& encoding, std::string_view bytes) {
-    for (char byte : bytes)
-        if (encoding.glyph_name(uint8_t(byte)) == ".notdef") return true;
+bool names_notdef(const font_encodings::SimpleFontEncoding& encoding, const content::ByteCodes& codes) {
+    for (uint8_t code : codes.codes())
+        if (encoding.glyph_name(code) == ".notdef") return true;
     return false;
 }
 
@@ -48,19 +44,19 @@ Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding)
 
 Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (use.rendered_bytes.empty()) continue;
+        if (use.codes().rendered.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
-        if (is_simple_kind(use.subtype)) {
+        if (is_simple(use.kind)) {
             TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
-            if (names_notdef(encoding, use.rendered_bytes))
+            if (names_notdef(encoding, use.codes().rendered))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
-        } else if (use.subtype == "Type0") {
+        } else if (use.kind == FontKind::Type0) {
             const pdf::Object* stored = font.find("Encoding");
             if (!stored) continue;
             TESSORA_TRY(decoder, cmap_decoder(*stored));
-            if (decodes_to_cid_0(decoder, use.rendered_bytes))
+            if (decodes_to_cid_0(decoder, use.type0_rendered_bytes()))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
         }
     }
@@ -70,21 +66,20 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
 // Every text-showing operation counts here, also those in rendering mode 3.
 Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (use.occurrences.empty()) continue;
+        if (use.codes().shown.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
         bool found = false;
-        if (is_simple_kind(use.subtype)) {
+        if (is_simple(use.kind)) {
             TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
-            for (const FontOccurrence& occurrence : use.occurrences)
-                if ((found = names_notdef(encoding, occurrence.bytes))) break;
-        } else if (use.subtype == "Type0") {
+            found = names_notdef(encoding, use.codes().shown);
+        } else if (use.kind == FontKind::Type0) {
             const pdf::Object* stored = font.find("Encoding");
             if (!stored) continue;
             TESSORA_TRY(decoder, cmap_decoder(*stored));
-            for (const FontOccurrence& occurrence : use.occurrences)
-                if ((found = decodes_to_cid_0(decoder, occurrence.bytes))) break;
+            for (const content::FontTextRun& run : use.type0_runs())
+                if ((found = decodes_to_cid_0(decoder, run.bytes))) break;
         }
         if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(use.object_id, use.label, kNotdefOperatorText));
     }

@@ -6,6 +6,7 @@
 #include "base/result.h"
 #include "content/content_support.h"
 #include "core/error.h"
+#include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
@@ -18,7 +19,6 @@
 #include "fontfile/predefined_cmaps.h"
 #include "pdf/object.h"
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -40,41 +40,36 @@ struct SelectedFont {
     ResourceKey key;
 };
 
-// One text-showing operation of a recorded font.
-struct FontOccurrence {
-    // Views the run's bytes: a document's text is held once, by the content
-    // summary, which outlives the scanner.
-    std::string_view bytes;
-    bool inside_actual_text = false;
-    std::optional<PdfObjectId> object;
-    std::optional<int64_t> mcid;
-
-    friend bool operator==(const FontOccurrence&, const FontOccurrence&) = default;
-};
-
-// The distinct bytes of `bytes` in ascending order: each rendered code of a
-// simple font is checked once, in code order.
-inline std::vector<uint8_t> distinct_bytes(std::string_view bytes) {
-    std::bitset<256> present;
-    for (char byte : bytes) present.set(uint8_t(byte));
-    std::vector<uint8_t> distinct;
-    for (unsigned code = 0; code < 256; ++code)
-        if (present.test(code)) distinct.push_back(uint8_t(code));
-    return distinct;
-}
-
 // One recorded font.
 struct FontUse {
     pdf::Object object;  // as selected, not resolved
-    std::string subtype;
+    FontKind kind = FontKind::Unknown;
     std::string label;
-    std::string rendered_bytes;  // shown outside text rendering mode 3, in showing order
-    std::vector<FontOccurrence> occurrences;
     std::optional<PdfObjectId> object_id;  // carried by every finding about the font
     bool embedded = false;                 // never for Type 3 and Type 0 fonts
     bool visible = false;                  // some recorded use was not in rendering mode 3
     // A Type 0 font's recorded descendant, which shows what the font shows.
     std::optional<ResourceKey> descendant;
+
+    // What content showed with the font: the content summary's record of
+    // the use, which outlives the scanner; a font seen again gets a merged
+    // copy of its own. None for a descendant that nothing showed directly.
+    const content::FontUse* shown = nullptr;
+    std::shared_ptr<const content::FontUse> merged;
+
+    const content::ShownCodes& codes() const {
+        static const content::ShownCodes nothing;
+        return shown ? shown->codes : nothing;
+    }
+    // A Type 0 font's bytes, as rendered outside mode 3 and as shown by each
+    // operation; other kinds are read through their codes.
+    std::string_view type0_rendered_bytes() const {
+        return shown && kind == FontKind::Type0 ? std::string_view(shown->shown_bytes) : std::string_view();
+    }
+    std::span<const content::FontTextRun> type0_runs() const {
+        return shown && kind == FontKind::Type0 ? std::span<const content::FontTextRun>(shown->runs)
+                                                : std::span<const content::FontTextRun>();
+    }
 };
 
 struct CidFontProgram;
@@ -125,13 +120,12 @@ struct Scanner {
     // `graphics_state_nesting`, which the driver builds at the end.
     FontEmbeddingSummary findings;
 
-    // Records a use of a font. The first sight of a key resolves the font,
-    // keeps only the kinds the checks handle, runs the checks that read the
-    // font dictionary alone and, for a Type 0 font, records its descendant;
-    // later sights only add what was shown. The runs must outlive the
-    // scanner: its occurrences view their bytes.
-    Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, std::string_view shown_bytes,
-                                       std::span<const content::FontTextRun> runs);
+    // Records a use of a font with what content showed with it (none for a
+    // descendant). The first sight of a key resolves the font, keeps only the
+    // kinds the checks handle, runs the checks that read the font dictionary
+    // alone and, for a Type 0 font, records its descendant; later sights only
+    // add what was shown. `shown` must outlive the scanner.
+    Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, const content::FontUse* shown);
 
     // /Type, /BaseFont, the character range with /Widths, and the subtype of
     // an embedded FontFile3 program.

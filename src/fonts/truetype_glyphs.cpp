@@ -35,7 +35,7 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 
 Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (!use.embedded || use.subtype != "TrueType" || use.rendered_bytes.empty()) continue;
+        if (!use.embedded || use.kind != FontKind::TrueType || use.codes().rendered.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
@@ -61,7 +61,7 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
         const auto base = symbolic ? std::nullopt
                                    : font_encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
 
-        for (const uint8_t byte : distinct_bytes(use.rendered_bytes)) {
+        for (const uint8_t byte : use.codes().rendered.codes()) {
             const unsigned code = byte;
             std::optional<uint16_t> glyph;
             if (symbolic) {

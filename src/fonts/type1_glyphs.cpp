@@ -26,7 +26,7 @@ std::string glyph_name_of(const font_encodings::SimpleFontEncoding& encoding,
 
 Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
     for (const auto& [key, use] : fonts) {
-        if (!use.embedded || (use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty())
+        if (!use.embedded || !is_type1(use.kind) || use.codes().rendered.empty())
             continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
@@ -43,7 +43,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
+        for (const unsigned code : use.codes().rendered.codes()) {
             const uint8_t byte = uint8_t(code);
             const std::string name = glyph_name_of(encoding, program_encoding, byte);
             if (name == ".notdef")

@@ -85,7 +85,7 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary&
 
 Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
     for (const auto& [key, use] : fonts) {
-        if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.rendered_bytes.empty()) continue;
+        if (!is_type1(use.kind) || use.codes().rendered.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
@@ -112,7 +112,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
                 program_names = fontfile::type1_program_char_names(bytes);
                 if (program_names.empty()) continue;
             }
-            for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
+            for (const unsigned code : use.codes().rendered.codes()) {
                 if (fails) break;
                 const auto name = encoding.glyph_name(uint8_t(code));
                 if (!name) continue;

@@ -61,7 +61,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
     const Resolver& resolver = scanner.resolver;
     auto& findings = scanner.findings;
     for (const auto& [key, use] : scanner.fonts) {
-        if (use.subtype != "Type3" || use.rendered_bytes.empty()) continue;
+        if (use.kind != FontKind::Type3 || use.codes().rendered.empty()) continue;
         TESSORA_TRY(font_pointer, scanner.font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
@@ -72,7 +72,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
+        for (const unsigned code : use.codes().rendered.codes()) {
             const uint8_t byte = uint8_t(code);
             const auto name = encoding.glyph_name(byte);
             if (!name) continue;

@@ -29,7 +29,7 @@ bool nonempty_and_all(const std::set<std::string_view>& names, Accepts accepts) 
 // or all Symbol names map to Unicode through those names.
 Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionary& font,
                                           const font_encodings::SimpleFontEncoding& encoding,
-                                          std::string_view rendered_bytes) {
+                                          const content::ByteCodes& rendered) {
     std::set<std::string_view> standard_names;
     for (unsigned code = 0; code < 256; ++code)
         if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, code))
@@ -48,7 +48,7 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
 
     TESSORA_TRY(program_encoding, embedded_type1_program_encoding(scanner, font));
     bool named = false;
-    for (const uint8_t code : distinct_bytes(rendered_bytes)) {
+    for (const uint8_t code : rendered.codes()) {
         std::optional<std::string_view> name = encoding.glyph_name(code);
         if (!name && program_encoding) {
             if (auto entry = program_encoding->entries.find(code); entry != program_encoding->entries.end())
@@ -71,17 +71,15 @@ bool is_adobe_cjk_collection(const CidSystemInfo& info) {
 
 // True when the font needs no ToUnicode CMap.
 Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Dictionary& font, const FontUse& use) {
-    const std::string& subtype = use.subtype;
-    const bool type1 = subtype == "Type1" || subtype == "MMType1";
-    if (type1 || subtype == "TrueType" || subtype == "Type3") {
+    if (is_simple(use.kind)) {
         TESSORA_TRY(encoding, font_encodings::simple_font_encoding(scanner.resolver, font));
         if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
             encoding.differences.empty())
             return true;
-        if (!type1) return false;
-        return type1_names_exempt(scanner, font, encoding, use.rendered_bytes);
+        if (!is_type1(use.kind)) return false;
+        return type1_names_exempt(scanner, font, encoding, use.codes().rendered);
     }
-    if (subtype == "Type0") {
+    if (use.kind == FontKind::Type0) {
         TESSORA_TRY(descendant, first_descendant_dictionary(scanner.resolver, font));
         if (!descendant) return false;
         TESSORA_TRY(info, cid_system_info(scanner.resolver, *descendant));
@@ -106,7 +104,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
     // before 16 refuses for bindings.
     for (const auto& entry : fonts) {
         const auto& use = entry.second;
-        if (!use.visible || use.rendered_bytes.empty()) continue;
+        if (!use.visible || use.codes().rendered.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
@@ -134,7 +132,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
         const pdf::Object* stored = font.find("ToUnicode");
         if (!stored) {
             report("does not define a ToUnicode CMap for rendered text");
-            if (use.subtype == "Type3") {
+            if (use.kind == FontKind::Type3) {
                 // Glyph names given by /Differences let the text be mapped anyway.
                 TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
                 const pdf::Array* differences = nullptr;
@@ -164,7 +162,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
 
         // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
         bool complete = true;
-        if (use.subtype == "Type0") {
+        if (use.kind == FontKind::Type0) {
             const pdf::Object* encoding = font.find("Encoding");
             if (!encoding) continue;
             TESSORA_TRY(decoder, cmap_decoder(*encoding));
@@ -172,12 +170,12 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             // once, and the codes are never gathered (they can number millions).
             // Text that does not split into codes is not judged at all.
             SeenCodes seen;
-            const bool split = decoder.for_each_code(use.rendered_bytes, [&](std::string_view code) {
+            const bool split = decoder.for_each_code(use.type0_rendered_bytes(), [&](std::string_view code) {
                 if (complete && seen.insert(code)) complete = cmap->covers(code);
             });
             if (!split) continue;
         } else {
-            for (const uint8_t code : distinct_bytes(use.rendered_bytes)) {
+            for (const uint8_t code : use.codes().rendered.codes()) {
                 const char byte = char(code);
                 complete = cmap->covers(std::string_view(&byte, 1));
                 if (!complete) break;

@@ -103,7 +103,7 @@ Result<std::shared_ptr<const UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& 
 
 Result<void, PdfError> Scanner::inspect_unicode_values() {
     for (const auto& [key, use] : fonts) {
-        if (use.visible && !use.rendered_bytes.empty()) continue;  // the rendered-text check read its CMap
+        if (use.visible && !use.codes().rendered.empty()) continue;  // the rendered-text check read its CMap
         TESSORA_TRY(font, font_dictionary(use));
         if (!font) continue;
         TESSORA_TRY(cmap, font_unicode_cmap(*this, *font));
@@ -117,49 +117,54 @@ Result<void, PdfError> Scanner::inspect_unicode_values() {
 Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
     std::optional<Coverage> coverage;  // built at the first text that needs it
     for (const auto& [key, use] : fonts) {
-        if (use.occurrences.empty()) continue;
+        if (use.codes().shown.empty()) continue;
         TESSORA_TRY(font_pointer, font_dictionary(use));
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
         TESSORA_TRY(cmap, font_unicode_cmap(*this, font));
         if (!cmap) continue;
-        const bool composite = use.subtype == "Type0";
+        const bool composite = use.kind == FontKind::Type0;
         const pdf::Object* encoding = composite ? font.find("Encoding") : nullptr;
         if (composite && !encoding) continue;
 
-        // Each distinct code is looked up once: one already seen did not map
-        // to a Private Use Area, or the search would have stopped there.
-        SeenCodes seen;  // views into the occurrences
-        std::optional<CmapDecoder> decoder;
         auto maps_to_pua = [&](std::string_view code) {
             const auto destination = cmap->destination(code);
             return destination && maps_to_private_use(*destination);
         };
+        // Text in marked content that a structure element's /ActualText
+        // covers needs none of its own.
+        auto covered = [&](const std::optional<PdfObjectId>& object, std::optional<int64_t> mcid) {
+            if (!object || !mcid) return false;
+            if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
+            return coverage->contains(CoveredContent{*object, *mcid});
+        };
         bool found = false;
-        for (const FontOccurrence& occurrence : use.occurrences) {
-            if (occurrence.inside_actual_text) continue;
-            if (occurrence.object && occurrence.mcid) {
-                if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
-                if (coverage->contains(CoveredContent{*occurrence.object, *occurrence.mcid})) continue;
-            }
-            const std::string_view bytes = occurrence.bytes;
-            if (composite) {
+        if (composite) {
+            // Each distinct code is looked up once: one already seen did not
+            // map to a Private Use Area, or the search would have stopped there.
+            SeenCodes seen;  // views into the runs
+            std::optional<CmapDecoder> decoder;
+            for (const content::FontTextRun& run : use.type0_runs()) {
+                if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
                 if (!decoder) {
                     TESSORA_TRY(built, cmap_decoder(*encoding));
                     decoder.emplace(std::move(built));
                 }
-                const auto codes = decoder->codes(bytes);
+                const auto codes = decoder->codes(run.bytes);
                 if (!codes) continue;
                 found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
                     return seen.insert(code) && maps_to_pua(code);
                 });
-            } else {
-                for (size_t i = 0; i < bytes.size() && !found; ++i) {
-                    const std::string_view code = bytes.substr(i, 1);
-                    found = seen.insert(code) && maps_to_pua(code);
-                }
+                if (found) break;
             }
-            if (found) break;
+        } else {
+            content::ByteCodes shown = use.codes().untagged_outside_actual_text;
+            for (const auto& [place, codes] : use.codes().tagged_outside_actual_text)
+                if (!covered(place.object, place.mcid)) shown.add(codes);
+            for (const uint8_t code : shown.codes()) {
+                const char byte = char(code);
+                if ((found = maps_to_pua(std::string_view(&byte, 1)))) break;
+            }
         }
         if (found)
             findings.unicode_pua_actual_text.push_back(

@@ -22,10 +22,12 @@ namespace {
 using test_support::TestInspection;
 using namespace test_content;
 
-// The resources every snippet page has: a font by reference and a direct one,
-// graphics states, and a shading.
+// The resources every snippet page has: a font by reference and two direct
+// ones (the second a Type 0 font, whose text is kept as shown), graphics
+// states, and a shading.
 constexpr std::string_view kResources =
-    "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+    "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    " /F3 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >> >>"
     " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> >> /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
 
 // The snippet page: a font (10) and a graphics state (11) besides page 3 and stream 4.
@@ -60,10 +62,22 @@ std::string digest(const ContentExecutionSummary& s) {
     if (s.pdfa2_forbidden_inline_filter) line("forbidden filter @ " + *s.pdfa2_forbidden_inline_filter);
     if (s.interpolated_inline_image) line("interpolated @ " + *s.interpolated_inline_image);
     for (const auto& [intent, location] : s.nonstandard_rendering_intents) line("intent " + intent + " @ " + location);
+    auto codes = [](const ByteCodes& set) {
+        std::string text;
+        for (uint8_t code : set.codes()) text += char(code);
+        return text;
+    };
     for (const FontUse& f : s.font_uses) {
-        std::string runs;
-        for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
-        line("font " + f.label + " mode " + std::to_string(f.render_mode) + " shown '" + f.shown_bytes + "' runs " + runs);
+        std::string text = "font " + f.label + " mode " + std::to_string(f.render_mode) + " rendered '" +
+                           codes(f.codes.rendered) + "' shown '" + codes(f.codes.shown) + "'";
+        for (const auto& [place, tagged] : f.codes.tagged_outside_actual_text)
+            text += " mcid " + std::to_string(place.mcid) + "@" + id_text(place.object) + " '" + codes(tagged) + "'";
+        if (f.kind == FontKind::Type0) {
+            std::string runs;
+            for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
+            text += " bytes '" + f.shown_bytes + "' runs " + runs;
+        }
+        line(text);
     }
     for (const ExtGStateUse& u : s.extgstate_uses)
         line("gs " + (u.key.is_object() ? id_text(u.key.object_id()) : u.key.text_key()));
@@ -142,18 +156,22 @@ TEST(ContentSnippets, FillTheSummary) {
          "interpolated @ page 1/inline image\nintent Bogus @ page 1/inline image\n"},
         {"inline image without EI runs to the end", "BI ID data Foo", ""},
         {"rendering intents", "/Perceptual ri /Bogus ri /Bogus ri", "intent Bogus @ page 1\n"},
-        {"font by reference", "0 g /F1 12 Tf (abc) Tj", "font font object 10 0 mode 0 shown 'abc' runs abc@3 0\n"},
+        {"font by reference", "0 g /F1 12 Tf (abc) Tj", "font font object 10 0 mode 0 rendered 'abc' shown 'abc'\n"},
         {"invisible first use", "0 g /F1 12 Tf 3 Tr (abc) Tj 0 Tr (d) Tj",
-         "font font object 10 0 mode 3 shown 'd' runs abc@3 0|d@3 0\n"},
+         "font font object 10 0 mode 3 rendered 'd' shown 'abcd'\n"},
         {"direct font and every showing operator", "0 g /F2 12 Tf [(a) 5 (b)] TJ (c) ' 1 2 (d) \"",
-         "font direct font /F2 in page 1 mode 0 shown 'abcd' runs ab@3 0|c@3 0|d@3 0\n"},
-        {"a run equal to an earlier one is kept once", "0 g /F1 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
-         "font font object 10 0 mode 0 shown 'abaa' runs a@3 0|b@3 0\n"},
-        {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 shown 'a' runs a@3 0\ndefault colour\n"},
+         "font direct font /F2 in page 1 mode 0 rendered 'abcd' shown 'abcd'\n"},
+        {"a Type 0 font keeps every operation", "0 g /F3 12 Tf [(a) 5 (b)] TJ 3 Tr (c) ' 0 Tr 1 2 (d) \"",
+         "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' bytes 'abd' runs ab@3 0|c@3 0|d@3 0\n"},
+        {"marked content with an MCID", "0 g /F2 12 Tf /P <</MCID 4>> BDC (ab) Tj /Span <</ActualText (x)>> BDC (c) Tj EMC EMC",
+         "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' mcid 4@3 0 'ab'\n"},
+        {"a run equal to an earlier one is kept once", "0 g /F3 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
+         "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@3 0|b@3 0\n"},
+        {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 rendered 'a' shown 'a'\ndefault colour\n"},
         {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
         {"Tf needs two operands", "0 g /F1 Tf (x) Tj", ""},
-        {"q keeps the font", "0 g /F1 12 Tf q /F2 1 Tf Q (x) Tj", "font font object 10 0 mode 0 shown 'x' runs x@3 0\n"},
+        {"q keeps the font", "0 g /F1 12 Tf q /F2 1 Tf Q (x) Tj", "font font object 10 0 mode 0 rendered 'x' shown 'x'\n"},
         {"graphics states, equal uses once; /CA 0.5 is transparency", "/GS1 gs /GS1 gs /GS2 gs /Missing gs",
          "gs 11 0\ngs page 1/ExtGState\ntransparent page 1\n"},
         {"shading with a colour space", "/Sh1 sh", ""},
@@ -183,7 +201,7 @@ TEST(ContentResources, InheritedFromThePageTree) {
     ASSERT_TRUE(summary);
     EXPECT_EQ(digest(*summary),
               "inherited: [4 0] page 1 refers to resources inherited from its page: /F1, /GS1\n"
-              "font font object 10 0 mode 0 shown 'a' runs a@3 0\n"
+              "font font object 10 0 mode 0 rendered 'a' shown 'a'\n"
               "gs 11 0\n");
 }
 
@@ -260,7 +278,7 @@ TEST(PageWalk, DirectPageHasNoCurrentObject) {
     w.finish_table("/Root 1 0 R");
     auto summary = execute(load(w));
     ASSERT_TRUE(summary);
-    EXPECT_EQ(digest(*summary), "font font object 10 0 mode 0 shown 'a' runs a@-\n");
+    EXPECT_EQ(digest(*summary), "font font object 10 0 mode 0 rendered 'a' shown 'a'\n");
 }
 
 TEST(PageWalk, PageThatIsNoDictionaryEndsTheRun) {

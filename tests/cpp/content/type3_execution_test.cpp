@@ -48,23 +48,32 @@ struct Pages {
     }
 };
 
-// What each font showed, by label.
+// What each font showed, by label: a Type 0 font's bytes in order, the
+// distinct codes of any other.
 std::map<std::string, std::string> shown(const ContentExecutionSummary& summary) {
     std::map<std::string, std::string> out;
-    for (const FontUse& use : summary.font_uses) out[use.label] = use.shown_bytes;
+    for (const FontUse& use : summary.font_uses) {
+        std::string& text = out[use.label];
+        if (use.kind == FontKind::Type0) {
+            text = use.shown_bytes;
+        } else {
+            for (uint8_t code : use.codes.rendered.codes()) text += char(code);
+        }
+    }
     return out;
 }
 
 constexpr std::string_view kPageResources = "<< /Font << /T3 20 0 R /F9 9 0 R /U3 30 0 R >> >>";
 
 // Font 20: Type 3, a b c d named by /Differences, procedures for a b c
-// (streams 21 to 23) that show their own letter with the Type 1 font F9 of
+// (streams 21 to 23) that show their own letter with the Type 0 font F9 of
 // the font's resources; d has no procedure. Font 30: Type 3 with procedure
 // /x (stream 31), which `x_procedure` fills.
 Pages type3_pages(std::string_view a_procedure = "0 0 d0 BT /F9 1 Tf (a) Tj ET",
                   std::string_view x_procedure = "0 0 d0 BT /F9 1 Tf (x) Tj ET") {
     Pages p;
-    p.object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    // A Type 0 font: content keeps its text as shown, in order.
+    p.object(9, "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica >>");
     p.object(20, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 21 0 R /b 22 0 R /c 23 0 R >>"
                  " /Encoding << /Differences [97 /a /b /c /d] >>"
                  " /Resources << /Font << /F9 9 0 R /T3 20 0 R /U3 30 0 R >> >> >>");
@@ -114,7 +123,7 @@ TEST(Type3Glyphs, NestedGlyphsRunAndCyclesAreCut) {
     summary = self.run();
     ASSERT_TRUE(summary);
     EXPECT_EQ(shown(*summary)["font object 9 0"], "b");
-    EXPECT_EQ(shown(*summary)["font object 20 0"], "aab");
+    EXPECT_EQ(shown(*summary)["font object 20 0"], "ab");
 
     // a shows x of font 30, x shows a of font 20 again: cut there.
     Pages cycle = type3_pages("0 0 d0 BT /U3 1 Tf (x) Tj ET", "0 0 d0 BT /T3 1 Tf (ac) Tj ET");
@@ -220,30 +229,45 @@ TEST(Type3Glyphs, ABookSetInAType3FontStaysFarFromTheStepBudget) {
 
 TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     // Twelve fonts of ten glyphs, each glyph showing all ten glyphs of the
-    // next font: 10^12 glyph runs unless repeated starts are charged. Replayed,
-    // each glyph runs once, but the bytes shown still grow tenfold per level
-    // and the records that carry them are charged by their size.
-    Pages p;
-    std::string resources = "<< /Font << ";
-    for (uint32_t level = 0; level < 12; ++level) {
-        const uint32_t font = 100 + 20 * level;
-        std::string procedures;
-        for (uint32_t g = 0; g < 10; ++g) {
-            procedures += "/g" + std::to_string(g) + " " + std::to_string(font + 1 + g) + " 0 R ";
-            p.stream(font + 1 + g, "0 0 d0 BT /N" + std::to_string(level + 1) + " 1 Tf (0123456789) Tj ET");
+    // next font: 10^12 glyph runs unless repeated starts are charged.
+    // Replayed, each glyph runs once. What a record carries of a Type 3
+    // font's text is its codes, the same size at every level, so the run
+    // ends; a Type 0 font's text is kept as shown, and when the last level
+    // shows one, the bytes grow tenfold per level and the records that carry
+    // them are charged by their size.
+    for (const bool type0_at_the_end : {false, true}) {
+        SCOPED_TRACE(type0_at_the_end);
+        Pages p;
+        std::string resources = "<< /Font << ";
+        for (uint32_t level = 0; level < 12; ++level) {
+            const uint32_t font = 100 + 20 * level;
+            std::string procedures;
+            for (uint32_t g = 0; g < 10; ++g) {
+                procedures += "/g" + std::to_string(g) + " " + std::to_string(font + 1 + g) + " 0 R ";
+                p.stream(font + 1 + g, "0 0 d0 BT /N" + std::to_string(level + 1) + " 1 Tf (0123456789) Tj ET");
+            }
+            p.object(font, "<< /Type /Font /Subtype /Type3 /CharProcs << " + procedures +
+                               ">> /Encoding << /Differences [48 /g0 /g1 /g2 /g3 /g4 /g5 /g6 /g7 /g8 /g9] >> >>");
+            resources += "/N" + std::to_string(level) + " " + std::to_string(font) + " 0 R ";
         }
-        p.object(font, "<< /Type /Font /Subtype /Type3 /CharProcs << " + procedures +
-                           ">> /Encoding << /Differences [48 /g0 /g1 /g2 /g3 /g4 /g5 /g6 /g7 /g8 /g9] >> >>");
-        resources += "/N" + std::to_string(level) + " " + std::to_string(font) + " 0 R ";
+        if (type0_at_the_end) {
+            p.object(400, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>");
+            resources += "/N12 400 0 R ";
+        }
+        resources += ">> >>";
+        p.page(1, "BT /N0 1 Tf (0123456789) Tj ET", resources);
+        SafetyLimits limits;
+        limits.max_object_count = 10000;
+        TestInspection inspection(limits);
+        auto summary = p.run(inspection);
+        if (!type0_at_the_end) {
+            ASSERT_TRUE(summary);
+            EXPECT_EQ(summary->font_uses.size(), 12u);
+            continue;
+        }
+        ASSERT_FALSE(summary);
+        EXPECT_EQ(summary.error().kind, PdfError::Kind::ObjectCountExceeded);
     }
-    resources += ">> >>";
-    p.page(1, "BT /N0 1 Tf (0123456789) Tj ET", resources);
-    SafetyLimits limits;
-    limits.max_object_count = 10000;
-    TestInspection inspection(limits);
-    auto summary = p.run(inspection);
-    ASSERT_FALSE(summary);
-    EXPECT_EQ(summary.error().kind, PdfError::Kind::ObjectCountExceeded);
 }
 
 TEST(UncolouredGlyphs, SixNumbersAndD1Open) {

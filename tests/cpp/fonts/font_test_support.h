@@ -12,13 +12,19 @@
 
 namespace tessora::test_fonts {
 
-// A use of the indirect font `number 0 obj`, as content execution records it.
+// A use of the indirect font `number 0 obj`, as content execution records
+// it: `shown` rendered outside mode 3, `runs` the operations. The bytes are
+// kept whatever the font's kind; the font checks read them of Type 0 fonts
+// only, as content keeps them of those only.
 inline content::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, std::string shown = {},
                                              std::vector<content::FontTextRun> runs = {}) {
     content::FontUse use;
     use.font = pdf::Object::make_reference({number, 0});
     use.render_mode = render_mode;
     use.label = "font object " + std::to_string(number) + " 0";
+    use.codes.rendered.add(shown);
+    for (const content::FontTextRun& run : runs)
+        use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
     use.shown_bytes = std::move(shown);
     use.runs = std::move(runs);
     use.key = ResourceKey::object({number, 0});

@@ -35,27 +35,27 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
 
-    const std::vector<FontTextRun> first_runs = {{7, PdfObjectId{3, 0}, "ab", true}};
     const std::vector<FontTextRun> later_runs = {{std::nullopt, std::nullopt, "cd", false}, {1, std::nullopt, "e", false}};
-    ASSERT_TRUE(scanner.record_font(selected(5), 3, "", first_runs));
-    ASSERT_TRUE(scanner.record_font(selected(5), 0, "cde", later_runs));
-    ASSERT_TRUE(scanner.record_font(selected(5), 3, "zz", later_runs));
-    ASSERT_TRUE(scanner.record_font(selected(5), 2, "f", {}));
+    const std::vector<content::FontUse> sights = {indirect_use(5, 3, "", {{7, PdfObjectId{3, 0}, "ab", true}}),
+                                                  indirect_use(5, 0, "cde", later_runs),
+                                                  indirect_use(5, 3, "zz", later_runs), indirect_use(5, 2, "f")};
+    for (const content::FontUse& sight : sights) ASSERT_TRUE(scanner.record_font(selected(5), sight.render_mode, &sight));
 
     ASSERT_EQ(scanner.fonts.size(), 1u);
     const FontUse& use = scanner.fonts.begin()->second;
-    EXPECT_EQ(use.subtype, "Type1");
+    EXPECT_EQ(use.kind, FontKind::Type1);
     EXPECT_EQ(use.label, "font object 5 0");
     EXPECT_EQ(use.object_id, (PdfObjectId{5, 0}));
-    EXPECT_EQ(use.rendered_bytes, "cdef");
     EXPECT_TRUE(use.visible);  // the first use was in rendering mode 3, the second was not
     EXPECT_FALSE(use.embedded);
-    const std::vector<FontOccurrence> occurrences = {{"ab", true, PdfObjectId{3, 0}, 7},
-                                                     {"cd", false, std::nullopt, std::nullopt},
-                                                     {"e", false, std::nullopt, 1},
-                                                     {"cd", false, std::nullopt, std::nullopt},
-                                                     {"e", false, std::nullopt, 1}};
-    EXPECT_EQ(use.occurrences, occurrences);
+    // Rendered codes come from the sights whose first use was rendered; every
+    // operation counts, with its marked content and /ActualText.
+    content::ShownCodes expected;
+    expected.rendered.add("cdef");
+    expected.add_operation("ab", 7, PdfObjectId{3, 0}, true);
+    expected.add_operation("cd", std::nullopt, std::nullopt, false);
+    expected.add_operation("e", 1, std::nullopt, false);
+    EXPECT_EQ(use.codes(), expected);
     EXPECT_EQ(scanner.findings.font_type.size(), 1u);
 }
 
@@ -71,7 +71,10 @@ TEST(FontUses, FontsThatAreNotRecorded) {
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
-    for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99, 1}) ASSERT_TRUE(scanner.record_font(selected(number), 0, "x", {}));
+    for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99, 1}) {
+        const content::FontUse sight = indirect_use(number, 0, "x");
+        ASSERT_TRUE(scanner.record_font(selected(number), 0, &sight));
+    }
     EXPECT_TRUE(scanner.fonts.empty());
     // A dictionary without a recognised /Subtype is reported once, whatever
     // else is wrong with it; what is no dictionary is passed over.
@@ -135,9 +138,10 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
 
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
+    const content::FontUse shown_ab = indirect_use(1, 0, "ab");
     ASSERT_TRUE(scanner.record_font(SelectedFont{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
-                                    0, "ab", {}));
-    ASSERT_TRUE(scanner.record_font(selected(7), 0, "", {}));
+                                    0, &shown_ab));
+    ASSERT_TRUE(scanner.record_font(selected(7), 0, nullptr));
     const std::vector<ResourceKey> expected_keys = {
         ResourceKey::object({7, 0}),
         ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"),
@@ -147,8 +151,8 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     EXPECT_EQ(keys(scanner), expected_keys);
     const FontUse& descendant = scanner.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
     EXPECT_EQ(descendant.object_id, std::nullopt);
-    EXPECT_EQ(descendant.subtype, "CIDFontType2");
-    EXPECT_TRUE(descendant.rendered_bytes.empty());
+    EXPECT_EQ(descendant.kind, FontKind::CIDFontType2);
+    EXPECT_TRUE(descendant.codes().rendered.empty());
     EXPECT_TRUE(descendant.visible);
     EXPECT_TRUE(scanner.type0_in_progress.empty());
 }
