@@ -53,7 +53,10 @@ struct ExtGStateUse {
 // One text-showing operation of a font.
 struct FontTextRun {
     std::optional<int64_t> mcid;           // innermost enclosing marked content with an MCID
-    std::optional<PdfObjectId> object;     // the executor's current object
+    // The executor's current object, for text in marked content with an
+    // MCID: only there may a structure element's /ActualText cover it, and
+    // text repeated on every page is kept once.
+    std::optional<PdfObjectId> object;
     std::string bytes;                     // the bytes this operation showed
     bool inside_actual_text = false;       // some enclosing sequence has a direct /ActualText string
 

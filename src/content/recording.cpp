@@ -173,7 +173,7 @@ void SummaryRecorder::text(const FontRun& run) {
     use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
     if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
-    keep_distinct_run(index, RunView{run.mcid, run.object, run.bytes, run.inside_actual_text});
+    keep_distinct_run(index, RunView{run.mcid, run.mcid ? run.object : std::nullopt, run.bytes, run.inside_actual_text});
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {
@@ -241,7 +241,8 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         summary_.font_uses[index].codes.add_record(use.codes, place.page);
         summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
         for (const FontTextRun& run : use.runs)
-            keep_distinct_run(index, RunView{run.mcid, place.page, run.bytes, run.inside_actual_text});
+            keep_distinct_run(index,
+                              RunView{run.mcid, run.mcid ? place.page : std::nullopt, run.bytes, run.inside_actual_text});
     }
     for (size_t kind = 0; kind < kContentFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {

@@ -84,11 +84,11 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, c
 Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
     for (const auto& [key, use] : fonts) {
         if (!use.visible || use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, rendered_cids(use));
+        TESSORA_TRY(rendered, rendered_cids(key, use));
         if (!rendered) continue;
         TESSORA_TRY(subset, subset_cid_set(*this, *rendered->font));
         if (!subset) continue;
-        const std::vector<uint16_t>& cids = rendered->cids;
+        const std::vector<uint16_t>& cids = *rendered->cids;
         const bool all_flagged = std::all_of(cids.begin(), cids.end(),
                                              [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
         if (!all_flagged)

@@ -84,33 +84,33 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> Scanner::cid_font_progra
     return std::shared_ptr<const CidFontProgram>(program);
 }
 
-Result<std::optional<std::vector<uint16_t>>, PdfError> Scanner::cached_cids_for_rendered_bytes(
-    const pdf::Object& encoding, std::string_view bytes) {
-    TESSORA_TRY(decoder, cmap_decoder(encoding));
-    return decoder.decode(bytes);
-}
-
-Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const FontUse& use) {
+Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const ResourceKey& key, const FontUse& use) {
     TESSORA_TRY(font, font_dictionary(use));
     if (!font) return std::optional<RenderedCids>{};
     const pdf::Object* encoding = font->find("Encoding");
     if (!encoding) return std::optional<RenderedCids>{};
-    TESSORA_TRY(cids, cached_cids_for_rendered_bytes(*encoding, use.type0_rendered_bytes()));
-    if (!cids) return std::optional<RenderedCids>{};
-    return std::optional<RenderedCids>(RenderedCids{font, std::move(*cids)});
+    auto known = rendered_cid_sets.find(key);
+    if (known == rendered_cid_sets.end()) {
+        TESSORA_TRY(decoder, cmap_decoder(*encoding));
+        std::optional<std::vector<uint16_t>> cids = decoder.decode(use.type0_rendered_bytes());
+        if (cids) *cids = distinct_cids(*cids);
+        known = rendered_cid_sets.emplace(key, std::move(cids)).first;
+    }
+    if (!known->second) return std::optional<RenderedCids>{};
+    return std::optional<RenderedCids>(RenderedCids{font, &*known->second});
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
     for (const auto& [key, use] : fonts) {
         if (use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, rendered_cids(use));
+        TESSORA_TRY(rendered, rendered_cids(key, use));
         if (!rendered) continue;
-        const std::vector<uint16_t>& cids = rendered->cids;
+        const std::vector<uint16_t>& cids = *rendered->cids;
         TESSORA_TRY(descendant, first_descendant_dictionary(resolver, *rendered->font));
         if (!descendant) continue;
         TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
         if (subtype == "CIDFontType0") {
-            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, distinct_cids(cids), use.object_id,
+            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, cids, use.object_id,
                                                                  use.label));
             continue;
         }
@@ -128,7 +128,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
         TESSORA_TRY(map, cid_to_gid_map(*map_entry));
         TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
 
-        for (uint16_t cid : distinct_cids(cids)) {
+        for (uint16_t cid : cids) {
             if (cid == 0) {
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
                 continue;

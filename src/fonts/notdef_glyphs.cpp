@@ -53,10 +53,8 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
             if (names_notdef(encoding, use.codes().rendered))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
         } else if (use.kind == FontKind::Type0) {
-            const pdf::Object* stored = font.find("Encoding");
-            if (!stored) continue;
-            TESSORA_TRY(decoder, cmap_decoder(*stored));
-            if (decodes_to_cid_0(decoder, use.type0_rendered_bytes()))
+            TESSORA_TRY(rendered, rendered_cids(key, use));
+            if (rendered && !rendered->cids->empty() && rendered->cids->front() == 0)
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
         }
     }

@@ -74,10 +74,11 @@ struct FontUse {
 
 struct CidFontProgram;
 
-// A recorded Type 0 font's dictionary with the CIDs its rendered bytes decode to.
+// A recorded Type 0 font's dictionary with the distinct CIDs (ascending)
+// that its rendered bytes decode to.
 struct RenderedCids {
     const pdf::Dictionary* font = nullptr;
-    std::vector<uint16_t> cids;
+    const std::vector<uint16_t>* cids = nullptr;
 };
 
 struct Scanner {
@@ -162,13 +163,11 @@ struct Scanner {
     Result<std::shared_ptr<const UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
     // A CFF (`cff`) or sfnt program read once per stream.
     Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
-    // The CIDs of rendered bytes through the font's /Encoding (as stored);
-    // none when the bytes do not decode as a whole.
-    Result<std::optional<std::vector<uint16_t>>, PdfError> cached_cids_for_rendered_bytes(const pdf::Object& encoding,
-                                                                                         std::string_view bytes);
     // None when the font does not resolve to a dictionary, has no /Encoding,
-    // or its rendered bytes do not decode as a whole.
-    Result<std::optional<RenderedCids>, PdfError> rendered_cids(const FontUse& use);
+    // or its rendered bytes do not decode as a whole through it. A font's
+    // text is decoded once for every check that reads its CIDs.
+    Result<std::optional<RenderedCids>, PdfError> rendered_cids(const ResourceKey& key, const FontUse& use);
+    std::map<ResourceKey, std::optional<std::vector<uint16_t>>> rendered_cid_sets;
     // The CIDFontType0C checks of a Type 0 font's rendered CIDs (distinct, ascending).
     Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
                                                                std::span<const uint16_t> cids,
