@@ -12,7 +12,7 @@
 #include <numeric>
 #include <queue>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 namespace {
 
@@ -710,4 +710,4 @@ Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const 
     return findings;
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

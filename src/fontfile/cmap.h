@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::predefined_cmaps {
+namespace tessora::fontfile::predefined_cmaps {
 class DecoderCache;
 }
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 // A usecmap chain stops at this depth below the top CMap: the base found
 // there counts as none and the CMap above it keeps its own content.
@@ -251,4 +251,4 @@ Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const 
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           const CmapStreamReader& read_text);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 
 namespace {
 
@@ -126,7 +126,7 @@ std::optional<char32_t> code_unicode(PredefinedEncoding encoding, uint8_t code) 
 
 std::optional<std::string_view> SimpleFontEncoding::glyph_name(uint8_t code) const {
     if (auto it = differences.find(code); it != differences.end()) return std::string_view(it->second);
-    if (base_encoding) return font_encodings::glyph_name(*base_encoding, code);
+    if (base_encoding) return fontfile::encodings::glyph_name(*base_encoding, code);
     return std::nullopt;
 }
 
@@ -174,4 +174,4 @@ bool is_symbol_glyph_name(std::string_view name) {
 
 std::span<const std::string_view> symbol_glyph_names() { return kSymbolGlyphNames; }
 
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 
 enum class PredefinedEncoding : uint8_t { Standard, MacRoman, MacExpert, WinAnsi };
 
@@ -68,4 +68,4 @@ bool is_symbol_glyph_name(std::string_view name);
 // The set, sorted by bytes.
 std::span<const std::string_view> symbol_glyph_names();
 
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

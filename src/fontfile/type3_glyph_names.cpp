@@ -10,7 +10,7 @@ namespace tessora::fontfile {
 
 Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
                                                              std::string_view codes) {
-    TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+    TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
     // A long string names at most 256 codes: each is looked up once.
     std::bitset<256> shown;
     for (char code : codes) shown.set(uint8_t(code));

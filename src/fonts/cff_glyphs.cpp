@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -41,7 +41,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
         TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
         if (!program) continue;
         const fontfile::CffProgram& cff = *program->cff;
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
@@ -98,4 +98,4 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const pdf::D
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // The font-file keys of a font descriptor, always taken in this order.
 inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
@@ -41,4 +41,4 @@ std::string describe_descendant(const pdf::Object& descendant, std::string_view 
 // "<subject> <text>", carrying the font's object id.
 RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject, std::string_view text);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -44,7 +44,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
     // A CMap that a font used is read from the scanner; one that none used is
     // decoded here and not kept.
     TESSORA_TRY(cmap_max_cid,
-                inspect_all_embedded_cmap_cids(
+                fontfile::inspect_all_embedded_cmap_cids(
                     context.document, [&scanner](const pdf::Stream& cmap) -> Result<std::string, PdfError> {
                         if (auto kept = scanner.kept_streams.find(&cmap); kept != scanner.kept_streams.end())
                             return *kept->second.bytes;
@@ -85,4 +85,4 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -115,4 +115,4 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -19,29 +19,29 @@ bool is_simple_kind(std::string_view subtype) {
     return subtype == "TrueType" || subtype == "MMType1" || subtype == "Type1" || subtype == "Type3";
 }
 
-bool names_notdef(const font_encodings::SimpleFontEncoding& encoding, std::string_view bytes) {
+bool names_notdef(const fontfile::encodings::SimpleFontEncoding& encoding, std::string_view bytes) {
     for (char byte : bytes)
         if (encoding.glyph_name(uint8_t(byte)) == ".notdef") return true;
     return false;
 }
 
-bool decodes_to_cid_0(const CmapDecoder& decoder, std::string_view bytes) {
+bool decodes_to_cid_0(const fontfile::CmapDecoder& decoder, std::string_view bytes) {
     const auto cids = decoder.decode(bytes);
     return cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end();
 }
 
 }  // namespace
 
-Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
+Result<fontfile::CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
     // An embedded CMap is read as the font's other streams are: counted once
     // towards the font total, and kept for the scan of every embedded CMap.
-    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+    const fontfile::CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
         TESSORA_TRY(kept, kept_stream_bytes(stream));
         return *kept;
     };
-    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
+    if (!encoding.is_reference()) return fontfile::resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
     if (auto known = cmap_decoders.find(encoding.reference); known != cmap_decoders.end()) return known->second;
-    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
+    TESSORA_TRY(decoder, fontfile::resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
     cmap_decoders.emplace(encoding.reference, decoder);
     return decoder;
 }
@@ -53,7 +53,7 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
         if (is_simple_kind(use.subtype)) {
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
             if (names_notdef(encoding, use.rendered_bytes))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
         } else if (use.subtype == "Type0") {
@@ -76,7 +76,7 @@ Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
         const pdf::Dictionary& font = *font_pointer;
         bool found = false;
         if (is_simple_kind(use.subtype)) {
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
             for (const FontOccurrence& occurrence : use.occurrences)
                 if ((found = names_notdef(encoding, occurrence.bytes))) break;
         } else if (use.subtype == "Type0") {
@@ -91,4 +91,4 @@ Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

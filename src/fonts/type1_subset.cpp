@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -101,7 +101,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
         bool fails = !program.stream;
         if (program.stream) {
             TESSORA_TRY(bytes, decode_font_stream(*program.stream));
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
             std::set<std::string> program_names;
             std::optional<fontfile::CffProgram> cff;
             if (program.compact) {
@@ -129,4 +129,4 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdio>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -69,7 +69,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
         if (!stored_procedures) continue;
         TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
         if (!procedures || !procedures->is_dictionary()) continue;
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : distinct_bytes(use.rendered_bytes)) {
@@ -101,4 +101,4 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

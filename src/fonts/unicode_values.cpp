@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -93,9 +93,9 @@ bool maps_to_private_use(std::string_view destination) {
 
 // The font's parsed ToUnicode CMap; null when it is missing, unresolved, no
 // stream or malformed.
-Result<std::shared_ptr<const UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
+Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
     TESSORA_TRY(stream, scanner.resolver.stream(font, "ToUnicode"));
-    if (!stream) return std::shared_ptr<const UnicodeCmap>();
+    if (!stream) return std::shared_ptr<const fontfile::UnicodeCmap>();
     return scanner.unicode_cmap(*stream);
 }
 
@@ -130,7 +130,7 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
         // Each distinct code is looked up once: one already seen did not map
         // to a Private Use Area, or the search would have stopped there.
         SeenCodes seen;  // views into the occurrences
-        std::optional<CmapDecoder> decoder;
+        std::optional<fontfile::CmapDecoder> decoder;
         auto maps_to_pua = [&](std::string_view code) {
             const auto destination = cmap->destination(code);
             return destination && maps_to_private_use(*destination);
@@ -169,4 +169,4 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

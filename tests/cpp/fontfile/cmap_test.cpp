@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 namespace {
 
 using test_support::hex;
@@ -595,5 +595,5 @@ TEST(EmbeddedCmapScan, EveryCmapStreamWithALargeCid) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 namespace {
 
 using test_support::add_text_object;
@@ -192,4 +192,4 @@ TEST(Encodings, AReferenceLoopInTheEncodingIsTheDepthError) {
 }
 
 }  // namespace
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using content::FontTextRun;
@@ -206,4 +206,4 @@ TEST(FontUses, ReferenceLoopsEndTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -127,4 +127,4 @@ TEST(RenderedType3Glyphs, AProcedurePastTheStreamLimitEndsTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts
