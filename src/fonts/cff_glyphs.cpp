@@ -1,6 +1,7 @@
 // Glyph presence, .notdef use and widths of fonts whose program is CFF in a
 // /FontFile3 stream: simple Type1C fonts by rendered byte, CIDFontType0C
 // descendants by rendered CID.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
@@ -41,7 +42,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
         TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
         if (!program) continue;
         const fontfile::CffProgram& cff = *program->cff;
-        TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : distinct_bytes(use.rendered_bytes)) {

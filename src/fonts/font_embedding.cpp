@@ -1,6 +1,7 @@
 #include "fonts/font_embedding.h"
 
 #include "fontfile/cmap.h"
+#include "fonts/cmap_streams.h"
 #include "fonts/scanner.h"
 #include "fonts/type3_font.h"
 
@@ -44,7 +45,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
     // A CMap that a font used is read from the scanner; one that none used is
     // decoded here and not kept.
     TESSORA_TRY(cmap_max_cid,
-                fontfile::inspect_all_embedded_cmap_cids(
+                inspect_all_embedded_cmap_cids(
                     context.document, [&scanner](const pdf::Stream& cmap) -> Result<std::string, PdfError> {
                         if (auto kept = scanner.kept_streams.find(&cmap); kept != scanner.kept_streams.end())
                             return *kept->second.bytes;

@@ -1,7 +1,9 @@
 // The .notdef references of rendered codes: simple fonts through the glyph
 // names of their /Encoding, Type 0 fonts through the CIDs of their CMap.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/cmap.h"
+#include "fonts/cmap_streams.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
 
@@ -35,13 +37,13 @@ bool decodes_to_cid_0(const fontfile::CmapDecoder& decoder, std::string_view byt
 Result<fontfile::CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
     // An embedded CMap is read as the font's other streams are: counted once
     // towards the font total, and kept for the scan of every embedded CMap.
-    const fontfile::CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
         TESSORA_TRY(kept, kept_stream_bytes(stream));
         return *kept;
     };
-    if (!encoding.is_reference()) return fontfile::resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
+    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
     if (auto known = cmap_decoders.find(encoding.reference); known != cmap_decoders.end()) return known->second;
-    TESSORA_TRY(decoder, fontfile::resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
+    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
     cmap_decoders.emplace(encoding.reference, decoder);
     return decoder;
 }
@@ -53,7 +55,7 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
         if (is_simple_kind(use.subtype)) {
-            TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             if (names_notdef(encoding, use.rendered_bytes))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
         } else if (use.subtype == "Type0") {
@@ -76,7 +78,7 @@ Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
         const pdf::Dictionary& font = *font_pointer;
         bool found = false;
         if (is_simple_kind(use.subtype)) {
-            TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             for (const FontOccurrence& occurrence : use.occurrences)
                 if ((found = names_notdef(encoding, occurrence.bytes))) break;
         } else if (use.subtype == "Type0") {

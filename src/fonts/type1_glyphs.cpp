@@ -1,5 +1,6 @@
 // Presence and widths of the glyphs that rendered bytes select in embedded
 // Type 1 programs, with the widths read from the program's charstrings.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
@@ -40,7 +41,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
         if (names.empty()) continue;
         const std::map<std::string, double> program_widths = fontfile::type1_program_widths(program);
         const fontfile::Type1ProgramEncoding program_encoding = fontfile::type1_program_encoding(program);
-        TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : distinct_bytes(use.rendered_bytes)) {

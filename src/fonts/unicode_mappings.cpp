@@ -1,6 +1,7 @@
 // Rendered text must map to Unicode: every code that a visible font renders
 // needs a valid value in the font's ToUnicode CMap, unless the font's
 // encoding, glyph names or character collection already give the mapping.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
@@ -74,7 +75,7 @@ Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Di
     const std::string& subtype = use.subtype;
     const bool type1 = subtype == "Type1" || subtype == "MMType1";
     if (type1 || subtype == "TrueType" || subtype == "Type3") {
-        TESSORA_TRY(encoding, fontfile::encodings::simple_font_encoding(scanner.resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(scanner.resolver, font));
         if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
             encoding.differences.empty())
             return true;
