@@ -1,7 +1,5 @@
 #include "fontfile/cmap.h"
 
-#include "core/raw_parser.h"
-#include "core/repair.h"
 #include "fontfile/predefined_cmaps.h"
 
 #include <algorithm>
@@ -16,6 +14,33 @@ namespace tessora::fontfile {
 namespace {
 
 constexpr uint32_t kMaxCid = 0xFFFF;
+
+// CMap text splits at TAB, LF, FF, CR and space; NUL and VT belong to tokens.
+constexpr bool is_cmap_separator(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// The next token at or after `position`, which moves past it; none at the end.
+std::optional<std::string_view> next_token(std::string_view text, size_t& position) {
+    while (position < text.size() && is_cmap_separator(text[position])) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_cmap_separator(text[position])) ++position;
+    return text.substr(begin, position - begin);
+}
+
+// A run of decimal digits that fits `T`; none for an empty run, another
+// character or an overflow.
+template <typename T>
+std::optional<T> parse_digits(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value = 0;
+    for (char d : digits) {
+        if (d < '0' || d > '9') return std::nullopt;
+        const T digit = T(d - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+        value = T(value * 10 + digit);
+    }
+    return value;
+}
 
 // The tokens of CMap text one at a time: a walk over a CMap of the
 // decoded-size limit keeps no token list. With comments skipped, text is
@@ -32,7 +57,7 @@ public:
 
     std::optional<std::string_view> next() {
         for (;;) {
-            if (auto token = core::syntax::next_field(segment_, position_)) return token;
+            if (auto token = next_token(segment_, position_)) return token;
             if (next_line_ > bytes_.size()) return std::nullopt;
             load_line();
         }
@@ -178,7 +203,7 @@ bool is_identity_name(std::string_view name) { return name == "Identity-H" || na
 std::optional<int64_t> parse_signed_decimal(std::string_view token) {
     const bool negative = !token.empty() && token.front() == '-';
     if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
-    const auto magnitude = core::syntax::parse_decimal<uint64_t>(token);
+    const auto magnitude = parse_digits<uint64_t>(token);
     if (!magnitude) return std::nullopt;
     const uint64_t max_positive = uint64_t(std::numeric_limits<int64_t>::max());
     if (!negative) return *magnitude <= max_positive ? std::optional<int64_t>(int64_t(*magnitude)) : std::nullopt;
@@ -269,7 +294,7 @@ std::optional<CmapCode> parse_cmap_code(std::string_view token) {
     return CmapCode{uint8_t((token.size() - 2) / 2), value};
 }
 
-std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return core::syntax::parse_decimal<uint32_t>(token); }
+std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return parse_digits<uint32_t>(token); }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
     if (!is_angle_bracketed(token)) return std::nullopt;
