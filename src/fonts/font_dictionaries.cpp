@@ -51,12 +51,6 @@ bool is_standard_14_font(std::string_view base_font) {
     return std::find(std::begin(kStandard14Fonts), std::end(kStandard14Fonts), base_font) != std::end(kStandard14Fonts);
 }
 
-Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object) {
-    TESSORA_TRY(resolved, resolver.resolve(object));
-    if (!resolved || !resolved->is_integer()) return std::optional<int64_t>{};
-    return std::optional<int64_t>(resolved->integer);
-}
-
 Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object) {
     TESSORA_TRY(resolved, resolver.resolve(object));
     if (!resolved) return std::optional<float>{};

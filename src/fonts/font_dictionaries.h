@@ -21,8 +21,6 @@ inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "F
 // One of the standard 14 font names, byte for byte (a subset prefix does not match).
 bool is_standard_14_font(std::string_view base_font);
 
-// The object resolved; none unless it is an integer.
-Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object);
 // The object resolved; an integer converted to single precision, a real as stored.
 Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object);
 // /FontDescriptor, when it resolves to a dictionary.

@@ -218,12 +218,10 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     auto looping = test_support::parse_object(doc, "<< /DescendantFonts [1 0 R] >>");
     EXPECT_FALSE(first_descendant_dictionary(resolver, *looping.dictionary));
 
-    EXPECT_EQ(*resolved_integer(resolver, test_support::integer(7)), 7);
-    EXPECT_EQ(*resolved_integer(resolver, test_support::ref(4)), std::nullopt);
     EXPECT_EQ(*resolved_float(resolver, test_support::ref(4)), 2.5f);
     EXPECT_EQ(*resolved_float(resolver, test_support::integer(16777217)), 16777216.0f);
     EXPECT_EQ(*resolved_float(resolver, test_support::ref(3)), std::nullopt);
-    EXPECT_FALSE(resolved_integer(resolver, test_support::ref(1)));
+    EXPECT_FALSE(resolved_float(resolver, test_support::ref(1)));
 
     EXPECT_TRUE(is_standard_14_font("ZapfDingbats"));
     EXPECT_FALSE(is_standard_14_font("ABCDEF+Helvetica"));
