@@ -327,7 +327,7 @@ std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapName
     std::optional<ParsedCmap> result;
     std::string_view text = bytes;
     for (unsigned level = depth;; ++level) {
-        if (level >= kMaxUsecmapDepth) break;
+        if (!within_usecmap_depth(level)) break;
         auto own = parse_own(text);
         const auto base_name = cmap_usecmap_name(text);
         if (!base_name) {
@@ -654,7 +654,7 @@ bool cmap_borrows_identity_only(std::string_view bytes) {
 }
 
 CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
-    if (depth >= kMaxUsecmapDepth) return CmapDecoder::unavailable();
+    if (!within_usecmap_depth(depth)) return CmapDecoder::unavailable();
     auto own = parse_own(bytes);
     const auto base_name = cmap_usecmap_name(bytes);
     if (base_name && is_identity_name(*base_name)) {

@@ -5,6 +5,8 @@
 // skipped, so malformed text never fails, it only yields less.
 #pragma once
 
+#include "base/depth_guard.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,10 @@ namespace tessora::fontfile {
 // A usecmap chain stops at this depth below the top CMap: the base found
 // there counts as none and the CMap above it keeps its own content.
 inline constexpr unsigned kMaxUsecmapDepth = 17;
+// Whether a CMap at `depth` below the top CMap of its usecmap chain is read.
+constexpr bool within_usecmap_depth(size_t depth) {
+    return within_depth_limit(depth, kMaxUsecmapDepth, DepthRule::refuse_at_limit);
+}
 
 // One code as the CMap text writes it: its byte length (1 to 4) and value.
 struct CmapCode {

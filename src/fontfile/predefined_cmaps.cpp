@@ -76,11 +76,10 @@ std::optional<fontfile::CmapDecoder> DecoderCache::base_decoder(std::string_view
     if (name == "Identity-H" || name == "Identity-V") return fontfile::CmapDecoder::identity();
     if (auto found = decoders_.find(name); found != decoders_.end()) return found->second;
     auto bytes = get(name);
-    if (!bytes || depth >= fontfile::kMaxUsecmapDepth) return fontfile::CmapDecoder::unavailable();
-    auto [building, added] = building_.emplace(name);
-    if (!added) return std::nullopt;
+    if (!bytes || !within_usecmap_depth(depth)) return fontfile::CmapDecoder::unavailable();
+    const auto building = building_.enter(std::string(name));
+    if (!building) return std::nullopt;
     auto decoder = fontfile::cmap_text_decoder(*bytes, *this, depth);
-    building_.erase(building);
     decoders_.emplace(std::string(name), decoder);
     return decoder;
 }

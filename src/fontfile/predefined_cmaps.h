@@ -3,6 +3,7 @@
 // different, smaller set used only to classify names.
 #pragma once
 
+#include "base/current_path.h"
 #include "fontfile/cmap.h"
 
 #include <map>
@@ -43,7 +44,7 @@ public:
 
 private:
     std::map<std::string, fontfile::CmapDecoder, std::less<>> decoders_;
-    fontfile::CmapNameSet building_;
+    CurrentPath<std::string> building_;  // the names whose usecmap chain is being built
 };
 
 }  // namespace tessora::fontfile::predefined_cmaps
