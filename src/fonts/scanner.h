@@ -3,6 +3,7 @@
 // fill. One scanner lives for one call of `fonts::inspect`.
 #pragma once
 
+#include "base/current_path.h"
 #include "base/result.h"
 #include "content/content_support.h"
 #include "core/error.h"
@@ -96,7 +97,7 @@ struct Scanner {
     // Every pass walks the fonts in key order: indirect fonts by object id,
     // then direct ones by text key.
     std::map<ResourceKey, FontUse> fonts;
-    std::set<ResourceKey> type0_in_progress;
+    CurrentPath<ResourceKey, ResourceKey::Hash> type0_in_progress;
     // Fonts left unrecorded for a missing or unknown /Subtype, reported once.
     std::set<ResourceKey> unknown_subtype_fonts;
     // The font of each entry of `findings.cid_to_gid_map_pdfa1`, in step with it.

@@ -150,7 +150,7 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     EXPECT_EQ(descendant.subtype, "CIDFontType2");
     EXPECT_TRUE(descendant.rendered_bytes.empty());
     EXPECT_TRUE(descendant.visible);
-    EXPECT_TRUE(scanner.type0_in_progress.empty());
+    EXPECT_EQ(scanner.type0_in_progress.size(), 0u);
 }
 
 TEST(FontUses, ChainsAndLoopsOfType0Fonts) {
