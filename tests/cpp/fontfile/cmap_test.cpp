@@ -2,12 +2,9 @@
 #include "fontfile/predefined_cmaps.h"
 
 #include "support/cmap_text.h"
-#include "support/doc_builder.h"
-#include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
