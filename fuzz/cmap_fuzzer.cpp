@@ -12,7 +12,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace tessora::font_embedding;
+    using namespace tessora::fontfile;
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)cmap_maximal_cid(text);
 
     const std::string_view shown = text.substr(std::min<size_t>(data[0], text.size()));
-    tessora::predefined_cmaps::DecoderCache cache;
+    tessora::fontfile::predefined_cmaps::DecoderCache cache;
     const CmapDecoder shared = cmap_text_decoder(text, cache);
     CmapNameSet visited;
     auto parsed = parse_cmap_with_bases(text, visited, 0);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 namespace ff = tessora::fontfile;
-namespace sfnt = tessora::sfnt;
+namespace sfnt = tessora::fontfile::sfnt;
 
 namespace {
 

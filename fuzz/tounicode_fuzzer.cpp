@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace fe = tessora::font_embedding;
+namespace fe = tessora::fontfile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

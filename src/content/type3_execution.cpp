@@ -1,9 +1,10 @@
 // The glyph procedures of the Type 3 glyphs that content shows, each run once
 // per text-showing operation in the order of the glyph names.
+#include "content/font_encoding.h"
 #include "content/interpreter.h"
 #include "content/content_syntax.h"
 #include "content/nested_execution.h"
-#include "fontfile/type3_glyph_names.h"
+#include "fontfile/strict_decimal.h"
 #include "text/utf.h"
 
 namespace tessora::content {
@@ -43,7 +44,7 @@ Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFram
     TESSORA_TRY(procedures, resolver.dictionary(dictionary, "CharProcs"));
     if (!procedures) return {};
     TESSORA_TRY(own_resources, resolver.dictionary(dictionary, "Resources"));
-    TESSORA_TRY(names, fontfile::type3_glyph_names(resolver, dictionary, bytes));
+    TESSORA_TRY(names, type3_glyph_names(resolver, dictionary, bytes));
 
     // No tagging checks inside glyphs; colour as the text's unless the
     // procedure opens as an uncoloured glyph.

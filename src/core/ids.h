@@ -4,6 +4,7 @@
 #include "pdf/object.h"
 
 #include <compare>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,6 +23,12 @@ struct ResourceKey {
     bool is_object() const { return value.index() == 0; }
     PdfObjectId object_id() const { return std::get<0>(value); }
     const std::string& text_key() const { return std::get<1>(value); }
+
+    struct Hash {
+        size_t operator()(const ResourceKey& key) const noexcept {
+            return std::hash<std::variant<PdfObjectId, std::string>>{}(key.value);
+        }
+    };
 
     friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
     friend std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b) {

@@ -24,9 +24,8 @@ namespace tessora::core::syntax {
 // cross-reference sections are never encrypted.
 Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
 
-// The whitespace splitter of the cross-reference repair, shared with the CMap
-// readers: the non-empty pieces between TAB, LF, FF, CR and space (NUL and VT
-// are no separators here).
+// The whitespace splitter of the cross-reference repair: the non-empty pieces
+// between TAB, LF, FF, CR and space (NUL and VT are no separators here).
 constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
 // The next piece at or after `position`, which moves past it; none at the end.
 std::optional<std::string_view> next_field(std::string_view text, size_t& position);

@@ -1,9 +1,6 @@
 #include "fontfile/cmap.h"
 
-#include "core/raw_parser.h"
-#include "core/repair.h"
 #include "fontfile/predefined_cmaps.h"
-#include "pdf/reader.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +9,38 @@
 #include <numeric>
 #include <queue>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 namespace {
 
 constexpr uint32_t kMaxCid = 0xFFFF;
+
+// CMap text splits at TAB, LF, FF, CR and space; NUL and VT belong to tokens.
+constexpr bool is_cmap_separator(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// The next token at or after `position`, which moves past it; none at the end.
+std::optional<std::string_view> next_token(std::string_view text, size_t& position) {
+    while (position < text.size() && is_cmap_separator(text[position])) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_cmap_separator(text[position])) ++position;
+    return text.substr(begin, position - begin);
+}
+
+// A run of decimal digits that fits `T`; none for an empty run, another
+// character or an overflow.
+template <typename T>
+std::optional<T> parse_digits(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value = 0;
+    for (char d : digits) {
+        if (d < '0' || d > '9') return std::nullopt;
+        const T digit = T(d - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+        value = T(value * 10 + digit);
+    }
+    return value;
+}
 
 // The tokens of CMap text one at a time: a walk over a CMap of the
 // decoded-size limit keeps no token list. With comments skipped, text is
@@ -33,7 +57,7 @@ public:
 
     std::optional<std::string_view> next() {
         for (;;) {
-            if (auto token = core::syntax::next_field(segment_, position_)) return token;
+            if (auto token = next_token(segment_, position_)) return token;
             if (next_line_ > bytes_.size()) return std::nullopt;
             load_line();
         }
@@ -179,7 +203,7 @@ bool is_identity_name(std::string_view name) { return name == "Identity-H" || na
 std::optional<int64_t> parse_signed_decimal(std::string_view token) {
     const bool negative = !token.empty() && token.front() == '-';
     if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
-    const auto magnitude = core::syntax::parse_decimal<uint64_t>(token);
+    const auto magnitude = parse_digits<uint64_t>(token);
     if (!magnitude) return std::nullopt;
     const uint64_t max_positive = uint64_t(std::numeric_limits<int64_t>::max());
     if (!negative) return *magnitude <= max_positive ? std::optional<int64_t>(int64_t(*magnitude)) : std::nullopt;
@@ -270,7 +294,7 @@ std::optional<CmapCode> parse_cmap_code(std::string_view token) {
     return CmapCode{uint8_t((token.size() - 2) / 2), value};
 }
 
-std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return core::syntax::parse_decimal<uint32_t>(token); }
+std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return parse_digits<uint32_t>(token); }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
     if (!is_angle_bracketed(token)) return std::nullopt;
@@ -303,7 +327,7 @@ std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapName
     std::optional<ParsedCmap> result;
     std::string_view text = bytes;
     for (unsigned level = depth;; ++level) {
-        if (level >= kMaxUsecmapDepth) break;
+        if (!within_usecmap_depth(level)) break;
         auto own = parse_own(text);
         const auto base_name = cmap_usecmap_name(text);
         if (!base_name) {
@@ -618,62 +642,19 @@ std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view
     return codes;
 }
 
-namespace {
-
-// The decoded CMap text of a stream, or its stored bytes when decoding fails
-// for any reason but the limit.
-Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& document, const pdf::Stream& stream,
-                                                    size_t limit, std::string& decoded_storage) {
-    auto decoded = pdf::decode_stream(document, stream, limit);
-    if (decoded) {
-        decoded_storage = std::move(*decoded);
-        return std::string_view(decoded_storage);
+bool cmap_borrows_identity_only(std::string_view bytes) {
+    if (cmap_has_explicit_mappings(bytes)) return false;
+    TokenCursor cursor(bytes, true);
+    std::string_view previous;
+    while (auto token = cursor.next()) {
+        if (*token == "usecmap" && (previous == "/Identity-H" || previous == "/Identity-V")) return true;
+        previous = *token;
     }
-    if (decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
-    return stream.data;
-}
-
-}  // namespace
-
-Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
-                                                   predefined_cmaps::DecoderCache& predefined) {
-    return resolve_cmap_decoder(resolver, encoding, predefined, [&resolver](const pdf::Stream& stream)
-                                    -> Result<std::string, PdfError> {
-        std::string decoded;
-        TESSORA_TRY(text, cmap_stream_text(resolver.document(), stream, resolver.limits().max_decoded_stream_size,
-                                           decoded));
-        if (text.data() == decoded.data()) return decoded;
-        return std::string(text);
-    });
-}
-
-Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
-                                                   predefined_cmaps::DecoderCache& predefined,
-                                                   const CmapStreamReader& read_text) {
-    TESSORA_TRY(resolved, resolver.resolve(encoding));
-    if (!resolved) return CmapDecoder::unavailable();
-    if (resolved->is_name()) return predefined.decoder(resolved->bytes());
-    if (!resolved->is_stream()) return CmapDecoder::unavailable();
-
-    TESSORA_TRY(stream_text, read_text(*resolved->stream));
-    const std::string_view text = stream_text;
-
-    // An embedded CMap that only borrows the identity mapping decodes as it.
-    if (!cmap_has_explicit_mappings(text)) {
-        TokenCursor cursor(text, true);
-        std::string_view previous;
-        while (auto token = cursor.next()) {
-            if (*token == "usecmap" && (previous == "/Identity-H" || previous == "/Identity-V")) {
-                return CmapDecoder::identity();
-            }
-            previous = *token;
-        }
-    }
-    return cmap_text_decoder(text, predefined);
+    return false;
 }
 
 CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
-    if (depth >= kMaxUsecmapDepth) return CmapDecoder::unavailable();
+    if (!within_usecmap_depth(depth)) return CmapDecoder::unavailable();
     auto own = parse_own(bytes);
     const auto base_name = cmap_usecmap_name(bytes);
     if (base_name && is_identity_name(*base_name)) {
@@ -687,27 +668,4 @@ CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderC
     return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
 }
 
-Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          size_t limit) {
-    return inspect_all_embedded_cmap_cids(document, [&](const pdf::Stream& stream) -> Result<std::string, PdfError> {
-        std::string decoded;
-        TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
-        if (text.data() == decoded.data()) return decoded;
-        return std::string(text);
-    });
-}
-
-Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          const CmapStreamReader& read_text) {
-    std::vector<RuleFailure> findings;
-    for (const auto& [id, object] : document.objects()) {
-        if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
-        TESSORA_TRY(text, read_text(*object.stream));
-        if (cmap_maximal_cid(text).value_or(0) <= kMaxCid) continue;
-        findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
-                                    std::to_string(id.generation) + " contains a CID greater than 65,535"});
-    }
-    return findings;
-}
-
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

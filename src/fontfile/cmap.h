@@ -5,12 +5,7 @@
 // skipped, so malformed text never fails, it only yields less.
 #pragma once
 
-#include "base/result.h"
-#include "core/error.h"
-#include "core/ids.h"
-#include "core/resolver.h"
-#include "pdf/document.h"
-#include "pdf/object.h"
+#include "base/depth_guard.h"
 
 #include <compare>
 #include <cstddef>
@@ -24,15 +19,19 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::predefined_cmaps {
+namespace tessora::fontfile::predefined_cmaps {
 class DecoderCache;
 }
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 // A usecmap chain stops at this depth below the top CMap: the base found
 // there counts as none and the CMap above it keeps its own content.
 inline constexpr unsigned kMaxUsecmapDepth = 17;
+// Whether a CMap at `depth` below the top CMap of its usecmap chain is read.
+constexpr bool within_usecmap_depth(size_t depth) {
+    return within_depth_limit(depth, kMaxUsecmapDepth, DepthRule::refuse_at_limit);
+}
 
 // One code as the CMap text writes it: its byte length (1 to 4) and value.
 struct CmapCode {
@@ -154,6 +153,10 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes);
 // The largest CID that the text names, 16 bits or not (the parser drops the
 // larger ones; this reader exists to find them). Bases are not followed.
 std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes);
+// Whether the text has no explicit mappings and names Identity-H or
+// Identity-V as a usecmap base ("/Identity-H usecmap" anywhere, comments
+// skipped): such an embedded CMap only borrows the identity mapping.
+bool cmap_borrows_identity_only(std::string_view bytes);
 
 struct IndexedCmap;
 
@@ -217,38 +220,4 @@ private:
 CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined,
                               unsigned depth = 0);
 
-// The decoder of a font's /Encoding (unresolved): Identity-H and Identity-V
-// by name, a built-in CMap by name, or an embedded CMap stream decoded under
-// the resolver's max_decoded_stream_size. A stream whose only mappings come
-// from an Identity base decodes as Identity. Built-in CMaps, by name or as
-// bases, come parsed from `predefined`. Errors: the resolution error, and
-// FontProgramTooLarge when the stream passes the limit (any other decoding
-// failure reads the stored bytes). Everything else is Unavailable.
-Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
-                                                   predefined_cmaps::DecoderCache& predefined);
-
-// The text of an embedded CMap stream: the decoded bytes, or the stored ones
-// where the reader falls back to them.
-using CmapStreamReader = std::function<Result<std::string, PdfError>(const pdf::Stream&)>;
-
-// The same with the stream's text read by `read_text` (so that a caller can
-// count it towards a total).
-Result<CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
-                                                   predefined_cmaps::DecoderCache& predefined,
-                                                   const CmapStreamReader& read_text);
-
-// The document-wide scan for CIDs above 16 bits: every stream object whose
-// dictionary has a /CMapName key (any value; used by a font or not), in
-// ascending object order, whose text names a CID of 65,536 or more gives
-// "embedded CMap stream {number} {generation} contains a CID greater than
-// 65,535" with the stream's id. A stream that decodes past `limit` ends the
-// scan with FontProgramTooLarge; any other decoding failure reads the stored
-// bytes. No decoded text outlives its stream.
-Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          size_t limit);
-
-// The same scan with the text of each CMap stream read by `read_text`.
-Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          const CmapStreamReader& read_text);
-
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -1,7 +1,6 @@
 #include "fontfile/encodings.h"
 
 #include "core/embedded_data.h"
-#include "text/utf.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 
 namespace {
 
@@ -126,41 +125,8 @@ std::optional<char32_t> code_unicode(PredefinedEncoding encoding, uint8_t code) 
 
 std::optional<std::string_view> SimpleFontEncoding::glyph_name(uint8_t code) const {
     if (auto it = differences.find(code); it != differences.end()) return std::string_view(it->second);
-    if (base_encoding) return font_encodings::glyph_name(*base_encoding, code);
+    if (base_encoding) return fontfile::encodings::glyph_name(*base_encoding, code);
     return std::nullopt;
-}
-
-Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font) {
-    SimpleFontEncoding result;
-    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
-    if (!encoding) return result;
-    if (encoding->is_name()) {
-        result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes());
-        return result;
-    }
-    if (!encoding->is_dictionary()) return result;
-    const pdf::Dictionary& dictionary = *encoding->dictionary;
-
-    TESSORA_TRY(base, resolver.name(dictionary, "BaseEncoding"));
-    if (base) result.base_encoding = predefined_encoding_from_pdf_name(*base);
-
-    TESSORA_TRY(differences, resolver.array(dictionary, "Differences"));
-    if (!differences) return result;
-    int64_t code = 0;
-    bool holds_code = false;
-    for (const pdf::Object& element : *differences) {
-        TESSORA_TRY(resolved, resolver.resolve(element));
-        if (!resolved) continue;
-        if (resolved->is_integer()) {
-            code = resolved->integer;
-            holds_code = true;
-            continue;
-        }
-        if (!resolved->is_name() || !holds_code) continue;
-        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes());
-        holds_code = !__builtin_add_overflow(code, int64_t{1}, &code);
-    }
-    return result;
 }
 
 bool is_adobe_glyph_name(std::string_view name) {
@@ -174,4 +140,4 @@ bool is_symbol_glyph_name(std::string_view name) {
 
 std::span<const std::string_view> symbol_glyph_names() { return kSymbolGlyphNames; }
 
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

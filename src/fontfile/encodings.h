@@ -1,14 +1,10 @@
 // Simple-font encodings: the four built-in code-to-glyph-name tables
 // (StandardEncoding, MacRomanEncoding, MacExpertEncoding and WinAnsiEncoding
-// of ISO 32000-1 Annex D), a font dictionary's /Encoding read as a base
-// encoding plus /Differences, the Unicode value of every glyph name those
-// tables use, and two fixed glyph-name sets.
+// of ISO 32000-1 Annex D), a simple font's encoding as a base encoding plus
+// /Differences (content/font_encoding.h reads it from a font dictionary), the
+// Unicode value of every glyph name those tables use, and two fixed
+// glyph-name sets.
 #pragma once
-
-#include "base/result.h"
-#include "core/error.h"
-#include "core/resolver.h"
-#include "pdf/object.h"
 
 #include <cstdint>
 #include <map>
@@ -17,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 
 enum class PredefinedEncoding : uint8_t { Standard, MacRoman, MacExpert, WinAnsi };
 
@@ -50,14 +46,6 @@ struct SimpleFontEncoding {
     friend bool operator==(const SimpleFontEncoding&, const SimpleFontEncoding&) = default;
 };
 
-// Reads /Encoding: a name sets the base encoding; a dictionary gives
-// /BaseEncoding and /Differences; anything else gives nothing. A /Differences
-// array is walked with a running code that an integer sets and every name
-// (stored or not, when a code is held) advances; codes outside 0 to 255 are
-// not stored, and an addition past the 64-bit range leaves no code held.
-// The only error is a breached reference depth.
-Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font);
-
 // True when some code of one of the four tables carries exactly this name.
 bool is_adobe_glyph_name(std::string_view name);
 
@@ -68,4 +56,4 @@ bool is_symbol_glyph_name(std::string_view name);
 // The set, sorted by bytes.
 std::span<const std::string_view> symbol_glyph_names();
 
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tessora::predefined_cmaps {
+namespace tessora::fontfile::predefined_cmaps {
 
 namespace {
 
@@ -72,25 +72,24 @@ std::span<const std::string_view> names() { return kNames; }
 
 std::span<const std::string_view> iso_table_118_names() { return kIsoTable118Names; }
 
-std::optional<font_embedding::CmapDecoder> DecoderCache::base_decoder(std::string_view name, unsigned depth) {
-    if (name == "Identity-H" || name == "Identity-V") return font_embedding::CmapDecoder::identity();
+std::optional<fontfile::CmapDecoder> DecoderCache::base_decoder(std::string_view name, unsigned depth) {
+    if (name == "Identity-H" || name == "Identity-V") return fontfile::CmapDecoder::identity();
     if (auto found = decoders_.find(name); found != decoders_.end()) return found->second;
     auto bytes = get(name);
-    if (!bytes || depth >= font_embedding::kMaxUsecmapDepth) return font_embedding::CmapDecoder::unavailable();
-    auto [building, added] = building_.emplace(name);
-    if (!added) return std::nullopt;
-    auto decoder = font_embedding::cmap_text_decoder(*bytes, *this, depth);
-    building_.erase(building);
+    if (!bytes || !within_usecmap_depth(depth)) return fontfile::CmapDecoder::unavailable();
+    const auto building = building_.enter(std::string(name));
+    if (!building) return std::nullopt;
+    auto decoder = fontfile::cmap_text_decoder(*bytes, *this, depth);
     decoders_.emplace(std::string(name), decoder);
     return decoder;
 }
 
-}  // namespace tessora::predefined_cmaps
+}  // namespace tessora::fontfile::predefined_cmaps
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 bool is_pdfa_2_3_predefined_cmap(std::string_view name) {
     return predefined_cmaps::contains(predefined_cmaps::kIsoTable118Names, name);
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

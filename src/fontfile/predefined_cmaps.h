@@ -3,6 +3,7 @@
 // different, smaller set used only to classify names.
 #pragma once
 
+#include "base/current_path.h"
 #include "fontfile/cmap.h"
 
 #include <map>
@@ -11,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::predefined_cmaps {
+namespace tessora::fontfile::predefined_cmaps {
 
 // The text of the built-in CMap of that name (exact, case-sensitive); none
 // for any other name.
@@ -30,27 +31,27 @@ public:
     // Identity-H and Identity-V decode as Identity; another built-in name is
     // parsed with its bases; an unknown name or a text that yields nothing
     // is Unavailable.
-    font_embedding::CmapDecoder decoder(std::string_view name) {
-        return base_decoder(name, 0).value_or(font_embedding::CmapDecoder::unavailable());
+    fontfile::CmapDecoder decoder(std::string_view name) {
+        return base_decoder(name, 0).value_or(fontfile::CmapDecoder::unavailable());
     }
 
     // The decoder of a base that a CMap at depth - 1 names with usecmap:
     // Unavailable for a name without data and at the chain's depth bound;
     // none when the name's own chain is being built (a cycle).
-    std::optional<font_embedding::CmapDecoder> base_decoder(std::string_view name, unsigned depth);
+    std::optional<fontfile::CmapDecoder> base_decoder(std::string_view name, unsigned depth);
 
     size_t size() const { return decoders_.size(); }
 
 private:
-    std::map<std::string, font_embedding::CmapDecoder, std::less<>> decoders_;
-    font_embedding::CmapNameSet building_;
+    std::map<std::string, fontfile::CmapDecoder, std::less<>> decoders_;
+    CurrentPath<std::string> building_;  // the names whose usecmap chain is being built
 };
 
-}  // namespace tessora::predefined_cmaps
+}  // namespace tessora::fontfile::predefined_cmaps
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 // Whether the name is one of the 61 names of ISO 32000-1 Table 118.
 bool is_pdfa_2_3_predefined_cmap(std::string_view name);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -1,6 +1,6 @@
 #include "fontfile/sfnt.h"
 
-namespace tessora::sfnt {
+namespace tessora::fontfile::sfnt {
 
 namespace {
 
@@ -96,4 +96,4 @@ Result<TableDirectory, FaceError> parse_face(std::string_view data, uint32_t fac
     return directory;
 }
 
-}  // namespace tessora::sfnt
+}  // namespace tessora::fontfile::sfnt

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::sfnt {
+namespace tessora::fontfile::sfnt {
 
 // A table tag as the big-endian number of its four bytes.
 constexpr uint32_t tag(const char (&name)[5]) {
@@ -74,4 +74,4 @@ Result<TableDirectory, FaceError> parse_face(std::string_view data, uint32_t fac
 std::optional<uint16_t> read_u16(std::string_view bytes, size_t offset);
 std::optional<uint32_t> read_u32(std::string_view bytes, size_t offset);
 
-}  // namespace tessora::sfnt
+}  // namespace tessora::fontfile::sfnt

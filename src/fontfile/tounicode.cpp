@@ -7,7 +7,7 @@
 #include <map>
 #include <numeric>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 namespace {
 
@@ -250,4 +250,4 @@ std::optional<std::string> UnicodeCmap::destination(std::string_view code) const
     return result;
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

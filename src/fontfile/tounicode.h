@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 
 // Non-empty, even in length, and UTF-16BE without an unpaired surrogate.
 bool valid_unicode_bytes(std::string_view bytes);
@@ -69,4 +69,4 @@ private:
     bool has_reserved_value_ = false;
 };
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -1,6 +1,7 @@
 // Glyph presence, .notdef use and widths of fonts whose program is CFF in a
 // /FontFile3 stream: simple Type1C fonts by rendered byte, CIDFontType0C
 // descendants by rendered CID.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
@@ -9,7 +10,7 @@
 
 #include <cmath>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -41,7 +42,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
         TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
         if (!program) continue;
         const fontfile::CffProgram& cff = *program->cff;
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : use.codes().rendered.codes()) {
@@ -98,4 +99,4 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const pdf::D
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

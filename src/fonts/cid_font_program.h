@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // Views borrow `bytes` or `cff->bytes`: the record is built in place and
 // never moved.
@@ -41,4 +41,4 @@ struct CidFontProgram {
 std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::string_view kind, double declared_width,
                                     std::string_view source);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

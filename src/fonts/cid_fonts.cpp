@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -135,4 +135,4 @@ Result<bool, PdfError> valid_cid_to_gid_map(const Resolver& resolver, const pdf:
     return resolved->is_name("Identity") || resolved->is_stream();
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

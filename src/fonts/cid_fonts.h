@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // One /W group: a range of CIDs sharing one width, or a list of widths from a
 // first CID on (a list element that is no number leaves its slot empty, so
@@ -86,4 +86,4 @@ bool is_subset_font_name(std::string_view name);
 // /CIDToGIDMap is the name Identity or a stream (its content is not read).
 Result<bool, PdfError> valid_cid_to_gid_map(const Resolver& resolver, const pdf::Object& value);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

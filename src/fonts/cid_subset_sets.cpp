@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -131,4 +131,4 @@ Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -155,4 +155,4 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
                                                        const std::string& label, const ResourceKey& key) {
@@ -78,4 +78,4 @@ Result<CidToGidMap, PdfError> Scanner::cid_to_gid_map(const pdf::Object& value) 
     return CidToGidMap{CidToGidMap::Kind::Table, std::move(table)};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

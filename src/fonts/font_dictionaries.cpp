@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -49,12 +49,6 @@ bool is_type1_program(std::string_view bytes) {
 
 bool is_standard_14_font(std::string_view base_font) {
     return std::find(std::begin(kStandard14Fonts), std::end(kStandard14Fonts), base_font) != std::end(kStandard14Fonts);
-}
-
-Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object) {
-    TESSORA_TRY(resolved, resolver.resolve(object));
-    if (!resolved || !resolved->is_integer()) return std::optional<int64_t>{};
-    return std::optional<int64_t>(resolved->integer);
 }
 
 Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object) {
@@ -158,11 +152,11 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
         if (key == "FontFile") {
             valid = is_type1_program(bytes);
         } else if (key == "FontFile2") {
-            valid = bool(sfnt::parse_face(bytes));
+            valid = bool(fontfile::sfnt::parse_face(bytes));
         } else {
             TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
             if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
-            else if (subtype == "OpenType") valid = bool(sfnt::parse_face(bytes));
+            else if (subtype == "OpenType") valid = bool(fontfile::sfnt::parse_face(bytes));
         }
     }
     program_verdicts.emplace(cache_key, valid);
@@ -180,4 +174,4 @@ Result<std::string_view, PdfError> Scanner::decode_font_stream(const pdf::Stream
     return std::string_view(*kept->bytes);
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // The font-file keys of a font descriptor, always taken in this order.
 inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
@@ -21,8 +21,6 @@ inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "F
 // One of the standard 14 font names, byte for byte (a subset prefix does not match).
 bool is_standard_14_font(std::string_view base_font);
 
-// The object resolved; none unless it is an integer.
-Result<std::optional<int64_t>, PdfError> resolved_integer(const Resolver& resolver, pdf::Object object);
 // The object resolved; an integer converted to single precision, a real as stored.
 Result<std::optional<float>, PdfError> resolved_float(const Resolver& resolver, pdf::Object object);
 // /FontDescriptor, when it resolves to a dictionary.
@@ -41,4 +39,4 @@ std::string describe_descendant(const pdf::Object& descendant, std::string_view 
 // "<subject> <text>", carrying the font's object id.
 RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject, std::string_view text);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,12 +1,13 @@
 #include "fonts/font_embedding.h"
 
 #include "fontfile/cmap.h"
+#include "fonts/cmap_streams.h"
 #include "fonts/scanner.h"
 #include "fonts/type3_font.h"
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -84,4 +85,4 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
     return summary;
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

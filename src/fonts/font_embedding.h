@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 struct FontEmbeddingSummary {
     std::vector<RuleFailure> unembedded_fonts;
@@ -71,4 +71,4 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                                                const content::ContentExecutionSummary& content,
                                                bool cmap_check_only);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

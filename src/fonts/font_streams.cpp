@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 Result<std::optional<std::string>, PdfError> FontStreams::decode(const pdf::Stream& stream) {
     DecodedStreamCache::CountedDecoding counted = DecodedStreamCache::decode_counted(
@@ -19,4 +19,4 @@ Result<std::optional<std::string>, PdfError> FontStreams::decode(const pdf::Stre
     return std::optional<std::string>(std::move(*counted.decoded));
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 class FontStreams {
 public:
@@ -47,4 +47,4 @@ private:
     std::unordered_set<const pdf::Stream*> counted_;
 };
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -98,8 +98,9 @@ void Scanner::mark_visible(const ResourceKey& key) {
 // at the first font seen again.
 Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,
                                                   int64_t render_mode) {
-    if (!type0_in_progress.insert(parent.key).second) return {};
-    DepthGuard guard(type0_depth, limits.max_reference_depth);
+    const auto on_path = type0_in_progress.enter(parent.key);
+    if (!on_path) return {};
+    DepthGuard guard(type0_depth, limits.max_reference_depth, DepthRule::refuse_at_limit);
     if (guard.exceeded()) return unexpected(resolver.depth_error());
 
     if (const pdf::Object* stored = type0_font.find("DescendantFonts")) {
@@ -112,8 +113,7 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
             fonts.at(parent.key).descendant = descendant.key;
         }
     }
-    type0_in_progress.erase(parent.key);
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 Result<std::optional<float>, PdfError> DictionaryWidths::width(const Resolver& resolver, uint8_t code) const {
     if (!present()) return std::optional<float>{};
@@ -36,4 +36,4 @@ std::string width_mismatch_text(uint8_t code, double program_width, std::string_
     return "has rendered byte " + std::to_string(code) + widths + std::string(kind) + dictionary;
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

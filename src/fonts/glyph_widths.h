@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // /FirstChar with /Widths; widths are compared only when both are present.
 struct DictionaryWidths {
@@ -34,4 +34,4 @@ bool widths_disagree(double program_width, double dictionary_width);
 // both widths with three decimals.
 std::string width_mismatch_text(uint8_t code, double program_width, std::string_view kind, double dictionary_width);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,13 +1,15 @@
 // The .notdef references of rendered codes: simple fonts through the glyph
 // names of their /Encoding, Type 0 fonts through the CIDs of their CMap.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/cmap.h"
+#include "fonts/cmap_streams.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
 
 #include <algorithm>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -15,20 +17,20 @@ constexpr std::string_view kNotdefByteText = "references the .notdef glyph for a
 constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a rendered CID";
 constexpr std::string_view kNotdefOperatorText = "references the .notdef glyph from a PDF/UA-1 text showing operator";
 
-bool names_notdef(const font_encodings::SimpleFontEncoding& encoding, const content::ByteCodes& codes) {
+bool names_notdef(const fontfile::encodings::SimpleFontEncoding& encoding, const content::ByteCodes& codes) {
     for (uint8_t code : codes.codes())
         if (encoding.glyph_name(code) == ".notdef") return true;
     return false;
 }
 
-bool decodes_to_cid_0(const CmapDecoder& decoder, std::string_view bytes) {
+bool decodes_to_cid_0(const fontfile::CmapDecoder& decoder, std::string_view bytes) {
     const auto cids = decoder.decode(bytes);
     return cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end();
 }
 
 }  // namespace
 
-Result<CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
+Result<fontfile::CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
     // An embedded CMap is read as the font's other streams are: counted once
     // towards the font total, and kept for the scan of every embedded CMap.
     const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
@@ -49,7 +51,7 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
         if (!font_pointer) continue;
         const pdf::Dictionary& font = *font_pointer;
         if (is_simple(use.kind)) {
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             if (names_notdef(encoding, use.codes().rendered))
                 findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
         } else if (use.kind == FontKind::Type0) {
@@ -70,7 +72,7 @@ Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
         const pdf::Dictionary& font = *font_pointer;
         bool found = false;
         if (is_simple(use.kind)) {
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             found = names_notdef(encoding, use.codes().shown);
         } else if (use.kind == FontKind::Type0) {
             const pdf::Object* stored = font.find("Encoding");
@@ -84,4 +86,4 @@ Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,8 +1,9 @@
 // The state of one font inspection: every font that content used, recorded
 // once under its resource key, and the finding lists that the font checks
-// fill. One scanner lives for one call of `font_embedding::inspect`.
+// fill. One scanner lives for one call of `fonts::inspect`.
 #pragma once
 
+#include "base/current_path.h"
 #include "base/result.h"
 #include "content/content_support.h"
 #include "core/error.h"
@@ -30,7 +31,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // A font as the recorder receives it: from content, or as a Type 0 font's
 // descendant.
@@ -92,7 +93,7 @@ struct Scanner {
     // Every pass walks the fonts in key order: indirect fonts by object id,
     // then direct ones by text key.
     std::map<ResourceKey, FontUse> fonts;
-    std::set<ResourceKey> type0_in_progress;
+    CurrentPath<ResourceKey, ResourceKey::Hash> type0_in_progress;
     // Fonts left unrecorded for a missing or unknown /Subtype, reported once.
     std::set<ResourceKey> unknown_subtype_fonts;
     // The font of each entry of `findings.cid_to_gid_map_pdfa1`, in step with it.
@@ -107,14 +108,14 @@ struct Scanner {
     };
     std::map<const pdf::Stream*, KeptStream> kept_streams;
     Result<const KeptStream*, PdfError> kept_stream(const pdf::Stream& stream);
-    std::map<const pdf::Stream*, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
+    std::map<const pdf::Stream*, std::shared_ptr<const fontfile::UnicodeCmap>> unicode_cmaps;
     std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
     // Verdicts of the programs already read, by stream and font-file key.
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
-    predefined_cmaps::DecoderCache predefined_cmaps;
+    fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
     // Decoders of the Type 0 /Encoding objects stored as references, by object id.
-    std::map<PdfObjectId, CmapDecoder> cmap_decoders;
+    std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
     // The cmap tables of the /FontFile2 programs already read, by stream.
     std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
     // Every list except `unembedded_fonts`, `cmap_max_cid` and
@@ -160,7 +161,7 @@ struct Scanner {
     Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
     // A font's /ToUnicode CMap, parsed once per stream; null when the entry is
     // missing, no stream or malformed.
-    Result<std::shared_ptr<const UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
+    Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
     // A CFF (`cff`) or sfnt program read once per stream.
     Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
     // None when the font does not resolve to a dictionary, has no /Encoding,
@@ -198,11 +199,11 @@ struct Scanner {
     Result<void, PdfError> inspect_type0_encoding(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
                                                   const std::string& label);
     void record_type0_system_info(std::optional<PdfObjectId> id, const std::string& label,
-                                  std::optional<CidSystemInfo> font_info, std::optional<CidSystemInfo> cmap_info);
+                                  std::optional<fontfile::CidSystemInfo> font_info, std::optional<fontfile::CidSystemInfo> cmap_info);
 
     // The decoder of a Type 0 font's /Encoding (as stored), built once per
     // referenced object.
-    Result<CmapDecoder, PdfError> cmap_decoder(const pdf::Object& encoding);
+    Result<fontfile::CmapDecoder, PdfError> cmap_decoder(const pdf::Object& encoding);
 
     // Passes over the recorded fonts, in key order.
     Result<void, PdfError> inspect_rendered_notdef_glyphs();
@@ -217,4 +218,4 @@ private:
                                              int64_t render_mode);
 };
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 class SeenCodes {
 public:
@@ -33,4 +33,4 @@ private:
     std::unordered_set<std::string_view> long_codes_;
 };
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -5,7 +5,7 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr std::string_view kNonSymbolicEncodingText =
     "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
 
 bool is_unicode_compliant_name(std::string_view name) {
-    return name == ".notdef" || font_encodings::is_adobe_glyph_name(name) ||
-           font_encodings::is_symbol_glyph_name(name);
+    return name == ".notdef" || fontfile::encodings::is_adobe_glyph_name(name) ||
+           fontfile::encodings::is_symbol_glyph_name(name);
 }
 
 bool is_standard_truetype_encoding(std::optional<std::string_view> base) {
@@ -144,4 +144,4 @@ Result<void, PdfError> Scanner::inspect_truetype_font(const pdf::Dictionary& fon
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

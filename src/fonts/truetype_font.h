@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 struct Scanner;
 
@@ -43,4 +43,4 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(Scann
 // The Symbolic flag (value 4) of the descriptor's /Flags.
 Result<bool, PdfError> is_symbolic_font(Scanner& scanner, const pdf::Dictionary* descriptor);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

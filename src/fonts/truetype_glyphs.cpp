@@ -9,7 +9,7 @@
 
 #include <bitset>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -59,14 +59,14 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
         // The character of a byte comes from the base encoding alone: the
         // differences have passed the name check above.
         const auto base = symbolic ? std::nullopt
-                                   : font_encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
+                                   : fontfile::encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
 
         for (const uint8_t byte : use.codes().rendered.codes()) {
             const unsigned code = byte;
             std::optional<uint16_t> glyph;
             if (symbolic) {
                 glyph = symbolic_glyph(*program, byte);
-            } else if (const auto character = font_encodings::code_unicode(*base, byte)) {
+            } else if (const auto character = fontfile::encodings::code_unicode(*base, byte)) {
                 glyph = program->glyph_index(*character);
             }
             // The cmap lookups never answer glyph 0, so a byte either reaches
@@ -95,4 +95,4 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

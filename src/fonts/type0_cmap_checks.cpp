@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -17,15 +17,15 @@ bool is_identity_cmap(std::string_view name) { return name == "Identity-H" || na
 
 }  // namespace
 
-Result<std::optional<CidSystemInfo>, PdfError> cid_system_info(const Resolver& resolver,
+Result<std::optional<fontfile::CidSystemInfo>, PdfError> cid_system_info(const Resolver& resolver,
                                                                const pdf::Dictionary& dictionary) {
     TESSORA_TRY(info, resolver.dictionary(dictionary, "CIDSystemInfo"));
-    if (!info) return std::optional<CidSystemInfo>{};
+    if (!info) return std::optional<fontfile::CidSystemInfo>{};
     TESSORA_TRY(registry, resolver.string(*info, "Registry"));
     TESSORA_TRY(ordering, resolver.string(*info, "Ordering"));
-    if (!registry || !ordering) return std::optional<CidSystemInfo>{};
+    if (!registry || !ordering) return std::optional<fontfile::CidSystemInfo>{};
     TESSORA_TRY(supplement, resolver.integer(*info, "Supplement"));
-    return std::optional<CidSystemInfo>(CidSystemInfo{supplement, std::string(*registry), std::string(*ordering)});
+    return std::optional<fontfile::CidSystemInfo>(fontfile::CidSystemInfo{supplement, std::string(*registry), std::string(*ordering)});
 }
 
 Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(const Resolver& resolver,
@@ -38,8 +38,8 @@ Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(c
 }
 
 void Scanner::record_type0_system_info(std::optional<PdfObjectId> id, const std::string& label,
-                                       std::optional<CidSystemInfo> font_info,
-                                       std::optional<CidSystemInfo> cmap_info) {
+                                       std::optional<fontfile::CidSystemInfo> font_info,
+                                       std::optional<fontfile::CidSystemInfo> cmap_info) {
     const bool same_collection = font_info && cmap_info && font_info->registry == cmap_info->registry &&
                                  font_info->ordering == cmap_info->ordering;
     if (!same_collection) {
@@ -68,13 +68,13 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
         // predefined names.
         const RuleFailure failure = font_failure(id, label, kNotEmbeddedText);
         findings.cmap_embedding_pdfa1.push_back(failure);
-        if (!encoding || !encoding->is_name() || !is_pdfa_2_3_predefined_cmap(encoding->bytes()))
+        if (!encoding || !encoding->is_name() || !fontfile::is_pdfa_2_3_predefined_cmap(encoding->bytes()))
             findings.cmap_embedding.push_back(failure);
         if (!descendant || !encoding || !encoding->is_name()) return {};
-        const auto built_in = predefined_cmaps::get(encoding->bytes());
+        const auto built_in = fontfile::predefined_cmaps::get(encoding->bytes());
         if (!built_in) return {};
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
-        record_type0_system_info(id, label, std::move(font_info), cmap_bytes_system_info(*built_in));
+        record_type0_system_info(id, label, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
         return {};
     }
 
@@ -92,17 +92,17 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
     TESSORA_TRY(text, decode_font_stream(cmap));
 
     TESSORA_TRY(dictionary_base, resolved_cmap_reference_name(resolver, dictionary));
-    const auto text_base = cmap_usecmap_name(text);
-    if ((dictionary_base && !is_pdfa_2_3_predefined_cmap(*dictionary_base)) ||
-        (text_base && !is_pdfa_2_3_predefined_cmap(*text_base)))
+    const auto text_base = fontfile::cmap_usecmap_name(text);
+    if ((dictionary_base && !fontfile::is_pdfa_2_3_predefined_cmap(*dictionary_base)) ||
+        (text_base && !fontfile::is_pdfa_2_3_predefined_cmap(*text_base)))
         findings.cmap_reference.push_back(font_failure(
             id, label, "references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"));
 
-    if (cmap_maximal_cid(text).value_or(0) > kMaxSixteenBitCid)
+    if (fontfile::cmap_maximal_cid(text).value_or(0) > kMaxSixteenBitCid)
         findings.cmap_cid_range.push_back(
             font_failure(id, label, "uses an embedded CMap with a CID greater than 65,535"));
 
-    const int64_t text_wmode = cmap_content_wmode(text).value_or(0);
+    const int64_t text_wmode = fontfile::cmap_content_wmode(text).value_or(0);
     if (text_wmode != dictionary_wmode)
         findings.cmap_wmode.push_back(font_failure(id, label,
                                                    "has embedded CMap WMode " + std::to_string(text_wmode) +
@@ -110,4 +110,4 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // /CIDSystemInfo of a CIDFont or CMap dictionary: none unless /Registry and
 // /Ordering are strings (taken as stored); /Supplement only when an integer.
-Result<std::optional<CidSystemInfo>, PdfError> cid_system_info(const Resolver& resolver,
+Result<std::optional<fontfile::CidSystemInfo>, PdfError> cid_system_info(const Resolver& resolver,
                                                                const pdf::Dictionary& dictionary);
 
 // The base an embedded CMap's dictionary names in /UseCMap: a name, or the
@@ -25,4 +25,4 @@ Result<std::optional<CidSystemInfo>, PdfError> cid_system_info(const Resolver& r
 Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(const Resolver& resolver,
                                                                                const pdf::Dictionary& cmap);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

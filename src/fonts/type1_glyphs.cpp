@@ -1,5 +1,6 @@
 // Presence and widths of the glyphs that rendered bytes select in embedded
 // Type 1 programs, with the widths read from the program's charstrings.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
@@ -7,17 +8,17 @@
 #include "fonts/scanner.h"
 
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
 // The /Encoding of the dictionary first, then the program's own encoding.
-std::string glyph_name_of(const font_encodings::SimpleFontEncoding& encoding,
+std::string glyph_name_of(const fontfile::encodings::SimpleFontEncoding& encoding,
                           const fontfile::Type1ProgramEncoding& program_encoding, uint8_t code) {
     if (const auto name = encoding.glyph_name(code)) return std::string(*name);
     if (auto entry = program_encoding.entries.find(code); entry != program_encoding.entries.end()) return entry->second;
     if (program_encoding.uses_standard_encoding)
-        if (const auto name = font_encodings::glyph_name(font_encodings::PredefinedEncoding::Standard, code))
+        if (const auto name = fontfile::encodings::glyph_name(fontfile::encodings::PredefinedEncoding::Standard, code))
             return std::string(*name);
     return ".notdef";
 }
@@ -40,7 +41,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
         if (names.empty()) continue;
         const std::map<std::string, double> program_widths = fontfile::type1_program_widths(program);
         const fontfile::Type1ProgramEncoding program_encoding = fontfile::type1_program_encoding(program);
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : use.codes().rendered.codes()) {
@@ -69,4 +70,4 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

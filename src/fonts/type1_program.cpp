@@ -3,7 +3,7 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/scanner.h"
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     Scanner& scanner, const pdf::Dictionary& font) {
@@ -15,4 +15,4 @@ Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_p
     return std::optional<fontfile::Type1ProgramEncoding>(fontfile::type1_program_encoding(program));
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 struct Scanner;
 
@@ -17,4 +17,4 @@ struct Scanner;
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     Scanner& scanner, const pdf::Dictionary& font);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

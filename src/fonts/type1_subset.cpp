@@ -1,6 +1,7 @@
 // The /CharSet of Type 1 font subsets: it must exist, name exactly the
 // glyphs of the embedded program (PDF/UA-1), and name every glyph that
 // rendered bytes select.
+#include "content/font_encoding.h"
 #include "fontfile/cff.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
@@ -9,7 +10,7 @@
 
 #include <algorithm>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -101,7 +102,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
         bool fails = !program.stream;
         if (program.stream) {
             TESSORA_TRY(bytes, decode_font_stream(*program.stream));
-            TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             std::set<std::string> program_names;
             std::optional<fontfile::CffProgram> cff;
             if (program.compact) {
@@ -129,4 +130,4 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,14 +1,15 @@
 #include "fonts/type3_font.h"
 
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
-#include "fontfile/type3_glyph_names.h"
+#include "fontfile/strict_decimal.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
 
 #include <array>
 #include <cstdio>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -69,7 +70,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
         if (!stored_procedures) continue;
         TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
         if (!procedures || !procedures->is_dictionary()) continue;
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
         TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
         for (const unsigned code : use.codes().rendered.codes()) {
@@ -101,4 +102,4 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 // The advance width a glyph procedure declares with its opening d0 or d1;
 // none when it opens otherwise.
@@ -20,4 +20,4 @@ std::optional<double> type3_charproc_width(std::string_view procedure);
 // in key order; visibility and embedding play no part.
 Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner);
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,6 +1,7 @@
 // Rendered text must map to Unicode: every code that a visible font renders
 // needs a valid value in the font's ToUnicode CMap, unless the font's
 // encoding, glyph names or character collection already give the mapping.
+#include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
@@ -13,11 +14,11 @@
 #include <algorithm>
 #include <set>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
-using font_encodings::PredefinedEncoding;
+using fontfile::encodings::PredefinedEncoding;
 
 // A non-empty set of names all of which pass `accepts`.
 template <typename Accepts>
@@ -28,11 +29,11 @@ bool nonempty_and_all(const std::set<std::string_view>& names, Accepts accepts) 
 // Type 1 fonts whose /CharSet or rendered glyph names are all standard Latin
 // or all Symbol names map to Unicode through those names.
 Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionary& font,
-                                          const font_encodings::SimpleFontEncoding& encoding,
+                                          const fontfile::encodings::SimpleFontEncoding& encoding,
                                           const content::ByteCodes& rendered) {
     std::set<std::string_view> standard_names;
     for (unsigned code = 0; code < 256; ++code)
-        if (auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, code))
+        if (auto name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code))
             standard_names.insert(*name);
 
     TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
@@ -41,7 +42,7 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
         if (charset && text::is_valid_utf8(*charset)) {
             const auto names = fontfile::type1_charset_names(*charset);
             if (nonempty_and_all(names, [&](std::string_view name) { return standard_names.contains(name); }) ||
-                nonempty_and_all(names, font_encodings::is_symbol_glyph_name))
+                nonempty_and_all(names, fontfile::encodings::is_symbol_glyph_name))
                 return true;
         }
     }
@@ -54,16 +55,16 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
             if (auto entry = program_encoding->entries.find(code); entry != program_encoding->entries.end())
                 name = entry->second;
             else if (program_encoding->uses_standard_encoding)
-                name = font_encodings::glyph_name(PredefinedEncoding::Standard, code);
+                name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code);
         }
         if (!name) continue;
-        if (!font_encodings::is_symbol_glyph_name(*name)) return false;
+        if (!fontfile::encodings::is_symbol_glyph_name(*name)) return false;
         named = true;
     }
     return named;
 }
 
-bool is_adobe_cjk_collection(const CidSystemInfo& info) {
+bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
     const std::string& ordering = info.ordering;
     return info.registry == "Adobe" &&
            (ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1");
@@ -72,7 +73,7 @@ bool is_adobe_cjk_collection(const CidSystemInfo& info) {
 // True when the font needs no ToUnicode CMap.
 Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Dictionary& font, const FontUse& use) {
     if (is_simple(use.kind)) {
-        TESSORA_TRY(encoding, font_encodings::simple_font_encoding(scanner.resolver, font));
+        TESSORA_TRY(encoding, content::simple_font_encoding(scanner.resolver, font));
         if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
             encoding.differences.empty())
             return true;
@@ -90,11 +91,11 @@ Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Di
 
 }  // namespace
 
-Result<std::shared_ptr<const UnicodeCmap>, PdfError> Scanner::unicode_cmap(const pdf::Stream& stream) {
+Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> Scanner::unicode_cmap(const pdf::Stream& stream) {
     if (auto known = unicode_cmaps.find(&stream); known != unicode_cmaps.end()) return known->second;
     TESSORA_TRY(text, decode_font_stream(stream));
-    std::shared_ptr<const UnicodeCmap> cmap;
-    if (auto parsed = UnicodeCmap::parse(text)) cmap = std::make_shared<const UnicodeCmap>(std::move(*parsed));
+    std::shared_ptr<const fontfile::UnicodeCmap> cmap;
+    if (auto parsed = fontfile::UnicodeCmap::parse(text)) cmap = std::make_shared<const fontfile::UnicodeCmap>(std::move(*parsed));
     unicode_cmaps.emplace(&stream, cmap);
     return cmap;
 }
@@ -111,7 +112,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
         auto report = [&](std::string_view text) {
             findings.unicode_mapping.push_back(font_failure(use.object_id, use.label, text));
         };
-        auto report_reserved_values = [&](const UnicodeCmap& cmap) {
+        auto report_reserved_values = [&](const fontfile::UnicodeCmap& cmap) {
             if (!cmap.has_reserved_value()) return;
             const RuleFailure failure =
                 font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
@@ -186,4 +187,4 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 
 namespace {
 
@@ -93,9 +93,9 @@ bool maps_to_private_use(std::string_view destination) {
 
 // The font's parsed ToUnicode CMap; null when it is missing, unresolved, no
 // stream or malformed.
-Result<std::shared_ptr<const UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
+Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
     TESSORA_TRY(stream, scanner.resolver.stream(font, "ToUnicode"));
-    if (!stream) return std::shared_ptr<const UnicodeCmap>();
+    if (!stream) return std::shared_ptr<const fontfile::UnicodeCmap>();
     return scanner.unicode_cmap(*stream);
 }
 
@@ -143,7 +143,7 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
             // Each distinct code is looked up once: one already seen did not
             // map to a Private Use Area, or the search would have stopped there.
             SeenCodes seen;  // views into the runs
-            std::optional<CmapDecoder> decoder;
+            std::optional<fontfile::CmapDecoder> decoder;
             for (const content::FontTextRun& run : use.type0_runs()) {
                 if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
                 if (!decoder) {
@@ -174,4 +174,4 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
     return {};
 }
 
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

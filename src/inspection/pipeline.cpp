@@ -86,7 +86,7 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(PreparedDocumen
                               [&] { return content::unicode_names::inspect(context); }));
     // The font inspector runs even when skipped: it still scans embedded CMaps
     // and carries the graphics-state nesting findings of content execution.
-    TESSORA_TRY_VOID(run_into(summary.fonts, false, [&] { return font_embedding::inspect(context, content, skips.fonts); }));
+    TESSORA_TRY_VOID(run_into(summary.fonts, false, [&] { return fonts::inspect(context, content, skips.fonts); }));
     summary.object_document = std::move(document);
     return result;
 }

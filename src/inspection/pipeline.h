@@ -65,7 +65,7 @@ struct InspectionOptions {
 struct InspectionSummary {
     core::syntax::HeaderSummary header;
     content::ContentExecutionSummary content;
-    font_embedding::FontEmbeddingSummary fonts;
+    fonts::FontEmbeddingSummary fonts;
     content::colour::ColourSummary icc;
     content::xobject::XObjectSummary xobjects;
     content::graphics::GraphicsSummary graphics;

@@ -10,7 +10,7 @@ namespace tessora::rules::font_rules {
 namespace {
 
 using namespace rules::rule_row;
-using font_embedding::FontEmbeddingSummary;
+using fonts::FontEmbeddingSummary;
 using rules::profiles::kAll;
 using rules::profiles::kPdfA1Rules;
 using rules::profiles::kPdfA2Or3;

@@ -14,7 +14,7 @@
 
 namespace tessora::rules::font_rules {
 
-void validate_font_dictionaries(ValidationProfile profile, const font_embedding::FontEmbeddingSummary& fonts,
+void validate_font_dictionaries(ValidationProfile profile, const fonts::FontEmbeddingSummary& fonts,
                                 std::vector<ValidationFailure>& out);
 
 // One failure "font program is not embedded for {first finding's message}"

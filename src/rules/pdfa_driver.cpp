@@ -279,7 +279,7 @@ void stage_info_consistency(PdfaRun& run) {
 
 using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
-using font_embedding::FontEmbeddingSummary;
+using fonts::FontEmbeddingSummary;
 using content::colour::ColourSummary;
 using rules::profiles::kPdfA1Rules;
 

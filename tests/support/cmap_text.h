@@ -21,9 +21,9 @@ inline std::string hex(std::string_view text) {
 }
 
 // The CMap `text` spells, its bases read from a fresh chain.
-inline std::optional<font_embedding::ParsedCmap> parse_cmap(std::string_view text) {
-    font_embedding::CmapNameSet visited;
-    return font_embedding::parse_cmap_with_bases(text, visited, 0);
+inline std::optional<fontfile::ParsedCmap> parse_cmap(std::string_view text) {
+    fontfile::CmapNameSet visited;
+    return fontfile::parse_cmap_with_bases(text, visited, 0);
 }
 
 }  // namespace tessora::test_support

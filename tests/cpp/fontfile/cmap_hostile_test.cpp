@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 namespace {
 
 using test_support::parse_cmap;
@@ -154,4 +154,4 @@ TEST(HostileCmaps, BinaryJunkNeverFails) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -1,18 +1,12 @@
 #include "fontfile/encodings.h"
 
-#include "support/object_text.h"
-#include "support/inspection_context.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-namespace tessora::font_encodings {
+namespace tessora::fontfile::encodings {
 namespace {
-
-using test_support::add_text_object;
-using test_support::parse_object;
 
 constexpr PredefinedEncoding kEncodings[] = {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman,
                                               PredefinedEncoding::MacExpert, PredefinedEncoding::WinAnsi};
@@ -118,54 +112,6 @@ TEST(Encodings, GlyphNameSets) {
         EXPECT_FALSE(is_symbol_glyph_name(name)) << name;
 }
 
-TEST(Encodings, SimpleFontEncodingFromTheFontDictionary) {
-    using Map = std::map<uint8_t, std::string>;
-    struct Case {
-        const char* encoding;  // the /Encoding entry's text; empty: no entry
-        Map differences;
-        std::optional<PredefinedEncoding> base;
-    };
-    const Case cases[] = {
-        {"", {}, std::nullopt},
-        {"/WinAnsiEncoding", {}, PredefinedEncoding::WinAnsi},
-        {"/StandardEncoding", {}, std::nullopt},
-        {"/Foo", {}, std::nullopt},
-        {"(WinAnsiEncoding)", {}, std::nullopt},
-        {"[/WinAnsiEncoding]", {}, std::nullopt},
-        {"9 0 R", {}, PredefinedEncoding::MacRoman},  // object 9 is /MacRomanEncoding
-        {"99 0 R", {}, std::nullopt},                 // dangling
-        {"<< /BaseEncoding /MacExpertEncoding >>", {}, PredefinedEncoding::MacExpert},
-        {"<< /BaseEncoding /StandardEncoding /Differences [32 /space] >>", {{32, "space"}}, std::nullopt},
-        {"<< /BaseEncoding (WinAnsiEncoding) >>", {}, std::nullopt},
-        {"<< /Differences 9 0 R >>", {}, std::nullopt},
-        {"<< /Differences [65 /A /B 300 /x -1 /y /z] >>", {{65, "A"}, {66, "B"}, {0, "z"}}, std::nullopt},
-        {"<< /Differences [/A 65 /B] >>", {{65, "B"}}, std::nullopt},
-        {"<< /Differences [65 /A 65 /B] >>", {{65, "B"}}, std::nullopt},
-        {"<< /Differences [65 /A 3.5 /B] >>", {{65, "A"}, {66, "B"}}, std::nullopt},
-        {"<< /Differences [65 /A (s) null 99 0 R /B] >>", {{65, "A"}, {66, "B"}}, std::nullopt},
-        {"<< /Differences [10 0 R /A 11 0 R] >>", {{70, "A"}, {71, "C"}}, std::nullopt},  // 70 and /C
-        {"<< /Differences [255 /last /past] >>", {{255, "last"}}, std::nullopt},
-        {"<< /Differences [9223372036854775807 /x /y 1 /z] >>", {{1, "z"}}, std::nullopt},
-        {"<< /Differences [9223372036854775807 /x /y /z] >>", {}, std::nullopt},
-        {"<< /Differences [65 /A#ff] >>", {{65, "A\xEF\xBF\xBD"}}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        pdf::Document doc;
-        add_text_object(doc, 9, "/MacRomanEncoding");
-        add_text_object(doc, 10, "70");
-        add_text_object(doc, 11, "/C");
-        std::string font_text = "<< /Type /Font /Subtype /Type1";
-        if (*c.encoding) font_text += std::string(" /Encoding ") + c.encoding;
-        const pdf::Object font = parse_object(doc, font_text + " >>");
-        test_support::finish_document(doc);
-        const test_support::FreshResolver resolver(doc);
-        auto encoding = simple_font_encoding(resolver, *font.dictionary);
-        ASSERT_TRUE(encoding) << c.encoding;
-        EXPECT_EQ(encoding->differences, c.differences) << c.encoding;
-        EXPECT_EQ(encoding->base_encoding, c.base) << c.encoding;
-    }
-}
-
 TEST(Encodings, GlyphNameOfACodePrefersDifferences) {
     SimpleFontEncoding encoding{{{65, "Alpha"}}, PredefinedEncoding::WinAnsi};
     EXPECT_EQ(encoding.glyph_name(65), std::optional<std::string_view>("Alpha"));
@@ -175,21 +121,5 @@ TEST(Encodings, GlyphNameOfACodePrefersDifferences) {
     EXPECT_EQ(encoding.glyph_name(66), std::nullopt);
 }
 
-TEST(Encodings, AReferenceLoopInTheEncodingIsTheDepthError) {
-    pdf::Document doc;
-    add_text_object(doc, 1, "2 0 R");
-    add_text_object(doc, 2, "1 0 R");
-    add_text_object(doc, 3, "<< /Differences [65 1 0 R] >>");
-    test_support::finish_document(doc);
-    const test_support::FreshResolver resolver(doc);
-    for (const char* text : {"<< /Encoding 1 0 R >>", "<< /Encoding << /BaseEncoding 1 0 R >> >>",
-                             "<< /Encoding << /Differences 1 0 R >> >>", "<< /Encoding 3 0 R >>"}) {
-        const pdf::Object font = parse_object(doc, text);
-        auto encoding = simple_font_encoding(resolver, *font.dictionary);
-        ASSERT_FALSE(encoding) << text;
-        EXPECT_EQ(encoding.error(), PdfError::reference_depth_exceeded(resolver.limits().max_reference_depth)) << text;
-    }
-}
-
 }  // namespace
-}  // namespace tessora::font_encodings
+}  // namespace tessora::fontfile::encodings

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-namespace tessora::sfnt {
+namespace tessora::fontfile::sfnt {
 namespace {
 
 using test_support::head_table;
@@ -153,4 +153,4 @@ TEST(Sfnt, RealFontsParse) {
 }
 
 }  // namespace
-}  // namespace tessora::sfnt
+}  // namespace tessora::fontfile::sfnt

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fontfile {
 namespace {
 
 using test_support::hex;
@@ -188,4 +188,4 @@ TEST(UnicodeCmap, EveryTruncationParsesOrFails) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fontfile

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using namespace test_support;
@@ -136,4 +136,4 @@ TEST(CffGlyphs, ANameKeyedCidFontType0CSubsetFlagsItsGlyphIndexes) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -201,4 +201,4 @@ TEST(CompositeFont, ThePdfA1CidToGidMapFindingFollowsEveryUse) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

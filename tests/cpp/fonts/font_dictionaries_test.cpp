@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -128,7 +128,7 @@ TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
 // The programs a font descriptor may hold, and which of them count as embedded.
 TEST(FontDictionaries, ValidEmbeddedPrograms) {
     const std::string face = test_support::minimal_face();
-    const std::string cff_face = test_support::minimal_face(sfnt::tag("OTTO"));
+    const std::string cff_face = test_support::minimal_face(fontfile::sfnt::tag("OTTO"));
     std::string face_without_maxp = test_support::sfnt_directory({{"head", test_support::head_table()},
                                                                 {"hhea", test_support::hhea_table()}});
     // Header, Name INDEX ("F"), Top DICT INDEX (CharStrings at 25), empty
@@ -218,12 +218,10 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     auto looping = test_support::parse_object(doc, "<< /DescendantFonts [1 0 R] >>");
     EXPECT_FALSE(first_descendant_dictionary(resolver, *looping.dictionary));
 
-    EXPECT_EQ(*resolved_integer(resolver, test_support::integer(7)), 7);
-    EXPECT_EQ(*resolved_integer(resolver, test_support::ref(4)), std::nullopt);
     EXPECT_EQ(*resolved_float(resolver, test_support::ref(4)), 2.5f);
     EXPECT_EQ(*resolved_float(resolver, test_support::integer(16777217)), 16777216.0f);
     EXPECT_EQ(*resolved_float(resolver, test_support::ref(3)), std::nullopt);
-    EXPECT_FALSE(resolved_integer(resolver, test_support::ref(1)));
+    EXPECT_FALSE(resolved_float(resolver, test_support::ref(1)));
 
     EXPECT_TRUE(is_standard_14_font("ZapfDingbats"));
     EXPECT_FALSE(is_standard_14_font("ABCDEF+Helvetica"));
@@ -248,9 +246,9 @@ TEST(FontDictionaries, RealProgramsCountAsEmbedded) {
     const std::string opentype = read("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
     const std::string pfb = read("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
     if (truetype.empty() || opentype.empty() || pfb.empty()) GTEST_SKIP() << "Debian font packages not installed";
-    auto face = sfnt::parse_face(opentype);
+    auto face = fontfile::sfnt::parse_face(opentype);
     ASSERT_TRUE(face);
-    const std::string cff(*face->table(sfnt::tag("CFF ")));
+    const std::string cff(*face->table(fontfile::sfnt::tag("CFF ")));
 
     struct Case {
         const char* key;
@@ -276,4 +274,4 @@ TEST(FontDictionaries, RealProgramsCountAsEmbedded) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

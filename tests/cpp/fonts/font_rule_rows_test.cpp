@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -142,4 +142,4 @@ TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

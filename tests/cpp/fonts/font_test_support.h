@@ -54,12 +54,12 @@ inline std::vector<std::string> font_messages(const std::string& label, const st
     return messages;
 }
 
-inline Result<font_embedding::FontEmbeddingSummary, PdfError> inspect_fonts(
+inline Result<fonts::FontEmbeddingSummary, PdfError> inspect_fonts(
     const pdf::Document& doc, std::vector<content::FontUse> uses, SafetyLimits limits = {}) {
     test_support::TestInspection inspection(limits);
     content::ContentExecutionSummary content;
     content.font_uses = std::move(uses);
-    return font_embedding::inspect(inspection.context(doc), content, false);
+    return fonts::inspect(inspection.context(doc), content, false);
 }
 
 }  // namespace tessora::test_fonts

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using content::FontTextRun;
@@ -154,7 +154,7 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     EXPECT_EQ(descendant.kind, FontKind::CIDFontType2);
     EXPECT_TRUE(descendant.codes().rendered.empty());
     EXPECT_TRUE(descendant.visible);
-    EXPECT_TRUE(scanner.type0_in_progress.empty());
+    EXPECT_EQ(scanner.type0_in_progress.size(), 0u);
 }
 
 TEST(FontUses, ChainsAndLoopsOfType0Fonts) {
@@ -210,4 +210,4 @@ TEST(FontUses, ReferenceLoopsEndTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

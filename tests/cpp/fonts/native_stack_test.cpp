@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 // Type 0 fonts 1 -> 2 -> ... -> n, each the descendant of the one before.
@@ -49,4 +49,4 @@ TEST(NativeStack, Type0ChainReachesTheCapOnASmallThreadStack) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

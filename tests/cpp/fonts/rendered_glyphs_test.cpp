@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -261,4 +261,4 @@ TEST(RenderedTrueTypeGlyphs, AnInstalledDejaVuFontHasEveryGlyph) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -158,4 +158,4 @@ TEST(TrueTypeFont, AFlagsCycleEndsTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

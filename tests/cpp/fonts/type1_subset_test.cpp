@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -193,4 +193,4 @@ TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -1,6 +1,5 @@
-// Type 3 fonts: the glyph names shown codes select, the width a glyph
-// procedure declares, and the font pass over rendered codes.
-#include "fontfile/type3_glyph_names.h"
+// Type 3 fonts: the width a glyph procedure declares, and the font pass over
+// rendered codes.
 #include "fonts/type3_font.h"
 
 #include "cpp/fonts/font_test_support.h"
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -46,21 +45,6 @@ TEST(Type3CharprocWidth, OpeningMetrics) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(type3_charproc_width(c.procedure), c.width) << c.procedure;
-}
-
-TEST(Type3GlyphNames, DistinctNamesInNameOrder) {
-    pdf::Document doc;
-    const pdf::Object font =
-        test_support::parse_object(doc, "<< /Subtype /Type3 /Encoding << /Differences [65 /B /A 200 /.notdef] >> >>");
-    test_support::finish_document(doc);
-    const test_support::FreshResolver resolver(doc);
-    // 67 and 0 have no name: no base encoding answers for them.
-    auto names = fontfile::type3_glyph_names(resolver, *font.dictionary, std::string("ABA\x43\0\xC8", 6));
-    ASSERT_TRUE(names);
-    EXPECT_EQ(*names, (std::vector<std::string>{".notdef", "A", "B"}));
-    auto none = fontfile::type3_glyph_names(resolver, *font.dictionary, "");
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty());
 }
 
 // Font 5 with glyph procedures /a (stream 10), /b (stream 11), /c (a number
@@ -127,4 +111,4 @@ TEST(RenderedType3Glyphs, AProcedurePastTheStreamLimitEndsTheInspection) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

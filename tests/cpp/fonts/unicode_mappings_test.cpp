@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -221,4 +221,4 @@ TEST(UnicodeValues, PrivateUseTextOfCompositeFonts) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

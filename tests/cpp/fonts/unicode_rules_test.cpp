@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::font_embedding {
+namespace tessora::fonts {
 namespace {
 
 using test_support::add_text_object;
@@ -56,4 +56,4 @@ TEST(UnicodeRules, AShownCodeMissingFromToUnicodeFailsPdfUa1) {
 }
 
 }  // namespace
-}  // namespace tessora::font_embedding
+}  // namespace tessora::fonts

@@ -13,7 +13,7 @@ using Ids = std::vector<std::string>;
 using Failures = std::vector<ValidationFailure>;
 
 TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
-    font_embedding::FontEmbeddingSummary f;
+    fonts::FontEmbeddingSummary f;
     f.cid_subset_cidset = {finding(PdfObjectId{3, 0}, "CIDSet incomplete")};
     f.cid_subset_without_cidset = {finding(PdfObjectId{4, 0}, "subset without CIDSet")};
     f.truetype_nonsymbolic_cmap = {finding(PdfObjectId{5, 0}, "no 3,1 cmap")};
@@ -45,7 +45,7 @@ TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
 }
 
 TEST(FontDictionaryRules, MissingType1CharSetsCountOnlyUnderPdfA1) {
-    font_embedding::FontEmbeddingSummary f;
+    fonts::FontEmbeddingSummary f;
     f.type1_subset_without_charset = {finding(PdfObjectId{9, 0}, "subset without CharSet")};
     f.type1_subset_charset = {finding(PdfObjectId{3, 0}, "rendered glyph absent")};
     const struct {

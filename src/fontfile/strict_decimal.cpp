@@ -1,26 +1,8 @@
-#include "fontfile/type3_glyph_names.h"
+#include "fontfile/strict_decimal.h"
 
-#include "fontfile/encodings.h"
-
-#include <bitset>
 #include <charconv>
-#include <set>
 
 namespace tessora::fontfile {
-
-Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
-                                                             std::string_view codes) {
-    TESSORA_TRY(encoding, font_encodings::simple_font_encoding(resolver, font));
-    // A long string names at most 256 codes: each is looked up once.
-    std::bitset<256> shown;
-    for (char code : codes) shown.set(uint8_t(code));
-    std::set<std::string, std::less<>> names;
-    for (unsigned code = 0; code < 256; ++code) {
-        if (!shown.test(code)) continue;
-        if (const auto name = encoding.glyph_name(uint8_t(code))) names.emplace(*name);
-    }
-    return std::vector<std::string>(names.begin(), names.end());
-}
 
 std::optional<double> read_strict_decimal(std::string_view token) {
     size_t i = 0;

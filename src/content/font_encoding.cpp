@@ -1,0 +1,60 @@
+#include "content/font_encoding.h"
+
+#include "text/utf.h"
+
+#include <bitset>
+#include <set>
+
+namespace tessora::content {
+
+using fontfile::encodings::predefined_encoding_from_pdf_name;
+using fontfile::encodings::SimpleFontEncoding;
+
+Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font) {
+    SimpleFontEncoding result;
+    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
+    if (!encoding) return result;
+    if (encoding->is_name()) {
+        result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes());
+        return result;
+    }
+    if (!encoding->is_dictionary()) return result;
+    const pdf::Dictionary& dictionary = *encoding->dictionary;
+
+    TESSORA_TRY(base, resolver.name(dictionary, "BaseEncoding"));
+    if (base) result.base_encoding = predefined_encoding_from_pdf_name(*base);
+
+    TESSORA_TRY(differences, resolver.array(dictionary, "Differences"));
+    if (!differences) return result;
+    int64_t code = 0;
+    bool holds_code = false;
+    for (const pdf::Object& element : *differences) {
+        TESSORA_TRY(resolved, resolver.resolve(element));
+        if (!resolved) continue;
+        if (resolved->is_integer()) {
+            code = resolved->integer;
+            holds_code = true;
+            continue;
+        }
+        if (!resolved->is_name() || !holds_code) continue;
+        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes());
+        holds_code = !__builtin_add_overflow(code, int64_t{1}, &code);
+    }
+    return result;
+}
+
+Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
+                                                             std::string_view codes) {
+    TESSORA_TRY(encoding, simple_font_encoding(resolver, font));
+    // A long string names at most 256 codes: each is looked up once.
+    std::bitset<256> shown;
+    for (char code : codes) shown.set(uint8_t(code));
+    std::set<std::string, std::less<>> names;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (!shown.test(code)) continue;
+        if (const auto name = encoding.glyph_name(uint8_t(code))) names.emplace(*name);
+    }
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+}  // namespace tessora::content

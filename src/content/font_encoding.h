@@ -1,0 +1,34 @@
+// What content reads of a simple font's dictionary to show its glyphs: the
+// /Encoding as a base encoding plus /Differences, and the Type 3 glyph
+// procedures that shown codes select through it. It lives with content, the
+// lowest layer that needs it (Type 3 glyph procedures run as content); the
+// font checks read the same encoding from here.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/resolver.h"
+#include "fontfile/encodings.h"
+#include "pdf/object.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::content {
+
+// Reads /Encoding: a name sets the base encoding; a dictionary gives
+// /BaseEncoding and /Differences; anything else gives nothing. A /Differences
+// array is walked with a running code that an integer sets and every name
+// (stored or not, when a code is held) advances; codes outside 0 to 255 are
+// not stored, and an addition past the 64-bit range leaves no code held.
+// The only error is a breached reference depth.
+Result<fontfile::encodings::SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver,
+                                                                               const pdf::Dictionary& font);
+
+// The distinct glyph names that the codes select under the font's simple-font
+// encoding, in byte order of the names; codes without a name are dropped.
+Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
+                                                             std::string_view codes);
+
+}  // namespace tessora::content

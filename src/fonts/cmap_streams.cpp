@@ -1,0 +1,76 @@
+#include "fonts/cmap_streams.h"
+
+#include "pdf/reader.h"
+
+namespace tessora::fonts {
+
+namespace {
+
+constexpr uint32_t kMaxSixteenBitCid = 0xFFFF;
+
+// The decoded CMap text of a stream, or its stored bytes when decoding fails
+// for any reason but the limit.
+Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& document, const pdf::Stream& stream,
+                                                    size_t limit, std::string& decoded_storage) {
+    auto decoded = pdf::decode_stream(document, stream, limit);
+    if (decoded) {
+        decoded_storage = std::move(*decoded);
+        return std::string_view(decoded_storage);
+    }
+    if (decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
+    return stream.data;
+}
+
+}  // namespace
+
+Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   fontfile::predefined_cmaps::DecoderCache& predefined) {
+    return resolve_cmap_decoder(resolver, encoding, predefined, [&resolver](const pdf::Stream& stream)
+                                    -> Result<std::string, PdfError> {
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(resolver.document(), stream, resolver.limits().max_decoded_stream_size,
+                                           decoded));
+        if (text.data() == decoded.data()) return decoded;
+        return std::string(text);
+    });
+}
+
+Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
+                                                   fontfile::predefined_cmaps::DecoderCache& predefined,
+                                                   const CmapStreamReader& read_text) {
+    TESSORA_TRY(resolved, resolver.resolve(encoding));
+    if (!resolved) return fontfile::CmapDecoder::unavailable();
+    if (resolved->is_name()) return predefined.decoder(resolved->bytes());
+    if (!resolved->is_stream()) return fontfile::CmapDecoder::unavailable();
+
+    TESSORA_TRY(stream_text, read_text(*resolved->stream));
+    const std::string_view text = stream_text;
+
+    if (fontfile::cmap_borrows_identity_only(text)) return fontfile::CmapDecoder::identity();
+    return fontfile::cmap_text_decoder(text, predefined);
+}
+
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          size_t limit) {
+    return inspect_all_embedded_cmap_cids(document, [&](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+        std::string decoded;
+        TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
+        if (text.data() == decoded.data()) return decoded;
+        return std::string(text);
+    });
+}
+
+Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
+                                                                          const CmapStreamReader& read_text) {
+    std::vector<RuleFailure> findings;
+    for (const auto& [id, object] : document.objects()) {
+        if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
+        TESSORA_TRY(text, read_text(*object.stream));
+        if (fontfile::cmap_maximal_cid(text).value_or(0) <= kMaxSixteenBitCid) continue;
+        findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
+                                    std::to_string(id.generation) + " contains a CID greater than 65,535"});
+    }
+    return findings;
+}
+
+}  // namespace tessora::fonts
