@@ -42,7 +42,12 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
-    if (check.balanced && check.facts != *facts) std::abort();
+    if (check.balanced) {
+        // The check gives the facts of strings, the run those of words and names.
+        cs::SyntaxLimitFacts whole = check.facts;
+        cs::collect_word_limit_facts(text, whole);
+        if (whole != *facts) std::abort();
+    }
     (void)cs::prepare_content(bytes);
 }
 

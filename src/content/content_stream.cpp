@@ -70,7 +70,6 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     prepared->decodable = check.decodable;
     if (!check.balanced) return prepared;
     prepared->syntax_facts = std::move(check.facts);
-    prepared->run_size = cut.content->size() - check.glyph_metric_operators;
     prepared->bytes = std::move(cut.content);
     return prepared;
 }

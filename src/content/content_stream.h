@@ -53,12 +53,11 @@ struct PreparedContent {
     std::vector<InlineImage> images;
     bool balanced = false;
     bool decodable = false;         // the content decoder reads every operand
-    SyntaxLimitFacts syntax_facts;  // only when balanced
+    // Of its strings, only when balanced: those of numbers and names come
+    // from the run.
+    SyntaxLimitFacts syntax_facts;
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;
-    // The bytes a run reads, counted as the content decoder has always
-    // counted them: d0 and d1 as the one byte of n.
-    size_t run_size = 0;
 };
 
 // Everything about the bytes that does not depend on where they run.

@@ -380,10 +380,11 @@ void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
     if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
 }
 
-// The bytes the raw pass acts on; runs of all others are skipped in one loop.
+// The bytes the raw pass acts on where it looks at no word; runs of all
+// others are skipped in one loop.
 constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     std::array<bool, 256> table{};
-    for (char c : std::string_view("%(<>[]")) table[uint8_t(c)] = true;
+    for (char c : std::string_view("%(<>[]){}")) table[uint8_t(c)] = true;
     return table;
 }();
 
@@ -413,7 +414,6 @@ bool reads_as_number(std::string_view word) {
 class DecodabilityTracker {
 public:
     bool decodable() const { return decodable_; }
-    size_t glyph_metrics() const { return glyph_metrics_; }
     void refuse() { decodable_ = false; }
 
     void open(bool dictionary) {
@@ -443,10 +443,7 @@ public:
         value_done();
     }
     void word(std::string_view word) {
-        if (frames_.empty()) {  // operands and operators alike
-            if (word == "d0" || word == "d1") ++glyph_metrics_;
-            return;
-        }
+        if (frames_.empty()) return;  // operands and operators alike
         if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
         scalar();
     }
@@ -464,24 +461,36 @@ private:
 
     std::vector<Frame> frames_;
     bool decodable_ = true;
-    size_t glyph_metrics_ = 0;
 };
 
-// One pass over the raw bytes gives the balance, the facts and whether the
-// content decoder reads the bytes: those of hexadecimal and literal strings,
-// and those of the names and words between them, which it meets where a
-// tokenizer would (strings, hexadecimal strings and comments skipped whole).
-// The pass stops early only at a literal string that never closes, where a
-// tokenizer's last token would run to the end.
-bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, DecodabilityTracker* decoder = nullptr) {
+// What one raw pass gathers: the facts of strings, those of words and names,
+// and whether the content decoder reads the bytes.
+struct RawScan {
+    SyntaxLimitFacts* facts = nullptr;
+    bool string_facts = false;
+    bool word_facts = false;
+    DecodabilityTracker* decoder = nullptr;
+};
+
+// One pass over the raw bytes gives the balance and what `scan` asks for:
+// the facts of hexadecimal and literal strings, and of the names and words
+// between them, which it meets where a tokenizer would (strings, hexadecimal
+// strings and comments skipped whole). The decoder needs the words and names
+// inside arrays and dictionaries only. The pass stops early only at a literal
+// string that never closes, where a tokenizer's last token would run to the
+// end.
+bool scan_raw_syntax(std::string_view bytes, const RawScan& scan) {
+    SyntaxLimitFacts* const facts = scan.facts;
+    DecodabilityTracker* const decoder = scan.decoder;
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
     bool balanced = true;
     size_t p = 0;
     while (p < n) {
+        const bool decoder_reads_words = decoder && dictionaries + arrays != 0;
         // Words and white space, nearly every byte, before the delimiters.
-        if (facts) {
+        if (scan.word_facts || decoder_reads_words) {
             const uint8_t c = uint8_t(bytes[p]);
             if (is_pdf_whitespace(c)) {
                 ++p;
@@ -490,8 +499,8 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
             if (is_pdf_regular(c)) {
                 const size_t end = regular_run_end(bytes, p + 1);
                 const std::string_view word = bytes.substr(p, end - p);
-                word_facts(word, *facts);
-                if (decoder) decoder->word(word);
+                if (scan.word_facts) word_facts(word, *facts);
+                if (decoder_reads_words) decoder->word(word);
                 p = end;
                 continue;
             }
@@ -503,7 +512,7 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
             case '(': {
                 auto end = literal_string_end(bytes, p);
                 if (!end) return false;  // the facts pass ends here too
-                if (facts) {
+                if (scan.string_facts) {
                     const size_t length = *end - p - 2;
                     if (length > core::pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
                     if (length > core::pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
@@ -522,7 +531,7 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                if (facts) {
+                if (scan.string_facts) {
                     const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
                     if (decoder) {
                         if (!decodes) decoder->refuse();
@@ -561,14 +570,16 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 ++p;
                 break;
             default:
-                if (facts && bytes[p] == '/') {
+                if (bytes[p] == '/' && (scan.word_facts || decoder_reads_words)) {
                     const size_t end = regular_run_end(bytes, p + 1);
-                    name_facts(bytes.substr(p + 1, end - p - 1), *facts);
-                    if (decoder) decoder->name();
+                    if (scan.word_facts) name_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder_reads_words) decoder->name();
                     p = end;
                 } else {
+                    // Outside arrays and dictionaries the decoder reads every
+                    // name and word: only the delimiters matter.
                     ++p;
-                    if (!facts) while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+                    while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
                 }
         }
     }
@@ -577,27 +588,36 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
 
 }  // namespace
 
-bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, nullptr); }
+bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, RawScan{}); }
 
 SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
     SyntaxLimitFacts facts;
-    scan_raw_syntax(bytes, &facts);
+    scan_raw_syntax(bytes, RawScan{&facts, true, true, nullptr});
     return facts;
 }
 
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
     SyntaxLimitFacts facts;
-    if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
+    if (!scan_raw_syntax(bytes, RawScan{&facts, true, true, nullptr})) return std::nullopt;
     return facts;
 }
 
 ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
     ContentSyntaxCheck check;
     DecodabilityTracker decoder;
-    check.balanced = scan_raw_syntax(bytes, &check.facts, &decoder);
+    check.balanced = scan_raw_syntax(bytes, RawScan{&check.facts, true, false, &decoder});
     check.decodable = check.balanced && decoder.decodable();
-    check.glyph_metric_operators = decoder.glyph_metrics();
     return check;
+}
+
+void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    if (!word.empty()) word_facts(word, facts);
+}
+
+void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
+
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts) {
+    scan_raw_syntax(bytes, RawScan{&facts, false, true, nullptr});
 }
 
 std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {

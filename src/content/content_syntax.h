@@ -91,17 +91,25 @@ SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 
 // What decides whether and how a stream runs, from one pass over its bytes:
-// the balance, the facts (meaningful only when balanced), and whether the
-// content decoder reads every operand, which is known before the first
-// operator runs so that a stream that ends in bytes the decoder refuses runs
-// nothing at all.
+// the balance, whether the content decoder reads every operand, which is
+// known before the first operator runs so that a stream that ends in bytes
+// the decoder refuses runs nothing at all, and the facts of its strings
+// (meaningful only when balanced). The pass skips the words and names outside
+// arrays and dictionaries, most of the bytes: the run's lexer meets those
+// and takes their facts (collect_word_limit_facts for bytes it does not lex).
 struct ContentSyntaxCheck {
     bool balanced = false;
     bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;
-    size_t glyph_metric_operators = 0;  // d0 and d1 outside arrays and dictionaries
+    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
 };
 ContentSyntaxCheck check_content_syntax(std::string_view bytes);
+
+// The facts of numbers and names: of one word, of one name (its bytes after
+// the slash, still escaped), and of every word and name in `bytes`, which
+// start at a token boundary, in the order they stand.
+void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts);
+void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts);
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts);
 
 // Every word d0 or d1 becomes the operator n, so the glyph-metric operators
 // never reach the interpreter. The input itself when nothing changed.

@@ -459,9 +459,43 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
     return execute_stream(*resolved->stream, id, resources, state, location, depth, role);
 }
 
+// The number and name limits of a running stream are taken by its lexer as
+// the run goes, and recorded as though the whole stream had been read before
+// it ran: their finding lists keep the first values they get, so before
+// nested content can record its own, the rest of the stream is read for them
+// at once.
+class RunningLimitFacts {
+public:
+    RunningLimitFacts(std::string_view bytes, ContentLexer& lexer, std::optional<PdfObjectId> id,
+                      const std::string& location, ContentRecorder& recorder)
+        : bytes_(bytes), lexer_(lexer), id_(id), location_(location), recorder_(recorder) {
+        lexer_.collect_limit_facts(&facts_);
+    }
+    RunningLimitFacts(const RunningLimitFacts&) = delete;
+    RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
+
+    void settle() {
+        if (settled_) return;
+        settled_ = true;
+        lexer_.collect_limit_facts(nullptr);
+        collect_word_limit_facts(bytes_.substr(lexer_.position()), facts_);
+        record_syntax_limit_facts(facts_, id_, location_, recorder_);
+    }
+
+private:
+    std::string_view bytes_;
+    ContentLexer& lexer_;
+    std::optional<PdfObjectId> id_;
+    const std::string& location_;
+    ContentRecorder& recorder_;
+    SyntaxLimitFacts facts_;
+    bool settled_ = false;
+};
+
 Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
+    if (parent.limit_facts) parent.limit_facts->settle();
     const std::optional<PdfObjectId> id = stored_reference(&contents);
     CurrentPath<PdfObjectId>::Step step;
     if (id) {
@@ -764,9 +798,19 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     }
     if (!prepared->balanced) return {};
     record_syntax_limit_facts(prepared->syntax_facts, id, location, recorder);
-    if (!prepared->decodable) return {};
+    if (!prepared->decodable) {
+        SyntaxLimitFacts word_facts;
+        collect_word_limit_facts(*prepared->bytes, word_facts);
+        record_syntax_limit_facts(word_facts, id, location, recorder);
+        return {};
+    }
 
-    TESSORA_TRY_VOID(run_content(*prepared, frame, state));
+    const std::string_view bytes = *prepared->bytes;
+    ContentLexer lexer(bytes);
+    RunningLimitFacts limit_facts(bytes, lexer, id, location, recorder);
+    frame.limit_facts = &limit_facts;
+    TESSORA_TRY_VOID(run_content(lexer, frame, state));
+    limit_facts.settle();
 
     if (!lookup.inherited_names().empty())
         recorder.finding(ContentFinding::InheritedPageResources,
@@ -782,7 +826,7 @@ namespace {
 // dictionaries through the object reader's parser.
 class OperandReader {
 public:
-    explicit OperandReader(std::string_view bytes) : bytes_(bytes), lexer_(bytes) {}
+    OperandReader(std::string_view bytes, ContentLexer& lexer) : bytes_(bytes), lexer_(lexer) {}
 
     pdf::lex::Token next() { return lexer_.next(); }
 
@@ -829,6 +873,10 @@ public:
         }
         pdf::lex::Lexer lexer(bytes_, token.start);
         auto parsed = parser_->parse_value(lexer);
+        // The object reader's lexer takes no limit facts: the raw bytes of
+        // what it read give them.
+        if (SyntaxLimitFacts* facts = lexer_.limit_facts())
+            collect_word_limit_facts(bytes_.substr(token.start, lexer.position() - token.start), *facts);
         lexer_.seek(lexer.position());
         if (!parsed) return std::nullopt;
         return *parsed;
@@ -896,7 +944,7 @@ private:
     }
 
     std::string_view bytes_;
-    ContentLexer lexer_;
+    ContentLexer& lexer_;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
     pdf::ObjectArena arena_;
@@ -911,10 +959,10 @@ private:
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
+Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, const ExecutionFrame& frame,
                                                     ExecutionState& state) {
     using pdf::lex::TokenType;
-    OperandReader reader(*prepared.bytes);
+    OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
