@@ -38,7 +38,9 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto facts = cs::inspect_balanced_content_syntax(text);
     if (facts.has_value() != balanced) std::abort();
     if (facts && *facts != cs::inspect_content_syntax_limits(text)) std::abort();
-    (void)cs::normalize_digit_suffixed_operators(bytes);
+    const auto images = cs::tokenize_inline_images(text);
+    const auto with_images = cs::check_content_syntax(text, images.spans);
+    if (with_images.decodable && !with_images.balanced) std::abort();
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();

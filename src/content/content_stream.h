@@ -1,5 +1,5 @@
 // Content streams made ready to run: decoded once under the size limits,
-// inline images cut out and the raw syntax tested. Content that runs many
+// inline images found and the raw syntax tested. Content that runs many
 // times (a form, pattern or glyph procedure) is prepared once and kept by
 // object id.
 #pragma once
@@ -48,9 +48,10 @@ Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string byte
 
 // What running a stream needs that does not depend on where it runs: its
 // inline images, the verdict of the syntax check and its facts, and the bytes
-// the interpreter reads in one pass (with the inline images cut out).
+// the interpreter reads in one pass, reading each inline image as BI.
 struct PreparedContent {
     std::vector<InlineImage> images;
+    std::vector<InlineImageSpan> image_spans;
     bool balanced = false;
     bool decodable = false;         // the content decoder reads every operand
     // Of its strings, only when balanced: those of numbers and names come

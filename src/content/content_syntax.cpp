@@ -225,17 +225,10 @@ std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t fr
 
 }  // namespace
 
-InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> input) {
+InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
     InlineImageTokenization result;
-    const std::string_view bytes = *input;
     // Nearly every stream has no image: skip the token walk when no BI is there.
-    if (bytes.find("BI") == std::string_view::npos) {
-        result.content = std::move(input);
-        return result;
-    }
-    std::string out;
-    size_t copied = 0;        // bytes of the input up to here are in `out` or dropped
-    size_t previous_end = 0;  // end of the token before the current one
+    if (bytes.find("BI") == std::string_view::npos) return result;
     size_t depth = 0;
     size_t p = 0;
     while (auto token = scan_token(bytes, p)) {
@@ -248,21 +241,11 @@ InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string
             InlineImage image;
             auto data_start = read_inline_image_header(bytes, token->end, image);
             if (!data_start) break;
-            const size_t image_end = inline_image_data_end(bytes, *data_start);
-            out.append(bytes.substr(copied, previous_end - copied));
-            out.append(" BI ");
-            copied = image_end;
+            p = inline_image_data_end(bytes, *data_start);
             result.images.push_back(std::move(image));
-            p = image_end;
+            result.spans.push_back(InlineImageSpan{token->start, p});
         }
-        previous_end = p;
     }
-    if (result.images.empty()) {
-        result.content = std::move(input);
-        return result;
-    }
-    out.append(bytes.substr(copied));
-    result.content = std::make_shared<const std::string>(std::move(out));
     return result;
 }
 
@@ -479,16 +462,27 @@ struct RawScan {
 // inside arrays and dictionaries only. The pass stops early only at a literal
 // string that never closes, where a tokenizer's last token would run to the
 // end.
-bool scan_raw_syntax(std::string_view bytes, const RawScan& scan) {
+bool scan_raw_syntax(std::string_view bytes, const RawScan& scan, size_t from = 0,
+                     std::span<const InlineImageSpan> images = {}) {
     SyntaxLimitFacts* const facts = scan.facts;
     DecodabilityTracker* const decoder = scan.decoder;
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
     bool balanced = true;
-    size_t p = 0;
+    size_t p = from;
+    size_t next_image = 0;
+    while (next_image < images.size() && images[next_image].start < from) ++next_image;
+    size_t image_start = next_image < images.size() ? images[next_image].start : n;
     while (p < n) {
         const bool decoder_reads_words = decoder && dictionaries + arrays != 0;
+        if (p >= image_start) {
+            // An inline image reads as the one word BI.
+            if (decoder_reads_words) decoder->word("BI");
+            p = images[next_image++].end;
+            image_start = next_image < images.size() ? images[next_image].start : n;
+            continue;
+        }
         // Words and white space, nearly every byte, before the delimiters.
         if (scan.word_facts || decoder_reads_words) {
             const uint8_t c = uint8_t(bytes[p]);
@@ -579,7 +573,7 @@ bool scan_raw_syntax(std::string_view bytes, const RawScan& scan) {
                     // Outside arrays and dictionaries the decoder reads every
                     // name and word: only the delimiters matter.
                     ++p;
-                    while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+                    while (p < image_start && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
                 }
         }
     }
@@ -602,10 +596,10 @@ std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view
     return facts;
 }
 
-ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
+ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images) {
     ContentSyntaxCheck check;
     DecodabilityTracker decoder;
-    check.balanced = scan_raw_syntax(bytes, RawScan{&check.facts, true, false, &decoder});
+    check.balanced = scan_raw_syntax(bytes, RawScan{&check.facts, true, false, &decoder}, 0, images);
     check.decodable = check.balanced && decoder.decodable();
     return check;
 }
@@ -616,29 +610,9 @@ void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
 
 void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
 
-void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts) {
-    scan_raw_syntax(bytes, RawScan{&facts, false, true, nullptr});
-}
-
-std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {
-    const std::string_view bytes = *input;
-    if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos) return input;
-    std::string out;
-    size_t copied = 0;
-    size_t p = 0;
-    bool changed = false;
-    while (auto token = scan_token(bytes, p)) {
-        p = token->end;
-        const std::string_view word = token->text(bytes);
-        if (token->kind != ContentTokenKind::Word || (word != "d0" && word != "d1")) continue;
-        out.append(bytes.substr(copied, token->start - copied));
-        out.push_back('n');
-        copied = token->end;
-        changed = true;
-    }
-    if (!changed) return input;
-    out.append(bytes.substr(copied));
-    return std::make_shared<const std::string>(std::move(out));
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from,
+                              std::span<const InlineImageSpan> images) {
+    scan_raw_syntax(bytes, RawScan{&facts, false, true, nullptr}, from, images);
 }
 
 // ------------------------------------------------------------------ numbers

@@ -1,13 +1,13 @@
-// The byte-level view of content streams: a tokenizer, inline images cut out
-// of the bytes, the balance test, the value limits that only the raw bytes
-// show, and the rewrite of d0/d1. Everything here works on borrowed bytes and
-// allocates only when it changes something.
+// The byte-level view of content streams: a tokenizer, inline images found
+// in the bytes, the balance test and the value limits that only the raw bytes
+// show. Everything here works on borrowed bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,17 +51,24 @@ struct InlineImage {
     friend bool operator==(const InlineImage&, const InlineImage&) = default;
 };
 
-struct InlineImageTokenization {
-    std::vector<InlineImage> images;
-    // The content with each image replaced by " BI ": the input itself when
-    // there was no image, else a new buffer.
-    std::shared_ptr<const std::string> content;
+// Where an inline image stands in the bytes: from its BI to the end of its
+// EI, or of the bytes. Content reads the whole image as the one word BI.
+struct InlineImageSpan {
+    size_t start = 0;
+    size_t end = 0;
+
+    friend bool operator==(const InlineImageSpan&, const InlineImageSpan&) = default;
 };
 
-// Cuts every complete inline image (BI ... ID data EI at array depth 0) out
-// of `bytes`; an image ends at the first EI that stands between white space
-// or delimiters, or at the end. An image whose header never reaches ID stays.
-InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> bytes);
+struct InlineImageTokenization {
+    std::vector<InlineImage> images;
+    std::vector<InlineImageSpan> spans;  // of each image, in order
+};
+
+// Finds every complete inline image (BI ... ID data EI at array depth 0) in
+// `bytes`; an image ends at the first EI that stands between white space or
+// delimiters, or at the end. An image whose header never reaches ID is none.
+InlineImageTokenization tokenize_inline_images(std::string_view bytes);
 
 // The filters PDF/A-2 and PDF/A-3 allow on inline images.
 bool is_pdfa2_inline_filter(std::string_view name);
@@ -102,18 +109,15 @@ struct ContentSyntaxCheck {
     bool decodable = false;  // only ever true when balanced
     SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
 };
-ContentSyntaxCheck check_content_syntax(std::string_view bytes);
+ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images = {});
 
 // The facts of numbers and names: of one word, of one name (its bytes after
-// the slash, still escaped), and of every word and name in `bytes`, which
-// start at a token boundary, in the order they stand.
+// the slash, still escaped), and of every word and name in `bytes` from
+// `from`, a token boundary, in the order they stand.
 void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts);
 void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts);
-void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts);
-
-// Every word d0 or d1 becomes the operator n, so the glyph-metric operators
-// never reach the interpreter. The input itself when nothing changed.
-std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> bytes);
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from = 0,
+                              std::span<const InlineImageSpan> images = {});
 
 // ------------------------------------------------------------------ numbers
 

@@ -466,9 +466,9 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
 // at once.
 class RunningLimitFacts {
 public:
-    RunningLimitFacts(std::string_view bytes, ContentLexer& lexer, std::optional<PdfObjectId> id,
-                      const std::string& location, ContentRecorder& recorder)
-        : bytes_(bytes), lexer_(lexer), id_(id), location_(location), recorder_(recorder) {
+    RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
+                      std::optional<PdfObjectId> id, const std::string& location, ContentRecorder& recorder)
+        : bytes_(bytes), images_(images), lexer_(lexer), id_(id), location_(location), recorder_(recorder) {
         lexer_.collect_limit_facts(&facts_);
     }
     RunningLimitFacts(const RunningLimitFacts&) = delete;
@@ -478,12 +478,13 @@ public:
         if (settled_) return;
         settled_ = true;
         lexer_.collect_limit_facts(nullptr);
-        collect_word_limit_facts(bytes_.substr(lexer_.position()), facts_);
+        collect_word_limit_facts(bytes_, facts_, lexer_.position(), images_);
         record_syntax_limit_facts(facts_, id_, location_, recorder_);
     }
 
 private:
     std::string_view bytes_;
+    std::span<const InlineImageSpan> images_;
     ContentLexer& lexer_;
     std::optional<PdfObjectId> id_;
     const std::string& location_;
@@ -800,16 +801,16 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     record_syntax_limit_facts(prepared->syntax_facts, id, location, recorder);
     if (!prepared->decodable) {
         SyntaxLimitFacts word_facts;
-        collect_word_limit_facts(*prepared->bytes, word_facts);
+        collect_word_limit_facts(*prepared->bytes, word_facts, 0, prepared->image_spans);
         record_syntax_limit_facts(word_facts, id, location, recorder);
         return {};
     }
 
     const std::string_view bytes = *prepared->bytes;
     ContentLexer lexer(bytes);
-    RunningLimitFacts limit_facts(bytes, lexer, id, location, recorder);
+    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, id, location, recorder);
     frame.limit_facts = &limit_facts;
-    TESSORA_TRY_VOID(run_content(lexer, frame, state));
+    TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
     limit_facts.settle();
 
     if (!lookup.inherited_names().empty())
@@ -876,7 +877,7 @@ public:
         // The object reader's lexer takes no limit facts: the raw bytes of
         // what it read give them.
         if (SyntaxLimitFacts* facts = lexer_.limit_facts())
-            collect_word_limit_facts(bytes_.substr(token.start, lexer.position() - token.start), *facts);
+            collect_word_limit_facts(bytes_.substr(0, lexer.position()), *facts, token.start);
         lexer_.seek(lexer.position());
         if (!parsed) return std::nullopt;
         return *parsed;
@@ -959,11 +960,12 @@ private:
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, const ExecutionFrame& frame,
-                                                    ExecutionState& state) {
+Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
+                                                    const ExecutionFrame& frame, ExecutionState& state) {
     using pdf::lex::TokenType;
     OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
+    size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
@@ -980,6 +982,11 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, const E
                     TESSORA_TRY_VOID(runner.run(op, operands));
                     operands.clear();
                     reader.operator_done();
+                    // An inline image runs as BI; its header and data were
+                    // read before the stream ran.
+                    while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
+                    if (next_image < images.size() && images[next_image].start == token.start)
+                        lexer.seek(images[next_image++].end);
                     continue;
                 }
                 break;

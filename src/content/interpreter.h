@@ -304,7 +304,8 @@ private:
     void keep_record(PdfObjectId id, ContentRecord record);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
-    Result<void, PdfError> run_content(ContentLexer& lexer, const ExecutionFrame& frame, ExecutionState& state);
+    Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
+                                       const ExecutionFrame& frame, ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
                                                                               std::optional<PdfObjectId> id, bool keep);
 

@@ -134,6 +134,8 @@ TEST(ContentSnippets, FillTheSummary) {
              "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
              "name: [4 0] page 1 contains a name of 129 bytes, exceeding the 127-byte limit\n"
              "name: [4 0] page 1 contains a name of 130 bytes, exceeding the 127-byte limit\n"},
+        {"inline image data is passed over", "BI ID ( [ << 1e-39 /" + std::string(128, 'n') + " EI 0 0 1 1 re f",
+         "default colour\n"},
         {"a stream the decoder refuses still gives its number and name facts", "1e-39 w [/" + std::string(128, 'n') + " Foo] TJ",
          "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
              "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
@@ -318,6 +320,8 @@ TEST(ContentSnippets, StreamLimitsComeBeforeThoseOfNestedContent) {
          minimum(form, '3') + name(page, 128) + name(page, 129)},
         {"one before and one after", "0 g /" + std::string(128, 'n') + " gs /Fm0 Do " + tiny('1') + " w",
          minimum(page, '1') + minimum(form, '3') + name(page, 128) + name(form, 140)},
+        {"an inline image after the form", "0 g /Fm0 Do BI ID " + tiny('1') + " EI " + tiny('2') + " w",
+         minimum(page, '2') + minimum(form, '3') + name(form, 140)},
     };
     for (const Case& c : cases) {
         LoadedPdf pdf = load(one_page(c.page, "/Resources << /XObject << /Fm0 12 0 R >> >>", [&](test_support::PdfWriter& w) {
