@@ -831,35 +831,41 @@ public:
 
     pdf::lex::Token next() { return lexer_.next(); }
 
-    // The scalar a token stands for; none for anything else.
-    std::optional<pdf::Object> scalar(const pdf::lex::Token& token) {
+    // The scalar a token stands for, written into `out`; false for anything
+    // else. Operands are written where they stay: a value built aside and
+    // copied in at once is read back before its stores have landed.
+    bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
         using pdf::lex::TokenType;
         switch (token.type) {
-            case TokenType::Integer: return pdf::Object::make_integer(token.integer);
-            case TokenType::Real: return pdf::Object::make_real(token.real);
+            case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
+            case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
             case TokenType::Name: {
                 std::string_view name = pdf::lex::decode_name(token.text, scratch_);
                 if (name.data() != token.text.data()) name = keep(name);
-                return pdf::Object::make_name(name);
+                out = pdf::Object::make_name(name);
+                return true;
             }
             case TokenType::LiteralString: {
                 // Most strings stand as written: test for escapes and line ends in one loop.
                 const bool written = std::none_of(token.text.begin(), token.text.end(),
                                                   [](char c) { return c == '\\' || c == '\r'; });
-                if (written) return pdf::Object::make_string(token.text);
-                return pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+                out = pdf::Object::make_string(written ? token.text
+                                                       : keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+                return true;
             }
             case TokenType::HexString: {
                 auto text = decode_hex(token.text);
-                if (!text) return std::nullopt;
-                return pdf::Object::make_string(*text);
+                if (!text) return false;
+                out = pdf::Object::make_string(*text);
+                return true;
             }
             case TokenType::Keyword:
-                if (token.text == "true") return pdf::Object::make_bool(true);
-                if (token.text == "false") return pdf::Object::make_bool(false);
-                if (token.text == "null") return pdf::Object::null();
-                return std::nullopt;
-            default: return std::nullopt;
+                if (token.text == "true") out = pdf::Object::make_bool(true);
+                else if (token.text == "false") out = pdf::Object::make_bool(false);
+                else if (token.text == "null") out = pdf::Object::null();
+                else return false;
+                return true;
+            default: return false;
         }
     }
 
@@ -935,9 +941,7 @@ private:
         for (;;) {
             const pdf::lex::Token token = lexer_.next();
             if (token.type == pdf::lex::TokenType::ArrayClose) break;
-            auto value = scalar(token);
-            if (!value) return std::nullopt;
-            items_.push_back(*value);
+            if (!scalar(token, items_.emplace_back())) return std::nullopt;
         }
         flat_array_taken_ = true;
         flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
@@ -969,33 +973,35 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
-        std::optional<pdf::Object> value;
         switch (token.type) {
             case TokenType::End: return {};  // operands without an operator are dropped
             case TokenType::Error: return {};  // the syntax check let no such stream run
-            case TokenType::Keyword:
-                value = reader.scalar(token);
-                if (!value) {
-                    // The glyph metrics of d0 and d1 mean nothing to the rules:
-                    // they run as n, the operator that does nothing.
-                    const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                    TESSORA_TRY_VOID(runner.run(op, operands));
-                    operands.clear();
-                    reader.operator_done();
-                    // An inline image runs as BI; its header and data were
-                    // read before the stream ran.
-                    while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
-                    if (next_image < images.size() && images[next_image].start == token.start)
-                        lexer.seek(images[next_image++].end);
-                    continue;
-                }
-                break;
             case TokenType::ArrayOpen:
-            case TokenType::DictOpen: value = reader.container(token); break;
-            default: value = reader.scalar(token);
+            case TokenType::DictOpen: {
+                auto value = reader.container(token);
+                if (!value) return {};  // the syntax check let no such stream run
+                operands.push_back(*value);
+                continue;
+            }
+            case TokenType::Keyword: {
+                if (reader.scalar(token, operands.emplace_back())) continue;
+                operands.pop_back();
+                // The glyph metrics of d0 and d1 mean nothing to the rules:
+                // they run as n, the operator that does nothing.
+                const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
+                TESSORA_TRY_VOID(runner.run(op, operands));
+                operands.clear();
+                reader.operator_done();
+                // An inline image runs as BI; its header and data were read
+                // before the stream ran.
+                while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
+                if (next_image < images.size() && images[next_image].start == token.start)
+                    lexer.seek(images[next_image++].end);
+                continue;
+            }
+            default:
+                if (!reader.scalar(token, operands.emplace_back())) return {};  // the syntax check let no such stream run
         }
-        if (!value) return {};  // the syntax check let no such stream run
-        operands.push_back(*value);
     }
 }
 
