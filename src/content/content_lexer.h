@@ -30,7 +30,7 @@ public:
     SyntaxLimitFacts* limit_facts() const { return facts_; }
     std::string_view bytes() const { return buf_; }
 
-    pdf::lex::Token next() {
+    [[gnu::always_inline]] pdf::lex::Token next() {
         skip_whitespace();
         if (pos_ < buf_.size()) {
             const uint8_t c = uint8_t(buf_[pos_]);
@@ -95,7 +95,7 @@ private:
     }
 
     // A run of regular bytes: a number or a keyword.
-    pdf::lex::Token word(uint8_t first) {
+    [[gnu::always_inline]] pdf::lex::Token word(uint8_t first) {
         using pdf::lex::TokenType;
         const size_t n = buf_.size();
         const size_t start = pos_;

@@ -829,7 +829,7 @@ class OperandReader {
 public:
     OperandReader(std::string_view bytes, ContentLexer& lexer) : bytes_(bytes), lexer_(lexer) {}
 
-    pdf::lex::Token next() { return lexer_.next(); }
+    [[gnu::always_inline]] pdf::lex::Token next() { return lexer_.next(); }
 
     // The scalar a token stands for, written into `out`; false for anything
     // else. Operands are written where they stay: a value built aside and
