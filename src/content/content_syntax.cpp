@@ -316,14 +316,12 @@ bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     bool invalid = false;
     bool decodes = true;
     for (char ch : hex) {
-        const uint8_t c = uint8_t(ch);
-        if (pdf::hex_digit_value(c) >= 0) {
-            ++counted;
-        } else if (c == 0x00) {
-            ++counted;
+        const uint8_t kind = kHexStringBytes[uint8_t(ch)];
+        if (kind == kHexWhiteSpace) continue;
+        ++counted;
+        if (kind == kHexNul) {
             invalid = true;
-        } else if (!is_pdf_whitespace(c)) {
-            ++counted;
+        } else if (kind == kHexOther) {
             invalid = true;
             decodes = false;
         }

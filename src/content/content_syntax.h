@@ -3,6 +3,9 @@
 // show. Everything here works on borrowed bytes.
 #pragma once
 
+#include "pdf/byte_classes.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +36,21 @@ struct ContentToken {
 
 // The token at or after `start`; none once only white space and comments remain.
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
+
+// Each byte's part in a hexadecimal string: the value of a digit, else one of
+// these. NUL is white space to the content decoder but counts to the facts.
+enum : uint8_t { kHexWhiteSpace = 16, kHexNul = 17, kHexOther = 18 };
+inline constexpr std::array<uint8_t, 256> kHexStringBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        const int digit = pdf::hex_digit_value(uint8_t(c));
+        if (digit >= 0) table[c] = uint8_t(digit);
+        else if (c == 0) table[c] = kHexNul;
+        else if (pdf::is_pdf_whitespace(uint8_t(c))) table[c] = kHexWhiteSpace;
+        else table[c] = kHexOther;
+    }
+    return table;
+}();
 
 // Name bytes after #-escapes. A # followed by two bytes that read as an
 // unsigned hexadecimal number (a leading plus sign with one digit counts, as

@@ -913,25 +913,32 @@ private:
     // The object reader's hexadecimal strings: white space passed over, an odd
     // final digit completed with 0, any other byte refused.
     std::optional<std::string_view> decode_hex(std::string_view hex) {
-        scratch_.resize(hex.size() / 2 + 1);
+        // Grown, never shrunk: growing fills bytes that are written over anyway.
+        if (hex_.size() < hex.size() / 2 + 1) hex_.resize(hex.size() / 2 + 1);
+        char* const out = hex_.data();
         size_t length = 0;
-        int high = -1;
-        for (char ch : hex) {
-            const uint8_t c = uint8_t(ch);
-            const int value = pdf::hex_digit_value(c);
-            if (value < 0) {
-                if (pdf::is_pdf_whitespace(c)) continue;
-                return std::nullopt;
+        const char* p = hex.data();
+        const char* const end = p + hex.size();
+        while (p != end) {
+            const uint8_t high = kHexStringBytes[uint8_t(*p++)];
+            if (high >= 16) {
+                if (high == kHexOther) return std::nullopt;
+                continue;
             }
-            if (high < 0) {
-                high = value;
-            } else {
-                scratch_[length++] = char(high * 16 + value);
-                high = -1;
+            for (;;) {
+                if (p == end) {
+                    out[length++] = char(high << 4);
+                    return keep(std::string_view(out, length));
+                }
+                const uint8_t low = kHexStringBytes[uint8_t(*p++)];
+                if (low < 16) {
+                    out[length++] = char(high << 4 | low);
+                    break;
+                }
+                if (low == kHexOther) return std::nullopt;
             }
         }
-        if (high >= 0) scratch_[length++] = char(high * 16);
-        return keep(std::string_view(scratch_.data(), length));
+        return keep(std::string_view(out, length));
     }
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
@@ -955,6 +962,7 @@ private:
     pdf::ObjectArena arena_;
     std::optional<pdf::ObjectParser> parser_;
     std::string scratch_;
+    std::string hex_;
     std::vector<pdf::Object> items_;
     pdf::Array flat_;
     bool flat_array_taken_ = false;

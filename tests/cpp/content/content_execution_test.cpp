@@ -143,6 +143,9 @@ TEST(ContentSnippets, FillTheSummary) {
          "string2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
          "string2: [4 0] page 1/Tj contains a string of 32768 bytes\n"},
         {"odd hex string", "0 g <A0B> Tj", "hex odd\n"},
+        {"hex string: white space and NUL passed over, an odd last digit completed with 0",
+         std::string("0 g /F1 12 Tf <41 4\n2\0" "43 4> Tj", 30),
+         "font font object 10 0 mode 0 shown 'ABC@' runs ABC@@3 0\nhex invalid\n"},
         {"invalid hex string: flag set, stream not run", "<A0 G1> Tj Foo", "hex invalid\n"},
         {"dictionary is no hex string", "/P << /A 1 >> BDC EMC", ""},
         {"stray ) stops the decoder", "Foo ) Bar", ""},
