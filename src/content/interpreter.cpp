@@ -124,7 +124,7 @@ std::optional<Op> find_operator(std::string_view op) {
 // Whether an operand could give a limit finding, so that the label is built
 // only for those.
 // Containers inside an operand are left to the full walk.
-bool scalar_may_break_limits(const pdf::Object& value) {
+[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
@@ -212,8 +212,10 @@ struct OperationRunner {
         return frame.location + "/" + text::sanitize_utf8(op);
     }
 
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
-        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
+    // `may_break_limits`: some operand may give a limit finding, as the
+    // operand loop learnt while it wrote them.
+    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool may_break_limits) {
+        if (may_break_limits) {
             const std::string label = operation_location(name);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, recorder);
@@ -977,6 +979,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
     using pdf::lex::TokenType;
     OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
+    bool suspect = false;  // some operand may give a limit finding
     size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
@@ -989,6 +992,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 auto value = reader.container(token);
                 if (!value) return {};  // the syntax check let no such stream run
                 operands.push_back(*value);
+                suspect = suspect || may_break_limits(*value);
                 continue;
             }
             case TokenType::Keyword: {
@@ -997,8 +1001,9 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                TESSORA_TRY_VOID(runner.run(op, operands));
+                TESSORA_TRY_VOID(runner.run(op, operands, suspect));
                 operands.clear();
+                suspect = false;
                 reader.operator_done();
                 // An inline image runs as BI; its header and data were read
                 // before the stream ran.
@@ -1007,8 +1012,11 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                     lexer.seek(images[next_image++].end);
                 continue;
             }
-            default:
-                if (!reader.scalar(token, operands.emplace_back())) return {};  // the syntax check let no such stream run
+            default: {
+                pdf::Object& operand = operands.emplace_back();
+                if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
+                suspect = suspect || scalar_may_break_limits(operand);
+            }
         }
     }
 }
