@@ -38,11 +38,18 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto facts = cs::inspect_balanced_content_syntax(text);
     if (facts.has_value() != balanced) std::abort();
     if (facts && *facts != cs::inspect_content_syntax_limits(text)) std::abort();
-    (void)cs::normalize_digit_suffixed_operators(bytes);
+    const auto images = cs::tokenize_inline_images(text);
+    const auto with_images = cs::check_content_syntax(text, images.spans);
+    if (with_images.decodable && !with_images.balanced) std::abort();
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
-    if (check.balanced && check.facts != *facts) std::abort();
+    if (check.balanced) {
+        // The check gives the facts of strings, the run those of words and names.
+        cs::SyntaxLimitFacts whole = check.facts;
+        cs::collect_word_limit_facts(text, whole);
+        if (whole != *facts) std::abort();
+    }
     (void)cs::prepare_content(bytes);
 }
 

@@ -2,9 +2,12 @@
 // words read for speed: numbers are converted while their bytes are scanned,
 // and only words that are no plain number of at most seven digits (or an
 // integer of at most eighteen) go to the reader's own number syntax. Every
-// other token comes from the reader's lexer.
+// other token comes from the reader's lexer. While a stream runs, the lexer
+// takes the limit facts of the numbers and names it meets on its slow paths,
+// which are the only paths such words take.
 #pragma once
 
+#include "content/content_syntax.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 
@@ -22,8 +25,12 @@ public:
 
     size_t position() const { return pos_; }
     void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
+    // Where the facts of the numbers and names met from now on go; none stops it.
+    void collect_limit_facts(SyntaxLimitFacts* facts) { facts_ = facts; }
+    SyntaxLimitFacts* limit_facts() const { return facts_; }
+    std::string_view bytes() const { return buf_; }
 
-    pdf::lex::Token next() {
+    [[gnu::always_inline]] pdf::lex::Token next() {
         skip_whitespace();
         if (pos_ < buf_.size()) {
             const uint8_t c = uint8_t(buf_[pos_]);
@@ -39,6 +46,7 @@ public:
         pdf::lex::Lexer reader(buf_, pos_);
         pdf::lex::Token token = reader.next();
         pos_ = reader.position();
+        if (facts_ && token.type == pdf::lex::TokenType::Name) note_name_limit_facts(token.text, *facts_);
         return token;
     }
 
@@ -87,7 +95,7 @@ private:
     }
 
     // A run of regular bytes: a number or a keyword.
-    pdf::lex::Token word(uint8_t first) {
+    [[gnu::always_inline]] pdf::lex::Token word(uint8_t first) {
         using pdf::lex::TokenType;
         const size_t n = buf_.size();
         const size_t start = pos_;
@@ -140,6 +148,7 @@ private:
         t.type = TokenType::Keyword;
         t.text = buf_.substr(start, p - start);
         if (numeric_start) {
+            if (facts_) note_word_limit_facts(t.text, *facts_);
             if (auto number = pdf::lex::parse_number(t.text)) {
                 if (number->is_integer) {
                     t.type = TokenType::Integer;
@@ -174,6 +183,7 @@ private:
 
     std::string_view buf_;
     size_t pos_ = 0;
+    SyntaxLimitFacts* facts_ = nullptr;
 };
 
 }  // namespace tessora::content

@@ -63,15 +63,15 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
     auto prepared = std::make_shared<PreparedContent>();
     prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
-    InlineImageTokenization cut = tokenize_inline_images(std::move(decoded));
-    prepared->images = std::move(cut.images);
-    ContentSyntaxCheck check = check_content_syntax(*cut.content);
+    InlineImageTokenization images = tokenize_inline_images(*decoded);
+    prepared->images = std::move(images.images);
+    prepared->image_spans = std::move(images.spans);
+    ContentSyntaxCheck check = check_content_syntax(*decoded, prepared->image_spans);
     prepared->balanced = check.balanced;
     prepared->decodable = check.decodable;
     if (!check.balanced) return prepared;
     prepared->syntax_facts = std::move(check.facts);
-    prepared->run_size = cut.content->size() - check.glyph_metric_operators;
-    prepared->bytes = std::move(cut.content);
+    prepared->bytes = std::move(decoded);
     return prepared;
 }
 

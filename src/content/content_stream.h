@@ -1,5 +1,5 @@
 // Content streams made ready to run: decoded once under the size limits,
-// inline images cut out and the raw syntax tested. Content that runs many
+// inline images found and the raw syntax tested. Content that runs many
 // times (a form, pattern or glyph procedure) is prepared once and kept by
 // object id.
 #pragma once
@@ -48,17 +48,17 @@ Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string byte
 
 // What running a stream needs that does not depend on where it runs: its
 // inline images, the verdict of the syntax check and its facts, and the bytes
-// the interpreter reads in one pass (with the inline images cut out).
+// the interpreter reads in one pass, reading each inline image as BI.
 struct PreparedContent {
     std::vector<InlineImage> images;
+    std::vector<InlineImageSpan> image_spans;
     bool balanced = false;
     bool decodable = false;         // the content decoder reads every operand
-    SyntaxLimitFacts syntax_facts;  // only when balanced
+    // Of its strings, only when balanced: those of numbers and names come
+    // from the run.
+    SyntaxLimitFacts syntax_facts;
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;
-    // The bytes a run reads, counted as the content decoder has always
-    // counted them: d0 and d1 as the one byte of n.
-    size_t run_size = 0;
 };
 
 // Everything about the bytes that does not depend on where they run.

@@ -225,17 +225,10 @@ std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t fr
 
 }  // namespace
 
-InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> input) {
+InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
     InlineImageTokenization result;
-    const std::string_view bytes = *input;
     // Nearly every stream has no image: skip the token walk when no BI is there.
-    if (bytes.find("BI") == std::string_view::npos) {
-        result.content = std::move(input);
-        return result;
-    }
-    std::string out;
-    size_t copied = 0;        // bytes of the input up to here are in `out` or dropped
-    size_t previous_end = 0;  // end of the token before the current one
+    if (bytes.find("BI") == std::string_view::npos) return result;
     size_t depth = 0;
     size_t p = 0;
     while (auto token = scan_token(bytes, p)) {
@@ -248,21 +241,11 @@ InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string
             InlineImage image;
             auto data_start = read_inline_image_header(bytes, token->end, image);
             if (!data_start) break;
-            const size_t image_end = inline_image_data_end(bytes, *data_start);
-            out.append(bytes.substr(copied, previous_end - copied));
-            out.append(" BI ");
-            copied = image_end;
+            p = inline_image_data_end(bytes, *data_start);
             result.images.push_back(std::move(image));
-            p = image_end;
+            result.spans.push_back(InlineImageSpan{token->start, p});
         }
-        previous_end = p;
     }
-    if (result.images.empty()) {
-        result.content = std::move(input);
-        return result;
-    }
-    out.append(bytes.substr(copied));
-    result.content = std::make_shared<const std::string>(std::move(out));
     return result;
 }
 
@@ -333,14 +316,12 @@ bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     bool invalid = false;
     bool decodes = true;
     for (char ch : hex) {
-        const uint8_t c = uint8_t(ch);
-        if (pdf::hex_digit_value(c) >= 0) {
-            ++counted;
-        } else if (c == 0x00) {
-            ++counted;
+        const uint8_t kind = kHexStringBytes[uint8_t(ch)];
+        if (kind == kHexWhiteSpace) continue;
+        ++counted;
+        if (kind == kHexNul) {
             invalid = true;
-        } else if (!is_pdf_whitespace(c)) {
-            ++counted;
+        } else if (kind == kHexOther) {
             invalid = true;
             decodes = false;
         }
@@ -380,10 +361,11 @@ void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
     if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
 }
 
-// The bytes the raw pass acts on; runs of all others are skipped in one loop.
+// The bytes the raw pass acts on where it looks at no word; runs of all
+// others are skipped in one loop.
 constexpr std::array<bool, 256> kRawSyntaxBytes = [] {
     std::array<bool, 256> table{};
-    for (char c : std::string_view("%(<>[]")) table[uint8_t(c)] = true;
+    for (char c : std::string_view("%(<>[]){}")) table[uint8_t(c)] = true;
     return table;
 }();
 
@@ -413,7 +395,6 @@ bool reads_as_number(std::string_view word) {
 class DecodabilityTracker {
 public:
     bool decodable() const { return decodable_; }
-    size_t glyph_metrics() const { return glyph_metrics_; }
     void refuse() { decodable_ = false; }
 
     void open(bool dictionary) {
@@ -443,10 +424,7 @@ public:
         value_done();
     }
     void word(std::string_view word) {
-        if (frames_.empty()) {  // operands and operators alike
-            if (word == "d0" || word == "d1") ++glyph_metrics_;
-            return;
-        }
+        if (frames_.empty()) return;  // operands and operators alike
         if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
         scalar();
     }
@@ -464,24 +442,47 @@ private:
 
     std::vector<Frame> frames_;
     bool decodable_ = true;
-    size_t glyph_metrics_ = 0;
 };
 
-// One pass over the raw bytes gives the balance, the facts and whether the
-// content decoder reads the bytes: those of hexadecimal and literal strings,
-// and those of the names and words between them, which it meets where a
-// tokenizer would (strings, hexadecimal strings and comments skipped whole).
-// The pass stops early only at a literal string that never closes, where a
-// tokenizer's last token would run to the end.
-bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, DecodabilityTracker* decoder = nullptr) {
+// What one raw pass gathers: the facts of strings, those of words and names,
+// and whether the content decoder reads the bytes.
+struct RawScan {
+    SyntaxLimitFacts* facts = nullptr;
+    bool string_facts = false;
+    bool word_facts = false;
+    DecodabilityTracker* decoder = nullptr;
+};
+
+// One pass over the raw bytes gives the balance and what `scan` asks for:
+// the facts of hexadecimal and literal strings, and of the names and words
+// between them, which it meets where a tokenizer would (strings, hexadecimal
+// strings and comments skipped whole). The decoder needs the words and names
+// inside arrays and dictionaries only. The pass stops early only at a literal
+// string that never closes, where a tokenizer's last token would run to the
+// end.
+bool scan_raw_syntax(std::string_view bytes, const RawScan& scan, size_t from = 0,
+                     std::span<const InlineImageSpan> images = {}) {
+    SyntaxLimitFacts* const facts = scan.facts;
+    DecodabilityTracker* const decoder = scan.decoder;
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
     bool balanced = true;
-    size_t p = 0;
+    size_t p = from;
+    size_t next_image = 0;
+    while (next_image < images.size() && images[next_image].start < from) ++next_image;
+    size_t image_start = next_image < images.size() ? images[next_image].start : n;
     while (p < n) {
+        const bool decoder_reads_words = decoder && dictionaries + arrays != 0;
+        if (p >= image_start) {
+            // An inline image reads as the one word BI.
+            if (decoder_reads_words) decoder->word("BI");
+            p = images[next_image++].end;
+            image_start = next_image < images.size() ? images[next_image].start : n;
+            continue;
+        }
         // Words and white space, nearly every byte, before the delimiters.
-        if (facts) {
+        if (scan.word_facts || decoder_reads_words) {
             const uint8_t c = uint8_t(bytes[p]);
             if (is_pdf_whitespace(c)) {
                 ++p;
@@ -490,8 +491,8 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
             if (is_pdf_regular(c)) {
                 const size_t end = regular_run_end(bytes, p + 1);
                 const std::string_view word = bytes.substr(p, end - p);
-                word_facts(word, *facts);
-                if (decoder) decoder->word(word);
+                if (scan.word_facts) word_facts(word, *facts);
+                if (decoder_reads_words) decoder->word(word);
                 p = end;
                 continue;
             }
@@ -503,7 +504,7 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
             case '(': {
                 auto end = literal_string_end(bytes, p);
                 if (!end) return false;  // the facts pass ends here too
-                if (facts) {
+                if (scan.string_facts) {
                     const size_t length = *end - p - 2;
                     if (length > core::pdfa_limits::kMaxStringLengthPdfA1) facts->literal_over_65535 = true;
                     if (length > core::pdfa_limits::kMaxStringLengthPdfA2) facts->literal_over_32767 = true;
@@ -522,7 +523,7 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                if (facts) {
+                if (scan.string_facts) {
                     const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
                     if (decoder) {
                         if (!decodes) decoder->refuse();
@@ -561,14 +562,16 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
                 ++p;
                 break;
             default:
-                if (facts && bytes[p] == '/') {
+                if (bytes[p] == '/' && (scan.word_facts || decoder_reads_words)) {
                     const size_t end = regular_run_end(bytes, p + 1);
-                    name_facts(bytes.substr(p + 1, end - p - 1), *facts);
-                    if (decoder) decoder->name();
+                    if (scan.word_facts) name_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder_reads_words) decoder->name();
                     p = end;
                 } else {
+                    // Outside arrays and dictionaries the decoder reads every
+                    // name and word: only the delimiters matter.
                     ++p;
-                    if (!facts) while (p < n && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
+                    while (p < image_start && !kRawSyntaxBytes[uint8_t(bytes[p])]) ++p;
                 }
         }
     }
@@ -577,48 +580,37 @@ bool scan_raw_syntax(std::string_view bytes, SyntaxLimitFacts* facts, Decodabili
 
 }  // namespace
 
-bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, nullptr); }
+bool content_syntax_is_balanced(std::string_view bytes) { return scan_raw_syntax(bytes, RawScan{}); }
 
 SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
     SyntaxLimitFacts facts;
-    scan_raw_syntax(bytes, &facts);
+    scan_raw_syntax(bytes, RawScan{&facts, true, true, nullptr});
     return facts;
 }
 
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
     SyntaxLimitFacts facts;
-    if (!scan_raw_syntax(bytes, &facts)) return std::nullopt;
+    if (!scan_raw_syntax(bytes, RawScan{&facts, true, true, nullptr})) return std::nullopt;
     return facts;
 }
 
-ContentSyntaxCheck check_content_syntax(std::string_view bytes) {
+ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images) {
     ContentSyntaxCheck check;
     DecodabilityTracker decoder;
-    check.balanced = scan_raw_syntax(bytes, &check.facts, &decoder);
+    check.balanced = scan_raw_syntax(bytes, RawScan{&check.facts, true, false, &decoder}, 0, images);
     check.decodable = check.balanced && decoder.decodable();
-    check.glyph_metric_operators = decoder.glyph_metrics();
     return check;
 }
 
-std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> input) {
-    const std::string_view bytes = *input;
-    if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos) return input;
-    std::string out;
-    size_t copied = 0;
-    size_t p = 0;
-    bool changed = false;
-    while (auto token = scan_token(bytes, p)) {
-        p = token->end;
-        const std::string_view word = token->text(bytes);
-        if (token->kind != ContentTokenKind::Word || (word != "d0" && word != "d1")) continue;
-        out.append(bytes.substr(copied, token->start - copied));
-        out.push_back('n');
-        copied = token->end;
-        changed = true;
-    }
-    if (!changed) return input;
-    out.append(bytes.substr(copied));
-    return std::make_shared<const std::string>(std::move(out));
+void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    if (!word.empty()) word_facts(word, facts);
+}
+
+void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
+
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from,
+                              std::span<const InlineImageSpan> images) {
+    scan_raw_syntax(bytes, RawScan{&facts, false, true, nullptr}, from, images);
 }
 
 // ------------------------------------------------------------------ numbers

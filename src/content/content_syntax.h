@@ -1,13 +1,16 @@
-// The byte-level view of content streams: a tokenizer, inline images cut out
-// of the bytes, the balance test, the value limits that only the raw bytes
-// show, and the rewrite of d0/d1. Everything here works on borrowed bytes and
-// allocates only when it changes something.
+// The byte-level view of content streams: a tokenizer, inline images found
+// in the bytes, the balance test and the value limits that only the raw bytes
+// show. Everything here works on borrowed bytes.
 #pragma once
 
+#include "pdf/byte_classes.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,21 @@ struct ContentToken {
 // The token at or after `start`; none once only white space and comments remain.
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
 
+// Each byte's part in a hexadecimal string: the value of a digit, else one of
+// these. NUL is white space to the content decoder but counts to the facts.
+enum : uint8_t { kHexWhiteSpace = 16, kHexNul = 17, kHexOther = 18 };
+inline constexpr std::array<uint8_t, 256> kHexStringBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        const int digit = pdf::hex_digit_value(uint8_t(c));
+        if (digit >= 0) table[c] = uint8_t(digit);
+        else if (c == 0) table[c] = kHexNul;
+        else if (pdf::is_pdf_whitespace(uint8_t(c))) table[c] = kHexWhiteSpace;
+        else table[c] = kHexOther;
+    }
+    return table;
+}();
+
 // Name bytes after #-escapes. A # followed by two bytes that read as an
 // unsigned hexadecimal number (a leading plus sign with one digit counts, as
 // "#+F") becomes that byte; any other # stays as it is.
@@ -51,17 +69,24 @@ struct InlineImage {
     friend bool operator==(const InlineImage&, const InlineImage&) = default;
 };
 
-struct InlineImageTokenization {
-    std::vector<InlineImage> images;
-    // The content with each image replaced by " BI ": the input itself when
-    // there was no image, else a new buffer.
-    std::shared_ptr<const std::string> content;
+// Where an inline image stands in the bytes: from its BI to the end of its
+// EI, or of the bytes. Content reads the whole image as the one word BI.
+struct InlineImageSpan {
+    size_t start = 0;
+    size_t end = 0;
+
+    friend bool operator==(const InlineImageSpan&, const InlineImageSpan&) = default;
 };
 
-// Cuts every complete inline image (BI ... ID data EI at array depth 0) out
-// of `bytes`; an image ends at the first EI that stands between white space
-// or delimiters, or at the end. An image whose header never reaches ID stays.
-InlineImageTokenization tokenize_inline_images(std::shared_ptr<const std::string> bytes);
+struct InlineImageTokenization {
+    std::vector<InlineImage> images;
+    std::vector<InlineImageSpan> spans;  // of each image, in order
+};
+
+// Finds every complete inline image (BI ... ID data EI at array depth 0) in
+// `bytes`; an image ends at the first EI that stands between white space or
+// delimiters, or at the end. An image whose header never reaches ID is none.
+InlineImageTokenization tokenize_inline_images(std::string_view bytes);
 
 // The filters PDF/A-2 and PDF/A-3 allow on inline images.
 bool is_pdfa2_inline_filter(std::string_view name);
@@ -91,21 +116,26 @@ SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 
 // What decides whether and how a stream runs, from one pass over its bytes:
-// the balance, the facts (meaningful only when balanced), and whether the
-// content decoder reads every operand, which is known before the first
-// operator runs so that a stream that ends in bytes the decoder refuses runs
-// nothing at all.
+// the balance, whether the content decoder reads every operand, which is
+// known before the first operator runs so that a stream that ends in bytes
+// the decoder refuses runs nothing at all, and the facts of its strings
+// (meaningful only when balanced). The pass skips the words and names outside
+// arrays and dictionaries, most of the bytes: the run's lexer meets those
+// and takes their facts (collect_word_limit_facts for bytes it does not lex).
 struct ContentSyntaxCheck {
     bool balanced = false;
     bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;
-    size_t glyph_metric_operators = 0;  // d0 and d1 outside arrays and dictionaries
+    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
 };
-ContentSyntaxCheck check_content_syntax(std::string_view bytes);
+ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images = {});
 
-// Every word d0 or d1 becomes the operator n, so the glyph-metric operators
-// never reach the interpreter. The input itself when nothing changed.
-std::shared_ptr<const std::string> normalize_digit_suffixed_operators(std::shared_ptr<const std::string> bytes);
+// The facts of numbers and names: of one word, of one name (its bytes after
+// the slash, still escaped), and of every word and name in `bytes` from
+// `from`, a token boundary, in the order they stand.
+void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts);
+void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts);
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from = 0,
+                              std::span<const InlineImageSpan> images = {});
 
 // ------------------------------------------------------------------ numbers
 

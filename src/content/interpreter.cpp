@@ -124,7 +124,7 @@ std::optional<Op> find_operator(std::string_view op) {
 // Whether an operand could give a limit finding, so that the label is built
 // only for those.
 // Containers inside an operand are left to the full walk.
-bool scalar_may_break_limits(const pdf::Object& value) {
+[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
@@ -222,8 +222,10 @@ struct OperationRunner {
         return frame.location + "/" + text::sanitize_utf8(op);
     }
 
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
-        if (std::any_of(operands.begin(), operands.end(), may_break_limits)) {
+    // `may_break_limits`: some operand may give a limit finding, as the
+    // operand loop learnt while it wrote them.
+    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool may_break_limits) {
+        if (may_break_limits) {
             const std::string label = operation_location(name);
             for (const pdf::Object& operand : operands)
                 collect_content_object_limit_findings(operand, frame.content_id, label, recorder);
@@ -468,9 +470,44 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
     return execute_stream(*resolved->stream, id, resources, state, location, depth, role);
 }
 
+// The number and name limits of a running stream are taken by its lexer as
+// the run goes, and recorded as though the whole stream had been read before
+// it ran: their finding lists keep the first values they get, so before
+// nested content can record its own, the rest of the stream is read for them
+// at once.
+class RunningLimitFacts {
+public:
+    RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
+                      std::optional<PdfObjectId> id, const std::string& location, ContentRecorder& recorder)
+        : bytes_(bytes), images_(images), lexer_(lexer), id_(id), location_(location), recorder_(recorder) {
+        lexer_.collect_limit_facts(&facts_);
+    }
+    RunningLimitFacts(const RunningLimitFacts&) = delete;
+    RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
+
+    void settle() {
+        if (settled_) return;
+        settled_ = true;
+        lexer_.collect_limit_facts(nullptr);
+        collect_word_limit_facts(bytes_, facts_, lexer_.position(), images_);
+        record_syntax_limit_facts(facts_, id_, location_, recorder_);
+    }
+
+private:
+    std::string_view bytes_;
+    std::span<const InlineImageSpan> images_;
+    ContentLexer& lexer_;
+    std::optional<PdfObjectId> id_;
+    const std::string& location_;
+    ContentRecorder& recorder_;
+    SyntaxLimitFacts facts_;
+    bool settled_ = false;
+};
+
 Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
+    if (parent.limit_facts) parent.limit_facts->settle();
     const std::optional<PdfObjectId> id = stored_reference(&contents);
     CurrentPath<PdfObjectId>::Step step;
     if (id) {
@@ -773,9 +810,19 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     }
     if (!prepared->balanced) return {};
     record_syntax_limit_facts(prepared->syntax_facts, id, location, recorder);
-    if (!prepared->decodable) return {};
+    if (!prepared->decodable) {
+        SyntaxLimitFacts word_facts;
+        collect_word_limit_facts(*prepared->bytes, word_facts, 0, prepared->image_spans);
+        record_syntax_limit_facts(word_facts, id, location, recorder);
+        return {};
+    }
 
-    TESSORA_TRY_VOID(run_content(*prepared, frame, state));
+    const std::string_view bytes = *prepared->bytes;
+    ContentLexer lexer(bytes);
+    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, id, location, recorder);
+    frame.limit_facts = &limit_facts;
+    TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
+    limit_facts.settle();
 
     if (!lookup.inherited_names().empty())
         recorder.finding(ContentFinding::InheritedPageResources,
@@ -791,39 +838,45 @@ namespace {
 // dictionaries through the object reader's parser.
 class OperandReader {
 public:
-    explicit OperandReader(std::string_view bytes) : bytes_(bytes), lexer_(bytes) {}
+    OperandReader(std::string_view bytes, ContentLexer& lexer) : bytes_(bytes), lexer_(lexer) {}
 
-    pdf::lex::Token next() { return lexer_.next(); }
+    [[gnu::always_inline]] pdf::lex::Token next() { return lexer_.next(); }
 
-    // The scalar a token stands for; none for anything else.
-    std::optional<pdf::Object> scalar(const pdf::lex::Token& token) {
+    // The scalar a token stands for, written into `out`; false for anything
+    // else. Operands are written where they stay: a value built aside and
+    // copied in at once is read back before its stores have landed.
+    bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
         using pdf::lex::TokenType;
         switch (token.type) {
-            case TokenType::Integer: return pdf::Object::make_integer(token.integer);
-            case TokenType::Real: return pdf::Object::make_real(token.real);
+            case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
+            case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
             case TokenType::Name: {
                 std::string_view name = pdf::lex::decode_name(token.text, scratch_);
                 if (name.data() != token.text.data()) name = keep(name);
-                return pdf::Object::make_name(name);
+                out = pdf::Object::make_name(name);
+                return true;
             }
             case TokenType::LiteralString: {
                 // Most strings stand as written: test for escapes and line ends in one loop.
                 const bool written = std::none_of(token.text.begin(), token.text.end(),
                                                   [](char c) { return c == '\\' || c == '\r'; });
-                if (written) return pdf::Object::make_string(token.text);
-                return pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+                out = pdf::Object::make_string(written ? token.text
+                                                       : keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+                return true;
             }
             case TokenType::HexString: {
                 auto text = decode_hex(token.text);
-                if (!text) return std::nullopt;
-                return pdf::Object::make_string(*text);
+                if (!text) return false;
+                out = pdf::Object::make_string(*text);
+                return true;
             }
             case TokenType::Keyword:
-                if (token.text == "true") return pdf::Object::make_bool(true);
-                if (token.text == "false") return pdf::Object::make_bool(false);
-                if (token.text == "null") return pdf::Object::null();
-                return std::nullopt;
-            default: return std::nullopt;
+                if (token.text == "true") out = pdf::Object::make_bool(true);
+                else if (token.text == "false") out = pdf::Object::make_bool(false);
+                else if (token.text == "null") out = pdf::Object::null();
+                else return false;
+                return true;
+            default: return false;
         }
     }
 
@@ -838,6 +891,10 @@ public:
         }
         pdf::lex::Lexer lexer(bytes_, token.start);
         auto parsed = parser_->parse_value(lexer);
+        // The object reader's lexer takes no limit facts: the raw bytes of
+        // what it read give them.
+        if (SyntaxLimitFacts* facts = lexer_.limit_facts())
+            collect_word_limit_facts(bytes_.substr(0, lexer.position()), *facts, token.start);
         lexer_.seek(lexer.position());
         if (!parsed) return std::nullopt;
         return *parsed;
@@ -867,25 +924,32 @@ private:
     // The object reader's hexadecimal strings: white space passed over, an odd
     // final digit completed with 0, any other byte refused.
     std::optional<std::string_view> decode_hex(std::string_view hex) {
-        scratch_.resize(hex.size() / 2 + 1);
+        // Grown, never shrunk: growing fills bytes that are written over anyway.
+        if (hex_.size() < hex.size() / 2 + 1) hex_.resize(hex.size() / 2 + 1);
+        char* const out = hex_.data();
         size_t length = 0;
-        int high = -1;
-        for (char ch : hex) {
-            const uint8_t c = uint8_t(ch);
-            const int value = pdf::hex_digit_value(c);
-            if (value < 0) {
-                if (pdf::is_pdf_whitespace(c)) continue;
-                return std::nullopt;
+        const char* p = hex.data();
+        const char* const end = p + hex.size();
+        while (p != end) {
+            const uint8_t high = kHexStringBytes[uint8_t(*p++)];
+            if (high >= 16) {
+                if (high == kHexOther) return std::nullopt;
+                continue;
             }
-            if (high < 0) {
-                high = value;
-            } else {
-                scratch_[length++] = char(high * 16 + value);
-                high = -1;
+            for (;;) {
+                if (p == end) {
+                    out[length++] = char(high << 4);
+                    return keep(std::string_view(out, length));
+                }
+                const uint8_t low = kHexStringBytes[uint8_t(*p++)];
+                if (low < 16) {
+                    out[length++] = char(high << 4 | low);
+                    break;
+                }
+                if (low == kHexOther) return std::nullopt;
             }
         }
-        if (high >= 0) scratch_[length++] = char(high * 16);
-        return keep(std::string_view(scratch_.data(), length));
+        return keep(std::string_view(out, length));
     }
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
@@ -895,9 +959,7 @@ private:
         for (;;) {
             const pdf::lex::Token token = lexer_.next();
             if (token.type == pdf::lex::TokenType::ArrayClose) break;
-            auto value = scalar(token);
-            if (!value) return std::nullopt;
-            items_.push_back(*value);
+            if (!scalar(token, items_.emplace_back())) return std::nullopt;
         }
         flat_array_taken_ = true;
         flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
@@ -905,12 +967,13 @@ private:
     }
 
     std::string_view bytes_;
-    ContentLexer lexer_;
+    ContentLexer& lexer_;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
     pdf::ObjectArena arena_;
     std::optional<pdf::ObjectParser> parser_;
     std::string scratch_;
+    std::string hex_;
     std::vector<pdf::Object> items_;
     pdf::Array flat_;
     bool flat_array_taken_ = false;
@@ -920,36 +983,50 @@ private:
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
-                                                    ExecutionState& state) {
+Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
+                                                    const ExecutionFrame& frame, ExecutionState& state) {
     using pdf::lex::TokenType;
-    OperandReader reader(*prepared.bytes);
+    OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
+    bool suspect = false;  // some operand may give a limit finding
+    size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
-        std::optional<pdf::Object> value;
         switch (token.type) {
             case TokenType::End: return {};  // operands without an operator are dropped
             case TokenType::Error: return {};  // the syntax check let no such stream run
-            case TokenType::Keyword:
-                value = reader.scalar(token);
-                if (!value) {
-                    // The glyph metrics of d0 and d1 mean nothing to the rules:
-                    // they run as n, the operator that does nothing.
-                    const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                    TESSORA_TRY_VOID(runner.run(op, operands));
-                    operands.clear();
-                    reader.operator_done();
-                    continue;
-                }
-                break;
             case TokenType::ArrayOpen:
-            case TokenType::DictOpen: value = reader.container(token); break;
-            default: value = reader.scalar(token);
+            case TokenType::DictOpen: {
+                auto value = reader.container(token);
+                if (!value) return {};  // the syntax check let no such stream run
+                operands.push_back(*value);
+                suspect = suspect || may_break_limits(*value);
+                continue;
+            }
+            case TokenType::Keyword: {
+                if (reader.scalar(token, operands.emplace_back())) continue;
+                operands.pop_back();
+                // The glyph metrics of d0 and d1 mean nothing to the rules:
+                // they run as n, the operator that does nothing.
+                const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
+                TESSORA_TRY_VOID(runner.run(op, operands, suspect));
+                operands.clear();
+                suspect = false;
+                reader.operator_done();
+                // An inline image runs as BI; its header and data were read
+                // before the stream ran.
+                while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
+                if (next_image < images.size() && images[next_image].start == token.start)
+                    lexer.seek(images[next_image++].end);
+                continue;
+            }
+            default: {
+                pdf::Object& operand = operands.emplace_back();
+                if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
+                suspect = suspect || scalar_may_break_limits(operand);
+            }
         }
-        if (!value) return {};  // the syntax check let no such stream run
-        operands.push_back(*value);
     }
 }
 

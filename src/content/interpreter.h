@@ -6,6 +6,7 @@
 
 #include "base/current_path.h"
 #include "base/result.h"
+#include "content/content_lexer.h"
 #include "content/content_stream.h"
 #include "content/content_support.h"
 #include "content/recorder.h"
@@ -127,6 +128,8 @@ struct ExecutionState {
 // decoded bytes; nested content can be reached along many paths.
 enum class ContentRole : uint8_t { Page, Appearance, Nested };
 
+class RunningLimitFacts;
+
 // One execution of one content stream.
 struct ExecutionFrame {
     const ContentResources& resources;
@@ -137,6 +140,9 @@ struct ExecutionFrame {
     // This content runs for the second or later time (or has no id to tell):
     // whatever it starts again multiplies work and is charged.
     bool running_again = false;
+    // The number and name limits the run has met so far, which are recorded
+    // before any nested content records its own.
+    RunningLimitFacts* limit_facts = nullptr;
 };
 
 // Colour-space facts a selection reports back to the interpreter.
@@ -301,8 +307,8 @@ private:
     void keep_record(PdfObjectId id, ContentRecord record);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
-    Result<void, PdfError> run_content(const PreparedContent& prepared, const ExecutionFrame& frame,
-                                       ExecutionState& state);
+    Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
+                                       const ExecutionFrame& frame, ExecutionState& state);
     Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
                                                                               std::optional<PdfObjectId> id, bool keep);
 

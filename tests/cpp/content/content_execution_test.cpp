@@ -140,10 +140,26 @@ TEST(ContentSnippets, FillTheSummary) {
          "real1: [4 0] page 1/TJ contains real value -32767.5 outside the PDF/A-1 range\ndefault colour\n"},
         {"long name", "/" + std::string(128, 'n') + " gs",
          "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
+        {"numbers and names inside operand arrays and dictionaries",
+         "/P << /" + std::string(129, 'k') + " [1 0." + std::string(39, '0') + "2] >> BDC EMC 0 g [(a) 0." +
+             std::string(38, '0') + "1 (b)] TJ /" + std::string(130, 'n') + " gs",
+         "minimum: [4 0] page 1 contains nonzero real value 0.0" + std::string(38, '0') +
+             "2 below the PDF/A-2/3 minimum\n"
+             "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
+             "name: [4 0] page 1 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+             "name: [4 0] page 1 contains a name of 130 bytes, exceeding the 127-byte limit\n"},
+        {"inline image data is passed over", "BI ID ( [ << 1e-39 /" + std::string(128, 'n') + " EI 0 0 1 1 re f",
+         "default colour\n"},
+        {"a stream the decoder refuses still gives its number and name facts", "1e-39 w [/" + std::string(128, 'n') + " Foo] TJ",
+         "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
+             "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
         {"long literal string", "0 g (" + std::string(32768, 'x') + ") Tj",
          "string2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
          "string2: [4 0] page 1/Tj contains a string of 32768 bytes\n"},
         {"odd hex string", "0 g <A0B> Tj", "hex odd\n"},
+        {"hex string: white space and NUL passed over, an odd last digit completed with 0",
+         std::string("0 g /F1 12 Tf <41 4\n2\0" "43 4> Tj", 30),
+         "font font object 10 0 mode 0 shown 'ABC@' runs ABC@@3 0\nhex invalid\n"},
         {"invalid hex string: flag set, stream not run", "<A0 G1> Tj Foo", "hex invalid\n"},
         {"dictionary is no hex string", "/P << /A 1 >> BDC EMC", ""},
         {"stray ) stops the decoder", "Foo ) Bar", ""},
@@ -299,6 +315,45 @@ TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
     auto summary = execute(pdf);
     ASSERT_TRUE(summary);
     EXPECT_EQ(digest(*summary), "nesting: [-] page 1 reaches graphics-state nesting depth 29\n");
+}
+
+// A finding list keeps its first values: a stream's number and name limits
+// come before those of the content it draws, wherever in it they stand.
+TEST(ContentSnippets, StreamLimitsComeBeforeThoseOfNestedContent) {
+    auto tiny = [](char digit) { return "0." + std::string(38, '0') + digit; };
+    auto minimum = [&](std::string_view place, char digit) {
+        return "minimum: " + std::string(place) + " contains nonzero real value " + tiny(digit) +
+               " below the PDF/A-2/3 minimum\n";
+    };
+    auto name = [](std::string_view place, size_t length) {
+        return "name: " + std::string(place) + " contains a name of " + std::to_string(length) +
+               " bytes, exceeding the 127-byte limit\n";
+    };
+    const std::string page = "[4 0] page 1", form = "[12 0] page 1/XObject /Fm0";
+    struct Case {
+        std::string name;
+        std::string page;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"numbers after the form", "0 g " + tiny('1') + " w /Fm0 Do " + tiny('2') + " w",
+         minimum(page, '1') + minimum(page, '2') + name(form, 140)},
+        {"names after the form", "0 g /Fm0 Do /" + std::string(128, 'n') + " gs /" + std::string(129, 'n') + " gs",
+         minimum(form, '3') + name(page, 128) + name(page, 129)},
+        {"one before and one after", "0 g /" + std::string(128, 'n') + " gs /Fm0 Do " + tiny('1') + " w",
+         minimum(page, '1') + minimum(form, '3') + name(page, 128) + name(form, 140)},
+        {"an inline image after the form", "0 g /Fm0 Do BI ID " + tiny('1') + " EI " + tiny('2') + " w",
+         minimum(page, '2') + minimum(form, '3') + name(form, 140)},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf = load(one_page(c.page, "/Resources << /XObject << /Fm0 12 0 R >> >>", [&](test_support::PdfWriter& w) {
+            w.add_stream(12, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+                         "0 g " + tiny('3') + " w /" + std::string(140, 'n') + " gs");
+        }));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(digest(*summary), c.expected) << c.name;
+    }
 }
 
 TEST(ContentDecoding, CountsEachStreamOnceAndHonoursTheLimits) {

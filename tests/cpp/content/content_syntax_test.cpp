@@ -1,5 +1,5 @@
 // The byte-level content scans: tokens, names, inline images, balance, the
-// raw value limits, the d0/d1 rewrite and the printing of reals.
+// raw value limits and the printing of reals.
 #include "content/content_syntax.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
@@ -14,8 +14,6 @@
 
 namespace tessora::content {
 namespace {
-
-std::shared_ptr<const std::string> shared(std::string bytes) { return std::make_shared<const std::string>(std::move(bytes)); }
 
 std::string describe_tokens(std::string_view bytes) {
     std::string out;
@@ -63,11 +61,11 @@ TEST(ContentTokens, DecodesNameEscapes) {
     EXPECT_EQ(decode_pdf_name("##41"), "#A");
 }
 
-TEST(InlineImages, AreCutOutAndExamined) {
+TEST(InlineImages, AreFoundAndExamined) {
     struct Case {
         std::string name;
         std::string bytes;
-        std::string content;  // after the cut
+        std::vector<std::string> spans;  // the bytes each image covers
         std::vector<InlineImage> images;
     };
     InlineImage lzw_and_forbidden;
@@ -82,31 +80,56 @@ TEST(InlineImages, AreCutOutAndExamined) {
     InlineImage plain;
 
     const std::vector<Case> cases = {
-        {"no image", "q 1 0 0 1 0 0 cm Q", "q 1 0 0 1 0 0 cm Q", {}},
-        {"filter array", "q BI /F [/AHx /LZW] ID xx EI Q", "q BI  Q", {lzw_and_forbidden}},
-        {"nested filter array", "BI /Filter [[/JPXDecode]] ID x EI", " BI ", {jpx}},
-        {"single filter", "BI /F /JPXDecode ID x EI", " BI ", {jpx}},
-        {"allowed filters", "BI /F [/Fl /DCT /A85] ID x EI", " BI ", {plain}},
-        {"keys in long form", "BI /ColorSpace /DeviceRGB /Intent /Bogus /Interpolate true ID x EI", " BI ", {described}},
-        {"short keys", "BI /CS /DeviceRGB /Intent /Bogus /I true ID x EI", " BI ", {described}},
-        {"false interpolation", "BI /I false ID x EI", " BI ", {plain}},
-        {"EI inside data", "BI ID aEIb EIx EI Q", " BI  Q", {plain}},
-        {"EI at the end", "BI ID data EI", " BI ", {plain}},
-        {"no EI", "q BI ID data without end", "q BI ", {plain}},
-        {"no ID", "q BI /W 1", "q BI /W 1", {}},
-        {"inside an array", "[BI ID x EI]", "[BI ID x EI]", {}},
-        {"BI in a string", "(BI ID x EI) Tj", "(BI ID x EI) Tj", {}},
-        {"two images", "BI /F /LZW ID a EI BI ID b EI", " BI  BI ", {lzw_and_forbidden, plain}},
-        {"data with delimiters", "BI ID (((( EI Q", " BI  Q", {plain}},
+        {"no image", "q 1 0 0 1 0 0 cm Q", {}, {}},
+        {"filter array", "q BI /F [/AHx /LZW] ID xx EI Q", {"BI /F [/AHx /LZW] ID xx EI"}, {lzw_and_forbidden}},
+        {"nested filter array", "BI /Filter [[/JPXDecode]] ID x EI", {"BI /Filter [[/JPXDecode]] ID x EI"}, {jpx}},
+        {"single filter", "BI /F /JPXDecode ID x EI", {"BI /F /JPXDecode ID x EI"}, {jpx}},
+        {"allowed filters", "BI /F [/Fl /DCT /A85] ID x EI", {"BI /F [/Fl /DCT /A85] ID x EI"}, {plain}},
+        {"keys in long form", "BI /ColorSpace /DeviceRGB /Intent /Bogus /Interpolate true ID x EI",
+         {"BI /ColorSpace /DeviceRGB /Intent /Bogus /Interpolate true ID x EI"}, {described}},
+        {"short keys", "BI /CS /DeviceRGB /Intent /Bogus /I true ID x EI", {"BI /CS /DeviceRGB /Intent /Bogus /I true ID x EI"},
+         {described}},
+        {"false interpolation", "BI /I false ID x EI", {"BI /I false ID x EI"}, {plain}},
+        {"EI inside data", "BI ID aEIb EIx EI Q", {"BI ID aEIb EIx EI"}, {plain}},
+        {"EI at the end", "BI ID data EI", {"BI ID data EI"}, {plain}},
+        {"no EI", "q BI ID data without end", {"BI ID data without end"}, {plain}},
+        {"no ID", "q BI /W 1", {}, {}},
+        {"inside an array", "[BI ID x EI]", {}, {}},
+        {"BI in a string", "(BI ID x EI) Tj", {}, {}},
+        {"two images", "BI /F /LZW ID a EI BI ID b EI", {"BI /F /LZW ID a EI", "BI ID b EI"}, {lzw_and_forbidden, plain}},
+        {"data with delimiters", "BI ID (((( EI Q", {"BI ID (((( EI"}, {plain}},
     };
     for (const Case& c : cases) {
-        auto input = shared(c.bytes);
-        InlineImageTokenization cut = tokenize_inline_images(input);
-        EXPECT_EQ(*cut.content, c.content) << c.name;
-        EXPECT_EQ(cut.images, c.images) << c.name;
-        if (c.images.empty()) {
-            EXPECT_EQ(cut.content, input) << c.name << ": no copy without an image";
-        }
+        InlineImageTokenization found = tokenize_inline_images(c.bytes);
+        std::vector<std::string> spans;
+        for (const InlineImageSpan& span : found.spans) spans.push_back(c.bytes.substr(span.start, span.end - span.start));
+        EXPECT_EQ(spans, c.spans) << c.name;
+        EXPECT_EQ(found.images, c.images) << c.name;
+    }
+}
+
+// The syntax check reads an inline image as the one word BI: its data
+// neither unbalances a stream nor stops the decoder, except where the word
+// BI itself would.
+TEST(InlineImages, ReadAsBIInTheSyntaxCheck) {
+    struct Case {
+        std::string bytes;
+        bool balanced;
+        bool decodable;
+    };
+    const std::vector<Case> cases = {
+        {"q BI ID ( [ << { ) > EI Q", true, true},
+        {"q BI ID <A0 G1> EI Q", true, true},
+        {"/P << /K BI ID x EI >> BDC", true, false},
+        {"/P << /K BI ID ] EI >> BDC", true, false},
+        {"q BI /W 1 ( Q", false, false},
+    };
+    for (const Case& c : cases) {
+        const InlineImageTokenization found = tokenize_inline_images(c.bytes);
+        const ContentSyntaxCheck check = check_content_syntax(c.bytes, found.spans);
+        EXPECT_EQ(check.balanced, c.balanced) << c.bytes;
+        EXPECT_EQ(check.decodable, c.decodable) << c.bytes;
+        EXPECT_EQ(check.facts, SyntaxLimitFacts{}) << c.bytes;
     }
 }
 
@@ -269,15 +292,6 @@ TEST(ContentSyntaxLimits, MeasuresLiteralStringsAsWritten) {
     // An escape counts as the two bytes written.
     std::string escaped = "(" + std::string(32766, 'x') + "\\n) Tj";
     EXPECT_TRUE(inspect_content_syntax_limits(escaped).literal_over_32767);
-}
-
-TEST(DigitSuffixedOperators, BecomeN) {
-    auto rewritten = [](std::string bytes) { return *normalize_digit_suffixed_operators(shared(std::move(bytes))); };
-    EXPECT_EQ(rewritten("0 0 d0"), "0 0 n");
-    EXPECT_EQ(rewritten("1 0 0 0 10 10 d1 0 0 m"), "1 0 0 0 10 10 n 0 0 m");
-    EXPECT_EQ(rewritten("(d0) Tj /d1 gs d01"), "(d0) Tj /d1 gs d01");
-    auto input = shared("q Q");
-    EXPECT_EQ(normalize_digit_suffixed_operators(input), input);
 }
 
 TEST(PlainDecimal, PrintsShortestWithoutExponent) {
