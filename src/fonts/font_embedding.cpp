@@ -32,7 +32,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
         // Recording runs the checks of each font's dictionary at its first
         // sight, in the order content used the fonts.
         for (const auto& use : content.font_uses) {
-            TESSORA_TRY_VOID(scanner.record_font(SelectedFont{use.font, use.label, use.key}, use.render_mode, &use));
+            TESSORA_TRY_VOID(scanner.record_font(FontSight{use.font, use.label, use.key}, use.render_mode, &use));
         }
         // PDF/A-1 spares the /CIDToGIDMap of fonts used only invisibly, which
         // is known once every use is recorded.

@@ -28,7 +28,7 @@ void add_sight(FontUse& use, const content::FontUse& shown, bool rendered) {
 
 }  // namespace
 
-Result<void, PdfError> Scanner::record_font(const SelectedFont& selected, int64_t render_mode,
+Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t render_mode,
                                             const content::FontUse* shown) {
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
@@ -96,7 +96,7 @@ void Scanner::mark_visible(const ResourceKey& key) {
 // a Type 0 font recurses: each level is one frame under the depth guard, so a
 // chain of Type 0 fonts ends in the reference-depth error, while a loop ends
 // at the first font seen again.
-Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,
+Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_font, const FontSight& parent,
                                                   int64_t render_mode) {
     const auto on_path = type0_in_progress.enter(parent.key);
     if (!on_path) return {};
@@ -107,7 +107,7 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
         TESSORA_TRY(descendants, resolver.resolve(*stored));
         if (descendants && descendants->is_array() && !descendants->array->empty()) {
             const pdf::Object element = (*descendants->array)[0];
-            const SelectedFont descendant{element, describe_descendant(element, parent.label),
+            const FontSight descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, nullptr));
             fonts.at(parent.key).descendant = descendant.key;

@@ -35,7 +35,7 @@ namespace tessora::fonts {
 
 // A font as the recorder receives it: from content, or as a Type 0 font's
 // descendant.
-struct SelectedFont {
+struct FontSight {
     pdf::Object object;  // a reference or a direct dictionary, not resolved
     std::string label;   // the subject of the font's findings
     ResourceKey key;
@@ -127,7 +127,7 @@ struct Scanner {
     // kinds the checks handle, runs the checks that read the font dictionary
     // alone and, for a Type 0 font, records its descendant; later sights only
     // add what was shown. `shown` must outlive the scanner.
-    Result<void, PdfError> record_font(const SelectedFont& font, int64_t render_mode, const content::FontUse* shown);
+    Result<void, PdfError> record_font(const FontSight& font, int64_t render_mode, const content::FontUse* shown);
 
     // /Type, /BaseFont, the character range with /Widths, and the subtype of
     // an embedded FontFile3 program.
@@ -214,7 +214,7 @@ struct Scanner {
 
 private:
     void mark_visible(const ResourceKey& key);
-    Result<void, PdfError> record_descendant(const pdf::Dictionary& type0_font, const SelectedFont& parent,
+    Result<void, PdfError> record_descendant(const pdf::Dictionary& type0_font, const FontSight& parent,
                                              int64_t render_mode);
 };
 

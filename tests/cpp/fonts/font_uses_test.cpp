@@ -17,8 +17,8 @@ using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 using test_support::parse_object;
 
-SelectedFont selected(uint32_t number) {
-    return SelectedFont{test_support::ref(number), "font object " + std::to_string(number) + " 0",
+FontSight selected(uint32_t number) {
+    return FontSight{test_support::ref(number), "font object " + std::to_string(number) + " 0",
                         ResourceKey::object({number, 0})};
 }
 
@@ -139,7 +139,7 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
     const content::FontUse shown_ab = indirect_use(1, 0, "ab");
-    ASSERT_TRUE(scanner.record_font(SelectedFont{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
+    ASSERT_TRUE(scanner.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
                                     0, &shown_ab));
     ASSERT_TRUE(scanner.record_font(selected(7), 0, nullptr));
     const std::vector<ResourceKey> expected_keys = {
