@@ -81,7 +81,6 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
 
     FontEmbeddingSummary summary = std::move(scanner.findings);
     summary.cmap_max_cid = std::move(cmap_max_cid);
-    summary.graphics_state_nesting = content.graphics_state_nesting;
     return summary;
 }
 

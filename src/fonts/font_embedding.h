@@ -60,13 +60,12 @@ struct FontEmbeddingSummary {
     std::vector<RuleFailure> truetype_glyph_presence;
     std::vector<RuleFailure> type1_glyph_presence;
     std::vector<RuleFailure> glyph_width;
-    std::vector<RuleFailure> graphics_state_nesting;  // copied from content execution
 
     friend bool operator==(const FontEmbeddingSummary&, const FontEmbeddingSummary&) = default;
 };
 
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
-// CMap stream) and `graphics_state_nesting` are filled.
+// CMap stream) is filled.
 Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                                                const content::ContentExecutionSummary& content,
                                                bool cmap_check_only);

@@ -118,8 +118,8 @@ struct Scanner {
     std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
     // The cmap tables of the /FontFile2 programs already read, by stream.
     std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
-    // Every list except `unembedded_fonts`, `cmap_max_cid` and
-    // `graphics_state_nesting`, which the driver builds at the end.
+    // Every list except `unembedded_fonts` and `cmap_max_cid`, which the
+    // driver builds at the end.
     FontEmbeddingSummary findings;
 
     // Records a use of a font with what content showed with it (none for a

@@ -4,6 +4,7 @@
 // outside PDF/A-2/3 takes the PDF/A-1 rows.
 #pragma once
 
+#include "content/content_support.h"
 #include "core/ids.h"
 #include "core/profile.h"
 #include "fonts/font_embedding.h"
@@ -14,8 +15,9 @@
 
 namespace tessora::rules::font_rules {
 
+// The graphics-state nesting rule among them reads `content`.
 void validate_font_dictionaries(ValidationProfile profile, const fonts::FontEmbeddingSummary& fonts,
-                                std::vector<ValidationFailure>& out);
+                                const content::ContentExecutionSummary& content, std::vector<ValidationFailure>& out);
 
 // One failure "font program is not embedded for {first finding's message}"
 // when the list is not empty; the same under every profile.

@@ -19,8 +19,6 @@ using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
-const std::vector<RuleFailure> kNesting = {{PdfObjectId{3, 0}, "page 1 reaches graphics-state nesting depth 29"}};
-
 TEST(FontEmbedding, TheCmapOnlyModeRecordsNoFont) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Subtype /Type1 >>");
@@ -28,12 +26,10 @@ TEST(FontEmbedding, TheCmapOnlyModeRecordsNoFont) {
     test_support::TestInspection inspection;
     content::ContentExecutionSummary content;
     content.font_uses = {indirect_use(5)};
-    content.graphics_state_nesting = kNesting;
 
     for (bool cmap_check_only : {true, false}) {
         auto summary = inspect(inspection.context(doc), content, cmap_check_only);
         ASSERT_TRUE(summary);
-        EXPECT_EQ(summary->graphics_state_nesting, kNesting);
         EXPECT_EQ(summary->font_type.size(), cmap_check_only ? 0u : 1u);
         EXPECT_EQ(summary->unembedded_fonts.size(), cmap_check_only ? 0u : 1u);
         EXPECT_TRUE(summary->font_subtype.empty());

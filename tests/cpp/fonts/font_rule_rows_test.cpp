@@ -58,7 +58,7 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
     ASSERT_TRUE(summary);
 
     std::vector<ValidationFailure> pdfa1;
-    rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA1b, *summary, pdfa1);
+    rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA1b, *summary, content::ContentExecutionSummary{}, pdfa1);
     // PDF/A-1 wants every CMap but Identity embedded, /Foo-H included.
     const std::set<std::string> expected = {
         "PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", "PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001",
@@ -88,7 +88,7 @@ TEST(FontRuleRows, AFontWithoutARecognisedSubtypeFailsTheSubtypeRule) {
         auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "A")});
         ASSERT_TRUE(summary) << subtype;
         std::vector<ValidationFailure> out;
-        rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, out);
+        rules::font_rules::validate_font_dictionaries(ValidationProfile::PdfA2b, *summary, content::ContentExecutionSummary{}, out);
         rules::font_rules::validate_font_embedding(summary->unembedded_fonts, out);
         EXPECT_EQ(out, (std::vector<ValidationFailure>{{PdfObjectId{5, 0}, "PDFA1B-FONT-SUBTYPE-001",
                                                          "font object 5 0 has a missing or unknown /Subtype",
@@ -135,7 +135,7 @@ TEST(FontRuleRows, OnlyPdfA1DemandsTheCharSetOfAType1Subset) {
         auto summary = test_fonts::inspect_fonts(doc, c.uses);
         ASSERT_TRUE(summary);
         std::vector<ValidationFailure> out;
-        rules::font_rules::validate_font_dictionaries(c.profile, *summary, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, *summary, content::ContentExecutionSummary{}, out);
         std::erase_if(out, [](const ValidationFailure& f) { return f.rule_id != "PDFA1B-TYPE1-SUBSET-CHARSET-001"; });
         EXPECT_EQ(out, c.expected) << profile_display_name(c.profile) << " " << c.uses.size();
     }

@@ -12,7 +12,11 @@ using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 using Failures = std::vector<ValidationFailure>;
 
+// The graphics-state nesting rule reads the content summary, in its place
+// among the font rules.
 TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
+    content::ContentExecutionSummary content;
+    content.graphics_state_nesting = {finding(PdfObjectId{2, 0}, "nesting depth 29")};
     fonts::FontEmbeddingSummary f;
     f.cid_subset_cidset = {finding(PdfObjectId{3, 0}, "CIDSet incomplete")};
     f.cid_subset_without_cidset = {finding(PdfObjectId{4, 0}, "subset without CIDSet")};
@@ -26,17 +30,17 @@ TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
         std::vector<std::string> messages;
     } cases[] = {
         {PdfA1b,
-         {"PDFA1B-CID-SUBSET-CIDSET-001", "PDFA1B-CID-SUBSET-CIDSET-001", "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001",
-          "PDFA1B-CMAP-EMBEDDING-001"},
-         {"CIDSet incomplete", "subset without CIDSet", "no 3,1 cmap", "CMap not embedded (PDF/A-1)"}},
+         {"PDFA1B-CID-SUBSET-CIDSET-001", "PDFA1B-GRAPHICS-STATE-NESTING-001", "PDFA1B-CID-SUBSET-CIDSET-001",
+          "PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", "PDFA1B-CMAP-EMBEDDING-001"},
+         {"CIDSet incomplete", "nesting depth 29", "subset without CIDSet", "no 3,1 cmap", "CMap not embedded (PDF/A-1)"}},
         {PdfA2b,
          {"PDFA1B-CMAP-EMBEDDING-001", "PDFA1B-CMAP-REFERENCE-001", "PDFA1B-CID-SUBSET-CIDSET-001",
-          "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001"},
-         {"CMap not embedded", "UseCMap", "CIDSet incomplete", "no 3,1 cmap"}},
+          "PDFA1B-GRAPHICS-STATE-NESTING-001", "PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001"},
+         {"CMap not embedded", "UseCMap", "CIDSet incomplete", "nesting depth 29", "no 3,1 cmap"}},
     };
     for (const auto& c : cases) {
         Failures out;
-        rules::font_rules::validate_font_dictionaries(c.profile, f, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, f, content, out);
         EXPECT_EQ(ids(out), c.expected) << profile_display_name(c.profile);
         std::vector<std::string> messages;
         for (const auto& failure : out) messages.push_back(failure.message);
@@ -59,14 +63,14 @@ TEST(FontDictionaryRules, MissingType1CharSetsCountOnlyUnderPdfA1) {
     };
     for (const auto& c : cases) {
         Failures out;
-        rules::font_rules::validate_font_dictionaries(c.profile, f, out);
+        rules::font_rules::validate_font_dictionaries(c.profile, f, content::ContentExecutionSummary{}, out);
         EXPECT_EQ(out, (Failures{{c.object_id, "PDFA1B-TYPE1-SUBSET-CHARSET-001", c.message,
                                   FailureCategory::Conformance}}))
             << profile_display_name(c.profile);
     }
     f.type1_subset_charset.clear();
     Failures pdfa2;
-    rules::font_rules::validate_font_dictionaries(PdfA2u, f, pdfa2);
+    rules::font_rules::validate_font_dictionaries(PdfA2u, f, content::ContentExecutionSummary{}, pdfa2);
     EXPECT_TRUE(pdfa2.empty());
 }
 
