@@ -272,12 +272,14 @@ void validate_forms(const FormSummary& forms, std::vector<ValidationFailure>& ou
     report_rows<kFormRows>(forms, kEveryProfile, out);
 }
 
-void validate_tagged_document(const DocumentFeatureSummary& features, std::vector<ValidationFailure>& out) {
-    report_rows<kTaggedDocumentRow>(features, kEveryProfile, out);
+void validate_tagged_document(ValidationProfile profile, const DocumentFeatureSummary& features,
+                              std::vector<ValidationFailure>& out) {
+    report_rows<kTaggedDocumentRow>(features, profile, out);
 }
 
-void validate_structure_tree(const DocumentFeatureSummary& features, std::vector<ValidationFailure>& out) {
-    report_rows<kStructureTreeRows>(features, kEveryProfile, out);
+void validate_structure_tree(ValidationProfile profile, const DocumentFeatureSummary& features,
+                             std::vector<ValidationFailure>& out) {
+    report_rows<kStructureTreeRows>(features, profile, out);
 }
 
 void validate_document_features(ValidationProfile profile, const DocumentFeatureSummary& features,

@@ -40,10 +40,13 @@ void validate_actions(ValidationProfile profile, const features::actions::Action
 // The same under every PDF/A profile.
 void validate_forms(const features::forms::FormSummary& forms, std::vector<ValidationFailure>& out);
 
-// The level A rules on the catalog's /MarkInfo and on the structure tree.
-void validate_tagged_document(const features::document_features::DocumentFeatureSummary& features,
+// The level A rules on the catalog's /MarkInfo and on the structure tree:
+// nothing under other profiles.
+void validate_tagged_document(ValidationProfile profile,
+                              const features::document_features::DocumentFeatureSummary& features,
                               std::vector<ValidationFailure>& out);
-void validate_structure_tree(const features::document_features::DocumentFeatureSummary& features,
+void validate_structure_tree(ValidationProfile profile,
+                             const features::document_features::DocumentFeatureSummary& features,
                              std::vector<ValidationFailure>& out);
 
 // `action_file_spec_f_and_uf` is the actions' list of file specifications

@@ -113,8 +113,9 @@ void compare_field(const std::map<std::string, std::string>& info, std::string_v
     out.push_back(rules::report::failure(rule_id, std::move(message), object_id, FailureCategory::Metadata));
 }
 
-void validate_info_consistency(const DocumentSummary& document, std::vector<ValidationFailure>& out) {
-    rules::rule_row::report_rows<kInfoRows>(document, rules::rule_row::kEveryProfile, out);
+void validate_info_consistency(ValidationProfile profile, const DocumentSummary& document,
+                               std::vector<ValidationFailure>& out) {
+    rules::rule_row::report_rows<kInfoRows>(document, profile, out);
 }
 
 }  // namespace tessora::rules::info_rules

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/model.h"
+#include "core/profile.h"
 #include "inspection/document_summary.h"
 #include "core/ids.h"
 #include "rules/report.h"
@@ -17,8 +18,10 @@
 
 namespace tessora::rules::info_rules {
 
-// Zero to eight Metadata failures, each with the Info dictionary's object id.
-void validate_info_consistency(const DocumentSummary& document, std::vector<ValidationFailure>& out);
+// Zero to eight Metadata failures, each with the Info dictionary's object
+// id; PDF/A-1 only.
+void validate_info_consistency(ValidationProfile profile, const DocumentSummary& document,
+                               std::vector<ValidationFailure>& out);
 
 // When `info` has `key`, it passes only when `xmp_values` holds exactly one
 // value equivalent to the Info text; otherwise one failure

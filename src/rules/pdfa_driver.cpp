@@ -274,7 +274,7 @@ void stage_identification(PdfaRun& run) {
 // ----------------------------------------------------- document content
 
 void stage_info_consistency(PdfaRun& run) {
-    if (is_pdfa1(run.profile)) rules::info_rules::validate_info_consistency(run.document, run.failures);
+    rules::info_rules::validate_info_consistency(run.profile, run.document, run.failures);
 }
 
 using content::ContentExecutionSummary;
@@ -443,9 +443,8 @@ ValidationReport validate_pdfa(DocumentSummary document, const InspectionSummary
 
 void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
                                std::vector<ValidationFailure>& out) {
-    if (!is_level_a(profile)) return;
-    rules::feature_rules::validate_tagged_document(inspections.document_features, out);
-    rules::feature_rules::validate_structure_tree(inspections.document_features, out);
+    rules::feature_rules::validate_tagged_document(profile, inspections.document_features, out);
+    rules::feature_rules::validate_structure_tree(profile, inspections.document_features, out);
     rules::rule_row::report_rows<kLanguageRows>(inspections, profile, out);
 }
 

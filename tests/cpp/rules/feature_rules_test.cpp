@@ -223,7 +223,7 @@ TEST(TaggedDocumentRule, BlamesMarkInfoWhenIndirectElseTheCatalog) {
         f.marked = true;
         c.spoil(f);
         Failures out;
-        rules::feature_rules::validate_tagged_document(f, out);
+        rules::feature_rules::validate_tagged_document(ValidationProfile::PdfA1a, f, out);
         EXPECT_EQ(out, c.expected ? Failures{*c.expected} : Failures{}) << c.name;
     }
 }
@@ -234,7 +234,7 @@ TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
     f.has_struct_tree_root = f.struct_tree_root_complete = true;
     f.role_map_cycle = f.role_map_standard_remapped = true;
     Failures direct;
-    rules::feature_rules::validate_structure_tree(f, direct);
+    rules::feature_rules::validate_structure_tree(ValidationProfile::PdfA2a, f, direct);
     EXPECT_EQ(direct, (Failures{
                           failure(kCatalog, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
                                   "the StructTreeRoot RoleMap must not contain a circular mapping"),
@@ -245,7 +245,7 @@ TEST(StructureTreeRules, StandardRemapBlamesOnlyAnIndirectRoot) {
     f.struct_tree_root_id = kObj7;
     f.struct_tree_root_complete = false;
     Failures indirect;
-    rules::feature_rules::validate_structure_tree(f, indirect);
+    rules::feature_rules::validate_structure_tree(ValidationProfile::PdfA3a, f, indirect);
     EXPECT_EQ(ids(indirect), (Ids{"PDFA1A-STRUCT-TREE-ROOT-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
                                   "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}));
     for (const auto& failure : indirect) EXPECT_EQ(failure.object_id, kObj7) << failure.rule_id;

@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 
 std::vector<ValidationFailure> check(const DocumentSummary& d) {
     std::vector<ValidationFailure> out;
-    rules::info_rules::validate_info_consistency(d, out);
+    rules::info_rules::validate_info_consistency(ValidationProfile::PdfA1b, d, out);
     return out;
 }
 
@@ -40,6 +40,13 @@ TEST_F(InfoRules, WithoutXmpTextEntriesFailAndDatesAreSkipped) {
                                          "Info Title \"Report\" is not equivalent to dc:title['x-default'] []",
                                          FailureCategory::Metadata}));
     EXPECT_EQ(out[1].message, "Info Author \"Ann\" does not equal the sole dc:creator entry None");
+
+    // PDF/A-2 and later leave the Info dictionary to the metadata rules.
+    for (ValidationProfile later : {ValidationProfile::PdfA2b, ValidationProfile::PdfA3u}) {
+        std::vector<ValidationFailure> none;
+        rules::info_rules::validate_info_consistency(later, d, none);
+        EXPECT_TRUE(none.empty());
+    }
 }
 
 TEST_F(InfoRules, EveryRowInOrder) {
