@@ -7,11 +7,6 @@
 
 namespace tessora::pdf {
 
-namespace {
-// Dictionaries up to this size are searched linearly; larger ones get an index.
-constexpr size_t kLinearLookupMax = 12;
-}  // namespace
-
 // Bump allocation from blocks that grow to a fixed size, so that what the
 // arena holds stays close to what its objects use (blocks that kept doubling
 // would leave up to half of the last one empty), and its bytes are counted.
@@ -22,6 +17,9 @@ struct ObjectArena::Region final : std::pmr::memory_resource {
     static constexpr size_t kOwnBlock = kLargestBlock / 4;
 
     std::vector<std::unique_ptr<std::byte[]>> blocks;
+    // The dictionary keys of the objects built here; it moves with the region
+    // when another arena adopts it, so its dictionaries keep their table.
+    NameTable names;
     std::byte* next = nullptr;
     std::byte* end = nullptr;
     size_t next_block = kFirstBlock;
@@ -68,8 +66,8 @@ ObjectArena::~ObjectArena() = default;
 std::pmr::memory_resource& ObjectArena::buffer() { return *region_; }
 
 size_t ObjectArena::held_bytes() const {
-    size_t total = region_ ? region_->bytes : 0;
-    for (const auto& r : adopted_) total += r->bytes;
+    size_t total = region_ ? region_->bytes + region_->names.held_bytes() : 0;
+    for (const auto& r : adopted_) total += r->bytes + r->names.held_bytes();
     return total;
 }
 
@@ -88,37 +86,60 @@ Object ObjectArena::array(std::span<const Object> items) {
     return Object::make_array(a);
 }
 
-const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> input) {
+uint32_t ObjectArena::intern_key(std::string_view name) { return region_->names.intern(name); }
+
+const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> entries) {
+    std::vector<uint32_t> keys;
+    std::vector<Object> values;
+    keys.reserve(entries.size());
+    values.reserve(entries.size());
+    for (const auto& e : entries) {
+        keys.push_back(intern_key(e.key));
+        values.push_back(e.value);
+    }
+    return make_dictionary(keys, values);
+}
+
+const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_keys, std::span<const Object> input_values) {
     // Merge repeated keys: first position, last value.
-    std::vector<DictionaryEntry> merged;
-    merged.reserve(input.size());
-    if (input.size() <= kLinearLookupMax) {
-        for (const auto& e : input) {
-            auto it = std::find_if(merged.begin(), merged.end(), [&](const DictionaryEntry& m) { return m.key == e.key; });
-            if (it != merged.end()) it->value = e.value;
-            else merged.push_back(e);
+    const size_t input_size = input_keys.size();
+    size_t count = 0;
+    Object* values = input_size == 0 ? nullptr
+        : static_cast<Object*>(buffer().allocate(sizeof(Object) * input_size, alignof(Object)));
+    const bool indexed = input_size > Dictionary::kLinearLookupMax;
+    uint32_t* keys = input_size == 0 ? nullptr
+        : static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * input_size * (indexed ? 2 : 1), alignof(uint32_t)));
+    if (!indexed) {
+        for (size_t i = 0; i < input_size; ++i) {
+            const uint32_t* seen = std::find(keys, keys + count, input_keys[i]);
+            if (seen != keys + count) {
+                values[seen - keys] = input_values[i];
+            } else {
+                keys[count] = input_keys[i];
+                new (&values[count++]) Object(input_values[i]);
+            }
         }
     } else {
-        std::unordered_map<std::string_view, size_t> position;
-        position.reserve(input.size());
-        for (const auto& e : input) {
-            auto [it, inserted] = position.emplace(e.key, merged.size());
-            if (inserted) merged.push_back(e);
-            else merged[it->second].value = e.value;
+        std::unordered_map<uint32_t, size_t> position;
+        position.reserve(input_size);
+        for (size_t i = 0; i < input_size; ++i) {
+            auto [it, inserted] = position.emplace(input_keys[i], count);
+            if (inserted) {
+                keys[count] = input_keys[i];
+                new (&values[count++]) Object(input_values[i]);
+            } else {
+                values[it->second] = input_values[i];
+            }
         }
     }
-    auto* entries = merged.empty() ? nullptr
-        : static_cast<DictionaryEntry*>(buffer().allocate(sizeof(DictionaryEntry) * merged.size(), alignof(DictionaryEntry)));
-    std::uninitialized_copy(merged.begin(), merged.end(), entries);
-    std::span<const uint32_t> index;
-    if (merged.size() > kLinearLookupMax) {
-        auto* idx = static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * merged.size(), alignof(uint32_t)));
-        for (uint32_t i = 0; i < merged.size(); ++i) idx[i] = i;
-        std::sort(idx, idx + merged.size(), [&](uint32_t x, uint32_t y) { return entries[x].key < entries[y].key; });
-        index = {idx, merged.size()};
-    }
     auto* d = static_cast<Dictionary*>(buffer().allocate(sizeof(Dictionary), alignof(Dictionary)));
-    new (d) Dictionary{std::span<const DictionaryEntry>(entries, merged.size()), index};
+    new (d) Dictionary{&region_->names, values, keys, uint32_t(count), count > Dictionary::kLinearLookupMax};
+    if (d->indexed) {
+        // The sorted positions follow the keys; repeated keys left room for them.
+        uint32_t* sorted = keys + count;
+        for (uint32_t i = 0; i < count; ++i) sorted[i] = i;
+        std::sort(sorted, sorted + count, [d](uint32_t x, uint32_t y) { return d->key(x) < d->key(y); });
+    }
     return d;
 }
 
