@@ -84,14 +84,6 @@ void for_each_object_header(std::string_view bytes,
 
 }  // namespace
 
-std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
-    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
-    if (position >= text.size()) return std::nullopt;
-    const size_t begin = position;
-    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
-    return text.substr(begin, position - begin);
-}
-
 LeadingFields leading_fields(std::string_view text) {
     LeadingFields fields;
     size_t position = 0;

@@ -30,7 +30,14 @@ Result<void, PdfError> preflight_object_limit(std::string_view bytes, const Safe
 // are no separators here).
 constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
 // The next piece at or after `position`, which moves past it; none at the end.
-std::optional<std::string_view> next_field(std::string_view text, size_t& position);
+// Inline, as it runs for every cross-reference line.
+inline std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
+    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    return text.substr(begin, position - begin);
+}
 // The first three pieces of a line (empty past its last) and how many it has.
 struct LeadingFields {
     std::array<std::string_view, 3> first{};
