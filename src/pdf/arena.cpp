@@ -1,6 +1,7 @@
 #include "pdf/arena.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -101,41 +102,53 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> 
 }
 
 const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_keys, std::span<const Object> input_values) {
-    // Merge repeated keys: first position, last value.
+    // Merge repeated keys (first position, last value) outside the arena, so
+    // that it keeps only the merged entries however often a key repeats.
     const size_t input_size = input_keys.size();
+    std::array<uint32_t, Dictionary::kLinearLookupMax> few_keys;
+    std::array<Object, Dictionary::kLinearLookupMax> few_values;
+    std::vector<uint32_t> many_keys;
+    std::vector<Object> many_values;
+    const uint32_t* merged_keys = few_keys.data();
+    const Object* merged_values = few_values.data();
     size_t count = 0;
-    Object* values = input_size == 0 ? nullptr
-        : static_cast<Object*>(buffer().allocate(sizeof(Object) * input_size, alignof(Object)));
-    const bool indexed = input_size > Dictionary::kLinearLookupMax;
-    uint32_t* keys = input_size == 0 ? nullptr
-        : static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * input_size * (indexed ? 2 : 1), alignof(uint32_t)));
-    if (!indexed) {
+    if (input_size <= Dictionary::kLinearLookupMax) {
         for (size_t i = 0; i < input_size; ++i) {
-            const uint32_t* seen = std::find(keys, keys + count, input_keys[i]);
-            if (seen != keys + count) {
-                values[seen - keys] = input_values[i];
+            const uint32_t* seen = std::find(few_keys.data(), few_keys.data() + count, input_keys[i]);
+            if (seen != few_keys.data() + count) {
+                few_values[size_t(seen - few_keys.data())] = input_values[i];
             } else {
-                keys[count] = input_keys[i];
-                new (&values[count++]) Object(input_values[i]);
+                few_keys[count] = input_keys[i];
+                few_values[count++] = input_values[i];
             }
         }
     } else {
         std::unordered_map<uint32_t, size_t> position;
         position.reserve(input_size);
         for (size_t i = 0; i < input_size; ++i) {
-            auto [it, inserted] = position.emplace(input_keys[i], count);
+            auto [it, inserted] = position.emplace(input_keys[i], many_keys.size());
             if (inserted) {
-                keys[count] = input_keys[i];
-                new (&values[count++]) Object(input_values[i]);
+                many_keys.push_back(input_keys[i]);
+                many_values.push_back(input_values[i]);
             } else {
-                values[it->second] = input_values[i];
+                many_values[it->second] = input_values[i];
             }
         }
+        count = many_keys.size();
+        merged_keys = many_keys.data();
+        merged_values = many_values.data();
     }
+
+    const bool indexed = count > Dictionary::kLinearLookupMax;
+    Object* values = count == 0 ? nullptr : static_cast<Object*>(buffer().allocate(sizeof(Object) * count, alignof(Object)));
+    uint32_t* keys = count == 0 ? nullptr
+        : static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * count * (indexed ? 2 : 1), alignof(uint32_t)));
+    std::uninitialized_copy(merged_values, merged_values + count, values);
+    std::copy(merged_keys, merged_keys + count, keys);
     auto* d = static_cast<Dictionary*>(buffer().allocate(sizeof(Dictionary), alignof(Dictionary)));
-    new (d) Dictionary{&region_->names, values, keys, uint32_t(count), count > Dictionary::kLinearLookupMax};
-    if (d->indexed) {
-        // The sorted positions follow the keys; repeated keys left room for them.
+    new (d) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
+    if (indexed) {
+        // The positions sorted by key bytes follow the keys.
         uint32_t* sorted = keys + count;
         for (uint32_t i = 0; i < count; ++i) sorted[i] = i;
         std::sort(sorted, sorted + count, [d](uint32_t x, uint32_t y) { return d->key(x) < d->key(y); });
