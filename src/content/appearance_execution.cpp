@@ -25,7 +25,7 @@ Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::
         return executor.execute_xobject(frame, state, entry, XObjectContext::Appearance, location);
     }
     if (!resolved->is_dictionary() || nesting > 0) return {};
-    for (const pdf::DictionaryEntry& state : *resolved->dictionary)
+    for (const pdf::Dictionary::Entry& state : *resolved->dictionary)
         TESSORA_TRY_VOID(execute_appearance(executor, state.value, page_resources,
                                             location + "/" + text::sanitize_utf8(state.key), nesting + 1));
     return {};

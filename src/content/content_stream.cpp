@@ -119,8 +119,8 @@ void collect_content_object_limit_findings(const pdf::Object& operand, std::opti
         if (value->is_array()) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
         } else if (value->is_dictionary()) {
-            const auto& entries = value->dictionary->entries;
-            for (size_t i = entries.size(); i-- > 0;) pending.push_back(&entries[i].value);
+            const pdf::Dictionary& dictionary = *value->dictionary;
+            for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
         } else {
             check_operand_value(*value, id, label, recorder);
         }

@@ -72,8 +72,7 @@ Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pd
             }
             pending.insert(pending.end(), array.items.rbegin(), array.items.rend());
         } else if (const pdf::Dictionary* dictionary = value.as_dictionary()) {
-            for (auto it = dictionary->entries.rbegin(); it != dictionary->entries.rend(); ++it)
-                pending.push_back(it->value);
+            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(dictionary->value(i));
         }
     }
     return {};
@@ -114,7 +113,7 @@ Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std
         return {};
     }
     if (const pdf::Dictionary* dictionary = object.as_dictionary()) {
-        for (const pdf::DictionaryEntry& entry : *dictionary) TESSORA_TRY_VOID(walk(entry.value, failures));
+        for (const pdf::Dictionary::Entry& entry : *dictionary) TESSORA_TRY_VOID(walk(entry.value, failures));
     }
     return {};
 }
@@ -194,10 +193,10 @@ Result<bool, PdfError> SeparationComparison::equivalent_streams(const pdf::Strea
     const pdf::Dictionary& a = first.dictionary ? *first.dictionary : kEmpty;
     const pdf::Dictionary& b = second.dictionary ? *second.dictionary : kEmpty;
     auto counted = [](const pdf::Dictionary& d) {
-        return std::count_if(d.begin(), d.end(), [](const pdf::DictionaryEntry& e) { return !is_filter_key(e.key); });
+        return std::count_if(d.begin(), d.end(), [](const pdf::Dictionary::Entry& e) { return !is_filter_key(e.key); });
     };
     if (counted(a) != counted(b)) return false;
-    for (const pdf::DictionaryEntry& entry : a) {
+    for (const pdf::Dictionary::Entry& entry : a) {
         if (is_filter_key(entry.key)) continue;
         const pdf::Object* other = b.find(entry.key);
         if (!other) return false;

@@ -134,7 +134,7 @@ Result<void, PdfError> inspect_halftone(const Inspection& in, const pdf::Diction
         summary.halftone_name.push_back(RuleFailure{failure_object, "a halftone dictionary contains /HalftoneName"});
     TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.resolver, halftone, failure_object, std::nullopt, summary));
     if (!stored_halftone_type_5(halftone)) return {};
-    for (const pdf::DictionaryEntry& entry : halftone) {
+    for (const pdf::Dictionary::Entry& entry : halftone) {
         TESSORA_TRY(component, in.resolver.resolve(entry.value));
         if (!component || !component->as_dictionary()) continue;
         TESSORA_TRY_VOID(inspect_halftone_transfer_function(in.resolver, *component->as_dictionary(), failure_object,

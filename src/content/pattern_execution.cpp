@@ -14,20 +14,25 @@ namespace {
 // Default spaces never reach a pattern from its page. Only the looked-up keys
 // are copied, so a pattern costs the same however large the page resources.
 struct PatternFallback {
-    std::array<pdf::DictionaryEntry, kResourceCategoryCount> entries{};
+    static_assert(kResourceCategoryCount <= pdf::Dictionary::kLinearLookupMax);
+    std::array<uint32_t, kResourceCategoryCount> keys{};
+    std::array<pdf::Object, kResourceCategoryCount> values{};
     pdf::Dictionary dictionary;
     const pdf::Dictionary* in_force = nullptr;
 
     explicit PatternFallback(const pdf::Dictionary* page_resources) {
         if (!page_resources) return;
-        size_t count = 0;
+        uint32_t count = 0;
         for (size_t i = 0; i < kResourceCategoryCount; ++i) {
             const auto category = ResourceCategory(i);
             if (category == ResourceCategory::ColorSpace) continue;
-            const std::string_view key = category_key(category);
-            if (const pdf::Object* value = page_resources->find(key)) entries[count++] = pdf::DictionaryEntry{key, *value};
+            if (const pdf::Object* value = page_resources->find(category_key(category))) {
+                keys[count] = page_resources->keys[value - page_resources->values];
+                values[count++] = *value;
+            }
         }
-        dictionary.entries = std::span<const pdf::DictionaryEntry>(entries.data(), count);
+        // The keys stay those of the page resources' name table.
+        dictionary = pdf::Dictionary{page_resources->names, values.data(), keys.data(), count, false};
         in_force = &dictionary;
     }
     PatternFallback(const PatternFallback&) = delete;

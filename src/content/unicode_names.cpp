@@ -55,7 +55,7 @@ private:
             if (base_font && !text::is_valid_utf8(*base_font))
                 findings_.push_back({owner, "a font /BaseFont name is not valid UTF-8"});
         }
-        for (const pdf::DictionaryEntry& entry : dictionary) TESSORA_TRY_VOID(walk(entry.value, owner));
+        for (const pdf::Dictionary::Entry& entry : dictionary) TESSORA_TRY_VOID(walk(entry.value, owner));
         return {};
     }
 

@@ -4,6 +4,7 @@
 #include "core/revisions.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <unordered_set>
@@ -15,49 +16,50 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-size_t find_line_end(std::string_view bytes, size_t from) {
-    for (size_t i = from; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
-    }
-    return kNotFound;
-}
-
-size_t after_line_end(std::string_view bytes, size_t eol) {
-    if (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') return eol + 2;
-    return eol + 1;
-}
+// The first CR or LF at or after `from`.
+size_t find_line_end(std::string_view bytes, size_t from) { return syntax::find_line_end(bytes, from, bytes.size()); }
 
 // Whether `word` stands at `at`; false past the end.
 bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
     return at <= bytes.size() && bytes.substr(at, word.size()) == word;
 }
 
-std::string ten_digits(uint64_t value) {
-    std::string digits = std::to_string(value);
-    return std::string(10 - std::min<size_t>(10, digits.size()), '0') + digits;
+// The value (below 10^10) as ten digits with leading zeros.
+std::array<char, 10> ten_digits(uint64_t value) {
+    std::array<char, 10> digits;
+    for (size_t i = digits.size(); i-- > 0; value /= 10) digits[i] = char('0' + value % 10);
+    return digits;
 }
 
+std::string_view view_of(const std::array<char, 10>& digits) { return {digits.data(), digits.size()}; }
+
 constexpr uint64_t kTenDigitLimit = 10000000000ull;
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+// The start of the next line at or after `from` that is exactly xref.
+size_t next_xref_line(std::string_view bytes, size_t from) {
+    for (size_t p = bytes.find("xref", from); p != kNotFound; p = bytes.find("xref", p + 1)) {
+        const bool starts_line = p == 0 || is_line_end(bytes[p - 1]);
+        const bool ends_line = p + 4 == bytes.size() || is_line_end(bytes[p + 4]);
+        if (starts_line && ends_line) return p;
+    }
+    return kNotFound;
+}
 
 // Calls `visit(line_start, line)` for every line of `bytes` between a line
 // that is exactly xref and one that is exactly trailer; lines end at every CR
 // and at every LF.
 void for_each_table_line(std::string_view bytes, const std::function<void(size_t, std::string_view)>& visit) {
-    bool in_table = false;
-    size_t start = 0;
-    for (;;) {
-        size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    // Outside a table only an xref line matters, so the search jumps to the next one.
+    for (size_t start = next_xref_line(bytes, 0); start != kNotFound;) {
+        const size_t found = find_line_end(bytes, start);
+        const size_t end = found == kNotFound ? bytes.size() : found;
         std::string_view line = bytes.substr(start, end - start);
-        if (line == "xref") {
-            in_table = true;
-        } else if (line == "trailer") {
-            in_table = false;
-        } else if (in_table) {
-            visit(start, line);
-        }
+        const bool leaves_table = line == "trailer";
+        if (line != "xref" && !leaves_table) visit(start, line);
         if (end >= bytes.size()) return;
-        start = end + 1;
+        start = leaves_table ? next_xref_line(bytes, end + 1) : end + 1;
     }
 }
 
@@ -82,18 +84,13 @@ void for_each_object_header(std::string_view bytes,
 
 }  // namespace
 
-std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
-    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
-    if (position >= text.size()) return std::nullopt;
-    const size_t begin = position;
-    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
-    return text.substr(begin, position - begin);
-}
-
-std::vector<std::string_view> line_fields(std::string_view text) {
-    std::vector<std::string_view> fields;
+LeadingFields leading_fields(std::string_view text) {
+    LeadingFields fields;
     size_t position = 0;
-    while (auto field = next_field(text, position)) fields.push_back(*field);
+    while (auto field = next_field(text, position)) {
+        if (fields.count < fields.first.size()) fields.first[fields.count] = *field;
+        ++fields.count;
+    }
     return fields;
 }
 
@@ -160,8 +157,7 @@ bool rebase_offsets(std::string& copy, size_t shift) {
         if (line[17] != 'n') return;
         auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
         if (!offset || *offset < shift) return;
-        std::string rebased = ten_digits(*offset - shift);
-        copy.replace(start, 10, rebased);
+        copy.replace(start, 10, view_of(ten_digits(*offset - shift)));
         changed = true;
     });
 
@@ -208,8 +204,8 @@ bool repair_xref_entry_eols(std::string& copy) {
         if (text == "trailer") break;
         const size_t next = after_line_end(copy, eol);
         const bool one_byte_marker = next == eol + 1;
-        auto fields = line_fields(text);
-        if (fields.size() >= 3 && (fields[2] == "n" || fields[2] == "f") && one_byte_marker && copy[eol - 1] != ' ') {
+        const auto [fields, count] = leading_fields(text);
+        if (count >= 3 && (fields[2] == "n" || fields[2] == "f") && one_byte_marker && copy[eol - 1] != ' ') {
             insert_before.push_back(eol);
         }
         line = next;
@@ -335,15 +331,15 @@ bool repair_xref_offsets(std::string& copy) {
     auto walk_entries = [&](const std::function<void(size_t line_start, uint64_t key)>& visit) {
         std::optional<uint64_t> current;
         for_each_table_line(copy, [&](size_t start, std::string_view line) {
-            auto fields = line_fields(line);
-            if (fields.size() == 2) {
+            const auto [fields, count] = leading_fields(line);
+            if (count == 2) {
                 auto first = parse_decimal<uint64_t>(fields[0]);
                 if (first && parse_decimal<uint64_t>(fields[1])) {
                     current = *first;
                     return;
                 }
             }
-            if (!current || fields.size() < 3 || (fields[2] != "n" && fields[2] != "f")) return;
+            if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
             if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
                 if (auto generation = parse_decimal<uint16_t>(fields[1])) {
                     visit(start, (*current << 16) | *generation);
@@ -373,9 +369,9 @@ bool repair_xref_offsets(std::string& copy) {
         auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
         const size_t position = positions[size_t(it - wanted.begin())];
         if (position == kUnset || position >= kTenDigitLimit) return;
-        const std::string digits = ten_digits(position);
-        if (stands_at(copy, line_start, digits)) return;
-        copy.replace(line_start, 10, digits);
+        const auto digits = ten_digits(position);
+        if (stands_at(copy, line_start, view_of(digits))) return;
+        copy.replace(line_start, 10, view_of(digits));
         changed = true;
     });
     return changed;

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "pdf/byte_classes.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,20 @@ Result<void, PdfError> preflight_object_limit(std::string_view bytes, const Safe
 // between TAB, LF, FF, CR and space (NUL and VT are no separators here).
 constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
 // The next piece at or after `position`, which moves past it; none at the end.
-std::optional<std::string_view> next_field(std::string_view text, size_t& position);
-std::vector<std::string_view> line_fields(std::string_view text);
+// Inline, as it runs for every cross-reference line.
+inline std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
+    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    return text.substr(begin, position - begin);
+}
+// The first three pieces of a line (empty past its last) and how many it has.
+struct LeadingFields {
+    std::array<std::string_view, 3> first{};
+    size_t count = 0;
+};
+LeadingFields leading_fields(std::string_view text);
 
 // A copy of the input with bytes before the header, a malformed header line,
 // shifted or misplaced cross-reference offsets, irregular cross-reference

@@ -3,6 +3,7 @@
 #include "core/repair.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -11,21 +12,6 @@ namespace tessora::core::syntax {
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
-
-// First CR or LF in [from, limit), or kNotFound.
-size_t find_line_end(std::string_view bytes, size_t from, size_t limit) {
-    limit = std::min(limit, bytes.size());
-    for (size_t i = from; i < limit; ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
-    }
-    return kNotFound;
-}
-
-// The position after the end-of-line marker at `eol` (CR LF counts as one).
-size_t after_line_end(std::string_view bytes, size_t eol) {
-    if (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') return eol + 2;
-    return eol + 1;
-}
 
 // The field at `index` of a line split at TAB, LF, FF, CR and SPACE.
 std::string_view line_field(std::string_view line, size_t index) {
@@ -178,6 +164,27 @@ Revision read_stream_section(std::string_view bytes, size_t offset, const Safety
 }
 
 }  // namespace
+
+size_t find_line_end(std::string_view bytes, size_t from, size_t limit) {
+    // Window by window, so that a file whose lines all end in CR never makes
+    // the LF search run to the end for every line.
+    constexpr size_t kWindow = 256;
+    limit = std::min(limit, bytes.size());
+    for (size_t at = from; at < limit; at += kWindow) {
+        const char* window = bytes.data() + at;
+        const size_t size = std::min(kWindow, limit - at);
+        const auto* lf = static_cast<const char*>(std::memchr(window, '\n', size));
+        const size_t before_lf = lf ? size_t(lf - window) : size;
+        if (const auto* cr = static_cast<const char*>(std::memchr(window, '\r', before_lf))) return at + size_t(cr - window);
+        if (lf) return at + before_lf;
+    }
+    return std::string_view::npos;
+}
+
+size_t after_line_end(std::string_view bytes, size_t eol) {
+    if (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') return eol + 2;
+    return eol + 1;
+}
 
 Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes, const SafetyLimits& limits) {
     std::vector<Revision> revisions;

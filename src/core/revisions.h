@@ -29,6 +29,11 @@ struct Revision {
     bool xref_eol_ok = true;            // xref is followed by exactly one end-of-line marker
 };
 
+// The first CR or LF in [from, limit), or std::string_view::npos.
+size_t find_line_end(std::string_view bytes, size_t from, size_t limit);
+// The position after the end-of-line marker at `eol` (CR LF counts as one).
+size_t after_line_end(std::string_view bytes, size_t eol);
+
 // The sections along the startxref, /XRefStm and /Prev chain, in the order
 // read; fails with ReferenceDepthExceeded(max_xref_revisions) when the chain
 // holds more sections than allowed.

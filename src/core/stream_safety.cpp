@@ -315,7 +315,7 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
             for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
         }
         if (dictionary) {
-            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
+            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->value(i));
         }
     }
     return NestedWalk::Continue;

@@ -436,9 +436,9 @@ void collect_object_reader_value_findings(const pdf::Object& object, PdfObjectId
                 const pdf::Dictionary* dictionary = current.as_dictionary();
                 if (!dictionary) break;
                 size_t non_null = std::count_if(dictionary->begin(), dictionary->end(),
-                                                [](const pdf::DictionaryEntry& e) { return !e.value.is_null(); });
+                                                [](const pdf::Dictionary::Entry& e) { return !e.value.is_null(); });
                 if (non_null > core::pdfa_limits::kMaxDictionaryEntries) limits.dictionaries_over_4095.push_back(id);
-                for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->entries[i].value);
+                for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->value(i));
                 break;
             }
             default:
@@ -623,7 +623,7 @@ bool holds_misleading_real(const pdf::Object& object) {
         if (current.is_array()) {
             for (const pdf::Object& element : *current.array) pending.push_back(&element);
         } else if (const pdf::Dictionary* dictionary = current.as_dictionary()) {
-            for (const pdf::DictionaryEntry& entry : *dictionary) pending.push_back(&entry.value);
+            for (const pdf::Dictionary::Entry& entry : *dictionary) pending.push_back(&entry.value);
         }
     }
     return false;

@@ -161,17 +161,17 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
     TESSORA_TRY(appearance, resolver.resolve(*stored));
     if (!appearance || !appearance->is_dictionary()) return {};
     const pdf::Dictionary& entries = *appearance->dictionary;
-    if (entries.size() != 1 || entries.entries[0].key != "N") {
+    if (entries.size() != 1 || entries.key(0) != "N") {
         report(summary.ap_entries, found, "has an /AP dictionary with entries other than only /N");
         return {};
     }
-    TESSORA_TRY(normal, resolver.resolve(entries.entries[0].value));
+    TESSORA_TRY(normal, resolver.resolve(entries.value(0)));
     TESSORA_TRY(field_type, inherited_field_type(resolver, annotation));
     if (subtype == "Widget" && field_type == "Btn") {
         bool has_stream = false;
         if (normal && normal->is_dictionary()) {
             // A dictionary or a reference to one.
-            const ObjectKey key = ObjectKey::of(entries.entries[0].value).value();
+            const ObjectKey key = ObjectKey::of(entries.value(0)).value();
             auto known = walk.appearance_streams.find(key);
             if (known == walk.appearance_streams.end()) {
                 TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
@@ -210,7 +210,7 @@ Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dicti
 }
 
 Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary) {
-    for (const pdf::DictionaryEntry& entry : dictionary) {
+    for (const pdf::Dictionary::Entry& entry : dictionary) {
         TESSORA_TRY(value, resolver.resolve(entry.value));
         if (value && value->is_stream()) return true;
     }

@@ -67,7 +67,7 @@ Result<void, PdfError> inspect_permissions(const InspectionContext& context, con
     TESSORA_TRY(perms, context.resolver().resolve(*stored));
     const pdf::Dictionary* dictionary = perms ? perms->as_dictionary() : nullptr;
     if (!dictionary) return {};
-    for (const pdf::DictionaryEntry& entry : *dictionary)
+    for (const pdf::Dictionary::Entry& entry : *dictionary)
         if (entry.key != "UR3" && entry.key != "DocMDP") {
             summary.perms_entries.push_back({owner, "permissions dictionary contains a key other than /UR3 or /DocMDP"});
             break;

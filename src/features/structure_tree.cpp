@@ -157,7 +157,7 @@ RoleMap read_role_map(const Resolver& resolver, const pdf::Object& stored) {
     if (!dictionary) return role_map;
     const size_t limit = resolver.limits().max_object_count;
     size_t taken = 0;
-    for (const pdf::DictionaryEntry& entry : *dictionary) {
+    for (const pdf::Dictionary::Entry& entry : *dictionary) {
         if (taken++ == limit) break;
         auto value = resolver.resolve(entry.value);
         if (!value || !*value || !(*value)->is_name()) continue;

@@ -1,16 +1,12 @@
 #include "pdf/arena.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 namespace tessora::pdf {
-
-namespace {
-// Dictionaries up to this size are searched linearly; larger ones get an index.
-constexpr size_t kLinearLookupMax = 12;
-}  // namespace
 
 // Bump allocation from blocks that grow to a fixed size, so that what the
 // arena holds stays close to what its objects use (blocks that kept doubling
@@ -22,6 +18,9 @@ struct ObjectArena::Region final : std::pmr::memory_resource {
     static constexpr size_t kOwnBlock = kLargestBlock / 4;
 
     std::vector<std::unique_ptr<std::byte[]>> blocks;
+    // The dictionary keys of the objects built here; it moves with the region
+    // when another arena adopts it, so its dictionaries keep their table.
+    NameTable names;
     std::byte* next = nullptr;
     std::byte* end = nullptr;
     size_t next_block = kFirstBlock;
@@ -68,8 +67,8 @@ ObjectArena::~ObjectArena() = default;
 std::pmr::memory_resource& ObjectArena::buffer() { return *region_; }
 
 size_t ObjectArena::held_bytes() const {
-    size_t total = region_ ? region_->bytes : 0;
-    for (const auto& r : adopted_) total += r->bytes;
+    size_t total = region_ ? region_->bytes + region_->names.held_bytes() : 0;
+    for (const auto& r : adopted_) total += r->bytes + r->names.held_bytes();
     return total;
 }
 
@@ -88,37 +87,72 @@ Object ObjectArena::array(std::span<const Object> items) {
     return Object::make_array(a);
 }
 
-const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> input) {
-    // Merge repeated keys: first position, last value.
-    std::vector<DictionaryEntry> merged;
-    merged.reserve(input.size());
-    if (input.size() <= kLinearLookupMax) {
-        for (const auto& e : input) {
-            auto it = std::find_if(merged.begin(), merged.end(), [&](const DictionaryEntry& m) { return m.key == e.key; });
-            if (it != merged.end()) it->value = e.value;
-            else merged.push_back(e);
+uint32_t ObjectArena::intern_key(std::string_view name) { return region_->names.intern(name); }
+
+const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> entries) {
+    std::vector<uint32_t> keys;
+    std::vector<Object> values;
+    keys.reserve(entries.size());
+    values.reserve(entries.size());
+    for (const auto& e : entries) {
+        keys.push_back(intern_key(e.key));
+        values.push_back(e.value);
+    }
+    return make_dictionary(keys, values);
+}
+
+const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_keys, std::span<const Object> input_values) {
+    // Merge repeated keys (first position, last value) outside the arena, so
+    // that it keeps only the merged entries however often a key repeats.
+    const size_t input_size = input_keys.size();
+    std::array<uint32_t, Dictionary::kLinearLookupMax> few_keys;
+    std::array<Object, Dictionary::kLinearLookupMax> few_values;
+    std::vector<uint32_t> many_keys;
+    std::vector<Object> many_values;
+    const uint32_t* merged_keys = few_keys.data();
+    const Object* merged_values = few_values.data();
+    size_t count = 0;
+    if (input_size <= Dictionary::kLinearLookupMax) {
+        for (size_t i = 0; i < input_size; ++i) {
+            const uint32_t* seen = std::find(few_keys.data(), few_keys.data() + count, input_keys[i]);
+            if (seen != few_keys.data() + count) {
+                few_values[size_t(seen - few_keys.data())] = input_values[i];
+            } else {
+                few_keys[count] = input_keys[i];
+                few_values[count++] = input_values[i];
+            }
         }
     } else {
-        std::unordered_map<std::string_view, size_t> position;
-        position.reserve(input.size());
-        for (const auto& e : input) {
-            auto [it, inserted] = position.emplace(e.key, merged.size());
-            if (inserted) merged.push_back(e);
-            else merged[it->second].value = e.value;
+        std::unordered_map<uint32_t, size_t> position;
+        position.reserve(input_size);
+        for (size_t i = 0; i < input_size; ++i) {
+            auto [it, inserted] = position.emplace(input_keys[i], many_keys.size());
+            if (inserted) {
+                many_keys.push_back(input_keys[i]);
+                many_values.push_back(input_values[i]);
+            } else {
+                many_values[it->second] = input_values[i];
+            }
         }
+        count = many_keys.size();
+        merged_keys = many_keys.data();
+        merged_values = many_values.data();
     }
-    auto* entries = merged.empty() ? nullptr
-        : static_cast<DictionaryEntry*>(buffer().allocate(sizeof(DictionaryEntry) * merged.size(), alignof(DictionaryEntry)));
-    std::uninitialized_copy(merged.begin(), merged.end(), entries);
-    std::span<const uint32_t> index;
-    if (merged.size() > kLinearLookupMax) {
-        auto* idx = static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * merged.size(), alignof(uint32_t)));
-        for (uint32_t i = 0; i < merged.size(); ++i) idx[i] = i;
-        std::sort(idx, idx + merged.size(), [&](uint32_t x, uint32_t y) { return entries[x].key < entries[y].key; });
-        index = {idx, merged.size()};
-    }
+
+    const bool indexed = count > Dictionary::kLinearLookupMax;
+    Object* values = count == 0 ? nullptr : static_cast<Object*>(buffer().allocate(sizeof(Object) * count, alignof(Object)));
+    uint32_t* keys = count == 0 ? nullptr
+        : static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * count * (indexed ? 2 : 1), alignof(uint32_t)));
+    std::uninitialized_copy(merged_values, merged_values + count, values);
+    std::copy(merged_keys, merged_keys + count, keys);
     auto* d = static_cast<Dictionary*>(buffer().allocate(sizeof(Dictionary), alignof(Dictionary)));
-    new (d) Dictionary{std::span<const DictionaryEntry>(entries, merged.size()), index};
+    new (d) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
+    if (indexed) {
+        // The positions sorted by key bytes follow the keys.
+        uint32_t* sorted = keys + count;
+        for (uint32_t i = 0; i < count; ++i) sorted[i] = i;
+        std::sort(sorted, sorted + count, [d](uint32_t x, uint32_t y) { return d->key(x) < d->key(y); });
+    }
     return d;
 }
 

@@ -33,6 +33,11 @@ public:
     Object array(std::initializer_list<Object> items) { return array(std::span<const Object>(items.begin(), items.size())); }
     // Keys in the given order; a repeated key keeps its first position and takes the last value.
     const Dictionary* make_dictionary(std::span<const DictionaryEntry> entries);
+    // The same over keys this arena interned (intern_key), each beside its value.
+    const Dictionary* make_dictionary(std::span<const uint32_t> keys, std::span<const Object> values);
+    // The index of a dictionary key in this arena's name table; the bytes are
+    // kept as a view, so they must live as long as the arena.
+    uint32_t intern_key(std::string_view name);
     Object dictionary(std::span<const DictionaryEntry> entries) { return Object::make_dictionary(make_dictionary(entries)); }
     Object dictionary(std::initializer_list<DictionaryEntry> entries) {
         return dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size()));

@@ -7,15 +7,40 @@
 namespace tessora::pdf {
 
 const Object* Dictionary::find(std::string_view key) const {
-    if (sorted_index.empty()) {
-        for (const auto& e : entries)
-            if (e.key == key) return &e.value;
+    if (!indexed) {
+        for (uint32_t i = 0; i < count; ++i)
+            if ((*names)[keys[i]] == key) return &values[i];
         return nullptr;
     }
-    auto it = std::lower_bound(sorted_index.begin(), sorted_index.end(), key,
-                               [this](uint32_t i, std::string_view k) { return entries[i].key < k; });
-    if (it != sorted_index.end() && entries[*it].key == key) return &entries[*it].value;
+    const uint32_t* sorted = keys + count;
+    const uint32_t* it = std::lower_bound(sorted, sorted + count, key,
+                                          [this](uint32_t i, std::string_view k) { return this->key(i) < k; });
+    if (it != sorted + count && this->key(*it) == key) return &values[*it];
     return nullptr;
+}
+
+uint32_t NameTable::intern(std::string_view name) {
+    if ((names_.size() + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = std::hash<std::string_view>{}(name) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t held = slots_[slot];
+        if (held == 0) {
+            names_.push_back(name);
+            slots_[slot] = uint32_t(names_.size());
+            return uint32_t(names_.size() - 1);
+        }
+        if (names_[held - 1] == name) return held - 1;
+    }
+}
+
+void NameTable::grow() {
+    slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t i = 0; i < names_.size(); ++i) {
+        size_t slot = std::hash<std::string_view>{}(names_[i]) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = i + 1;
+    }
 }
 
 namespace {

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace tessora {
 
@@ -130,22 +132,82 @@ struct Array {
     auto end() const { return items.end(); }
 };
 
+// One entry as a dictionary is built from it: the builders intern the key.
 struct DictionaryEntry {
     std::string_view key;  // name bytes without the slash
     Object value;
 };
 
-// Keys unique, in file order (a repeated key kept its first position and took
-// the last value when the dictionary was built). Large dictionaries carry a
-// sorted index so lookups stay logarithmic.
-struct Dictionary {
-    std::span<const DictionaryEntry> entries;
-    std::span<const uint32_t> sorted_index;  // empty when entries are few
+// The dictionary keys of one arena, each kept once (names are few and repeat
+// a lot), so that a dictionary entry holds a 32-bit index instead of a view.
+// A key's bytes must live as long as the table (the arena's input or storage).
+class NameTable {
+public:
+    std::string_view operator[](uint32_t index) const { return names_[index]; }
+    size_t size() const { return names_.size(); }
+    // The index of `name`, added when it is new.
+    uint32_t intern(std::string_view name);
+    size_t held_bytes() const { return names_.capacity() * sizeof(std::string_view) + slots_.capacity() * sizeof(uint32_t); }
 
-    size_t size() const { return entries.size(); }
-    bool empty() const { return entries.empty(); }
-    auto begin() const { return entries.begin(); }
-    auto end() const { return entries.end(); }
+private:
+    void grow();
+
+    std::vector<std::string_view> names_;
+    std::vector<uint32_t> slots_;  // open addressing over names_: index + 1, 0 when free
+};
+
+// Keys unique, in file order (a repeated key kept its first position and took
+// the last value when the dictionary was built). The keys are indexes into the
+// name table of the arena that built the dictionary; large dictionaries carry,
+// after the keys, the positions sorted by key bytes, so lookups stay logarithmic.
+struct Dictionary {
+    // Dictionaries up to this size are searched linearly; larger ones carry the sorted positions.
+    static constexpr size_t kLinearLookupMax = 12;
+
+    // An entry as read: its key's bytes and its value as stored.
+    struct Entry {
+        std::string_view key;
+        const Object& value;
+    };
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = Entry;
+        using pointer = void;
+
+        Iterator() = default;
+        Iterator(const Dictionary* d, size_t i) : d_(d), i_(i) {}
+        Entry operator*() const { return d_->entry(i_); }
+        struct Arrow {
+            Entry entry;
+            const Entry* operator->() const { return &entry; }
+        };
+        Arrow operator->() const { return {**this}; }
+        Iterator& operator++() { ++i_; return *this; }
+        Iterator operator++(int) { Iterator before = *this; ++i_; return before; }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+
+    private:
+        const Dictionary* d_ = nullptr;
+        size_t i_ = 0;
+    };
+
+    const NameTable* names = nullptr;
+    const Object* values = nullptr;
+    const uint32_t* keys = nullptr;  // count name indexes, then count sorted positions when indexed
+    uint32_t count = 0;
+    bool indexed = false;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count}; }
+    std::string_view key(size_t i) const { return (*names)[keys[i]]; }
+    const Object& value(size_t i) const { return values[i]; }
+    Entry entry(size_t i) const { return {key(i), values[i]}; }
     // The value stored under key, as stored (not resolved); nullptr when absent.
     const Object* find(std::string_view key) const;
 };

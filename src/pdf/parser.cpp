@@ -83,17 +83,17 @@ ValueTally ObjectParser::string_tally(const Token& t, size_t length) {
 
 ValueTally ObjectParser::dictionary_tally(size_t first, const Dictionary& built) const {
     ValueTally tally;
-    const size_t count = entries_.size() - first;
+    const size_t count = entry_keys_.size() - first;
     if (built.size() == count) {
-        for (size_t i = first; i < entries_.size(); ++i) tally.add(entry_tallies_[i]);
+        for (size_t i = first; i < entry_keys_.size(); ++i) tally.add(entry_tallies_[i]);
     } else {
         // Repeated keys: only the last entry of each counts, as its value is the one kept.
-        std::unordered_set<std::string_view> seen;
-        for (size_t i = entries_.size(); i-- > first;)
-            if (seen.insert(entries_[i].key).second) tally.add(entry_tallies_[i]);
+        std::unordered_set<uint32_t> seen;
+        for (size_t i = entry_keys_.size(); i-- > first;)
+            if (seen.insert(entry_keys_[i]).second) tally.add(entry_tallies_[i]);
     }
     size_t non_null = 0;
-    for (const DictionaryEntry& e : built) non_null += !e.value.is_null();
+    for (size_t i = 0; i < built.size(); ++i) non_null += !built.value(i).is_null();
     tally.dictionaries += non_null > record_limits_->max_dictionary_entries;
     return tally;
 }
@@ -101,7 +101,8 @@ ValueTally ObjectParser::dictionary_tally(size_t first, const Dictionary& built)
 Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
     frames_.clear();
     items_.clear();
-    entries_.clear();
+    entry_keys_.clear();
+    entry_values_.clear();
     const bool recording = record_limits_ != nullptr;
     if (recording) {
         facts_ = ValueFacts{};
@@ -117,7 +118,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         if (!frames_.empty() && frames_.back().is_dictionary && !frames_.back().has_key) {
             Frame& f = frames_.back();
             if (t.type == TokenType::Name) {
-                f.key = intern(lex::decode_name(t.text, scratch_), t.text);
+                f.key = arena_.intern_key(intern(lex::decode_name(t.text, scratch_), t.text));
                 f.has_key = true;
                 continue;
             }
@@ -192,8 +193,8 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::ArrayOpen:
             case TokenType::DictOpen:
                 if (frames_.size() >= kMaxObjectNesting) return unexpected(std::string("arrays and dictionaries nest too deeply"));
-                if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, {}, items_.size()});
-                else frames_.push_back({true, false, {}, entries_.size()});
+                if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, 0, items_.size()});
+                else frames_.push_back({true, false, 0, entry_keys_.size()});
                 if (recording) frame_tallies_.emplace_back();
                 continue;
             case TokenType::ArrayClose: {
@@ -213,14 +214,16 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (frames_.empty() || !frames_.back().is_dictionary) return unexpected(std::string("unexpected '>>'"));
                 if (frames_.back().has_key) return unexpected(std::string("dictionary key without a value"));
                 size_t first = frames_.back().first;
-                value = Object::make_dictionary(
-                    arena_.make_dictionary(std::span<const DictionaryEntry>(entries_.data() + first, entries_.size() - first)));
+                const size_t count = entry_keys_.size() - first;
+                value = Object::make_dictionary(arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + first, count),
+                                                                       std::span<const Object>(entry_values_.data() + first, count)));
                 if (recording) {
                     tally = dictionary_tally(first, *value.dictionary);
                     frame_tallies_.pop_back();
                     entry_tallies_.resize(first);
                 }
-                entries_.resize(first);
+                entry_keys_.resize(first);
+                entry_values_.resize(first);
                 frames_.pop_back();
                 break;
             }
@@ -241,7 +244,8 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         }
         Frame& f = frames_.back();
         if (f.is_dictionary) {
-            entries_.push_back({f.key, value});
+            entry_keys_.push_back(f.key);
+            entry_values_.push_back(value);
             if (recording) entry_tallies_.push_back(tally);
             f.has_key = false;
         } else {

@@ -67,7 +67,7 @@ private:
     struct Frame {
         bool is_dictionary;
         bool has_key;
-        std::string_view key;
+        uint32_t key;  // in the arena's name table
         size_t first;  // index of the first item/entry in the shared stacks
     };
 
@@ -85,10 +85,12 @@ private:
     PdfObjectId object_id_{};
     std::vector<Frame> frames_;
     std::vector<Object> items_;
-    std::vector<DictionaryEntry> entries_;
+    // The entries of the open dictionaries: keys and values side by side.
+    std::vector<uint32_t> entry_keys_;
+    std::vector<Object> entry_values_;
     std::string scratch_;
     // Recording: one tally per open container and one per dictionary entry
-    // (beside frames_ and entries_).
+    // (beside frames_ and entry_keys_).
     const ValueLimits* record_limits_ = nullptr;
     ValueFacts facts_;
     ValueTally tally_;

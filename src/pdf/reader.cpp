@@ -468,7 +468,7 @@ private:
         if (decryptor_) {
             std::vector<DictionaryEntry> kept;
             for (const auto& e : *trailer)
-                if (e.key != "Encrypt") kept.push_back(e);
+                if (e.key != "Encrypt") kept.push_back({e.key, e.value});
             xref_.trailer = doc_.dictionary(kept);
             if (encrypt_id_) doc_.remove_object(*encrypt_id_);
             doc_.set_encryption(EncryptionState{decryptor_->permissions, encrypt_id_.value_or(PdfObjectId{})});

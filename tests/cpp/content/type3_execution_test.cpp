@@ -173,7 +173,8 @@ TEST(Type3Glyphs, ADirectProcedureIsDecodedAndCountedOnce) {
         const pdf::Object direct = p.doc.stream(p.doc.make_dictionary({}), p.doc.store_bytes(procedure));
         const pdf::Object font = test_support::parse_object(
             p.doc, "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [97 /a] >> >>");
-        std::vector<pdf::DictionaryEntry> entries(font.dictionary->begin(), font.dictionary->end());
+        std::vector<pdf::DictionaryEntry> entries;
+        for (const auto& [key, value] : *font.dictionary) entries.push_back({key, value});
         entries.push_back({"CharProcs", p.doc.dictionary({{"a", direct}})});
         test_support::add_object(p.doc, 20, p.doc.dictionary(entries));
         p.page(1, content, "<< /Font << /T3 20 0 R >> >>");

@@ -230,6 +230,40 @@ TEST(Repair, RebaseSteps) {
     EXPECT_FALSE(rebase_offsets(nothing, 10));
 }
 
+TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
+    // Entry lines are rebased only inside a table: from a line that is exactly
+    // xref (at the start, or after any CR or LF) to a line that is exactly trailer.
+    const std::string entry = "0000000015 00000 n ";
+    const std::string rebased = "0000000005 00000 n ";
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    std::vector<Case> cases = {
+        {"xref\n" + entry + "\n", "xref\n" + rebased + "\n"},
+        {"%PDF-1.4\rxref\r" + entry + "\rtrailer\r" + entry, "%PDF-1.4\rxref\r" + rebased + "\rtrailer\r" + entry},
+        {"a\r\nxref\r\n" + entry + "\r\n", "a\r\nxref\r\n" + rebased + "\r\n"},
+        {"sxref\n" + entry + "\n", "sxref\n" + entry + "\n"},
+        {"xrefs\n" + entry + "\n xref\n" + entry, "xrefs\n" + entry + "\n xref\n" + entry},
+        {"xref\nxref\n" + entry + "\ntrailer\n" + entry + "\nxref\n" + entry,
+         "xref\nxref\n" + rebased + "\ntrailer\n" + entry + "\nxref\n" + rebased},
+        {"xref\n" + entry + "\ntrailer \n" + entry, "xref\n" + rebased + "\ntrailer \n" + rebased},
+        {entry + "\nxref", entry + "\nxref"},
+    };
+    // Long lines end where they end, whichever marker comes first, at and across the search's windows.
+    for (size_t length : {250, 251, 252, 507, 600}) {
+        for (std::string_view marker : {"\r", "\n", "\r\n", "\n\r"}) {
+            const std::string head = "xref" + std::string(marker) + std::string(length, 'y') + std::string(marker);
+            cases.push_back({head + entry + std::string(marker), head + rebased + std::string(marker)});
+        }
+    }
+    for (const Case& c : cases) {
+        std::string copy = c.before;
+        EXPECT_EQ(rebase_offsets(copy, 10), c.before != c.after) << c.before;
+        EXPECT_EQ(copy, c.after) << c.before;
+    }
+}
+
 TEST(Repair, StartxrefPointingAtWhiteSpace) {
     Built b = classic(kBodies);
     // One blank line before xref: the offset keeps its digit count.

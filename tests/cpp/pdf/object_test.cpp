@@ -15,7 +15,7 @@ TEST(ObjectModel, DictionaryKeepsFirstPositionAndLastValue) {
     Document doc;
     auto d = doc.dictionary({{"A", Object::make_integer(1)}, {"B", Object::make_integer(2)}, {"A", Object::make_integer(3)}});
     ASSERT_EQ(d.dictionary->size(), 2u);
-    EXPECT_EQ(d.dictionary->entries[0].key, "A");
+    EXPECT_EQ(d.dictionary->key(0), "A");
     EXPECT_EQ(d.dictionary->find("A")->integer, 3);
     EXPECT_EQ(d.dictionary->find("C"), nullptr);
 }
@@ -29,7 +29,7 @@ TEST(ObjectModel, LargeDictionaryLookupUsesIndexAndKeepsOrder) {
     entries.push_back({"K5", Object::make_integer(-1)});
     const Dictionary* d = doc.make_dictionary(entries);
     ASSERT_EQ(d->size(), 200u);
-    EXPECT_EQ(d->entries[0].key, "K199");
+    EXPECT_EQ(d->key(0), "K199");
     for (int i = 0; i < 200; ++i) {
         const Object* v = d->find(keys[i]);
         ASSERT_NE(v, nullptr);

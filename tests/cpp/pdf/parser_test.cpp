@@ -77,10 +77,10 @@ TEST(ObjectParser, DictionariesKeepFileOrderAndLastValue) {
     ASSERT_TRUE(p->value);
     const Dictionary& d = *p->value->dictionary;
     ASSERT_EQ(d.size(), 3u);
-    EXPECT_EQ(d.entries[0].key, "B");
-    EXPECT_EQ(d.entries[0].value.integer, 2);
-    EXPECT_EQ(d.entries[1].key, "A");
-    const Array& a = *d.entries[1].value.array;
+    EXPECT_EQ(d.key(0), "B");
+    EXPECT_EQ(d.value(0).integer, 2);
+    EXPECT_EQ(d.key(1), "A");
+    const Array& a = *d.value(1).array;
     ASSERT_EQ(a.size(), 2u);
     EXPECT_TRUE(a[0].is_reference());
     EXPECT_EQ(a[0].reference, (PdfObjectId{1, 2}));
@@ -173,18 +173,62 @@ TEST(ObjectParser, OperandReadingKeepsTheNestingCap) {
 
 TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
     ObjectArena kept;
+    const Dictionary* kept_own = kept.make_dictionary(std::vector<DictionaryEntry>{{"Kept", Object::make_integer(1)}});
     Object array;
+    const Dictionary* adopted = nullptr;
+    const Dictionary* afresh = nullptr;
     {
         ObjectArena worker;
         array = worker.array({worker.name("Worker"), worker.string("bytes"), Object::make_integer(7)});
+        adopted = worker.make_dictionary(std::vector<DictionaryEntry>{{"B", Object::make_integer(2)}, {"A", Object::make_integer(3)}});
         kept.adopt(std::move(worker));
-        // The adopted arena starts afresh and stays usable.
+        // The adopted arena starts afresh and stays usable; its new keys
+        // number from the start again without disturbing the adopted ones.
         EXPECT_EQ(worker.name("again").bytes(), "again");
+        afresh = worker.make_dictionary(std::vector<DictionaryEntry>{{"A", Object::make_integer(4)}});
+        EXPECT_EQ(afresh->key(0), "A");
+        EXPECT_EQ(afresh->find("A")->integer, 4);
     }
     ASSERT_EQ(array.array->size(), 3u);
     EXPECT_EQ((*array.array)[0].bytes(), "Worker");
     EXPECT_EQ((*array.array)[1].bytes(), "bytes");
     EXPECT_EQ((*array.array)[2].integer, 7);
+    ASSERT_EQ(adopted->size(), 2u);
+    EXPECT_EQ(adopted->key(0), "B");
+    EXPECT_EQ(adopted->key(1), "A");
+    EXPECT_EQ(adopted->find("A")->integer, 3);
+    EXPECT_EQ(adopted->find("Kept"), nullptr);
+    EXPECT_EQ(kept_own->find("Kept")->integer, 1);
+    EXPECT_EQ(kept_own->find("A"), nullptr);
+}
+
+TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
+    // Thousands of distinct keys over many dictionaries, some written with
+    // #xx escapes, and one key shared by all: every dictionary finds its own
+    // keys by their bytes, in file order, and no other.
+    auto numbered = [](std::string_view prefix, int i) { return std::string(prefix).append(std::to_string(i)); };
+    ObjectArena arena;
+    std::string text = "[";
+    for (int i = 0; i < 3000; ++i)
+        text.append("<< /Shared ").append(std::to_string(i)).append(" /").append(numbered("K", i))
+            .append(" 1 /").append(numbered("E#20", i % 7)).append(" 2 >>");
+    text += "]";
+    ObjectParser parser(arena, text);
+    lex::Lexer lexer(text, 0);
+    auto value = parser.parse_value(lexer);
+    ASSERT_TRUE(value) << value.error();
+    ASSERT_EQ(value->array->size(), 3000u);
+    for (int i = 0; i < 3000; ++i) {
+        const Dictionary& d = *(*value->array)[i].dictionary;
+        ASSERT_EQ(d.size(), 3u);
+        EXPECT_EQ(d.key(0), "Shared");
+        EXPECT_EQ(d.key(1), numbered("K", i));
+        EXPECT_EQ(d.key(2), numbered("E ", i % 7));
+        EXPECT_EQ(d.find("Shared")->integer, i);
+        EXPECT_NE(d.find(numbered("E ", i % 7)), nullptr);
+        EXPECT_EQ(d.find(numbered("E#20", i % 7)), nullptr);
+        EXPECT_EQ(d.find(numbered("K", i + 1)), nullptr);
+    }
 }
 
 }  // namespace

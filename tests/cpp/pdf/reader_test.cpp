@@ -99,8 +99,8 @@ TEST(Load, ClassicTable) {
     const Dictionary* trailer = doc->trailer_dictionary();
     ASSERT_NE(trailer, nullptr);
     ASSERT_EQ(trailer->size(), 2u);
-    EXPECT_EQ(trailer->entries[0].key, "Size");
-    EXPECT_EQ(trailer->entries[1].key, "Root");
+    EXPECT_EQ(trailer->key(0), "Size");
+    EXPECT_EQ(trailer->key(1), "Root");
     // Raw entries by number.
     ASSERT_EQ(doc->xref_entries().size(), 5u);
     const XrefEntry* free0 = doc->xref_entry(0);
