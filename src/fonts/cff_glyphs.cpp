@@ -16,16 +16,16 @@ namespace {
 
 // The parsed CFF program of the font's descriptor /FontFile3 when that
 // stream's /Subtype is `subtype`; null otherwise.
-Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(Scanner& scanner, const pdf::Dictionary& font,
+Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(FontResources& resources,
+                                                                    const pdf::Dictionary* descriptor,
                                                                     std::string_view subtype) {
     const std::shared_ptr<const CidFontProgram> none;
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
     if (!descriptor) return none;
-    TESSORA_TRY(stream, scanner.resolver.stream(*descriptor, "FontFile3"));
+    TESSORA_TRY(stream, resources.resolver.stream(*descriptor, "FontFile3"));
     if (!stream) return none;
-    TESSORA_TRY(stream_subtype, scanner.resolver.name(*stream->dictionary, "Subtype"));
+    TESSORA_TRY(stream_subtype, resources.resolver.name(*stream->dictionary, "Subtype"));
     if (stream_subtype != subtype) return none;
-    TESSORA_TRY(program, scanner.cid_font_program(*stream, true));
+    TESSORA_TRY(program, resources.cid_font_program(*stream, true));
     if (!program->cff) return none;
     return program;
 }
@@ -33,13 +33,12 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(Scanner& sca
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
-    for (const auto& [key, use] : fonts) {
-        if (!use.embedded || !is_type1(use.kind) || use.codes().rendered.empty())
+    for (auto& [key, use] : fonts) {
+        if (!use.embedded || !is_type1(use.kind()) || use.codes().rendered.empty())
             continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
-        TESSORA_TRY(program, cff_program(*this, font, "Type1C"));
+        const pdf::Dictionary& font = use.dictionary();
+        TESSORA_TRY(descriptor, use.descriptor(resolver));
+        TESSORA_TRY(program, cff_program(*this, descriptor, "Type1C"));
         if (!program) continue;
         const fontfile::CffProgram& cff = *program->cff;
         TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
@@ -52,31 +51,31 @@ Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
                 name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
             if (!glyph) {
                 findings.type1_glyph_presence.push_back(
-                    font_failure(use.object_id, use.label,
-                                 "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
+                    font_failure(use, "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
                 continue;
             }
             if (*glyph == 0)
                 findings.notdef_glyph.push_back(
-                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+                    font_failure(use, "references the .notdef glyph for a rendered byte"));
             const auto advance = fontfile::cff_glyph_advance(cff, *glyph);
             if (!advance) continue;
             TESSORA_TRY(declared, widths.width(resolver, uint8_t(code)));
             if (!declared) continue;
             const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
             if (widths_disagree(program_width, *declared))
-                findings.glyph_width.push_back(font_failure(
-                    use.object_id, use.label, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));
+                findings.glyph_width.push_back(font_failure(use, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));
         }
     }
     return {};
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const pdf::Dictionary& cid_font,
-                                                                    std::span<const uint16_t> cids,
-                                                                    std::optional<PdfObjectId> id,
-                                                                    const std::string& label) {
-    TESSORA_TRY(program, cff_program(*this, cid_font, "CIDFontType0C"));
+Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontModel& font,
+                                                                    const pdf::Dictionary& cid_font,
+                                                                    std::span<const uint16_t> cids) {
+    const std::optional<PdfObjectId>& id = font.object_id();
+    const std::string& label = font.label();
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, cid_font));
+    TESSORA_TRY(program, cff_program(*this, descriptor, "CIDFontType0C"));
     if (!program) return {};
     TESSORA_TRY(widths, parse_cid_widths(resolver, cid_font));
     for (uint16_t cid : cids) {

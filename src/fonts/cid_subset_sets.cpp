@@ -62,8 +62,8 @@ struct SubsetCidSet {
     std::shared_ptr<const std::string> bitmap;
 };
 
-Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, const pdf::Dictionary& font) {
-    const Resolver& resolver = scanner.resolver;
+Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& resources, const pdf::Dictionary& font) {
+    const Resolver& resolver = resources.resolver;
     TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
     if (!descendant) return std::optional<SubsetCidSet>{};
     TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
@@ -74,7 +74,7 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, c
     if (!descriptor) return std::optional<SubsetCidSet>{};
     TESSORA_TRY(cid_set, resolver.stream(*descriptor, "CIDSet"));
     if (!cid_set) return std::optional<SubsetCidSet>{};  // the composite-font check reports it
-    TESSORA_TRY(bitmap, scanner.kept_stream_bytes(*cid_set));
+    TESSORA_TRY(bitmap, resources.kept_stream_bytes(*cid_set));
     return std::optional<SubsetCidSet>(
         SubsetCidSet{descendant, descriptor, subtype == "CIDFontType2", std::move(bitmap)});
 }
@@ -82,28 +82,26 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(Scanner& scanner, c
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
-    for (const auto& [key, use] : fonts) {
-        if (!use.visible || use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, rendered_cids(key, use));
+    for (auto& [key, use] : fonts) {
+        if (!use.visible || use.kind() != FontKind::Type0 || use.codes().rendered.empty()) continue;
+        TESSORA_TRY(rendered, use.rendered_cids(*this));
         if (!rendered) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, *rendered->font));
+        TESSORA_TRY(subset, subset_cid_set(*this, use.dictionary()));
         if (!subset) continue;
-        const std::vector<uint16_t>& cids = *rendered->cids;
+        const std::vector<uint16_t>& cids = *rendered;
         const bool all_flagged = std::all_of(cids.begin(), cids.end(),
                                              [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
         if (!all_flagged)
             findings.cid_subset_cidset.push_back(
-                font_failure(use.object_id, use.label, "has a rendered CID absent from its descriptor /CIDSet"));
+                font_failure(use, "has a rendered CID absent from its descriptor /CIDSet"));
     }
     return {};
 }
 
 Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
-    for (const auto& [key, use] : fonts) {
-        if (use.kind != FontKind::Type0) continue;
-        TESSORA_TRY(font, font_dictionary(use));
-        if (!font) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, *font));
+    for (auto& [key, use] : fonts) {
+        if (use.kind() != FontKind::Type0) continue;
+        TESSORA_TRY(subset, subset_cid_set(*this, use.dictionary()));
         if (!subset) continue;
 
         TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));
@@ -125,8 +123,7 @@ Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
             source = {program, {}};
         }
         if (!every_program_cid_flagged(source, *subset->bitmap))
-            findings.cid_subset_cidset_pdfua1.push_back(font_failure(
-                use.object_id, use.label, "does not identify every CID present in its embedded font program"));
+            findings.cid_subset_cidset_pdfua1.push_back(font_failure(use, "does not identify every CID present in its embedded font program"));
     }
     return {};
 }

@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a rendered CID";
 
-// The distinct CIDs, ascending, without sorting a list as long as the text.
-std::vector<uint16_t> distinct_cids(const std::vector<uint16_t>& cids) {
-    auto seen = std::make_unique<std::bitset<0x10000>>();
-    for (uint16_t cid : cids) seen->set(cid);
-    std::vector<uint16_t> distinct;
-    for (uint32_t cid = 0; cid < 0x10000; ++cid)
-        if (seen->test(cid)) distinct.push_back(uint16_t(cid));
-    return distinct;
-}
-
 }  // namespace
 
 std::optional<uint16_t> CidFontProgram::cff_glyph_of_cid(uint16_t cid) const {
@@ -57,7 +47,7 @@ std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::str
     return "has rendered CID " + std::to_string(cid) + program + std::string(kind) + declared + std::string(source);
 }
 
-Result<std::shared_ptr<const CidFontProgram>, PdfError> Scanner::cid_font_program(const pdf::Stream& stream, bool cff) {
+Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_program(const pdf::Stream& stream, bool cff) {
     const auto key = std::make_pair(&stream, cff);
     if (auto known = cid_font_programs.find(key); known != cid_font_programs.end()) return known->second;
     TESSORA_TRY(decoded, decode_font_stream(stream));
@@ -84,34 +74,17 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> Scanner::cid_font_progra
     return std::shared_ptr<const CidFontProgram>(program);
 }
 
-Result<std::optional<RenderedCids>, PdfError> Scanner::rendered_cids(const ResourceKey& key, const FontUse& use) {
-    TESSORA_TRY(font, font_dictionary(use));
-    if (!font) return std::optional<RenderedCids>{};
-    const pdf::Object* encoding = font->find("Encoding");
-    if (!encoding) return std::optional<RenderedCids>{};
-    auto known = rendered_cid_sets.find(key);
-    if (known == rendered_cid_sets.end()) {
-        TESSORA_TRY(decoder, cmap_decoder(*encoding));
-        std::optional<std::vector<uint16_t>> cids = decoder.decode(use.type0_rendered_bytes());
-        if (cids) *cids = distinct_cids(*cids);
-        known = rendered_cid_sets.emplace(key, std::move(cids)).first;
-    }
-    if (!known->second) return std::optional<RenderedCids>{};
-    return std::optional<RenderedCids>(RenderedCids{font, &*known->second});
-}
-
 Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
-    for (const auto& [key, use] : fonts) {
-        if (use.kind != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, rendered_cids(key, use));
+    for (auto& [key, use] : fonts) {
+        if (use.kind() != FontKind::Type0 || use.codes().rendered.empty()) continue;
+        TESSORA_TRY(rendered, use.rendered_cids(*this));
         if (!rendered) continue;
-        const std::vector<uint16_t>& cids = *rendered->cids;
-        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, *rendered->font));
+        const std::vector<uint16_t>& cids = *rendered;
+        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, use.dictionary()));
         if (!descendant) continue;
         TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
         if (subtype == "CIDFontType0") {
-            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(*descendant, cids, use.object_id,
-                                                                 use.label));
+            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(use, *descendant, cids));
             continue;
         }
         if (subtype != "CIDFontType2") continue;
@@ -130,16 +103,15 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
 
         for (uint16_t cid : cids) {
             if (cid == 0) {
-                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+                findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
                 continue;
             }
             const auto glyph = map.glyph_for(cid);
             if (!glyph) continue;
-            if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+            if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
             if (!face.glyph_count || *glyph >= *face.glyph_count) {
                 findings.truetype_glyph_presence.push_back(
-                    font_failure(use.object_id, use.label,
-                                 "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
+                    font_failure(use, "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
                 continue;
             }
             const auto advance = face.glyph_hor_advance(*glyph);
@@ -147,9 +119,7 @@ Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
             if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
             const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
             if (widths_disagree(program_width, *declared))
-                findings.glyph_width.push_back(font_failure(
-                    use.object_id, use.label,
-                    cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
+                findings.glyph_width.push_back(font_failure(use, cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
         }
     }
     return {};

@@ -8,9 +8,8 @@
 
 namespace tessora::fonts {
 
-Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                       const std::string& label, const ResourceKey& key) {
-    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
+Result<void, PdfError> Scanner::inspect_composite_font(FontModel& font, const ResourceKey& key) {
+    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font.dictionary()));
     if (!descendant) return {};
 
     TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
@@ -23,7 +22,7 @@ Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& fo
         }
         if (!cid_set)
             findings.cid_subset_without_cidset.push_back(
-                font_failure(id, label, "has a CIDFont subset without a descriptor /CIDSet stream"));
+                font_failure(font, "has a CIDFont subset without a descriptor /CIDSet stream"));
     }
 
     TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
@@ -38,7 +37,7 @@ Result<void, PdfError> Scanner::inspect_composite_font(const pdf::Dictionary& fo
     }
     if (valid) return {};
     const RuleFailure failure =
-        font_failure(id, label, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
+        font_failure(font, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
     findings.cid_to_gid_map.push_back(failure);
     findings.cid_to_gid_map_pdfa1.push_back(failure);
     cid_to_gid_map_pdfa1_fonts.push_back(key);
@@ -55,7 +54,7 @@ void Scanner::keep_visible_cid_to_gid_map_pdfa1() {
     cid_to_gid_map_pdfa1_fonts.clear();
 }
 
-Result<const Scanner::KeptStream*, PdfError> Scanner::kept_stream(const pdf::Stream& stream) {
+Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {
     if (auto known = kept_streams.find(&stream); known != kept_streams.end()) return &known->second;
     TESSORA_TRY(decoded, streams.decode(stream));
     KeptStream kept;
@@ -64,12 +63,12 @@ Result<const Scanner::KeptStream*, PdfError> Scanner::kept_stream(const pdf::Str
     return &kept_streams.emplace(&stream, std::move(kept)).first->second;
 }
 
-Result<std::shared_ptr<const std::string>, PdfError> Scanner::kept_stream_bytes(const pdf::Stream& stream) {
+Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {
     TESSORA_TRY(kept, kept_stream(stream));
     return kept->bytes;
 }
 
-Result<CidToGidMap, PdfError> Scanner::cid_to_gid_map(const pdf::Object& value) {
+Result<CidToGidMap, PdfError> FontResources::cid_to_gid_map(const pdf::Object& value) {
     TESSORA_TRY(resolved, resolver.resolve(value));
     if (!resolved) return CidToGidMap{};
     if (resolved->is_name("Identity")) return CidToGidMap{CidToGidMap::Kind::Identity, nullptr};

@@ -2,6 +2,7 @@
 
 #include "fontfile/cff.h"
 #include "fontfile/sfnt.h"
+#include "fonts/font_model.h"
 #include "fonts/scanner.h"
 #include "text/utf.h"
 
@@ -92,8 +93,10 @@ RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject
     return RuleFailure{id, std::move(message)};
 }
 
-Result<void, PdfError> Scanner::inspect_font_dictionary(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                        const std::string& label, std::string_view subtype) {
+Result<void, PdfError> Scanner::inspect_font_dictionary(FontModel& model, std::string_view subtype) {
+    const pdf::Dictionary& font = model.dictionary();
+    const std::optional<PdfObjectId>& id = model.object_id();
+    const std::string& label = model.label();
     TESSORA_TRY(type, resolver.name(font, "Type"));
     if (type != "Font") findings.font_type.push_back(font_failure(id, label, "has a missing or invalid /Type instead of /Font"));
 
@@ -113,7 +116,7 @@ Result<void, PdfError> Scanner::inspect_font_dictionary(const pdf::Dictionary& f
                 id, label, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1"));
     }
 
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
     if (!descriptor) return {};
     for (std::string_view key : kFontFileKeys) {
         TESSORA_TRY(program, resolver.stream(*descriptor, key));
@@ -129,8 +132,12 @@ Result<void, PdfError> Scanner::inspect_font_dictionary(const pdf::Dictionary& f
     return {};
 }
 
-Result<bool, PdfError> Scanner::font_is_embedded(const pdf::Dictionary& font) {
+Result<bool, PdfError> FontResources::font_is_embedded(const pdf::Dictionary& font) {
     TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    return descriptor_holds_valid_program(descriptor);
+}
+
+Result<bool, PdfError> FontResources::descriptor_holds_valid_program(const pdf::Dictionary* descriptor) {
     if (!descriptor) return false;
     for (std::string_view key : kFontFileKeys) {
         TESSORA_TRY(program, resolver.stream(*descriptor, key));
@@ -141,7 +148,7 @@ Result<bool, PdfError> Scanner::font_is_embedded(const pdf::Dictionary& font) {
     return false;
 }
 
-Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const pdf::Stream& stream) {
+Result<bool, PdfError> FontResources::valid_font_program(std::string_view key, const pdf::Stream& stream) {
     const auto cache_key = std::make_pair(&stream, key);
     if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
 
@@ -163,13 +170,7 @@ Result<bool, PdfError> Scanner::valid_font_program(std::string_view key, const p
     return valid;
 }
 
-Result<const pdf::Dictionary*, PdfError> Scanner::font_dictionary(const FontUse& use) const {
-    TESSORA_TRY(resolved, resolver.resolve(use.object));
-    if (!resolved || !resolved->is_dictionary()) return nullptr;
-    return resolved->dictionary;
-}
-
-Result<std::string_view, PdfError> Scanner::decode_font_stream(const pdf::Stream& stream) {
+Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {
     TESSORA_TRY(kept, kept_stream(stream));
     return std::string_view(*kept->bytes);
 }

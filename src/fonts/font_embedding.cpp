@@ -15,9 +15,9 @@ namespace {
 // Type 0 fonts carry no program; a Type 0 font's descendant answers for it.
 std::vector<RuleFailure> unembedded_fonts(const Scanner& scanner) {
     std::vector<RuleFailure> failures;
-    for (const auto& [key, use] : scanner.fonts)
-        if (use.visible && !use.embedded && use.kind != FontKind::Type3 && use.kind != FontKind::Type0)
-            failures.push_back(RuleFailure{use.object_id, use.label});
+    for (auto& [key, use] : scanner.fonts)
+        if (use.visible && !use.embedded && use.kind() != FontKind::Type3 && use.kind() != FontKind::Type0)
+            failures.push_back(RuleFailure{use.object_id(), use.label()});
     return failures;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // A font seen again adds what it showed to what was recorded: every
 // operation, and its rendered text only when its first use was rendered.
-void add_sight(FontUse& use, const content::FontUse& shown, bool rendered) {
+void add_sight(FontModel& use, const content::FontUse& shown, bool rendered) {
     if (!use.shown && rendered) {
         use.shown = &shown;
         return;
@@ -32,7 +32,7 @@ Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t r
                                             const content::FontUse* shown) {
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
-        FontUse& use = seen->second;
+        FontModel& use = seen->second;
         if (shown) add_sight(use, *shown, rendered);
         if (rendered) mark_visible(selected.key);
         return {};
@@ -53,26 +53,27 @@ Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t r
         return {};
     }
 
-    TESSORA_TRY_VOID(inspect_font_dictionary(font, id, selected.label, *subtype_name));
+    FontModel model(font, kind, selected.label, id);
+    TESSORA_TRY_VOID(inspect_font_dictionary(model, *subtype_name));
     // The kind checks that read only the dictionary join here, in this order:
     // TrueType encodings and cmaps, Type 1 subset character sets, composite
     // fonts with their CMaps.
-    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(font, id, selected.label));
-    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(font, id, selected.label));
-    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_composite_font(font, id, selected.label, selected.key));
-    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_type0_encoding(font, id, selected.label));
+    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(model));
+    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(model));
+    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_composite_font(model, selected.key));
+    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_type0_encoding(model));
 
-    bool embedded = false;
     if (kind != FontKind::Type3 && kind != FontKind::Type0) {
-        TESSORA_TRY(has_program, font_is_embedded(font));
-        embedded = has_program;
+        TESSORA_TRY(descriptor, model.descriptor(resolver));
+        TESSORA_TRY(has_program, descriptor_holds_valid_program(descriptor));
+        model.embedded = has_program;
     }
 
     // Content hands over one use per font: the mode of its first use and the
     // codes of all its uses outside rendering mode 3. So the first sight keeps
     // them all whatever its own mode, and rendered codes make the font visible.
-    FontUse use{selected.object, kind, selected.label, id, embedded, false, {}, shown, {}};
-    fonts.emplace(selected.key, std::move(use));
+    model.shown = shown;
+    fonts.emplace(selected.key, std::move(model));
 
     if (kind == FontKind::Type0) TESSORA_TRY_VOID(record_descendant(font, selected, render_mode));
     if (rendered || (shown && !shown->codes.rendered.empty())) mark_visible(selected.key);

@@ -30,7 +30,7 @@ bool decodes_to_cid_0(const fontfile::CmapDecoder& decoder, std::string_view byt
 
 }  // namespace
 
-Result<fontfile::CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object& encoding) {
+Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::Object& encoding) {
     // An embedded CMap is read as the font's other streams are: counted once
     // towards the font total, and kept for the scan of every embedded CMap.
     const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
@@ -45,19 +45,17 @@ Result<fontfile::CmapDecoder, PdfError> Scanner::cmap_decoder(const pdf::Object&
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
-    for (const auto& [key, use] : fonts) {
+    for (auto& [key, use] : fonts) {
         if (use.codes().rendered.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
-        if (is_simple(use.kind)) {
+        const pdf::Dictionary& font = use.dictionary();
+        if (is_simple(use.kind())) {
             TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             if (names_notdef(encoding, use.codes().rendered))
-                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefByteText));
-        } else if (use.kind == FontKind::Type0) {
-            TESSORA_TRY(rendered, rendered_cids(key, use));
-            if (rendered && !rendered->cids->empty() && rendered->cids->front() == 0)
-                findings.notdef_glyph.push_back(font_failure(use.object_id, use.label, kNotdefCidText));
+                findings.notdef_glyph.push_back(font_failure(use, kNotdefByteText));
+        } else if (use.kind() == FontKind::Type0) {
+            TESSORA_TRY(rendered, use.rendered_cids(*this));
+            if (rendered && !rendered->empty() && rendered->front() == 0)
+                findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
         }
     }
     return {};
@@ -65,23 +63,20 @@ Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
 
 // Every text-showing operation counts here, also those in rendering mode 3.
 Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
-    for (const auto& [key, use] : fonts) {
+    for (auto& [key, use] : fonts) {
         if (use.codes().shown.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
+        const pdf::Dictionary& font = use.dictionary();
         bool found = false;
-        if (is_simple(use.kind)) {
+        if (is_simple(use.kind())) {
             TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
             found = names_notdef(encoding, use.codes().shown);
-        } else if (use.kind == FontKind::Type0) {
-            const pdf::Object* stored = font.find("Encoding");
-            if (!stored) continue;
-            TESSORA_TRY(decoder, cmap_decoder(*stored));
+        } else if (use.kind() == FontKind::Type0) {
+            TESSORA_TRY(decoder, use.cmap_decoder(*this));
+            if (!decoder) continue;
             for (const content::FontTextRun& run : use.type0_runs())
-                if ((found = decodes_to_cid_0(decoder, run.bytes))) break;
+                if ((found = decodes_to_cid_0(*decoder, run.bytes))) break;
         }
-        if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(use.object_id, use.label, kNotdefOperatorText));
+        if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(use, kNotdefOperatorText));
     }
     return {};
 }

@@ -23,14 +23,14 @@ bool is_standard_truetype_encoding(std::optional<std::string_view> base) {
 
 }  // namespace
 
-Result<bool, PdfError> is_symbolic_font(Scanner& scanner, const pdf::Dictionary* descriptor) {
+Result<bool, PdfError> is_symbolic_font(FontResources& resources, const pdf::Dictionary* descriptor) {
     if (!descriptor) return false;
-    TESSORA_TRY(flags, scanner.resolver.integer(*descriptor, "Flags"));
+    TESSORA_TRY(flags, resources.resolver.integer(*descriptor, "Flags"));
     return flags && (*flags & 4) != 0;
 }
 
-Result<TrueTypeEncoding, PdfError> truetype_encoding(Scanner& scanner, const pdf::Dictionary& font) {
-    TESSORA_TRY(encoding, scanner.resolver.entry(font, "Encoding"));
+Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, const pdf::Dictionary& font) {
+    TESSORA_TRY(encoding, resources.resolver.entry(font, "Encoding"));
     TrueTypeEncoding result;
     if (!encoding) return result;
     if (encoding->is_name()) {
@@ -38,45 +38,45 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(Scanner& scanner, const pdf
         return result;
     }
     if (!encoding->is_dictionary()) return result;
-    TESSORA_TRY(base, scanner.resolver.name(*encoding->dictionary, "BaseEncoding"));
+    TESSORA_TRY(base, resources.resolver.name(*encoding->dictionary, "BaseEncoding"));
     result.base_encoding = base;
-    TESSORA_TRY(differences, scanner.resolver.entry(*encoding->dictionary, "Differences"));
+    TESSORA_TRY(differences, resources.resolver.entry(*encoding->dictionary, "Differences"));
     result.has_differences = differences && !differences->is_null();
-    TESSORA_TRY(compliant, differences_are_unicode_compliant(scanner, font, *encoding->dictionary));
+    TESSORA_TRY(compliant, differences_are_unicode_compliant(resources, font, *encoding->dictionary));
     result.differences_compliant = compliant;
     return result;
 }
 
-Result<bool, PdfError> differences_are_unicode_compliant(Scanner& scanner, const pdf::Dictionary& font,
+Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, const pdf::Dictionary& font,
                                                          const pdf::Dictionary& encoding) {
-    TESSORA_TRY(differences, scanner.resolver.entry(encoding, "Differences"));
+    TESSORA_TRY(differences, resources.resolver.entry(encoding, "Differences"));
     if (!differences || differences->is_null()) return true;
     if (!differences->is_array() || differences->array->empty()) return false;
     bool any_name = false;
     for (const pdf::Object& stored : *differences->array) {
-        TESSORA_TRY(element, scanner.resolver.resolve(stored));
+        TESSORA_TRY(element, resources.resolver.resolve(stored));
         if (element && element->is_integer()) continue;
         if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes())) return false;
         any_name = true;
     }
     if (!any_name) return false;
 
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resources.resolver, font));
     if (!descriptor) return true;
-    TESSORA_TRY(program, scanner.resolver.stream(*descriptor, "FontFile2"));
+    TESSORA_TRY(program, resources.resolver.stream(*descriptor, "FontFile2"));
     if (!program) return true;
-    TESSORA_TRY(summary, truetype_cmap_summary(scanner, descriptor));
+    TESSORA_TRY(summary, truetype_cmap_summary(resources, descriptor));
     return summary && summary->has_microsoft_unicode;
 }
 
-Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(Scanner& scanner,
+Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontResources& resources,
                                                                            const pdf::Dictionary* descriptor) {
     if (!descriptor) return std::optional<TrueTypeCmapSummary>{};
-    TESSORA_TRY(program, scanner.resolver.stream(*descriptor, "FontFile2"));
+    TESSORA_TRY(program, resources.resolver.stream(*descriptor, "FontFile2"));
     if (!program) return std::optional<TrueTypeCmapSummary>{};
-    if (auto known = scanner.truetype_cmaps.find(program); known != scanner.truetype_cmaps.end()) return known->second;
+    if (auto known = resources.truetype_cmaps.find(program); known != resources.truetype_cmaps.end()) return known->second;
 
-    TESSORA_TRY(bytes, scanner.decode_font_stream(*program));
+    TESSORA_TRY(bytes, resources.decode_font_stream(*program));
     std::optional<TrueTypeCmapSummary> summary;
     if (const auto font = fontfile::RawTrueType::parse(bytes); font && font->cmap) {
         summary.emplace();
@@ -87,13 +87,15 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(Scann
             summary->has_microsoft_unicode |= subtable.encoding_id == 1;
         }
     }
-    scanner.truetype_cmaps.emplace(program, summary);
+    resources.truetype_cmaps.emplace(program, summary);
     return summary;
 }
 
-Result<void, PdfError> Scanner::inspect_truetype_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                      const std::string& label) {
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+Result<void, PdfError> Scanner::inspect_truetype_font(FontModel& model) {
+    const pdf::Dictionary& font = model.dictionary();
+    const std::optional<PdfObjectId>& id = model.object_id();
+    const std::string& label = model.label();
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
     TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
     TESSORA_TRY(encoding, truetype_encoding(*this, font));
 
@@ -114,7 +116,7 @@ Result<void, PdfError> Scanner::inspect_truetype_font(const pdf::Dictionary& fon
         return {};
     }
 
-    TESSORA_TRY(embedded, font_is_embedded(font));
+    TESSORA_TRY(embedded, descriptor_holds_valid_program(descriptor));
     TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
     if (embedded && cmap) {
         const char* suffix = nullptr;

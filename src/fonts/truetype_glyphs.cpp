@@ -34,12 +34,10 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
-    for (const auto& [key, use] : fonts) {
-        if (!use.embedded || use.kind != FontKind::TrueType || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
-        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    for (auto& [key, use] : fonts) {
+        if (!use.embedded || use.kind() != FontKind::TrueType || use.codes().rendered.empty()) continue;
+        const pdf::Dictionary& font = use.dictionary();
+        TESSORA_TRY(descriptor, use.descriptor(resolver));
         if (!descriptor) continue;
         TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
         TESSORA_TRY(encoding, truetype_encoding(*this, font));
@@ -73,12 +71,11 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
             // a glyph of its own or none at all.
             if (!glyph) {
                 findings.notdef_glyph.push_back(
-                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+                    font_failure(use, "references the .notdef glyph for a rendered byte"));
             }
             if (!glyph || !program->glyph_count || *glyph >= *program->glyph_count) {
                 findings.truetype_glyph_presence.push_back(
-                    font_failure(use.object_id, use.label,
-                                 "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
+                    font_failure(use, "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
                 continue;
             }
             if (!widths.present() || !program->units_per_em) continue;
@@ -88,8 +85,7 @@ Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
             if (!dictionary_width) continue;
             const double program_width = double(*advance) * 1000.0 / double(*program->units_per_em);
             if (widths_disagree(program_width, *dictionary_width))
-                findings.glyph_width.push_back(font_failure(
-                    use.object_id, use.label, width_mismatch_text(byte, program_width, "TrueType", *dictionary_width)));
+                findings.glyph_width.push_back(font_failure(use, width_mismatch_text(byte, program_width, "TrueType", *dictionary_width)));
         }
     }
     return {};

@@ -37,25 +37,26 @@ Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(c
     return std::optional<std::string_view>{};
 }
 
-void Scanner::record_type0_system_info(std::optional<PdfObjectId> id, const std::string& label,
-                                       std::optional<fontfile::CidSystemInfo> font_info,
+void Scanner::record_type0_system_info(const FontModel& font, std::optional<fontfile::CidSystemInfo> font_info,
                                        std::optional<fontfile::CidSystemInfo> cmap_info) {
     const bool same_collection = font_info && cmap_info && font_info->registry == cmap_info->registry &&
                                  font_info->ordering == cmap_info->ordering;
     if (!same_collection) {
         findings.cid_system_info_pdfa1.push_back(font_failure(
-            id, label, "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
+            font, "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
     } else if (font_info->supplement && cmap_info->supplement && *cmap_info->supplement >= *font_info->supplement) {
         return;  // a CMap of a later supplement covers the CIDFont's
     }
     const RuleFailure failure = font_failure(
-        id, label, "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont and CMap");
+        font, "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont and CMap");
     findings.cid_system_info.push_back(failure);
     findings.cid_system_info_pdfua1.push_back(failure);
 }
 
-Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                       const std::string& label) {
+Result<void, PdfError> Scanner::inspect_type0_encoding(FontModel& model) {
+    const pdf::Dictionary& font = model.dictionary();
+    const std::optional<PdfObjectId>& id = model.object_id();
+    const std::string& label = model.label();
     const pdf::Object* stored = font.find("Encoding");
     if (!stored) return {};
     TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
@@ -74,7 +75,7 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
         const auto built_in = fontfile::predefined_cmaps::get(encoding->bytes());
         if (!built_in) return {};
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
-        record_type0_system_info(id, label, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
+        record_type0_system_info(model, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
         return {};
     }
 
@@ -85,7 +86,7 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(const pdf::Dictionary& fo
     if (descendant) {
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
         TESSORA_TRY(cmap_info, cid_system_info(resolver, dictionary));
-        record_type0_system_info(id, label, std::move(font_info), std::move(cmap_info));
+        record_type0_system_info(model, std::move(font_info), std::move(cmap_info));
     }
     TESSORA_TRY(stored_wmode, resolver.integer(dictionary, "WMode"));
     const int64_t dictionary_wmode = stored_wmode.value_or(0);

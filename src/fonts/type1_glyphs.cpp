@@ -26,13 +26,11 @@ std::string glyph_name_of(const fontfile::encodings::SimpleFontEncoding& encodin
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
-    for (const auto& [key, use] : fonts) {
-        if (!use.embedded || !is_type1(use.kind) || use.codes().rendered.empty())
+    for (auto& [key, use] : fonts) {
+        if (!use.embedded || !is_type1(use.kind()) || use.codes().rendered.empty())
             continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
-        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+        const pdf::Dictionary& font = use.dictionary();
+        TESSORA_TRY(descriptor, use.descriptor(resolver));
         if (!descriptor) continue;
         TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile"));
         if (!stream) continue;
@@ -49,10 +47,9 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
             const std::string name = glyph_name_of(encoding, program_encoding, byte);
             if (name == ".notdef")
                 findings.notdef_glyph.push_back(
-                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+                    font_failure(use, "references the .notdef glyph for a rendered byte"));
             if (!names.contains(name))
-                findings.type1_glyph_presence.push_back(font_failure(
-                    use.object_id, use.label, "has no embedded Type1 glyph for rendered byte " + std::to_string(code)));
+                findings.type1_glyph_presence.push_back(font_failure(use, "has no embedded Type1 glyph for rendered byte " + std::to_string(code)));
             if (!widths.present()) continue;
             // A glyph the program lacks, or a code outside /Widths, counts as width 0. A glyph the
             // program holds but whose charstring gives no width before its first other operator
@@ -63,8 +60,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_glyphs() {
             TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
             const double pdf_width = dictionary_width.value_or(0.0f);
             if (widths_disagree(font_width, pdf_width))
-                findings.glyph_width.push_back(font_failure(use.object_id, use.label,
-                                                            width_mismatch_text(byte, font_width, "Type1", pdf_width)));
+                findings.glyph_width.push_back(font_failure(use, width_mismatch_text(byte, font_width, "Type1", pdf_width)));
         }
     }
     return {};

@@ -1,17 +1,17 @@
 #include "fonts/type1_program.h"
 
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_model.h"
 
 namespace tessora::fonts {
 
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
-    Scanner& scanner, const pdf::Dictionary& font) {
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    FontResources& resources, FontModel& font) {
+    TESSORA_TRY(descriptor, font.descriptor(resources.resolver));
     if (!descriptor) return std::optional<fontfile::Type1ProgramEncoding>{};
-    TESSORA_TRY(stream, scanner.resolver.stream(*descriptor, "FontFile"));
+    TESSORA_TRY(stream, resources.resolver.stream(*descriptor, "FontFile"));
     if (!stream) return std::optional<fontfile::Type1ProgramEncoding>{};
-    TESSORA_TRY(program, scanner.decode_font_stream(*stream));
+    TESSORA_TRY(program, resources.decode_font_stream(*stream));
     return std::optional<fontfile::Type1ProgramEncoding>(fontfile::type1_program_encoding(program));
 }
 

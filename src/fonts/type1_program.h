@@ -10,11 +10,12 @@
 
 namespace tessora::fonts {
 
-struct Scanner;
+class FontModel;
+struct FontResources;
 
 // The built-in encoding of the descriptor's /FontFile program (only /FontFile:
 // CFF and TrueType programs carry no Type 1 encoding); none without one.
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
-    Scanner& scanner, const pdf::Dictionary& font);
+    FontResources& resources, FontModel& font);
 
 }  // namespace tessora::fonts

@@ -43,11 +43,12 @@ Result<bool, PdfError> is_subset_font(const Resolver& resolver, const pdf::Dicti
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary& font, std::optional<PdfObjectId> id,
-                                                          const std::string& label) {
-    TESSORA_TRY(subset, is_subset_font(resolver, font));
+Result<void, PdfError> Scanner::inspect_type1_subset_font(FontModel& model) {
+    const std::optional<PdfObjectId>& id = model.object_id();
+    const std::string& label = model.label();
+    TESSORA_TRY(subset, is_subset_font(resolver, model.dictionary()));
     if (!subset) return {};
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
     std::optional<std::string_view> charset;
     if (descriptor) {
         TESSORA_TRY(stored, resolver.string(*descriptor, "CharSet"));
@@ -85,14 +86,12 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(const pdf::Dictionary&
 }
 
 Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
-    for (const auto& [key, use] : fonts) {
-        if (!is_type1(use.kind) || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
+    for (auto& [key, use] : fonts) {
+        if (!is_type1(use.kind()) || use.codes().rendered.empty()) continue;
+        const pdf::Dictionary& font = use.dictionary();
         TESSORA_TRY(subset, is_subset_font(resolver, font));
         if (!subset) continue;
-        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
+        TESSORA_TRY(descriptor, use.descriptor(resolver));
         if (!descriptor) continue;
         TESSORA_TRY(charset, resolver.string(*descriptor, "CharSet"));
         if (!charset) continue;  // reported at the font's first sight
@@ -124,8 +123,7 @@ Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
             }
         }
         if (fails)
-            findings.type1_subset_charset.push_back(font_failure(
-                use.object_id, use.label, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+            findings.type1_subset_charset.push_back(font_failure(use, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
     }
     return {};
 }

@@ -61,11 +61,9 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
 Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
     const Resolver& resolver = scanner.resolver;
     auto& findings = scanner.findings;
-    for (const auto& [key, use] : scanner.fonts) {
-        if (use.kind != FontKind::Type3 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(font_pointer, scanner.font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
+    for (auto& [key, use] : scanner.fonts) {
+        if (use.kind() != FontKind::Type3 || use.codes().rendered.empty()) continue;
+        const pdf::Dictionary& font = use.dictionary();
         const pdf::Object* stored_procedures = font.find("CharProcs");
         if (!stored_procedures) continue;
         TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
@@ -79,7 +77,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
             if (!name) continue;
             if (*name == ".notdef")
                 findings.notdef_glyph.push_back(
-                    font_failure(use.object_id, use.label, "references the .notdef glyph for a rendered byte"));
+                    font_failure(use, "references the .notdef glyph for a rendered byte"));
             double procedure_width = 0;
             std::optional<pdf::Object> procedure;
             if (const pdf::Object* stored = procedures->dictionary->find(*name)) {
@@ -87,8 +85,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
                 procedure = found;
             }
             if (!procedure) {
-                findings.type1_glyph_presence.push_back(font_failure(
-                    use.object_id, use.label, "has no Type3 /CharProcs entry for rendered byte " + std::to_string(code)));
+                findings.type1_glyph_presence.push_back(font_failure(use, "has no Type3 /CharProcs entry for rendered byte " + std::to_string(code)));
             } else if (procedure->is_stream()) {
                 TESSORA_TRY(bytes, scanner.decode_font_stream(*procedure->stream));
                 procedure_width = type3_charproc_width(bytes).value_or(0.0);
@@ -96,7 +93,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
             TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
             if (dictionary_width && widths_disagree(procedure_width, *dictionary_width))
                 findings.glyph_width.push_back(
-                    font_failure(use.object_id, use.label, type3_width_text(byte, procedure_width, *dictionary_width)));
+                    font_failure(use, type3_width_text(byte, procedure_width, *dictionary_width)));
         }
     }
     return {};

@@ -28,7 +28,7 @@ bool nonempty_and_all(const std::set<std::string_view>& names, Accepts accepts) 
 
 // Type 1 fonts whose /CharSet or rendered glyph names are all standard Latin
 // or all Symbol names map to Unicode through those names.
-Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionary& font,
+Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& font,
                                           const fontfile::encodings::SimpleFontEncoding& encoding,
                                           const content::ByteCodes& rendered) {
     std::set<std::string_view> standard_names;
@@ -36,9 +36,9 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
         if (auto name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code))
             standard_names.insert(*name);
 
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(scanner.resolver, font));
+    TESSORA_TRY(descriptor, font.descriptor(resources.resolver));
     if (descriptor) {
-        TESSORA_TRY(charset, scanner.resolver.string(*descriptor, "CharSet"));
+        TESSORA_TRY(charset, resources.resolver.string(*descriptor, "CharSet"));
         if (charset && text::is_valid_utf8(*charset)) {
             const auto names = fontfile::type1_charset_names(*charset);
             if (nonempty_and_all(names, [&](std::string_view name) { return standard_names.contains(name); }) ||
@@ -47,7 +47,7 @@ Result<bool, PdfError> type1_names_exempt(Scanner& scanner, const pdf::Dictionar
         }
     }
 
-    TESSORA_TRY(program_encoding, embedded_type1_program_encoding(scanner, font));
+    TESSORA_TRY(program_encoding, embedded_type1_program_encoding(resources, font));
     bool named = false;
     for (const uint8_t code : rendered.codes()) {
         std::optional<std::string_view> name = encoding.glyph_name(code);
@@ -71,19 +71,20 @@ bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
 }
 
 // True when the font needs no ToUnicode CMap.
-Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Dictionary& font, const FontUse& use) {
-    if (is_simple(use.kind)) {
-        TESSORA_TRY(encoding, content::simple_font_encoding(scanner.resolver, font));
+Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontModel& use) {
+    const pdf::Dictionary& font = use.dictionary();
+    if (is_simple(use.kind())) {
+        TESSORA_TRY(encoding, content::simple_font_encoding(resources.resolver, font));
         if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
             encoding.differences.empty())
             return true;
-        if (!is_type1(use.kind)) return false;
-        return type1_names_exempt(scanner, font, encoding, use.codes().rendered);
+        if (!is_type1(use.kind())) return false;
+        return type1_names_exempt(resources, use, encoding, use.codes().rendered);
     }
-    if (use.kind == FontKind::Type0) {
-        TESSORA_TRY(descendant, first_descendant_dictionary(scanner.resolver, font));
+    if (use.kind() == FontKind::Type0) {
+        TESSORA_TRY(descendant, first_descendant_dictionary(resources.resolver, font));
         if (!descendant) return false;
-        TESSORA_TRY(info, cid_system_info(scanner.resolver, *descendant));
+        TESSORA_TRY(info, cid_system_info(resources.resolver, *descendant));
         return info && is_adobe_cjk_collection(*info);
     }
     return false;
@@ -91,7 +92,7 @@ Result<bool, PdfError> unicode_mapping_exception(Scanner& scanner, const pdf::Di
 
 }  // namespace
 
-Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> Scanner::unicode_cmap(const pdf::Stream& stream) {
+Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::unicode_cmap(const pdf::Stream& stream) {
     if (auto known = unicode_cmaps.find(&stream); known != unicode_cmaps.end()) return known->second;
     TESSORA_TRY(text, decode_font_stream(stream));
     std::shared_ptr<const fontfile::UnicodeCmap> cmap;
@@ -103,29 +104,25 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> Scanner::unicode_
 Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
     // Not a structured binding: the lambda below captures the use, which clang
     // before 16 refuses for bindings.
-    for (const auto& entry : fonts) {
-        const auto& use = entry.second;
+    for (auto& entry : fonts) {
+        FontModel& use = entry.second;
         if (!use.visible || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
+        const pdf::Dictionary& font = use.dictionary();
         auto report = [&](std::string_view text) {
-            findings.unicode_mapping.push_back(font_failure(use.object_id, use.label, text));
+            findings.unicode_mapping.push_back(font_failure(use, text));
         };
         auto report_reserved_values = [&](const fontfile::UnicodeCmap& cmap) {
             if (!cmap.has_reserved_value()) return;
             const RuleFailure failure =
-                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+                font_failure(use, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
             findings.unicode_value.push_back(failure);
             findings.unicode_value_pdfua1.push_back(failure);
         };
-        TESSORA_TRY(exempt, unicode_mapping_exception(*this, font, use));
+        TESSORA_TRY(exempt, unicode_mapping_exception(*this, use));
         if (exempt) {
             // The font's glyphs give its text, so it needs no ToUnicode CMap;
             // one that it carries must still hold no reserved value.
-            TESSORA_TRY(stream, resolver.stream(font, "ToUnicode"));
-            if (!stream) continue;
-            TESSORA_TRY(cmap, unicode_cmap(*stream));
+            TESSORA_TRY(cmap, use.to_unicode(*this));
             if (cmap) report_reserved_values(*cmap);
             continue;
         }
@@ -133,7 +130,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
         const pdf::Object* stored = font.find("ToUnicode");
         if (!stored) {
             report("does not define a ToUnicode CMap for rendered text");
-            if (use.kind == FontKind::Type3) {
+            if (use.kind() == FontKind::Type3) {
                 // Glyph names given by /Differences let the text be mapped anyway.
                 TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
                 const pdf::Array* differences = nullptr;
@@ -154,7 +151,7 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
             report("has a ToUnicode entry that is not a CMap stream");
             continue;
         }
-        TESSORA_TRY(cmap, unicode_cmap(*to_unicode->stream));
+        TESSORA_TRY(cmap, use.to_unicode(*this));
         if (!cmap) {
             report("has a malformed ToUnicode CMap");
             continue;
@@ -163,15 +160,14 @@ Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
 
         // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
         bool complete = true;
-        if (use.kind == FontKind::Type0) {
-            const pdf::Object* encoding = font.find("Encoding");
-            if (!encoding) continue;
-            TESSORA_TRY(decoder, cmap_decoder(*encoding));
+        if (use.kind() == FontKind::Type0) {
+            TESSORA_TRY(decoder, use.cmap_decoder(*this));
+            if (!decoder) continue;
             // Rendered text repeats its codes: each distinct one is looked up
             // once, and the codes are never gathered (they can number millions).
             // Text that does not split into codes is not judged at all.
             SeenCodes seen;
-            const bool split = decoder.for_each_code(use.type0_rendered_bytes(), [&](std::string_view code) {
+            const bool split = decoder->for_each_code(use.type0_rendered_bytes(), [&](std::string_view code) {
                 if (complete && seen.insert(code)) complete = cmap->covers(code);
             });
             if (!split) continue;

@@ -91,41 +91,27 @@ bool maps_to_private_use(std::string_view destination) {
     return false;
 }
 
-// The font's parsed ToUnicode CMap; null when it is missing, unresolved, no
-// stream or malformed.
-Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> font_unicode_cmap(Scanner& scanner, const pdf::Dictionary& font) {
-    TESSORA_TRY(stream, scanner.resolver.stream(font, "ToUnicode"));
-    if (!stream) return std::shared_ptr<const fontfile::UnicodeCmap>();
-    return scanner.unicode_cmap(*stream);
-}
-
 }  // namespace
 
 Result<void, PdfError> Scanner::inspect_unicode_values() {
-    for (const auto& [key, use] : fonts) {
+    for (auto& [key, use] : fonts) {
         if (use.visible && !use.codes().rendered.empty()) continue;  // the rendered-text check read its CMap
-        TESSORA_TRY(font, font_dictionary(use));
-        if (!font) continue;
-        TESSORA_TRY(cmap, font_unicode_cmap(*this, *font));
+        TESSORA_TRY(cmap, use.to_unicode(*this));
         if (cmap && cmap->has_reserved_value())
             findings.unicode_value_pdfua1.push_back(
-                font_failure(use.object_id, use.label, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+                font_failure(use, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
     }
     return {};
 }
 
 Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
     std::optional<Coverage> coverage;  // built at the first text that needs it
-    for (const auto& [key, use] : fonts) {
+    for (auto& [key, use] : fonts) {
         if (use.codes().shown.empty()) continue;
-        TESSORA_TRY(font_pointer, font_dictionary(use));
-        if (!font_pointer) continue;
-        const pdf::Dictionary& font = *font_pointer;
-        TESSORA_TRY(cmap, font_unicode_cmap(*this, font));
+        TESSORA_TRY(cmap, use.to_unicode(*this));
         if (!cmap) continue;
-        const bool composite = use.kind == FontKind::Type0;
-        const pdf::Object* encoding = composite ? font.find("Encoding") : nullptr;
-        if (composite && !encoding) continue;
+        const bool composite = use.kind() == FontKind::Type0;
+        if (composite && !use.dictionary().find("Encoding")) continue;
 
         auto maps_to_pua = [&](std::string_view code) {
             const auto destination = cmap->destination(code);
@@ -143,12 +129,12 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
             // Each distinct code is looked up once: one already seen did not
             // map to a Private Use Area, or the search would have stopped there.
             SeenCodes seen;  // views into the runs
-            std::optional<fontfile::CmapDecoder> decoder;
+            const fontfile::CmapDecoder* decoder = nullptr;
             for (const content::FontTextRun& run : use.type0_runs()) {
                 if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
                 if (!decoder) {
-                    TESSORA_TRY(built, cmap_decoder(*encoding));
-                    decoder.emplace(std::move(built));
+                    TESSORA_TRY(built, use.cmap_decoder(*this));
+                    decoder = built;
                 }
                 const auto codes = decoder->codes(run.bytes);
                 if (!codes) continue;
@@ -168,8 +154,7 @@ Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
         }
         if (found)
             findings.unicode_pua_actual_text.push_back(
-                font_failure(use.object_id, use.label,
-                             "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+                font_failure(use, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
     }
     return {};
 }

@@ -42,10 +42,10 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     for (const content::FontUse& sight : sights) ASSERT_TRUE(scanner.record_font(selected(5), sight.render_mode, &sight));
 
     ASSERT_EQ(scanner.fonts.size(), 1u);
-    const FontUse& use = scanner.fonts.begin()->second;
-    EXPECT_EQ(use.kind, FontKind::Type1);
-    EXPECT_EQ(use.label, "font object 5 0");
-    EXPECT_EQ(use.object_id, (PdfObjectId{5, 0}));
+    const FontModel& use = scanner.fonts.begin()->second;
+    EXPECT_EQ(use.kind(), FontKind::Type1);
+    EXPECT_EQ(use.label(), "font object 5 0");
+    EXPECT_EQ(use.object_id(), (PdfObjectId{5, 0}));
     EXPECT_TRUE(use.visible);  // the first use was in rendering mode 3, the second was not
     EXPECT_FALSE(use.embedded);
     // Rendered codes come from the sights whose first use was rendered; every
@@ -149,9 +149,9 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
         ResourceKey::text("page 1/Font/F1"),
     };
     EXPECT_EQ(keys(scanner), expected_keys);
-    const FontUse& descendant = scanner.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
-    EXPECT_EQ(descendant.object_id, std::nullopt);
-    EXPECT_EQ(descendant.kind, FontKind::CIDFontType2);
+    const FontModel& descendant = scanner.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
+    EXPECT_EQ(descendant.object_id(), std::nullopt);
+    EXPECT_EQ(descendant.kind(), FontKind::CIDFontType2);
     EXPECT_TRUE(descendant.codes().rendered.empty());
     EXPECT_TRUE(descendant.visible);
     EXPECT_EQ(scanner.type0_in_progress.size(), 0u);

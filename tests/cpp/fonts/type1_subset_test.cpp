@@ -178,8 +178,8 @@ TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
     const pdf::Document doc = subset_document(font);
     test_support::TestInspection inspection;
     Scanner scanner(inspection.context(doc));
-    const pdf::Dictionary& dictionary = *doc.find(PdfObjectId{5, 0})->as_dictionary();
-    auto encoding = embedded_type1_program_encoding(scanner, dictionary);
+    FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
+    auto encoding = embedded_type1_program_encoding(scanner, model);
     ASSERT_TRUE(encoding && *encoding);
     EXPECT_EQ((*encoding)->entries, (std::map<uint8_t, std::string>{{65, "B"}}));
     EXPECT_FALSE((*encoding)->uses_standard_encoding);
@@ -187,7 +187,8 @@ TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
     font.program_key = "FontFile3";
     const pdf::Document cff_doc = subset_document(font);
     Scanner cff_scanner(inspection.context(cff_doc));
-    auto none = embedded_type1_program_encoding(cff_scanner, *cff_doc.find(PdfObjectId{5, 0})->as_dictionary());
+    FontModel cff_model(*cff_doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
+    auto none = embedded_type1_program_encoding(cff_scanner, cff_model);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 }

@@ -1,0 +1,90 @@
+// What every font check of one inspection shares: the resolver, the font
+// streams decoded so far, and what was learnt from each stream (programs with
+// their verdicts, ToUnicode CMaps, cmap tables, CMap decoders). Each is kept
+// by the stream or object it came from, since fonts may share them; so every
+// stream is decoded, and counted against the font total, once.
+#pragma once
+
+#include "base/result.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/inspection_context.h"
+#include "core/limits.h"
+#include "core/resolver.h"
+#include "fontfile/cmap.h"
+#include "fontfile/predefined_cmaps.h"
+#include "fontfile/tounicode.h"
+#include "fonts/cid_fonts.h"
+#include "fonts/font_streams.h"
+#include "fonts/truetype_font.h"
+#include "pdf/object.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessora::fonts {
+
+struct CidFontProgram;
+
+struct FontResources {
+    explicit FontResources(const InspectionContext& context)
+        : resolver(context.resolver()), limits(context.limits),
+          streams(context.document, context.limits, context.decoded_streams.font_total()) {}
+
+    Resolver resolver;
+    const SafetyLimits& limits;
+    FontStreams streams;
+
+    struct KeptStream {
+        std::shared_ptr<const std::string> bytes;
+        bool decoded = false;  // false: the filters failed and `bytes` are the stored ones
+    };
+    std::map<const pdf::Stream*, KeptStream> kept_streams;
+    Result<const KeptStream*, PdfError> kept_stream(const pdf::Stream& stream);
+    std::map<const pdf::Stream*, std::shared_ptr<const fontfile::UnicodeCmap>> unicode_cmaps;
+    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
+    // Verdicts of the programs already read, by stream and font-file key.
+    std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
+    // Built-in CMaps, each parsed at most once during the inspection.
+    fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
+    // Decoders of the Type 0 /Encoding objects stored as references, by object id.
+    std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
+    // The cmap tables of the /FontFile2 programs already read, by stream.
+    std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
+
+    // /CIDToGIDMap resolved: Identity, a stream's bytes, or Unavailable.
+    Result<CidToGidMap, PdfError> cid_to_gid_map(const pdf::Object& value);
+    // The bytes of a font stream (program, CMap, /CIDSet, /CIDToGIDMap): the
+    // decoded bytes, or the stored bytes when the filters fail for any reason
+    // but the size. Decoded once per inspection; every later pass that reads
+    // the stream takes the same bytes.
+    Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
+    // A /ToUnicode CMap, parsed once per stream; null when malformed.
+    Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
+    // A CFF (`cff`) or sfnt program read once per stream.
+    Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
+
+    // True when the font descriptor holds a font-file stream with a valid program.
+    Result<bool, PdfError> font_is_embedded(const pdf::Dictionary& font);
+    Result<bool, PdfError> descriptor_holds_valid_program(const pdf::Dictionary* descriptor);
+
+    // Whether the stream under the font-file key holds a program of its kind:
+    // a Type 1 program (FontFile), an sfnt face (FontFile2), a bare CFF
+    // program or an OpenType face (FontFile3, by the stream's /Subtype). A
+    // stream whose filters fail holds no valid program.
+    Result<bool, PdfError> valid_font_program(std::string_view key, const pdf::Stream& stream);
+
+    // The decoded program; the stored bytes when the filters fail for any
+    // reason but the size. The view lives as long as the inspection.
+    Result<std::string_view, PdfError> decode_font_stream(const pdf::Stream& stream);
+
+    // The decoder of a Type 0 font's /Encoding (as stored), built once per
+    // referenced object.
+    Result<fontfile::CmapDecoder, PdfError> cmap_decoder(const pdf::Object& encoding);
+};
+
+}  // namespace tessora::fonts
