@@ -6,7 +6,7 @@
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <cmath>
 
@@ -32,50 +32,53 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(FontResource
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_rendered_cff_type1_glyphs() {
-    for (auto& [key, use] : fonts) {
-        if (!use.embedded || !is_type1(use.kind()) || use.codes().rendered.empty())
-            continue;
-        const pdf::Dictionary& font = use.dictionary();
-        TESSORA_TRY(descriptor, use.descriptor(resolver));
-        TESSORA_TRY(program, cff_program(*this, descriptor, "Type1C"));
-        if (!program) continue;
-        const fontfile::CffProgram& cff = *program->cff;
-        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-        TESSORA_TRY(widths, dictionary_widths(resolver, font));
+Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontResources& resources,
+                                                         FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (!model.embedded || !is_type1(model.kind()) || model.codes().rendered.empty())
+        return {};
+    const pdf::Dictionary& font = model.dictionary();
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
+    TESSORA_TRY(program, cff_program(resources, descriptor, "Type1C"));
+    if (!program) return {};
+    const fontfile::CffProgram& cff = *program->cff;
+    TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
+    TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        for (const unsigned code : use.codes().rendered.codes()) {
-            // The reader's lookup by name is already the lowest glyph of that name.
-            const auto name = encoding.glyph_name(uint8_t(code));
-            const auto glyph =
-                name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
-            if (!glyph) {
-                findings.type1_glyph_presence.push_back(
-                    font_failure(use, "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
-                continue;
-            }
-            if (*glyph == 0)
-                findings.notdef_glyph.push_back(
-                    font_failure(use, "references the .notdef glyph for a rendered byte"));
-            const auto advance = fontfile::cff_glyph_advance(cff, *glyph);
-            if (!advance) continue;
-            TESSORA_TRY(declared, widths.width(resolver, uint8_t(code)));
-            if (!declared) continue;
-            const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
-            if (widths_disagree(program_width, *declared))
-                findings.glyph_width.push_back(font_failure(use, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));
+    for (const unsigned code : model.codes().rendered.codes()) {
+        // The reader's lookup by name is already the lowest glyph of that name.
+        const auto name = encoding.glyph_name(uint8_t(code));
+        const auto glyph =
+            name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
+        if (!glyph) {
+            findings.type1_glyph_presence.push_back(
+                font_failure(model, "has no embedded Type1C glyph for rendered byte " + std::to_string(code)));
+            continue;
         }
+        if (*glyph == 0)
+            findings.notdef_glyph.push_back(
+                font_failure(model, "references the .notdef glyph for a rendered byte"));
+        const auto advance = fontfile::cff_glyph_advance(cff, *glyph);
+        if (!advance) continue;
+        TESSORA_TRY(declared, widths.width(resolver, uint8_t(code)));
+        if (!declared) continue;
+        const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
+        if (widths_disagree(program_width, *declared))
+            findings.glyph_width.push_back(
+                font_failure(model, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));
     }
     return {};
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_cff_cidfont_glyphs(const FontModel& font,
-                                                                    const pdf::Dictionary& cid_font,
-                                                                    std::span<const uint16_t> cids) {
+Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font, FontResources& resources,
+                                                           FontEmbeddingSummary& findings,
+                                                           const pdf::Dictionary& cid_font,
+                                                           std::span<const uint16_t> cids) {
+    const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();
     TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, cid_font));
-    TESSORA_TRY(program, cff_program(*this, descriptor, "CIDFontType0C"));
+    TESSORA_TRY(program, cff_program(resources, descriptor, "CIDFontType0C"));
     if (!program) return {};
     TESSORA_TRY(widths, parse_cid_widths(resolver, cid_font));
     for (uint16_t cid : cids) {

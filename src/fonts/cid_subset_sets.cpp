@@ -2,7 +2,7 @@
 // every CID its program holds (PDF/UA-1) must be flagged in the bit string.
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <algorithm>
 
@@ -81,50 +81,50 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& reso
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_rendered_cid_subset_sets() {
-    for (auto& [key, use] : fonts) {
-        if (!use.visible || use.kind() != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, use.rendered_cids(*this));
-        if (!rendered) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, use.dictionary()));
-        if (!subset) continue;
-        const std::vector<uint16_t>& cids = *rendered;
-        const bool all_flagged = std::all_of(cids.begin(), cids.end(),
-                                             [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
-        if (!all_flagged)
-            findings.cid_subset_cidset.push_back(
-                font_failure(use, "has a rendered CID absent from its descriptor /CIDSet"));
-    }
+Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontResources& resources,
+                                                        FontEmbeddingSummary& findings) {
+    if (!model.visible || model.kind() != FontKind::Type0 || model.codes().rendered.empty()) return {};
+    TESSORA_TRY(rendered, model.rendered_cids(resources));
+    if (!rendered) return {};
+    TESSORA_TRY(subset, subset_cid_set(resources, model.dictionary()));
+    if (!subset) return {};
+    const std::vector<uint16_t>& cids = *rendered;
+    const bool all_flagged = std::all_of(cids.begin(), cids.end(),
+                                         [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
+    if (!all_flagged)
+        findings.cid_subset_cidset.push_back(
+            font_failure(model, "has a rendered CID absent from its descriptor /CIDSet"));
     return {};
 }
 
-Result<void, PdfError> Scanner::inspect_cid_subset_sets_pdfua1() {
-    for (auto& [key, use] : fonts) {
-        if (use.kind() != FontKind::Type0) continue;
-        TESSORA_TRY(subset, subset_cid_set(*this, use.dictionary()));
-        if (!subset) continue;
+Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontResources& resources,
+                                                      FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (model.kind() != FontKind::Type0) return {};
+    TESSORA_TRY(subset, subset_cid_set(resources, model.dictionary()));
+    if (!subset) return {};
 
-        TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));
-        if (!program_stream) continue;
-        ProgramCidSource source;
-        if (subset->type2) {
-            const pdf::Object* map_entry = subset->descendant->find("CIDToGIDMap");
-            if (!map_entry) continue;
-            TESSORA_TRY(program, cid_font_program(*program_stream, false));
-            if (!program->truetype) continue;
-            TESSORA_TRY(map, cid_to_gid_map(*map_entry));
-            if (map.kind == CidToGidMap::Kind::Unavailable) continue;
-            source = {program, map};
-        } else {
-            TESSORA_TRY(program_subtype, resolver.name(*program_stream->dictionary, "Subtype"));
-            if (program_subtype != "CIDFontType0C") continue;
-            TESSORA_TRY(program, cid_font_program(*program_stream, true));
-            if (!program->cff) continue;
-            source = {program, {}};
-        }
-        if (!every_program_cid_flagged(source, *subset->bitmap))
-            findings.cid_subset_cidset_pdfua1.push_back(font_failure(use, "does not identify every CID present in its embedded font program"));
+    TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));
+    if (!program_stream) return {};
+    ProgramCidSource source;
+    if (subset->type2) {
+        const pdf::Object* map_entry = subset->descendant->find("CIDToGIDMap");
+        if (!map_entry) return {};
+        TESSORA_TRY(program, resources.cid_font_program(*program_stream, false));
+        if (!program->truetype) return {};
+        TESSORA_TRY(map, resources.cid_to_gid_map(*map_entry));
+        if (map.kind == CidToGidMap::Kind::Unavailable) return {};
+        source = {program, map};
+    } else {
+        TESSORA_TRY(program_subtype, resolver.name(*program_stream->dictionary, "Subtype"));
+        if (program_subtype != "CIDFontType0C") return {};
+        TESSORA_TRY(program, resources.cid_font_program(*program_stream, true));
+        if (!program->cff) return {};
+        source = {program, {}};
     }
+    if (!every_program_cid_flagged(source, *subset->bitmap))
+        findings.cid_subset_cidset_pdfua1.push_back(
+            font_failure(model, "does not identify every CID present in its embedded font program"));
     return {};
 }
 

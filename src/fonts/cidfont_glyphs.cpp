@@ -4,7 +4,7 @@
 #include "fonts/cid_font_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <algorithm>
 #include <bitset>
@@ -47,7 +47,8 @@ std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::str
     return "has rendered CID " + std::to_string(cid) + program + std::string(kind) + declared + std::string(source);
 }
 
-Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_program(const pdf::Stream& stream, bool cff) {
+Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_program(const pdf::Stream& stream,
+                                                                                       bool cff) {
     const auto key = std::make_pair(&stream, cff);
     if (auto known = cid_font_programs.find(key); known != cid_font_programs.end()) return known->second;
     TESSORA_TRY(decoded, decode_font_stream(stream));
@@ -74,53 +75,54 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_
     return std::shared_ptr<const CidFontProgram>(program);
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_cidfont_glyphs() {
-    for (auto& [key, use] : fonts) {
-        if (use.kind() != FontKind::Type0 || use.codes().rendered.empty()) continue;
-        TESSORA_TRY(rendered, use.rendered_cids(*this));
-        if (!rendered) continue;
-        const std::vector<uint16_t>& cids = *rendered;
-        TESSORA_TRY(descendant, first_descendant_dictionary(resolver, use.dictionary()));
-        if (!descendant) continue;
-        TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
-        if (subtype == "CIDFontType0") {
-            TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(use, *descendant, cids));
+Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontResources& resources,
+                                                       FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (model.kind() != FontKind::Type0 || model.codes().rendered.empty()) return {};
+    TESSORA_TRY(rendered, model.rendered_cids(resources));
+    if (!rendered) return {};
+    const std::vector<uint16_t>& cids = *rendered;
+    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, model.dictionary()));
+    if (!descendant) return {};
+    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
+    if (subtype == "CIDFontType0") {
+        TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(model, resources, findings, *descendant, cids));
+        return {};
+    }
+    if (subtype != "CIDFontType2") return {};
+
+    const pdf::Object* map_entry = descendant->find("CIDToGIDMap");
+    if (!map_entry) return {};  // the composite-font check reports the missing map
+    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+    if (!descriptor) return {};
+    TESSORA_TRY(program_stream, resolver.stream(*descriptor, "FontFile2"));
+    if (!program_stream) return {};
+    TESSORA_TRY(program, resources.cid_font_program(*program_stream, false));
+    if (!program->truetype) return {};
+    const fontfile::RawTrueType& face = *program->truetype;
+    TESSORA_TRY(map, resources.cid_to_gid_map(*map_entry));
+    TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
+
+    for (uint16_t cid : cids) {
+        if (cid == 0) {
+            findings.notdef_glyph.push_back(font_failure(model, kNotdefCidText));
             continue;
         }
-        if (subtype != "CIDFontType2") continue;
-
-        const pdf::Object* map_entry = descendant->find("CIDToGIDMap");
-        if (!map_entry) continue;  // the composite-font check reports the missing map
-        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
-        if (!descriptor) continue;
-        TESSORA_TRY(program_stream, resolver.stream(*descriptor, "FontFile2"));
-        if (!program_stream) continue;
-        TESSORA_TRY(program, cid_font_program(*program_stream, false));
-        if (!program->truetype) continue;
-        const fontfile::RawTrueType& face = *program->truetype;
-        TESSORA_TRY(map, cid_to_gid_map(*map_entry));
-        TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
-
-        for (uint16_t cid : cids) {
-            if (cid == 0) {
-                findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
-                continue;
-            }
-            const auto glyph = map.glyph_for(cid);
-            if (!glyph) continue;
-            if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
-            if (!face.glyph_count || *glyph >= *face.glyph_count) {
-                findings.truetype_glyph_presence.push_back(
-                    font_failure(use, "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
-                continue;
-            }
-            const auto advance = face.glyph_hor_advance(*glyph);
-            const auto declared = widths.width_for(cid);
-            if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
-            const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
-            if (widths_disagree(program_width, *declared))
-                findings.glyph_width.push_back(font_failure(use, cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
+        const auto glyph = map.glyph_for(cid);
+        if (!glyph) continue;
+        if (*glyph == 0) findings.notdef_glyph.push_back(font_failure(model, kNotdefCidText));
+        if (!face.glyph_count || *glyph >= *face.glyph_count) {
+            findings.truetype_glyph_presence.push_back(
+                font_failure(model, "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
+            continue;
         }
+        const auto advance = face.glyph_hor_advance(*glyph);
+        const auto declared = widths.width_for(cid);
+        if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
+        const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
+        if (widths_disagree(program_width, *declared))
+            findings.glyph_width.push_back(
+                font_failure(model, cid_width_mismatch_text(cid, program_width, "CIDFontType2", *declared, "/DW")));
     }
     return {};
 }

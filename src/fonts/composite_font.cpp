@@ -2,15 +2,17 @@
 // alone: a subset needs a /CIDSet stream, and an embedded CIDFontType2 a
 // /CIDToGIDMap that is Identity or a stream.
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <utility>
 
 namespace tessora::fonts {
 
-Result<void, PdfError> Scanner::inspect_composite_font(FontModel& font, const ResourceKey& key) {
+Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
+                                              FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
     TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font.dictionary()));
-    if (!descendant) return {};
+    if (!descendant) return false;
 
     TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
     if (base_font && is_subset_font_name(*base_font)) {
@@ -26,32 +28,21 @@ Result<void, PdfError> Scanner::inspect_composite_font(FontModel& font, const Re
     }
 
     TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
-    if (subtype != "CIDFontType2") return {};
-    TESSORA_TRY(embedded, font_is_embedded(*descendant));
-    if (!embedded) return {};
+    if (subtype != "CIDFontType2") return false;
+    TESSORA_TRY(embedded, resources.font_is_embedded(*descendant));
+    if (!embedded) return false;
     const pdf::Object* map = descendant->find("CIDToGIDMap");
     bool valid = false;
     if (map) {
         TESSORA_TRY(usable, valid_cid_to_gid_map(resolver, *map));
         valid = usable;
     }
-    if (valid) return {};
+    if (valid) return false;
     const RuleFailure failure =
         font_failure(font, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
     findings.cid_to_gid_map.push_back(failure);
     findings.cid_to_gid_map_pdfa1.push_back(failure);
-    cid_to_gid_map_pdfa1_fonts.push_back(key);
-    return {};
-}
-
-void Scanner::keep_visible_cid_to_gid_map_pdfa1() {
-    std::vector<RuleFailure> kept;
-    for (size_t i = 0; i < findings.cid_to_gid_map_pdfa1.size(); ++i) {
-        const auto font = fonts.find(cid_to_gid_map_pdfa1_fonts[i]);
-        if (font != fonts.end() && font->second.visible) kept.push_back(std::move(findings.cid_to_gid_map_pdfa1[i]));
-    }
-    findings.cid_to_gid_map_pdfa1 = std::move(kept);
-    cid_to_gid_map_pdfa1_fonts.clear();
+    return true;
 }
 
 Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {

@@ -3,7 +3,7 @@
 #include "fontfile/cff.h"
 #include "fontfile/sfnt.h"
 #include "fonts/font_model.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -93,7 +93,10 @@ RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject
     return RuleFailure{id, std::move(message)};
 }
 
-Result<void, PdfError> Scanner::inspect_font_dictionary(FontModel& model, std::string_view subtype) {
+Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& resources,
+                                               FontEmbeddingSummary& findings,
+                                               std::string_view subtype) {
+    const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();

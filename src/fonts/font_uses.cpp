@@ -1,6 +1,7 @@
 #include "base/depth_guard.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
+#include "fonts/font_recorder.h"
 
 #include <utility>
 
@@ -28,7 +29,7 @@ void add_sight(FontModel& use, const content::FontUse& shown, bool rendered) {
 
 }  // namespace
 
-Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t render_mode,
+Result<void, PdfError> FontRecorder::record_font(const FontSight& selected, int64_t render_mode,
                                             const content::FontUse* shown) {
     const bool rendered = render_mode != 3;
     if (auto seen = fonts.find(selected.key); seen != fonts.end()) {
@@ -38,6 +39,7 @@ Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t r
         return {};
     }
 
+    const Resolver& resolver = resources.resolver;
     TESSORA_TRY(resolved, resolver.resolve(selected.object));
     if (!resolved || !resolved->is_dictionary()) return {};
     const pdf::Dictionary& font = *resolved->dictionary;
@@ -54,18 +56,21 @@ Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t r
     }
 
     FontModel model(font, kind, selected.label, id);
-    TESSORA_TRY_VOID(inspect_font_dictionary(model, *subtype_name));
+    TESSORA_TRY_VOID(inspect_font_dictionary(model, resources, findings, *subtype_name));
     // The kind checks that read only the dictionary join here, in this order:
     // TrueType encodings and cmaps, Type 1 subset character sets, composite
     // fonts with their CMaps.
-    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(model));
-    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(model));
-    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_composite_font(model, selected.key));
-    if (kind == FontKind::Type0) TESSORA_TRY_VOID(inspect_type0_encoding(model));
+    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(model, resources, findings));
+    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(model, resources, findings));
+    if (kind == FontKind::Type0) {
+        TESSORA_TRY(reported_cid_to_gid_map, inspect_composite_font(model, resources, findings));
+        if (reported_cid_to_gid_map) cid_to_gid_map_pdfa1_fonts.push_back(selected.key);
+        TESSORA_TRY_VOID(inspect_type0_encoding(model, resources, findings));
+    }
 
     if (kind != FontKind::Type3 && kind != FontKind::Type0) {
         TESSORA_TRY(descriptor, model.descriptor(resolver));
-        TESSORA_TRY(has_program, descriptor_holds_valid_program(descriptor));
+        TESSORA_TRY(has_program, resources.descriptor_holds_valid_program(descriptor));
         model.embedded = has_program;
     }
 
@@ -83,7 +88,7 @@ Result<void, PdfError> Scanner::record_font(const FontSight& selected, int64_t r
 // A font is visible once any use shows it outside rendering mode 3, and a
 // Type 0 font's descendant with it. A loop of Type 0 fonts is walked at most
 // once round.
-void Scanner::mark_visible(const ResourceKey& key) {
+void FontRecorder::mark_visible(const ResourceKey& key) {
     const ResourceKey* next = &key;
     for (size_t steps = 0; next && steps < fonts.size(); ++steps) {
         const auto it = fonts.find(*next);
@@ -97,11 +102,12 @@ void Scanner::mark_visible(const ResourceKey& key) {
 // a Type 0 font recurses: each level is one frame under the depth guard, so a
 // chain of Type 0 fonts ends in the reference-depth error, while a loop ends
 // at the first font seen again.
-Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_font, const FontSight& parent,
+Result<void, PdfError> FontRecorder::record_descendant(const pdf::Dictionary& type0_font, const FontSight& parent,
                                                   int64_t render_mode) {
     const auto on_path = type0_in_progress.enter(parent.key);
     if (!on_path) return {};
-    DepthGuard guard(type0_depth, limits.max_reference_depth, DepthRule::refuse_at_limit);
+    const Resolver& resolver = resources.resolver;
+    DepthGuard guard(type0_depth, resources.limits.max_reference_depth, DepthRule::refuse_at_limit);
     if (guard.exceeded()) return unexpected(resolver.depth_error());
 
     if (const pdf::Object* stored = type0_font.find("DescendantFonts")) {
@@ -115,6 +121,16 @@ Result<void, PdfError> Scanner::record_descendant(const pdf::Dictionary& type0_f
         }
     }
     return {};
+}
+
+void FontRecorder::keep_visible_cid_to_gid_map_pdfa1() {
+    std::vector<RuleFailure> kept;
+    for (size_t i = 0; i < findings.cid_to_gid_map_pdfa1.size(); ++i) {
+        const auto font = fonts.find(cid_to_gid_map_pdfa1_fonts[i]);
+        if (font != fonts.end() && font->second.visible) kept.push_back(std::move(findings.cid_to_gid_map_pdfa1[i]));
+    }
+    findings.cid_to_gid_map_pdfa1 = std::move(kept);
+    cid_to_gid_map_pdfa1_fonts.clear();
 }
 
 }  // namespace tessora::fonts

@@ -5,7 +5,7 @@
 #include "fontfile/cmap.h"
 #include "fonts/cmap_streams.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <algorithm>
 
@@ -44,40 +44,40 @@ Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::O
     return decoder;
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_notdef_glyphs() {
-    for (auto& [key, use] : fonts) {
-        if (use.codes().rendered.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        if (is_simple(use.kind())) {
-            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-            if (names_notdef(encoding, use.codes().rendered))
-                findings.notdef_glyph.push_back(font_failure(use, kNotdefByteText));
-        } else if (use.kind() == FontKind::Type0) {
-            TESSORA_TRY(rendered, use.rendered_cids(*this));
-            if (rendered && !rendered->empty() && rendered->front() == 0)
-                findings.notdef_glyph.push_back(font_failure(use, kNotdefCidText));
-        }
+Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontResources& resources,
+                                                      FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (model.codes().rendered.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    if (is_simple(model.kind())) {
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
+        if (names_notdef(encoding, model.codes().rendered))
+            findings.notdef_glyph.push_back(font_failure(model, kNotdefByteText));
+    } else if (model.kind() == FontKind::Type0) {
+        TESSORA_TRY(rendered, model.rendered_cids(resources));
+        if (rendered && !rendered->empty() && rendered->front() == 0)
+            findings.notdef_glyph.push_back(font_failure(model, kNotdefCidText));
     }
     return {};
 }
 
 // Every text-showing operation counts here, also those in rendering mode 3.
-Result<void, PdfError> Scanner::inspect_pdfua_notdef_glyphs() {
-    for (auto& [key, use] : fonts) {
-        if (use.codes().shown.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        bool found = false;
-        if (is_simple(use.kind())) {
-            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-            found = names_notdef(encoding, use.codes().shown);
-        } else if (use.kind() == FontKind::Type0) {
-            TESSORA_TRY(decoder, use.cmap_decoder(*this));
-            if (!decoder) continue;
-            for (const content::FontTextRun& run : use.type0_runs())
-                if ((found = decodes_to_cid_0(*decoder, run.bytes))) break;
-        }
-        if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(use, kNotdefOperatorText));
+Result<void, PdfError> inspect_pdfua_notdef_glyphs(FontModel& model, FontResources& resources,
+                                                   FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (model.codes().shown.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    bool found = false;
+    if (is_simple(model.kind())) {
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
+        found = names_notdef(encoding, model.codes().shown);
+    } else if (model.kind() == FontKind::Type0) {
+        TESSORA_TRY(decoder, model.cmap_decoder(resources));
+        if (!decoder) return {};
+        for (const content::FontTextRun& run : model.type0_runs())
+            if ((found = decodes_to_cid_0(*decoder, run.bytes))) break;
     }
+    if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(model, kNotdefOperatorText));
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include "fontfile/encodings.h"
 #include "fontfile/truetype.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 namespace tessora::fonts {
 
@@ -74,7 +74,8 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
     if (!descriptor) return std::optional<TrueTypeCmapSummary>{};
     TESSORA_TRY(program, resources.resolver.stream(*descriptor, "FontFile2"));
     if (!program) return std::optional<TrueTypeCmapSummary>{};
-    if (auto known = resources.truetype_cmaps.find(program); known != resources.truetype_cmaps.end()) return known->second;
+    if (auto known = resources.truetype_cmaps.find(program); known != resources.truetype_cmaps.end())
+        return known->second;
 
     TESSORA_TRY(bytes, resources.decode_font_stream(*program));
     std::optional<TrueTypeCmapSummary> summary;
@@ -91,20 +92,22 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
     return summary;
 }
 
-Result<void, PdfError> Scanner::inspect_truetype_font(FontModel& model) {
+Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& resources,
+                                             FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();
     TESSORA_TRY(descriptor, model.descriptor(resolver));
-    TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
-    TESSORA_TRY(encoding, truetype_encoding(*this, font));
+    TESSORA_TRY(symbolic, is_symbolic_font(resources, descriptor));
+    TESSORA_TRY(encoding, truetype_encoding(resources, font));
 
     if (symbolic) {
         // An /Encoding dictionary with /Differences alone names no encoding.
         if (encoding.base_encoding)
             findings.truetype_symbolic_encoding.push_back(
                 font_failure(id, label, "is symbolic but specifies an /Encoding"));
-        TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
+        TESSORA_TRY(cmap, truetype_cmap_summary(resources, descriptor));
         if (cmap && cmap->subtable_count != 1) {
             const RuleFailure failure = font_failure(
                 id, label,
@@ -116,8 +119,8 @@ Result<void, PdfError> Scanner::inspect_truetype_font(FontModel& model) {
         return {};
     }
 
-    TESSORA_TRY(embedded, descriptor_holds_valid_program(descriptor));
-    TESSORA_TRY(cmap, truetype_cmap_summary(*this, descriptor));
+    TESSORA_TRY(embedded, resources.descriptor_holds_valid_program(descriptor));
+    TESSORA_TRY(cmap, truetype_cmap_summary(resources, descriptor));
     if (embedded && cmap) {
         const char* suffix = nullptr;
         if (cmap->has_microsoft_symbol && cmap->subtable_count <= 1) suffix = " including a Microsoft Symbol cmap";

@@ -4,7 +4,7 @@
 #include "fontfile/truetype.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 #include "fonts/truetype_font.h"
 
 #include <bitset>
@@ -33,60 +33,61 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_rendered_truetype_glyphs() {
-    for (auto& [key, use] : fonts) {
-        if (!use.embedded || use.kind() != FontKind::TrueType || use.codes().rendered.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        TESSORA_TRY(descriptor, use.descriptor(resolver));
-        if (!descriptor) continue;
-        TESSORA_TRY(symbolic, is_symbolic_font(*this, descriptor));
-        TESSORA_TRY(encoding, truetype_encoding(*this, font));
-        // Only encodings the program's cmap can answer for are checked.
-        const bool checked =
-            symbolic ? !encoding.base_encoding
-                     : (encoding.base_encoding == "WinAnsiEncoding" || encoding.base_encoding == "MacRomanEncoding") &&
-                           (!encoding.has_differences || encoding.differences_compliant);
-        if (!checked) continue;
+Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
+                                                        FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (!model.embedded || model.kind() != FontKind::TrueType || model.codes().rendered.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
+    if (!descriptor) return {};
+    TESSORA_TRY(symbolic, is_symbolic_font(resources, descriptor));
+    TESSORA_TRY(encoding, truetype_encoding(resources, font));
+    // Only encodings the program's cmap can answer for are checked.
+    const bool checked =
+        symbolic ? !encoding.base_encoding
+                 : (encoding.base_encoding == "WinAnsiEncoding" || encoding.base_encoding == "MacRomanEncoding") &&
+                       (!encoding.has_differences || encoding.differences_compliant);
+    if (!checked) return {};
 
-        TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile2"));
-        if (!stream) continue;
-        TESSORA_TRY(bytes, decode_font_stream(*stream));
-        const auto program = fontfile::RawTrueType::parse(bytes);
-        if (!program) continue;
-        TESSORA_TRY(widths, dictionary_widths(resolver, font));
-        // The character of a byte comes from the base encoding alone: the
-        // differences have passed the name check above.
-        const auto base = symbolic ? std::nullopt
-                                   : fontfile::encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
+    TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile2"));
+    if (!stream) return {};
+    TESSORA_TRY(bytes, resources.decode_font_stream(*stream));
+    const auto program = fontfile::RawTrueType::parse(bytes);
+    if (!program) return {};
+    TESSORA_TRY(widths, dictionary_widths(resolver, font));
+    // The character of a byte comes from the base encoding alone: the
+    // differences have passed the name check above.
+    const auto base = symbolic ? std::nullopt
+                               : fontfile::encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
 
-        for (const uint8_t byte : use.codes().rendered.codes()) {
-            const unsigned code = byte;
-            std::optional<uint16_t> glyph;
-            if (symbolic) {
-                glyph = symbolic_glyph(*program, byte);
-            } else if (const auto character = fontfile::encodings::code_unicode(*base, byte)) {
-                glyph = program->glyph_index(*character);
-            }
-            // The cmap lookups never answer glyph 0, so a byte either reaches
-            // a glyph of its own or none at all.
-            if (!glyph) {
-                findings.notdef_glyph.push_back(
-                    font_failure(use, "references the .notdef glyph for a rendered byte"));
-            }
-            if (!glyph || !program->glyph_count || *glyph >= *program->glyph_count) {
-                findings.truetype_glyph_presence.push_back(
-                    font_failure(use, "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
-                continue;
-            }
-            if (!widths.present() || !program->units_per_em) continue;
-            const auto advance = program->glyph_hor_advance(*glyph);
-            if (!advance) continue;
-            TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
-            if (!dictionary_width) continue;
-            const double program_width = double(*advance) * 1000.0 / double(*program->units_per_em);
-            if (widths_disagree(program_width, *dictionary_width))
-                findings.glyph_width.push_back(font_failure(use, width_mismatch_text(byte, program_width, "TrueType", *dictionary_width)));
+    for (const uint8_t byte : model.codes().rendered.codes()) {
+        const unsigned code = byte;
+        std::optional<uint16_t> glyph;
+        if (symbolic) {
+            glyph = symbolic_glyph(*program, byte);
+        } else if (const auto character = fontfile::encodings::code_unicode(*base, byte)) {
+            glyph = program->glyph_index(*character);
         }
+        // The cmap lookups never answer glyph 0, so a byte either reaches
+        // a glyph of its own or none at all.
+        if (!glyph) {
+            findings.notdef_glyph.push_back(
+                font_failure(model, "references the .notdef glyph for a rendered byte"));
+        }
+        if (!glyph || !program->glyph_count || *glyph >= *program->glyph_count) {
+            findings.truetype_glyph_presence.push_back(
+                font_failure(model, "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
+            continue;
+        }
+        if (!widths.present() || !program->units_per_em) continue;
+        const auto advance = program->glyph_hor_advance(*glyph);
+        if (!advance) continue;
+        TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+        if (!dictionary_width) continue;
+        const double program_width = double(*advance) * 1000.0 / double(*program->units_per_em);
+        if (widths_disagree(program_width, *dictionary_width))
+            findings.glyph_width.push_back(
+                font_failure(model, width_mismatch_text(byte, program_width, "TrueType", *dictionary_width)));
     }
     return {};
 }

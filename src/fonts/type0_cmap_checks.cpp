@@ -2,7 +2,7 @@
 
 #include "fontfile/predefined_cmaps.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <utility>
 
@@ -37,8 +37,11 @@ Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(c
     return std::optional<std::string_view>{};
 }
 
-void Scanner::record_type0_system_info(const FontModel& font, std::optional<fontfile::CidSystemInfo> font_info,
-                                       std::optional<fontfile::CidSystemInfo> cmap_info) {
+namespace {
+
+void record_type0_system_info(const FontModel& font, FontEmbeddingSummary& findings,
+                              std::optional<fontfile::CidSystemInfo> font_info,
+                              std::optional<fontfile::CidSystemInfo> cmap_info) {
     const bool same_collection = font_info && cmap_info && font_info->registry == cmap_info->registry &&
                                  font_info->ordering == cmap_info->ordering;
     if (!same_collection) {
@@ -53,7 +56,11 @@ void Scanner::record_type0_system_info(const FontModel& font, std::optional<font
     findings.cid_system_info_pdfua1.push_back(failure);
 }
 
-Result<void, PdfError> Scanner::inspect_type0_encoding(FontModel& model) {
+}  // namespace
+
+Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& resources,
+                                              FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();
@@ -75,7 +82,7 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(FontModel& model) {
         const auto built_in = fontfile::predefined_cmaps::get(encoding->bytes());
         if (!built_in) return {};
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
-        record_type0_system_info(model, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
+        record_type0_system_info(model, findings, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
         return {};
     }
 
@@ -86,11 +93,11 @@ Result<void, PdfError> Scanner::inspect_type0_encoding(FontModel& model) {
     if (descendant) {
         TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
         TESSORA_TRY(cmap_info, cid_system_info(resolver, dictionary));
-        record_type0_system_info(model, std::move(font_info), std::move(cmap_info));
+        record_type0_system_info(model, findings, std::move(font_info), std::move(cmap_info));
     }
     TESSORA_TRY(stored_wmode, resolver.integer(dictionary, "WMode"));
     const int64_t dictionary_wmode = stored_wmode.value_or(0);
-    TESSORA_TRY(text, decode_font_stream(cmap));
+    TESSORA_TRY(text, resources.decode_font_stream(cmap));
 
     TESSORA_TRY(dictionary_base, resolved_cmap_reference_name(resolver, dictionary));
     const auto text_base = fontfile::cmap_usecmap_name(text);

@@ -6,7 +6,7 @@
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 
 #include <algorithm>
 
@@ -43,7 +43,9 @@ Result<bool, PdfError> is_subset_font(const Resolver& resolver, const pdf::Dicti
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_type1_subset_font(FontModel& model) {
+Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources& resources,
+                                                 FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();
     TESSORA_TRY(subset, is_subset_font(resolver, model.dictionary()));
@@ -62,9 +64,9 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(FontModel& model) {
 
     TESSORA_TRY(program, subset_program(resolver, *descriptor));
     if (!program.stream) return {};
-    TESSORA_TRY(valid, valid_font_program(program.compact ? "FontFile3" : "FontFile", *program.stream));
+    TESSORA_TRY(valid, resources.valid_font_program(program.compact ? "FontFile3" : "FontFile", *program.stream));
     if (!valid) return {};
-    TESSORA_TRY(bytes, decode_font_stream(*program.stream));
+    TESSORA_TRY(bytes, resources.decode_font_stream(*program.stream));
     std::set<std::string> program_names;
     if (program.compact) {
         const auto cff = fontfile::read_cff(bytes);
@@ -85,46 +87,47 @@ Result<void, PdfError> Scanner::inspect_type1_subset_font(FontModel& model) {
     return {};
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_type1_subset_charsets() {
-    for (auto& [key, use] : fonts) {
-        if (!is_type1(use.kind()) || use.codes().rendered.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        TESSORA_TRY(subset, is_subset_font(resolver, font));
-        if (!subset) continue;
-        TESSORA_TRY(descriptor, use.descriptor(resolver));
-        if (!descriptor) continue;
-        TESSORA_TRY(charset, resolver.string(*descriptor, "CharSet"));
-        if (!charset) continue;  // reported at the font's first sight
-        const std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
+Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, FontResources& resources,
+                                                              FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (!is_type1(model.kind()) || model.codes().rendered.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    TESSORA_TRY(subset, is_subset_font(resolver, font));
+    if (!subset) return {};
+    TESSORA_TRY(descriptor, model.descriptor(resolver));
+    if (!descriptor) return {};
+    TESSORA_TRY(charset, resolver.string(*descriptor, "CharSet"));
+    if (!charset) return {};  // reported at the font's first sight
+    const std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
 
-        TESSORA_TRY(program, subset_program(resolver, *descriptor));
-        bool fails = !program.stream;
-        if (program.stream) {
-            TESSORA_TRY(bytes, decode_font_stream(*program.stream));
-            TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-            std::set<std::string> program_names;
-            std::optional<fontfile::CffProgram> cff;
-            if (program.compact) {
-                cff = fontfile::read_cff(bytes);
-                fails = !cff;
-            } else {
-                // A program whose charstrings cannot be read names no glyph to miss.
-                program_names = fontfile::type1_program_char_names(bytes);
-                if (program_names.empty()) continue;
-            }
-            for (const unsigned code : use.codes().rendered.codes()) {
-                if (fails) break;
-                const auto name = encoding.glyph_name(uint8_t(code));
-                if (!name) continue;
-                // A name the program lacks is not the /CharSet's concern.
-                const bool in_program = program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value()
-                                                        : program_names.contains(std::string(*name));
-                fails = in_program && !charset_names.contains(*name);
-            }
+    TESSORA_TRY(program, subset_program(resolver, *descriptor));
+    bool fails = !program.stream;
+    if (program.stream) {
+        TESSORA_TRY(bytes, resources.decode_font_stream(*program.stream));
+        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
+        std::set<std::string> program_names;
+        std::optional<fontfile::CffProgram> cff;
+        if (program.compact) {
+            cff = fontfile::read_cff(bytes);
+            fails = !cff;
+        } else {
+            // A program whose charstrings cannot be read names no glyph to miss.
+            program_names = fontfile::type1_program_char_names(bytes);
+            if (program_names.empty()) return {};
         }
-        if (fails)
-            findings.type1_subset_charset.push_back(font_failure(use, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
+        for (const unsigned code : model.codes().rendered.codes()) {
+            if (fails) break;
+            const auto name = encoding.glyph_name(uint8_t(code));
+            if (!name) continue;
+            // A name the program lacks is not the /CharSet's concern.
+            const bool in_program = program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value()
+                                                    : program_names.contains(std::string(*name));
+            fails = in_program && !charset_names.contains(*name);
+        }
     }
+    if (fails)
+        findings.type1_subset_charset.push_back(
+            font_failure(model, "has a rendered Type1 glyph absent from its descriptor /CharSet"));
     return {};
 }
 

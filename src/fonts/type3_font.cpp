@@ -3,6 +3,7 @@
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/strict_decimal.h"
+#include "fonts/font_checks.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
 
@@ -58,43 +59,42 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
     return std::nullopt;
 }
 
-Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner) {
-    const Resolver& resolver = scanner.resolver;
-    auto& findings = scanner.findings;
-    for (auto& [key, use] : scanner.fonts) {
-        if (use.kind() != FontKind::Type3 || use.codes().rendered.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        const pdf::Object* stored_procedures = font.find("CharProcs");
-        if (!stored_procedures) continue;
-        TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
-        if (!procedures || !procedures->is_dictionary()) continue;
-        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-        TESSORA_TRY(widths, dictionary_widths(resolver, font));
+Result<void, PdfError> inspect_rendered_type3_glyphs(FontModel& model, FontResources& resources,
+                                                     FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (model.kind() != FontKind::Type3 || model.codes().rendered.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    const pdf::Object* stored_procedures = font.find("CharProcs");
+    if (!stored_procedures) return {};
+    TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
+    if (!procedures || !procedures->is_dictionary()) return {};
+    TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
+    TESSORA_TRY(widths, dictionary_widths(resolver, font));
 
-        for (const unsigned code : use.codes().rendered.codes()) {
-            const uint8_t byte = uint8_t(code);
-            const auto name = encoding.glyph_name(byte);
-            if (!name) continue;
-            if (*name == ".notdef")
-                findings.notdef_glyph.push_back(
-                    font_failure(use, "references the .notdef glyph for a rendered byte"));
-            double procedure_width = 0;
-            std::optional<pdf::Object> procedure;
-            if (const pdf::Object* stored = procedures->dictionary->find(*name)) {
-                TESSORA_TRY(found, resolver.resolve(*stored));
-                procedure = found;
-            }
-            if (!procedure) {
-                findings.type1_glyph_presence.push_back(font_failure(use, "has no Type3 /CharProcs entry for rendered byte " + std::to_string(code)));
-            } else if (procedure->is_stream()) {
-                TESSORA_TRY(bytes, scanner.decode_font_stream(*procedure->stream));
-                procedure_width = type3_charproc_width(bytes).value_or(0.0);
-            }
-            TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
-            if (dictionary_width && widths_disagree(procedure_width, *dictionary_width))
-                findings.glyph_width.push_back(
-                    font_failure(use, type3_width_text(byte, procedure_width, *dictionary_width)));
+    for (const unsigned code : model.codes().rendered.codes()) {
+        const uint8_t byte = uint8_t(code);
+        const auto name = encoding.glyph_name(byte);
+        if (!name) continue;
+        if (*name == ".notdef")
+            findings.notdef_glyph.push_back(
+                font_failure(model, "references the .notdef glyph for a rendered byte"));
+        double procedure_width = 0;
+        std::optional<pdf::Object> procedure;
+        if (const pdf::Object* stored = procedures->dictionary->find(*name)) {
+            TESSORA_TRY(found, resolver.resolve(*stored));
+            procedure = found;
         }
+        if (!procedure) {
+            findings.type1_glyph_presence.push_back(
+                font_failure(model, "has no Type3 /CharProcs entry for rendered byte " + std::to_string(code)));
+        } else if (procedure->is_stream()) {
+            TESSORA_TRY(bytes, resources.decode_font_stream(*procedure->stream));
+            procedure_width = type3_charproc_width(bytes).value_or(0.0);
+        }
+        TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+        if (dictionary_width && widths_disagree(procedure_width, *dictionary_width))
+            findings.glyph_width.push_back(
+                font_failure(model, type3_width_text(byte, procedure_width, *dictionary_width)));
     }
     return {};
 }

@@ -5,7 +5,6 @@
 
 #include "base/result.h"
 #include "core/error.h"
-#include "fonts/scanner.h"
 
 #include <optional>
 #include <string_view>
@@ -15,9 +14,5 @@ namespace tessora::fonts {
 // The advance width a glyph procedure declares with its opening d0 or d1;
 // none when it opens otherwise.
 std::optional<double> type3_charproc_width(std::string_view procedure);
-
-// The fonts of the scanner whose subtype is Type3 and that rendered some byte,
-// in key order; visibility and embedding play no part.
-Result<void, PdfError> inspect_rendered_type3_glyphs(Scanner& scanner);
 
 }  // namespace tessora::fonts

@@ -5,7 +5,7 @@
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 #include "fonts/seen_codes.h"
 #include "fonts/type0_cmap_checks.h"
 #include "fonts/type1_program.h"
@@ -101,85 +101,82 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::un
     return cmap;
 }
 
-Result<void, PdfError> Scanner::inspect_rendered_unicode_mappings() {
-    // Not a structured binding: the lambda below captures the use, which clang
-    // before 16 refuses for bindings.
-    for (auto& entry : fonts) {
-        FontModel& use = entry.second;
-        if (!use.visible || use.codes().rendered.empty()) continue;
-        const pdf::Dictionary& font = use.dictionary();
-        auto report = [&](std::string_view text) {
-            findings.unicode_mapping.push_back(font_failure(use, text));
-        };
-        auto report_reserved_values = [&](const fontfile::UnicodeCmap& cmap) {
-            if (!cmap.has_reserved_value()) return;
-            const RuleFailure failure =
-                font_failure(use, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
-            findings.unicode_value.push_back(failure);
-            findings.unicode_value_pdfua1.push_back(failure);
-        };
-        TESSORA_TRY(exempt, unicode_mapping_exception(*this, use));
-        if (exempt) {
-            // The font's glyphs give its text, so it needs no ToUnicode CMap;
-            // one that it carries must still hold no reserved value.
-            TESSORA_TRY(cmap, use.to_unicode(*this));
-            if (cmap) report_reserved_values(*cmap);
-            continue;
-        }
-
-        const pdf::Object* stored = font.find("ToUnicode");
-        if (!stored) {
-            report("does not define a ToUnicode CMap for rendered text");
-            if (use.kind() == FontKind::Type3) {
-                // Glyph names given by /Differences let the text be mapped anyway.
-                TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
-                const pdf::Array* differences = nullptr;
-                if (encoding) {
-                    TESSORA_TRY(array, resolver.array(*encoding, "Differences"));
-                    differences = array;
-                }
-                if (differences) findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
-            }
-            continue;
-        }
-        TESSORA_TRY(to_unicode, resolver.resolve(*stored));
-        if (!to_unicode) {
-            report("has an unresolved ToUnicode entry");
-            continue;
-        }
-        if (!to_unicode->is_stream()) {
-            report("has a ToUnicode entry that is not a CMap stream");
-            continue;
-        }
-        TESSORA_TRY(cmap, use.to_unicode(*this));
-        if (!cmap) {
-            report("has a malformed ToUnicode CMap");
-            continue;
-        }
-        report_reserved_values(*cmap);
-
-        // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
-        bool complete = true;
-        if (use.kind() == FontKind::Type0) {
-            TESSORA_TRY(decoder, use.cmap_decoder(*this));
-            if (!decoder) continue;
-            // Rendered text repeats its codes: each distinct one is looked up
-            // once, and the codes are never gathered (they can number millions).
-            // Text that does not split into codes is not judged at all.
-            SeenCodes seen;
-            const bool split = decoder->for_each_code(use.type0_rendered_bytes(), [&](std::string_view code) {
-                if (complete && seen.insert(code)) complete = cmap->covers(code);
-            });
-            if (!split) continue;
-        } else {
-            for (const uint8_t code : use.codes().rendered.codes()) {
-                const char byte = char(code);
-                complete = cmap->covers(std::string_view(&byte, 1));
-                if (!complete) break;
-            }
-        }
-        if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
+Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontResources& resources,
+                                                         FontEmbeddingSummary& findings) {
+    const Resolver& resolver = resources.resolver;
+    if (!model.visible || model.codes().rendered.empty()) return {};
+    const pdf::Dictionary& font = model.dictionary();
+    auto report = [&](std::string_view text) {
+        findings.unicode_mapping.push_back(font_failure(model, text));
+    };
+    auto report_reserved_values = [&](const fontfile::UnicodeCmap& cmap) {
+        if (!cmap.has_reserved_value()) return;
+        const RuleFailure failure =
+            font_failure(model, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
+        findings.unicode_value.push_back(failure);
+        findings.unicode_value_pdfua1.push_back(failure);
+    };
+    TESSORA_TRY(exempt, unicode_mapping_exception(resources, model));
+    if (exempt) {
+        // The font's glyphs give its text, so it needs no ToUnicode CMap;
+        // one that it carries must still hold no reserved value.
+        TESSORA_TRY(cmap, model.to_unicode(resources));
+        if (cmap) report_reserved_values(*cmap);
+        return {};
     }
+
+    const pdf::Object* stored = font.find("ToUnicode");
+    if (!stored) {
+        report("does not define a ToUnicode CMap for rendered text");
+        if (model.kind() == FontKind::Type3) {
+            // Glyph names given by /Differences let the text be mapped anyway.
+            TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
+            const pdf::Array* differences = nullptr;
+            if (encoding) {
+                TESSORA_TRY(array, resolver.array(*encoding, "Differences"));
+                differences = array;
+            }
+            if (differences) findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
+        }
+        return {};
+    }
+    TESSORA_TRY(to_unicode, resolver.resolve(*stored));
+    if (!to_unicode) {
+        report("has an unresolved ToUnicode entry");
+        return {};
+    }
+    if (!to_unicode->is_stream()) {
+        report("has a ToUnicode entry that is not a CMap stream");
+        return {};
+    }
+    TESSORA_TRY(cmap, model.to_unicode(resources));
+    if (!cmap) {
+        report("has a malformed ToUnicode CMap");
+        return {};
+    }
+    report_reserved_values(*cmap);
+
+    // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
+    bool complete = true;
+    if (model.kind() == FontKind::Type0) {
+        TESSORA_TRY(decoder, model.cmap_decoder(resources));
+        if (!decoder) return {};
+        // Rendered text repeats its codes: each distinct one is looked up
+        // once, and the codes are never gathered (they can number millions).
+        // Text that does not split into codes is not judged at all.
+        SeenCodes seen;
+        const bool split = decoder->for_each_code(model.type0_rendered_bytes(), [&](std::string_view code) {
+            if (complete && seen.insert(code)) complete = cmap->covers(code);
+        });
+        if (!split) return {};
+    } else {
+        for (const uint8_t code : model.codes().rendered.codes()) {
+            const char byte = char(code);
+            complete = cmap->covers(std::string_view(&byte, 1));
+            if (!complete) break;
+        }
+    }
+    if (!complete) report("has rendered character codes missing from or invalid in its ToUnicode CMap");
     return {};
 }
 

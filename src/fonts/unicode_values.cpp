@@ -2,7 +2,7 @@
 // that the rendered-text check does not read, and text mapped to a Private
 // Use Area without an /ActualText that replaces it.
 #include "fonts/font_dictionaries.h"
-#include "fonts/scanner.h"
+#include "fonts/font_checks.h"
 #include "fonts/seen_codes.h"
 
 #include <algorithm>
@@ -12,23 +12,6 @@
 namespace tessora::fonts {
 
 namespace {
-
-// (page object, MCID) pairs of marked content owned by a structure element
-// with its own /ActualText.
-struct CoveredContent {
-    PdfObjectId page;
-    int64_t mcid = 0;
-
-    friend bool operator==(const CoveredContent&, const CoveredContent&) = default;
-};
-
-struct CoveredContentHash {
-    size_t operator()(const CoveredContent& content) const noexcept {
-        return std::hash<PdfObjectId>{}(content.page) ^ (std::hash<int64_t>{}(content.mcid) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
-using Coverage = std::unordered_set<CoveredContent, CoveredContentHash>;
 
 // The MCIDs /K holds as stored: integers, integers in arrays at any depth,
 // and the /MCID of marked-content dictionaries. References are not followed.
@@ -52,8 +35,8 @@ void collect_marked_content_ids(const pdf::Object& kids, std::vector<int64_t>& m
 // direct /ActualText string, a /Pg reference and /K. /Pg is not inherited
 // and child elements are not visited through /K: each element answers for
 // itself.
-Coverage actual_text_mcid_coverage(const pdf::Document& document) {
-    Coverage coverage;
+template <typename Visit>
+void visit_actual_text_mcids(const pdf::Document& document, Visit visit) {
     std::vector<int64_t> mcids;
     for (const auto& entry : document.objects()) {
         if (!entry.object.is_dictionary()) continue;
@@ -67,9 +50,8 @@ Coverage actual_text_mcid_coverage(const pdf::Document& document) {
             continue;
         mcids.clear();
         collect_marked_content_ids(*kids, mcids);
-        for (int64_t mcid : mcids) coverage.insert(CoveredContent{page->reference, mcid});
+        for (int64_t mcid : mcids) visit(page->reference, mcid);
     }
-    return coverage;
 }
 
 // Any character of the destination (UTF-16BE; an odd last byte dropped) in a
@@ -93,69 +75,78 @@ bool maps_to_private_use(std::string_view destination) {
 
 }  // namespace
 
-Result<void, PdfError> Scanner::inspect_unicode_values() {
-    for (auto& [key, use] : fonts) {
-        if (use.visible && !use.codes().rendered.empty()) continue;  // the rendered-text check read its CMap
-        TESSORA_TRY(cmap, use.to_unicode(*this));
-        if (cmap && cmap->has_reserved_value())
-            findings.unicode_value_pdfua1.push_back(
-                font_failure(use, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
-    }
+Result<void, PdfError> inspect_unicode_values(FontModel& model, FontResources& resources,
+                                              FontEmbeddingSummary& findings) {
+    if (model.visible && !model.codes().rendered.empty()) return {};  // the rendered-text check read its CMap
+    TESSORA_TRY(cmap, model.to_unicode(resources));
+    if (cmap && cmap->has_reserved_value())
+        findings.unicode_value_pdfua1.push_back(
+            font_failure(model, "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
     return {};
 }
 
-Result<void, PdfError> Scanner::inspect_unicode_pua_actual_text() {
-    std::optional<Coverage> coverage;  // built at the first text that needs it
-    for (auto& [key, use] : fonts) {
-        if (use.codes().shown.empty()) continue;
-        TESSORA_TRY(cmap, use.to_unicode(*this));
-        if (!cmap) continue;
-        const bool composite = use.kind() == FontKind::Type0;
-        if (composite && !use.dictionary().find("Encoding")) continue;
+size_t ActualTextCoverage::ContentHash::operator()(const Content& content) const noexcept {
+    return std::hash<PdfObjectId>{}(content.page) ^ (std::hash<int64_t>{}(content.mcid) * 0x9E3779B97F4A7C15ull);
+}
 
-        auto maps_to_pua = [&](std::string_view code) {
-            const auto destination = cmap->destination(code);
-            return destination && maps_to_private_use(*destination);
-        };
-        // Text in marked content that a structure element's /ActualText
-        // covers needs none of its own.
-        auto covered = [&](const std::optional<PdfObjectId>& object, std::optional<int64_t> mcid) {
-            if (!object || !mcid) return false;
-            if (!coverage) coverage = actual_text_mcid_coverage(resolver.document());
-            return coverage->contains(CoveredContent{*object, *mcid});
-        };
-        bool found = false;
-        if (composite) {
-            // Each distinct code is looked up once: one already seen did not
-            // map to a Private Use Area, or the search would have stopped there.
-            SeenCodes seen;  // views into the runs
-            const fontfile::CmapDecoder* decoder = nullptr;
-            for (const content::FontTextRun& run : use.type0_runs()) {
-                if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
-                if (!decoder) {
-                    TESSORA_TRY(built, use.cmap_decoder(*this));
-                    decoder = built;
-                }
-                const auto codes = decoder->codes(run.bytes);
-                if (!codes) continue;
-                found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
-                    return seen.insert(code) && maps_to_pua(code);
-                });
-                if (found) break;
-            }
-        } else {
-            content::ByteCodes shown = use.codes().untagged_outside_actual_text;
-            for (const auto& [place, codes] : use.codes().tagged_outside_actual_text)
-                if (!covered(place.object, place.mcid)) shown.add(codes);
-            for (const uint8_t code : shown.codes()) {
-                const char byte = char(code);
-                if ((found = maps_to_pua(std::string_view(&byte, 1)))) break;
-            }
-        }
-        if (found)
-            findings.unicode_pua_actual_text.push_back(
-                font_failure(use, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
+bool ActualTextCoverage::covers(PdfObjectId page, int64_t mcid) {
+    if (!covered_) {
+        covered_.emplace();
+        visit_actual_text_mcids(*document_, [this](PdfObjectId covered_page, int64_t covered_mcid) {
+            covered_->insert(Content{covered_page, covered_mcid});
+        });
     }
+    return covered_->contains(Content{page, mcid});
+}
+
+Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontResources& resources,
+                                                       FontEmbeddingSummary& findings, ActualTextCoverage& coverage) {
+    if (model.codes().shown.empty()) return {};
+    TESSORA_TRY(cmap, model.to_unicode(resources));
+    if (!cmap) return {};
+    const bool composite = model.kind() == FontKind::Type0;
+    if (composite && !model.dictionary().find("Encoding")) return {};
+
+    auto maps_to_pua = [&](std::string_view code) {
+        const auto destination = cmap->destination(code);
+        return destination && maps_to_private_use(*destination);
+    };
+    // Text in marked content that a structure element's /ActualText
+    // covers needs none of its own.
+    auto covered = [&](const std::optional<PdfObjectId>& object, std::optional<int64_t> mcid) {
+        return object && mcid && coverage.covers(*object, *mcid);
+    };
+    bool found = false;
+    if (composite) {
+        // Each distinct code is looked up once: one already seen did not
+        // map to a Private Use Area, or the search would have stopped there.
+        SeenCodes seen;  // views into the runs
+        const fontfile::CmapDecoder* decoder = nullptr;
+        for (const content::FontTextRun& run : model.type0_runs()) {
+            if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
+            if (!decoder) {
+                TESSORA_TRY(built, model.cmap_decoder(resources));
+                decoder = built;
+            }
+            const auto codes = decoder->codes(run.bytes);
+            if (!codes) continue;
+            found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
+                return seen.insert(code) && maps_to_pua(code);
+            });
+            if (found) break;
+        }
+    } else {
+        content::ByteCodes shown = model.codes().untagged_outside_actual_text;
+        for (const auto& [place, codes] : model.codes().tagged_outside_actual_text)
+            if (!covered(place.object, place.mcid)) shown.add(codes);
+        for (const uint8_t code : shown.codes()) {
+            const char byte = char(code);
+            if ((found = maps_to_pua(std::string_view(&byte, 1)))) break;
+        }
+    }
+    if (found)
+        findings.unicode_pua_actual_text.push_back(
+            font_failure(model, "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));
     return {};
 }
 

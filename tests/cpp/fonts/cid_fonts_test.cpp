@@ -2,7 +2,7 @@
 
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
-#include "fonts/scanner.h"
+#include "fonts/font_resources.h"
 #include "support/sfnt_builder.h"
 
 #include <gtest/gtest.h>

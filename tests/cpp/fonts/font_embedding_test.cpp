@@ -2,7 +2,7 @@
 
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
-#include "fonts/scanner.h"
+#include "fonts/font_resources.h"
 #include "support/pdf_writer.h"
 #include "support/sfnt_builder.h"
 
@@ -169,17 +169,17 @@ TEST(FontEmbedding, FontStreamDecodingForLaterChecks) {
     SafetyLimits limits;
     limits.max_decoded_stream_size = 4000;
     test_support::TestInspection inspection(limits);
-    Scanner scanner(inspection.context(doc));
+    FontResources resources(inspection.context(doc));
     // The document's own stream records, as the resolver answers them: their
     // identity is the stream's.
     auto stream = [&](uint32_t number) -> const pdf::Stream& { return *doc.find({number, 0})->stream; };
 
-    EXPECT_EQ(*scanner.decode_font_stream(stream(20)), face);
-    EXPECT_EQ(*scanner.decode_font_stream(stream(21)), "not flate");  // the stored bytes
-    EXPECT_EQ(scanner.decode_font_stream(stream(22)).error(), PdfError::font_program_too_large(4000));
-    EXPECT_EQ(scanner.streams.total(), face.size());
-    EXPECT_EQ(*scanner.decode_font_stream(stream(20)), face);
-    EXPECT_EQ(scanner.streams.total(), face.size());
+    EXPECT_EQ(*resources.decode_font_stream(stream(20)), face);
+    EXPECT_EQ(*resources.decode_font_stream(stream(21)), "not flate");  // the stored bytes
+    EXPECT_EQ(resources.decode_font_stream(stream(22)).error(), PdfError::font_program_too_large(4000));
+    EXPECT_EQ(resources.streams.total(), face.size());
+    EXPECT_EQ(*resources.decode_font_stream(stream(20)), face);
+    EXPECT_EQ(resources.streams.total(), face.size());
 }
 
 }  // namespace

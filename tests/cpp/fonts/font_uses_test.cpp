@@ -1,4 +1,4 @@
-#include "fonts/scanner.h"
+#include "fonts/font_recorder.h"
 
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
@@ -22,9 +22,17 @@ FontSight selected(uint32_t number) {
                         ResourceKey::object({number, 0})};
 }
 
-std::vector<ResourceKey> keys(const Scanner& scanner) {
+// A recorder with the resources and findings it fills.
+struct Recording {
+    explicit Recording(const InspectionContext& context) : resources(context), recorder(resources, findings) {}
+    FontResources resources;
+    FontEmbeddingSummary findings;
+    FontRecorder recorder;
+};
+
+std::vector<ResourceKey> keys(const FontRecorder& recorder) {
     std::vector<ResourceKey> out;
-    for (const auto& [key, use] : scanner.fonts) out.push_back(key);
+    for (const auto& [key, use] : recorder.fonts) out.push_back(key);
     return out;
 }
 
@@ -33,16 +41,17 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     add_text_object(doc, 5, "<< /Subtype /Type1 /BaseFont /Helvetica >>");  // no /Type: one finding per check run
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
-    Scanner scanner(inspection.context(doc));
+    Recording recording(inspection.context(doc));
+    FontRecorder& recorder = recording.recorder;
 
     const std::vector<FontTextRun> later_runs = {{std::nullopt, std::nullopt, "cd", false}, {1, std::nullopt, "e", false}};
     const std::vector<content::FontUse> sights = {indirect_use(5, 3, "", {{7, PdfObjectId{3, 0}, "ab", true}}),
                                                   indirect_use(5, 0, "cde", later_runs),
                                                   indirect_use(5, 3, "zz", later_runs), indirect_use(5, 2, "f")};
-    for (const content::FontUse& sight : sights) ASSERT_TRUE(scanner.record_font(selected(5), sight.render_mode, &sight));
+    for (const content::FontUse& sight : sights) ASSERT_TRUE(recorder.record_font(selected(5), sight.render_mode, &sight));
 
-    ASSERT_EQ(scanner.fonts.size(), 1u);
-    const FontModel& use = scanner.fonts.begin()->second;
+    ASSERT_EQ(recorder.fonts.size(), 1u);
+    const FontModel& use = recorder.fonts.begin()->second;
     EXPECT_EQ(use.kind(), FontKind::Type1);
     EXPECT_EQ(use.label(), "font object 5 0");
     EXPECT_EQ(use.object_id(), (PdfObjectId{5, 0}));
@@ -56,7 +65,7 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     expected.add_operation("cd", std::nullopt, std::nullopt, false);
     expected.add_operation("e", 1, std::nullopt, false);
     EXPECT_EQ(use.codes(), expected);
-    EXPECT_EQ(scanner.findings.font_type.size(), 1u);
+    EXPECT_EQ(recorder.findings.font_type.size(), 1u);
 }
 
 TEST(FontUses, FontsThatAreNotRecorded) {
@@ -70,19 +79,20 @@ TEST(FontUses, FontsThatAreNotRecorded) {
     add_text_object(doc, 7, "<< /Type /Font /Subtype /type1 >>");
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
-    Scanner scanner(inspection.context(doc));
+    Recording recording(inspection.context(doc));
+    FontRecorder& recorder = recording.recorder;
     for (uint32_t number : {1, 2, 3, 4, 5, 6, 7, 99, 1}) {
         const content::FontUse sight = indirect_use(number, 0, "x");
-        ASSERT_TRUE(scanner.record_font(selected(number), 0, &sight));
+        ASSERT_TRUE(recorder.record_font(selected(number), 0, &sight));
     }
-    EXPECT_TRUE(scanner.fonts.empty());
+    EXPECT_TRUE(recorder.fonts.empty());
     // A dictionary without a recognised /Subtype is reported once, whatever
     // else is wrong with it; what is no dictionary is passed over.
     FontEmbeddingSummary expected;
     for (uint32_t number : {1, 2, 3, 4, 7})
         expected.font_subtype.push_back(
             {PdfObjectId{number, 0}, "font object " + std::to_string(number) + " 0 has a missing or unknown /Subtype"});
-    EXPECT_EQ(scanner.findings, expected);
+    EXPECT_EQ(recorder.findings, expected);
 }
 
 TEST(FontUses, ADescendantWithoutARecognisedSubtypeIsReportedUnderItsLabel) {
@@ -137,24 +147,25 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     EXPECT_EQ(summary->unembedded_fonts, unembedded);
 
     test_support::TestInspection inspection;
-    Scanner scanner(inspection.context(doc));
+    Recording recording(inspection.context(doc));
+    FontRecorder& recorder = recording.recorder;
     const content::FontUse shown_ab = indirect_use(1, 0, "ab");
-    ASSERT_TRUE(scanner.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
+    ASSERT_TRUE(recorder.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
                                     0, &shown_ab));
-    ASSERT_TRUE(scanner.record_font(selected(7), 0, nullptr));
+    ASSERT_TRUE(recorder.record_font(selected(7), 0, nullptr));
     const std::vector<ResourceKey> expected_keys = {
         ResourceKey::object({7, 0}),
         ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"),
         ResourceKey::text("direct/font object 7 0/descendant 0"),
         ResourceKey::text("page 1/Font/F1"),
     };
-    EXPECT_EQ(keys(scanner), expected_keys);
-    const FontModel& descendant = scanner.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
+    EXPECT_EQ(keys(recorder), expected_keys);
+    const FontModel& descendant = recorder.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
     EXPECT_EQ(descendant.object_id(), std::nullopt);
     EXPECT_EQ(descendant.kind(), FontKind::CIDFontType2);
     EXPECT_TRUE(descendant.codes().rendered.empty());
     EXPECT_TRUE(descendant.visible);
-    EXPECT_EQ(scanner.type0_in_progress.size(), 0u);
+    EXPECT_EQ(recorder.type0_in_progress.size(), 0u);
 }
 
 TEST(FontUses, ChainsAndLoopsOfType0Fonts) {

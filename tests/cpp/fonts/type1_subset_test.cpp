@@ -1,7 +1,8 @@
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
 #include "fontfile/cff.h"
-#include "fonts/scanner.h"
+#include "fonts/font_resources.h"
+#include "fonts/font_model.h"
 #include "fonts/type1_program.h"
 #include "support/type1_program_builder.h"
 
@@ -177,18 +178,18 @@ TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
                                                              "dup 65 /B put readonly");
     const pdf::Document doc = subset_document(font);
     test_support::TestInspection inspection;
-    Scanner scanner(inspection.context(doc));
+    FontResources resources(inspection.context(doc));
     FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
-    auto encoding = embedded_type1_program_encoding(scanner, model);
+    auto encoding = embedded_type1_program_encoding(resources, model);
     ASSERT_TRUE(encoding && *encoding);
     EXPECT_EQ((*encoding)->entries, (std::map<uint8_t, std::string>{{65, "B"}}));
     EXPECT_FALSE((*encoding)->uses_standard_encoding);
 
     font.program_key = "FontFile3";
     const pdf::Document cff_doc = subset_document(font);
-    Scanner cff_scanner(inspection.context(cff_doc));
+    FontResources cff_resources(inspection.context(cff_doc));
     FontModel cff_model(*cff_doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
-    auto none = embedded_type1_program_encoding(cff_scanner, cff_model);
+    auto none = embedded_type1_program_encoding(cff_resources, cff_model);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 }
