@@ -139,6 +139,46 @@ TEST(PdfuaDriver, UntaggedCatalogFailsItsThreeStagesInOrder) {
     EXPECT_EQ(rule_ids(run(document_with(pdfua_xmp()), s, true)), (Ids{"PDFUA1-VIEWER-PREFERENCES-001"}));
 }
 
+// One spoiled fact per stage, in the order the stages run.
+struct UaStage {
+    const char* first_failure;
+    void (*spoil)(DocumentSummary&, metadata::XmpMetadata&, InspectionSummary&);
+};
+const UaStage kUaStagesInOrder[] = {
+    {"PDFUA1-ID-SCHEMA-001", [](auto&, auto& x, auto&) { x.has_pdfuaid_schema = false; }},
+    {"PDFUA1-ID-PART-001", [](auto&, auto& x, auto&) { x.pdfuaid_part_values.clear(); }},
+    {"PDFUA1-ID-PART-PREFIX-001", [](auto&, auto& x, auto&) { x.pdfuaid_prefix_codes.insert(3); }},
+    {"PDFUA1-ID-AMD-PREFIX-001", [](auto&, auto& x, auto&) { x.pdfuaid_prefix_codes.insert(4); }},
+    {"PDFUA1-ID-CORR-PREFIX-001", [](auto&, auto& x, auto&) { x.pdfuaid_prefix_codes.insert(5); }},
+    {"PDFUA1-HEADER-001", [](auto&, auto&, auto& s) { s.header.header_1x_valid = false; }},
+    {"PDFUA1-ENCRYPTION-P-001",
+     [](DocumentSummary& d, auto&, auto&) {
+         d.encrypted = true;
+         d.encryption_permissions.reset();
+     }},
+    {"PDFUA1-METADATA-STRUCTURE-001", [](DocumentSummary& d, auto&, auto&) { d.metadata_type_ok = false; }},
+    {"PDFUA1-METADATA-TITLE-001", [](auto&, auto& x, auto&) { x.has_dc_title = false; }},
+    {"PDFUA1-METADATA-LANGUAGE-001", [](auto&, auto& x, auto&) { x.has_lang_alt_without_x_default = true; }},
+    {"PDFUA1-VIEWER-PREFERENCES-001", [](auto&, auto&, auto& s) { s.document_features.display_doc_title = false; }},
+    {"PDFUA1-TAGGED-DOCUMENT-001", [](auto&, auto&, auto& s) { s.document_features.marked = false; }},
+    {"PDFUA1-SUSPECTS-001", [](auto&, auto&, auto& s) { s.document_features.suspects = true; }},
+    {"PDFUA1-STRUCT-TREE-ROOT-001", [](auto&, auto&, auto& s) { s.document_features.has_struct_tree_root = false; }},
+};
+
+// With the facts of one stage and of every later stage spoiled, the stop flag
+// ends the run at that stage: the stages run in the order listed above.
+TEST(PdfuaDriver, StagesStopInTheirOrder) {
+    for (size_t first = 0; first < std::size(kUaStagesInOrder); ++first) {
+        SCOPED_TRACE(kUaStagesInOrder[first].first_failure);
+        auto xmp = pdfua_xmp();
+        DocumentSummary d = document_with(nullptr);
+        InspectionSummary s = good_inspections();
+        for (size_t stage = std::size(kUaStagesInOrder); stage-- > first;) kUaStagesInOrder[stage].spoil(d, *xmp, s);
+        d.xmp = xmp;
+        EXPECT_EQ(rule_ids(run(d, s, true)), (Ids{kUaStagesInOrder[first].first_failure}));
+    }
+}
+
 TEST(PdfuaCatalogRules, BlameTheirDictionaryOrTheCatalog) {
     DocumentFeatureSummary f;
     f.catalog_id = PdfObjectId{1, 0};
