@@ -57,4 +57,10 @@ inline uint64_t input_hash(std::string_view data) {
     return siphash13(key[0], key[1], data);
 }
 
+// The hasher of unordered containers keyed by bytes of the input.
+struct InputHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return input_hash(bytes); }
+};
+
 }  // namespace tessora

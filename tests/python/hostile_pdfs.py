@@ -1045,6 +1045,13 @@ def colliding_dictionary_keys():
     return Doc(catalog=b"/Hostile << " + b"".join(name(key) + b" 1 " for key in keys) + b">> ").build()
 
 
+def colliding_role_map_keys():
+    """A role map of sixteen thousand names of one hash, each mapped to P."""
+    role_map = b"/RoleMap << " + b"".join(name(key) + b" /P " for key in colliding_keys(14 if SCALE == 1 else 9)) + b">>"
+    return tagged(role_map, lambda doc: b"%d 0 R" % doc.add(
+        element(b"P", 7, b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>", b"/Pg 3 0 R")))
+
+
 def colliding_type0_runs():
     """A Type 0 font showing sixteen thousand distinct strings of one hash:
     the distinct operations a font keeps are found by hashing their bytes."""
@@ -1353,6 +1360,7 @@ def _cases():
         "many_keys_in_many_dictionaries": many_keys_in_many_dictionaries,
         "colliding_dictionary_keys": colliding_dictionary_keys,
         "colliding_type0_runs": colliding_type0_runs,
+        "colliding_role_map_keys": colliding_role_map_keys,
         # content the syntax check refuses only at its end
         "unbalanced_bracket_at_the_end": unbalanced_at_the_end(None),
         "unbalanced_string_from_the_start": unbalanced_at_the_end(b"("),
