@@ -1,10 +1,10 @@
 #include "content/recording.h"
 
+#include "base/siphash.h"
 #include "content/color_selection.h"
 #include "core/compact_findings.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace tessora::content {
 
@@ -57,7 +57,7 @@ constexpr bool ContentExecutionSummary::*kFacts[] = {
 
 uint64_t run_hash(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
                   bool inside_actual_text) {
-    uint64_t h = std::hash<std::string_view>{}(bytes);
+    uint64_t h = input_hash(bytes);
     auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(mcid ? uint64_t(*mcid) * 2 + 1 : 0);
     mix(object ? object->packed() * 2 + 1 : 0);

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 49> kStandardStructureTypes = {
 // costs time linear in its size.
 void settle_chain_ends(RoleMap& role_map) {
     enum class State : uint8_t { Open, OnPath, Settled };
-    std::unordered_map<std::string_view, State> state;
+    std::unordered_map<std::string_view, State, InputHash> state;
     std::vector<std::string_view> path;
     for (auto& [start, start_entry] : role_map.entries) {
         if (state[start] == State::Settled) continue;
@@ -76,7 +76,7 @@ void settle_chain_ends(RoleMap& role_map) {
 // to a name it passed. Every chain is followed until it leaves the map or
 // meets a name an earlier chain already explored.
 bool has_cycle(const RoleMap& role_map) {
-    std::unordered_map<std::string_view, size_t> explored_by;
+    std::unordered_map<std::string_view, size_t, InputHash> explored_by;
     size_t chain = 0;
     for (const auto& [start, unused] : role_map.entries) {
         ++chain;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/siphash.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/resolver.h"
@@ -39,7 +40,7 @@ struct RoleMap {
         size_t steps_to_end = kNeverEnds;
         std::optional<std::string_view> standard;
     };
-    std::unordered_map<std::string_view, Entry> entries;
+    std::unordered_map<std::string_view, Entry, InputHash> entries;
     bool cycle = false;              // some chain comes back to a name it passed
     bool standard_remapped = false;  // a standard type maps to another name
 };

@@ -1,5 +1,7 @@
 #include "pdf/object.h"
 
+#include "base/siphash.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,7 +24,7 @@ const Object* Dictionary::find(std::string_view key) const {
 uint32_t NameTable::intern(std::string_view name) {
     if ((names_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = std::hash<std::string_view>{}(name) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = input_hash(name) & mask;; slot = (slot + 1) & mask) {
         const uint32_t held = slots_[slot];
         if (held == 0) {
             names_.push_back(name);
@@ -37,7 +39,7 @@ void NameTable::grow() {
     slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
     const size_t mask = slots_.size() - 1;
     for (uint32_t i = 0; i < names_.size(); ++i) {
-        size_t slot = std::hash<std::string_view>{}(names_[i]) & mask;
+        size_t slot = input_hash(names_[i]) & mask;
         while (slots_[slot] != 0) slot = (slot + 1) & mask;
         slots_[slot] = i + 1;
     }

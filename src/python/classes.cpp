@@ -1,5 +1,6 @@
 #include "python/classes.h"
 
+#include "base/siphash.h"
 #include "text/debug_notation.h"
 #include "rules/json_report.h"
 #include "rules/profiles.h"
@@ -90,42 +91,6 @@ EnumKind& kind_of(PyObject* self) {
 
 uint8_t enum_value(PyObject* self) { return as<EnumObject>(self)->value; }
 
-uint64_t rotate_left(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-// SipHash-1-3 with both keys zero: the enumerations hash alike in every
-// process, as the variant number written as a little-endian machine word.
-uint64_t siphash13_zero_key(const unsigned char* data, size_t length) {
-    uint64_t v0 = 0x736f6d6570736575ull, v1 = 0x646f72616e646f6dull;
-    uint64_t v2 = 0x6c7967656e657261ull, v3 = 0x7465646279746573ull;
-    auto round = [&] {
-        v0 += v1; v1 = rotate_left(v1, 13); v1 ^= v0; v0 = rotate_left(v0, 32);
-        v2 += v3; v3 = rotate_left(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = rotate_left(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = rotate_left(v1, 17); v1 ^= v2; v2 = rotate_left(v2, 32);
-    };
-    auto load = [&](size_t at, size_t n) {
-        uint64_t m = 0;
-        for (size_t i = 0; i < n; ++i) m |= uint64_t(data[at + i]) << (8 * i);
-        return m;
-    };
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        const uint64_t m = load(at, 8);
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-    const uint64_t last = (uint64_t(length & 0xFF) << 56) | load(at, length - at);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xFF;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
-
 PyObject* enum_repr(PyObject* self) {
     const EnumKind& kind = kind_of(self);
     return PyUnicode_FromFormat("%s.%s", kind.class_name, kind.constants[enum_value(self)]);
@@ -135,7 +100,9 @@ Py_hash_t enum_hash(PyObject* self) {
     size_t word = enum_value(self);
     unsigned char bytes[sizeof(size_t)];
     for (size_t i = 0; i < sizeof(size_t); ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
-    const auto hash = static_cast<Py_hash_t>(siphash13_zero_key(bytes, sizeof bytes));
+    // Both keys zero: the enumerations hash alike in every process, as the
+    // variant number written as a little-endian machine word.
+    const auto hash = static_cast<Py_hash_t>(siphash13(0, 0, {reinterpret_cast<const char*>(bytes), sizeof bytes}));
     return hash == -1 ? -2 : hash;
 }
 

@@ -921,6 +921,175 @@ def many_inline_images():
     return page_with(b"BI /W 1 /H 1 /CS /G /BPC 8 ID \0 EI " * count(500_000))
 
 
+# ---------------------------------------------------------------- aggregated text
+
+def tagged_text(numbers, shown=b"(a) Tj"):
+    """Text shown once inside each of the marked-content sequences with these MCIDs."""
+    return b"BT /F1 12 Tf " + b"".join(b"/P <</MCID %d>> BDC " % n + shown + b" EMC\n" for n in numbers) + b"ET"
+
+
+def packed(entries, data):
+    return stream(entries + b" /Filter /FlateDecode", zlib.compress(data, 9))
+
+
+def many_mcids_simple_font():
+    """A simple font shown in a million distinct MCIDs: one tagged place each."""
+    n, parts = count(1_000_000), 4
+    doc = Doc(tagged=True)
+    contents = [doc.add(packed(b"", tagged_text(range(part, n, parts)))) for part in range(parts)]
+    doc.page += b"/Contents [" + refs(contents) + b"] "
+    doc.resources = b"/Font << /F1 %d 0 R >> " % truetype_font(doc)
+    return doc.build()
+
+
+def many_mcids_form_on_many_pages():
+    """A form showing a simple font in ten thousand MCIDs, drawn on a thousand
+    pages: its tagged places are rekeyed to each page, ten million in all."""
+    doc = Doc(tagged=True, content=b"/X Do")
+    font = truetype_font(doc)
+    drawn = doc.add(packed(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F1 %d 0 R >> >>"
+                           % font, tagged_text(range(count(10_000)))))
+    doc.resources = b"/XObject << /X %d 0 R >> " % drawn
+    resources = b"/Resources << " + doc.resources + b">> "
+    pages = [doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] " + resources + b"/Contents 7 0 R >>")
+             for _ in range(count(1_000))]
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R " + refs(pages) + b"] /Count %d >>" % (len(pages) + 1)
+    return doc.build()
+
+
+def type0_distinct_text_per_page():
+    """A Type 0 font showing text of about a thousand bytes on each of ten
+    thousand pages, different on every page: nothing to keep once."""
+    doc = Doc()
+    font = type0_font(doc)
+    resources = b"/Resources << /Font << /F1 %d 0 R >> >> " % font
+    pages = [doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] " + resources + b"/Contents %d 0 R >>"
+                     % doc.add(packed(b"", b"BT /F1 12 Tf <%08X" % index + b"0041" * 500 + b"> Tj ET")))
+             for index in range(count(10_000))]
+    doc.pages = b"<< /Type /Pages /Kids [" + refs(pages) + b"] /Count %d >>" % len(pages)
+    return doc.build()
+
+
+def deflated(head, unit, repeats, tail):
+    """Deflate data of `head`, `unit` `repeats` times and `tail`, built in chunks."""
+    packer = zlib.compressobj(9)
+    parts = [packer.compress(head)]
+    chunk = MIB // len(unit)
+    for start in range(0, repeats, chunk):
+        parts.append(packer.compress(unit * min(chunk, repeats - start)))
+    return b"".join(parts) + packer.compress(tail) + packer.flush()
+
+
+def type0_huge_text():
+    """A Type 0 font showing 90 MiB of text, a string of 30 MiB in each of
+    three content streams: the font inspection decodes it once."""
+    doc = Doc()
+    doc.resources = b"/Font << /F1 %d 0 R >> " % type0_font(doc)
+    repeats = (15 * MIB) // SCALE
+    contents = [doc.add(stream(b"/Filter /FlateDecode", deflated(b"BT /F1 12 Tf (%c" % first, b"AA", repeats,
+                                                                  b") Tj ET"))) for first in b"BCD"]
+    doc.page += b"/Contents [" + refs(contents) + b"] "
+    return doc.build()
+
+
+# ---------------------------------------------------------------- interned keys
+
+def many_keys_in_many_dictionaries():
+    """A million distinct keys over a thousand dictionaries: one name table grows to hold them all."""
+    dictionaries = b"".join(b"<< " + b"".join(b"/K%d_%d 1 " % (d, k) for k in range(1000)) + b">> "
+                            for d in range(count(1000)))
+    return Doc(catalog=b"/Hostile [" + dictionaries + b"] ").build()
+
+
+# Two 8-byte blocks whose values after the block mix of libstdc++'s
+# std::hash<std::string_view> (64-bit MurmurHash2, fixed seed) differ only in
+# the top bit. The state takes each block's mixed value by xor and is then
+# multiplied by an odd constant, which keeps a top-bit difference a top-bit
+# difference: so a unit of one block twice, A A or B B, leaves the state the
+# same whatever it was, and n units chosen freely give 2**n keys of one hash.
+# Found by searching mixed values for preimages of name-friendly bytes.
+COLLIDING_BLOCKS = (bytes.fromhex("5564394c6036215a"), bytes.fromhex("55647c32c55079cb"))
+
+
+def std_hash(data, seed=0xC70F6907):
+    """libstdc++'s _Hash_bytes for a 64-bit size_t."""
+    mask, mul = (1 << 64) - 1, 0xC6A4A7935BD1E995
+
+    def shift_mix(value):
+        return value ^ (value >> 47)
+    aligned = len(data) & ~7
+    state = seed ^ (len(data) * mul & mask)
+    for at in range(0, aligned, 8):
+        state = (state ^ (shift_mix(int.from_bytes(data[at:at + 8], "little") * mul & mask) * mul & mask)) * mul & mask
+    if len(data) & 7:
+        state = (state ^ int.from_bytes(data[aligned:], "little")) * mul & mask
+    return shift_mix(shift_mix(state) * mul & mask)
+
+
+def colliding_keys(units):
+    """2**units distinct keys of one std::hash value."""
+    keys = [b""]
+    for _ in range(units):
+        keys = [key + block * 2 for key in keys for block in COLLIDING_BLOCKS]
+    return keys
+
+
+def name(key):
+    return b"/" + b"".join(b"#%02X" % byte if byte > 0x7E else bytes([byte]) for byte in key)
+
+
+def colliding_dictionary_keys():
+    """Sixteen thousand keys of one hash: open addressing on it would probe
+    past every key before for each new one."""
+    keys = colliding_keys(14 if SCALE == 1 else 9)
+    return Doc(catalog=b"/Hostile << " + b"".join(name(key) + b" 1 " for key in keys) + b">> ").build()
+
+
+def colliding_role_map_keys():
+    """A role map of sixteen thousand names of one hash, each mapped to P."""
+    role_map = b"/RoleMap << " + b"".join(name(key) + b" /P " for key in colliding_keys(14 if SCALE == 1 else 9)) + b">>"
+    return tagged(role_map, lambda doc: b"%d 0 R" % doc.add(
+        element(b"P", 7, b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>", b"/Pg 3 0 R")))
+
+
+def colliding_type0_runs():
+    """A Type 0 font showing sixteen thousand distinct strings of one hash:
+    the distinct operations a font keeps are found by hashing their bytes."""
+    shown = b"".join(b"<" + key.hex().encode() + b"> Tj\n" for key in colliding_keys(14 if SCALE == 1 else 9))
+    doc = Doc()
+    doc.page += b"/Contents %d 0 R " % doc.add(packed(b"", b"BT /F1 12 Tf " + shown + b"ET"))
+    doc.resources = b"/Font << /F1 %d 0 R >> " % type0_font(doc)
+    return doc.build()
+
+
+# ---------------------------------------------------------------- the content syntax check
+
+def page_of(content_stream):
+    doc = Doc()
+    doc.page += b"/Contents %d 0 R " % doc.add(content_stream)
+    return doc.build()
+
+
+def unbalanced_at_the_end(opening):
+    """30 MiB of content whose one unbalanced bracket or string comes at the
+    very end, or opens at the very start: the check reads it all and refuses it."""
+    def build():
+        repeats = (30 * MIB // 4) // SCALE
+        head, tail = (b"", b"]") if opening is None else (opening, b"")
+        return page_of(stream(b"/Filter /FlateDecode", deflated(head, b"q Q ", repeats, tail)))
+    return build
+
+
+def huge_inline_images(unbalanced):
+    """Thirty inline images of a million bytes each, full of what looks like
+    the end of the data (EI not followed by white space), with or without an
+    unbalanced bracket after them."""
+    def build():
+        image = b"BI /W 1000000 /H 1 /CS /G /BPC 8 ID " + b" EIx" * 250_000 + b" EI\n"
+        return page_of(packed(b"", image * count(30) + (b"] " if unbalanced else b"")))
+    return build
+
+
 # ---------------------------------------------------------------- broken files
 
 def base_file():
@@ -1181,6 +1350,22 @@ def _cases():
         "many_parent_tree_entries": many_parent_tree_entries,
         "many_fields": many_fields,
         "many_inline_images": many_inline_images,
+        # text kept aggregated: tagged places per MCID, and per page when a form is replayed
+        "many_mcids_simple_font": many_mcids_simple_font,
+        "many_mcids_form_on_many_pages": many_mcids_form_on_many_pages,
+        # a Type 0 font's text kept as shown, and decoded once by the font inspection
+        "many_pages_distinct_type0_text": type0_distinct_text_per_page,
+        "huge_type0_text": type0_huge_text,
+        # the name table of dictionary keys
+        "many_keys_in_many_dictionaries": many_keys_in_many_dictionaries,
+        "colliding_dictionary_keys": colliding_dictionary_keys,
+        "colliding_type0_runs": colliding_type0_runs,
+        "colliding_role_map_keys": colliding_role_map_keys,
+        # content the syntax check refuses only at its end
+        "unbalanced_bracket_at_the_end": unbalanced_at_the_end(None),
+        "unbalanced_string_from_the_start": unbalanced_at_the_end(b"("),
+        "huge_inline_images": huge_inline_images(False),
+        "huge_inline_images_unbalanced": huge_inline_images(True),
         # broken cross-reference data and truncated files
         "empty_file": lambda: b"",
         "header_only": lambda: b"%PDF-1.7\n",

@@ -1,4 +1,5 @@
 #include "pdf/document.h"
+#include "support/hash_collisions.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -34,6 +35,17 @@ TEST(ObjectModel, LargeDictionaryLookupUsesIndexAndKeepsOrder) {
         const Object* v = d->find(keys[i]);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->integer, keys[i] == "K5" ? -1 : i);
+    }
+}
+
+TEST(ObjectModel, NameTableTakesKeysThatShareOneStdHash) {
+    const auto keys = test_support::keys_of_one_std_hash(10);
+    NameTable table;
+    for (const auto& key : keys) table.intern(key);
+    ASSERT_EQ(table.size(), keys.size());
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(table.intern(keys[i]), i);
+        EXPECT_EQ(table[i], keys[i]);
     }
 }
 
