@@ -784,6 +784,13 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
                                                    bool keep) {
     TESSORA_TRY(prepared, prepared_content(stream, id, keep));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
+    // Content drawn again where no record of it replays runs again, and a
+    // few bytes that draw it can start it on every page: each such run is
+    // charged by its size, as replays are, so that the work repeated runs
+    // add is bounded by the step budget (small streams run free).
+    if (running_again && prepared->bytes) {
+        if (const size_t steps = prepared->bytes->size() / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver.charge(steps));
+    }
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;
     if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;

@@ -216,6 +216,36 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
     EXPECT_EQ(execute(cyclic).error(), PdfError::reference_depth_exceeded(256));
 }
 
+TEST(XObjectExecution, AFormRunAgainIsChargedByItsSize) {
+    // 300 pages draw one form of 5,120 bytes: run again on every page but
+    // the first (replay off), each run costs ten steps; replayed, its record
+    // is charged instead (one step per 8 entries and 512 bytes of text).
+    test_support::PdfWriter w;
+    std::string kids;
+    const int pages = 300;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                        " /Resources << /XObject << /N 100 0 R >> >> >>");
+    w.add_stream(4, "", "/N Do");
+    for (int i = 0; i < pages; ++i) w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    std::string body;
+    while (body.size() < 5120) body += "0 0 m 1 1 l S    ";
+    body.resize(5120);
+    w.add_stream(100, "/Subtype /Form", body);
+    w.finish_table("/Root 1 0 R");
+    LoadedPdf pdf = load(w);
+    size_t used[2] = {};
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        test_support::TestInspection inspection({}, pdf.pages);
+        auto summary = execute_content(inspection.context(pdf.document), {}, {replay});
+        ASSERT_TRUE(summary) << summary.error().to_string();
+        used[replay == ContentReplay::Off] = inspection.budget.used();
+    }
+    EXPECT_EQ(used[1], 10u * (pages - 1));
+    EXPECT_LT(used[0], 2u * pages);
+}
+
 TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
     // 2,000 pages draw form 100, which draws form 101 twice, which draws 102.
     test_support::PdfWriter w;
