@@ -216,19 +216,25 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
     EXPECT_EQ(execute(cyclic).error(), PdfError::reference_depth_exceeded(256));
 }
 
+// `pages` pages, each drawing `content` (stream 4) with the pages' /XObject
+// /N 100 0 R; the form itself is the caller's.
+void add_pages_drawing_form_100(test_support::PdfWriter& w, int pages, const std::string& content) {
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                        " /Resources << /XObject << /N 100 0 R >> >> >>");
+    w.add_stream(4, "", content);
+    for (int i = 0; i < pages; ++i) w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+}
+
 TEST(XObjectExecution, AFormRunAgainIsChargedByItsSize) {
     // 300 pages draw one form of 5,120 bytes: run again on every page but
     // the first (replay off), each run costs ten steps; replayed, its record
     // is charged instead (one step per 8 entries and 512 bytes of text).
     test_support::PdfWriter w;
-    std::string kids;
     const int pages = 300;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
-    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                        " /Resources << /XObject << /N 100 0 R >> >> >>");
-    w.add_stream(4, "", "/N Do");
-    for (int i = 0; i < pages; ++i) w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    add_pages_drawing_form_100(w, pages, "/N Do");
     std::string body;
     while (body.size() < 5120) body += "0 0 m 1 1 l S    ";
     body.resize(5120);
@@ -249,14 +255,8 @@ TEST(XObjectExecution, AFormRunAgainIsChargedByItsSize) {
 TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
     // 2,000 pages draw form 100, which draws form 101 twice, which draws 102.
     test_support::PdfWriter w;
-    std::string kids;
     const int pages = 2000;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
-    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                        " /Resources << /XObject << /N 100 0 R >> >> >>");
-    w.add_stream(4, "", "/Artifact BMC /N Do EMC");
-    for (int i = 0; i < pages; ++i) w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    add_pages_drawing_form_100(w, pages, "/Artifact BMC /N Do EMC");
     add_form_chain(w, 3, "/N Do /N Do");
     w.finish_table("/Root 1 0 R");
     LoadedPdf pdf = load(w);
