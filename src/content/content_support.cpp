@@ -65,7 +65,8 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
                                                           const MarkedContentReferences& marked_content_references,
                                                           ContentReplayOptions replay) {
     OwnedObjects storage;
-    SummaryRecorder recorder(storage);
+    ActualTextCoverage coverage(context.document);
+    SummaryRecorder recorder(storage, &coverage);
     TESSORA_TRY_VOID(run_content(context, marked_content_references, recorder, storage, replay));
     return recorder.take();
 }

@@ -54,11 +54,14 @@ struct ExtGStateUse {
 struct FontTextRun {
     std::optional<int64_t> mcid;           // innermost enclosing marked content with an MCID
     // The executor's current object, for text in marked content with an
-    // MCID: only there may a structure element's /ActualText cover it, and
-    // text repeated on every page is kept once.
+    // MCID in a record of content drawn again, until the page it is drawn on
+    // is known; the summary keeps neither, so text repeated on every page is
+    // kept once.
     std::optional<PdfObjectId> object;
     std::string bytes;                     // the bytes this operation showed
-    bool inside_actual_text = false;       // some enclosing sequence has a direct /ActualText string
+    // Some enclosing sequence has a direct /ActualText string; in the
+    // summary, also a structure element's /ActualText that covers the MCID.
+    bool inside_actual_text = false;
 
     friend bool operator==(const FontTextRun&, const FontTextRun&) = default;
 };
@@ -97,13 +100,18 @@ struct TaggedPlace {
 };
 
 // What a font showed, aggregated as it is met: for each code, whether it was
-// rendered, and where it was shown outside /ActualText. The checks of a
-// simple font ask no more: none of them depends on the order of the codes,
-// on how often they were shown or on how operations split them.
+// rendered, and whether it was shown outside every /ActualText. The checks
+// of a simple font ask no more: none of them depends on the order of the
+// codes, on how often they were shown or on how operations split them.
 struct ShownCodes {
     ByteCodes rendered;  // outside rendering mode 3
     ByteCodes shown;     // in any rendering mode
-    ByteCodes untagged_outside_actual_text;
+    // Outside the /ActualText of marked content and, in the summary, of a
+    // structure element covering the text's MCID.
+    ByteCodes outside_actual_text;
+    // A record of content drawn again keeps the text of marked content with
+    // an MCID by place until the page it is drawn on is known, and with it
+    // whether a structure element covers it; the summary keeps none.
     std::map<TaggedPlace, ByteCodes> tagged_outside_actual_text;
 
     // One text-showing operation, in any rendering mode.
@@ -114,22 +122,27 @@ struct ShownCodes {
         if (mcid)
             tagged_outside_actual_text[TaggedPlace{object, *mcid}].add(bytes);
         else
-            untagged_outside_actual_text.add(bytes);
+            outside_actual_text.add(bytes);
     }
     // Every operation of another sight of the font, in any rendering mode.
     void add_operations(const ShownCodes& other) {
         shown.add(other.shown);
-        untagged_outside_actual_text.add(other.untagged_outside_actual_text);
+        outside_actual_text.add(other.outside_actual_text);
         for (const auto& [place, codes] : other.tagged_outside_actual_text) tagged_outside_actual_text[place].add(codes);
     }
     // What a record of content shown on `page` adds there: its tagged text is
-    // on that page.
-    void add_record(const ShownCodes& record, std::optional<PdfObjectId> page) {
+    // on that page. Given the coverage (the summary), text a structure
+    // element covers there is dropped and the rest kept as codes.
+    void add_record(const ShownCodes& record, std::optional<PdfObjectId> page, ActualTextCoverage* coverage) {
         rendered.add(record.rendered);
         shown.add(record.shown);
-        untagged_outside_actual_text.add(record.untagged_outside_actual_text);
-        for (const auto& [place, codes] : record.tagged_outside_actual_text)
-            tagged_outside_actual_text[TaggedPlace{page, place.mcid}].add(codes);
+        outside_actual_text.add(record.outside_actual_text);
+        for (const auto& [place, codes] : record.tagged_outside_actual_text) {
+            if (!coverage)
+                tagged_outside_actual_text[TaggedPlace{page, place.mcid}].add(codes);
+            else if (!page || !coverage->covers(*page, place.mcid))
+                outside_actual_text.add(codes);
+        }
     }
 
     friend bool operator==(const ShownCodes&, const ShownCodes&) = default;

@@ -95,7 +95,9 @@ struct SummaryRecorder::RunView {
     }
 };
 
-SummaryRecorder::SummaryRecorder(OwnedObjects owned) { summary_.owned = std::move(owned); }
+SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage) : coverage_(coverage) {
+    summary_.owned = std::move(owned);
+}
 
 bool SummaryRecorder::keeps(ContentFinding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
 
@@ -170,10 +172,18 @@ void SummaryRecorder::text(const FontRun& run) {
     const size_t index = font_use_index(run.font, run.label, run.key, run.kind, run.render_mode);
     FontUse& use = summary_.font_uses[index];
     if (run.render_mode != 3) use.codes.rendered.add(run.bytes);
-    use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    if (!coverage_) {
+        use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
+        if (use.kind != FontKind::Type0) return;
+        if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
+        keep_distinct_run(index, RunView{run.mcid, run.mcid ? run.object : std::nullopt, run.bytes, run.inside_actual_text});
+        return;
+    }
+    const bool covered = run.inside_actual_text || (run.mcid && run.object && coverage_->covers(*run.object, *run.mcid));
+    use.codes.add_operation(run.bytes, std::nullopt, std::nullopt, covered);
     if (use.kind != FontKind::Type0) return;
     if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
-    keep_distinct_run(index, RunView{run.mcid, run.mcid ? run.object : std::nullopt, run.bytes, run.inside_actual_text});
+    keep_distinct_run(index, RunView{std::nullopt, std::nullopt, run.bytes, covered});
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {
@@ -238,11 +248,18 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     for (const FontUse& use : recorded.font_uses) {
         const size_t index =
             font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
-        summary_.font_uses[index].codes.add_record(use.codes, place.page);
+        summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
         summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
-        for (const FontTextRun& run : use.runs)
-            keep_distinct_run(index,
-                              RunView{run.mcid, run.mcid ? place.page : std::nullopt, run.bytes, run.inside_actual_text});
+        for (const FontTextRun& run : use.runs) {
+            if (!coverage_) {
+                keep_distinct_run(
+                    index, RunView{run.mcid, run.mcid ? place.page : std::nullopt, run.bytes, run.inside_actual_text});
+                continue;
+            }
+            const bool covered =
+                run.inside_actual_text || (run.mcid && place.page && coverage_->covers(*place.page, *run.mcid));
+            keep_distinct_run(index, RunView{std::nullopt, std::nullopt, run.bytes, covered});
+        }
     }
     for (size_t kind = 0; kind < kContentFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {

@@ -38,7 +38,10 @@ inline void add_uses(uint32_t& uses, uint64_t more) {
 class SummaryRecorder final : public ContentRecorder {
 public:
     // `owned` is the storage of the values content built, shared with the interpreter.
-    explicit SummaryRecorder(OwnedObjects owned);
+    // With `coverage`, the recorder of the summary, which decides as text is
+    // met whether a structure element's /ActualText covers it; without, the
+    // recorder of a record, which keeps tagged text by place.
+    explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr);
 
     ContentExecutionSummary take() { return std::move(summary_); }
 
@@ -74,6 +77,7 @@ private:
     void keep_distinct_run(size_t index, const RunView& run);
 
     ContentExecutionSummary summary_;
+    ActualTextCoverage* coverage_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
     std::vector<FontRunIndex> run_index_;
     // Equal graphics-state uses tell the graphics inspection nothing new.

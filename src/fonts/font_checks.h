@@ -79,28 +79,10 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& font, FontRe
 Result<void, PdfError> inspect_unicode_values(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings);
 
-// The marked content that structure elements' own /ActualText covers,
-// gathered from the document at the first text that asks.
-class ActualTextCoverage {
-public:
-    explicit ActualTextCoverage(const pdf::Document& document) : document_(&document) {}
-    bool covers(PdfObjectId page, int64_t mcid);
-
-private:
-    struct Content {
-        PdfObjectId page;
-        int64_t mcid = 0;
-        friend bool operator==(const Content&, const Content&) = default;
-    };
-    struct ContentHash {
-        size_t operator()(const Content& content) const noexcept;
-    };
-    const pdf::Document* document_;
-    std::optional<std::unordered_set<Content, ContentHash>> covered_;
-};
-
+// Text that content kept outside every /ActualText (of marked content, or
+// of a structure element covering it) mapped to a Private Use Area.
 Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& font, FontResources& resources,
-                                                       FontEmbeddingSummary& findings, ActualTextCoverage& coverage);
+                                                       FontEmbeddingSummary& findings);
 // Type 1 subset character sets (type1_subset.cpp) and CIDFont subset sets
 // (cid_subset_sets.cpp).
 Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& font, FontResources& resources,

@@ -89,10 +89,7 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
         TESSORA_TRY_VOID(pass(inspect_rendered_cidfont_glyphs));
         TESSORA_TRY_VOID(pass(inspect_rendered_unicode_mappings));
         TESSORA_TRY_VOID(pass(inspect_unicode_values));
-        ActualTextCoverage coverage(context.document);
-        TESSORA_TRY_VOID(check_each_font(fonts, [&](FontModel& font) {
-            return inspect_unicode_pua_actual_text(font, resources, findings, coverage);
-        }));
+        TESSORA_TRY_VOID(pass(inspect_unicode_pua_actual_text));
         TESSORA_TRY_VOID(pass(inspect_rendered_type1_subset_charsets));
         TESSORA_TRY_VOID(pass(inspect_rendered_cid_subset_sets));
         TESSORA_TRY_VOID(pass(inspect_cid_subset_sets_pdfua1));

@@ -13,47 +13,6 @@ namespace tessora::fonts {
 
 namespace {
 
-// The MCIDs /K holds as stored: integers, integers in arrays at any depth,
-// and the /MCID of marked-content dictionaries. References are not followed.
-void collect_marked_content_ids(const pdf::Object& kids, std::vector<int64_t>& mcids) {
-    std::vector<const pdf::Object*> pending{&kids};
-    while (!pending.empty()) {
-        const pdf::Object& object = *pending.back();
-        pending.pop_back();
-        if (object.is_integer()) {
-            mcids.push_back(object.integer);
-        } else if (object.is_array()) {
-            for (size_t i = object.array->size(); i-- > 0;) pending.push_back(&(*object.array)[i]);
-        } else if (object.is_dictionary()) {
-            const pdf::Object* mcid = object.dictionary->find("MCID");
-            if (mcid && mcid->is_integer()) mcids.push_back(mcid->integer);
-        }
-    }
-}
-
-// Every structure element stored as an object of its own that carries a
-// direct /ActualText string, a /Pg reference and /K. /Pg is not inherited
-// and child elements are not visited through /K: each element answers for
-// itself.
-template <typename Visit>
-void visit_actual_text_mcids(const pdf::Document& document, Visit visit) {
-    std::vector<int64_t> mcids;
-    for (const auto& entry : document.objects()) {
-        if (!entry.object.is_dictionary()) continue;
-        const pdf::Dictionary& element = *entry.object.dictionary;
-        const pdf::Object* type = element.find("Type");
-        const pdf::Object* actual_text = element.find("ActualText");
-        const pdf::Object* page = element.find("Pg");
-        const pdf::Object* kids = element.find("K");
-        if (!type || !type->is_name("StructElem") || !actual_text || !actual_text->is_string() || !page ||
-            !page->is_reference() || !kids)
-            continue;
-        mcids.clear();
-        collect_marked_content_ids(*kids, mcids);
-        for (int64_t mcid : mcids) visit(page->reference, mcid);
-    }
-}
-
 // Any character of the destination (UTF-16BE; an odd last byte dropped) in a
 // Private Use Area.
 bool maps_to_private_use(std::string_view destination) {
@@ -85,22 +44,8 @@ Result<void, PdfError> inspect_unicode_values(FontModel& model, FontResources& r
     return {};
 }
 
-size_t ActualTextCoverage::ContentHash::operator()(const Content& content) const noexcept {
-    return std::hash<PdfObjectId>{}(content.page) ^ (std::hash<int64_t>{}(content.mcid) * 0x9E3779B97F4A7C15ull);
-}
-
-bool ActualTextCoverage::covers(PdfObjectId page, int64_t mcid) {
-    if (!covered_) {
-        covered_.emplace();
-        visit_actual_text_mcids(*document_, [this](PdfObjectId covered_page, int64_t covered_mcid) {
-            covered_->insert(Content{covered_page, covered_mcid});
-        });
-    }
-    return covered_->contains(Content{page, mcid});
-}
-
 Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontResources& resources,
-                                                       FontEmbeddingSummary& findings, ActualTextCoverage& coverage) {
+                                                       FontEmbeddingSummary& findings) {
     if (model.codes().shown.empty()) return {};
     TESSORA_TRY(cmap, model.to_unicode(resources));
     if (!cmap) return {};
@@ -111,11 +56,6 @@ Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontRes
         const auto destination = cmap->destination(code);
         return destination && maps_to_private_use(*destination);
     };
-    // Text in marked content that a structure element's /ActualText
-    // covers needs none of its own.
-    auto covered = [&](const std::optional<PdfObjectId>& object, std::optional<int64_t> mcid) {
-        return object && mcid && coverage.covers(*object, *mcid);
-    };
     bool found = false;
     if (composite) {
         // Each distinct code is looked up once: one already seen did not
@@ -123,7 +63,7 @@ Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontRes
         SeenCodes seen;  // views into the runs
         const fontfile::CmapDecoder* decoder = nullptr;
         for (const content::FontTextRun& run : model.type0_runs()) {
-            if (run.inside_actual_text || covered(run.object, run.mcid)) continue;
+            if (run.inside_actual_text) continue;
             if (!decoder) {
                 TESSORA_TRY(built, model.cmap_decoder(resources));
                 decoder = built;
@@ -136,10 +76,7 @@ Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontRes
             if (found) break;
         }
     } else {
-        content::ByteCodes shown = model.codes().untagged_outside_actual_text;
-        for (const auto& [place, codes] : model.codes().tagged_outside_actual_text)
-            if (!covered(place.object, place.mcid)) shown.add(codes);
-        for (const uint8_t code : shown.codes()) {
+        for (const uint8_t code : model.codes().outside_actual_text.codes()) {
             const char byte = char(code);
             if ((found = maps_to_pua(std::string_view(&byte, 1)))) break;
         }

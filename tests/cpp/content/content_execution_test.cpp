@@ -70,8 +70,7 @@ std::string digest(const ContentExecutionSummary& s) {
     for (const FontUse& f : s.font_uses) {
         std::string text = "font " + f.label + " mode " + std::to_string(f.render_mode) + " rendered '" +
                            codes(f.codes.rendered) + "' shown '" + codes(f.codes.shown) + "'";
-        for (const auto& [place, tagged] : f.codes.tagged_outside_actual_text)
-            text += " mcid " + std::to_string(place.mcid) + "@" + id_text(place.object) + " '" + codes(tagged) + "'";
+        if (f.codes.outside_actual_text != f.codes.shown) text += " outside '" + codes(f.codes.outside_actual_text) + "'";
         if (f.kind == FontKind::Type0) {
             std::string runs;
             for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
@@ -177,11 +176,11 @@ TEST(ContentSnippets, FillTheSummary) {
          "font font object 10 0 mode 3 rendered 'd' shown 'abcd'\n"},
         {"direct font and every showing operator", "0 g /F2 12 Tf [(a) 5 (b)] TJ (c) ' 1 2 (d) \"",
          "font direct font /F2 in page 1 mode 0 rendered 'abcd' shown 'abcd'\n"},
-        {"a Type 0 font keeps every operation, and the page of marked text",
+        {"a Type 0 font keeps every operation, without its page",
          "0 g /F3 12 Tf [(a) 5 (b)] TJ 3 Tr (c) ' 0 Tr /P <</MCID 2>> BDC 1 2 (d) \" EMC",
-         "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' mcid 2@3 0 'd' bytes 'abd' runs ab@-|c@-|d@3 0\n"},
+         "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' bytes 'abd' runs ab@-|c@-|d@-\n"},
         {"marked content with an MCID", "0 g /F2 12 Tf /P <</MCID 4>> BDC (ab) Tj /Span <</ActualText (x)>> BDC (c) Tj EMC EMC",
-         "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' mcid 4@3 0 'ab'\n"},
+         "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'ab'\n"},
         {"a run equal to an earlier one is kept once", "0 g /F3 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@-|b@-\n"},
         {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 rendered 'a' shown 'a'\ndefault colour\n"},
@@ -220,6 +219,30 @@ TEST(ContentResources, InheritedFromThePageTree) {
               "inherited: [4 0] page 1 refers to resources inherited from its page: /F1, /GS1\n"
               "font font object 10 0 mode 0 rendered 'a' shown 'a'\n"
               "gs 11 0\n");
+}
+
+// Text in marked content that a structure element's own /ActualText covers
+// is kept as shown but not as shown outside /ActualText; a Type 0 font's
+// operation carries the same answer. Page 3 holds MCIDs 4 and 5; object 20
+// covers MCID 4.
+TEST(ContentSnippets, StructureElementsWithActualTextCoverTheirMarkedContent) {
+    const struct {
+        const char* font;
+        const char* expected;
+    } cases[] = {
+        {"F2", "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c'\n"},
+        {"F3", "font direct font /F3 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c' bytes 'abc' runs ab@-|c@-\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string content = "0 g /" + std::string(c.font) + " 1 Tf /P <</MCID 4>> BDC (ab) Tj EMC "
+                                    "/P <</MCID 5>> BDC (c) Tj EMC";
+        LoadedPdf pdf = load(one_page(content, "/Resources " + std::string(kResources), [](test_support::PdfWriter& w) {
+            w.add_object(20, "<< /Type /StructElem /S /Span /ActualText (x) /Pg 3 0 R /K 4 >>");
+        }));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(digest(*summary), c.expected);
+    }
 }
 
 TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {

@@ -143,54 +143,35 @@ TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
     }
 }
 
-content::FontTextRun run(std::string bytes, bool inside_actual_text = false,
-                                 std::optional<PdfObjectId> object = std::nullopt,
-                                 std::optional<int64_t> mcid = std::nullopt) {
-    return content::FontTextRun{mcid, object, std::move(bytes), inside_actual_text};
+content::FontTextRun run(std::string bytes, bool inside_actual_text = false) {
+    return content::FontTextRun{std::nullopt, std::nullopt, std::move(bytes), inside_actual_text};
 }
 
+// Which structure elements cover marked content is decided by content as
+// the text is met (core's ActualTextCoverage); the check reads what content
+// kept outside every /ActualText.
 TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
-    const PdfObjectId page{7, 0};
     struct Case {
         const char* name;
         std::string to_unicode;  // the destination of code 0x41
-        std::vector<std::string> elements;  // structure elements, objects 50 on
         content::FontTextRun shown;
         bool finding;
     };
     const Case cases[] = {
-        {"U+E000 in plain text", "E000", {}, run("A"), true},
-        {"U+F8FF", "F8FF", {}, run("A"), true},
-        {"U+F900 is no private use", "F900", {}, run("A"), false},
-        {"U+FFFFD", "DBBFDFFD", {}, run("A"), true},
-        {"U+FFFFE is no private use", "DBBFDFFE", {}, run("A"), false},
-        {"U+10FFFD", "DBFFDFFD", {}, run("A"), true},
-        {"inside marked content with /ActualText", "E000", {}, run("A", true), false},
-        {"a code without an entry", "E000", {}, run("B"), false},
-        {"owned by an element with /ActualText", "E000",
-         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 3 >>"}, run("A", false, page, 3), false},
-        {"/K as an array", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K [1 [3]] >>"},
-         run("A", false, page, 3), false},
-        {"/K as a marked-content dictionary", "E000",
-         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K << /Type /MCR /MCID 3 >> >>"}, run("A", false, page, 3),
-         false},
-        {"/K through a reference is not followed", "E000",
-         {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 51 0 R >>", "<< /Type /MCR /MCID 3 >>"},
-         run("A", false, page, 3), true},
-        {"an indirect /ActualText does not count", "E000",
-         {"<< /Type /StructElem /ActualText 51 0 R /Pg 7 0 R /K 3 >>", "(x)"}, run("A", false, page, 3), true},
-        {"another page", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 8 0 R /K 3 >>"}, run("A", false, page, 3),
-         true},
-        {"another MCID", "E000", {"<< /Type /StructElem /ActualText (x) /Pg 7 0 R /K 4 >>"}, run("A", false, page, 3),
-         true},
+        {"U+E000 in plain text", "E000", run("A"), true},
+        {"U+F8FF", "F8FF", run("A"), true},
+        {"U+F900 is no private use", "F900", run("A"), false},
+        {"U+FFFFD", "DBBFDFFD", run("A"), true},
+        {"U+FFFFE is no private use", "DBBFDFFE", run("A"), false},
+        {"U+10FFFD", "DBFFDFFD", run("A"), true},
+        {"inside /ActualText", "E000", run("A", true), false},
+        {"a code without an entry", "E000", run("B"), false},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
         add_text_stream(doc, 20, "<< >>", "1 beginbfchar <41> <" + c.to_unicode + "> endbfchar");
         add_text_object(doc, 5,
             "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /A] >> /ToUnicode 20 0 R >>");
-        uint32_t number = 50;
-        for (const auto& element : c.elements) add_text_object(doc, number++, element);
         test_support::finish_document(doc);
         // Rendered invisibly: the check reads every text-showing operation.
         auto summary = inspect_fonts(doc, {indirect_use(5, 3, {}, {run("B"), c.shown})});
