@@ -172,18 +172,18 @@ void SummaryRecorder::text(const FontRun& run) {
     const size_t index = font_use_index(run.font, run.label, run.key, run.kind, run.render_mode);
     FontUse& use = summary_.font_uses[index];
     if (run.render_mode != 3) use.codes.rendered.add(run.bytes);
-    if (!coverage_) {
-        use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
-        if (use.kind != FontKind::Type0) return;
-        if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
-        keep_distinct_run(index, RunView{run.mcid, run.mcid ? run.object : std::nullopt, run.bytes, run.inside_actual_text});
-        return;
-    }
-    const bool covered = run.inside_actual_text || (run.mcid && run.object && coverage_->covers(*run.object, *run.mcid));
-    use.codes.add_operation(run.bytes, std::nullopt, std::nullopt, covered);
+    const RunView kept = kept_run(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    use.codes.add_operation(kept.bytes, kept.mcid, kept.object, kept.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
     if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
-    keep_distinct_run(index, RunView{std::nullopt, std::nullopt, run.bytes, covered});
+    keep_distinct_run(index, kept);
+}
+
+SummaryRecorder::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
+                                                  std::optional<PdfObjectId> page, bool inside_actual_text) const {
+    if (!coverage_) return RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
+    const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
+    return RunView{std::nullopt, std::nullopt, bytes, covered};
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {
@@ -250,16 +250,8 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
             font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
         summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
         summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
-        for (const FontTextRun& run : use.runs) {
-            if (!coverage_) {
-                keep_distinct_run(
-                    index, RunView{run.mcid, run.mcid ? place.page : std::nullopt, run.bytes, run.inside_actual_text});
-                continue;
-            }
-            const bool covered =
-                run.inside_actual_text || (run.mcid && place.page && coverage_->covers(*place.page, *run.mcid));
-            keep_distinct_run(index, RunView{std::nullopt, std::nullopt, run.bytes, covered});
-        }
+        for (const FontTextRun& run : use.runs)
+            keep_distinct_run(index, kept_run(run.bytes, run.mcid, place.page, run.inside_actual_text));
     }
     for (size_t kind = 0; kind < kContentFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {

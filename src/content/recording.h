@@ -75,6 +75,11 @@ private:
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
                           int64_t render_mode);
     void keep_distinct_run(size_t index, const RunView& run);
+    // A text operation as this recorder keeps it: a record keeps its marked
+    // content and page until it is merged where it is drawn; the summary
+    // decides there whether some /ActualText covers it and keeps only that.
+    RunView kept_run(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> page,
+                     bool inside_actual_text) const;
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
