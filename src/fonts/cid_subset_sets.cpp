@@ -63,7 +63,7 @@ struct SubsetCidSet {
 
 Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& resources, FontModel& font) {
     const Resolver& resolver = resources.resolver;
-    TESSORA_TRY(descendant, font.descendant_font(resolver));
+    TESSORA_TRY(descendant, font.descendant_font(resources));
     if (!descendant) return std::optional<SubsetCidSet>{};
     const FontKind kind = descendant->kind();
     if (kind != FontKind::CIDFontType0 && kind != FontKind::CIDFontType2) return std::optional<SubsetCidSet>{};

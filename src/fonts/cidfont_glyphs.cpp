@@ -81,7 +81,7 @@ Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontRes
     TESSORA_TRY(rendered, model.rendered_cids(resources));
     if (!rendered) return {};
     const std::vector<uint16_t>& cids = *rendered;
-    TESSORA_TRY(descendant, model.descendant_font(resolver));
+    TESSORA_TRY(descendant, model.descendant_font(resources));
     if (!descendant) return {};
     if (descendant->kind() == FontKind::CIDFontType0) {
         TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(model, resources, findings, *descendant, cids));

@@ -11,7 +11,7 @@ namespace tessora::fonts {
 Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    TESSORA_TRY(descendant, font.descendant_font(resolver));
+    TESSORA_TRY(descendant, font.descendant_font(resources));
     if (!descendant) return false;
 
     TESSORA_TRY(base_font, resolver.name(descendant->dictionary(), "BaseFont"));

@@ -218,18 +218,31 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontModel::to_uni
     return *to_unicode_;
 }
 
-Result<FontModel*, PdfError> FontModel::descendant_font(const Resolver& resolver) {
+Result<FontModel*, PdfError> FontModel::descendant_font(FontResources& resources) {
     if (!descendant_font_) {
-        TESSORA_TRY(found, first_descendant_dictionary(resolver, *dictionary_));
-        std::unique_ptr<FontModel> descendant;
+        TESSORA_TRY(found, first_descendant_dictionary(resources.resolver, *dictionary_));
+        FontModel* descendant = nullptr;
         if (found) {
-            TESSORA_TRY(subtype, resolver.name(*found, "Subtype"));
-            descendant = std::make_unique<FontModel>(*found, subtype ? font_kind(*subtype) : FontKind::Unknown,
-                                                     label_, object_id_);
+            TESSORA_TRY(model, resources.cid_font(*found));
+            descendant = model;
         }
-        descendant_font_ = std::move(descendant);
+        descendant_font_ = descendant;
     }
-    return descendant_font_->get();
+    return *descendant_font_;
+}
+
+FontResources::FontResources(const InspectionContext& context)
+    : resolver(context.resolver()), limits(context.limits),
+      streams(context.document, context.limits, context.decoded_streams.font_total()) {}
+
+FontResources::~FontResources() = default;
+
+Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dictionary) {
+    if (auto known = cid_fonts.find(&dictionary); known != cid_fonts.end()) return known->second.get();
+    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
+    auto model = std::make_unique<FontModel>(dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown,
+                                             std::string(), std::nullopt);
+    return cid_fonts.emplace(&dictionary, std::move(model)).first->second.get();
 }
 
 Result<const CidWidths*, PdfError> FontModel::cid_widths(const Resolver& resolver) {

@@ -118,9 +118,8 @@ public:
     Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> to_unicode(FontResources& resources);
     // A Type 0 font's descendant CIDFont, element 0 of /DescendantFonts when
     // it resolves to a dictionary, as a model of its own (of any kind, also
-    // unknown); null without one. What the checks find in it they report
-    // about this font, so it carries this font's subject and id.
-    Result<FontModel*, PdfError> descendant_font(const Resolver& resolver);
+    // unknown) that every Type 0 font sharing it reads; null without one.
+    Result<FontModel*, PdfError> descendant_font(FontResources& resources);
     // A CIDFont's /DW and /W.
     Result<const CidWidths*, PdfError> cid_widths(const Resolver& resolver);
 
@@ -138,7 +137,7 @@ private:
     std::optional<std::optional<fontfile::CmapDecoder>> cmap_decoder_;
     std::optional<Type0Text> type0_text_;
     std::optional<std::shared_ptr<const fontfile::UnicodeCmap>> to_unicode_;
-    std::optional<std::unique_ptr<FontModel>> descendant_font_;
+    std::optional<FontModel*> descendant_font_;
     std::optional<CidWidths> cid_widths_;
 };
 

@@ -29,12 +29,13 @@
 
 namespace tessora::fonts {
 
+class FontModel;
 struct ParsedProgram;
 
 struct FontResources {
-    explicit FontResources(const InspectionContext& context)
-        : resolver(context.resolver()), limits(context.limits),
-          streams(context.document, context.limits, context.decoded_streams.font_total()) {}
+    // Out of line: the models of `cid_fonts` are complete only there.
+    explicit FontResources(const InspectionContext& context);
+    ~FontResources();
 
     Resolver resolver;
     const SafetyLimits& limits;
@@ -54,6 +55,11 @@ struct FontResources {
     fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
     // Decoders of the Type 0 /Encoding objects stored as references, by object id.
     std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
+    // The descendant CIDFonts of Type 0 fonts, one model per dictionary
+    // however many Type 0 fonts name it. Their findings are reported about
+    // the Type 0 font, so the model carries no subject or id of its own.
+    std::map<const pdf::Dictionary*, std::unique_ptr<FontModel>> cid_fonts;
+    Result<FontModel*, PdfError> cid_font(const pdf::Dictionary& dictionary);
     // The /FontFile programs already read, by stream.
     std::map<const pdf::Stream*, Type1Program> type1_programs;
     Result<Type1Program*, PdfError> type1_program(const pdf::Stream& stream);

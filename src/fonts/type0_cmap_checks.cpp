@@ -66,7 +66,7 @@ Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& r
     const std::string& label = model.label();
     const pdf::Object* stored = font.find("Encoding");
     if (!stored) return {};
-    TESSORA_TRY(descendant, model.descendant_font(resolver));
+    TESSORA_TRY(descendant, model.descendant_font(resources));
     TESSORA_TRY(encoding, resolver.resolve(*stored));
     if (encoding && encoding->is_name() && is_identity_cmap(encoding->bytes())) return {};
 

@@ -80,7 +80,7 @@ Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontM
         return type1_names_exempt(resources, use, *encoding, use.codes().rendered);
     }
     if (use.kind() == FontKind::Type0) {
-        TESSORA_TRY(descendant, use.descendant_font(resources.resolver));
+        TESSORA_TRY(descendant, use.descendant_font(resources));
         if (!descendant) return false;
         TESSORA_TRY(info, cid_system_info(resources.resolver, descendant->dictionary()));
         return info && is_adobe_cjk_collection(*info);
