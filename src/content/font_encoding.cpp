@@ -10,9 +10,11 @@ namespace tessora::content {
 using fontfile::encodings::predefined_encoding_from_pdf_name;
 using fontfile::encodings::SimpleFontEncoding;
 
-Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font) {
+namespace {
+
+// The font's /Encoding entry, resolved.
+Result<SimpleFontEncoding, PdfError> read_encoding(const Resolver& resolver, const std::optional<pdf::Object>& encoding) {
     SimpleFontEncoding result;
-    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
     if (!encoding) return result;
     if (encoding->is_name()) {
         result.base_encoding = predefined_encoding_from_pdf_name(encoding->bytes());
@@ -43,9 +45,26 @@ Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolv
     return result;
 }
 
-Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
-                                                             std::string_view codes) {
-    TESSORA_TRY(encoding, simple_font_encoding(resolver, font));
+}  // namespace
+
+Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver, const pdf::Dictionary& font) {
+    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
+    return read_encoding(resolver, encoding);
+}
+
+Result<SimpleFontEncodings::Encoding, PdfError> SimpleFontEncodings::of(const Resolver& resolver,
+                                                                        const pdf::Dictionary& font) {
+    TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
+    const pdf::Dictionary* dictionary = encoding && encoding->is_dictionary() ? encoding->dictionary : nullptr;
+    if (dictionary)
+        if (auto known = by_dictionary_.find(dictionary); known != by_dictionary_.end()) return known->second;
+    TESSORA_TRY(read, read_encoding(resolver, encoding));
+    Encoding shared = std::make_shared<const SimpleFontEncoding>(std::move(read));
+    if (dictionary) by_dictionary_.emplace(dictionary, shared);
+    return shared;
+}
+
+std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, std::string_view codes) {
     // A long string names at most 256 codes: each is looked up once.
     std::bitset<256> shown;
     for (char code : codes) shown.set(uint8_t(code));

@@ -11,7 +11,9 @@
 #include "fontfile/encodings.h"
 #include "pdf/object.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +28,24 @@ namespace tessora::content {
 Result<fontfile::encodings::SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolver,
                                                                                const pdf::Dictionary& font);
 
-// The distinct glyph names that the codes select under the font's simple-font
+// Simple-font encodings read once per /Encoding dictionary, however many
+// fonts name it and however often they show text: a /Differences array of a
+// hundred thousand entries is read once, not once per font or operation. It
+// holds one entry per encoding dictionary met, each what its array holds, so
+// it is bounded by the document.
+class SimpleFontEncodings {
+public:
+    using Encoding = std::shared_ptr<const fontfile::encodings::SimpleFontEncoding>;
+    // As simple_font_encoding reads the font's /Encoding.
+    Result<Encoding, PdfError> of(const Resolver& resolver, const pdf::Dictionary& font);
+
+private:
+    std::unordered_map<const pdf::Dictionary*, Encoding> by_dictionary_;
+};
+
+// The distinct glyph names that the codes select under a simple-font
 // encoding, in byte order of the names; codes without a name are dropped.
-Result<std::vector<std::string>, PdfError> type3_glyph_names(const Resolver& resolver, const pdf::Dictionary& font,
-                                                             std::string_view codes);
+std::vector<std::string> type3_glyph_names(const fontfile::encodings::SimpleFontEncoding& encoding,
+                                           std::string_view codes);
 
 }  // namespace tessora::content

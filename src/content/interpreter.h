@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
+#include "content/font_encoding.h"
 #include "content/content_support.h"
 #include "content/recorder.h"
 #include "content/resources.h"
@@ -215,6 +216,9 @@ struct ContentExecutor {
     // Default applied, a name taken from content bytes): it lives as long as
     // whatever the recorder keeps.
     OwnedObjects storage;
+    // The encodings of the Type 3 fonts that showed text, which select the
+    // glyph procedures to run.
+    SimpleFontEncodings type3_encodings;
 
     // Where what content means is recorded now: the recorder given, or the
     // record of a stream running for the second time.

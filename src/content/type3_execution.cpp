@@ -44,7 +44,8 @@ Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFram
     TESSORA_TRY(procedures, resolver.dictionary(dictionary, "CharProcs"));
     if (!procedures) return {};
     TESSORA_TRY(own_resources, resolver.dictionary(dictionary, "Resources"));
-    TESSORA_TRY(names, type3_glyph_names(resolver, dictionary, bytes));
+    TESSORA_TRY(encoding, type3_encodings.of(resolver, dictionary));
+    const std::vector<std::string> names = type3_glyph_names(*encoding, bytes);
 
     // No tagging checks inside glyphs; colour as the text's unless the
     // procedure opens as an uncoloured glyph.

@@ -37,7 +37,7 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
     TESSORA_TRY(program, cff_program(resources, model, "Type1C"));
     if (!program) return {};
     const fontfile::CffProgram& cff = *program->cff;
-    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(encoding, model.encoding(resources));
     TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {
@@ -68,12 +68,11 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
 Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font, FontResources& resources,
                                                            FontEmbeddingSummary& findings, FontModel& cid_font,
                                                            std::span<const uint16_t> cids) {
-    const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();
     TESSORA_TRY(program, cff_program(resources, cid_font, "CIDFontType0C"));
     if (!program) return {};
-    TESSORA_TRY(widths, cid_font.cid_widths(resolver));
+    TESSORA_TRY(widths, cid_font.cid_widths(resources));
     for (uint16_t cid : cids) {
         if (cid == 0) {
             findings.notdef_glyph.push_back(font_failure(id, label, "references the .notdef glyph for a rendered CID"));

@@ -69,10 +69,19 @@ std::optional<double> CidWidths::width_for(uint16_t cid) const {
 }
 
 Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const pdf::Dictionary& cid_font) {
-    TESSORA_TRY(default_entry, resolver.entry(cid_font, "DW"));
-    const std::optional<double> default_width = width_of(default_entry);
+    TESSORA_TRY(entries, cid_width_entries(resolver, cid_font));
+    return parse_cid_widths(resolver, entries);
+}
 
+Result<CidWidthEntries, PdfError> cid_width_entries(const Resolver& resolver, const pdf::Dictionary& cid_font) {
+    TESSORA_TRY(default_entry, resolver.entry(cid_font, "DW"));
     TESSORA_TRY(widths, resolver.array(cid_font, "W"));
+    return CidWidthEntries{width_of(default_entry), widths};
+}
+
+Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const CidWidthEntries& entries) {
+    const std::optional<double> default_width = entries.default_width;
+    const pdf::Array* widths = entries.widths;
     std::vector<WGroup> groups;
     std::map<const pdf::Array*, std::shared_ptr<const WGroup::Widths>> lists_read;
     if (!widths) return CidWidths(default_width, std::move(groups), false);

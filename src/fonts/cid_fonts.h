@@ -69,6 +69,17 @@ private:
 // depth.
 Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const pdf::Dictionary& cid_font);
 
+// /DW read and /W resolved, which CIDFonts may share: the widths of one pair
+// read once serve every CIDFont that names it.
+struct CidWidthEntries {
+    std::optional<double> default_width;
+    const pdf::Array* widths = nullptr;
+
+    friend auto operator<=>(const CidWidthEntries&, const CidWidthEntries&) = default;
+};
+Result<CidWidthEntries, PdfError> cid_width_entries(const Resolver& resolver, const pdf::Dictionary& cid_font);
+Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const CidWidthEntries& entries);
+
 // /CIDToGIDMap as the glyph checks read it.
 struct CidToGidMap {
     enum class Kind : uint8_t { Identity, Table, Unavailable };

@@ -97,7 +97,7 @@ Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontRes
     if (!program->truetype) return {};
     const fontfile::RawTrueType& face = *program->truetype;
     TESSORA_TRY(map, resources.cid_to_gid_map(*map_entry));
-    TESSORA_TRY(widths, descendant->cid_widths(resolver));
+    TESSORA_TRY(widths, descendant->cid_widths(resources));
 
     for (uint16_t cid : cids) {
         if (cid == 0) {

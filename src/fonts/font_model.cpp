@@ -154,12 +154,12 @@ Result<bool, PdfError> FontModel::holds_valid_program(FontResources& resources) 
     return *holds_valid_program_;
 }
 
-Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> FontModel::encoding(const Resolver& resolver) {
+Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> FontModel::encoding(FontResources& resources) {
     if (!encoding_) {
-        TESSORA_TRY(read, content::simple_font_encoding(resolver, *dictionary_));
+        TESSORA_TRY(read, resources.simple_encodings.of(resources.resolver, *dictionary_));
         encoding_ = std::move(read);
     }
-    return &*encoding_;
+    return encoding_.get();
 }
 
 Result<const DictionaryWidths*, PdfError> FontModel::widths(const Resolver& resolver) {
@@ -245,12 +245,17 @@ Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dict
     return cid_fonts.emplace(&dictionary, std::move(model)).first->second.get();
 }
 
-Result<const CidWidths*, PdfError> FontModel::cid_widths(const Resolver& resolver) {
+Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resources) {
     if (!cid_widths_) {
-        TESSORA_TRY(read, parse_cid_widths(resolver, *dictionary_));
-        cid_widths_ = std::move(read);
+        TESSORA_TRY(entries, cid_width_entries(resources.resolver, *dictionary_));
+        std::shared_ptr<const CidWidths>& kept = resources.cid_widths[entries];
+        if (!kept) {
+            TESSORA_TRY(read, parse_cid_widths(resources.resolver, entries));
+            kept = std::make_shared<const CidWidths>(std::move(read));
+        }
+        cid_widths_ = kept;
     }
-    return &*cid_widths_;
+    return cid_widths_.get();
 }
 
 RuleFailure font_failure(const FontModel& font, std::string_view text) {

@@ -103,7 +103,7 @@ public:
     // of its kind: the verdict of the program, read once.
     Result<bool, PdfError> holds_valid_program(FontResources& resources);
     // A simple font's /Encoding as a base encoding with /Differences.
-    Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> encoding(const Resolver& resolver);
+    Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> encoding(FontResources& resources);
     // /FirstChar with /Widths.
     Result<const DictionaryWidths*, PdfError> widths(const Resolver& resolver);
     // The decoder of a Type 0 font's /Encoding; null without the entry.
@@ -121,7 +121,7 @@ public:
     // unknown) that every Type 0 font sharing it reads; null without one.
     Result<FontModel*, PdfError> descendant_font(FontResources& resources);
     // A CIDFont's /DW and /W.
-    Result<const CidWidths*, PdfError> cid_widths(const Resolver& resolver);
+    Result<const CidWidths*, PdfError> cid_widths(FontResources& resources);
 
 private:
     const pdf::Dictionary* dictionary_;
@@ -132,13 +132,13 @@ private:
     std::optional<const pdf::Dictionary*> descriptor_;
     std::array<std::optional<const pdf::Stream*>, kFontFileKeys.size()> font_files_;
     std::optional<bool> holds_valid_program_;
-    std::optional<fontfile::encodings::SimpleFontEncoding> encoding_;
+    content::SimpleFontEncodings::Encoding encoding_;
     std::optional<DictionaryWidths> widths_;
     std::optional<std::optional<fontfile::CmapDecoder>> cmap_decoder_;
     std::optional<Type0Text> type0_text_;
     std::optional<std::shared_ptr<const fontfile::UnicodeCmap>> to_unicode_;
     std::optional<FontModel*> descendant_font_;
-    std::optional<CidWidths> cid_widths_;
+    std::shared_ptr<const CidWidths> cid_widths_;
 };
 
 // "<subject> <text>" about the font, carrying its object id.

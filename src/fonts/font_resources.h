@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "content/font_encoding.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -53,13 +54,29 @@ struct FontResources {
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
     fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
-    // Decoders of the Type 0 /Encoding objects stored as references, by object id.
-    std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
+    // Decoders of the embedded Type 0 /Encoding CMaps, by stream.
+    std::map<const pdf::Stream*, fontfile::CmapDecoder> cmap_decoders;
+    // What the /Encoding CMap rules read of an embedded CMap's text, by stream.
+    struct CmapTextFacts {
+        std::optional<std::string> usecmap_name;
+        std::optional<uint32_t> maximal_cid;
+        std::optional<int64_t> wmode;
+    };
+    std::map<const pdf::Stream*, CmapTextFacts> cmap_text_facts;
+    Result<const CmapTextFacts*, PdfError> cmap_facts(const pdf::Stream& stream);
     // The descendant CIDFonts of Type 0 fonts, one model per dictionary
     // however many Type 0 fonts name it. Their findings are reported about
     // the Type 0 font, so the model carries no subject or id of its own.
     std::map<const pdf::Dictionary*, std::unique_ptr<FontModel>> cid_fonts;
     Result<FontModel*, PdfError> cid_font(const pdf::Dictionary& dictionary);
+    // Simple-font encodings, each /Encoding dictionary read once.
+    content::SimpleFontEncodings simple_encodings;
+    // CIDFont widths, read once per /DW value and /W array.
+    std::map<CidWidthEntries, std::shared_ptr<const CidWidths>> cid_widths;
+    // Each subtable of an sfnt cmap asked for a glyph; charged to the step
+    // budget by the thousand.
+    Result<void, PdfError> charge_cmap_lookups(size_t subtables);
+    size_t uncharged_cmap_lookups = 0;
     // The /FontFile programs already read, by stream.
     std::map<const pdf::Stream*, Type1Program> type1_programs;
     Result<Type1Program*, PdfError> type1_program(const pdf::Stream& stream);
@@ -90,7 +107,7 @@ struct FontResources {
     Result<std::string_view, PdfError> decode_font_stream(const pdf::Stream& stream);
 
     // The decoder of a Type 0 font's /Encoding (as stored), built once per
-    // referenced object.
+    // embedded CMap.
     Result<fontfile::CmapDecoder, PdfError> cmap_decoder(const pdf::Object& encoding);
 };
 

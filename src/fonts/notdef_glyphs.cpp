@@ -32,19 +32,23 @@ Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::O
         TESSORA_TRY(kept, kept_stream_bytes(stream));
         return *kept;
     };
-    if (!encoding.is_reference()) return resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text);
-    if (auto known = cmap_decoders.find(encoding.reference); known != cmap_decoders.end()) return known->second;
-    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, encoding, predefined_cmaps, read_text));
-    cmap_decoders.emplace(encoding.reference, decoder);
+    // Kept by the stream, however many fonts or objects lead to it; a name's
+    // decoder comes from the built-in CMaps, each parsed once.
+    TESSORA_TRY(resolved, resolver.resolve(encoding));
+    if (!resolved) return fontfile::CmapDecoder::unavailable();
+    if (!resolved->is_stream()) return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
+    const pdf::Stream* stream = resolved->stream;
+    if (auto known = cmap_decoders.find(stream); known != cmap_decoders.end()) return known->second;
+    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text));
+    cmap_decoders.emplace(stream, decoder);
     return decoder;
 }
 
 Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontResources& resources,
                                                       FontEmbeddingSummary& findings) {
-    const Resolver& resolver = resources.resolver;
     if (model.codes().rendered.empty()) return {};
     if (is_simple(model.kind())) {
-        TESSORA_TRY(encoding, model.encoding(resolver));
+        TESSORA_TRY(encoding, model.encoding(resources));
         if (names_notdef(*encoding, model.codes().rendered))
             findings.notdef_glyph.push_back(font_failure(model, kNotdefByteText));
     } else if (model.kind() == FontKind::Type0) {
@@ -58,11 +62,10 @@ Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontReso
 // Every text-showing operation counts here, also those in rendering mode 3.
 Result<void, PdfError> inspect_pdfua_notdef_glyphs(FontModel& model, FontResources& resources,
                                                    FontEmbeddingSummary& findings) {
-    const Resolver& resolver = resources.resolver;
     if (model.codes().shown.empty()) return {};
     bool found = false;
     if (is_simple(model.kind())) {
-        TESSORA_TRY(encoding, model.encoding(resolver));
+        TESSORA_TRY(encoding, model.encoding(resources));
         found = names_notdef(*encoding, model.codes().shown);
     } else if (model.kind() == FontKind::Type0) {
         TESSORA_TRY(text, model.type0_text(resources));

@@ -6,6 +6,7 @@
 #include "fontfile/truetype.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ struct ParsedProgram {
     // CFF: (CID, glyph) for every glyph with a CID, the lowest glyph per CID,
     // ascending by CID.
     std::vector<std::pair<uint16_t, uint16_t>> cid_glyphs;
+
+    // The glyphs that the sfnt cmap gave rendered bytes, by question (a
+    // symbolic font's byte, or a character): each is put to the subtables
+    // once per program, whose encoding records may number 65,535, however
+    // many fonts share the program.
+    struct CmapQuestion {
+        bool symbolic_byte = false;
+        uint32_t code = 0;
+        friend auto operator<=>(const CmapQuestion&, const CmapQuestion&) = default;
+    };
+    mutable std::map<CmapQuestion, std::optional<uint16_t>> cmap_answers;
 
     ParsedProgram() = default;
     ParsedProgram(const ParsedProgram&) = delete;

@@ -34,6 +34,14 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 
 }  // namespace
 
+Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
+    constexpr size_t kLookupsPerStep = 1024;
+    uncharged_cmap_lookups += subtables;
+    const size_t steps = uncharged_cmap_lookups / kLookupsPerStep;
+    uncharged_cmap_lookups %= kLookupsPerStep;
+    return steps ? resolver.charge(steps) : Result<void, PdfError>{};
+}
+
 Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
                                                         FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
@@ -60,13 +68,28 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
     const auto base = symbolic ? std::nullopt
                                : fontfile::encodings::predefined_encoding_from_pdf_name(*encoding.base_encoding);
 
+    // A question put to the subtables asks each of them at most twice: the
+    // work is charged to the step budget by the subtables asked, so that many
+    // programs with tens of thousands of encoding records stay bounded.
+    auto answer = [&](ParsedProgram::CmapQuestion question) -> Result<std::optional<uint16_t>, PdfError> {
+        if (auto known = parsed->cmap_answers.find(question); known != parsed->cmap_answers.end())
+            return known->second;
+        TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->subtables.size() : 0));
+        const std::optional<uint16_t> glyph = question.symbolic_byte ? symbolic_glyph(*program, uint8_t(question.code))
+                                                                     : program->glyph_index(question.code);
+        parsed->cmap_answers.emplace(question, glyph);
+        return glyph;
+    };
+
     for (const uint8_t byte : model.codes().rendered.codes()) {
         const unsigned code = byte;
         std::optional<uint16_t> glyph;
         if (symbolic) {
-            glyph = symbolic_glyph(*program, byte);
+            TESSORA_TRY(found, answer({true, byte}));
+            glyph = found;
         } else if (const auto character = fontfile::encodings::code_unicode(*base, byte)) {
-            glyph = program->glyph_index(*character);
+            TESSORA_TRY(found, answer({false, *character}));
+            glyph = found;
         }
         // The cmap lookups never answer glyph 0, so a byte either reaches
         // a glyph of its own or none at all.

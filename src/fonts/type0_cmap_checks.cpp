@@ -58,6 +58,16 @@ void record_type0_system_info(const FontModel& font, FontEmbeddingSummary& findi
 
 }  // namespace
 
+Result<const FontResources::CmapTextFacts*, PdfError> FontResources::cmap_facts(const pdf::Stream& stream) {
+    if (auto known = cmap_text_facts.find(&stream); known != cmap_text_facts.end()) return &known->second;
+    TESSORA_TRY(text, decode_font_stream(stream));
+    CmapTextFacts facts;
+    if (const auto name = fontfile::cmap_usecmap_name(text)) facts.usecmap_name = std::string(*name);
+    facts.maximal_cid = fontfile::cmap_maximal_cid(text);
+    facts.wmode = fontfile::cmap_content_wmode(text);
+    return &cmap_text_facts.emplace(&stream, std::move(facts)).first->second;
+}
+
 Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& resources,
                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
@@ -97,20 +107,20 @@ Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& r
     }
     TESSORA_TRY(stored_wmode, resolver.integer(dictionary, "WMode"));
     const int64_t dictionary_wmode = stored_wmode.value_or(0);
-    TESSORA_TRY(text, resources.decode_font_stream(cmap));
+    TESSORA_TRY(facts, resources.cmap_facts(cmap));
 
     TESSORA_TRY(dictionary_base, resolved_cmap_reference_name(resolver, dictionary));
-    const auto text_base = fontfile::cmap_usecmap_name(text);
+    const std::optional<std::string>& text_base = facts->usecmap_name;
     if ((dictionary_base && !fontfile::is_pdfa_2_3_predefined_cmap(*dictionary_base)) ||
         (text_base && !fontfile::is_pdfa_2_3_predefined_cmap(*text_base)))
         findings.cmap_reference.push_back(font_failure(
             id, label, "references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"));
 
-    if (fontfile::cmap_maximal_cid(text).value_or(0) > kMaxSixteenBitCid)
+    if (facts->maximal_cid.value_or(0) > kMaxSixteenBitCid)
         findings.cmap_cid_range.push_back(
             font_failure(id, label, "uses an embedded CMap with a CID greater than 65,535"));
 
-    const int64_t text_wmode = fontfile::cmap_content_wmode(text).value_or(0);
+    const int64_t text_wmode = facts->wmode.value_or(0);
     if (text_wmode != dictionary_wmode)
         findings.cmap_wmode.push_back(font_failure(id, label,
                                                    "has embedded CMap WMode " + std::to_string(text_wmode) +

@@ -36,7 +36,7 @@ Result<void, PdfError> inspect_rendered_type1_glyphs(FontModel& model, FontResou
     if (names.empty()) return {};
     const std::map<std::string, double>& program_widths = program->widths();
     const fontfile::Type1ProgramEncoding& program_encoding = program->encoding();
-    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(encoding, model.encoding(resources));
     TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {

@@ -116,7 +116,7 @@ Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, 
             // A program whose charstrings cannot be read names no glyph to miss.
             if (program_names->empty()) return {};
         }
-        TESSORA_TRY(encoding, model.encoding(resolver));
+        TESSORA_TRY(encoding, model.encoding(resources));
         for (const unsigned code : model.codes().rendered.codes()) {
             if (fails) break;
             const auto name = encoding->glyph_name(uint8_t(code));

@@ -68,7 +68,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(FontModel& model, FontResou
     if (!stored_procedures) return {};
     TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
     if (!procedures || !procedures->is_dictionary()) return {};
-    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(encoding, model.encoding(resources));
     TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {

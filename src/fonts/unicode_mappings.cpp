@@ -72,7 +72,7 @@ bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
 // True when the font needs no ToUnicode CMap.
 Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontModel& use) {
     if (is_simple(use.kind())) {
-        TESSORA_TRY(encoding, use.encoding(resources.resolver));
+        TESSORA_TRY(encoding, use.encoding(resources));
         if (encoding->base_encoding && encoding->base_encoding != PredefinedEncoding::Standard &&
             encoding->differences.empty())
             return true;

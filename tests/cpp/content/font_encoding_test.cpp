@@ -64,7 +64,33 @@ TEST(SimpleFontEncoding, FromTheFontDictionary) {
         ASSERT_TRUE(encoding) << c.encoding;
         EXPECT_EQ(encoding->differences, c.differences) << c.encoding;
         EXPECT_EQ(encoding->base_encoding, c.base) << c.encoding;
+        SimpleFontEncodings encodings;
+        auto shared = encodings.of(resolver, *font.dictionary);
+        ASSERT_TRUE(shared) << c.encoding;
+        EXPECT_EQ((*shared)->differences, c.differences) << c.encoding;
+        EXPECT_EQ((*shared)->base_encoding, c.base) << c.encoding;
     }
+}
+
+TEST(SimpleFontEncodings, FontsNamingOneEncodingDictionaryShareOneReading) {
+    pdf::Document doc;
+    add_text_object(doc, 7, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>");
+    const pdf::Object first = parse_object(doc, "<< /Subtype /Type1 /Encoding 7 0 R >>");
+    const pdf::Object second = parse_object(doc, "<< /Subtype /Type3 /Encoding 7 0 R >>");
+    const pdf::Object direct = parse_object(doc, "<< /Subtype /Type1 /Encoding << /Differences [65 /C] >> >>");
+    const pdf::Object named = parse_object(doc, "<< /Subtype /Type1 /Encoding /MacRomanEncoding >>");
+    test_support::finish_document(doc);
+    const test_support::FreshResolver resolver(doc);
+    SimpleFontEncodings encodings;
+    auto a = encodings.of(resolver, *first.dictionary);
+    auto b = encodings.of(resolver, *second.dictionary);
+    auto c = encodings.of(resolver, *direct.dictionary);
+    auto d = encodings.of(resolver, *named.dictionary);
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(a->get(), b->get());
+    EXPECT_EQ((*a)->differences, (std::map<uint8_t, std::string>{{65, "B"}}));
+    EXPECT_EQ((*c)->differences, (std::map<uint8_t, std::string>{{65, "C"}}));
+    EXPECT_EQ((*d)->base_encoding, PredefinedEncoding::MacRoman);
 }
 
 TEST(SimpleFontEncoding, AReferenceLoopInTheEncodingIsTheDepthError) {
@@ -80,6 +106,9 @@ TEST(SimpleFontEncoding, AReferenceLoopInTheEncodingIsTheDepthError) {
         auto encoding = simple_font_encoding(resolver, *font.dictionary);
         ASSERT_FALSE(encoding) << text;
         EXPECT_EQ(encoding.error(), PdfError::reference_depth_exceeded(resolver.limits().max_reference_depth)) << text;
+        auto shared = SimpleFontEncodings().of(resolver, *font.dictionary);
+        ASSERT_FALSE(shared) << text;
+        EXPECT_EQ(shared.error(), encoding.error()) << text;
     }
 }
 
@@ -90,12 +119,11 @@ TEST(Type3GlyphNames, DistinctNamesInNameOrder) {
     test_support::finish_document(doc);
     const test_support::FreshResolver resolver(doc);
     // 67 and 0 have no name: no base encoding answers for them.
-    auto names = type3_glyph_names(resolver, *font.dictionary, std::string("ABA\x43\0\xC8", 6));
-    ASSERT_TRUE(names);
-    EXPECT_EQ(*names, (std::vector<std::string>{".notdef", "A", "B"}));
-    auto none = type3_glyph_names(resolver, *font.dictionary, "");
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty());
+    auto encoding = simple_font_encoding(resolver, *font.dictionary);
+    ASSERT_TRUE(encoding);
+    EXPECT_EQ(type3_glyph_names(*encoding, std::string("ABA\x43\0\xC8", 6)),
+              (std::vector<std::string>{".notdef", "A", "B"}));
+    EXPECT_TRUE(type3_glyph_names(*encoding, "").empty());
 }
 
 }  // namespace
