@@ -1002,10 +1002,12 @@ def type0_huge_text():
 FONTS_PER_PAGE = 10
 
 
-def sfnt_face(glyphs, size=0):
+def sfnt_face(glyphs, size=0, cmap=None):
     """A TrueType face of `glyphs` glyphs, each 500 units wide, that the
-    checks can read; a table of zeros makes it decode to `size` bytes."""
-    tables = [(b"head", bytes(18) + (1000).to_bytes(2, "big") + bytes(34)),
+    checks can read, with `cmap` as its cmap table; a table of zeros makes
+    it decode to `size` bytes."""
+    tables = [(b"cmap", cmap)] if cmap is not None else []
+    tables += [(b"head", bytes(18) + (1000).to_bytes(2, "big") + bytes(34)),
               (b"hhea", bytes(34) + glyphs.to_bytes(2, "big")),
               (b"hmtx", ((500).to_bytes(2, "big") + bytes(2)) * glyphs),
               (b"maxp", (0x5000).to_bytes(4, "big") + glyphs.to_bytes(2, "big"))]
@@ -1171,12 +1173,21 @@ def large_face_data(size):
 LATIN_TEXT = b"(" + bytes(range(32, 127)).replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b") Tj"
 
 
-def fonts_sharing_program(key, subtype=b""):
-    """Two thousand simple fonts, each with its own descriptor, sharing one
-    embedded program that decodes to just under the per-stream limit."""
+def unmapping_cmap(records):
+    """A cmap table of `records` Windows Unicode encoding records, all naming
+    one subtable that maps every code to the missing glyph: a lookup that
+    finds no glyph asks every record."""
+    first = 4 + 8 * records
+    record = (3).to_bytes(2, "big") + (1).to_bytes(2, "big") + first.to_bytes(4, "big")
+    return bytes(2) + records.to_bytes(2, "big") + record * records + bytes(2) + (262).to_bytes(2, "big") + bytes(258)
+
+
+def fonts_sharing_program(key, subtype=b"", fonts=2000, program_data=lambda: large_face_data(FAN_OUT_SIZE)):
+    """Simple fonts, each with its own descriptor, sharing one embedded
+    program, by default one that decodes to just under the per-stream limit."""
     def build():
         doc = Doc()
-        program = doc.add(stream(subtype + b" /Filter /FlateDecode", large_face_data(FAN_OUT_SIZE)))
+        program = doc.add(stream(subtype + b" /Filter /FlateDecode", program_data()))
         widths = doc.add(b"[" + b"500 " * 95 + b"]")
 
         def font(index):
@@ -1187,7 +1198,7 @@ def fonts_sharing_program(key, subtype=b""):
             return doc.add(b"<< /Type /Font /Subtype " + kind + b" /BaseFont /F%d /FirstChar 32 /LastChar 126 "
                            b"/Encoding /WinAnsiEncoding /Widths %d 0 R "
                            b"/FontDescriptor %d 0 R >>" % (index, widths, descriptor))
-        font_pages(doc, [font(index) for index in range(count(2000))], lambda slot: LATIN_TEXT)
+        font_pages(doc, [font(index) for index in range(count(fonts))], lambda slot: LATIN_TEXT)
         return doc.build()
     return build
 
@@ -1566,6 +1577,9 @@ def _cases():
         "fonts_sharing_tounicode": type0_sharing_tounicode,
         "fonts_sharing_truetype_program": fonts_sharing_program(b"/FontFile2"),
         "fonts_sharing_opentype_program": fonts_sharing_program(b"/FontFile3", b"/Subtype /OpenType"),
+        # a program whose cmap finds no glyph for any code after asking each of 65,535 records
+        "fonts_sharing_truetype_cmap": fonts_sharing_program(
+            b"/FontFile2", fonts=40, program_data=lambda: zlib.compress(sfnt_face(256, cmap=unmapping_cmap(0xFFFF)), 9)),
         "fonts_with_distinct_differences": simple_fonts_with_distinct_differences,
         # the name table of dictionary keys
         "many_keys_in_many_dictionaries": many_keys_in_many_dictionaries,
