@@ -1057,9 +1057,11 @@ def hex_codes(codes, width=2):
     return b"<" + b"".join(b"%0*X" % (2 * width, code) for code in codes) + b"> Tj"
 
 
-def type0_sharing_cmaps():
+def type0_sharing_cmaps(through_references=False):
     """A thousand Type 0 fonts sharing one /Encoding CMap stream of 4,096
-    ranges that decodes to half a MiB, one ToUnicode CMap and one descendant."""
+    ranges that decodes to half a MiB, one ToUnicode CMap and one descendant.
+    With `through_references`, each font names the CMap through an object of
+    its own that holds a reference to it."""
     doc = Doc()
     ranges = b"256 begincidrange\n" + b"".join(b"<%04X> <%04X> %d\n" % (code, code, code) for code in range(256)) \
         + b"endcidrange\n"
@@ -1068,7 +1070,10 @@ def type0_sharing_cmaps():
                          b"/Supplement 0 >>", cmap_text(ranges * 16 + padding * 400)))
     to_unicode = doc.add(flate(b"", cmap_text(b"256 beginbfrange\n" + b"".join(
         b"<%04X> <%04X> <%04X>\n" % (code, code, 0x41 + code % 26) for code in range(256)) + b"endbfrange")))
-    fonts = type0_fonts(doc, count(1000), cid_font(doc), b"/ToUnicode %d 0 R" % to_unicode, b"%d 0 R" % cmap)
+    descendant = cid_font(doc)
+    fonts = [font for _ in range(count(1000))
+             for font in type0_fonts(doc, 1, descendant, b"/ToUnicode %d 0 R" % to_unicode,
+                                     b"%d 0 R" % (doc.add(b"%d 0 R" % cmap) if through_references else cmap))]
     font_pages(doc, fonts, lambda slot: hex_codes(range(slot, 4096, 7)))
     return doc.build()
 
@@ -1571,6 +1576,7 @@ def _cases():
         "huge_type0_text": type0_huge_text,
         # fonts sharing one large part: each shared part decoded and read once
         "fonts_sharing_cmap": type0_sharing_cmaps,
+        "fonts_sharing_cmap_through_references": lambda: type0_sharing_cmaps(through_references=True),
         "fonts_sharing_cid_widths": type0_sharing_cid_widths,
         "fonts_sharing_type0_descendant": type0_sharing_type0_descendant,
         "fonts_sharing_differences": simple_fonts_sharing_differences,
