@@ -1102,10 +1102,19 @@ def type0_descendant_chain_of(doc, length, cycle=False):
     return start
 
 
-def type0_descendant_chain(length, cycle=False):
+def type0_descendant_chain(length, cycle=False, in_appearance=False):
+    """The chain's first font shown by the page, or `in_appearance` by an
+    annotation's appearance, whose resources the walk over the pages'
+    resources does not reach: there the font inspection meets the chain first."""
     def build():
         doc = Doc()
-        font_pages(doc, [type0_descendant_chain_of(doc, length, cycle)], lambda slot: b"<0001> Tj")
+        first = type0_descendant_chain_of(doc, length, cycle)
+        if not in_appearance:
+            font_pages(doc, [first], lambda slot: b"<0001> Tj")
+            return doc.build()
+        appearance = doc.add(form(b"BT /F0 12 Tf <0001> Tj ET", b"/Font << /F0 %d 0 R >> " % first))
+        doc.page += b"/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 /AP << /N %d 0 R >> >>] " \
+            % appearance
         return doc.build()
     return build
 
@@ -1471,6 +1480,7 @@ def _cases():
         "nest_page_tree": page_tree_chain(DEEP, 1),
         "nest_references": reference_chain(DEEP),
         "nest_type0_descendants": type0_descendant_chain(2000),
+        "nest_type0_descendants_in_appearance": type0_descendant_chain(2000, in_appearance=True),
         "nest_xmp": nest_xmp,
         "nest_indexed": nest_colour_space(lambda base: b"[/Indexed " + base + b" 0 <000000>]"),
         "nest_pattern_space": nest_colour_space(lambda base: b"[/Pattern " + base + b"]"),
@@ -1508,6 +1518,7 @@ def _cases():
         "cycle_usecmap_two_step": two_step_usecmap,
         "cycle_descendant_fonts": descendant_cycle,
         "cycle_type0_descendants_long": type0_descendant_chain(50, cycle=True),
+        "cycle_type0_descendants_in_appearance": type0_descendant_chain(200, cycle=True, in_appearance=True),
         "cycle_structure": structure_chain(3, 1, cycle=True),
         "cycle_structure_parent": structure_parent_cycle,
         "cycle_outlines": outline_chain(3, b"/Next", cycle=True),
