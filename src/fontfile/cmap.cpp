@@ -623,6 +623,22 @@ std::optional<std::vector<uint16_t>> CmapDecoder::decode(std::string_view shown)
     return std::nullopt;
 }
 
+std::optional<uint16_t> CmapDecoder::cid_of_code(std::string_view code) const {
+    switch (kind_) {
+        case Kind::Unavailable: return std::nullopt;
+        case Kind::Identity:
+            if (code.size() != 2) return std::nullopt;
+            return uint16_t((uint8_t(code[0]) << 8) | uint8_t(code[1]));
+        case Kind::Parsed: {
+            if (code.empty() || code.size() > 4) return std::nullopt;
+            uint32_t value = 0;
+            for (const char byte : code) value = (value << 8) | uint8_t(byte);
+            return indexed_->cid_for(CmapCode{uint8_t(code.size()), value});
+        }
+    }
+    return std::nullopt;
+}
+
 size_t CmapDecoder::code_length(std::string_view shown, size_t position) const {
     switch (kind_) {
         case Kind::Unavailable: return 0;

@@ -204,6 +204,10 @@ public:
         return true;
     }
 
+    // The CID of one code as for_each_code gives it (the CID that decode()
+    // gives at its place); none when the CMap maps the code to none.
+    std::optional<uint16_t> cid_of_code(std::string_view code) const;
+
 private:
     explicit CmapDecoder(Kind kind) : kind_(kind) {}
 

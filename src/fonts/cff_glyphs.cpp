@@ -3,7 +3,7 @@
 // descendants by rendered CID.
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
-#include "fonts/cid_font_program.h"
+#include "fonts/parsed_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
 #include "fonts/font_checks.h"
@@ -14,18 +14,16 @@ namespace tessora::fonts {
 
 namespace {
 
-// The parsed CFF program of the font's descriptor /FontFile3 when that
-// stream's /Subtype is `subtype`; null otherwise.
-Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(FontResources& resources,
-                                                                    const pdf::Dictionary* descriptor,
+// The parsed CFF program of the font's /FontFile3 when that stream's /Subtype
+// is `subtype`; null otherwise.
+Result<std::shared_ptr<const ParsedProgram>, PdfError> cff_program(FontResources& resources, FontModel& font,
                                                                     std::string_view subtype) {
-    const std::shared_ptr<const CidFontProgram> none;
-    if (!descriptor) return none;
-    TESSORA_TRY(stream, resources.resolver.stream(*descriptor, "FontFile3"));
+    const std::shared_ptr<const ParsedProgram> none;
+    TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile3));
     if (!stream) return none;
     TESSORA_TRY(stream_subtype, resources.resolver.name(*stream->dictionary, "Subtype"));
     if (stream_subtype != subtype) return none;
-    TESSORA_TRY(program, resources.cid_font_program(*stream, true));
+    TESSORA_TRY(program, resources.parsed_program(*stream, true));
     if (!program->cff) return none;
     return program;
 }
@@ -35,19 +33,16 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> cff_program(FontResource
 Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontResources& resources,
                                                          FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (!model.embedded || !is_type1(model.kind()) || model.codes().rendered.empty())
-        return {};
-    const pdf::Dictionary& font = model.dictionary();
-    TESSORA_TRY(descriptor, model.descriptor(resolver));
-    TESSORA_TRY(program, cff_program(resources, descriptor, "Type1C"));
+    if (!model.embedded || model.codes().rendered.empty()) return {};
+    TESSORA_TRY(program, cff_program(resources, model, "Type1C"));
     if (!program) return {};
     const fontfile::CffProgram& cff = *program->cff;
-    TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-    TESSORA_TRY(widths, dictionary_widths(resolver, font));
+    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {
         // The reader's lookup by name is already the lowest glyph of that name.
-        const auto name = encoding.glyph_name(uint8_t(code));
+        const auto name = encoding->glyph_name(uint8_t(code));
         const auto glyph =
             name ? fontfile::cff_glyph_by_name(cff, *name) : fontfile::cff_glyph_for_code(cff, uint8_t(code));
         if (!glyph) {
@@ -60,7 +55,7 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
                 font_failure(model, "references the .notdef glyph for a rendered byte"));
         const auto advance = fontfile::cff_glyph_advance(cff, *glyph);
         if (!advance) continue;
-        TESSORA_TRY(declared, widths.width(resolver, uint8_t(code)));
+        TESSORA_TRY(declared, widths->width(resolver, uint8_t(code)));
         if (!declared) continue;
         const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
         if (widths_disagree(program_width, *declared))
@@ -71,16 +66,14 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
 }
 
 Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font, FontResources& resources,
-                                                           FontEmbeddingSummary& findings,
-                                                           const pdf::Dictionary& cid_font,
+                                                           FontEmbeddingSummary& findings, FontModel& cid_font,
                                                            std::span<const uint16_t> cids) {
     const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, cid_font));
-    TESSORA_TRY(program, cff_program(resources, descriptor, "CIDFontType0C"));
+    TESSORA_TRY(program, cff_program(resources, cid_font, "CIDFontType0C"));
     if (!program) return {};
-    TESSORA_TRY(widths, parse_cid_widths(resolver, cid_font));
+    TESSORA_TRY(widths, cid_font.cid_widths(resolver));
     for (uint16_t cid : cids) {
         if (cid == 0) {
             findings.notdef_glyph.push_back(font_failure(id, label, "references the .notdef glyph for a rendered CID"));
@@ -93,7 +86,7 @@ Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font
             continue;
         }
         const auto program_width = program->cff_glyph_width(*glyph);
-        const auto declared = widths.width_for(cid);
+        const auto declared = widths->width_for(cid);
         if (program_width && declared && widths_disagree(*program_width, *declared))
             findings.glyph_width.push_back(font_failure(
                 id, label, cid_width_mismatch_text(cid, *program_width, "CIDFontType0C", *declared, "/W or /DW")));

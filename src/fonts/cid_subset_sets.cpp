@@ -1,6 +1,6 @@
 // /CIDSet of CIDFont subsets: every CID that a subset renders (PDF/A) and
 // every CID its program holds (PDF/UA-1) must be flagged in the bit string.
-#include "fonts/cid_font_program.h"
+#include "fonts/parsed_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 
@@ -22,12 +22,12 @@ bool flagged(std::string_view bitmap, uint32_t cid) {
 // are its glyph indexes); CIDFontType2: the CIDs whose
 // /CIDToGIDMap glyph lies inside the program.
 struct ProgramCidSource {
-    std::shared_ptr<const CidFontProgram> program;
+    std::shared_ptr<const ParsedProgram> program;
     CidToGidMap map;
 };
 
 bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view bitmap) {
-    const CidFontProgram& program = *source.program;
+    const ParsedProgram& program = *source.program;
     if (program.cff) {
         for (uint32_t glyph = 1; glyph < program.cff->glyph_count; ++glyph) {
             const auto cid = program.cff->cid_keyed ? fontfile::cff_glyph_cid(*program.cff, uint16_t(glyph))
@@ -56,37 +56,35 @@ bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view 
 // The descendant of a Type 0 font when it is a CIDFont subset with a /CIDSet
 // stream, with that stream's bytes.
 struct SubsetCidSet {
-    const pdf::Dictionary* descendant = nullptr;
-    const pdf::Dictionary* descriptor = nullptr;
+    FontModel* descendant = nullptr;
     bool type2 = false;
     std::shared_ptr<const std::string> bitmap;
 };
 
-Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& resources, const pdf::Dictionary& font) {
+Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& resources, FontModel& font) {
     const Resolver& resolver = resources.resolver;
-    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
+    TESSORA_TRY(descendant, font.descendant_font(resolver));
     if (!descendant) return std::optional<SubsetCidSet>{};
-    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
-    if (subtype != "CIDFontType0" && subtype != "CIDFontType2") return std::optional<SubsetCidSet>{};
-    TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
+    const FontKind kind = descendant->kind();
+    if (kind != FontKind::CIDFontType0 && kind != FontKind::CIDFontType2) return std::optional<SubsetCidSet>{};
+    TESSORA_TRY(base_font, resolver.name(descendant->dictionary(), "BaseFont"));
     if (!base_font || !is_subset_font_name(*base_font)) return std::optional<SubsetCidSet>{};
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+    TESSORA_TRY(descriptor, descendant->descriptor(resolver));
     if (!descriptor) return std::optional<SubsetCidSet>{};
     TESSORA_TRY(cid_set, resolver.stream(*descriptor, "CIDSet"));
     if (!cid_set) return std::optional<SubsetCidSet>{};  // the composite-font check reports it
     TESSORA_TRY(bitmap, resources.kept_stream_bytes(*cid_set));
-    return std::optional<SubsetCidSet>(
-        SubsetCidSet{descendant, descriptor, subtype == "CIDFontType2", std::move(bitmap)});
+    return std::optional<SubsetCidSet>(SubsetCidSet{descendant, kind == FontKind::CIDFontType2, std::move(bitmap)});
 }
 
 }  // namespace
 
 Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontResources& resources,
                                                         FontEmbeddingSummary& findings) {
-    if (!model.visible || model.kind() != FontKind::Type0 || model.codes().rendered.empty()) return {};
+    if (!model.visible || model.codes().rendered.empty()) return {};
     TESSORA_TRY(rendered, model.rendered_cids(resources));
     if (!rendered) return {};
-    TESSORA_TRY(subset, subset_cid_set(resources, model.dictionary()));
+    TESSORA_TRY(subset, subset_cid_set(resources, model));
     if (!subset) return {};
     const std::vector<uint16_t>& cids = *rendered;
     const bool all_flagged = std::all_of(cids.begin(), cids.end(),
@@ -100,17 +98,17 @@ Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontRe
 Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontResources& resources,
                                                       FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (model.kind() != FontKind::Type0) return {};
-    TESSORA_TRY(subset, subset_cid_set(resources, model.dictionary()));
+    TESSORA_TRY(subset, subset_cid_set(resources, model));
     if (!subset) return {};
 
-    TESSORA_TRY(program_stream, resolver.stream(*subset->descriptor, subset->type2 ? "FontFile2" : "FontFile3"));
+    TESSORA_TRY(program_stream,
+                subset->descendant->font_file(resolver, subset->type2 ? FontFileKey::FontFile2 : FontFileKey::FontFile3));
     if (!program_stream) return {};
     ProgramCidSource source;
     if (subset->type2) {
-        const pdf::Object* map_entry = subset->descendant->find("CIDToGIDMap");
+        const pdf::Object* map_entry = subset->descendant->dictionary().find("CIDToGIDMap");
         if (!map_entry) return {};
-        TESSORA_TRY(program, resources.cid_font_program(*program_stream, false));
+        TESSORA_TRY(program, resources.parsed_program(*program_stream, false));
         if (!program->truetype) return {};
         TESSORA_TRY(map, resources.cid_to_gid_map(*map_entry));
         if (map.kind == CidToGidMap::Kind::Unavailable) return {};
@@ -118,7 +116,7 @@ Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontReso
     } else {
         TESSORA_TRY(program_subtype, resolver.name(*program_stream->dictionary, "Subtype"));
         if (program_subtype != "CIDFontType0C") return {};
-        TESSORA_TRY(program, resources.cid_font_program(*program_stream, true));
+        TESSORA_TRY(program, resources.parsed_program(*program_stream, true));
         if (!program->cff) return {};
         source = {program, {}};
     }

@@ -1,7 +1,7 @@
 // Glyph presence, .notdef use and widths of the CIDs that Type 0 fonts
 // render: CIDFontType2 descendants here, CIDFontType0 ones through the CFF
 // glyph check.
-#include "fonts/cid_font_program.h"
+#include "fonts/parsed_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
 #include "fonts/font_checks.h"
@@ -19,7 +19,7 @@ constexpr std::string_view kNotdefCidText = "references the .notdef glyph for a 
 
 }  // namespace
 
-std::optional<uint16_t> CidFontProgram::cff_glyph_of_cid(uint16_t cid) const {
+std::optional<uint16_t> ParsedProgram::cff_glyph_of_cid(uint16_t cid) const {
     // Without CIDFont operators a CFF program in a CIDFontType0C stream takes
     // CIDs as glyph indexes.
     if (cff && !cff->cid_keyed) return cid < cff->glyph_count ? std::optional<uint16_t>(cid) : std::nullopt;
@@ -28,7 +28,7 @@ std::optional<uint16_t> CidFontProgram::cff_glyph_of_cid(uint16_t cid) const {
     return it->second;
 }
 
-std::optional<double> CidFontProgram::cff_glyph_width(uint16_t glyph) const {
+std::optional<double> ParsedProgram::cff_glyph_width(uint16_t glyph) const {
     if (cff && !cff->cid_keyed) {
         const auto advance = fontfile::cff_glyph_advance(*cff, glyph);
         if (!advance) return std::nullopt;
@@ -47,12 +47,12 @@ std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::str
     return "has rendered CID " + std::to_string(cid) + program + std::string(kind) + declared + std::string(source);
 }
 
-Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_program(const pdf::Stream& stream,
+Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_program(const pdf::Stream& stream,
                                                                                        bool cff) {
     const auto key = std::make_pair(&stream, cff);
-    if (auto known = cid_font_programs.find(key); known != cid_font_programs.end()) return known->second;
+    if (auto known = parsed_programs.find(key); known != parsed_programs.end()) return known->second;
     TESSORA_TRY(decoded, decode_font_stream(stream));
-    auto program = std::make_shared<CidFontProgram>();
+    auto program = std::make_shared<ParsedProgram>();
     if (cff) {
         program->cff = fontfile::read_cff(decoded);
         if (program->cff) {
@@ -68,40 +68,36 @@ Result<std::shared_ptr<const CidFontProgram>, PdfError> FontResources::cid_font_
                 program->cid_glyphs.end());
         }
     } else {
-        program->bytes = std::move(decoded);
-        program->truetype = fontfile::RawTrueType::parse(program->bytes);
+        program->truetype = fontfile::RawTrueType::parse(decoded);
     }
-    cid_font_programs.emplace(key, program);
-    return std::shared_ptr<const CidFontProgram>(program);
+    parsed_programs.emplace(key, program);
+    return std::shared_ptr<const ParsedProgram>(program);
 }
 
 Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontResources& resources,
                                                        FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (model.kind() != FontKind::Type0 || model.codes().rendered.empty()) return {};
+    if (model.codes().rendered.empty()) return {};
     TESSORA_TRY(rendered, model.rendered_cids(resources));
     if (!rendered) return {};
     const std::vector<uint16_t>& cids = *rendered;
-    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, model.dictionary()));
+    TESSORA_TRY(descendant, model.descendant_font(resolver));
     if (!descendant) return {};
-    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
-    if (subtype == "CIDFontType0") {
+    if (descendant->kind() == FontKind::CIDFontType0) {
         TESSORA_TRY_VOID(inspect_rendered_cff_cidfont_glyphs(model, resources, findings, *descendant, cids));
         return {};
     }
-    if (subtype != "CIDFontType2") return {};
+    if (descendant->kind() != FontKind::CIDFontType2) return {};
 
-    const pdf::Object* map_entry = descendant->find("CIDToGIDMap");
+    const pdf::Object* map_entry = descendant->dictionary().find("CIDToGIDMap");
     if (!map_entry) return {};  // the composite-font check reports the missing map
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
-    if (!descriptor) return {};
-    TESSORA_TRY(program_stream, resolver.stream(*descriptor, "FontFile2"));
+    TESSORA_TRY(program_stream, descendant->font_file(resolver, FontFileKey::FontFile2));
     if (!program_stream) return {};
-    TESSORA_TRY(program, resources.cid_font_program(*program_stream, false));
+    TESSORA_TRY(program, resources.parsed_program(*program_stream, false));
     if (!program->truetype) return {};
     const fontfile::RawTrueType& face = *program->truetype;
     TESSORA_TRY(map, resources.cid_to_gid_map(*map_entry));
-    TESSORA_TRY(widths, parse_cid_widths(resolver, *descendant));
+    TESSORA_TRY(widths, descendant->cid_widths(resolver));
 
     for (uint16_t cid : cids) {
         if (cid == 0) {
@@ -117,7 +113,7 @@ Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontRes
             continue;
         }
         const auto advance = face.glyph_hor_advance(*glyph);
-        const auto declared = widths.width_for(cid);
+        const auto declared = widths->width_for(cid);
         if (!advance || !face.units_per_em || *face.units_per_em == 0 || !declared) continue;
         const double program_width = double(*advance) * 1000.0 / double(*face.units_per_em);
         if (widths_disagree(program_width, *declared))

@@ -11,12 +11,12 @@ namespace tessora::fonts {
 Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font.dictionary()));
+    TESSORA_TRY(descendant, font.descendant_font(resolver));
     if (!descendant) return false;
 
-    TESSORA_TRY(base_font, resolver.name(*descendant, "BaseFont"));
+    TESSORA_TRY(base_font, resolver.name(descendant->dictionary(), "BaseFont"));
     if (base_font && is_subset_font_name(*base_font)) {
-        TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, *descendant));
+        TESSORA_TRY(descriptor, descendant->descriptor(resolver));
         const pdf::Stream* cid_set = nullptr;
         if (descriptor) {
             TESSORA_TRY(stream, resolver.stream(*descriptor, "CIDSet"));
@@ -27,11 +27,10 @@ Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& re
                 font_failure(font, "has a CIDFont subset without a descriptor /CIDSet stream"));
     }
 
-    TESSORA_TRY(subtype, resolver.name(*descendant, "Subtype"));
-    if (subtype != "CIDFontType2") return false;
-    TESSORA_TRY(embedded, resources.font_is_embedded(*descendant));
+    if (descendant->kind() != FontKind::CIDFontType2) return false;
+    TESSORA_TRY(embedded, descendant->holds_valid_program(resources));
     if (!embedded) return false;
-    const pdf::Object* map = descendant->find("CIDToGIDMap");
+    const pdf::Object* map = descendant->dictionary().find("CIDToGIDMap");
     bool valid = false;
     if (map) {
         TESSORA_TRY(usable, valid_cid_to_gid_map(resolver, *map));

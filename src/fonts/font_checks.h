@@ -1,7 +1,8 @@
 // The checks of one recorded font. Each reads the font's model and the
 // inspection's shared resources and adds to the findings; the driver
 // (font_embedding.cpp) runs them, the first-sight ones as each font is
-// recorded and the passes over all fonts in key order.
+// recorded by its kind, and each later pass over the fonts of the kinds it
+// reads, in key order.
 #pragma once
 
 #include "base/result.h"
@@ -68,8 +69,7 @@ Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& font, FontReso
 // The CIDFontType0C checks of a Type 0 font's rendered CIDs (distinct,
 // ascending), read through its descendant `cid_font`.
 Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font, FontResources& resources,
-                                                           FontEmbeddingSummary& findings,
-                                                           const pdf::Dictionary& cid_font,
+                                                           FontEmbeddingSummary& findings, FontModel& cid_font,
                                                            std::span<const uint16_t> cids);
 // Unicode mappings of rendered text (unicode_mappings.cpp), reserved values
 // of the CMaps that check did not read, and private-use text

@@ -119,10 +119,8 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
                 id, label, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1"));
     }
 
-    TESSORA_TRY(descriptor, model.descriptor(resolver));
-    if (!descriptor) return {};
-    for (std::string_view key : kFontFileKeys) {
-        TESSORA_TRY(program, resolver.stream(*descriptor, key));
+    for (const FontFileKey key : {FontFileKey::FontFile, FontFileKey::FontFile2, FontFileKey::FontFile3}) {
+        TESSORA_TRY(program, model.font_file(resolver, key));
         if (!program) continue;
         TESSORA_TRY(program_subtype, resolver.name(*program->dictionary, "Subtype"));
         if (!program_subtype || *program_subtype == "Type1C" || *program_subtype == "CIDFontType0C") continue;
@@ -133,22 +131,6 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
         break;
     }
     return {};
-}
-
-Result<bool, PdfError> FontResources::font_is_embedded(const pdf::Dictionary& font) {
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resolver, font));
-    return descriptor_holds_valid_program(descriptor);
-}
-
-Result<bool, PdfError> FontResources::descriptor_holds_valid_program(const pdf::Dictionary* descriptor) {
-    if (!descriptor) return false;
-    for (std::string_view key : kFontFileKeys) {
-        TESSORA_TRY(program, resolver.stream(*descriptor, key));
-        if (!program) continue;
-        TESSORA_TRY(valid, valid_font_program(key, *program));
-        if (valid) return true;
-    }
-    return false;
 }
 
 Result<bool, PdfError> FontResources::valid_font_program(std::string_view key, const pdf::Stream& stream) {

@@ -9,6 +9,8 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,10 @@ namespace tessora::fonts {
 
 // The font-file keys of a font descriptor, always taken in this order.
 inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "FontFile2", "FontFile3"};
+// A font-file key by its place in `kFontFileKeys`: a Type 1 program, an sfnt
+// face, or a program that the stream's /Subtype names (CFF or OpenType).
+enum class FontFileKey : uint8_t { FontFile, FontFile2, FontFile3 };
+constexpr std::string_view font_file_key_name(FontFileKey key) { return kFontFileKeys[size_t(key)]; }
 
 // One of the standard 14 font names, byte for byte (a subset prefix does not match).
 bool is_standard_14_font(std::string_view base_font);

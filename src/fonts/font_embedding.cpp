@@ -5,6 +5,9 @@
 #include "fonts/font_checks.h"
 #include "fonts/font_recorder.h"
 
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -24,12 +27,59 @@ std::vector<RuleFailure> unembedded_fonts(const Fonts& fonts) {
     return failures;
 }
 
-// One check over every recorded font, in key order.
-template <typename Check>
-Result<void, PdfError> check_each_font(Fonts& fonts, Check check) {
-    for (auto& [key, font] : fonts) TESSORA_TRY_VOID(check(font));
-    return {};
-}
+// The kinds of font a check reads; the driver runs it for those alone.
+class Kinds {
+public:
+    constexpr Kinds(std::initializer_list<FontKind> kinds) {
+        for (const FontKind kind : kinds) bits_ |= bit(kind);
+    }
+    constexpr bool contains(FontKind kind) const { return (bits_ & bit(kind)) != 0; }
+
+private:
+    static constexpr uint16_t bit(FontKind kind) { return uint16_t(1u << unsigned(kind)); }
+    uint16_t bits_ = 0;
+};
+
+constexpr Kinds kType1Kinds{FontKind::Type1, FontKind::MMType1};
+constexpr Kinds kSimpleOrType0{FontKind::Type1, FontKind::MMType1, FontKind::TrueType, FontKind::Type3,
+                               FontKind::Type0};
+// A CIDFont shown directly is read as a font of one-byte codes.
+constexpr Kinds kEveryKind{FontKind::Type1,    FontKind::MMType1,      FontKind::TrueType,    FontKind::Type3,
+                           FontKind::Type0,    FontKind::CIDFontType0, FontKind::CIDFontType2};
+
+using FontCheck = Result<void, PdfError> (*)(FontModel&, FontResources&, FontEmbeddingSummary&);
+using FindingList = std::vector<RuleFailure> FontEmbeddingSummary::*;
+
+// A check run over every font of its kinds, in key order, before the next
+// begins, so that the findings of each list come in key order; some lists
+// are put into failure order once a pass is over.
+struct Pass {
+    FontCheck check;
+    Kinds kinds;
+    std::array<FindingList, 2> then_sort{};
+};
+
+constexpr Pass kPasses[] = {
+    // .notdef references of rendered bytes and CIDs, then of PDF/UA-1 text showing.
+    {inspect_rendered_notdef_glyphs, kSimpleOrType0},
+    {inspect_pdfua_notdef_glyphs, kSimpleOrType0, {&FontEmbeddingSummary::cmap_cid_range}},
+    // Glyph presence and widths.
+    {inspect_rendered_truetype_glyphs, {FontKind::TrueType}},
+    {inspect_rendered_type1_glyphs, kType1Kinds},
+    {inspect_rendered_type3_glyphs,
+     {FontKind::Type3},
+     {&FontEmbeddingSummary::notdef_glyph, &FontEmbeddingSummary::notdef_glyph_pdfua1}},
+    {inspect_rendered_cff_type1_glyphs, kType1Kinds},
+    {inspect_rendered_cidfont_glyphs, {FontKind::Type0}},
+    // Unicode mappings and values, private-use text.
+    {inspect_rendered_unicode_mappings, kEveryKind},
+    {inspect_unicode_values, kEveryKind},
+    {inspect_unicode_pua_actual_text, kEveryKind},
+    // Subset character sets.
+    {inspect_rendered_type1_subset_charsets, kType1Kinds},
+    {inspect_rendered_cid_subset_sets, {FontKind::Type0}},
+    {inspect_cid_subset_sets_pdfua1, {FontKind::Type0}},
+};
 
 }  // namespace
 
@@ -66,33 +116,12 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                     }));
 
     if (!cmap_check_only) {
-        // Each pass runs over every font before the next begins, so that the
-        // findings of each list come in key order.
-        auto pass = [&](auto check) {
-            return check_each_font(fonts, [&](FontModel& font) { return check(font, resources, findings); });
-        };
-        // .notdef references of rendered bytes and CIDs, then of PDF/UA-1
-        // text showing; then `cmap_cid_range` is put into failure order.
-        TESSORA_TRY_VOID(pass(inspect_rendered_notdef_glyphs));
-        TESSORA_TRY_VOID(pass(inspect_pdfua_notdef_glyphs));
-        sort_and_dedup_rule_failures(findings.cmap_cid_range);
-        // TrueType, Type 1 and Type 3 glyph presence and widths; then the
-        // .notdef lists are put into failure order.
-        TESSORA_TRY_VOID(pass(inspect_rendered_truetype_glyphs));
-        TESSORA_TRY_VOID(pass(inspect_rendered_type1_glyphs));
-        TESSORA_TRY_VOID(pass(inspect_rendered_type3_glyphs));
-        sort_and_dedup_rule_failures(findings.notdef_glyph);
-        sort_and_dedup_rule_failures(findings.notdef_glyph_pdfua1);
-        // CFF and CIDFont glyphs, Unicode mappings and values, private-use
-        // text, Type 1 subset character sets and CIDFont subset sets follow.
-        TESSORA_TRY_VOID(pass(inspect_rendered_cff_type1_glyphs));
-        TESSORA_TRY_VOID(pass(inspect_rendered_cidfont_glyphs));
-        TESSORA_TRY_VOID(pass(inspect_rendered_unicode_mappings));
-        TESSORA_TRY_VOID(pass(inspect_unicode_values));
-        TESSORA_TRY_VOID(pass(inspect_unicode_pua_actual_text));
-        TESSORA_TRY_VOID(pass(inspect_rendered_type1_subset_charsets));
-        TESSORA_TRY_VOID(pass(inspect_rendered_cid_subset_sets));
-        TESSORA_TRY_VOID(pass(inspect_cid_subset_sets_pdfua1));
+        for (const Pass& pass : kPasses) {
+            for (auto& [key, font] : fonts)
+                if (pass.kinds.contains(font.kind())) TESSORA_TRY_VOID(pass.check(font, resources, findings));
+            for (const FindingList list : pass.then_sort)
+                if (list) sort_and_dedup_rule_failures(findings.*list);
+        }
         findings.unembedded_fonts = unembedded_fonts(fonts);
     }
 

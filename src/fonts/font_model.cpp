@@ -1,7 +1,10 @@
 #include "fonts/font_model.h"
 
+#include "content/font_encoding.h"
 #include "fonts/font_dictionaries.h"
+#include "fonts/seen_codes.h"
 
+#include <array>
 #include <bitset>
 #include <memory>
 #include <utility>
@@ -11,13 +14,106 @@ namespace tessora::fonts {
 namespace {
 
 // The distinct CIDs, ascending, without sorting a list as long as the text.
-std::vector<uint16_t> distinct_cids(const std::vector<uint16_t>& cids) {
-    auto seen = std::make_unique<std::bitset<0x10000>>();
-    for (uint16_t cid : cids) seen->set(cid);
+std::vector<uint16_t> ascending(const std::bitset<0x10000>& seen) {
     std::vector<uint16_t> distinct;
     for (uint32_t cid = 0; cid < 0x10000; ++cid)
-        if (seen->test(cid)) distinct.push_back(uint16_t(cid));
+        if (seen.test(cid)) distinct.push_back(uint16_t(cid));
     return distinct;
+}
+
+// Every two-byte code, so that the distinct codes of an Identity CMap's text
+// need not point into it.
+std::string_view two_byte_code(uint16_t code) {
+    static const std::array<char, 0x20000> codes = [] {
+        std::array<char, 0x20000> all{};
+        for (uint32_t value = 0; value < 0x10000; ++value) {
+            all[2 * value] = char(value >> 8);
+            all[2 * value + 1] = char(value & 0xFF);
+        }
+        return all;
+    }();
+    return std::string_view(codes.data() + 2 * size_t(code), 2);
+}
+
+uint16_t pair_at(std::string_view bytes, size_t index) {
+    return uint16_t(uint8_t(bytes[2 * index]) << 8 | uint8_t(bytes[2 * index + 1]));
+}
+
+std::vector<std::string_view> two_byte_codes(const std::bitset<0x10000>& seen) {
+    std::vector<std::string_view> codes;
+    for (const uint16_t code : ascending(seen)) codes.push_back(two_byte_code(code));
+    return codes;
+}
+
+// An Identity CMap reads two bytes as one code whose CID is its value; an odd
+// last byte is one more CID but no code, and text of fewer than two bytes
+// splits into no codes. These loops read the text as the decoder does, in
+// the few instructions a byte that the bulk of real Type 0 text takes.
+void read_identity_rendered_text(std::string_view bytes, Type0Text& text) {
+    auto seen = std::make_unique<std::bitset<0x10000>>();
+    for (size_t pair = 0; pair < bytes.size() / 2; ++pair) seen->set(pair_at(bytes, pair));
+    if (bytes.size() >= 2) text.rendered_codes = two_byte_codes(*seen);
+    if (bytes.size() % 2 != 0) seen->set(uint8_t(bytes.back()));
+    text.rendered_cids = ascending(*seen);
+}
+
+void read_identity_operations(std::span<const content::FontTextRun> runs, Type0Text& text) {
+    auto outside = std::make_unique<std::bitset<0x10000>>();
+    for (const content::FontTextRun& run : runs) {
+        const std::string_view bytes = run.bytes;
+        const size_t pairs = bytes.size() / 2;
+        if (!text.an_operation_shows_cid_0) {
+            bool cid_0 = bytes.size() % 2 != 0 && bytes.back() == 0;
+            for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, pair) == 0;
+            text.an_operation_shows_cid_0 = cid_0;
+        }
+        if (run.inside_actual_text) continue;
+        for (size_t pair = 0; pair < pairs; ++pair) outside->set(pair_at(bytes, pair));
+    }
+    text.codes_outside_actual_text = two_byte_codes(*outside);
+}
+
+// Each distinct code is decoded once: the CIDs of bytes read as a whole are
+// those of their distinct codes.
+void read_rendered_text(const fontfile::CmapDecoder& decoder, std::string_view bytes, Type0Text& text) {
+    auto cids = std::make_unique<std::bitset<0x10000>>();
+    bool every_code_has_a_cid = true;
+    SeenCodes seen;
+    std::vector<std::string_view> codes;
+    const bool split = decoder.for_each_code(bytes, [&](std::string_view code) {
+        if (!seen.insert(code)) return;
+        codes.push_back(code);
+        if (!every_code_has_a_cid) return;
+        if (const auto cid = decoder.cid_of_code(code)) cids->set(*cid);
+        else every_code_has_a_cid = false;
+    });
+    if (split && every_code_has_a_cid) text.rendered_cids = ascending(*cids);
+    if (split) text.rendered_codes = std::move(codes);
+}
+
+// Each operation alone: whether it decodes to CID 0, and the codes of those
+// outside every /ActualText.
+void read_operations(const fontfile::CmapDecoder& decoder, std::span<const content::FontTextRun> runs,
+                     Type0Text& text) {
+    SeenCodes seen;
+    std::vector<std::string_view> run_codes;
+    for (const content::FontTextRun& run : runs) {
+        const bool outside = !run.inside_actual_text;
+        if (!outside && text.an_operation_shows_cid_0) continue;
+        run_codes.clear();
+        bool every_code_has_a_cid = true;
+        bool cid_0 = false;
+        const bool split = decoder.for_each_code(run.bytes, [&](std::string_view code) {
+            if (outside) run_codes.push_back(code);
+            const auto cid = decoder.cid_of_code(code);
+            if (!cid) every_code_has_a_cid = false;
+            else cid_0 |= *cid == 0;
+        });
+        if (split && every_code_has_a_cid) text.an_operation_shows_cid_0 |= cid_0;
+        if (!split || !outside) continue;
+        for (std::string_view code : run_codes)
+            if (seen.insert(code)) text.codes_outside_actual_text.push_back(code);
+    }
 }
 
 }  // namespace
@@ -28,6 +124,50 @@ Result<const pdf::Dictionary*, PdfError> FontModel::descriptor(const Resolver& r
         descriptor_ = found;
     }
     return *descriptor_;
+}
+
+Result<const pdf::Stream*, PdfError> FontModel::font_file(const Resolver& resolver, FontFileKey key) {
+    std::optional<const pdf::Stream*>& kept = font_files_[size_t(key)];
+    if (!kept) {
+        TESSORA_TRY(found_descriptor, descriptor(resolver));
+        const pdf::Stream* stream = nullptr;
+        if (found_descriptor) {
+            TESSORA_TRY(found, resolver.stream(*found_descriptor, font_file_key_name(key)));
+            stream = found;
+        }
+        kept = stream;
+    }
+    return *kept;
+}
+
+Result<bool, PdfError> FontModel::holds_valid_program(FontResources& resources) {
+    if (!holds_valid_program_) {
+        bool valid = false;
+        for (const FontFileKey key : {FontFileKey::FontFile, FontFileKey::FontFile2, FontFileKey::FontFile3}) {
+            TESSORA_TRY(stream, font_file(resources.resolver, key));
+            if (!stream) continue;
+            TESSORA_TRY(verdict, resources.valid_font_program(font_file_key_name(key), *stream));
+            if ((valid = verdict)) break;
+        }
+        holds_valid_program_ = valid;
+    }
+    return *holds_valid_program_;
+}
+
+Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> FontModel::encoding(const Resolver& resolver) {
+    if (!encoding_) {
+        TESSORA_TRY(read, content::simple_font_encoding(resolver, *dictionary_));
+        encoding_ = std::move(read);
+    }
+    return &*encoding_;
+}
+
+Result<const DictionaryWidths*, PdfError> FontModel::widths(const Resolver& resolver) {
+    if (!widths_) {
+        TESSORA_TRY(read, dictionary_widths(resolver, *dictionary_));
+        widths_ = read;
+    }
+    return &*widths_;
 }
 
 Result<const fontfile::CmapDecoder*, PdfError> FontModel::cmap_decoder(FontResources& resources) {
@@ -43,15 +183,26 @@ Result<const fontfile::CmapDecoder*, PdfError> FontModel::cmap_decoder(FontResou
     return *cmap_decoder_ ? &**cmap_decoder_ : nullptr;
 }
 
-Result<const std::vector<uint16_t>*, PdfError> FontModel::rendered_cids(FontResources& resources) {
-    if (!rendered_cids_) {
-        TESSORA_TRY(decoder, cmap_decoder(resources));
-        if (!decoder) return static_cast<const std::vector<uint16_t>*>(nullptr);
-        std::optional<std::vector<uint16_t>> cids = decoder->decode(type0_rendered_bytes());
-        if (cids) *cids = distinct_cids(*cids);
-        rendered_cids_.emplace(std::move(cids));
+Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resources) {
+    TESSORA_TRY(decoder, cmap_decoder(resources));
+    if (!decoder) return static_cast<const Type0Text*>(nullptr);
+    if (!type0_text_) {
+        Type0Text text;
+        if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
+            read_identity_rendered_text(type0_rendered_bytes(), text);
+            read_identity_operations(type0_runs(), text);
+        } else {
+            read_rendered_text(*decoder, type0_rendered_bytes(), text);
+            read_operations(*decoder, type0_runs(), text);
+        }
+        type0_text_ = std::move(text);
     }
-    return *rendered_cids_ ? &**rendered_cids_ : nullptr;
+    return &*type0_text_;
+}
+
+Result<const std::vector<uint16_t>*, PdfError> FontModel::rendered_cids(FontResources& resources) {
+    TESSORA_TRY(text, type0_text(resources));
+    return text && text->rendered_cids ? &*text->rendered_cids : nullptr;
 }
 
 Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontModel::to_unicode(FontResources& resources) {
@@ -65,6 +216,28 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontModel::to_uni
         to_unicode_ = std::move(cmap);
     }
     return *to_unicode_;
+}
+
+Result<FontModel*, PdfError> FontModel::descendant_font(const Resolver& resolver) {
+    if (!descendant_font_) {
+        TESSORA_TRY(found, first_descendant_dictionary(resolver, *dictionary_));
+        std::unique_ptr<FontModel> descendant;
+        if (found) {
+            TESSORA_TRY(subtype, resolver.name(*found, "Subtype"));
+            descendant = std::make_unique<FontModel>(*found, subtype ? font_kind(*subtype) : FontKind::Unknown,
+                                                     label_, object_id_);
+        }
+        descendant_font_ = std::move(descendant);
+    }
+    return descendant_font_->get();
+}
+
+Result<const CidWidths*, PdfError> FontModel::cid_widths(const Resolver& resolver) {
+    if (!cid_widths_) {
+        TESSORA_TRY(read, parse_cid_widths(resolver, *dictionary_));
+        cid_widths_ = std::move(read);
+    }
+    return &*cid_widths_;
 }
 
 RuleFailure font_failure(const FontModel& font, std::string_view text) {

@@ -1,9 +1,11 @@
 // One recorded font, loaded once at its first sight and read by every font
 // check: its dictionary, kind, subject and id, what content showed with it,
-// and what the checks learn from it. What only some checks read for some
-// fonts (descriptor, CMap decoder, rendered CIDs, ToUnicode CMap) is read at
-// the first check that asks and kept, so that reading it costs what it did
-// when each check read it for itself.
+// and what the checks learn from it. The rest (descriptor, font files and
+// the verdict of their programs, encoding, widths, CMap decoder and the text
+// read through it, ToUnicode CMap, a Type 0 font's descendant) is read at the
+// first check that asks and kept for the others: nothing is read ahead, so a
+// font whose checks ask for nothing costs nothing more. Programs, CMaps and
+// streams that fonts share are kept once in `FontResources`.
 #pragma once
 
 #include "base/result.h"
@@ -13,10 +15,15 @@
 #include "core/ids.h"
 #include "core/resolver.h"
 #include "fontfile/cmap.h"
+#include "fontfile/encodings.h"
 #include "fontfile/tounicode.h"
+#include "fonts/cid_fonts.h"
+#include "fonts/font_dictionaries.h"
 #include "fonts/font_resources.h"
+#include "fonts/glyph_widths.h"
 #include "pdf/object.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +42,22 @@ struct FontSight {
     ResourceKey key;
 };
 
+// What a Type 0 font's text reads as through its CMap, read in one walk of
+// its rendered bytes and one of its operations, as the checks need it. The
+// views point into the text the model holds.
+struct Type0Text {
+    // The rendered bytes read as one sequence: their distinct CIDs, ascending
+    // (none unless every code has a CID), and their distinct codes in the
+    // order met (none when the bytes do not split into codes).
+    std::optional<std::vector<uint16_t>> rendered_cids;
+    std::optional<std::vector<std::string_view>> rendered_codes;
+    // Some operation, read alone, decodes as a whole and to CID 0 somewhere.
+    bool an_operation_shows_cid_0 = false;
+    // The distinct codes of the operations outside every /ActualText that
+    // split into codes, in the order met.
+    std::vector<std::string_view> codes_outside_actual_text;
+};
+
 class FontModel {
 public:
     FontModel(const pdf::Dictionary& dictionary, FontKind kind, std::string label, std::optional<PdfObjectId> id)
@@ -48,8 +71,9 @@ public:
 
     bool embedded = false;  // never for Type 3 and Type 0 fonts
     bool visible = false;   // some recorded use was not in rendering mode 3
-    // A Type 0 font's recorded descendant, which shows what the font shows.
-    std::optional<ResourceKey> descendant;
+    // The key of a Type 0 font's recorded descendant, which is visible when
+    // the font is.
+    std::optional<ResourceKey> descendant_key;
 
     // What content showed with the font: the content summary's record of
     // the use, which outlives the inspection; a font seen again gets a merged
@@ -73,14 +97,32 @@ public:
 
     // /FontDescriptor, when it resolves to a dictionary.
     Result<const pdf::Dictionary*, PdfError> descriptor(const Resolver& resolver);
+    // The stream under a font-file key of the descriptor; null without one.
+    Result<const pdf::Stream*, PdfError> font_file(const Resolver& resolver, FontFileKey key);
+    // Whether some font-file stream of the descriptor holds a valid program
+    // of its kind: the verdict of the program, read once.
+    Result<bool, PdfError> holds_valid_program(FontResources& resources);
+    // A simple font's /Encoding as a base encoding with /Differences.
+    Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> encoding(const Resolver& resolver);
+    // /FirstChar with /Widths.
+    Result<const DictionaryWidths*, PdfError> widths(const Resolver& resolver);
     // The decoder of a Type 0 font's /Encoding; null without the entry.
     Result<const fontfile::CmapDecoder*, PdfError> cmap_decoder(FontResources& resources);
+    // A Type 0 font's text read through its CMap; null without /Encoding.
+    Result<const Type0Text*, PdfError> type0_text(FontResources& resources);
     // The distinct CIDs (ascending) that a Type 0 font's rendered bytes decode
     // to; null without /Encoding or when the bytes do not decode as a whole.
     Result<const std::vector<uint16_t>*, PdfError> rendered_cids(FontResources& resources);
     // The parsed /ToUnicode CMap; null when it is missing, unresolved, no
     // stream or malformed.
     Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> to_unicode(FontResources& resources);
+    // A Type 0 font's descendant CIDFont, element 0 of /DescendantFonts when
+    // it resolves to a dictionary, as a model of its own (of any kind, also
+    // unknown); null without one. What the checks find in it they report
+    // about this font, so it carries this font's subject and id.
+    Result<FontModel*, PdfError> descendant_font(const Resolver& resolver);
+    // A CIDFont's /DW and /W.
+    Result<const CidWidths*, PdfError> cid_widths(const Resolver& resolver);
 
 private:
     const pdf::Dictionary* dictionary_;
@@ -89,9 +131,15 @@ private:
     std::optional<PdfObjectId> object_id_;
 
     std::optional<const pdf::Dictionary*> descriptor_;
+    std::array<std::optional<const pdf::Stream*>, kFontFileKeys.size()> font_files_;
+    std::optional<bool> holds_valid_program_;
+    std::optional<fontfile::encodings::SimpleFontEncoding> encoding_;
+    std::optional<DictionaryWidths> widths_;
     std::optional<std::optional<fontfile::CmapDecoder>> cmap_decoder_;
-    std::optional<std::optional<std::vector<uint16_t>>> rendered_cids_;
+    std::optional<Type0Text> type0_text_;
     std::optional<std::shared_ptr<const fontfile::UnicodeCmap>> to_unicode_;
+    std::optional<std::unique_ptr<FontModel>> descendant_font_;
+    std::optional<CidWidths> cid_widths_;
 };
 
 // "<subject> <text>" about the font, carrying its object id.

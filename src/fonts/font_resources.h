@@ -17,6 +17,7 @@
 #include "fonts/cid_fonts.h"
 #include "fonts/font_streams.h"
 #include "fonts/truetype_font.h"
+#include "fonts/type1_program.h"
 #include "pdf/object.h"
 
 #include <map>
@@ -28,7 +29,7 @@
 
 namespace tessora::fonts {
 
-struct CidFontProgram;
+struct ParsedProgram;
 
 struct FontResources {
     explicit FontResources(const InspectionContext& context)
@@ -46,13 +47,16 @@ struct FontResources {
     std::map<const pdf::Stream*, KeptStream> kept_streams;
     Result<const KeptStream*, PdfError> kept_stream(const pdf::Stream& stream);
     std::map<const pdf::Stream*, std::shared_ptr<const fontfile::UnicodeCmap>> unicode_cmaps;
-    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const CidFontProgram>> cid_font_programs;
+    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const ParsedProgram>> parsed_programs;
     // Verdicts of the programs already read, by stream and font-file key.
     std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
     fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
     // Decoders of the Type 0 /Encoding objects stored as references, by object id.
     std::map<PdfObjectId, fontfile::CmapDecoder> cmap_decoders;
+    // The /FontFile programs already read, by stream.
+    std::map<const pdf::Stream*, Type1Program> type1_programs;
+    Result<Type1Program*, PdfError> type1_program(const pdf::Stream& stream);
     // The cmap tables of the /FontFile2 programs already read, by stream.
     std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
 
@@ -65,12 +69,9 @@ struct FontResources {
     Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
     // A /ToUnicode CMap, parsed once per stream; null when malformed.
     Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
-    // A CFF (`cff`) or sfnt program read once per stream.
-    Result<std::shared_ptr<const CidFontProgram>, PdfError> cid_font_program(const pdf::Stream& stream, bool cff);
-
-    // True when the font descriptor holds a font-file stream with a valid program.
-    Result<bool, PdfError> font_is_embedded(const pdf::Dictionary& font);
-    Result<bool, PdfError> descriptor_holds_valid_program(const pdf::Dictionary* descriptor);
+    // A CFF (`cff`) or sfnt program read once per stream: the view of the
+    // kept bytes that it parses lives as long as the inspection.
+    Result<std::shared_ptr<const ParsedProgram>, PdfError> parsed_program(const pdf::Stream& stream, bool cff);
 
     // Whether the stream under the font-file key holds a program of its kind:
     // a Type 1 program (FontFile), an sfnt face (FontFile2), a bare CFF

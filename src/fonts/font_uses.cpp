@@ -69,8 +69,7 @@ Result<void, PdfError> FontRecorder::record_font(const FontSight& selected, int6
     }
 
     if (kind != FontKind::Type3 && kind != FontKind::Type0) {
-        TESSORA_TRY(descriptor, model.descriptor(resolver));
-        TESSORA_TRY(has_program, resources.descriptor_holds_valid_program(descriptor));
+        TESSORA_TRY(has_program, model.holds_valid_program(resources));
         model.embedded = has_program;
     }
 
@@ -94,7 +93,7 @@ void FontRecorder::mark_visible(const ResourceKey& key) {
         const auto it = fonts.find(*next);
         if (it == fonts.end()) return;
         it->second.visible = true;
-        next = it->second.descendant ? &*it->second.descendant : nullptr;
+        next = it->second.descendant_key ? &*it->second.descendant_key : nullptr;
     }
 }
 
@@ -117,7 +116,7 @@ Result<void, PdfError> FontRecorder::record_descendant(const pdf::Dictionary& ty
             const FontSight descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, nullptr));
-            fonts.at(parent.key).descendant = descendant.key;
+            fonts.at(parent.key).descendant_key = descendant.key;
         }
     }
     return {};

@@ -23,11 +23,6 @@ bool names_notdef(const fontfile::encodings::SimpleFontEncoding& encoding, const
     return false;
 }
 
-bool decodes_to_cid_0(const fontfile::CmapDecoder& decoder, std::string_view bytes) {
-    const auto cids = decoder.decode(bytes);
-    return cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end();
-}
-
 }  // namespace
 
 Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::Object& encoding) {
@@ -48,10 +43,9 @@ Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontReso
                                                       FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (model.codes().rendered.empty()) return {};
-    const pdf::Dictionary& font = model.dictionary();
     if (is_simple(model.kind())) {
-        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-        if (names_notdef(encoding, model.codes().rendered))
+        TESSORA_TRY(encoding, model.encoding(resolver));
+        if (names_notdef(*encoding, model.codes().rendered))
             findings.notdef_glyph.push_back(font_failure(model, kNotdefByteText));
     } else if (model.kind() == FontKind::Type0) {
         TESSORA_TRY(rendered, model.rendered_cids(resources));
@@ -66,16 +60,13 @@ Result<void, PdfError> inspect_pdfua_notdef_glyphs(FontModel& model, FontResourc
                                                    FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (model.codes().shown.empty()) return {};
-    const pdf::Dictionary& font = model.dictionary();
     bool found = false;
     if (is_simple(model.kind())) {
-        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-        found = names_notdef(encoding, model.codes().shown);
+        TESSORA_TRY(encoding, model.encoding(resolver));
+        found = names_notdef(*encoding, model.codes().shown);
     } else if (model.kind() == FontKind::Type0) {
-        TESSORA_TRY(decoder, model.cmap_decoder(resources));
-        if (!decoder) return {};
-        for (const content::FontTextRun& run : model.type0_runs())
-            if ((found = decodes_to_cid_0(*decoder, run.bytes))) break;
+        TESSORA_TRY(text, model.type0_text(resources));
+        found = text && text->an_operation_shows_cid_0;
     }
     if (found) findings.notdef_glyph_pdfua1.push_back(font_failure(model, kNotdefOperatorText));
     return {};

@@ -4,6 +4,7 @@
 #include "fontfile/truetype.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
+#include "fonts/parsed_program.h"
 
 namespace tessora::fonts {
 
@@ -29,8 +30,8 @@ Result<bool, PdfError> is_symbolic_font(FontResources& resources, const pdf::Dic
     return flags && (*flags & 4) != 0;
 }
 
-Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, const pdf::Dictionary& font) {
-    TESSORA_TRY(encoding, resources.resolver.entry(font, "Encoding"));
+Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, FontModel& font) {
+    TESSORA_TRY(encoding, resources.resolver.entry(font.dictionary(), "Encoding"));
     TrueTypeEncoding result;
     if (!encoding) return result;
     if (encoding->is_name()) {
@@ -47,7 +48,7 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, c
     return result;
 }
 
-Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, const pdf::Dictionary& font,
+Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, FontModel& font,
                                                          const pdf::Dictionary& encoding) {
     TESSORA_TRY(differences, resources.resolver.entry(encoding, "Differences"));
     if (!differences || differences->is_null()) return true;
@@ -61,25 +62,22 @@ Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resource
     }
     if (!any_name) return false;
 
-    TESSORA_TRY(descriptor, font_descriptor_dictionary(resources.resolver, font));
-    if (!descriptor) return true;
-    TESSORA_TRY(program, resources.resolver.stream(*descriptor, "FontFile2"));
+    TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
     if (!program) return true;
-    TESSORA_TRY(summary, truetype_cmap_summary(resources, descriptor));
+    TESSORA_TRY(summary, truetype_cmap_summary(resources, font));
     return summary && summary->has_microsoft_unicode;
 }
 
 Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontResources& resources,
-                                                                           const pdf::Dictionary* descriptor) {
-    if (!descriptor) return std::optional<TrueTypeCmapSummary>{};
-    TESSORA_TRY(program, resources.resolver.stream(*descriptor, "FontFile2"));
+                                                                           FontModel& font) {
+    TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
     if (!program) return std::optional<TrueTypeCmapSummary>{};
     if (auto known = resources.truetype_cmaps.find(program); known != resources.truetype_cmaps.end())
         return known->second;
 
-    TESSORA_TRY(bytes, resources.decode_font_stream(*program));
+    TESSORA_TRY(parsed, resources.parsed_program(*program, false));
     std::optional<TrueTypeCmapSummary> summary;
-    if (const auto font = fontfile::RawTrueType::parse(bytes); font && font->cmap) {
+    if (const auto& font = parsed->truetype; font && font->cmap) {
         summary.emplace();
         summary->subtable_count = font->cmap->subtables.size();
         for (const auto& subtable : font->cmap->subtables) {
@@ -95,19 +93,18 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
 Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& resources,
                                              FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();
     TESSORA_TRY(descriptor, model.descriptor(resolver));
     TESSORA_TRY(symbolic, is_symbolic_font(resources, descriptor));
-    TESSORA_TRY(encoding, truetype_encoding(resources, font));
+    TESSORA_TRY(encoding, truetype_encoding(resources, model));
 
     if (symbolic) {
         // An /Encoding dictionary with /Differences alone names no encoding.
         if (encoding.base_encoding)
             findings.truetype_symbolic_encoding.push_back(
                 font_failure(id, label, "is symbolic but specifies an /Encoding"));
-        TESSORA_TRY(cmap, truetype_cmap_summary(resources, descriptor));
+        TESSORA_TRY(cmap, truetype_cmap_summary(resources, model));
         if (cmap && cmap->subtable_count != 1) {
             const RuleFailure failure = font_failure(
                 id, label,
@@ -119,8 +116,8 @@ Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& re
         return {};
     }
 
-    TESSORA_TRY(embedded, resources.descriptor_holds_valid_program(descriptor));
-    TESSORA_TRY(cmap, truetype_cmap_summary(resources, descriptor));
+    TESSORA_TRY(embedded, model.holds_valid_program(resources));
+    TESSORA_TRY(cmap, truetype_cmap_summary(resources, model));
     if (embedded && cmap) {
         const char* suffix = nullptr;
         if (cmap->has_microsoft_symbol && cmap->subtable_count <= 1) suffix = " including a Microsoft Symbol cmap";

@@ -12,6 +12,7 @@
 
 namespace tessora::fonts {
 
+class FontModel;
 struct FontResources;
 
 // What a simple TrueType font's /Encoding says.
@@ -28,17 +29,17 @@ struct TrueTypeCmapSummary {
     bool has_microsoft_unicode = false;  // platform 3, encoding 1
 };
 
-Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, const pdf::Dictionary& font);
+Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, FontModel& font);
 
 // Every /Differences name is a glyph name of the built-in encodings, a Symbol
 // glyph name or .notdef, and the embedded program has a Microsoft Unicode
 // cmap; an encoding without /Differences passes.
-Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, const pdf::Dictionary& font,
+Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, FontModel& font,
                                                          const pdf::Dictionary& encoding);
 
 // None without a /FontFile2 stream whose program parses with a cmap table.
 Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontResources& resources,
-                                                                           const pdf::Dictionary* descriptor);
+                                                                           FontModel& font);
 
 // The Symbolic flag (value 4) of the descriptor's /Flags.
 Result<bool, PdfError> is_symbolic_font(FontResources& resources, const pdf::Dictionary* descriptor);

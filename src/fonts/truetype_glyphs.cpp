@@ -5,6 +5,7 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
 #include "fonts/font_checks.h"
+#include "fonts/parsed_program.h"
 #include "fonts/truetype_font.h"
 
 #include <bitset>
@@ -36,12 +37,11 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
                                                         FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (!model.embedded || model.kind() != FontKind::TrueType || model.codes().rendered.empty()) return {};
-    const pdf::Dictionary& font = model.dictionary();
+    if (!model.embedded || model.codes().rendered.empty()) return {};
     TESSORA_TRY(descriptor, model.descriptor(resolver));
     if (!descriptor) return {};
     TESSORA_TRY(symbolic, is_symbolic_font(resources, descriptor));
-    TESSORA_TRY(encoding, truetype_encoding(resources, font));
+    TESSORA_TRY(encoding, truetype_encoding(resources, model));
     // Only encodings the program's cmap can answer for are checked.
     const bool checked =
         symbolic ? !encoding.base_encoding
@@ -49,12 +49,12 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
                        (!encoding.has_differences || encoding.differences_compliant);
     if (!checked) return {};
 
-    TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile2"));
+    TESSORA_TRY(stream, model.font_file(resolver, FontFileKey::FontFile2));
     if (!stream) return {};
-    TESSORA_TRY(bytes, resources.decode_font_stream(*stream));
-    const auto program = fontfile::RawTrueType::parse(bytes);
-    if (!program) return {};
-    TESSORA_TRY(widths, dictionary_widths(resolver, font));
+    TESSORA_TRY(parsed, resources.parsed_program(*stream, false));
+    if (!parsed->truetype) return {};
+    const fontfile::RawTrueType* program = &*parsed->truetype;
+    TESSORA_TRY(widths, model.widths(resolver));
     // The character of a byte comes from the base encoding alone: the
     // differences have passed the name check above.
     const auto base = symbolic ? std::nullopt
@@ -79,10 +79,10 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
                 font_failure(model, "has no embedded TrueType glyph for rendered byte " + std::to_string(code)));
             continue;
         }
-        if (!widths.present() || !program->units_per_em) continue;
+        if (!widths->present() || !program->units_per_em) continue;
         const auto advance = program->glyph_hor_advance(*glyph);
         if (!advance) continue;
-        TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+        TESSORA_TRY(dictionary_width, widths->width(resolver, byte));
         if (!dictionary_width) continue;
         const double program_width = double(*advance) * 1000.0 / double(*program->units_per_em);
         if (widths_disagree(program_width, *dictionary_width))

@@ -66,7 +66,7 @@ Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& r
     const std::string& label = model.label();
     const pdf::Object* stored = font.find("Encoding");
     if (!stored) return {};
-    TESSORA_TRY(descendant, first_descendant_dictionary(resolver, font));
+    TESSORA_TRY(descendant, model.descendant_font(resolver));
     TESSORA_TRY(encoding, resolver.resolve(*stored));
     if (encoding && encoding->is_name() && is_identity_cmap(encoding->bytes())) return {};
 
@@ -81,7 +81,7 @@ Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& r
         if (!descendant || !encoding || !encoding->is_name()) return {};
         const auto built_in = fontfile::predefined_cmaps::get(encoding->bytes());
         if (!built_in) return {};
-        TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
+        TESSORA_TRY(font_info, cid_system_info(resolver, descendant->dictionary()));
         record_type0_system_info(model, findings, std::move(font_info), fontfile::cmap_bytes_system_info(*built_in));
         return {};
     }
@@ -91,7 +91,7 @@ Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& r
     TESSORA_TRY(cmap_name, resolver.name(dictionary, "CMapName"));
     if (cmap_name && is_identity_cmap(*cmap_name)) return {};
     if (descendant) {
-        TESSORA_TRY(font_info, cid_system_info(resolver, *descendant));
+        TESSORA_TRY(font_info, cid_system_info(resolver, descendant->dictionary()));
         TESSORA_TRY(cmap_info, cid_system_info(resolver, dictionary));
         record_type0_system_info(model, findings, std::move(font_info), std::move(cmap_info));
     }

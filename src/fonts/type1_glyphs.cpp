@@ -28,38 +28,34 @@ std::string glyph_name_of(const fontfile::encodings::SimpleFontEncoding& encodin
 Result<void, PdfError> inspect_rendered_type1_glyphs(FontModel& model, FontResources& resources,
                                                      FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (!model.embedded || !is_type1(model.kind()) || model.codes().rendered.empty())
-        return {};
-    const pdf::Dictionary& font = model.dictionary();
-    TESSORA_TRY(descriptor, model.descriptor(resolver));
-    if (!descriptor) return {};
-    TESSORA_TRY(stream, resolver.stream(*descriptor, "FontFile"));
+    if (!model.embedded || model.codes().rendered.empty()) return {};
+    TESSORA_TRY(stream, model.font_file(resolver, FontFileKey::FontFile));
     if (!stream) return {};
-    TESSORA_TRY(program, resources.decode_font_stream(*stream));
-    const std::set<std::string> names = fontfile::type1_program_char_names(program);
+    TESSORA_TRY(program, resources.type1_program(*stream));
+    const std::set<std::string>& names = program->char_names();
     if (names.empty()) return {};
-    const std::map<std::string, double> program_widths = fontfile::type1_program_widths(program);
-    const fontfile::Type1ProgramEncoding program_encoding = fontfile::type1_program_encoding(program);
-    TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-    TESSORA_TRY(widths, dictionary_widths(resolver, font));
+    const std::map<std::string, double>& program_widths = program->widths();
+    const fontfile::Type1ProgramEncoding& program_encoding = program->encoding();
+    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {
         const uint8_t byte = uint8_t(code);
-        const std::string name = glyph_name_of(encoding, program_encoding, byte);
+        const std::string name = glyph_name_of(*encoding, program_encoding, byte);
         if (name == ".notdef")
             findings.notdef_glyph.push_back(
                 font_failure(model, "references the .notdef glyph for a rendered byte"));
         if (!names.contains(name))
             findings.type1_glyph_presence.push_back(
                 font_failure(model, "has no embedded Type1 glyph for rendered byte " + std::to_string(code)));
-        if (!widths.present()) continue;
+        if (!widths->present()) continue;
         // A glyph the program lacks, or a code outside /Widths, counts as width 0. A glyph the
         // program holds but whose charstring gives no width before its first other operator
         // (the width set inside a subroutine, say) is not compared: 0 would be a guess.
         const auto program_width = program_widths.find(name);
         if (program_width == program_widths.end() && names.contains(name)) continue;
         const double font_width = program_width == program_widths.end() ? 0.0 : program_width->second;
-        TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+        TESSORA_TRY(dictionary_width, widths->width(resolver, byte));
         const double pdf_width = dictionary_width.value_or(0.0f);
         if (widths_disagree(font_width, pdf_width))
             findings.glyph_width.push_back(

@@ -5,14 +5,33 @@
 
 namespace tessora::fonts {
 
+const std::set<std::string>& Type1Program::char_names() {
+    if (!char_names_) char_names_ = fontfile::type1_program_char_names(bytes_);
+    return *char_names_;
+}
+
+const std::map<std::string, double>& Type1Program::widths() {
+    if (!widths_) widths_ = fontfile::type1_program_widths(bytes_);
+    return *widths_;
+}
+
+const fontfile::Type1ProgramEncoding& Type1Program::encoding() {
+    if (!encoding_) encoding_ = fontfile::type1_program_encoding(bytes_);
+    return *encoding_;
+}
+
+Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
+    if (auto known = type1_programs.find(&stream); known != type1_programs.end()) return &known->second;
+    TESSORA_TRY(bytes, decode_font_stream(stream));
+    return &type1_programs.emplace(&stream, Type1Program(bytes)).first->second;
+}
+
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     FontResources& resources, FontModel& font) {
-    TESSORA_TRY(descriptor, font.descriptor(resources.resolver));
-    if (!descriptor) return std::optional<fontfile::Type1ProgramEncoding>{};
-    TESSORA_TRY(stream, resources.resolver.stream(*descriptor, "FontFile"));
+    TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile));
     if (!stream) return std::optional<fontfile::Type1ProgramEncoding>{};
-    TESSORA_TRY(program, resources.decode_font_stream(*stream));
-    return std::optional<fontfile::Type1ProgramEncoding>(fontfile::type1_program_encoding(program));
+    TESSORA_TRY(program, resources.type1_program(*stream));
+    return std::optional<fontfile::Type1ProgramEncoding>(program->encoding());
 }
 
 }  // namespace tessora::fonts

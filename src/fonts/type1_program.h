@@ -6,12 +6,33 @@
 #include "fontfile/type1.h"
 #include "pdf/object.h"
 
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace tessora::fonts {
 
 class FontModel;
 struct FontResources;
+
+// One /FontFile program: each part is read at the first check that asks, and
+// once however many checks and fonts read it. The bytes are the kept stream's.
+class Type1Program {
+public:
+    explicit Type1Program(std::string_view bytes) : bytes_(bytes) {}
+
+    const std::set<std::string>& char_names();
+    const std::map<std::string, double>& widths();
+    const fontfile::Type1ProgramEncoding& encoding();
+
+private:
+    std::string_view bytes_;
+    std::optional<std::set<std::string>> char_names_;
+    std::optional<std::map<std::string, double>> widths_;
+    std::optional<fontfile::Type1ProgramEncoding> encoding_;
+};
 
 // The built-in encoding of the descriptor's /FontFile program (only /FontFile:
 // CFF and TrueType programs carry no Type 1 encoding); none without one.

@@ -7,6 +7,7 @@
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
+#include "fonts/parsed_program.h"
 
 #include <algorithm>
 
@@ -26,10 +27,10 @@ struct SubsetProgram {
     bool compact = false;  // a CFF program
 };
 
-Result<SubsetProgram, PdfError> subset_program(const Resolver& resolver, const pdf::Dictionary& descriptor) {
-    TESSORA_TRY(type1, resolver.stream(descriptor, "FontFile"));
+Result<SubsetProgram, PdfError> subset_program(const Resolver& resolver, FontModel& font) {
+    TESSORA_TRY(type1, font.font_file(resolver, FontFileKey::FontFile));
     if (type1) return SubsetProgram{type1, false};
-    TESSORA_TRY(compact, resolver.stream(descriptor, "FontFile3"));
+    TESSORA_TRY(compact, font.font_file(resolver, FontFileKey::FontFile3));
     if (!compact) return SubsetProgram{};
     TESSORA_TRY(subtype, resolver.name(*compact->dictionary, "Subtype"));
     if (subtype != "Type1C") return SubsetProgram{};
@@ -62,18 +63,18 @@ Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources
         return {};
     }
 
-    TESSORA_TRY(program, subset_program(resolver, *descriptor));
+    TESSORA_TRY(program, subset_program(resolver, model));
     if (!program.stream) return {};
     TESSORA_TRY(valid, resources.valid_font_program(program.compact ? "FontFile3" : "FontFile", *program.stream));
     if (!valid) return {};
-    TESSORA_TRY(bytes, resources.decode_font_stream(*program.stream));
     std::set<std::string> program_names;
     if (program.compact) {
-        const auto cff = fontfile::read_cff(bytes);
-        if (!cff) return {};
-        program_names = fontfile::type1c_program_char_names(*cff);
+        TESSORA_TRY(parsed, resources.parsed_program(*program.stream, true));
+        if (!parsed->cff) return {};
+        program_names = fontfile::type1c_program_char_names(*parsed->cff);
     } else {
-        program_names = fontfile::type1_program_char_names(bytes);
+        TESSORA_TRY(type1, resources.type1_program(*program.stream));
+        program_names = type1->char_names();
     }
     std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
     program_names.erase(".notdef");
@@ -90,7 +91,7 @@ Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources
 Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, FontResources& resources,
                                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (!is_type1(model.kind()) || model.codes().rendered.empty()) return {};
+    if (model.codes().rendered.empty()) return {};
     const pdf::Dictionary& font = model.dictionary();
     TESSORA_TRY(subset, is_subset_font(resolver, font));
     if (!subset) return {};
@@ -100,28 +101,29 @@ Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, 
     if (!charset) return {};  // reported at the font's first sight
     const std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
 
-    TESSORA_TRY(program, subset_program(resolver, *descriptor));
+    TESSORA_TRY(program, subset_program(resolver, model));
     bool fails = !program.stream;
     if (program.stream) {
-        TESSORA_TRY(bytes, resources.decode_font_stream(*program.stream));
-        TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-        std::set<std::string> program_names;
-        std::optional<fontfile::CffProgram> cff;
+        const std::set<std::string>* program_names = nullptr;
+        const fontfile::CffProgram* cff = nullptr;
         if (program.compact) {
-            cff = fontfile::read_cff(bytes);
+            TESSORA_TRY(parsed, resources.parsed_program(*program.stream, true));
+            cff = parsed->cff ? &*parsed->cff : nullptr;
             fails = !cff;
         } else {
+            TESSORA_TRY(type1, resources.type1_program(*program.stream));
+            program_names = &type1->char_names();
             // A program whose charstrings cannot be read names no glyph to miss.
-            program_names = fontfile::type1_program_char_names(bytes);
-            if (program_names.empty()) return {};
+            if (program_names->empty()) return {};
         }
+        TESSORA_TRY(encoding, model.encoding(resolver));
         for (const unsigned code : model.codes().rendered.codes()) {
             if (fails) break;
-            const auto name = encoding.glyph_name(uint8_t(code));
+            const auto name = encoding->glyph_name(uint8_t(code));
             if (!name) continue;
             // A name the program lacks is not the /CharSet's concern.
             const bool in_program = program.compact ? fontfile::cff_glyph_by_name(*cff, *name).has_value()
-                                                    : program_names.contains(std::string(*name));
+                                                    : program_names->contains(std::string(*name));
             fails = in_program && !charset_names.contains(*name);
         }
     }

@@ -62,18 +62,18 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
 Result<void, PdfError> inspect_rendered_type3_glyphs(FontModel& model, FontResources& resources,
                                                      FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
-    if (model.kind() != FontKind::Type3 || model.codes().rendered.empty()) return {};
+    if (model.codes().rendered.empty()) return {};
     const pdf::Dictionary& font = model.dictionary();
     const pdf::Object* stored_procedures = font.find("CharProcs");
     if (!stored_procedures) return {};
     TESSORA_TRY(procedures, resolver.resolve(*stored_procedures));
     if (!procedures || !procedures->is_dictionary()) return {};
-    TESSORA_TRY(encoding, content::simple_font_encoding(resolver, font));
-    TESSORA_TRY(widths, dictionary_widths(resolver, font));
+    TESSORA_TRY(encoding, model.encoding(resolver));
+    TESSORA_TRY(widths, model.widths(resolver));
 
     for (const unsigned code : model.codes().rendered.codes()) {
         const uint8_t byte = uint8_t(code);
-        const auto name = encoding.glyph_name(byte);
+        const auto name = encoding->glyph_name(byte);
         if (!name) continue;
         if (*name == ".notdef")
             findings.notdef_glyph.push_back(
@@ -91,7 +91,7 @@ Result<void, PdfError> inspect_rendered_type3_glyphs(FontModel& model, FontResou
             TESSORA_TRY(bytes, resources.decode_font_stream(*procedure->stream));
             procedure_width = type3_charproc_width(bytes).value_or(0.0);
         }
-        TESSORA_TRY(dictionary_width, widths.width(resolver, byte));
+        TESSORA_TRY(dictionary_width, widths->width(resolver, byte));
         if (dictionary_width && widths_disagree(procedure_width, *dictionary_width))
             findings.glyph_width.push_back(
                 font_failure(model, type3_width_text(byte, procedure_width, *dictionary_width)));

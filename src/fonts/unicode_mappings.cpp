@@ -6,7 +6,6 @@
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
-#include "fonts/seen_codes.h"
 #include "fonts/type0_cmap_checks.h"
 #include "fonts/type1_program.h"
 #include "text/utf.h"
@@ -72,19 +71,18 @@ bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
 
 // True when the font needs no ToUnicode CMap.
 Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontModel& use) {
-    const pdf::Dictionary& font = use.dictionary();
     if (is_simple(use.kind())) {
-        TESSORA_TRY(encoding, content::simple_font_encoding(resources.resolver, font));
-        if (encoding.base_encoding && encoding.base_encoding != PredefinedEncoding::Standard &&
-            encoding.differences.empty())
+        TESSORA_TRY(encoding, use.encoding(resources.resolver));
+        if (encoding->base_encoding && encoding->base_encoding != PredefinedEncoding::Standard &&
+            encoding->differences.empty())
             return true;
         if (!is_type1(use.kind())) return false;
-        return type1_names_exempt(resources, use, encoding, use.codes().rendered);
+        return type1_names_exempt(resources, use, *encoding, use.codes().rendered);
     }
     if (use.kind() == FontKind::Type0) {
-        TESSORA_TRY(descendant, first_descendant_dictionary(resources.resolver, font));
+        TESSORA_TRY(descendant, use.descendant_font(resources.resolver));
         if (!descendant) return false;
-        TESSORA_TRY(info, cid_system_info(resources.resolver, *descendant));
+        TESSORA_TRY(info, cid_system_info(resources.resolver, descendant->dictionary()));
         return info && is_adobe_cjk_collection(*info);
     }
     return false;
@@ -159,16 +157,11 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontR
     // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
     bool complete = true;
     if (model.kind() == FontKind::Type0) {
-        TESSORA_TRY(decoder, model.cmap_decoder(resources));
-        if (!decoder) return {};
-        // Rendered text repeats its codes: each distinct one is looked up
-        // once, and the codes are never gathered (they can number millions).
+        TESSORA_TRY(text, model.type0_text(resources));
         // Text that does not split into codes is not judged at all.
-        SeenCodes seen;
-        const bool split = decoder->for_each_code(model.type0_rendered_bytes(), [&](std::string_view code) {
-            if (complete && seen.insert(code)) complete = cmap->covers(code);
-        });
-        if (!split) return {};
+        if (!text || !text->rendered_codes) return {};
+        complete = std::all_of(text->rendered_codes->begin(), text->rendered_codes->end(),
+                               [&](std::string_view code) { return cmap->covers(code); });
     } else {
         for (const uint8_t code : model.codes().rendered.codes()) {
             const char byte = char(code);

@@ -3,7 +3,6 @@
 // Use Area without an /ActualText that replaces it.
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
-#include "fonts/seen_codes.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -58,23 +57,9 @@ Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontRes
     };
     bool found = false;
     if (composite) {
-        // Each distinct code is looked up once: one already seen did not
-        // map to a Private Use Area, or the search would have stopped there.
-        SeenCodes seen;  // views into the runs
-        const fontfile::CmapDecoder* decoder = nullptr;
-        for (const content::FontTextRun& run : model.type0_runs()) {
-            if (run.inside_actual_text) continue;
-            if (!decoder) {
-                TESSORA_TRY(built, model.cmap_decoder(resources));
-                decoder = built;
-            }
-            const auto codes = decoder->codes(run.bytes);
-            if (!codes) continue;
-            found = std::any_of(codes->begin(), codes->end(), [&](std::string_view code) {
-                return seen.insert(code) && maps_to_pua(code);
-            });
-            if (found) break;
-        }
+        TESSORA_TRY(text, model.type0_text(resources));
+        found = text && std::any_of(text->codes_outside_actual_text.begin(), text->codes_outside_actual_text.end(),
+                                    maps_to_pua);
     } else {
         for (const uint8_t code : model.codes().outside_actual_text.codes()) {
             const char byte = char(code);

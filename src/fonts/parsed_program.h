@@ -1,6 +1,5 @@
-// An embedded CFF or sfnt program as the CID and CFF glyph checks read it,
-// parsed once per stream and shared by the glyph passes and the /CIDSet pass
-// (Type1C programs of simple fonts use the CFF half).
+// An embedded CFF or sfnt program as the font checks read it, parsed once per
+// stream and shared by every check and font that reads it.
 #pragma once
 
 #include "fontfile/cff.h"
@@ -15,20 +14,19 @@
 
 namespace tessora::fonts {
 
-// Views borrow `bytes` or `cff->bytes`: the record is built in place and
-// never moved.
-struct CidFontProgram {
-    std::string bytes;                             // an sfnt program
-    std::optional<fontfile::RawTrueType> truetype;  // none when it does not parse
+// Views borrow the kept stream bytes or `cff->bytes`: the record is built in
+// place and never moved.
+struct ParsedProgram {
+    std::optional<fontfile::RawTrueType> truetype;  // an sfnt program; none when it does not parse
     std::optional<fontfile::CffProgram> cff;        // none when it does not parse
     std::optional<fontfile::CffCidWidthReader> cff_widths;
     // CFF: (CID, glyph) for every glyph with a CID, the lowest glyph per CID,
     // ascending by CID.
     std::vector<std::pair<uint16_t, uint16_t>> cid_glyphs;
 
-    CidFontProgram() = default;
-    CidFontProgram(const CidFontProgram&) = delete;
-    CidFontProgram& operator=(const CidFontProgram&) = delete;
+    ParsedProgram() = default;
+    ParsedProgram(const ParsedProgram&) = delete;
+    ParsedProgram& operator=(const ParsedProgram&) = delete;
 
     // The lowest glyph of a CID; a name-keyed CFF program's glyph of that index.
     std::optional<uint16_t> cff_glyph_of_cid(uint16_t cid) const;

@@ -1,0 +1,140 @@
+#include "fonts/font_model.h"
+
+#include "support/inspection_context.h"
+#include "support/object_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessora::fonts {
+namespace {
+
+using test_support::add_text_object;
+using test_support::add_text_stream;
+
+// What the Type 0 checks read, taken string by string from the decoder: the
+// text as one sequence, and each operation alone.
+struct Reference {
+    std::optional<std::vector<uint16_t>> rendered_cids;
+    std::optional<std::set<std::string>> rendered_codes;
+    bool an_operation_shows_cid_0 = false;
+    std::set<std::string> codes_outside_actual_text;
+};
+
+Reference reference(const fontfile::CmapDecoder& decoder, std::string_view rendered,
+                    const std::vector<content::FontTextRun>& runs) {
+    Reference expected;
+    if (auto cids = decoder.decode(rendered)) {
+        std::sort(cids->begin(), cids->end());
+        cids->erase(std::unique(cids->begin(), cids->end()), cids->end());
+        expected.rendered_cids = *cids;
+    }
+    if (const auto codes = decoder.codes(rendered))
+        expected.rendered_codes = std::set<std::string>(codes->begin(), codes->end());
+    for (const content::FontTextRun& run : runs) {
+        const auto cids = decoder.decode(run.bytes);
+        if (cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end())
+            expected.an_operation_shows_cid_0 = true;
+        if (run.inside_actual_text) continue;
+        if (const auto codes = decoder.codes(run.bytes))
+            expected.codes_outside_actual_text.insert(codes->begin(), codes->end());
+    }
+    return expected;
+}
+
+content::FontTextRun run(std::string bytes, bool inside_actual_text = false) {
+    content::FontTextRun text_run;
+    text_run.bytes = std::move(bytes);
+    text_run.inside_actual_text = inside_actual_text;
+    return text_run;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string text;
+    for (const int value : values) text.push_back(char(value));
+    return text;
+}
+
+TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
+    struct Case {
+        const char* name;
+        const char* encoding;
+        std::string rendered;
+        std::vector<content::FontTextRun> runs;
+    };
+    // The embedded CMap: one-byte codes 00-7F, two-byte codes 8000-FFFF; CIDs
+    // for 00-3F (CID 0 at 00) and for 8000-80FF only.
+    const std::string mixed = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange "
+                              "2 begincidrange <00> <3F> 0 <8000> <80FF> 100 endcidrange";
+    const std::vector<Case> cases = {
+        {"Identity, even", "/Identity-H", bytes({0, 1, 0, 2, 0, 1}), {run(bytes({0, 1})), run(bytes({0, 2}), true)}},
+        {"Identity, an odd last byte is one more CID but no code", "/Identity-H", bytes({0, 5, 0}),
+         {run(bytes({1, 0, 7})), run(bytes({0}))}},
+        {"Identity, a single byte has a CID and no code", "/Identity-H", bytes({9}), {run(bytes({9}), true)}},
+        {"Identity, CID 0 inside /ActualText still counts", "/Identity-H", bytes({0, 1}),
+         {run(bytes({0, 0}), true), run(bytes({0, 3}))}},
+        {"an unknown CMap decodes nothing", "/Unknown-H", bytes({0, 1}), {run(bytes({0, 0}))}},
+        {"embedded, every code mapped", "7 0 R", bytes({1, 0x80, 0x10, 2, 1}),
+         {run(bytes({1, 2})), run(bytes({0x80, 0x01, 0}))}},
+        {"embedded, a code without a CID spoils the CIDs, not the codes", "7 0 R", bytes({1, 0x50, 0x90, 0x00}),
+         {run(bytes({0, 0x50})), run(bytes({0x41}))}},
+        {"embedded, bytes that do not split give neither", "7 0 R", bytes({1, 0x80}),
+         {run(bytes({0x80})), run(bytes({0x3F, 0xFF})), run(bytes({2}))}},
+        {"embedded, an operation joins codes the text splits apart", "7 0 R", bytes({0x80, 0x00, 0x20}),
+         {run(bytes({0x80})), run(bytes({0x00, 0x20}))}},
+    };
+    for (const Case& c : cases) {
+        pdf::Document doc;
+        add_text_stream(doc, 7, "<< /Type /CMap /CMapName /Mixed >>", mixed);
+        add_text_object(doc, 5, std::string("<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding ") + c.encoding +
+                                    " >>");
+        test_support::finish_document(doc);
+        test_support::TestInspection inspection;
+        FontResources resources(inspection.context(doc));
+        FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type0, "font", PdfObjectId{5, 0});
+        content::FontUse use;
+        use.kind = FontKind::Type0;
+        use.shown_bytes = c.rendered;
+        use.runs = c.runs;
+        model.shown = &use;
+
+        auto decoder = model.cmap_decoder(resources);
+        ASSERT_TRUE(decoder && *decoder) << c.name;
+        const Reference expected = reference(**decoder, c.rendered, c.runs);
+        auto text = model.type0_text(resources);
+        ASSERT_TRUE(text && *text) << c.name;
+        EXPECT_EQ((*text)->rendered_cids, expected.rendered_cids) << c.name;
+        ASSERT_EQ((*text)->rendered_codes.has_value(), expected.rendered_codes.has_value()) << c.name;
+        if (expected.rendered_codes) {
+            const auto& codes = *(*text)->rendered_codes;
+            EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), *expected.rendered_codes) << c.name;
+            EXPECT_EQ(codes.size(), expected.rendered_codes->size()) << c.name << ": codes kept once";
+        }
+        EXPECT_EQ((*text)->an_operation_shows_cid_0, expected.an_operation_shows_cid_0) << c.name;
+        const auto& outside = (*text)->codes_outside_actual_text;
+        EXPECT_EQ(std::set<std::string>(outside.begin(), outside.end()), expected.codes_outside_actual_text)
+            << c.name;
+        EXPECT_EQ(outside.size(), expected.codes_outside_actual_text.size()) << c.name << ": codes kept once";
+    }
+}
+
+TEST(FontModelType0Text, NoEncodingNoText) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F >>");
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    FontResources resources(inspection.context(doc));
+    FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type0, "font", PdfObjectId{5, 0});
+    auto text = model.type0_text(resources);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, nullptr);
+}
+
+}  // namespace
+}  // namespace tessora::fonts
