@@ -992,6 +992,231 @@ def type0_huge_text():
     return doc.build()
 
 
+# ---------------------------------------------------------------- fonts sharing their parts
+
+# Many fonts, each its own dictionary, sharing one large part (a CMap, a
+# ToUnicode CMap, a descendant, an /Encoding, a program): what is shared is
+# decoded and parsed once, so together they cost what one font costs plus a
+# little per font. Decoded once per font instead, the streams would pass the
+# font total; read once per font, they would multiply the time.
+FONTS_PER_PAGE = 10
+
+
+def sfnt_face(glyphs, size=0, cmap=None):
+    """A TrueType face of `glyphs` glyphs, each 500 units wide, that the
+    checks can read, with `cmap` as its cmap table; a table of zeros makes
+    it decode to `size` bytes."""
+    tables = [(b"cmap", cmap)] if cmap is not None else []
+    tables += [(b"head", bytes(18) + (1000).to_bytes(2, "big") + bytes(34)),
+              (b"hhea", bytes(34) + glyphs.to_bytes(2, "big")),
+              (b"hmtx", ((500).to_bytes(2, "big") + bytes(2)) * glyphs),
+              (b"maxp", (0x5000).to_bytes(4, "big") + glyphs.to_bytes(2, "big"))]
+    directory = 12 + 16 * (len(tables) + 1)
+    padding = max(size - directory - sum((len(data) + 3) // 4 * 4 for _, data in tables), 0) // 4 * 4
+    tables.append((b"zpad", bytes(padding)))
+    head = (0x00010000).to_bytes(4, "big") + len(tables).to_bytes(2, "big") + bytes(6)
+    body, offset = b"", directory
+    for tag, data in tables:
+        head += tag + bytes(4) + offset.to_bytes(4, "big") + len(data).to_bytes(4, "big")
+        padded = data + bytes(-len(data) % 4)
+        body += padded
+        offset += len(padded)
+    return head + body
+
+
+def font_pages(doc, fonts, shown_of):
+    """The fonts over pages of FONTS_PER_PAGE each; every page draws one
+    shared content stream, which shows each of its fonts with `shown_of(slot)`."""
+    content = doc.add(packed(b"", b"BT " + b"".join(b"/F%d 12 Tf " % slot + shown_of(slot) + b"\n"
+                                                    for slot in range(FONTS_PER_PAGE)) + b"ET"))
+    pages = []
+    for first in range(0, len(fonts), FONTS_PER_PAGE):
+        names = b"".join(b"/F%d %d 0 R " % (slot, font) for slot, font in enumerate(fonts[first:first + FONTS_PER_PAGE]))
+        pages.append(doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /Font << " + names
+                             + b">> >> /Contents %d 0 R >>" % content))
+    doc.pages = b"<< /Type /Pages /Kids [" + refs(pages) + b"] /Count %d >>" % len(pages)
+
+
+def type0_fonts(doc, n, descendant, extra=b"", encoding=b"/Identity-H"):
+    return [doc.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /F%d /Encoding " % index + encoding
+                    + b" /DescendantFonts [%d 0 R] " % descendant + extra + b">>") for index in range(n)]
+
+
+def cid_font(doc, extra=b"", program=None):
+    """A CIDFontType2 descendant; with `program`, embedded with an Identity /CIDToGIDMap."""
+    if program is not None:
+        descriptor = doc.add(b"<< /Type /FontDescriptor /FontName /F /Flags 4 /FontBBox [0 0 1000 1000] "
+                             b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+                             b"/FontFile2 %d 0 R >>" % program)
+        extra += b" /FontDescriptor %d 0 R /CIDToGIDMap /Identity" % descriptor
+    return doc.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo << /Registry (Adobe) "
+                   b"/Ordering (Identity) /Supplement 0 >> " + extra + b" >>")
+
+
+def hex_codes(codes, width=2):
+    return b"<" + b"".join(b"%0*X" % (2 * width, code) for code in codes) + b"> Tj"
+
+
+def type0_sharing_cmaps(through_references=False):
+    """A thousand Type 0 fonts sharing one /Encoding CMap stream of 4,096
+    ranges that decodes to half a MiB, one ToUnicode CMap and one descendant.
+    With `through_references`, each font names the CMap through an object of
+    its own that holds a reference to it."""
+    doc = Doc()
+    ranges = b"256 begincidrange\n" + b"".join(b"<%04X> <%04X> %d\n" % (code, code, code) for code in range(256)) \
+        + b"endcidrange\n"
+    padding = b"%" + b"x" * 1022 + b"\n"
+    cmap = doc.add(flate(b"/Type /CMap /CMapName /Hostile /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                         b"/Supplement 0 >>", cmap_text(ranges * 16 + padding * 400)))
+    to_unicode = doc.add(flate(b"", cmap_text(b"256 beginbfrange\n" + b"".join(
+        b"<%04X> <%04X> <%04X>\n" % (code, code, 0x41 + code % 26) for code in range(256)) + b"endbfrange")))
+    descendant = cid_font(doc)
+    fonts = [font for _ in range(count(1000))
+             for font in type0_fonts(doc, 1, descendant, b"/ToUnicode %d 0 R" % to_unicode,
+                                     b"%d 0 R" % (doc.add(b"%d 0 R" % cmap) if through_references else cmap))]
+    font_pages(doc, fonts, lambda slot: hex_codes(range(slot, 4096, 7)))
+    return doc.build()
+
+
+def type0_sharing_cid_widths():
+    """A thousand Type 0 fonts whose one embedded CIDFontType2 descendant has
+    a /W array of 8,192 groups, each font rendering a few hundred CIDs."""
+    doc = Doc()
+    glyphs = 0xFFFF
+    program = doc.add(flate(b"", sfnt_face(glyphs)))
+    widths = b"/W [" + b"".join(b"%d %d %d " % (cid, cid + 1, 500 + cid % 3) for cid in range(1, glyphs - 1, 8)) \
+        + b"]"
+    fonts = type0_fonts(doc, count(1000), cid_font(doc, widths, program))
+    font_pages(doc, fonts, lambda slot: hex_codes(range(1 + slot, glyphs, 97)))
+    return doc.build()
+
+
+def type0_descendant_chain_of(doc, length, cycle=False):
+    """Type 0 fonts each the descendant of the one before, the first returned;
+    the last has a CIDFont descendant, or with `cycle` the first."""
+    last = None if cycle else cid_font(doc)
+    start = len(doc.objects) + 1
+    for _, target in links(start, length, cycle):
+        doc.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                b"/DescendantFonts [%d 0 R] >>" % (target or last))
+    return start
+
+
+def type0_descendant_chain(length, cycle=False, in_appearance=False):
+    """The chain's first font shown by the page, or `in_appearance` by an
+    annotation's appearance, whose resources the walk over the pages'
+    resources does not reach: there the font inspection meets the chain first."""
+    def build():
+        doc = Doc()
+        first = type0_descendant_chain_of(doc, length, cycle)
+        if not in_appearance:
+            font_pages(doc, [first], lambda slot: b"<0001> Tj")
+            return doc.build()
+        appearance = doc.add(form(b"BT /F0 12 Tf <0001> Tj ET", b"/Font << /F0 %d 0 R >> " % first))
+        doc.page += b"/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 /AP << /N %d 0 R >> >>] " \
+            % appearance
+        return doc.build()
+    return build
+
+
+def type0_sharing_type0_descendant():
+    """Five thousand Type 0 fonts whose descendant is one Type 0 font heading
+    a chain of fifty Type 0 fonts: within the reference depth of the walk over
+    the resources, which takes three levels for each font of the chain."""
+    doc = Doc()
+    chain = type0_descendant_chain_of(doc, 50)
+    font_pages(doc, type0_fonts(doc, count(5000), chain), lambda slot: b"<0001> Tj")
+    return doc.build()
+
+
+def difference_names(entries):
+    """/Differences entries restarting at code 0 every 256 names."""
+    names = [b"/g%02x" % code for code in range(256)]
+    return b"".join((b"0 " if index % 256 == 0 else b"") + names[index % 256] + b" " for index in range(entries))
+
+
+ALL_CODES = hex_codes(range(256), width=1)
+
+
+def simple_fonts(doc, n, encoding_of):
+    widths = doc.add(b"[" + b"500 " * 256 + b"]")
+    return [doc.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths %d 0 R "
+                    b"/Encoding " % widths + encoding_of(index) + b" >>") for index in range(n)]
+
+
+def simple_fonts_sharing_differences():
+    """A thousand simple fonts sharing, by reference, one /Encoding
+    dictionary whose /Differences holds 30,000 entries, each font showing
+    all 256 codes."""
+    doc = Doc()
+    encoding = doc.add(b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences ["
+                       + difference_names(30_000) + b"] >>")
+    font_pages(doc, simple_fonts(doc, count(1000), lambda index: b"%d 0 R" % encoding), lambda slot: ALL_CODES)
+    return doc.build()
+
+
+def simple_fonts_with_distinct_differences():
+    """A hundred simple fonts, each with its own /Differences of 2,000
+    entries, each showing all 256 codes."""
+    doc = Doc()
+    fonts = simple_fonts(doc, count(100), lambda index: b"<< /Differences [" + difference_names(2000) + b"] >>")
+    font_pages(doc, fonts, lambda slot: ALL_CODES)
+    return doc.build()
+
+
+def type0_sharing_tounicode():
+    """Two thousand Type 0 fonts sharing one ToUnicode CMap of 65,536 bfrange
+    entries and one range over every two-byte code, each font showing a
+    thousand distinct codes."""
+    doc = Doc()
+    body = b"".join(b"100 beginbfrange\n" + b"".join(b"<%04X> <%04X> <%04X>\n" % (code, code, 0x41 + code % 26)
+                                                      for code in range(block, min(block + 100, 0x10000)))
+                    + b"endbfrange\n" for block in range(0, 0x10000, 100))
+    body += b"1 beginbfrange\n<0000> <FFFF> <0041>\nendbfrange"
+    to_unicode = doc.add(flate(b"", cmap_text(body)))
+    fonts = type0_fonts(doc, count(2000), cid_font(doc), b"/ToUnicode %d 0 R" % to_unicode)
+    font_pages(doc, fonts, lambda slot: hex_codes(range(slot, 0x10000, 65)))
+    return doc.build()
+
+
+@functools.lru_cache(maxsize=None)
+def large_face_data(size):
+    return zlib.compress(sfnt_face(256, size), 9)
+
+
+LATIN_TEXT = b"(" + bytes(range(32, 127)).replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b") Tj"
+
+
+def unmapping_cmap(records):
+    """A cmap table of `records` Windows Unicode encoding records, all naming
+    one subtable that maps every code to the missing glyph: a lookup that
+    finds no glyph asks every record."""
+    first = 4 + 8 * records
+    record = (3).to_bytes(2, "big") + (1).to_bytes(2, "big") + first.to_bytes(4, "big")
+    return bytes(2) + records.to_bytes(2, "big") + record * records + bytes(2) + (262).to_bytes(2, "big") + bytes(258)
+
+
+def fonts_sharing_program(key, subtype=b"", fonts=2000, program_data=lambda: large_face_data(FAN_OUT_SIZE)):
+    """Simple fonts, each with its own descriptor, sharing one embedded
+    program, by default one that decodes to just under the per-stream limit."""
+    def build():
+        doc = Doc()
+        program = doc.add(stream(subtype + b" /Filter /FlateDecode", program_data()))
+        widths = doc.add(b"[" + b"500 " * 95 + b"]")
+
+        def font(index):
+            descriptor = doc.add(b"<< /Type /FontDescriptor /FontName /F%d /Flags 32 /FontBBox [0 0 1000 1000] "
+                                 b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 " % index
+                                 + key + b" %d 0 R >>" % program)
+            kind = b"/TrueType" if key == b"/FontFile2" else b"/Type1"
+            return doc.add(b"<< /Type /Font /Subtype " + kind + b" /BaseFont /F%d /FirstChar 32 /LastChar 126 "
+                           b"/Encoding /WinAnsiEncoding /Widths %d 0 R "
+                           b"/FontDescriptor %d 0 R >>" % (index, widths, descriptor))
+        font_pages(doc, [font(index) for index in range(count(fonts))], lambda slot: LATIN_TEXT)
+        return doc.build()
+    return build
+
+
 # ---------------------------------------------------------------- interned keys
 
 def many_keys_in_many_dictionaries():
@@ -1254,6 +1479,8 @@ def _cases():
         "nest_actions": action_chain(DEEP, 1, as_array=False),
         "nest_page_tree": page_tree_chain(DEEP, 1),
         "nest_references": reference_chain(DEEP),
+        "nest_type0_descendants": type0_descendant_chain(2000),
+        "nest_type0_in_appearance": type0_descendant_chain(2000, in_appearance=True),
         "nest_xmp": nest_xmp,
         "nest_indexed": nest_colour_space(lambda base: b"[/Indexed " + base + b" 0 <000000>]"),
         "nest_pattern_space": nest_colour_space(lambda base: b"[/Pattern " + base + b"]"),
@@ -1290,6 +1517,8 @@ def _cases():
         "cycle_usecmap_operator": usecmap_cycle(False),
         "cycle_usecmap_two_step": two_step_usecmap,
         "cycle_descendant_fonts": descendant_cycle,
+        "cycle_type0_descendants_long": type0_descendant_chain(50, cycle=True),
+        "cycle_type0_in_appearance": type0_descendant_chain(200, cycle=True, in_appearance=True),
         "cycle_structure": structure_chain(3, 1, cycle=True),
         "cycle_structure_parent": structure_parent_cycle,
         "cycle_outlines": outline_chain(3, b"/Next", cycle=True),
@@ -1356,6 +1585,19 @@ def _cases():
         # a Type 0 font's text kept as shown, and decoded once by the font inspection
         "many_pages_distinct_type0_text": type0_distinct_text_per_page,
         "huge_type0_text": type0_huge_text,
+        # fonts sharing one large part: each shared part decoded and read once
+        "fonts_sharing_cmap": type0_sharing_cmaps,
+        "fonts_sharing_cmap_indirectly": lambda: type0_sharing_cmaps(through_references=True),
+        "fonts_sharing_cid_widths": type0_sharing_cid_widths,
+        "fonts_sharing_type0_descendant": type0_sharing_type0_descendant,
+        "fonts_sharing_differences": simple_fonts_sharing_differences,
+        "fonts_sharing_tounicode": type0_sharing_tounicode,
+        "fonts_sharing_truetype_program": fonts_sharing_program(b"/FontFile2"),
+        "fonts_sharing_opentype_program": fonts_sharing_program(b"/FontFile3", b"/Subtype /OpenType"),
+        # a program whose cmap finds no glyph for any code after asking each of 65,535 records
+        "fonts_sharing_truetype_cmap": fonts_sharing_program(
+            b"/FontFile2", fonts=40, program_data=lambda: zlib.compress(sfnt_face(256, cmap=unmapping_cmap(0xFFFF)), 9)),
+        "fonts_with_distinct_differences": simple_fonts_with_distinct_differences,
         # the name table of dictionary keys
         "many_keys_in_many_dictionaries": many_keys_in_many_dictionaries,
         "colliding_dictionary_keys": colliding_dictionary_keys,

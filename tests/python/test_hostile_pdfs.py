@@ -124,9 +124,15 @@ def test_content_drawn_again_counts_once_towards_the_total_content_limit(runs):
     assert str(raised.value) == f"content streams exceed the total decoded-size limit of {size - 1} bytes"
 
 
-@pytest.mark.parametrize("name", [] if SANITIZED else ["bomb_content_shared"])
-def test_content_shared_by_many_pages_ends_in_a_report(name, outcomes):
-    """The shared-content bomb counts its stream once and replays it."""
+SHARED_PART_CASES = ([] if SANITIZED else ["bomb_content_shared"]) + [name for name in CASES
+                                                                     if name.startswith("fonts_sharing_")]
+
+
+@pytest.mark.parametrize("name", SHARED_PART_CASES)
+def test_parts_shared_many_times_end_in_a_report(name, outcomes):
+    """The shared-content bomb counts its stream once and replays it. Fonts
+    sharing one CMap, ToUnicode CMap, descendant, /Encoding or program: a
+    shared stream decoded once per font would pass the font total."""
     returncode, out, err = outcomes[name].result()
     assert returncode == 0, err[-3000:]
     assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
