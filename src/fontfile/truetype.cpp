@@ -149,19 +149,18 @@ std::optional<uint32_t> count_glyphs(std::optional<std::string_view> maxp, std::
 std::optional<TrueTypeCmap> parse_truetype_cmap(std::string_view table) {
     const auto count = read_u16(table, 2);
     if (!count || table.size() - 4 < size_t(*count) * kCmapRecordSize) return std::nullopt;
-    TrueTypeCmap cmap;
-    cmap.subtables.reserve(*count);
-    for (size_t i = 0; i < *count; ++i) {
-        const size_t at = 4 + i * kCmapRecordSize;
-        TrueTypeCmapSubtable subtable{*read_u16(table, at), *read_u16(table, at + 2), std::nullopt, {}};
-        const uint32_t offset = *read_u32(table, at + 4);
-        if (offset < table.size()) {
-            subtable.data = table.substr(offset);
-            subtable.format = read_u16(subtable.data, 0);
-        }
-        cmap.subtables.push_back(subtable);
+    return TrueTypeCmap(table, *count);
+}
+
+TrueTypeCmapSubtable TrueTypeCmap::at(size_t index) const {
+    const size_t at = 4 + index * kCmapRecordSize;
+    TrueTypeCmapSubtable subtable{*read_u16(table_, at), *read_u16(table_, at + 2), std::nullopt, {}};
+    const uint32_t offset = *read_u32(table_, at + 4);
+    if (offset < table_.size()) {
+        subtable.data = table_.substr(offset);
+        subtable.format = read_u16(subtable.data, 0);
     }
-    return cmap;
+    return subtable;
 }
 
 std::optional<uint16_t> truetype_cmap_lookup(const TrueTypeCmapSubtable& subtable, uint32_t code) {
@@ -198,7 +197,7 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
 
 std::optional<uint16_t> RawTrueType::glyph_index(uint32_t code) const {
     if (!cmap) return std::nullopt;
-    for (const TrueTypeCmapSubtable& subtable : cmap->subtables) {
+    for (const TrueTypeCmapSubtable subtable : *cmap) {
         const bool usable = subtable.platform_id == 0 || subtable.platform_id == 1 ||
                             (subtable.platform_id == 3 && subtable.encoding_id != 0);
         if (!usable) continue;

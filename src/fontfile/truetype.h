@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace tessora::fontfile {
 
@@ -22,9 +21,36 @@ struct TrueTypeCmapSubtable {
 };
 
 // The cmap table: a version and numTables encoding records that all lie
-// inside the table, in table order.
-struct TrueTypeCmap {
-    std::vector<TrueTypeCmapSubtable> subtables;
+// inside the table, in table order. Each record is read where it is asked
+// for: a table may hold 65,535 of them, and a copy of each would cost more
+// than the table's own bytes.
+class TrueTypeCmap {
+public:
+    TrueTypeCmap(std::string_view table, uint16_t count) : table_(table), count_(count) {}
+
+    size_t size() const { return count_; }
+    TrueTypeCmapSubtable at(size_t index) const;
+
+    class Iterator {
+    public:
+        Iterator(const TrueTypeCmap& cmap, size_t index) : cmap_(&cmap), index_(index) {}
+        TrueTypeCmapSubtable operator*() const { return cmap_->at(index_); }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const TrueTypeCmap* cmap_;
+        size_t index_;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, count_); }
+
+private:
+    std::string_view table_;
+    uint16_t count_;
 };
 
 // None when the table is shorter than its header or its records.

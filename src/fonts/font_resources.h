@@ -74,7 +74,7 @@ struct FontResources {
     // CIDFont widths, read once per /DW value and /W array.
     std::map<CidWidthEntries, std::shared_ptr<const CidWidths>> cid_widths;
     // Each subtable of an sfnt cmap asked for a glyph; charged to the step
-    // budget by the thousand.
+    // budget, a step for every 64, about the work of a step elsewhere.
     Result<void, PdfError> charge_cmap_lookups(size_t subtables);
     size_t uncharged_cmap_lookups = 0;
     // The /FontFile programs already read, by stream.

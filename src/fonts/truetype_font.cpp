@@ -79,8 +79,8 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
     std::optional<TrueTypeCmapSummary> summary;
     if (const auto& font = parsed->truetype; font && font->cmap) {
         summary.emplace();
-        summary->subtable_count = font->cmap->subtables.size();
-        for (const auto& subtable : font->cmap->subtables) {
+        summary->subtable_count = font->cmap->size();
+        for (const fontfile::TrueTypeCmapSubtable subtable : *font->cmap) {
             if (subtable.platform_id != 3) continue;
             summary->has_microsoft_symbol |= subtable.encoding_id == 0;
             summary->has_microsoft_unicode |= subtable.encoding_id == 1;

@@ -21,7 +21,7 @@ constexpr uint32_t kSymbolAreaStart = 0xF000;
 // byte in the symbol area first.
 std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uint8_t byte) {
     if (!program.cmap) return std::nullopt;
-    for (const auto& subtable : program.cmap->subtables) {
+    for (const fontfile::TrueTypeCmapSubtable subtable : *program.cmap) {
         if (subtable.platform_id == 3 && subtable.encoding_id == 0) {
             if (auto glyph = fontfile::truetype_cmap_lookup(subtable, kSymbolAreaStart + byte)) return glyph;
         } else if (subtable.platform_id != 0 && subtable.platform_id != 1 && subtable.platform_id != 3) {
@@ -35,7 +35,7 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 }  // namespace
 
 Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
-    constexpr size_t kLookupsPerStep = 1024;
+    constexpr size_t kLookupsPerStep = 64;
     uncharged_cmap_lookups += subtables;
     const size_t steps = uncharged_cmap_lookups / kLookupsPerStep;
     uncharged_cmap_lookups %= kLookupsPerStep;
@@ -74,7 +74,7 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
     auto answer = [&](ParsedProgram::CmapQuestion question) -> Result<std::optional<uint16_t>, PdfError> {
         if (auto known = parsed->cmap_answers.find(question); known != parsed->cmap_answers.end())
             return known->second;
-        TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->subtables.size() : 0));
+        TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->size() : 0));
         const std::optional<uint16_t> glyph = question.symbolic_byte ? symbolic_glyph(*program, uint8_t(question.code))
                                                                      : program->glyph_index(question.code);
         parsed->cmap_answers.emplace(question, glyph);

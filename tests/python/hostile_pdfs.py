@@ -1058,8 +1058,8 @@ def hex_codes(codes, width=2):
 
 
 def type0_sharing_cmaps(through_references=False):
-    """A thousand Type 0 fonts sharing one /Encoding CMap stream of 4,096
-    ranges that decodes to half a MiB, one ToUnicode CMap and one descendant.
+    """Two thousand Type 0 fonts sharing one /Encoding CMap stream of 4,096
+    ranges that decodes to 8 MiB, one ToUnicode CMap and one descendant.
     With `through_references`, each font names the CMap through an object of
     its own that holds a reference to it."""
     doc = Doc()
@@ -1067,11 +1067,11 @@ def type0_sharing_cmaps(through_references=False):
         + b"endcidrange\n"
     padding = b"%" + b"x" * 1022 + b"\n"
     cmap = doc.add(flate(b"/Type /CMap /CMapName /Hostile /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
-                         b"/Supplement 0 >>", cmap_text(ranges * 16 + padding * 400)))
+                         b"/Supplement 0 >>", cmap_text(ranges * 16 + padding * 8000)))
     to_unicode = doc.add(flate(b"", cmap_text(b"256 beginbfrange\n" + b"".join(
         b"<%04X> <%04X> <%04X>\n" % (code, code, 0x41 + code % 26) for code in range(256)) + b"endbfrange")))
     descendant = cid_font(doc)
-    fonts = [font for _ in range(count(1000))
+    fonts = [font for _ in range(count(2000))
              for font in type0_fonts(doc, 1, descendant, b"/ToUnicode %d 0 R" % to_unicode,
                                      b"%d 0 R" % (doc.add(b"%d 0 R" % cmap) if through_references else cmap))]
     font_pages(doc, fonts, lambda slot: hex_codes(range(slot, 4096, 7)))
@@ -1079,14 +1079,14 @@ def type0_sharing_cmaps(through_references=False):
 
 
 def type0_sharing_cid_widths():
-    """A thousand Type 0 fonts whose one embedded CIDFontType2 descendant has
-    a /W array of 8,192 groups, each font rendering a few hundred CIDs."""
+    """Two thousand Type 0 fonts whose one embedded CIDFontType2 descendant
+    has a /W array of 32,767 groups, each font rendering a few hundred CIDs."""
     doc = Doc()
     glyphs = 0xFFFF
     program = doc.add(flate(b"", sfnt_face(glyphs)))
-    widths = b"/W [" + b"".join(b"%d %d %d " % (cid, cid + 1, 500 + cid % 3) for cid in range(1, glyphs - 1, 8)) \
+    widths = b"/W [" + b"".join(b"%d %d %d " % (cid, cid + 1, 500 + cid % 3) for cid in range(1, glyphs - 1, 2)) \
         + b"]"
-    fonts = type0_fonts(doc, count(1000), cid_font(doc, widths, program))
+    fonts = type0_fonts(doc, count(2000), cid_font(doc, widths, program))
     font_pages(doc, fonts, lambda slot: hex_codes(range(1 + slot, glyphs, 97)))
     return doc.build()
 
@@ -1145,13 +1145,13 @@ def simple_fonts(doc, n, encoding_of):
 
 
 def simple_fonts_sharing_differences():
-    """A thousand simple fonts sharing, by reference, one /Encoding
-    dictionary whose /Differences holds 30,000 entries, each font showing
+    """Two thousand simple fonts sharing, by reference, one /Encoding
+    dictionary whose /Differences holds 150,000 entries, each font showing
     all 256 codes."""
     doc = Doc()
     encoding = doc.add(b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences ["
-                       + difference_names(30_000) + b"] >>")
-    font_pages(doc, simple_fonts(doc, count(1000), lambda index: b"%d 0 R" % encoding), lambda slot: ALL_CODES)
+                       + difference_names(150_000) + b"] >>")
+    font_pages(doc, simple_fonts(doc, count(2000), lambda index: b"%d 0 R" % encoding), lambda slot: ALL_CODES)
     return doc.build()
 
 
@@ -1196,15 +1196,38 @@ def unmapping_cmap(records):
     return bytes(2) + records.to_bytes(2, "big") + record * records + bytes(2) + (262).to_bytes(2, "big") + bytes(258)
 
 
-def fonts_sharing_program(key, subtype=b"", fonts=2000, program_data=lambda: large_face_data(FAN_OUT_SIZE)):
+@functools.lru_cache(maxsize=None)
+def unmapping_face():
+    return zlib.compress(sfnt_face(256, cmap=unmapping_cmap(0xFFFF)), 9)
+
+
+def type3_text_sharing_differences():
+    """A Type 3 font whose /Encoding holds 100,000 /Differences entries,
+    shown by 100,000 text operations: each runs the glyph procedures its codes
+    select through that encoding."""
+    doc = Doc(content=b"BT /F1 12 Tf " + b"(a) Tj " * count(100_000) + b"ET")
+    encoding = doc.add(b"<< /Type /Encoding /Differences [0 " + b"/a " * 100_000 + b"] >>")
+    procedure = doc.add(stream(b"", b"0 0 d0"))
+    font = doc.add(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   b"/FirstChar 97 /LastChar 97 /Widths [0] /Encoding %d 0 R /CharProcs << /a %d 0 R >> >>"
+                   % (encoding, procedure))
+    doc.resources = b"/Font << /F1 %d 0 R >> " % font
+    return doc.build()
+
+
+def fonts_sharing_program(key, subtype=b"", fonts=2000, program_data=lambda: large_face_data(FAN_OUT_SIZE),
+                          shared=True):
     """Simple fonts, each with its own descriptor, sharing one embedded
-    program, by default one that decodes to just under the per-stream limit."""
+    program, by default one that decodes to just under the per-stream limit;
+    unless `shared`, each font has a copy of its own."""
     def build():
         doc = Doc()
-        program = doc.add(stream(subtype + b" /Filter /FlateDecode", program_data()))
+        shared_program = doc.add(stream(subtype + b" /Filter /FlateDecode", program_data()))
         widths = doc.add(b"[" + b"500 " * 95 + b"]")
 
         def font(index):
+            program = shared_program if shared or index == 0 else doc.add(
+                stream(subtype + b" /Filter /FlateDecode", program_data()))
             descriptor = doc.add(b"<< /Type /FontDescriptor /FontName /F%d /Flags 32 /FontBBox [0 0 1000 1000] "
                                  b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 " % index
                                  + key + b" %d 0 R >>" % program)
@@ -1596,7 +1619,11 @@ def _cases():
         "fonts_sharing_opentype_program": fonts_sharing_program(b"/FontFile3", b"/Subtype /OpenType"),
         # a program whose cmap finds no glyph for any code after asking each of 65,535 records
         "fonts_sharing_truetype_cmap": fonts_sharing_program(
-            b"/FontFile2", fonts=40, program_data=lambda: zlib.compress(sfnt_face(256, cmap=unmapping_cmap(0xFFFF)), 9)),
+            b"/FontFile2", fonts=1000, program_data=unmapping_face),
+        "fonts_with_distinct_truetype_cmaps": fonts_sharing_program(
+            b"/FontFile2", fonts=400, program_data=unmapping_face, shared=False),
+        # the Type 3 glyph runs of many text operations, all through one long /Differences
+        "type3_text_sharing_differences": type3_text_sharing_differences,
         "fonts_with_distinct_differences": simple_fonts_with_distinct_differences,
         # the name table of dictionary keys
         "many_keys_in_many_dictionaries": many_keys_in_many_dictionaries,

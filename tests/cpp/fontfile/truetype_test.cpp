@@ -129,7 +129,7 @@ TEST(TrueTypeCmap, EachFormatFindsItsGlyphsAndAnswersNoneElsewhere) {
         const std::string table = test_support::cmap_table({{3, 1, c.subtable}});
         const auto cmap = parse_truetype_cmap(table);  // borrows the table
         ASSERT_TRUE(cmap) << c.name;
-        EXPECT_EQ(truetype_cmap_lookup(cmap->subtables.at(0), c.code), c.glyph) << c.name;
+        EXPECT_EQ(truetype_cmap_lookup(cmap->at(0), c.code), c.glyph) << c.name;
     }
 }
 
@@ -140,9 +140,9 @@ TEST(TrueTypeCmap, RecordsOutsideTheTableMakeNoTable) {
     test_support::set_u16(table, 10, 0x7FFF);
     const auto cmap = parse_truetype_cmap(table);
     ASSERT_TRUE(cmap);
-    ASSERT_EQ(cmap->subtables.size(), 1u);
-    EXPECT_EQ(cmap->subtables[0].platform_id, 3);
-    EXPECT_FALSE(cmap->subtables[0].format);
+    ASSERT_EQ(cmap->size(), 1u);
+    EXPECT_EQ(cmap->at(0).platform_id, 3);
+    EXPECT_FALSE(cmap->at(0).format);
 }
 
 TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {

@@ -66,6 +66,41 @@ TEST(RenderedTrueTypeGlyphs, MissingGlyphsAndWidthMismatches) {
                   "has rendered byte 66 width 602.000 in its embedded TrueType program but 600.000 in /Widths"});
 }
 
+TEST(RenderedTrueTypeGlyphs, CmapQuestionsAreAskedOncePerProgramAndChargedToTheStepBudget) {
+    // Two thousand encoding records that find no glyph: every question asks
+    // them all. Ten characters shown by each of fifty fonts cost 20,000
+    // lookups per program, about 312 steps.
+    const std::string program = test_support::truetype_face(
+        std::vector<test_support::CmapEncoding>(2000, {3, 1, test_support::cmap_format_0({})}), 3, {500, 500, 500});
+    const std::string widths = "/FirstChar 65 /LastChar 74 /Widths [500 500 500 500 500 500 500 500 500 500]";
+    for (const bool shared : {true, false}) {
+        pdf::Document doc;
+        std::vector<content::FontUse> uses;
+        for (uint32_t font = 0; font < 50; ++font) {
+            const uint32_t number = 10 + 3 * font;
+            const uint32_t stream = shared ? 7 : number + 2;
+            if (!shared || font == 0) add_text_stream(doc, stream, "<< >>", program);
+            add_text_object(doc, number + 1,
+                            "<< /Type /FontDescriptor /Flags 32 /FontFile2 " + std::to_string(stream) + " 0 R >>");
+            add_text_object(doc, number,
+                            "<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /WinAnsiEncoding " + widths +
+                                " /FontDescriptor " + std::to_string(number + 1) + " 0 R >>");
+            uses.push_back(indirect_use(number, 0, "ABCDEFGHIJ"));
+        }
+        test_support::finish_document(doc);
+        SafetyLimits limits;
+        limits.max_object_count = 2000;
+        auto summary = inspect_fonts(doc, uses, limits);
+        if (shared) {
+            ASSERT_TRUE(summary);
+            EXPECT_EQ(summary->notdef_glyph.size(), 50u);
+        } else {
+            ASSERT_FALSE(summary);
+            EXPECT_EQ(summary.error(), PdfError::object_count_exceeded(2031, 2000));  // a batch of 31 steps passed it
+        }
+    }
+}
+
 TEST(RenderedTrueTypeGlyphs, WidthsWithinOneUnitAgree) {
     struct Case {
         uint16_t advance;  // of 10000 units per em
