@@ -4,6 +4,7 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/seen_codes.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <memory>
@@ -13,13 +14,26 @@ namespace tessora::fonts {
 
 namespace {
 
-// The distinct CIDs, ascending, without sorting a list as long as the text.
-std::vector<uint16_t> ascending(const std::bitset<0x10000>& seen) {
-    std::vector<uint16_t> distinct;
-    for (uint32_t cid = 0; cid < 0x10000; ++cid)
-        if (seen.test(cid)) distinct.push_back(uint16_t(cid));
-    return distinct;
-}
+// Distinct 16-bit values (CIDs, two-byte codes) of a text: a bit each to
+// tell a new one, and the list of those met, so that neither a list as long
+// as the text is sorted nor all 65,536 bits read for each of many fonts.
+class DistinctValues {
+public:
+    void add(uint16_t value) {
+        if (seen_->test(value)) return;
+        seen_->set(value);
+        values_.push_back(value);
+    }
+    std::vector<uint16_t> ascending() const {
+        std::vector<uint16_t> sorted = values_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    std::unique_ptr<std::bitset<0x10000>> seen_ = std::make_unique<std::bitset<0x10000>>();
+    std::vector<uint16_t> values_;
+};
 
 // Every two-byte code, so that the distinct codes of an Identity CMap's text
 // need not point into it.
@@ -39,9 +53,9 @@ uint16_t pair_at(std::string_view bytes, size_t index) {
     return uint16_t(uint8_t(bytes[2 * index]) << 8 | uint8_t(bytes[2 * index + 1]));
 }
 
-std::vector<std::string_view> two_byte_codes(const std::bitset<0x10000>& seen) {
+std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
     std::vector<std::string_view> codes;
-    for (const uint16_t code : ascending(seen)) codes.push_back(two_byte_code(code));
+    for (const uint16_t code : seen.ascending()) codes.push_back(two_byte_code(code));
     return codes;
 }
 
@@ -50,15 +64,15 @@ std::vector<std::string_view> two_byte_codes(const std::bitset<0x10000>& seen) {
 // splits into no codes. These loops read the text as the decoder does, in
 // the few instructions a byte that the bulk of real Type 0 text takes.
 void read_identity_rendered_text(std::string_view bytes, Type0Text& text) {
-    auto seen = std::make_unique<std::bitset<0x10000>>();
-    for (size_t pair = 0; pair < bytes.size() / 2; ++pair) seen->set(pair_at(bytes, pair));
-    if (bytes.size() >= 2) text.rendered_codes = two_byte_codes(*seen);
-    if (bytes.size() % 2 != 0) seen->set(uint8_t(bytes.back()));
-    text.rendered_cids = ascending(*seen);
+    DistinctValues seen;
+    for (size_t pair = 0; pair < bytes.size() / 2; ++pair) seen.add(pair_at(bytes, pair));
+    if (bytes.size() >= 2) text.rendered_codes = two_byte_codes(seen);
+    if (bytes.size() % 2 != 0) seen.add(uint8_t(bytes.back()));
+    text.rendered_cids = seen.ascending();
 }
 
 void read_identity_operations(std::span<const content::FontTextRun> runs, Type0Text& text) {
-    auto outside = std::make_unique<std::bitset<0x10000>>();
+    DistinctValues outside;
     for (const content::FontTextRun& run : runs) {
         const std::string_view bytes = run.bytes;
         const size_t pairs = bytes.size() / 2;
@@ -68,15 +82,15 @@ void read_identity_operations(std::span<const content::FontTextRun> runs, Type0T
             text.an_operation_shows_cid_0 = cid_0;
         }
         if (run.inside_actual_text) continue;
-        for (size_t pair = 0; pair < pairs; ++pair) outside->set(pair_at(bytes, pair));
+        for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, pair));
     }
-    text.codes_outside_actual_text = two_byte_codes(*outside);
+    text.codes_outside_actual_text = two_byte_codes(outside);
 }
 
 // Each distinct code is decoded once: the CIDs of bytes read as a whole are
 // those of their distinct codes.
 void read_rendered_text(const fontfile::CmapDecoder& decoder, std::string_view bytes, Type0Text& text) {
-    auto cids = std::make_unique<std::bitset<0x10000>>();
+    DistinctValues cids;
     bool every_code_has_a_cid = true;
     SeenCodes seen;
     std::vector<std::string_view> codes;
@@ -84,10 +98,10 @@ void read_rendered_text(const fontfile::CmapDecoder& decoder, std::string_view b
         if (!seen.insert(code)) return;
         codes.push_back(code);
         if (!every_code_has_a_cid) return;
-        if (const auto cid = decoder.cid_of_code(code)) cids->set(*cid);
+        if (const auto cid = decoder.cid_of_code(code)) cids.add(*cid);
         else every_code_has_a_cid = false;
     });
-    if (split && every_code_has_a_cid) text.rendered_cids = ascending(*cids);
+    if (split && every_code_has_a_cid) text.rendered_cids = cids.ascending();
     if (split) text.rendered_codes = std::move(codes);
 }
 
