@@ -1062,6 +1062,35 @@ def colliding_type0_runs():
     return doc.build()
 
 
+def literal(key):
+    return b"(" + key.replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b")"
+
+
+def header_table(doc, parent, header_ids, data_cells=0):
+    """A one-row table of header cells with these /ID strings, then data cells."""
+    table, row = doc.reserve(), doc.reserve()
+    cells = [doc.add(element(b"TH", row, b"[]", b"/ID " + literal(key))) for key in header_ids]
+    cells += [doc.add(element(b"TD", row, b"[]")) for _ in range(data_cells)]
+    doc.set(row, element(b"TR", table, b"[" + refs(cells) + b"]"))
+    doc.set(table, element(b"Table", parent, b"[%d 0 R]" % row))
+    return table
+
+
+def colliding_table_header_ids():
+    """One table of sixteen thousand header cells whose identifiers share one
+    hash: the table's identifiers are gathered in one set."""
+    return tagged(b"", lambda doc: b"%d 0 R" % header_table(doc, 7, colliding_keys(14 if SCALE == 1 else 9)))
+
+
+def colliding_table_header_sets():
+    """Sixteen thousand tables, each with one header identifier, whose sets of
+    identifiers share one hash: the sets are numbered by their text, the
+    identifier after its length and a colon ("228:"), so four bytes in front
+    of each key keep its blocks aligned."""
+    keys = [b"pad:" + key for key in colliding_keys(14 if SCALE == 1 else 9)]
+    return tagged(b"", lambda doc: b"[" + refs(header_table(doc, 7, [key], 1) for key in keys) + b"]")
+
+
 # ---------------------------------------------------------------- the content syntax check
 
 def page_of(content_stream):
@@ -1394,6 +1423,9 @@ def _cases():
         "length_self_reference": length_self_reference,
         "hostile_encryption": hostile_encryption,
         "huge_numbers": huge_numbers,
+        # input-keyed tables of the structure checks, fed keys of one hash
+        "colliding_table_header_ids": colliding_table_header_ids,
+        "colliding_table_header_sets": colliding_table_header_sets,
     }
     return cases
 
