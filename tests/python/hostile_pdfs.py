@@ -1066,6 +1066,14 @@ def literal(key):
     return b"(" + key.replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b")"
 
 
+def colliding_class_names():
+    """A Form element naming sixteen thousand classes of one hash: whether a
+    class carries a role is remembered by its name."""
+    classes = b"[" + b" ".join(name(key) for key in colliding_keys(14 if SCALE == 1 else 9)) + b"]"
+    return tagged(b"/ClassMap << /Other << /O /Layout >> >> ", lambda doc: b"%d 0 R" % doc.add(
+        element(b"Form", 7, b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>", b"/Pg 3 0 R /C " + classes)))
+
+
 def header_table(doc, parent, header_ids, data_cells=0):
     """A one-row table of header cells with these /ID strings, then data cells."""
     table, row = doc.reserve(), doc.reserve()
@@ -1424,6 +1432,7 @@ def _cases():
         "hostile_encryption": hostile_encryption,
         "huge_numbers": huge_numbers,
         # input-keyed tables of the structure checks, fed keys of one hash
+        "colliding_class_names": colliding_class_names,
         "colliding_table_header_ids": colliding_table_header_ids,
         "colliding_table_header_sets": colliding_table_header_sets,
     }
