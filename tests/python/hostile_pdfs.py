@@ -1026,11 +1026,19 @@ def std_hash(data, seed=0xC70F6907):
     return shift_mix(shift_mix(state) * mul & mask)
 
 
-def colliding_keys(units):
+# Two blocks of the same kind that are also UTF-8 text of XML name
+# characters ("Tax5\u010d\u013d", "Ta5O_slL"), for keys that must survive
+# text decoding: names and namespaces of XML, text strings. The mixing makes
+# the second block the first plus one of two fixed differences, so only a few
+# first blocks lead to text; a random search over them finds one quickly.
+COLLIDING_TEXT_BLOCKS = (bytes.fromhex("54617835c48dc4bd"), bytes.fromhex("5461354f5f736c4c"))
+
+
+def colliding_keys(units, blocks=COLLIDING_BLOCKS):
     """2**units distinct keys of one std::hash value."""
     keys = [b""]
     for _ in range(units):
-        keys = [key + block * 2 for key in keys for block in COLLIDING_BLOCKS]
+        keys = [key + block * 2 for key in keys for block in blocks]
     return keys
 
 
@@ -1097,6 +1105,33 @@ def colliding_table_header_sets():
     of each key keep its blocks aligned."""
     keys = [b"pad:" + key for key in colliding_keys(14 if SCALE == 1 else 9)]
     return tagged(b"", lambda doc: b"[" + refs(header_table(doc, 7, [key], 1) for key in keys) + b"]")
+
+
+def colliding_text_keys():
+    return colliding_keys(14 if SCALE == 1 else 9, COLLIDING_TEXT_BLOCKS)
+
+
+def xmp_with(namespaces, properties):
+    doc = Doc()
+    packet = pdfa_xmp(b"2", b"B").replace(b"xmlns:pdfaid=", namespaces + b" xmlns:pdfaid=", 1)
+    packet = packet.replace(b"<pdfaid:part>", properties + b"<pdfaid:part>", 1)
+    doc.metadata = flate(b"/Type /Metadata /Subtype /XML", packet)
+    return doc.build()
+
+
+def colliding_xmp_namespaces():
+    """Metadata declaring sixteen thousand namespace URIs of one hash, each
+    used by one property: the parser interns URIs and the RDF walk keeps one
+    view of each."""
+    keys = colliding_text_keys()
+    return xmp_with(b" ".join(b'xmlns:p%d="%s"' % (i, key) for i, key in enumerate(keys)),
+                    b"".join(b"<p%d:a>1</p%d:a>" % (i, i) for i in range(len(keys))))
+
+
+def colliding_xmp_prefixes():
+    """Metadata declaring sixteen thousand prefixes of one hash: the parser
+    keeps the bindings in force by prefix."""
+    return xmp_with(b" ".join(b'xmlns:%s="u:a"' % key for key in colliding_text_keys()), b"")
 
 
 # ---------------------------------------------------------------- the content syntax check
@@ -1435,6 +1470,9 @@ def _cases():
         "colliding_class_names": colliding_class_names,
         "colliding_table_header_ids": colliding_table_header_ids,
         "colliding_table_header_sets": colliding_table_header_sets,
+        # the same with keys that are text
+        "colliding_xmp_namespaces": colliding_xmp_namespaces,
+        "colliding_xmp_prefixes": colliding_xmp_prefixes,
     }
     return cases
 
