@@ -1134,6 +1134,16 @@ def colliding_xmp_prefixes():
     return xmp_with(b" ".join(b'xmlns:%s="u:a"' % key for key in colliding_text_keys()), b"")
 
 
+def colliding_optional_content_names():
+    """Sixteen thousand optional-content configurations whose names share one
+    hash once read as text: duplicates are found by the names seen."""
+    doc = Doc()
+    configurations = b"".join(b"<< /Name " + literal(key) + b" >> " for key in colliding_text_keys())
+    group = doc.add(b"<< /Type /OCG /Name (g) >>")
+    doc.catalog += b"/OCProperties << /OCGs [%d 0 R] /D << /Name (d) >> /Configs [" % group + configurations + b"] >> "
+    return doc.build()
+
+
 # ---------------------------------------------------------------- the content syntax check
 
 def page_of(content_stream):
@@ -1473,6 +1483,7 @@ def _cases():
         # the same with keys that are text
         "colliding_xmp_namespaces": colliding_xmp_namespaces,
         "colliding_xmp_prefixes": colliding_xmp_prefixes,
+        "colliding_optional_content_names": colliding_optional_content_names,
     }
     return cases
 
