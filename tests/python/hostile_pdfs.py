@@ -1144,6 +1144,14 @@ def colliding_optional_content_names():
     return doc.build()
 
 
+def colliding_embedded_files():
+    """Sixteen thousand small embedded "PDF" files whose bytes share one hash:
+    each is validated once, its verdict kept by its bytes. Each fails at
+    once (no cross-reference data), so the lookups are all that grows."""
+    return embedding_doc([embedded_pdf(b"%PDF-1.7" + key + b"\n%%EOF\n", compress=False)
+                          for key in colliding_keys(14 if SCALE == 1 else 9)])
+
+
 # ---------------------------------------------------------------- the content syntax check
 
 def page_of(content_stream):
@@ -1484,6 +1492,7 @@ def _cases():
         "colliding_xmp_namespaces": colliding_xmp_namespaces,
         "colliding_xmp_prefixes": colliding_xmp_prefixes,
         "colliding_optional_content_names": colliding_optional_content_names,
+        "colliding_embedded_files": colliding_embedded_files,
     }
     return cases
 
