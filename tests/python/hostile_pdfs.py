@@ -1152,6 +1152,18 @@ def colliding_embedded_files():
                           for key in colliding_keys(14 if SCALE == 1 else 9)])
 
 
+def colliding_colour_space_names(pad=b""):
+    """Content selecting sixteen thousand colour spaces the resources do not
+    define, by names of one hash: the names are kept once each. With `pad`
+    the keys of the selections ("kind, name, location") share the hash."""
+    def build():
+        shown = b"".join(name(pad + key) + b" cs\n" for key in colliding_keys(14 if SCALE == 1 else 9))
+        doc = Doc()
+        doc.page += b"/Contents %d 0 R " % doc.add(packed(b"", shown))
+        return doc.build()
+    return build
+
+
 # ---------------------------------------------------------------- the content syntax check
 
 def page_of(content_stream):
@@ -1493,6 +1505,9 @@ def _cases():
         "colliding_xmp_prefixes": colliding_xmp_prefixes,
         "colliding_optional_content_names": colliding_optional_content_names,
         "colliding_embedded_files": colliding_embedded_files,
+        "colliding_colour_space_names": colliding_colour_space_names(),
+        # seven bytes after the one of the kind keep the blocks aligned
+        "colliding_colour_space_selections": colliding_colour_space_names(b"1234567"),
     }
     return cases
 
