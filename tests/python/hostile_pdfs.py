@@ -1164,6 +1164,24 @@ def colliding_colour_space_names(pad=b""):
     return build
 
 
+def colliding_role_map_chain():
+    """An annotation whose element's type leads through a role map chain of
+    sixteen thousand names of one hash: each name on the way is remembered
+    with what it leads to."""
+    keys = colliding_keys(14 if SCALE == 1 else 9)
+    role_map = b"/RoleMap << " + b"".join(name(a) + b" " + name(b) + b" " for a, b in zip(keys, keys[1:]))
+    annotation, type_element = 9, 10  # after the root (7) and the page's marked content (8)
+    role_map += name(keys[-1]) + b" /Link >> /ParentTree << /Nums [1 %d 0 R] >> " % type_element
+
+    def build_elements(doc):
+        assert doc.add(b"<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 /F 4 /Contents (x) >>") \
+            == annotation
+        doc.page += b"/Annots [%d 0 R] " % annotation
+        return b"%d 0 R" % doc.add(element(name(keys[0])[1:], 7, b"<< /Type /OBJR /Obj %d 0 R >>" % annotation,
+                                           b"/Pg 3 0 R"))
+    return tagged(role_map, build_elements)
+
+
 # ---------------------------------------------------------------- the content syntax check
 
 def page_of(content_stream):
@@ -1508,6 +1526,7 @@ def _cases():
         "colliding_colour_space_names": colliding_colour_space_names(),
         # seven bytes after the one of the kind keep the blocks aligned
         "colliding_colour_space_selections": colliding_colour_space_names(b"1234567"),
+        "colliding_role_map_chain": colliding_role_map_chain,
     }
     return cases
 
