@@ -1,6 +1,7 @@
 #include "content/colour.h"
 
 #include "base/depth_guard.h"
+#include "base/siphash.h"
 #include "content/color_selection.h"
 #include "content/devicen.h"
 #include "core/icc_header.h"
@@ -110,7 +111,7 @@ public:
     Result<ColourSummary, PdfError> run(const content::ContentExecutionSummary& content) {
         if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
         // A space selected again at the same place finds nothing new.
-        std::unordered_set<std::string> walked;
+        std::unordered_set<std::string, InputHash> walked;
         for (const content::SelectedColorSpace& selection : content.selected_color_spaces) {
             std::string identity = content::space_identity(selection.color_space);
             if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
@@ -153,7 +154,7 @@ private:
     Result<void, PdfError> compare_separations(std::span<const content::SelectedColorSpace> selections) {
         std::vector<RuleFailure>& failures = summary_.separation_consistency;
         SeparationComparison separations(resolver_, decoding_);
-        std::unordered_map<std::string, std::pair<size_t, size_t>> found_by_space;  // first finding, count
+        std::unordered_map<std::string, std::pair<size_t, size_t>, InputHash> found_by_space;  // first finding, count
         for (const content::SelectedColorSpace& selection : selections) {
             std::string identity = content::space_identity(selection.color_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {

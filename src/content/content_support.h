@@ -11,6 +11,7 @@
 #include "core/limits.h"
 #include "core/page_tree.h"
 #include "base/result.h"
+#include "base/siphash.h"
 #include "pdf/arena.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
@@ -191,8 +192,8 @@ struct FormXObjectUse {
 // It belongs to the summary and never takes part in comparing summaries.
 struct OwnedObjects {
     std::shared_ptr<pdf::ObjectArena> arena = std::make_shared<pdf::ObjectArena>();
-    std::shared_ptr<std::unordered_set<std::string_view>> names =
-        std::make_shared<std::unordered_set<std::string_view>>();
+    std::shared_ptr<std::unordered_set<std::string_view, InputHash>> names =
+        std::make_shared<std::unordered_set<std::string_view, InputHash>>();
 
     // A name object whose bytes live as long as the summary; equal names share them.
     pdf::Object name(std::string_view bytes) {
@@ -204,8 +205,8 @@ struct OwnedObjects {
     // The selections already recorded, by colour space and location: the
     // colour inspection learns nothing from the same space selected again at
     // the same place, so a selection repeated by every operator is kept once.
-    std::shared_ptr<std::unordered_set<std::string>> selections =
-        std::make_shared<std::unordered_set<std::string>>();
+    std::shared_ptr<std::unordered_set<std::string, InputHash>> selections =
+        std::make_shared<std::unordered_set<std::string, InputHash>>();
 
     // Arrays rebuilt with a resolved base or alternate space, by the stored
     // array and what replaced its element: built once however often selected.

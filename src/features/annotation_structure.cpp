@@ -152,7 +152,7 @@ Result<std::optional<std::string_view>, PdfError> follow_role_map(StructureLooku
                                                                   const pdf::Dictionary& map, std::string_view name) {
     const size_t budget = lookups.resolver.limits().max_object_count;
     std::vector<std::string_view> path;
-    std::unordered_set<std::string_view> on_path;
+    std::unordered_set<std::string_view, InputHash> on_path;
     auto settle = [&](std::optional<std::string_view> type, size_t steps_after) -> std::optional<std::string_view> {
         for (size_t i = 0; i < path.size(); ++i)
             lookups.role_answers.insert_or_assign(path[i],

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/siphash.h"
 #include "core/error.h"
 #include "core/page_tree.h"
 #include "core/resolver.h"
@@ -61,7 +62,7 @@ struct StructureLookups {
     std::optional<NumberTreeIndex> parent_tree;  // none: no parent tree to search
     bool role_map_read = false;
     const pdf::Dictionary* role_map = nullptr;
-    std::unordered_map<std::string_view, RoleAnswer> role_answers;
+    std::unordered_map<std::string_view, RoleAnswer, InputHash> role_answers;
 };
 
 // The structure element enclosing the annotation: its integer /StructParent

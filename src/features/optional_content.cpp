@@ -1,5 +1,6 @@
 #include "features/optional_content.h"
 
+#include "base/siphash.h"
 #include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "text/debug_notation.h"
@@ -55,7 +56,7 @@ Result<std::set<PdfObjectId>, PdfError> optional_content_groups(const Resolver& 
 std::string index_text(size_t index) { return "optional-content configuration " + std::to_string(index); }
 
 Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionary& configuration, size_t index,
-                                  std::unordered_set<std::string>& names, DocumentFeatureSummary& summary) {
+                                  std::unordered_set<std::string, InputHash>& names, DocumentFeatureSummary& summary) {
     std::string name;
     if (configuration.find("Name")) {
         TESSORA_TRY(stored_name, resolver.string(configuration, "Name"));
@@ -127,7 +128,7 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
 
     TESSORA_TRY(configurations, configuration_list(resolver, *properties));
     TESSORA_TRY(groups, optional_content_groups(resolver, *properties));
-    std::unordered_set<std::string> names;
+    std::unordered_set<std::string, InputHash> names;
     std::unordered_map<ObjectKey, bool> order_answers;
     for (size_t index = 0; index < configurations.size(); ++index) {
         const pdf::Dictionary& configuration = *configurations[index];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/siphash.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/object_key.h"
@@ -41,7 +42,7 @@ struct ElementRuleMemory {
     bool class_map_read = false;
     const pdf::Dictionary* class_map = nullptr;
     std::unordered_map<ObjectKey, bool> role_by_attributes;  // by the stored /A value or class-map entry
-    std::unordered_map<std::string_view, bool> role_by_class;
+    std::unordered_map<std::string_view, bool, InputHash> role_by_class;
     std::unordered_map<ObjectKey, bool> role_by_classes;     // by the stored /C value
 };
 

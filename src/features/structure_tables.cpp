@@ -1,5 +1,6 @@
 #include "features/structure_tables.h"
 
+#include "base/siphash.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ Result<HeaderFailures, PdfError> header_failures(const Resolver& resolver, const
         if (!any_placed && *columns != 0) return HeaderFailures{};
     }
 
-    std::unordered_set<std::string_view> header_ids;
+    std::unordered_set<std::string_view, InputHash> header_ids;
     bool every_header_scoped = true;
     for (const PlacedCell& cell : placed) {
         if (!cell.cell->is_header) continue;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/siphash.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/object_key.h"
@@ -93,7 +94,7 @@ struct TableMemory {
     // Each distinct set of header-cell identifiers, numbered, and the
     // undefined entries of a header list against a numbered set (none when
     // all are defined), so that tables sharing cells judge them once.
-    std::unordered_map<std::string, size_t> header_id_sets;
+    std::unordered_map<std::string, size_t, InputHash> header_id_sets;
     std::map<std::pair<const HeaderAttributes*, size_t>, std::optional<std::string>> undefined_headers;
     // Undefined-header findings already made, by cell and names.
     std::set<std::pair<std::optional<PdfObjectId>, const std::string*>> undefined_reported;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/siphash.h"
 #include "xml/tree.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ struct RdfNamespaceTable {
 
     // Each start pointer seen, with the sizes seen there and their canonical views.
     std::unordered_map<const char*, std::vector<std::pair<size_t, std::string_view>>> by_pointer;
-    std::unordered_map<std::string_view, std::string_view> by_content;
+    std::unordered_map<std::string_view, std::string_view, InputHash> by_content;
 };
 
 // Orders canonical names: namespace by identity, then local name by bytes.

@@ -3,6 +3,7 @@
 // itself.
 #pragma once
 
+#include "base/siphash.h"
 #include "core/decoded_streams.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
@@ -27,12 +28,7 @@ inline constexpr size_t kMaxEmbeddedNesting = 4;
 // level and content, so that the same file met again at that level (the
 // PDF/A-2b run after the PDF/A-1b run of its parent, or a file embedding
 // copies of itself) is not validated again.
-// Looks texts up without copying the bytes of the file.
-struct EmbeddedBytesHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
-};
-
+//
 // The nested validations also share one set of totals of their own (the
 // decoded-byte totals and the step budget), apart from the outer's and with
 // its bounds; once one of them is spent, every further embedded PDF is not
@@ -42,8 +38,8 @@ struct NestedValidations {
     uint64_t bytes_validated = 0;
     ValidationTotals totals;
     bool totals_spent = false;
-    std::array<std::unordered_map<std::string, bool, EmbeddedBytesHash, std::equal_to<>>, kMaxEmbeddedNesting + 1>
-        verdicts;
+    // Looked up by the file's bytes without copying them.
+    std::array<std::unordered_map<std::string, bool, InputHash, std::equal_to<>>, kMaxEmbeddedNesting + 1> verdicts;
 };
 
 // The check of a document at `level`: the bytes conform when they validate

@@ -1,5 +1,6 @@
 #include "xml/tree.h"
 
+#include "base/siphash.h"
 #include "text/utf.h"
 
 #include <expat.h>
@@ -122,8 +123,8 @@ private:
     std::vector<RawNode> raw_nodes_;
     std::vector<RawAttribute> raw_attributes_;
     std::vector<Piece> namespaces_;
-    std::unordered_map<std::string, uint32_t> namespace_index_;
-    std::unordered_map<std::string, std::vector<uint32_t>> bindings_;
+    std::unordered_map<std::string, uint32_t, InputHash> namespace_index_;
+    std::unordered_map<std::string, std::vector<uint32_t>, InputHash> bindings_;
     std::vector<std::string> binding_stack_;
     std::vector<OpenElement> open_;
     std::vector<ByteRange> scratch_ranges_;

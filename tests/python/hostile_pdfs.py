@@ -1274,11 +1274,19 @@ def std_hash(data, seed=0xC70F6907):
     return shift_mix(shift_mix(state) * mul & mask)
 
 
-def colliding_keys(units):
+# Two blocks of the same kind that are also UTF-8 text of XML name
+# characters ("Tax5\u010d\u013d", "Ta5O_slL"), for keys that must survive
+# text decoding: names and namespaces of XML, text strings. The mixing makes
+# the second block the first plus one of two fixed differences, so only a few
+# first blocks lead to text; a random search over them finds one quickly.
+COLLIDING_TEXT_BLOCKS = (bytes.fromhex("54617835c48dc4bd"), bytes.fromhex("5461354f5f736c4c"))
+
+
+def colliding_keys(units, blocks=COLLIDING_BLOCKS):
     """2**units distinct keys of one std::hash value."""
     keys = [b""]
     for _ in range(units):
-        keys = [key + block * 2 for key in keys for block in COLLIDING_BLOCKS]
+        keys = [key + block * 2 for key in keys for block in blocks]
     return keys
 
 
@@ -1308,6 +1316,118 @@ def colliding_type0_runs():
     doc.page += b"/Contents %d 0 R " % doc.add(packed(b"", b"BT /F1 12 Tf " + shown + b"ET"))
     doc.resources = b"/Font << /F1 %d 0 R >> " % type0_font(doc)
     return doc.build()
+
+
+def literal(key):
+    return b"(" + key.replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b")"
+
+
+def colliding_class_names():
+    """A Form element naming sixteen thousand classes of one hash: whether a
+    class carries a role is remembered by its name."""
+    classes = b"[" + b" ".join(name(key) for key in colliding_keys(14 if SCALE == 1 else 9)) + b"]"
+    return tagged(b"/ClassMap << /Other << /O /Layout >> >> ", lambda doc: b"%d 0 R" % doc.add(
+        element(b"Form", 7, b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>", b"/Pg 3 0 R /C " + classes)))
+
+
+def header_table(doc, parent, header_ids, data_cells=0):
+    """A one-row table of header cells with these /ID strings, then data cells."""
+    table, row = doc.reserve(), doc.reserve()
+    cells = [doc.add(element(b"TH", row, b"[]", b"/ID " + literal(key))) for key in header_ids]
+    cells += [doc.add(element(b"TD", row, b"[]")) for _ in range(data_cells)]
+    doc.set(row, element(b"TR", table, b"[" + refs(cells) + b"]"))
+    doc.set(table, element(b"Table", parent, b"[%d 0 R]" % row))
+    return table
+
+
+def colliding_table_header_ids():
+    """One table of sixteen thousand header cells whose identifiers share one
+    hash: the table's identifiers are gathered in one set."""
+    return tagged(b"", lambda doc: b"%d 0 R" % header_table(doc, 7, colliding_keys(14 if SCALE == 1 else 9)))
+
+
+def colliding_table_header_sets():
+    """Sixteen thousand tables, each with one header identifier, whose sets of
+    identifiers share one hash: the sets are numbered by their text, the
+    identifier after its length and a colon ("228:"), so four bytes in front
+    of each key keep its blocks aligned."""
+    keys = [b"pad:" + key for key in colliding_keys(14 if SCALE == 1 else 9)]
+    return tagged(b"", lambda doc: b"[" + refs(header_table(doc, 7, [key], 1) for key in keys) + b"]")
+
+
+def colliding_text_keys():
+    return colliding_keys(14 if SCALE == 1 else 9, COLLIDING_TEXT_BLOCKS)
+
+
+def xmp_with(namespaces, properties):
+    doc = Doc()
+    packet = pdfa_xmp(b"2", b"B").replace(b"xmlns:pdfaid=", namespaces + b" xmlns:pdfaid=", 1)
+    packet = packet.replace(b"<pdfaid:part>", properties + b"<pdfaid:part>", 1)
+    doc.metadata = flate(b"/Type /Metadata /Subtype /XML", packet)
+    return doc.build()
+
+
+def colliding_xmp_namespaces():
+    """Metadata declaring sixteen thousand namespace URIs of one hash, each
+    used by one property: the parser interns URIs and the RDF walk keeps one
+    view of each."""
+    keys = colliding_text_keys()
+    return xmp_with(b" ".join(b'xmlns:p%d="%s"' % (i, key) for i, key in enumerate(keys)),
+                    b"".join(b"<p%d:a>1</p%d:a>" % (i, i) for i in range(len(keys))))
+
+
+def colliding_xmp_prefixes():
+    """Metadata declaring sixteen thousand prefixes of one hash: the parser
+    keeps the bindings in force by prefix."""
+    return xmp_with(b" ".join(b'xmlns:%s="u:a"' % key for key in colliding_text_keys()), b"")
+
+
+def colliding_optional_content_names():
+    """Sixteen thousand optional-content configurations whose names share one
+    hash once read as text: duplicates are found by the names seen."""
+    doc = Doc()
+    configurations = b"".join(b"<< /Name " + literal(key) + b" >> " for key in colliding_text_keys())
+    group = doc.add(b"<< /Type /OCG /Name (g) >>")
+    doc.catalog += b"/OCProperties << /OCGs [%d 0 R] /D << /Name (d) >> /Configs [" % group + configurations + b"] >> "
+    return doc.build()
+
+
+def colliding_embedded_files():
+    """Sixteen thousand small embedded "PDF" files whose bytes share one hash:
+    each is validated once, its verdict kept by its bytes. Each fails at
+    once (no cross-reference data), so the lookups are all that grows."""
+    return embedding_doc([embedded_pdf(b"%PDF-1.7" + key + b"\n%%EOF\n", compress=False)
+                          for key in colliding_keys(14 if SCALE == 1 else 9)])
+
+
+def colliding_colour_space_names(pad=b""):
+    """Content selecting sixteen thousand colour spaces the resources do not
+    define, by names of one hash: the names are kept once each. With `pad`
+    the keys of the selections ("kind, name, location") share the hash."""
+    def build():
+        shown = b"".join(name(pad + key) + b" cs\n" for key in colliding_keys(14 if SCALE == 1 else 9))
+        doc = Doc()
+        doc.page += b"/Contents %d 0 R " % doc.add(packed(b"", shown))
+        return doc.build()
+    return build
+
+
+def colliding_role_map_chain():
+    """An annotation whose element's type leads through a role map chain of
+    sixteen thousand names of one hash: each name on the way is remembered
+    with what it leads to."""
+    keys = colliding_keys(14 if SCALE == 1 else 9)
+    role_map = b"/RoleMap << " + b"".join(name(a) + b" " + name(b) + b" " for a, b in zip(keys, keys[1:]))
+    annotation, type_element = 9, 10  # after the root (7) and the page's marked content (8)
+    role_map += name(keys[-1]) + b" /Link >> /ParentTree << /Nums [1 %d 0 R] >> " % type_element
+
+    def build_elements(doc):
+        assert doc.add(b"<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 /F 4 /Contents (x) >>") \
+            == annotation
+        doc.page += b"/Annots [%d 0 R] " % annotation
+        return b"%d 0 R" % doc.add(element(name(keys[0])[1:], 7, b"<< /Type /OBJR /Obj %d 0 R >>" % annotation,
+                                           b"/Pg 3 0 R"))
+    return tagged(role_map, build_elements)
 
 
 # ---------------------------------------------------------------- the content syntax check
@@ -1663,6 +1783,19 @@ def _cases():
         "length_self_reference": length_self_reference,
         "hostile_encryption": hostile_encryption,
         "huge_numbers": huge_numbers,
+        # input-keyed tables of the structure checks, fed keys of one hash
+        "colliding_class_names": colliding_class_names,
+        "colliding_table_header_ids": colliding_table_header_ids,
+        "colliding_table_header_sets": colliding_table_header_sets,
+        # the same with keys that are text
+        "colliding_xmp_namespaces": colliding_xmp_namespaces,
+        "colliding_xmp_prefixes": colliding_xmp_prefixes,
+        "colliding_optional_content_names": colliding_optional_content_names,
+        "colliding_embedded_files": colliding_embedded_files,
+        "colliding_colour_space_names": colliding_colour_space_names(),
+        # seven bytes after the one of the kind keep the blocks aligned
+        "colliding_colour_space_selections": colliding_colour_space_names(b"1234567"),
+        "colliding_role_map_chain": colliding_role_map_chain,
     }
     return cases
 
