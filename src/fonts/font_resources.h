@@ -80,6 +80,15 @@ struct FontResources {
     // The /FontFile programs already read, by stream.
     std::map<const pdf::Stream*, Type1Program> type1_programs;
     Result<Type1Program*, PdfError> type1_program(const pdf::Stream& stream);
+    // What a TrueType /Encoding dictionary's /Differences names, by
+    // dictionary: fonts may share one array of any length.
+    enum class DifferencesNames : uint8_t {
+        Absent,        // no /Differences, or null
+        NotCompliant,  // not an array, no name, or a name outside the known glyph names
+        Compliant,     // names, each a built-in encoding's, a Symbol glyph name or .notdef
+    };
+    std::map<const pdf::Dictionary*, DifferencesNames> differences_verdicts;
+    Result<DifferencesNames, PdfError> differences_names(const pdf::Dictionary& encoding);
     // The cmap tables of the /FontFile2 programs already read, by stream.
     std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
 

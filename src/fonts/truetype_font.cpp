@@ -48,19 +48,34 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, F
     return result;
 }
 
+Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
+    using Names = DifferencesNames;
+    if (auto known = differences_verdicts.find(&encoding); known != differences_verdicts.end()) return known->second;
+    TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
+    Names verdict = Names::Absent;
+    if (differences && !differences->is_null()) {
+        verdict = Names::NotCompliant;
+        if (differences->is_array()) {
+            bool any_name = false;
+            bool compliant = true;
+            for (const pdf::Object& stored : *differences->array) {
+                TESSORA_TRY(element, resolver.resolve(stored));
+                if (element && element->is_integer()) continue;
+                compliant = element && element->is_name() && is_unicode_compliant_name(element->bytes());
+                if (!compliant) break;
+                any_name = true;
+            }
+            if (compliant && any_name) verdict = Names::Compliant;
+        }
+    }
+    differences_verdicts.emplace(&encoding, verdict);
+    return verdict;
+}
+
 Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, FontModel& font,
                                                          const pdf::Dictionary& encoding) {
-    TESSORA_TRY(differences, resources.resolver.entry(encoding, "Differences"));
-    if (!differences || differences->is_null()) return true;
-    if (!differences->is_array() || differences->array->empty()) return false;
-    bool any_name = false;
-    for (const pdf::Object& stored : *differences->array) {
-        TESSORA_TRY(element, resources.resolver.resolve(stored));
-        if (element && element->is_integer()) continue;
-        if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes())) return false;
-        any_name = true;
-    }
-    if (!any_name) return false;
+    TESSORA_TRY(names, resources.differences_names(encoding));
+    if (names != FontResources::DifferencesNames::Compliant) return names == FontResources::DifferencesNames::Absent;
 
     TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
     if (!program) return true;

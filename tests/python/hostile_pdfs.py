@@ -1138,10 +1138,10 @@ def difference_names(entries):
 ALL_CODES = hex_codes(range(256), width=1)
 
 
-def simple_fonts(doc, n, encoding_of):
+def simple_fonts(doc, n, encoding_of, subtype=b"/Type1"):
     widths = doc.add(b"[" + b"500 " * 256 + b"]")
-    return [doc.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths %d 0 R "
-                    b"/Encoding " % widths + encoding_of(index) + b" >>") for index in range(n)]
+    return [doc.add(b"<< /Type /Font /Subtype " + subtype + b" /BaseFont /Helvetica /FirstChar 0 /LastChar 255 "
+                    b"/Widths %d 0 R /Encoding " % widths + encoding_of(index) + b" >>") for index in range(n)]
 
 
 def simple_fonts_sharing_differences():
@@ -1152,6 +1152,18 @@ def simple_fonts_sharing_differences():
     encoding = doc.add(b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences ["
                        + difference_names(150_000) + b"] >>")
     font_pages(doc, simple_fonts(doc, count(2000), lambda index: b"%d 0 R" % encoding), lambda slot: ALL_CODES)
+    return doc.build()
+
+
+def truetype_fonts_sharing_differences():
+    """Two thousand TrueType fonts sharing one /Encoding whose /Differences
+    holds 150,000 names, all glyph names the encoding rules accept: each is
+    read before the font's program is asked about."""
+    doc = Doc()
+    encoding = doc.add(b"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [0 " + b"/A " * 150_000
+                       + b"] >>")
+    fonts = simple_fonts(doc, count(2000), lambda index: b"%d 0 R" % encoding, subtype=b"/TrueType")
+    font_pages(doc, fonts, lambda slot: ALL_CODES)
     return doc.build()
 
 
@@ -1734,6 +1746,7 @@ def _cases():
         "fonts_sharing_cid_widths": type0_sharing_cid_widths,
         "fonts_sharing_type0_descendant": type0_sharing_type0_descendant,
         "fonts_sharing_differences": simple_fonts_sharing_differences,
+        "fonts_sharing_truetype_differences": truetype_fonts_sharing_differences,
         "fonts_sharing_tounicode": type0_sharing_tounicode,
         "fonts_sharing_truetype_program": fonts_sharing_program(b"/FontFile2"),
         "fonts_sharing_opentype_program": fonts_sharing_program(b"/FontFile3", b"/Subtype /OpenType"),
