@@ -52,21 +52,21 @@ Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& res
 
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           size_t limit) {
-    return inspect_all_embedded_cmap_cids(document, [&](const pdf::Stream& stream) -> Result<std::string, PdfError> {
-        std::string decoded;
-        TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
-        if (text.data() == decoded.data()) return decoded;
-        return std::string(text);
-    });
+    return inspect_all_embedded_cmap_cids(
+        document, [&](const pdf::Stream& stream) -> Result<std::optional<uint32_t>, PdfError> {
+            std::string decoded;
+            TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
+            return fontfile::cmap_maximal_cid(text);
+        });
 }
 
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          const CmapStreamReader& read_text) {
+                                                                          const CmapLargestCid& largest_cid) {
     std::vector<RuleFailure> findings;
     for (const auto& [id, object] : document.objects()) {
         if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
-        TESSORA_TRY(text, read_text(*object.stream));
-        if (fontfile::cmap_maximal_cid(text).value_or(0) <= kMaxSixteenBitCid) continue;
+        TESSORA_TRY(cid, largest_cid(*object.stream));
+        if (cid.value_or(0) <= kMaxSixteenBitCid) continue;
         findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +
                                     std::to_string(id.generation) + " contains a CID greater than 65,535"});
     }

@@ -12,7 +12,9 @@
 #include "pdf/document.h"
 #include "pdf/object.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +50,11 @@ Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& res
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           size_t limit);
 
-// The same scan with the text of each CMap stream read by `read_text`.
+// The same scan with the largest CID of each CMap stream's text given by
+// `largest_cid` (so that a caller can count the text towards a total, and
+// read what it already read once).
+using CmapLargestCid = std::function<Result<std::optional<uint32_t>, PdfError>(const pdf::Stream&)>;
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
-                                                                          const CmapStreamReader& read_text);
+                                                                          const CmapLargestCid& largest_cid);
 
 }  // namespace tessora::fonts

@@ -104,15 +104,19 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
 
     // The scan of every embedded CMap stream, used or not, runs in both modes
     // and fills `cmap_max_cid`; its decoding counts towards the font total.
-    // A CMap that a font used is read from the kept streams; one that none
-    // used is decoded here and not kept.
+    // A CMap that a font used is read from the kept streams, its largest CID
+    // taken from what the /Encoding rules read of it when they did; one that
+    // none used is decoded here and not kept.
     TESSORA_TRY(cmap_max_cid,
                 inspect_all_embedded_cmap_cids(
-                    context.document, [&resources](const pdf::Stream& cmap) -> Result<std::string, PdfError> {
+                    context.document,
+                    [&resources](const pdf::Stream& cmap) -> Result<std::optional<uint32_t>, PdfError> {
+                        if (auto read = resources.cmap_text_facts.find(&cmap); read != resources.cmap_text_facts.end())
+                            return read->second.maximal_cid;
                         if (auto kept = resources.kept_streams.find(&cmap); kept != resources.kept_streams.end())
-                            return *kept->second.bytes;
+                            return fontfile::cmap_maximal_cid(*kept->second.bytes);
                         TESSORA_TRY(decoded, resources.streams.decode(cmap));
-                        return decoded ? std::move(*decoded) : std::string(cmap.data);
+                        return fontfile::cmap_maximal_cid(decoded ? std::string_view(*decoded) : cmap.data);
                     }));
 
     if (!cmap_check_only) {
