@@ -3,6 +3,7 @@
 # the compiler, CMake, the C libraries, GoogleTest, the fonts that the font
 # reader tests read when present, and a virtual environment
 # with scikit-build-core and pytest for the newest CPython on the machine.
+# Says what it installs; prints nothing when everything is present.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,6 +14,7 @@ for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing Debian packages with apt-get: ${missing[*]}"
     SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
@@ -20,6 +22,23 @@ fi
 
 PY=$(newest_python)
 if [ ! -x "$VENV/bin/python" ]; then
+    echo "creating the virtual environment $VENV with $PY"
     "$PY" -m venv "$VENV"
 fi
-"$VENV/bin/python" -m pip install -q --disable-pip-version-check scikit-build-core pytest ninja cmake
+python_packages=(scikit-build-core pytest ninja cmake)
+missing=$("$VENV/bin/python" - "${python_packages[@]}" <<'PY'
+import importlib.metadata
+import sys
+
+for name in sys.argv[1:]:
+    try:
+        importlib.metadata.distribution(name)
+    except importlib.metadata.PackageNotFoundError:
+        print(name)
+PY
+)
+if [ -n "$missing" ]; then
+    echo "installing Python packages into $VENV with pip:" $missing
+    # shellcheck disable=SC2086 # one package name a line
+    "$VENV/bin/python" -m pip install -q --disable-pip-version-check $missing
+fi

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Validates one PDF and prints the report; the exit status is the report's
-# exit code (0 compliant, 2 not compliant, 1 operational failure).
-#   scripts/validate.sh FILE [PROFILE]     PROFILE: PDF_A_1B, PDF_A_2U, PDF_UA_1, ...
-# Without a profile, the document's own XMP identification chooses it.
+# Validates PDF files and folders and prints their reports; builds and
+# installs the _tessora module into .venv on the first run. The arguments,
+# output and exit statuses are those of scripts/validate.py (--help):
+#   scripts/validate.sh FILE [PROFILE]
+#   scripts/validate.sh [--profile PROFILE] [--json] [--recursive] PATH...
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || { echo "usage: scripts/validate.sh FILE [PROFILE]" >&2; exit 64; }
+
+# Help needs no module: answer it before any build.
+for arg in "$@"; do
+    [ "$arg" != -- ] || break
+    if [ "$arg" = -h ] || [ "$arg" = --help ]; then set -- --help; break; fi
+done
+if [ $# -eq 0 ] || [ "$1" = --help ]; then
+    PY="$VENV/bin/python"
+    [ -x "$PY" ] || PY=$(newest_python)
+    exec "$PY" "$ROOT/scripts/validate.py" "$@"
+fi
 
 # The module is built once and reused while everything the build reads is
 # unchanged; a stamp beside the installed module holds the hash of those files.
@@ -18,22 +29,22 @@ stamp="$VENV/tessora-module.sha256"
 hash=$(sources_hash)
 if [ "$(cat "$stamp" 2>/dev/null)" != "$hash" ] || ! "$VENV/bin/python" -c 'import _tessora' 2>/dev/null; then
     rm -f "$stamp"
-    "$ROOT/scripts/bootstrap.sh"
-    "$VENV/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
-        -C build-dir="$ROOT/build-validate" "$ROOT" >/dev/null
+    # Standard output stays the reports' alone (--json readers parse it).
+    "$ROOT/scripts/bootstrap.sh" >&2
+    build_dir="$ROOT/build-validate"
+    if [ -d "$build_dir" ]; then
+        echo "rebuilding the _tessora module: its sources changed" >&2
+    else
+        echo "building the _tessora module, first run only, a few minutes" >&2
+    fi
+    mkdir -p "$build_dir"
+    log="$build_dir/pip-install.log"
+    if ! "$VENV/bin/python" -m pip install --disable-pip-version-check --no-build-isolation \
+            -C build-dir="$build_dir" "$ROOT" >"$log" 2>&1; then
+        echo "error: building the _tessora module failed; pip's whole output is in $log, its last lines:" >&2
+        tail -n 30 "$log" >&2
+        exit 1
+    fi
     echo "$hash" >"$stamp"
 fi
-exec "$VENV/bin/python" - "$@" <<'PY'
-import sys
-import _tessora
-
-path = sys.argv[1]
-profile = getattr(_tessora.ValidationProfile, sys.argv[2].upper()) if len(sys.argv) > 2 else None
-try:
-    report = _tessora.validate_pdf(path, profile)
-except _tessora.ValidationError as error:
-    print(f"error: {error}", file=sys.stderr)
-    sys.exit(1)
-print(report)
-sys.exit(report.exit_code())
-PY
+exec "$VENV/bin/python" "$ROOT/scripts/validate.py" "$@"
