@@ -43,9 +43,10 @@ def documented(body, index):
 
 def stub_parameters(function):
     arguments = function.args
-    positional = [(a.arg, "POSITIONAL_OR_KEYWORD") for a in arguments.posonlyargs + arguments.args]
-    keyword = [(a.arg, "KEYWORD_ONLY") for a in arguments.kwonlyargs]
-    return [entry for entry in positional + keyword if entry[0] != "self"]
+    listed = ([(a.arg, "POSITIONAL_ONLY") for a in arguments.posonlyargs] +
+              [(a.arg, "POSITIONAL_OR_KEYWORD") for a in arguments.args] +
+              [(a.arg, "KEYWORD_ONLY") for a in arguments.kwonlyargs])
+    return [entry for entry in listed if entry[0] not in ("self", "cls")]
 
 
 def runtime_parameters(callable_object):
@@ -67,7 +68,7 @@ def test_a_stub_class_declares_the_class_members_and_no_other(name):
     inherited = set().union(*(dir(base) for base in bases))
     assert public(declared) == public(set(dir(cls)) - inherited)
     # Special methods the stub promises (int(), ==, hash(), str()) are the class's own.
-    for special in set(declared) - public(declared) - {"__init__"}:
+    for special in set(declared) - public(declared):
         assert special in vars(cls), special
     assert ast.get_docstring(stub)
     for index, node in enumerate(stub.body):
@@ -82,7 +83,7 @@ def test_parameters_match_the_text_signatures():
     for class_name, stub in STUB_CLASSES.items():
         cls = getattr(_tessora, class_name)
         for name, node in members(stub).items():
-            if name == "__init__":
+            if name == "__new__":
                 assert stub_parameters(node) == runtime_parameters(cls)
             elif isinstance(node, ast.FunctionDef) and name in public(vars(cls)) \
                     and not any(isinstance(d, ast.Name) and d.id == "property" for d in node.decorator_list):

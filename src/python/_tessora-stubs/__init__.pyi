@@ -39,7 +39,7 @@ class ValidationProfile:
     """PDF/UA-2, number 12; not implemented yet: validating against it raises ValidationError."""
     def __int__(self) -> int:
         """The profile's number, 0 to 12."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, value: object, /) -> bool:
         """True for the same profile; False for anything that is not a ValidationProfile."""
     def __hash__(self) -> int:
         """The same value in every process."""
@@ -58,7 +58,7 @@ class FailureCategory:
     """Any other failed rule, number 3."""
     def __int__(self) -> int:
         """The category's number, 0 to 3."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, value: object, /) -> bool:
         """True for the same category; False for anything that is not a FailureCategory."""
     def __hash__(self) -> int:
         """The same value in every process."""
@@ -91,8 +91,8 @@ class SafetyLimits:
     """Longest chain of indirect references, and deepest nesting of parsed values."""
     max_xref_revisions: int
     """Most cross-reference sections followed."""
-    def __init__(
-        self,
+    def __new__(
+        cls,
         *,
         max_input_size: int | None = None,
         max_decoded_stream_size: int | None = None,
@@ -100,7 +100,7 @@ class SafetyLimits:
         max_object_count: int | None = None,
         max_reference_depth: int | None = None,
         max_xref_revisions: int | None = None,
-    ) -> None:
+    ) -> SafetyLimits:
         """The defaults, with the limits given (None: the default) in their place."""
 
 @final
