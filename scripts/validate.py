@@ -136,8 +136,7 @@ def in_worker(function, *args):
             done.set()
 
     threading.Thread(target=work, daemon=True).start()
-    while not done.wait(0.25):
-        pass
+    done.wait()
     if "error" in outcome:
         raise outcome["error"]
     return outcome["value"]
