@@ -219,7 +219,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
             };
             auto it = covered.upper_bound(entry.low);
             if (it != covered.begin() && compare(std::prev(it)->second, entry.low) >= 0) --it;
-            // The first code not yet laid down; none once the covered ranges reach the entry's end.
+            // The first code of the entry not yet covered, while `uncovered_left` says one remains.
             size_t cursor = entry.low;
             bool uncovered_left = true;
             size_t merged_low = entry.low;
