@@ -108,6 +108,14 @@ TEST(HostileCmaps, LongShownStringsDecodeLinearly) {
     EXPECT_EQ(decoder.codes(shown)->size(), 500000u);
 }
 
+// `head`, then `count` copies of `repeated`, then `tail`.
+std::string with_run(std::string_view head, char repeated, size_t count, std::string_view tail = {}) {
+    std::string text(head);
+    text.append(count, repeated);
+    text.append(tail);
+    return text;
+}
+
 // Brackets and strings nest without limit in hostile text: a million of any
 // opening delimiter is one pass for every reader, and an array nested inside
 // a range's destinations only makes the ToUnicode CMap malformed.
@@ -117,9 +125,9 @@ TEST(HostileCmaps, DeepNestingAndOpenStringsCostOnePass) {
     EXPECT_EQ(cmap_tokens(brackets).size(), kCount);
     EXPECT_EQ(cmap_tokens(std::string(kCount, '(')).size(), 1u);
     EXPECT_EQ(cmap_tokens(std::string(kCount, '<')).size(), kCount / 2);
-    EXPECT_EQ(cmap_tokens("<" + std::string(kCount, '(')).size(), 1u);
-    const std::string all_readers[] = {brackets, std::string(kCount, '('), "1 begincidrange " + brackets,
-                                       "% " + std::string(kCount, '(') + "\n/WMode 1"};
+    EXPECT_EQ(cmap_tokens(with_run("<", '(', kCount)).size(), 1u);
+    const std::string all_readers[] = {brackets, std::string(kCount, '('), with_run("1 begincidrange ", '[', kCount),
+                                       with_run("% ", '(', kCount, "\n/WMode 1")};
     for (const std::string& text : all_readers) {
         EXPECT_FALSE(parse_cmap(text));
         (void)cmap_usecmap_name(text);
@@ -128,8 +136,8 @@ TEST(HostileCmaps, DeepNestingAndOpenStringsCostOnePass) {
     }
     EXPECT_EQ(cmap_content_wmode(all_readers[3]), 1);
 
-    EXPECT_FALSE(UnicodeCmap::parse("1 beginbfrange <0000> <FFFF> " + brackets));
-    EXPECT_FALSE(UnicodeCmap::parse("1 beginbfrange <0000> <FFFF> [" + std::string(kCount, ']')));
+    EXPECT_FALSE(UnicodeCmap::parse(with_run("1 beginbfrange <0000> <FFFF> ", '[', kCount)));
+    EXPECT_FALSE(UnicodeCmap::parse(with_run("1 beginbfrange <0000> <FFFF> [", ']', kCount)));
     std::string long_array = "1 beginbfrange <0000> <FFFF> [";
     for (uint32_t code = 0; code <= 0xFFFF; ++code) long_array += code % 0x800 == 0 ? "<0041>" : "<0042>";
     const auto parsed = UnicodeCmap::parse(long_array + "]");
