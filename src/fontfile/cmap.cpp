@@ -18,13 +18,9 @@ constexpr uint32_t kMaxCid = 0xFFFF;
 // CMap text splits at TAB, LF, FF, CR and space; NUL and VT belong to tokens.
 constexpr bool is_cmap_separator(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-// The next token at or after `position`, which moves past it; none at the end.
-std::optional<std::string_view> next_token(std::string_view text, size_t& position) {
-    while (position < text.size() && is_cmap_separator(text[position])) ++position;
-    if (position >= text.size()) return std::nullopt;
-    const size_t begin = position;
-    while (position < text.size() && !is_cmap_separator(text[position])) ++position;
-    return text.substr(begin, position - begin);
+constexpr bool is_cmap_delimiter(char c) {
+    return c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
 }
 
 // A run of decimal digits that fits `T`; none for an empty run, another
@@ -42,24 +38,28 @@ std::optional<T> parse_digits(std::string_view digits) {
     return value;
 }
 
-// The tokens of CMap text one at a time: a walk over a CMap of the
-// decoded-size limit keeps no token list. With comments skipped, text is
-// split into lines at every CR and LF and each line is cut at its first "%";
-// without, the whole text is one line.
+// Whether comment text is dropped or handed out as tokens split at blanks
+// only (the WMode and largest-CID readers have always seen comment text).
+enum class Comments : uint8_t { Skip, SplitAtBlanks };
+
+// The tokens of CMap text one at a time, as PostScript delimits them: a walk
+// over a CMap of the decoded-size limit keeps no token list. Every token is a
+// slice of the text; a hexadecimal string keeps the blanks written inside it,
+// which the hexadecimal readers pass over. Strings and brackets are plain
+// scans with a nesting counter, so no input costs more than one pass.
 class TokenCursor {
 public:
-    TokenCursor(std::string_view bytes, bool skip_comments) : bytes_(bytes) {
-        if (!skip_comments) {
-            segment_ = bytes;
-            next_line_ = bytes.size() + 1;
-        }
-    }
+    TokenCursor(std::string_view bytes, Comments comments) : bytes_(bytes), comments_(comments) {}
 
     std::optional<std::string_view> next() {
         for (;;) {
-            if (auto token = next_token(segment_, position_)) return token;
-            if (next_line_ > bytes_.size()) return std::nullopt;
-            load_line();
+            while (position_ < bytes_.size() && is_cmap_separator(bytes_[position_])) ++position_;
+            if (position_ >= bytes_.size()) return std::nullopt;
+            if (position_ < comment_end_) return take(run_to_blank(position_));
+            if (bytes_[position_] != '%') return take(token_end(position_));
+            const size_t line_end = std::min(bytes_.find_first_of("\r\n", position_), bytes_.size());
+            if (comments_ == Comments::Skip) position_ = line_end;
+            else comment_end_ = line_end;
         }
     }
 
@@ -68,22 +68,63 @@ public:
     std::string_view next_or_empty() { return next().value_or(std::string_view{}); }
 
 private:
-    void load_line() {
-        const size_t end = std::min(bytes_.find_first_of("\r\n", next_line_), bytes_.size());
-        const std::string_view line = bytes_.substr(next_line_, end - next_line_);
-        segment_ = line.substr(0, line.find('%'));
-        position_ = 0;
-        next_line_ = end + 1;
+    std::string_view take(size_t end) {
+        const std::string_view token = bytes_.substr(position_, end - position_);
+        position_ = end;
+        return token;
+    }
+
+    size_t run_to_blank(size_t from) const {
+        while (from < bytes_.size() && !is_cmap_separator(bytes_[from])) ++from;
+        return from;
+    }
+
+    size_t run_of_regular(size_t from) const {
+        while (from < bytes_.size() && !is_cmap_separator(bytes_[from]) && !is_cmap_delimiter(bytes_[from])) ++from;
+        return from;
+    }
+
+    // The end of the token that starts at `begin` (not a blank, not "%").
+    size_t token_end(size_t begin) const {
+        const size_t size = bytes_.size();
+        const char first = bytes_[begin];
+        const bool doubled = begin + 1 < size && bytes_[begin + 1] == first;
+        switch (first) {
+            case '<':
+                if (doubled) return begin + 2;
+                return std::min(bytes_.find('>', begin + 1), size - 1) + 1;
+            case '>':
+                return begin + (doubled ? 2 : 1);
+            case '(': {
+                size_t depth = 1;
+                size_t at = begin + 1;
+                while (at < size && depth > 0) {
+                    const char c = bytes_[at++];
+                    if (c == '\\') ++at;
+                    else if (c == '(') ++depth;
+                    else if (c == ')') --depth;
+                }
+                return std::min(at, size);
+            }
+            case ')':
+            case '[':
+            case ']':
+            case '{':
+            case '}':
+                return begin + 1;
+            default:  // a name's slash, or the first byte of any other token
+                return run_of_regular(begin + 1);
+        }
     }
 
     std::string_view bytes_;
-    std::string_view segment_;
+    Comments comments_;
     size_t position_ = 0;
-    size_t next_line_ = 0;
+    size_t comment_end_ = 0;  // visible comment text runs up to here
 };
 
-size_t count_tokens(std::string_view bytes, bool skip_comments) {
-    TokenCursor cursor(bytes, skip_comments);
+size_t count_tokens(std::string_view bytes, Comments comments) {
+    TokenCursor cursor(bytes, comments);
     size_t count = 0;
     while (cursor.next()) ++count;
     return count;
@@ -110,9 +151,9 @@ size_t group_size(Block block) {
 // for: a count too large eats the following tokens as groups (which fail to
 // read), one too small leaves the rest to be skipped token by token.
 template <typename OnGroup>
-void walk_blocks(std::string_view bytes, bool skip_comments, OnGroup&& on_group) {
-    const size_t total = count_tokens(bytes, skip_comments);
-    TokenCursor cursor(bytes, skip_comments);
+void walk_blocks(std::string_view bytes, Comments comments, OnGroup&& on_group) {
+    const size_t total = count_tokens(bytes, comments);
+    TokenCursor cursor(bytes, comments);
     std::string_view current = cursor.next_or_empty();
     std::array<std::string_view, 3> group;
     size_t index = 0;
@@ -152,7 +193,7 @@ std::optional<ParsedCmap> parse_own(std::string_view bytes) {
     ParsedCmap parsed;
     std::vector<CmapCharMap::Entry> cid_chars;
     std::vector<CmapCharMap::Entry> notdef_chars;
-    walk_blocks(bytes, true, [&](Block block, std::span<const std::string_view> group) {
+    walk_blocks(bytes, Comments::Skip, [&](Block block, std::span<const std::string_view> group) {
         switch (block) {
             case Block::CodeSpaceRange: {
                 const auto low = parse_cmap_code(group[0]);
@@ -277,37 +318,44 @@ ParsedCmap ParsedCmap::inherit(ParsedCmap own, ParsedCmap base) {
 
 std::vector<std::string_view> cmap_tokens(std::string_view bytes) {
     std::vector<std::string_view> tokens;
-    TokenCursor cursor(bytes, true);
+    TokenCursor cursor(bytes, Comments::Skip);
     while (auto token = cursor.next()) tokens.push_back(*token);
     return tokens;
 }
 
 std::optional<CmapCode> parse_cmap_code(std::string_view token) {
-    if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
     if (!is_angle_bracketed(token)) return std::nullopt;
     uint32_t value = 0;
+    size_t digits = 0;
     for (char c : token.substr(1, token.size() - 2)) {
+        if (is_cmap_separator(c)) continue;
         const auto digit = hex_digit(c);
-        if (!digit) return std::nullopt;
+        if (!digit || ++digits > 8) return std::nullopt;
         value = (value << 4) | *digit;
     }
-    return CmapCode{uint8_t((token.size() - 2) / 2), value};
+    if (digits == 0 || digits % 2 != 0) return std::nullopt;
+    return CmapCode{uint8_t(digits / 2), value};
 }
 
 std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return parse_digits<uint32_t>(token); }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
     if (!is_angle_bracketed(token)) return std::nullopt;
-    const std::string_view digits = token.substr(1, token.size() - 2);
-    if (digits.empty() || digits.size() % 2 != 0) return std::nullopt;
     std::string bytes;
-    bytes.reserve(digits.size() / 2);
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        const auto high = hex_digit(digits[i]);
-        const auto low = hex_digit(digits[i + 1]);
-        if (!high || !low) return std::nullopt;
-        bytes.push_back(char((*high << 4) | *low));
+    bytes.reserve((token.size() - 2) / 2);
+    int pending_high = -1;  // the first digit of a pair, until its second comes
+    for (char c : token.substr(1, token.size() - 2)) {
+        if (is_cmap_separator(c)) continue;
+        const auto digit = hex_digit(c);
+        if (!digit) return std::nullopt;
+        if (pending_high < 0) {
+            pending_high = *digit;
+        } else {
+            bytes.push_back(char((pending_high << 4) | *digit));
+            pending_high = -1;
+        }
     }
+    if (bytes.empty() || pending_high >= 0) return std::nullopt;
     return bytes;
 }
 
@@ -364,7 +412,7 @@ ParsedCmap identity_parsed_cmap() {
 }
 
 std::optional<std::string_view> cmap_usecmap_name(std::string_view bytes) {
-    TokenCursor cursor(bytes, true);
+    TokenCursor cursor(bytes, Comments::Skip);
     std::string_view previous;
     while (auto token = cursor.next()) {
         if (*token == "usecmap" && !previous.empty() && previous.front() == '/') return previous.substr(1);
@@ -374,7 +422,7 @@ std::optional<std::string_view> cmap_usecmap_name(std::string_view bytes) {
 }
 
 bool cmap_has_explicit_mappings(std::string_view bytes) {
-    TokenCursor cursor(bytes, true);
+    TokenCursor cursor(bytes, Comments::Skip);
     while (auto token = cursor.next()) {
         if (*token == "begincidchar" || *token == "begincidrange" || *token == "beginnotdefchar" ||
             *token == "beginnotdefrange") {
@@ -385,7 +433,7 @@ bool cmap_has_explicit_mappings(std::string_view bytes) {
 }
 
 std::optional<int64_t> cmap_content_wmode(std::string_view bytes) {
-    TokenCursor cursor(bytes, false);
+    TokenCursor cursor(bytes, Comments::SplitAtBlanks);
     while (auto token = cursor.next()) {
         if (*token != "/WMode") continue;
         const auto value = cursor.next();
@@ -398,7 +446,7 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes) {
     std::optional<uint32_t> supplement;
     std::optional<std::string_view> registry;
     std::optional<std::string_view> ordering;
-    TokenCursor cursor(bytes, true);
+    TokenCursor cursor(bytes, Comments::Skip);
     std::string_view previous;
     while (auto token = cursor.next()) {
         if (!supplement && previous == "/Supplement") supplement = parse_cmap_integer(*token);
@@ -414,7 +462,7 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes) {
 std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes) {
     std::optional<uint32_t> largest;
     auto collect = [&](uint32_t cid) { largest = std::max(largest.value_or(0), cid); };
-    walk_blocks(bytes, false, [&](Block block, std::span<const std::string_view> group) {
+    walk_blocks(bytes, Comments::SplitAtBlanks, [&](Block block, std::span<const std::string_view> group) {
         switch (block) {
             case Block::CodeSpaceRange:
                 break;
@@ -660,7 +708,7 @@ std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view
 
 bool cmap_borrows_identity_only(std::string_view bytes) {
     if (cmap_has_explicit_mappings(bytes)) return false;
-    TokenCursor cursor(bytes, true);
+    TokenCursor cursor(bytes, Comments::Skip);
     std::string_view previous;
     while (auto token = cursor.next()) {
         if (*token == "usecmap" && (previous == "/Identity-H" || previous == "/Identity-V")) return true;

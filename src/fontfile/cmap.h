@@ -119,15 +119,23 @@ struct CidSystemInfo {
 // The names of the usecmap bases being parsed, to end cycles.
 using CmapNameSet = std::set<std::string, std::less<>>;
 
-// Token readers. `cmap_tokens` splits into lines at every CR and LF, drops
-// each line from its first "%", and splits the rest at TAB, LF, FF, CR and
-// space. Delimiters are not split off: "<00><FF>" is one token, and no code.
+// Token readers. `cmap_tokens` splits CMap text as PostScript does, the one
+// tokeniser of every reader here: TAB, LF, FF, CR and space separate tokens;
+// "<<", ">>", "[", "]", "{" and "}" are tokens of their own; a hexadecimal
+// string "<...>" and a literal string "(...)" (to its balancing parenthesis,
+// a backslash taking the next byte along) are one token each, running to the
+// end of the text when unclosed; a name "/..." or any other token ends before
+// the next blank, delimiter or "%"; "%" outside a string starts a comment
+// that runs to the end of its line and is dropped. Tokens are slices of the
+// text: a hexadecimal string keeps the blanks written inside it, and the
+// hexadecimal readers below pass over them.
 std::vector<std::string_view> cmap_tokens(std::string_view bytes);
-// "<" two, four, six or eight hexadecimal digits ">".
+// "<" two, four, six or eight hexadecimal digits ">", blanks between them allowed.
 std::optional<CmapCode> parse_cmap_code(std::string_view token);
 // An unsigned decimal that fits 32 bits; nothing else (no sign).
 std::optional<uint32_t> parse_cmap_integer(std::string_view token);
-// "<" an even number (at least two) of hexadecimal digits ">" as bytes.
+// "<" an even number (at least two) of hexadecimal digits ">" as bytes,
+// blanks between them allowed.
 std::optional<std::string> parse_cmap_bytes(std::string_view token);
 // `length` bytes of `value`, most significant first; bytes beyond four are zero.
 std::string value_bytes(uint32_t value, size_t length);
@@ -145,13 +153,15 @@ ParsedCmap identity_parsed_cmap();
 std::optional<std::string_view> cmap_usecmap_name(std::string_view bytes);
 // Whether the text has a cidchar, cidrange, notdefchar or notdefrange block.
 bool cmap_has_explicit_mappings(std::string_view bytes);
-// The integer after the first "/WMode"; comments are not skipped here.
+// The integer after the first "/WMode". Comments are not skipped here: the
+// text from "%" to the end of its line is split at blanks only.
 std::optional<int64_t> cmap_content_wmode(std::string_view bytes);
-// /Registry (...), /Ordering (...) and /Supplement n as written in the text;
-// none unless all three are found.
+// /Registry (...), /Ordering (...) and /Supplement n as written in the text
+// (the strings taken literally, blanks kept); none unless all three are found.
 std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view bytes);
 // The largest CID that the text names, 16 bits or not (the parser drops the
-// larger ones; this reader exists to find them). Bases are not followed.
+// larger ones; this reader exists to find them). Bases are not followed, and
+// comment text is read as cmap_content_wmode reads it.
 std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes);
 // Whether the text has no explicit mappings and names Identity-H or
 // Identity-V as a usecmap base ("/Identity-H usecmap" anywhere, comments

@@ -149,17 +149,39 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
             continue;
         }
         size_t next = i + 2;
-        for (uint32_t n = 0; n < *count; ++n, next += group) {
+        for (uint32_t n = 0; n < *count; ++n) {
             if (tokens.size() - next < group) return std::nullopt;
             const auto low = parse_cmap_bytes(tokens[next]);
             const auto high = group == 3 ? parse_cmap_bytes(tokens[next + 1]) : low;
-            const auto destination = parse_cmap_bytes(tokens[next + group - 1]);
-            if (!low || !high || !destination) return std::nullopt;
-            if (high->size() != low->size() || difference(*high, *low).value_or(kMaxRangeSpan + 1) > kMaxRangeSpan)
-                return std::nullopt;
+            if (!low || !high || high->size() != low->size()) return std::nullopt;
+            const auto span = difference(*high, *low);
+            if (!span || *span > kMaxRangeSpan) return std::nullopt;
+            next += group - 1;
+            if (group == 3 && tokens[next] == "[") {
+                // One destination per code, from low up: each becomes an entry
+                // of its own. A wrong count or an unclosed array is malformed.
+                std::string code = *low;
+                uint32_t listed = 0;
+                for (++next;; ++next) {
+                    if (next == tokens.size()) return std::nullopt;
+                    if (tokens[next] == "]") break;
+                    const auto destination = parse_cmap_bytes(tokens[next]);
+                    if (!destination || listed > *span) return std::nullopt;
+                    if (listed++ > 0) add_to_bytes(code, 1);
+                    const size_t code_offset = keep(code);
+                    entries.push_back(Entry{code_offset, code_offset, keep(*destination), uint32_t(code.size()),
+                                            uint32_t(destination->size())});
+                }
+                if (listed != *span + 1) return std::nullopt;
+                ++next;
+                continue;
+            }
+            const auto destination = parse_cmap_bytes(tokens[next]);
+            if (!destination) return std::nullopt;
             const size_t low_offset = keep(*low);
             entries.push_back(Entry{low_offset, group == 3 ? keep(*high) : low_offset, keep(*destination),
                                     uint32_t(low->size()), uint32_t(destination->size())});
+            ++next;
         }
         i = next;
     }
@@ -197,18 +219,20 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
             };
             auto it = covered.upper_bound(entry.low);
             if (it != covered.begin() && compare(std::prev(it)->second, entry.low) >= 0) --it;
-            std::optional<size_t> cursor = entry.low;
+            // The first code of the entry not yet covered, while `uncovered_left` says one remains.
+            size_t cursor = entry.low;
+            bool uncovered_left = true;
             size_t merged_low = entry.low;
             size_t merged_high = entry.high;
             while (it != covered.end() && compare(it->first, entry.high) <= 0) {
-                if (cursor && compare(*cursor, it->first) < 0) emit(*cursor, stepped(it->first, false));
+                if (uncovered_left && compare(cursor, it->first) < 0) emit(cursor, stepped(it->first, false));
                 if (compare(it->first, merged_low) < 0) merged_low = it->first;
                 if (compare(it->second, merged_high) > 0) merged_high = it->second;
-                if (compare(it->second, entry.high) >= 0) cursor.reset();
-                else if (cursor) cursor = stepped(it->second, true);
+                if (compare(it->second, entry.high) >= 0) uncovered_left = false;
+                else if (uncovered_left) cursor = stepped(it->second, true);
                 it = covered.erase(it);
             }
-            if (cursor) emit(*cursor, entry.high);
+            if (uncovered_left) emit(cursor, entry.high);
             covered.emplace(merged_low, merged_high);
         }
         group_end = group_begin;

@@ -29,8 +29,9 @@ class UnicodeCmap {
 public:
     // None when the CMap is malformed: fewer than two tokens, a block entry
     // that is not a hexadecimal string, a range whose ends differ in length,
-    // run backwards or span more than 65,536 codes, no entry at all, or a
-    // destination that is not valid UTF-16BE.
+    // run backwards or span more than 65,536 codes, a range's destination
+    // array that is unclosed or does not hold one string per code, no entry
+    // at all, or a destination that is not valid UTF-16BE.
     static std::optional<UnicodeCmap> parse(std::string_view text);
 
     // The UTF-16BE destination of a code (its bytes as written, length and

@@ -19,35 +19,53 @@ namespace {
 
 using fontfile::encodings::PredefinedEncoding;
 
-// A non-empty set of names all of which pass `accepts`.
-template <typename Accepts>
-bool nonempty_and_all(const std::set<std::string_view>& names, Accepts accepts) {
-    return !names.empty() && std::all_of(names.begin(), names.end(), accepts);
+// The names of the Standard encoding table: the standard Latin character set
+// without its accented letters.
+bool is_standard_glyph_name(std::string_view name) {
+    static const std::set<std::string_view> names = [] {
+        std::set<std::string_view> standard;
+        for (unsigned code = 0; code < 256; ++code)
+            if (auto entry = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code)))
+                standard.insert(*entry);
+        return standard;
+    }();
+    return names.contains(name);
 }
+
+// Glyph names that are all standard Latin names, or all Symbol names, give
+// the text they draw without a ToUnicode CMap. An empty list gives nothing.
+class GlyphNameKinds {
+public:
+    void add(std::string_view name) {
+        named_ = true;
+        all_standard_ = all_standard_ && is_standard_glyph_name(name);
+        all_symbol_ = all_symbol_ && fontfile::encodings::is_symbol_glyph_name(name);
+    }
+    bool map_to_unicode() const { return named_ && (all_standard_ || all_symbol_); }
+
+private:
+    bool named_ = false;
+    bool all_standard_ = true;
+    bool all_symbol_ = true;
+};
 
 // Type 1 fonts whose /CharSet or rendered glyph names are all standard Latin
 // or all Symbol names map to Unicode through those names.
 Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& font,
                                           const fontfile::encodings::SimpleFontEncoding& encoding,
                                           const content::ByteCodes& rendered) {
-    std::set<std::string_view> standard_names;
-    for (unsigned code = 0; code < 256; ++code)
-        if (auto name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code))
-            standard_names.insert(*name);
-
     TESSORA_TRY(descriptor, font.descriptor(resources.resolver));
     if (descriptor) {
         TESSORA_TRY(charset, resources.resolver.string(*descriptor, "CharSet"));
         if (charset && text::is_valid_utf8(*charset)) {
-            const auto names = fontfile::type1_charset_names(*charset);
-            if (nonempty_and_all(names, [&](std::string_view name) { return standard_names.contains(name); }) ||
-                nonempty_and_all(names, fontfile::encodings::is_symbol_glyph_name))
-                return true;
+            GlyphNameKinds charset_kinds;
+            for (std::string_view name : fontfile::type1_charset_names(*charset)) charset_kinds.add(name);
+            if (charset_kinds.map_to_unicode()) return true;
         }
     }
 
     TESSORA_TRY(program_encoding, embedded_type1_program_encoding(resources, font));
-    bool named = false;
+    GlyphNameKinds rendered_kinds;
     for (const uint8_t code : rendered.codes()) {
         std::optional<std::string_view> name = encoding.glyph_name(code);
         if (!name && program_encoding) {
@@ -56,11 +74,9 @@ Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& f
             else if (program_encoding->uses_standard_encoding)
                 name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code);
         }
-        if (!name) continue;
-        if (!fontfile::encodings::is_symbol_glyph_name(*name)) return false;
-        named = true;
+        if (name) rendered_kinds.add(*name);
     }
-    return named;
+    return rendered_kinds.map_to_unicode();
 }
 
 bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
@@ -127,14 +143,22 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontR
     if (!stored) {
         report("does not define a ToUnicode CMap for rendered text");
         if (model.kind() == FontKind::Type3) {
-            // Glyph names given by /Differences let the text be mapped anyway.
+            // Standard or Symbol glyph names given by /Differences let the
+            // text be mapped anyway.
             TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
             const pdf::Array* differences = nullptr;
             if (encoding) {
                 TESSORA_TRY(array, resolver.array(*encoding, "Differences"));
                 differences = array;
             }
-            if (differences) findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
+            if (differences) {
+                TESSORA_TRY(names, model.encoding(resources));
+                GlyphNameKinds rendered_kinds;
+                for (const uint8_t code : model.codes().rendered.codes())
+                    if (auto name = names->glyph_name(code)) rendered_kinds.add(*name);
+                if (rendered_kinds.map_to_unicode())
+                    findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
+            }
         }
         return {};
     }

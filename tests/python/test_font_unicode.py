@@ -79,3 +79,92 @@ def test_a_font_needing_no_to_unicode_is_held_to_the_values_of_its_own(profile, 
     failures = [f for f in report.failures if f.rule_id == rule]
     assert len(failures) == 1, report.failures
     assert failures[0].object_id.object_number == 9
+
+
+Profile = _tessora.ValidationProfile
+UNICODE_PROFILES = [Profile.PDF_A_2U, Profile.PDF_UA_1, Profile.PDF_A_1A]
+
+
+def mapping_failures(data, profile):
+    """The messages of the profile's Unicode mapping rule."""
+    report = _tessora.validate_pdf_bytes(data, profile)
+    return [f.message for f in report.failures if "UNICODE-MAPPING" in f.rule_id]
+
+
+# A simple font whose glyph names give no text, so that its ToUnicode CMap is read.
+ACCENTED_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /eacute /ecircumflex] >> "
+                 b"/ToUnicode 11 0 R >>")
+SPACE = b"1 begincodespacerange <00><ff> endcodespacerange\n"
+
+
+@pytest.mark.parametrize("to_unicode, malformed", [
+    pytest.param(SPACE + b"1 beginbfrange <41><41><0041> endbfrange", False, id="no-blanks"),
+    pytest.param(SPACE + b"1 beginbfrange <41> <41> <00 41> endbfrange", False, id="blank-in-hex"),
+    pytest.param(SPACE + b"/CMapName/R13 def 1 beginbfchar<41><0041>endbfchar", False, id="name-after-name"),
+    pytest.param(b"/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n" + SPACE
+                 + b"1 beginbfchar <41> <0041> endbfchar", False, id="system-info"),
+    pytest.param(b"/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n" + SPACE
+                 + b"1 beginbfchar<41><0041>endbfchar", False, id="system-info-no-blanks"),
+    pytest.param(SPACE + b"1 beginbfrange <41> <42> [<0041> <0042>] endbfrange", False, id="array"),
+    pytest.param(SPACE + b"1 beginbfrange <41> <42> [<0041>] endbfrange", True, id="array-too-short"),
+])
+@pytest.mark.parametrize("profile", UNICODE_PROFILES)
+def test_to_unicode_cmaps_as_postscript_writes_them(to_unicode, malformed, profile):
+    shown = b"(AB)" if b"<42>" in to_unicode else b"(A)"
+    data = one_font_document(PDFUA_XMP, ACCENTED_FONT, shown, (stream(b"", to_unicode),))
+    expected = ["font object 9 0 has a malformed ToUnicode CMap"] if malformed else []
+    assert mapping_failures(data, profile) == expected
+
+
+def type0_with_embedded_cmap(cmap, to_unicode):
+    font = b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 13 0 R /DescendantFonts [11 0 R] /ToUnicode 12 0 R >>"
+    descendant = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F "
+                  b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>")
+    return one_font_document(PDFUA_XMP, font, b"<00410042>",
+                             (descendant, stream(b"", to_unicode), stream(b"/Type /CMap", cmap)))
+
+
+@pytest.mark.parametrize("cmap", [
+    pytest.param(b"1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 endcidrange",
+                 id="blanks"),
+    pytest.param(b"1 begincodespacerange<0000><FFFF>endcodespacerange 1 begincidrange<0000><FFFF>0 endcidrange",
+                 id="no-blanks"),
+])
+@pytest.mark.parametrize("to_unicode, incomplete", [
+    pytest.param(b"1 beginbfrange <0041> <0042> <0041> endbfrange", False, id="complete"),
+    pytest.param(b"1 beginbfchar <0041> <0041> endbfchar", True, id="incomplete"),
+])
+@pytest.mark.parametrize("profile", UNICODE_PROFILES)
+def test_an_embedded_cmap_without_blanks_splits_codes_as_with_them(cmap, to_unicode, incomplete, profile):
+    data = type0_with_embedded_cmap(cmap, to_unicode)
+    expected = ["font object 9 0 has rendered character codes missing from or invalid in its ToUnicode CMap"]
+    assert mapping_failures(data, profile) == (expected if incomplete else [])
+
+
+MISSING = ["font object 9 0 does not define a ToUnicode CMap for rendered text"]
+
+
+@pytest.mark.parametrize("names, exempt", [(b"/square /triangle", False), (b"/alpha /beta", True)])
+@pytest.mark.parametrize("profile", [*UNICODE_PROFILES, Profile.PDF_A_2B])
+def test_type3_fonts_without_to_unicode_are_exempt_only_for_names_that_give_text(names, exempt, profile):
+    font = (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            b"/CharProcs << >> /Encoding << /Type /Encoding /Differences [65 " + names + b"] >> "
+            b"/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
+    data = one_font_document(PDFUA_XMP, font, b"(AB)", ())
+    # Only PDF/A-2 and 3 exempt Type 3 fonts; PDF/A-2b has no Unicode mapping rule.
+    fails = profile != Profile.PDF_A_2B and not (exempt and profile == Profile.PDF_A_2U)
+    assert mapping_failures(data, profile) == (MISSING if fails else [])
+
+
+@pytest.mark.parametrize("names, exempt", [
+    (b"/A /B", True),
+    (b"/alpha /beta", True),
+    (b"/A /eacute", False),  # no accented letters among the standard names
+    (b"/A /alpha", False),
+])
+@pytest.mark.parametrize("profile", UNICODE_PROFILES)
+def test_type1_fonts_without_charset_are_exempt_by_their_rendered_names(names, exempt, profile):
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 " + names + b"] >> "
+            b"/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
+    data = one_font_document(PDFUA_XMP, font, b"(AB)", ())
+    assert mapping_failures(data, profile) == ([] if exempt else MISSING)

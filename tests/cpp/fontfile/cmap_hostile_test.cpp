@@ -3,6 +3,7 @@
 // an approach quadratic in the range count would not finish here.
 #include "fontfile/cmap.h"
 #include "fontfile/predefined_cmaps.h"
+#include "fontfile/tounicode.h"
 #include "support/cmap_text.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +108,52 @@ TEST(HostileCmaps, LongShownStringsDecodeLinearly) {
     EXPECT_EQ(decoder.codes(shown)->size(), 500000u);
 }
 
+// `head`, then `count` copies of `repeated`, then `tail`.
+std::string with_run(std::string_view head, char repeated, size_t count, std::string_view tail = {}) {
+    std::string text(head);
+    text.append(count, repeated);
+    text.append(tail);
+    return text;
+}
+
+// Brackets and strings nest without limit in hostile text: a million of any
+// opening delimiter is one pass for every reader, and an array nested inside
+// a range's destinations only makes the ToUnicode CMap malformed.
+TEST(HostileCmaps, DeepNestingAndOpenStringsCostOnePass) {
+    constexpr size_t kCount = 1000000;
+    const std::string brackets(kCount, '[');
+    EXPECT_EQ(cmap_tokens(brackets).size(), kCount);
+    EXPECT_EQ(cmap_tokens(std::string(kCount, '(')).size(), 1u);
+    EXPECT_EQ(cmap_tokens(std::string(kCount, '<')).size(), kCount / 2);
+    EXPECT_EQ(cmap_tokens(with_run("<", '(', kCount)).size(), 1u);
+    const std::string all_readers[] = {brackets, std::string(kCount, '('), with_run("1 begincidrange ", '[', kCount),
+                                       with_run("% ", '(', kCount, "\n/WMode 1")};
+    for (const std::string& text : all_readers) {
+        EXPECT_FALSE(parse_cmap(text));
+        (void)cmap_usecmap_name(text);
+        (void)cmap_maximal_cid(text);
+        (void)cmap_bytes_system_info(text);
+    }
+    EXPECT_EQ(cmap_content_wmode(all_readers[3]), 1);
+
+    EXPECT_FALSE(UnicodeCmap::parse(with_run("1 beginbfrange <0000> <FFFF> ", '[', kCount)));
+    EXPECT_FALSE(UnicodeCmap::parse(with_run("1 beginbfrange <0000> <FFFF> [", ']', kCount)));
+    std::string long_array = "1 beginbfrange <0000> <FFFF> [";
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) long_array += code % 0x800 == 0 ? "<0041>" : "<0042>";
+    const auto parsed = UnicodeCmap::parse(long_array + "]");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->destination(std::string("\x08\x00", 2)), std::string("\x00\x41", 2));
+    EXPECT_EQ(parsed->destination(std::string("\xFF\xFF", 2)), std::string("\x00\x42", 2));
+    EXPECT_FALSE(UnicodeCmap::parse(long_array + "<0043>]"));
+}
+
 TEST(HostileCmaps, BinaryJunkNeverFails) {
     std::mt19937 random(26);
     const std::string_view words[] = {"1 ", "3 ", "begincodespacerange ", "begincidrange ", "begincidchar ",
                                       "beginnotdefrange ", "beginnotdefchar ", "<00> ", "<FFFF> ", "<8140> ",
                                       "65535 ", "70000 ", "/WMode ", "/Registry ", "(x) ", "usecmap ",
-                                      "/90ms-RKSJ-V ", "/Identity-H ", "%", "\r", "\n", "\0"};
+                                      "/90ms-RKSJ-V ", "/Identity-H ", "%", "\r", "\n", "\0", "[", "]",
+                                      "(", ")", "<", ">", "<<", "/"};
     predefined_cmaps::DecoderCache cache;
     for (int round = 0; round < 300; ++round) {
         std::string text;

@@ -62,15 +62,37 @@ void expect_same_decoding(const CmapDecoder& layered, const CmapDecoder& merged,
     }
 }
 
-TEST(CmapTokens, LinesCommentsAndDelimiters) {
-    EXPECT_EQ(cmap_tokens("1 begincidrange % 2 begincidchar\r<00>\t<FF>\f10 %x\n endcidrange"),
-              (std::vector<std::string_view>{"1", "begincidrange", "<00>", "<FF>", "10", "endcidrange"}));
-    // Delimiters are not split off, NUL and VT are not blanks, a comment
-    // starts inside a token.
-    EXPECT_EQ(cmap_tokens("<00><FF> a\x0b" "b c\0d e%f g"sv),
-              (std::vector<std::string_view>{"<00><FF>", "a\x0b" "b", "c\0d"sv, "e"}));
-    EXPECT_TRUE(cmap_tokens("").empty());
-    EXPECT_TRUE(cmap_tokens(" \r\n%only a comment").empty());
+TEST(CmapTokens, DelimitersStringsAndComments) {
+    using Tokens = std::vector<std::string_view>;
+    struct Case {
+        std::string_view text;
+        Tokens tokens;
+    };
+    const Case cases[] = {
+        {"1 begincidrange % 2 begincidchar\r<00>\t<FF>\f10 %x\n endcidrange",
+         {"1", "begincidrange", "<00>", "<FF>", "10", "endcidrange"}},
+        // Written without blanks, as Ghostscript writes every ToUnicode CMap.
+        {"1 begincodespacerange\n<00><ff>\nendcodespacerange 1 beginbfrange<01><01><0054>endbfrange",
+         {"1", "begincodespacerange", "<00>", "<ff>", "endcodespacerange", "1", "beginbfrange", "<01>", "<01>",
+          "<0054>", "endbfrange"}},
+        {"/CMapName/R13 def", {"/CMapName", "/R13", "def"}},
+        {"/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def",
+         {"/CIDSystemInfo", "<<", "/Registry", "(Adobe)", "/Ordering", "(UCS)", "/Supplement", "0", ">>", "def"}},
+        // A hexadecimal string keeps its inner blanks and may span lines.
+        {"<0ce6> <D835 DC36><0\n41>", {"<0ce6>", "<D835 DC36>", "<0\n41>"}},
+        {"<0067> <0068> [<00B7> <00D7>]", {"<0067>", "<0068>", "[", "<00B7>", "<00D7>", "]"}},
+        {"{x}a>b)c[[", {"{", "x", "}", "a", ">", "b", ")", "c", "[", "["}},
+        // Literal strings balance their parentheses, take escaped bytes along
+        // and keep blanks and "%"; "%" in a hexadecimal string is no comment.
+        {"(a (b) c\\) %d) e <4%1> f", {"(a (b) c\\) %d)", "e", "<4%1>", "f"}},
+        {"(open ( string", {"(open ( string"}},
+        {"x <41 ", {"x", "<41 "}},
+        // NUL and VT are not blanks; a comment starts inside a token.
+        {"a\x0b" "b c\0d e%f g\rh"sv, {"a\x0b" "b", "c\0d"sv, "e", "h"}},
+        {"", {}},
+        {" \r\n%only a comment", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cmap_tokens(c.text), c.tokens) << c.text;
 }
 
 TEST(CmapTokens, TokenReaders) {
@@ -90,6 +112,12 @@ TEST(CmapTokens, TokenReaders) {
         {"(41)", std::nullopt},
         {"<41", std::nullopt},
         {"41>", std::nullopt},
+        // Blanks inside the brackets are passed over, other bytes are not.
+        {"<81 40>", CmapCode{2, 0x8140}},
+        {"< 4\n1\t>", CmapCode{1, 0x41}},
+        {"<00 00 00 00 00>", std::nullopt},
+        {"< >", std::nullopt},
+        {"<41\x0b>", std::nullopt},
     };
     for (const auto& c : codes) EXPECT_EQ(parse_cmap_code(c.token), c.code) << c.token;
 
@@ -107,6 +135,10 @@ TEST(CmapTokens, TokenReaders) {
     EXPECT_EQ(parse_cmap_bytes("<123>"), std::nullopt);
     EXPECT_EQ(parse_cmap_bytes("<zz>"), std::nullopt);
     EXPECT_EQ(parse_cmap_bytes("<"), std::nullopt);
+    EXPECT_EQ(parse_cmap_bytes("<D835 DC36>"), hex("d8 35 dc 36"));
+    EXPECT_EQ(parse_cmap_bytes("<0 0\r\n4 1>"), hex("00 41"));
+    EXPECT_EQ(parse_cmap_bytes("<004 1 2>"), std::nullopt);
+    EXPECT_EQ(parse_cmap_bytes("<  >"), std::nullopt);
 
     EXPECT_EQ(value_bytes(0x12345678, 2), hex("56 78"));
     EXPECT_EQ(value_bytes(0x12345678, 4), hex("12 34 56 78"));
@@ -162,8 +194,12 @@ TEST(ParseCmap, TextToRanges) {
          "1 begincidchar <41> 1 <42> 2 endcidchar", cmap({}, {}, {{{1, 0x41}, 1}})},
         {"a count with more entries than tokens reads the whole groups that fit",
          "9 begincidrange <00> <0F> 1 <10> <1F>", cmap({}, {{1, 0x00, 0x0F, 1}})},
-        {"codes written without blanks are no codes",
-         "1 begincodespacerange <00><FF> endcodespacerange", std::nullopt},
+        {"written without blanks, as with them",
+         "1 begincodespacerange<00><FF>endcodespacerange 1 begincidrange<00><FF>10 endcidrange/CMapName/X def",
+         cmap({{1, 0x00, 0xFF}}, {{1, 0x00, 0xFF, 10}})},
+        {"codes with blanks inside",
+         "1 begincodespacerange <81 40> <FE\nFE> endcodespacerange 1 begincidchar < 8140 > 3 endcidchar",
+         cmap({{2, 0x8140, 0xFEFE}}, {}, {{{2, 0x8140}, 3}})},
         {"blocks inside comments are invisible",
          "% 1 begincidchar <41> 1 endcidchar\n1 begincidchar <42> 2 %<43> 3\n endcidchar",
          cmap({}, {}, {{{1, 0x42}, 2}})},
@@ -287,6 +323,7 @@ TEST(Usecmap, BasesFromTheBuiltInData) {
     EXPECT_EQ(parse_cmap("/Nope-H usecmap"), std::nullopt);
     EXPECT_EQ(cmap_usecmap_name("usecmap (x) usecmap /A usecmap /B usecmap"), "A");
     EXPECT_EQ(cmap_usecmap_name("% /A usecmap\n/B\nusecmap"), "B");
+    EXPECT_EQ(cmap_usecmap_name("/CMapName/X def/Identity-H usecmap"), "Identity-H");
     EXPECT_EQ(cmap_usecmap_name("/A"), std::nullopt);
 }
 
@@ -335,6 +372,7 @@ TEST(CmapTextReaders, ExplicitMappingsWModeSystemInfoAndMaximalCid) {
     EXPECT_TRUE(cmap_has_explicit_mappings("x beginnotdefrange"));
     EXPECT_FALSE(cmap_has_explicit_mappings("1 begincodespacerange <00> <FF> endcodespacerange /Identity-H usecmap"));
     EXPECT_FALSE(cmap_has_explicit_mappings("% begincidrange"));
+    EXPECT_TRUE(cmap_has_explicit_mappings("1 begincidchar<41>1 endcidchar"));
 
     struct WModeCase {
         std::string_view text;
@@ -343,6 +381,9 @@ TEST(CmapTextReaders, ExplicitMappingsWModeSystemInfoAndMaximalCid) {
     const WModeCase wmodes[] = {
         {"/WMode 1 def", 1},
         {"% /WMode 1", 1},  // comments are not skipped by this reader
+        {"<</WMode 1>>", 1},
+        // Comment text is split at blanks only: its "(" opens no string.
+        {"% (x\n/WMode 1", 1},
         {"/WMode -9223372036854775808", INT64_MIN},
         {"/WMode 9223372036854775808", std::nullopt},
         {"/WMode /x /WMode 1", std::nullopt},  // only the first /WMode counts
@@ -355,7 +396,11 @@ TEST(CmapTextReaders, ExplicitMappingsWModeSystemInfoAndMaximalCid) {
     const std::string_view info =
         "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Japan1) def /Supplement 6 def end";
     EXPECT_EQ(cmap_bytes_system_info(info), (CidSystemInfo{6, "Adobe", "Japan1"}));
-    EXPECT_EQ(cmap_bytes_system_info("/Registry (Adobe Systems) /Ordering (Japan1) /Supplement 0"), std::nullopt);
+    // A literal string is one token, blanks and all.
+    EXPECT_EQ(cmap_bytes_system_info("/Registry (Adobe Systems) /Ordering (Japan1) /Supplement 0"),
+              (CidSystemInfo{0, "Adobe Systems", "Japan1"}));
+    EXPECT_EQ(cmap_bytes_system_info("/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def"),
+              (CidSystemInfo{0, "Adobe", "UCS"}));
     EXPECT_EQ(cmap_bytes_system_info("% /Registry (A)\n/Ordering (B) /Supplement 1"), std::nullopt);
     EXPECT_EQ(cmap_bytes_system_info("/Supplement x /Supplement 2 /Registry A /Registry () /Ordering (\\)) "),
               (CidSystemInfo{2, "", "\\)"}));
@@ -373,6 +418,7 @@ TEST(CmapTextReaders, ExplicitMappingsWModeSystemInfoAndMaximalCid) {
         {"1 begincidrange <00000000> <FFFFFFFF> 4294967295", 4294967295u},
         {"1 begincidrange <00> <FF> x endcidrange", std::nullopt},
         {"% 1 begincidchar <41> 70000\n", 70000},  // comments are not skipped by this reader
+        {"1 begincidrange<0000><00FF>65300 endcidrange", 65555},
         {"1 begincodespacerange <00> <FF> endcodespacerange", std::nullopt},
         {"/90ms-RKSJ-V usecmap", std::nullopt},  // bases are not followed
     };

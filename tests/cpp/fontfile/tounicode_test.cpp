@@ -53,6 +53,21 @@ TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
          {{"00000000FFFF", "0042"}, {"000000010000", "0043"}, {"000000010002", std::nullopt}}},
         {"counts with a plus sign, end keywords optional", "+1 beginbfchar <01> <0041>", {{"01", "0041"}}},
         {"comments are skipped", "1 beginbfchar % <02> <0000>\n<01> <0041> endbfchar", {{"01", "0041"}}},
+        // As Ghostscript writes them: no blanks between tokens.
+        {"written without blanks",
+         "/CMapName/R13 def\n1 begincodespacerange\n<00><ff>\nendcodespacerange\n"
+         "2 beginbfrange\n<01><01><0054>\n<02><03><0061>\nendbfrange\n1 beginbfchar\n<04><0020>\nendbfchar",
+         {{"01", "0054"}, {"02", "0061"}, {"03", "0062"}, {"04", "0020"}}},
+        {"blanks inside hexadecimal strings", "2 beginbfchar <0ce6> <D835 DC36> <00 41> <00\n42> endbfchar",
+         {{"0ce6", "D835DC36"}, {"0041", "0042"}}},
+        // An array gives one destination per code, none of them incremented.
+        {"a range's destination array", "1 beginbfrange <0067> <0068> [<00B7> <00660069>] endbfrange",
+         {{"0067", "00B7"}, {"0068", "00660069"}, {"0069", std::nullopt}, {"0066", std::nullopt}}},
+        {"the walk goes on after the array",
+         "2 beginbfrange<41><42>[<0061><0062>]<50><51><0070>endbfrange 1 beginbfchar <60> <0030> endbfchar",
+         {{"41", "0061"}, {"42", "0062"}, {"50", "0070"}, {"51", "0071"}, {"60", "0030"}}},
+        {"a later entry replaces an array's", "1 beginbfrange <41> <43> [<0061> <0062> <0063>] endbfrange "
+         "1 beginbfchar <42> <0058> endbfchar", {{"41", "0061"}, {"42", "0058"}, {"43", "0063"}}},
     };
     for (const auto& c : cases) {
         const auto cmap = UnicodeCmap::parse(c.text);
@@ -69,8 +84,18 @@ TEST(UnicodeCmap, MalformedCmaps) {
     const char* cases[] = {
         "",
         "beginbfchar",
-        "1 beginbfrange <0000> <00FF> [<0041>] endbfrange",  // array destinations are not read
+        // A destination array holds one hexadecimal string per code of its range.
+        "1 beginbfrange <0000> <00FF> [<0041>] endbfrange",
         "1 beginbfrange <0000> <00FF> [ <0041> ] endbfrange",
+        "1 beginbfrange <41> <42> [<0041>] endbfrange",
+        "1 beginbfrange <41> <42> [<0041> <0042> <0043>] endbfrange",
+        "1 beginbfrange <41> <42> [] endbfrange",
+        "1 beginbfrange <41> <42> [<0041> <0042>",  // never closed
+        "1 beginbfrange <41> <42> [<0041> [<0042>]] endbfrange",
+        "1 beginbfrange <41> <42> [<0041> (B)] endbfrange",
+        "1 beginbfrange <41> <42> [<0041> <D800>] endbfrange",
+        "1 beginbfchar <41> [<0041>] endbfchar",  // only ranges take arrays
+        "2 beginbfrange <41> <41> [<0041>]",  // the array ends the text: no second triple
         "2 beginbfchar <01> <0041> endbfchar",  // the count asks for a second pair
         "1 beginbfrange <0000> <010000> <0041> endbfrange",  // ends of different lengths
         "1 beginbfrange <0010> <0001> <0041> endbfrange",  // backwards

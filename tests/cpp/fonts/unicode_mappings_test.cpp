@@ -47,7 +47,8 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         Expected expected;
     };
     const std::string type1 = "/Type /Font /Subtype /Type1 /BaseFont /F ";
-    const std::string differences = "/Encoding << /Differences [65 /A /B] >> ";
+    // Names that are neither standard Latin nor Symbol names.
+    const std::string differences = "/Encoding << /Differences [65 /eacute /copyright] >> ";
     const std::string type0 = "/Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H ";
     const Case cases[] = {
         {"WinAnsi with no differences needs no CMap", type1 + "/Encoding /WinAnsiEncoding", "AB", 0, {}},
@@ -62,9 +63,26 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         {"rendered Symbol glyph names exempt", type1 + "/Encoding << /Differences [65 /alpha /beta] >>", "AB", 0, {}},
         {"one Latin name among Symbol names does not", type1 + "/Encoding << /Differences [65 /alpha /B] >>", "AB", 0,
          {{missing}}},
-        {"Type 3 glyph names from /Differences", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>",
-         "A",
-         0, {{missing}, true}},
+        {"rendered standard Latin names exempt without a /CharSet",
+         type1 + "/Encoding << /Differences [65 /A /B] >>", "AB", 0, {}},
+        {"standard names through the base encoding, an unrendered odd name",
+         type1 + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [67 /square] >>", "AB", 0, {}},
+        // The standard set has no accented letters.
+        {"a rendered accented letter does not", type1 + "/Encoding << /Differences [65 /A /eacute] >>", "AB", 0,
+         {{missing}}},
+        {"Type 3 standard glyph names from /Differences",
+         "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>", "AB", 0, {{missing}, true}},
+        {"Type 3 Symbol glyph names", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /alpha /beta] >>",
+         "AB", 0, {{missing}, true}},
+        {"Type 3 names that give no text", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /square /triangle] >>",
+         "AB", 0, {{missing}}},
+        {"Type 3 standard and Symbol names mixed",
+         "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a /alpha] >>", "AB", 0, {{missing}}},
+        {"Type 3 with a base encoding behind /Differences",
+         "/Type /Font /Subtype /Type3 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /square] >>",
+         "AB", 0, {{missing}}},
+        {"Type 3 whose rendered bytes have no name",
+         "/Type /Font /Subtype /Type3 /Encoding << /Differences [97 /a] >>", "AB", 0, {{missing}}},
         {"Type 3 without an encoding dictionary", "/Type /Font /Subtype /Type3", "A", 0, {{missing}}},
         {"an unresolved entry", type1 + differences + "/ToUnicode 99 0 R", "A", 0,
          {{"has an unresolved ToUnicode entry"}}},
