@@ -370,6 +370,25 @@ TEST(Repair, LaterHeaderOfTheSameObjectWins) {
     EXPECT_EQ(copy.find(ten(b.offsets[0]) + " 00000 n"), std::string::npos);
 }
 
+TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
+    Built b = classic({"<< /A 1 >>", "<< /Length 17 >>\nstream\n5 0 obj\n(x)\nendobj\nendstream", "<< /B 2 >>"});
+    // Listed in use: 1 to 3 (written), 5 (its header only inside stream data),
+    // 6 generation 0 (written as generation 1), 7 (written nowhere); 8 free.
+    std::string bytes = replaced(b.bytes, "xref\n0 4\n", "6 1 obj\n1\nendobj\nxref\n0 4\n");
+    bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
+                                       "8 1\n0000000000 00001 f \ntrailer");
+    const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
+    EXPECT_EQ(headers.objects_without_header(), (std::vector<PdfObjectId>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
+    EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
+    EXPECT_TRUE(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n").objects_without_header().empty());
+
+    // The reader is given them whether or not anything else was mended.
+    ObjectReaderInput input = repair_for_object_reader(bytes);
+    EXPECT_FALSE(input.repaired);
+    EXPECT_EQ(input.objects_without_header, headers.objects_without_header());
+}
+
 TEST(Repair, HexadecimalStrings) {
     struct Case {
         std::string before;
