@@ -57,9 +57,9 @@ public:
     std::optional<size_t> position(PdfObjectId id) const;
     // The objects listed in use whose header stands nowhere, ascending. The
     // object reader reads an entry for one of them as free when its offset
-    // holds no header of the object either: the object is absent and a
-    // reference to it gives null (macOS lists objects at offset 0 that it
-    // never wrote, cairo at the offset of its first object).
+    // holds no header of the object either, so that the object is absent like
+    // any other the file does not hold (macOS lists objects at offset 0 that
+    // it never wrote, cairo at the offset of its first object).
     std::vector<PdfObjectId> objects_without_header() const;
 
 private:

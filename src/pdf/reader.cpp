@@ -173,8 +173,9 @@ private:
 
     // Whether an in-use entry lists an object that exists nowhere, should its
     // offset hold no header of the object either: only a table's entry
-    // qualifies (a stream is written by a program that knows its objects), and
-    // only for an object whose header the walk before loading found nowhere.
+    // qualifies (the producers known to list objects they never wrote, macOS
+    // and cairo, write tables; a stream's entry stays an error), and only for
+    // an object whose header the walk before loading found nowhere.
     bool may_list_absent_object(uint32_t number, const XrefEntry& e) const {
         if (!e.in_table || e.field3 > std::numeric_limits<uint16_t>::max()) return false;
         return std::binary_search(options_.objects_without_header.begin(), options_.objects_without_header.end(),
