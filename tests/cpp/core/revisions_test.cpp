@@ -316,8 +316,10 @@ TEST(ScanningHelpers, SubsectionHeaders) {
     };
     const Case cases[] = {
         {"0 6", 6, true},     {"12 3", 3, true},    {"0  6", 6, false}, {"0\t6", 6, false},
-        {"0x6", 6, false},    {"0 6 ", 6, true}, {"0 6\t ", 6, true}, {"0\t6 ", 6, false}, {"0 6 7", std::nullopt}, {" 0 6", std::nullopt}, {"06", std::nullopt},
+        {"0x6", 6, false},    {" 0 6", std::nullopt}, {"06", std::nullopt},
         {"0 ", std::nullopt}, {"", std::nullopt},   {"0 6a", std::nullopt},
+        // SPACE and TAB after the second number are passed over.
+        {"0 6 ", 6, true},    {"0 6\t ", 6, true}, {"0\t6 ", 6, false}, {"0 6 7", std::nullopt},
         {"99999999999999999999999 1", 1, true},   {"0 99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
