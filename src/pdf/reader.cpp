@@ -245,8 +245,12 @@ private:
         std::vector<OffsetEntry> in_use;
         for (const auto& [number, e] : xref_.entries)
             if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2, may_list_absent_object(number, e)});
+        // An entry that may list an absent object goes before the others at its
+        // offset: cairo lists the objects it reserved and never wrote at the
+        // offset of its first object, whose header is not theirs, so they are
+        // read as absent rather than as starting inside that object.
         std::sort(in_use.begin(), in_use.end(), [](const OffsetEntry& a, const OffsetEntry& b) {
-            return std::tie(a.offset, a.number) < std::tie(b.offset, b.number);
+            return std::tuple(a.offset, !a.may_be_absent, a.number) < std::tuple(b.offset, !b.may_be_absent, b.number);
         });
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 

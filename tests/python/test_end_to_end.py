@@ -190,16 +190,22 @@ def test_an_unembedded_font_is_reported_when_any_of_its_text_is_visible(text, un
     assert ("PDFA2B-FONT-EMBEDDING-001" in rules) == unembedded, report.failures
 
 
-def listing_object_7_at_offset_0(data):
-    """`data` (objects 1 to 6, one subsection) with object 7 listed in use at offset 0 and written nowhere."""
+def listing_object_7_at_offset_0(data, offset=0):
+    """`data` (objects 1 to 6, one subsection) with object 7 listed in use at `offset` and written nowhere."""
     data = data.replace(b"xref\n0 7\n", b"xref\n0 8\n", 1).replace(b"/Size 7 ", b"/Size 8 ", 1)
-    return data.replace(b"trailer\n", b"0000000000 00000 n \ntrailer\n", 1)
+    return data.replace(b"trailer\n", b"%010d 00000 n \ntrailer\n" % offset, 1)
+
+
+def listing_object_7_at_the_first_object(data):
+    """As cairo lists the objects it reserved and never wrote: at the offset of the first object."""
+    return listing_object_7_at_offset_0(data, data.index(b"1 0 obj"))
 
 
 @pytest.mark.parametrize("data, profile", [
     # Objects that exist nowhere (listed in use at offset 0, as macOS writes them) are absent, not an error.
     (listing_object_7_at_offset_0(document(pdfa_xmp(b"1", b"B"))), Profile.PDF_A_1B),
     (listing_object_7_at_offset_0(document(pdfa_xmp(b"2", b"B"))), Profile.PDF_A_2B),
+    (listing_object_7_at_the_first_object(document(pdfa_xmp(b"2", b"B"))), Profile.PDF_A_2B),
     (document(pdfa_xmp(b"1", b"B")).replace(b"0000000000 65535 f \n", b"0000000000 00000 n \n"), Profile.PDF_A_1B),
     # Older Distiller versions end the subsection header with a SPACE.
     (document(pdfa_xmp(b"2", b"B")).replace(b"xref\n0 7\n", b"xref\r0 7 \r"), Profile.PDF_A_2B),

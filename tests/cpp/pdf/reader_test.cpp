@@ -463,6 +463,18 @@ TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
     ASSERT_FALSE(overlapping);
     EXPECT_EQ(overlapping.error().message, "object 7 starts inside another object");
 
+    // cairo lists objects it never wrote at the offset of its first object.
+    PdfWriter reserved;
+    const size_t catalog = reserved.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    reserved.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    reserved.add_in_use_entry(7, catalog);
+    reserved.finish_table("/Root 1 0 R");
+    auto at_first_object = load_text(reserved.bytes(), {.objects_without_header = seven});
+    ASSERT_TRUE(at_first_object) << at_first_object.error().message;
+    EXPECT_EQ(at_first_object->find(7, 0), nullptr);
+    EXPECT_NE(at_first_object->find(1, 0), nullptr);
+    EXPECT_FALSE(load_text(reserved.bytes()));
+
     // A cross-reference stream's entry keeps its error.
     PdfWriter stream;
     stream.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
