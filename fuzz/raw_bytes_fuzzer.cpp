@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tight.max_reference_depth = 2;
     run_steps(bytes, defaults);
     run_steps(bytes, tight);
-    if (auto repaired = tessora::core::syntax::repair_for_object_reader(bytes)) {
+    if (auto repaired = tessora::core::syntax::repair_for_object_reader(bytes).repaired) {
         run_steps(*repaired, defaults);
         (void)tessora::core::syntax::repair_for_object_reader(*repaired);
     }

@@ -18,11 +18,13 @@ using core::object_resolution::contains_key;
 using core::object_resolution::resolve;
 using core::object_resolution::resolve_optional;
 
-pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode) {
+pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode,
+                              std::span<const PdfObjectId> objects_without_header) {
     pdf::LoadOptions options;
     options.max_decoded_stream_size = limits.max_decoded_stream_size;
     options.header_mode = mode;
     options.value_limits = syntax::value_limits();
+    options.objects_without_header = objects_without_header;
     return options;
 }
 
@@ -141,15 +143,16 @@ bool has_pdf_header_after_start(std::string_view bytes) {
 }  // namespace
 
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
-                                                    std::optional<std::string> repaired, const SafetyLimits& limits) {
-    const auto strict = load_options(limits, pdf::HeaderMode::Strict);
+                                                    std::optional<std::string> repaired, const SafetyLimits& limits,
+                                                    std::span<const PdfObjectId> objects_without_header) {
+    const auto strict = load_options(limits, pdf::HeaderMode::Strict, objects_without_header);
     if (!repaired) return pdf::load(std::move(bytes), strict);
     {
         auto loaded = pdf::load(std::make_shared<const std::string>(std::move(*repaired)), strict);
         if (loaded) return loaded;
     }  // a copy that failed to load is released here
     if (has_pdf_header_after_start(*bytes)) {
-        auto lenient = pdf::load(bytes, load_options(limits, pdf::HeaderMode::Lenient));
+        auto lenient = pdf::load(bytes, load_options(limits, pdf::HeaderMode::Lenient, objects_without_header));
         if (lenient) return lenient;
     }
     return pdf::load(std::move(bytes), strict);
@@ -212,8 +215,9 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
         return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
     }
     TESSORA_TRY_VOID(core::syntax::preflight_object_limit(input, limits));
-    auto repaired = core::syntax::repair_for_object_reader(input);
-    auto loaded_result = load_document(std::move(bytes), std::move(repaired), limits);
+    auto reader_input = core::syntax::repair_for_object_reader(input);
+    auto loaded_result = load_document(std::move(bytes), std::move(reader_input.repaired), limits,
+                                       reader_input.objects_without_header);
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
     ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt,

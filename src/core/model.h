@@ -86,9 +86,11 @@ namespace tessora::core::model {
 
 // The load with fallbacks: the repaired copy when there is one, then the
 // bytes as received (lenient, then strict header when junk precedes the
-// header). Gives the reader's error of the last attempt.
+// header). Gives the reader's error of the last attempt. Every attempt reads
+// the objects the tables list but the file holds nowhere as absent.
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
-                                                    std::optional<std::string> repaired, const SafetyLimits& limits);
+                                                    std::optional<std::string> repaired, const SafetyLimits& limits,
+                                                    std::span<const PdfObjectId> objects_without_header = {});
 
 struct FontCounts {
     size_t font_count = 0;

@@ -325,57 +325,82 @@ bool repair_xref_layout(std::string& copy) {
     return changed;
 }
 
-bool repair_xref_offsets(std::string& copy) {
-    // Which (object number, generation) pairs the tables ask for, so that the
-    // header walk keeps only those and is skipped when there is no table.
-    auto walk_entries = [&](const std::function<void(size_t line_start, uint64_t key)>& visit) {
-        std::optional<uint64_t> current;
-        for_each_table_line(copy, [&](size_t start, std::string_view line) {
-            const auto [fields, count] = leading_fields(line);
-            if (count == 2) {
-                auto first = parse_decimal<uint64_t>(fields[0]);
-                if (first && parse_decimal<uint64_t>(fields[1])) {
-                    current = *first;
-                    return;
-                }
-            }
-            if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
-            if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
-                if (auto generation = parse_decimal<uint16_t>(fields[1])) {
-                    visit(start, (*current << 16) | *generation);
-                }
-            }
-            ++*current;
-        });
-    };
+namespace {
 
-    std::vector<uint64_t> wanted;
-    walk_entries([&](size_t, uint64_t key) { wanted.push_back(key); });
-    if (wanted.empty()) return false;
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+constexpr size_t kNoHeader = std::numeric_limits<size_t>::max();
 
-    constexpr size_t kUnset = std::numeric_limits<size_t>::max();
-    std::vector<size_t> positions(wanted.size(), kUnset);
-    for_each_object_header(copy, [&](size_t position, const ObjectHeader& header) {
-        const uint64_t key = (uint64_t(header.object_number) << 16) | header.generation;
-        auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
-        if (it != wanted.end() && *it == key) positions[size_t(it - wanted.begin())] = position;  // a later header wins
+// Visits the in-use entries of the lines between xref and trailer: the start
+// of each entry's line and the object it lists (the subsection's current
+// number and the entry's generation).
+void for_each_in_use_table_entry(std::string_view bytes, const std::function<void(size_t line_start, PdfObjectId)>& visit) {
+    std::optional<uint64_t> current;
+    for_each_table_line(bytes, [&](size_t start, std::string_view line) {
+        const auto [fields, count] = leading_fields(line);
+        if (count == 2) {
+            auto first = parse_decimal<uint64_t>(fields[0]);
+            if (first && parse_decimal<uint64_t>(fields[1])) {
+                current = *first;
+                return;
+            }
+        }
+        if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
+        if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
+            if (auto generation = parse_decimal<uint16_t>(fields[1])) {
+                visit(start, PdfObjectId{uint32_t(*current), *generation});
+            }
+        }
+        ++*current;
+    });
+}
+
+}  // namespace
+
+TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
+    TableObjectHeaders map;
+    for_each_in_use_table_entry(bytes, [&](size_t, PdfObjectId id) { map.listed_.push_back(id); });
+    if (map.listed_.empty()) return map;
+    std::sort(map.listed_.begin(), map.listed_.end());
+    map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
+
+    map.positions_.assign(map.listed_.size(), kNoHeader);
+    for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
+        const PdfObjectId id{header.object_number, header.generation};
+        auto it = std::lower_bound(map.listed_.begin(), map.listed_.end(), id);
+        if (it != map.listed_.end() && *it == id) map.positions_[size_t(it - map.listed_.begin())] = position;  // a later header wins
         return true;
     });
+    return map;
+}
 
+std::optional<size_t> TableObjectHeaders::position(PdfObjectId id) const {
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
+    if (it == listed_.end() || *it != id) return std::nullopt;
+    const size_t position = positions_[size_t(it - listed_.begin())];
+    if (position == kNoHeader) return std::nullopt;
+    return position;
+}
+
+std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
+    std::vector<PdfObjectId> absent;
+    for (size_t i = 0; i < listed_.size(); ++i)
+        if (positions_[i] == kNoHeader) absent.push_back(listed_[i]);
+    return absent;
+}
+
+bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
-    walk_entries([&](size_t line_start, uint64_t key) {
-        auto it = std::lower_bound(wanted.begin(), wanted.end(), key);
-        const size_t position = positions[size_t(it - wanted.begin())];
-        if (position == kUnset || position >= kTenDigitLimit) return;
-        const auto digits = ten_digits(position);
+    for_each_in_use_table_entry(copy, [&](size_t line_start, PdfObjectId id) {
+        const auto position = headers.position(id);
+        if (!position || *position >= kTenDigitLimit) return;
+        const auto digits = ten_digits(*position);
         if (stands_at(copy, line_start, view_of(digits))) return;
         copy.replace(line_start, 10, view_of(digits));
         changed = true;
     });
     return changed;
 }
+
+bool repair_xref_offsets(std::string& copy) { return repair_xref_offsets(copy, TableObjectHeaders::of(copy)); }
 
 bool repair_hex_strings(std::string& copy) {
     bool changed = false;
@@ -435,7 +460,7 @@ bool repair_hex_strings(std::string& copy) {
     return changed;
 }
 
-std::optional<std::string> repair_for_object_reader(std::string_view bytes) {
+ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
     std::string copy(bytes);
     bool changed = false;
     const HeaderRepair header = repair_header(copy);
@@ -444,10 +469,14 @@ std::optional<std::string> repair_for_object_reader(std::string_view bytes) {
     changed |= repair_startxref_whitespace(copy);
     changed |= repair_xref_entry_eols(copy);
     changed |= repair_xref_layout(copy);
-    changed |= repair_xref_offsets(copy);
+    // The map is taken once the layout is mended, so that it reads the
+    // subsections as the offsets repair and the object reader will.
+    const TableObjectHeaders headers = TableObjectHeaders::of(copy);
+    changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy);
-    if (!changed) return std::nullopt;
-    return copy;
+    ObjectReaderInput input{std::nullopt, headers.objects_without_header()};
+    if (changed) input.repaired = std::move(copy);
+    return input;
 }
 
 }  // namespace tessora::core::syntax

@@ -9,6 +9,7 @@
 #include "core/limits.h"
 #include "base/result.h"
 #include "pdf/byte_classes.h"
+#include "pdf/object.h"
 
 #include <array>
 #include <optional>
@@ -44,10 +45,38 @@ struct LeadingFields {
 };
 LeadingFields leading_fields(std::string_view text);
 
-// A copy of the input with bytes before the header, a malformed header line,
-// shifted or misplaced cross-reference offsets, irregular cross-reference
-// layout and bad hexadecimal digits mended; none when nothing needed mending.
-std::optional<std::string> repair_for_object_reader(std::string_view bytes);
+// Where the objects that in-use entries of the cross-reference tables list
+// have their last one-line header, found in one walk of the file. The walk
+// visits the lines between xref and trailer loosely, wherever they stand, and
+// keeps only the headers of the objects listed, so that it costs one pass.
+class TableObjectHeaders {
+public:
+    // Nothing is walked when the file holds no table entry.
+    static TableObjectHeaders of(std::string_view bytes);
+    // The position of the object's last header; none when no header of it stands in the file.
+    std::optional<size_t> position(PdfObjectId id) const;
+    // The objects listed in use whose header stands nowhere, ascending. The
+    // object reader reads an entry for one of them as free when its offset
+    // holds no header of the object either, so that the object is absent like
+    // any other the file does not hold (macOS lists objects at offset 0 that
+    // it never wrote, cairo at the offset of its first object).
+    std::vector<PdfObjectId> objects_without_header() const;
+
+private:
+    std::vector<PdfObjectId> listed_;  // ascending, each once
+    std::vector<size_t> positions_;    // by listed_, kNoHeader when none
+};
+
+// What the object reader is given: a copy of the input with bytes before the
+// header, a malformed header line, shifted or misplaced cross-reference
+// offsets, irregular cross-reference layout and bad hexadecimal digits mended
+// (none when nothing needed mending), and the objects the tables list that
+// exist nowhere.
+struct ObjectReaderInput {
+    std::optional<std::string> repaired;
+    std::vector<PdfObjectId> objects_without_header;
+};
+ObjectReaderInput repair_for_object_reader(std::string_view bytes);
 
 // The single steps, in the order repair_for_object_reader runs them. Each
 // edits `copy` in place and returns whether it changed anything.
@@ -60,6 +89,9 @@ bool rebase_offsets(std::string& copy, size_t shift);
 bool repair_startxref_whitespace(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);
 bool repair_xref_layout(std::string& copy);
+// Rewrites every in-use table entry's offset with the position of its
+// object's last header, when there is one.
+bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);
 

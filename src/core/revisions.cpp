@@ -255,6 +255,9 @@ std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_v
 }
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
+    // Older Distiller versions end the line with a SPACE; only the spacing
+    // between the two numbers is constrained.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     const size_t first_end = digit_run_end(line, 0);
     if (first_end == 0) return std::nullopt;
     size_t second_start = first_end;

@@ -61,7 +61,8 @@ struct SubsectionHeader {
     bool single_space = false;  // the numbers are separated by exactly one SPACE
 };
 
-// One line without its end-of-line marker: digits, non-digits, digits.
+// One line without its end-of-line marker: digits, non-digits, digits, and
+// any SPACE and TAB bytes after them.
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
 
 struct ObjectHeader {

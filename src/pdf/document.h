@@ -28,6 +28,8 @@ struct XrefEntry {
     uint64_t field2 = 0;
     // Free and InUse: generation. Compressed: index inside the object stream.
     uint32_t field3 = 0;
+    // Read from a cross-reference table rather than a stream.
+    bool in_table = false;
 };
 
 struct EncryptionState {

@@ -40,6 +40,17 @@ const Object* resolve_in(const Document& doc, const Object& o) {
     return cur->is_reference() ? nullptr : cur;
 }
 
+// One in-use entry to load at a byte offset.
+struct OffsetEntry {
+    uint32_t number;
+    uint64_t offset;
+    // No header of its object stands anywhere in the file: when its offset
+    // holds none either, the object is absent.
+    bool may_be_absent;
+};
+
+enum class EntryRead : uint8_t { Object, Absent };
+
 struct MemberRequest {
     uint64_t stream_number;
     uint32_t index;
@@ -56,8 +67,10 @@ public:
         auto xref = read_cross_reference(parser_, endstreams_, decode_budget_);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
+        read_object_zero_as_free();
         open_encryption();
         if (auto r = load_objects(); !r) return r;
+        read_absent_entries_as_free();
         doc_.finish_table();
         if (!encrypted_unopened_) {
             if (auto r = expand_object_streams(); !r) return r;
@@ -149,20 +162,57 @@ private:
         return decryptor_->streams;
     }
 
+    // Object 0 heads the list of free objects and is never an object, whatever
+    // a table or stream says of it (macOS writes it in use at offset 0).
+    void read_object_zero_as_free() {
+        auto& e = xref_.entries;
+        if (e.empty() || e.front().first != 0 || e.front().second.type != XrefEntry::Type::InUse) return;
+        e.front().second.type = XrefEntry::Type::Free;
+        e.front().second.field2 = 0;
+    }
+
+    // Whether an in-use entry lists an object that exists nowhere, should its
+    // offset hold no header of the object either: only a table's entry
+    // qualifies (the producers known to list objects they never wrote, macOS
+    // and cairo, write tables; a stream's entry stays an error), and only for
+    // an object whose header the walk before loading found nowhere.
+    bool may_list_absent_object(uint32_t number, const XrefEntry& e) const {
+        if (!e.in_table || e.field3 > std::numeric_limits<uint16_t>::max()) return false;
+        return std::binary_search(options_.objects_without_header.begin(), options_.objects_without_header.end(),
+                                  PdfObjectId{number, uint16_t(e.field3)});
+    }
+
+    // The entries read as absent become free entries, as if the file said so.
+    void read_absent_entries_as_free() {
+        auto& e = xref_.entries;
+        for (uint32_t number : absent_) {
+            auto it = std::lower_bound(e.begin(), e.end(), number, [](const auto& x, uint32_t k) { return x.first < k; });
+            it->second.type = XrefEntry::Type::Free;
+            it->second.field2 = 0;
+        }
+    }
+
     // One in-use entry: every check but whether it starts inside the object
     // before it, which needs that object's end (`previous_end`, when known).
-    std::optional<std::string> load_entry(ObjectParser& parser, ObjectParser& length_parser, uint32_t number, uint64_t offset64,
-                                          std::optional<size_t> previous_end, IndirectObject& out) {
-        if (offset64 >= buf_.size())
-            return object_label(number) + ": offset " + std::to_string(offset64) + " is past the end of the file";
-        const size_t offset = size_t(offset64);
-        if (previous_end && offset < *previous_end) return object_label(number) + " starts inside another object";
+    // Fills `out` only when it reads an object.
+    Result<EntryRead, std::string> load_entry(ObjectParser& parser, ObjectParser& length_parser, const OffsetEntry& entry,
+                                              std::optional<size_t> previous_end, IndirectObject& out) {
+        const uint32_t number = entry.number;
+        if (entry.offset >= buf_.size()) {
+            if (entry.may_be_absent) return EntryRead::Absent;
+            return unexpected(object_label(number) + ": offset " + std::to_string(entry.offset) + " is past the end of the file");
+        }
+        const size_t offset = size_t(entry.offset);
+        if (previous_end && offset < *previous_end) return unexpected(object_label(number) + " starts inside another object");
+        auto no_header = [&]() -> Result<EntryRead, std::string> {
+            if (entry.may_be_absent) return EntryRead::Absent;
+            return unexpected(object_label(number) + ": no object header at offset " + std::to_string(offset));
+        };
         if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
             out = cached->second;
         } else {
             auto id = read_object_header(buf_, offset);
-            if (!id || id->object_number != number)
-                return object_label(number) + ": no object header at offset " + std::to_string(offset);
+            if (!id || id->object_number != number) return no_header();
             const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
             parser.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
             const LengthLookup lengths = [&](PdfObjectId ref) { return lookup_length(ref, length_parser); };
@@ -170,7 +220,7 @@ private:
             auto parsed = parse_indirect_object(parser, offset, lengths, endstreams_);
             parser.set_recording(nullptr);
             parser.set_decryption(nullptr, {});
-            if (!parsed) return object_label(*id) + " does not parse: " + parsed.error();
+            if (!parsed) return unexpected(object_label(*id) + " does not parse: " + parsed.error());
             out = *parsed;
             if (decryptor_ && out.object.is_stream()) {
                 const Stream& st = *out.object.stream;
@@ -182,8 +232,8 @@ private:
                 }
             }
         }
-        if (out.id.object_number != number) return object_label(number) + ": no object header at offset " + std::to_string(offset);
-        return std::nullopt;
+        if (out.id.object_number != number) return no_header();
+        return EntryRead::Object;
     }
 
     void keep(const IndirectObject& obj) {
@@ -192,17 +242,27 @@ private:
     }
 
     Result<void, LoadError> load_objects() {
-        std::vector<std::pair<uint32_t, uint64_t>> in_use;  // number, offset
+        std::vector<OffsetEntry> in_use;
         for (const auto& [number, e] : xref_.entries)
-            if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2});
-        std::sort(in_use.begin(), in_use.end(), [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+            if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2, may_list_absent_object(number, e)});
+        // An entry that may list an absent object goes before the others at its
+        // offset: cairo lists the objects it reserved and never wrote at the
+        // offset of its first object, whose header is not theirs, so they are
+        // read as absent rather than as starting inside that object.
+        std::sort(in_use.begin(), in_use.end(), [](const OffsetEntry& a, const OffsetEntry& b) {
+            return std::tuple(a.offset, !a.may_be_absent, a.number) < std::tuple(b.offset, !b.may_be_absent, b.number);
+        });
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 
         size_t previous_end = 0;
-        for (const auto& [number, offset] : in_use) {
+        for (const OffsetEntry& entry : in_use) {
             IndirectObject obj;
-            if (auto failure = load_entry(parser_, length_parser_, number, offset, previous_end, obj))
-                return unexpected(error(std::move(*failure)));
+            auto read = load_entry(parser_, length_parser_, entry, previous_end, obj);
+            if (!read) return unexpected(error(std::move(read).error()));
+            if (*read == EntryRead::Absent) {
+                absent_.push_back(entry.number);
+                continue;
+            }
             keep(obj);
             previous_end = obj.end;
         }
@@ -213,13 +273,14 @@ private:
     // into its own arena; the results are then taken in offset order, so the
     // document and the first error are those of a sequential load. A run
     // stops at its first failure, so no input costs more than sequential work.
-    Result<void, LoadError> load_objects_in_parallel(const std::vector<std::pair<uint32_t, uint64_t>>& in_use) {
+    Result<void, LoadError> load_objects_in_parallel(const std::vector<OffsetEntry>& in_use) {
         const size_t width = parallel_width();
         const size_t run_size = std::max<size_t>(256, in_use.size() / (width * 8) + 1);
         const size_t runs = (in_use.size() + run_size - 1) / run_size;
         struct Run {
             ObjectArena arena;
             std::vector<IndirectObject> objects;
+            std::vector<uint32_t> absent;
             std::optional<std::string> failure;  // after `objects`
             bool out_of_memory = false;
         };
@@ -233,8 +294,15 @@ private:
                 std::optional<size_t> previous_end;
                 for (size_t k = begin; k < end; ++k) {
                     IndirectObject obj;
-                    run.failure = load_entry(parser, length_parser, in_use[k].first, in_use[k].second, previous_end, obj);
-                    if (run.failure) break;
+                    auto read = load_entry(parser, length_parser, in_use[k], previous_end, obj);
+                    if (!read) {
+                        run.failure = std::move(read).error();
+                        break;
+                    }
+                    if (*read == EntryRead::Absent) {
+                        run.absent.push_back(in_use[k].number);
+                        continue;
+                    }
                     run.objects.push_back(obj);
                     previous_end = obj.end;
                 }
@@ -246,10 +314,11 @@ private:
         for (size_t r = 0; r < runs; ++r) {
             Run& run = results[r];
             if (run.out_of_memory) throw std::bad_alloc();
-            const auto& first = in_use[r * run_size];
-            if (r > 0 && first.second < buf_.size() && first.second < previous_end)
-                return unexpected(error(object_label(first.first) + " starts inside another object"));
+            const OffsetEntry& first = in_use[r * run_size];
+            if (r > 0 && first.offset < buf_.size() && first.offset < previous_end)
+                return unexpected(error(object_label(first.number) + " starts inside another object"));
             for (const IndirectObject& obj : run.objects) keep(obj);
+            absent_.insert(absent_.end(), run.absent.begin(), run.absent.end());
             if (run.failure) return unexpected(error(std::move(*run.failure)));
             if (!run.objects.empty()) previous_end = run.objects.back().end;
             doc_.arena().adopt(std::move(run.arena));
@@ -489,6 +558,7 @@ private:
     std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
     std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts_;
+    std::vector<uint32_t> absent_;  // in-use entries read as free
     std::optional<security::Decryptor> decryptor_;
     const Dictionary* encrypt_dict_ = nullptr;
     std::optional<PdfObjectId> encrypt_id_;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ struct LoadOptions {
     // (Document::member_value_facts), so that checks of the file as written
     // need not parse it, nor decode its object streams, again.
     std::optional<ValueLimits> value_limits{};
+    // Objects that in-use entries of cross-reference tables list but whose
+    // header stands nowhere in the file, ascending: the caller finds them in
+    // one walk of the file. An entry for one of them whose offset holds no
+    // header of its object is read as free, so that a reference to the object
+    // gives null, as for any object that does not exist. The view must
+    // outlive the load.
+    std::span<const PdfObjectId> objects_without_header{};
 };
 
 // Load failures carry a stable English message.

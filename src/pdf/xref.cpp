@@ -201,6 +201,7 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     else return std::nullopt;
     entry.field2 = offset;
     entry.field3 = generation;
+    entry.in_table = true;
     return entry;
 }
 

@@ -188,3 +188,42 @@ def test_an_unembedded_font_is_reported_when_any_of_its_text_is_visible(text, un
     report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
     rules = [f.rule_id for f in report.failures]
     assert ("PDFA2B-FONT-EMBEDDING-001" in rules) == unembedded, report.failures
+
+
+def listing_object_7_at_offset_0(data, offset=0):
+    """`data` (objects 1 to 6, one subsection) with object 7 listed in use at `offset` and written nowhere."""
+    data = data.replace(b"xref\n0 7\n", b"xref\n0 8\n", 1).replace(b"/Size 7 ", b"/Size 8 ", 1)
+    return data.replace(b"trailer\n", b"%010d 00000 n \ntrailer\n" % offset, 1)
+
+
+def listing_object_7_at_the_first_object(data):
+    """As cairo lists the objects it reserved and never wrote: at the offset of the first object."""
+    return listing_object_7_at_offset_0(data, data.index(b"1 0 obj"))
+
+
+@pytest.mark.parametrize("data, profile", [
+    # Objects that exist nowhere (listed in use at offset 0, as macOS writes them) are absent, not an error.
+    (listing_object_7_at_offset_0(document(pdfa_xmp(b"1", b"B"))), Profile.PDF_A_1B),
+    (listing_object_7_at_offset_0(document(pdfa_xmp(b"2", b"B"))), Profile.PDF_A_2B),
+    (listing_object_7_at_the_first_object(document(pdfa_xmp(b"2", b"B"))), Profile.PDF_A_2B),
+    (document(pdfa_xmp(b"1", b"B")).replace(b"0000000000 65535 f \n", b"0000000000 00000 n \n"), Profile.PDF_A_1B),
+    # Older Distiller versions end the subsection header with a SPACE.
+    (document(pdfa_xmp(b"2", b"B")).replace(b"xref\n0 7\n", b"xref\r0 7 \r"), Profile.PDF_A_2B),
+])
+def test_cross_reference_quirks_of_real_producers_leave_conforming_documents_conforming(data, profile):
+    report = _tessora.validate_pdf_bytes(data, profile)
+    assert report.failures == []
+    assert report.is_compliant
+
+
+def test_a_reference_to_an_object_that_exists_nowhere_gets_a_report():
+    data = listing_object_7_at_offset_0(document(pdfa_xmp(b"2", b"B"), page_extra=b"/Annots [7 0 R] "))
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    assert report.document.object_count == 6
+    assert all(f.object_id is None or f.object_id.object_number != 7 for f in report.failures), report.failures
+
+
+def test_the_trailer_behind_a_subsection_header_with_a_trailing_space_is_read():
+    data = document(pdfa_xmp(b"2", b"B"), trailer_id=b"").replace(b"xref\n0 7\n", b"xref\r0 7 \r")
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    assert [f.rule_id for f in report.failures] == ["PDFA2B-TRAILER-ID-001"]

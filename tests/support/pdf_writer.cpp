@@ -56,6 +56,11 @@ void PdfWriter::add_free(uint32_t number, uint16_t generation) {
     size_ = std::max(size_, number + 1);
 }
 
+void PdfWriter::add_in_use_entry(uint32_t number, uint64_t offset, uint16_t generation) {
+    revision_[number] = {'n', offset, generation};
+    size_ = std::max(size_, number + 1);
+}
+
 std::string PdfWriter::trailer_text(std::string_view entries) const {
     std::string t = "<< /Size " + std::to_string(size_);
     if (prev_ >= 0) t += " /Prev " + std::to_string(prev_);

@@ -1,6 +1,7 @@
 #include "core/model.h"
 #include "inspection/document_summary.h"
 #include "core/object_description.h"
+#include "core/object_resolution.h"
 #include "metadata/xmp.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
@@ -226,6 +227,65 @@ TEST(LoadFallbacks, NothingToRepairAndTheReaderRefuses) {
     EXPECT_EQ(prepared.error().kind, PdfError::Kind::Parse);
     EXPECT_EQ(prepared.error().to_string().rfind("PDF parser rejected the input: ", 0), 0u);
     EXPECT_GT(prepared.error().text.size(), 0u);
+}
+
+// The page (3) refers to annotation 7 and the table lists 7 in use at `offset`;
+// `extra` writes other objects first.
+std::string page_with_listed_annotation(uint64_t offset, const std::function<void(test_support::PdfWriter&)>& extra = {},
+                                        bool stream_section = false) {
+    test_support::PdfWriter w(kHeader);
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>");
+    if (extra) extra(w);
+    w.add_in_use_entry(7, offset);
+    if (stream_section) w.finish_stream(9, "/Root 1 0 R");
+    else w.finish_table("/Root 1 0 R");
+    return w.bytes();
+}
+
+TEST(AbsentObjects, AnObjectListedButWrittenNowhereReadsAsNull) {
+    auto prepared = prepare(page_with_listed_annotation(0));
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
+    const pdf::Document& doc = prepared->loaded.object_document;
+    EXPECT_EQ(doc.find(7, 0), nullptr);
+    EXPECT_EQ(doc.xref_entry(7)->type, pdf::XrefEntry::Type::Free);
+    EXPECT_EQ(prepared->document.object_count, 3u);
+    const pdf::Object* annots = doc.find(3, 0)->as_dictionary()->find("Annots");
+    // Resolved as any reference to an object that does not exist.
+    auto annotation = core::object_resolution::resolve_optional(doc, (*annots->array)[0], 8);
+    ASSERT_TRUE(annotation.has_value());
+    EXPECT_FALSE(annotation->has_value());
+
+    // A header inside stream data is no header of the object.
+    auto hidden = prepare(page_with_listed_annotation(0, [](test_support::PdfWriter& w) {
+        w.add_stream(5, "", "7 0 obj\n<< /Subtype /Text >>\nendobj");
+    }));
+    ASSERT_TRUE(hidden.has_value()) << hidden.error().to_string();
+    EXPECT_EQ(hidden->loaded.object_document.find(7, 0), nullptr);
+}
+
+TEST(AbsentObjects, AnObjectWrittenElsewhereIsRepairedAndAStreamEntryStaysAnError) {
+    // The entry points at object 2's header; object 7 stands after it.
+    size_t pages = 0;
+    auto elsewhere = prepare(page_with_listed_annotation(0, [&](test_support::PdfWriter& w) {
+        w.add_object(7, "<< /Subtype /Text >>");
+        pages = w.bytes().find("2 0 obj");
+    }));
+    ASSERT_TRUE(elsewhere.has_value()) << elsewhere.error().to_string();
+    const pdf::Object* annotation = elsewhere->loaded.object_document.find(7, 0);
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_TRUE(annotation->as_dictionary()->find("Subtype")->is_name("Text"));
+    auto pointing_at_pages = prepare(page_with_listed_annotation(pages, [](test_support::PdfWriter& w) {
+        w.add_object(7, "<< /Subtype /Text >>");
+    }));
+    ASSERT_TRUE(pointing_at_pages.has_value()) << pointing_at_pages.error().to_string();
+    EXPECT_NE(pointing_at_pages->loaded.object_document.find(7, 0), nullptr);
+    EXPECT_NE(pointing_at_pages->loaded.object_document.find(2, 0), nullptr);
+
+    auto from_stream = prepare(page_with_listed_annotation(0, {}, true));
+    ASSERT_FALSE(from_stream.has_value());
+    EXPECT_EQ(from_stream.error(), PdfError::parse("object 7: no object header at offset 0"));
 }
 
 TEST(LoadFallbacks, LoadDocumentOrder) {

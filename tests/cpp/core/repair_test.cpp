@@ -167,11 +167,11 @@ TEST(Preflight, OverlappingStreamDictionariesStayLinear) {
 // ------------------------------------------------------------------- repair
 
 TEST(Repair, NothingToMendGivesNothing) {
-    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes));
-    EXPECT_FALSE(repair_for_object_reader(""));
-    EXPECT_FALSE(repair_for_object_reader("not a pdf at all"));
+    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes).repaired);
+    EXPECT_FALSE(repair_for_object_reader("").repaired);
+    EXPECT_FALSE(repair_for_object_reader("not a pdf at all").repaired);
     // Comments, literal strings and stream data may hold anything.
-    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes));
+    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes).repaired);
 }
 
 TEST(Repair, BytesBeforeTheHeader) {
@@ -188,11 +188,11 @@ TEST(Repair, BytesBeforeTheHeader) {
     std::string written = expected;
     for (size_t offset : b.offsets) written = replaced(written, ten(offset) + " 00000 n", ten(offset + 10) + " 00000 n");
     written = replaced(written, "startxref\n995", "startxref\n1005");
-    EXPECT_EQ(repair_for_object_reader("0123456789" + written), expected);
+    EXPECT_EQ(repair_for_object_reader("0123456789" + written).repaired, expected);
 
     // Without a table, only the bytes go and the startxref value shifts.
     std::string stream_file = "junk%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n104\n%%EOF\n";
-    EXPECT_EQ(repair_for_object_reader(stream_file), std::string("%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n100\n%%EOF\n"));
+    EXPECT_EQ(repair_for_object_reader(stream_file).repaired, std::string("%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n100\n%%EOF\n"));
 }
 
 TEST(Repair, HeaderLine) {
@@ -268,7 +268,7 @@ TEST(Repair, StartxrefPointingAtWhiteSpace) {
     Built b = classic(kBodies);
     // One blank line before xref: the offset keeps its digit count.
     std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
-    auto repaired = repair_for_object_reader(before);
+    auto repaired = repair_for_object_reader(before).repaired;
     ASSERT_TRUE(repaired);
     EXPECT_NE(repaired->find("startxref\n" + std::to_string(b.xref + 1)), std::string::npos);
     // Not followed by xref: nothing to mend.
@@ -290,7 +290,7 @@ TEST(Repair, EntryEndOfLineMarkers) {
     std::string expected = replaced(b.bytes, "\nxref\n", "\n\n\nxref\n");
     expected = replaced(expected, "0000000000 65535 f \n", "0000000000 65535 f \r");
     expected = replaced(expected, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 2));
-    EXPECT_EQ(repair_for_object_reader(before), expected);
+    EXPECT_EQ(repair_for_object_reader(before).repaired, expected);
 
     // CR LF markers and entries already ending in a SPACE stay as they are.
     std::string crlf = "%PDF-1.4\nxref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n<< >>\r\nstartxref\n9\n%%EOF\n";
@@ -309,6 +309,9 @@ TEST(Repair, CrossReferenceLayout) {
         {"xref\r\n12\t\t3\r\n" + entry + entry + entry, "xref\r\n012 3\r\n" + entry + entry + entry},
         {"xref\n  0 1\n" + entry, "xref\n000 1\n" + entry},
         {"xref\n0 1\n" + entry + "\t5  1\n" + entry, "xref\n0 1\n" + entry + "005 1\n" + entry},
+        // Blanks after a header's second number are passed over, so the chain reads on.
+        {"xref\n12\t\t3 \n" + entry + entry + entry, "xref\n012 3 \n" + entry + entry + entry},
+        {"xref\n0 1 \n" + entry + "5\t1\n" + entry, "xref\n0 1 \n" + entry + "5 1\n" + entry},
     };
     for (const auto& c : cases) {
         std::string copy = "%PDF-1.4\n" + c.before + "trailer\n<< >>\nstartxref\n9\n%%EOF\n";
@@ -340,7 +343,7 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     // names a position past the end.
     std::string before = replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n");
     before = replaced(before, ten(b.offsets[1]) + " 00000 n", "9999999999 00000 n");
-    auto repaired = repair_for_object_reader(before);
+    auto repaired = repair_for_object_reader(before).repaired;
     ASSERT_TRUE(repaired);
     EXPECT_EQ(*repaired, b.bytes);
 
@@ -365,6 +368,25 @@ TEST(Repair, LaterHeaderOfTheSameObjectWins) {
     EXPECT_NE(copy.find("xref\n1 1\n" + ten(again) + " 00000 n \n"), std::string::npos);
     // The older table is rewritten to the same newest header.
     EXPECT_EQ(copy.find(ten(b.offsets[0]) + " 00000 n"), std::string::npos);
+}
+
+TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
+    Built b = classic({"<< /A 1 >>", "<< /Length 17 >>\nstream\n5 0 obj\n(x)\nendobj\nendstream", "<< /B 2 >>"});
+    // Listed in use: 1 to 3 (written), 5 (its header only inside stream data),
+    // 6 generation 0 (written as generation 1), 7 (written nowhere); 8 free.
+    std::string bytes = replaced(b.bytes, "xref\n0 4\n", "6 1 obj\n1\nendobj\nxref\n0 4\n");
+    bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
+                                       "8 1\n0000000000 00001 f \ntrailer");
+    const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
+    EXPECT_EQ(headers.objects_without_header(), (std::vector<PdfObjectId>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
+    EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
+    EXPECT_TRUE(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n").objects_without_header().empty());
+
+    // The reader is given them whether or not anything else was mended.
+    ObjectReaderInput input = repair_for_object_reader(bytes);
+    EXPECT_FALSE(input.repaired);
+    EXPECT_EQ(input.objects_without_header, headers.objects_without_header());
 }
 
 TEST(Repair, HexadecimalStrings) {
@@ -433,7 +455,7 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
     ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
     for (const auto& c : cases) {
         EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
-        auto repaired = repair_for_object_reader(c.bytes);
+        auto repaired = repair_for_object_reader(c.bytes).repaired;
         ASSERT_TRUE(repaired) << c.defect;
         EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
     }

@@ -85,6 +85,11 @@ TEST(Revisions, TableKeywordLineAndSubsectionSpacing) {
         {"xref0 2\n", false, true},
         {"xref\n0  2\n", true, false},
         {"xref\n0\t2\n", true, false},
+        // Blanks after the second number are passed over; only the spacing between the numbers counts.
+        {"xref\n0 2 \n", true, true},
+        {"xref\r0 2 \r", true, true},
+        {"xref\n0 2\t \r\n", true, true},
+        {"xref\n0  2 \n", true, false},
     };
     for (const auto& c : cases) {
         Revision r = only_revision(file_with_section(c.section + kEntries + "trailer\n<< /Size 2 >>\n"));
@@ -98,7 +103,7 @@ TEST(Revisions, TableKeywordLineAndSubsectionSpacing) {
 
 TEST(Revisions, TablesThatBreakOffEndTheWalk) {
     const std::string broken[] = {
-        "xref\n0 2 \n" + kEntries + "trailer\n<< >>\n",           // trailing space on the header
+        "xref\n0 2 x\n" + kEntries + "trailer\n<< >>\n",          // a byte after the header's numbers
         "xref\n0 3\n" + kEntries + "trailer\n<< >>\n",            // the trailer line is taken as an entry
         "xref\n0 2\n" + kEntries + "junk\ntrailer\n<< >>\n",       // a line that is no subsection header
         "xref\n0 2\n" + kEntries,                                 // no trailer before the end
@@ -311,8 +316,10 @@ TEST(ScanningHelpers, SubsectionHeaders) {
     };
     const Case cases[] = {
         {"0 6", 6, true},     {"12 3", 3, true},    {"0  6", 6, false}, {"0\t6", 6, false},
-        {"0x6", 6, false},    {"0 6 ", std::nullopt}, {" 0 6", std::nullopt}, {"06", std::nullopt},
+        {"0x6", 6, false},    {" 0 6", std::nullopt}, {"06", std::nullopt},
         {"0 ", std::nullopt}, {"", std::nullopt},   {"0 6a", std::nullopt},
+        // SPACE and TAB after the second number are passed over.
+        {"0 6 ", 6, true},    {"0 6\t ", 6, true}, {"0\t6 ", 6, false}, {"0 6 7", std::nullopt},
         {"99999999999999999999999 1", 1, true},   {"0 99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {

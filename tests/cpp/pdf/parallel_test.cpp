@@ -100,6 +100,42 @@ TEST(ParallelLoad, SameFirstErrorAsSequential) {
     EXPECT_EQ(hidden.sequential.error().message, hidden.parallel.error().message);
 }
 
+TEST(ParallelLoad, AbsentObjectsReadAsSequentially) {
+    // Two objects' headers are spoiled after the table was made, so their
+    // entries point at no header in the middle of the pool's runs.
+    const int count = 3002;
+    std::string bytes = with_table(many_objects(count), count);
+    for (const char* header : {"\n1503 0 obj\n", "\n2700 0 obj\n"}) {
+        const size_t at = bytes.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        bytes[at + std::string_view(header).size() - 2] = 'x';
+    }
+    const PdfObjectId absent[] = {{1503, 0}, {2700, 0}};
+    const auto input = std::make_shared<const std::string>(bytes);
+    const size_t saved = parallel_min_objects();
+    set_parallel_min_objects(size_t(-1));
+    auto sequential = load(input, {.objects_without_header = absent});
+    set_parallel_min_objects(1);
+    auto parallel = load(input, {.objects_without_header = absent});
+    set_parallel_min_objects(saved);
+    ASSERT_TRUE(sequential) << sequential.error().message;
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    auto a = sequential->objects();
+    auto b = parallel->objects();
+    ASSERT_EQ(a.size(), size_t(count - 3));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].id, b[i].id);
+        EXPECT_TRUE(a[i].object == b[i].object) << a[i].id.object_number;
+    }
+    for (const Document* doc : {&*sequential, &*parallel}) {
+        for (const PdfObjectId id : absent) {
+            EXPECT_EQ(doc->find(id), nullptr);
+            EXPECT_EQ(doc->xref_entry(id.object_number)->type, XrefEntry::Type::Free);
+        }
+    }
+}
+
 TEST(WorkerPool, RunsEveryTaskOnce) {
     std::vector<std::atomic<int>> hits(10000);
     run_parallel(hits.size(), [&](size_t i) { hits[i].fetch_add(1); });

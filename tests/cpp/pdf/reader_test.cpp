@@ -426,6 +426,83 @@ TEST(Load, NestedStringsCannotMakeObjectsOverlap) {
     EXPECT_EQ(doc.error().message, "object 2 starts inside another object");
 }
 
+TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
+    // Object 7 is listed in use at offset 0 and written nowhere; the page refers to it.
+    PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] >>");
+    w.add_in_use_entry(7, 0);
+    w.finish_table("/Root 1 0 R");
+    const std::string bytes = w.bytes();
+    const PdfObjectId seven[] = {{7, 0}};
+
+    auto refused = load_text(bytes);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "object 7: no object header at offset 0");
+
+    auto doc = load_text(bytes, {.objects_without_header = seven});
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_EQ(doc->find(7, 0), nullptr);
+    EXPECT_EQ(doc->object_count(), 3u);
+    ASSERT_NE(doc->xref_entry(7), nullptr);
+    EXPECT_EQ(doc->xref_entry(7)->type, XrefEntry::Type::Free);
+    EXPECT_EQ(doc->xref_entry(3)->type, XrefEntry::Type::InUse);
+
+    // Another generation of the object is not the object listed.
+    const PdfObjectId seven_one[] = {{7, 1}};
+    EXPECT_FALSE(load_text(bytes, {.objects_without_header = seven_one}));
+
+    // Whether an object starts inside the one before it is asked first.
+    PdfWriter inside;
+    const size_t first = inside.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    inside.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    inside.add_in_use_entry(7, first + 12);
+    inside.finish_table("/Root 1 0 R");
+    auto overlapping = load_text(inside.bytes(), {.objects_without_header = seven});
+    ASSERT_FALSE(overlapping);
+    EXPECT_EQ(overlapping.error().message, "object 7 starts inside another object");
+
+    // cairo lists objects it never wrote at the offset of its first object.
+    PdfWriter reserved;
+    const size_t catalog = reserved.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    reserved.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    reserved.add_in_use_entry(7, catalog);
+    reserved.finish_table("/Root 1 0 R");
+    auto at_first_object = load_text(reserved.bytes(), {.objects_without_header = seven});
+    ASSERT_TRUE(at_first_object) << at_first_object.error().message;
+    EXPECT_EQ(at_first_object->find(7, 0), nullptr);
+    EXPECT_NE(at_first_object->find(1, 0), nullptr);
+    EXPECT_FALSE(load_text(reserved.bytes()));
+
+    // A cross-reference stream's entry keeps its error.
+    PdfWriter stream;
+    stream.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    stream.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    stream.add_in_use_entry(7, 0);
+    stream.finish_stream(8, "/Root 1 0 R");
+    auto from_stream = load_text(stream.bytes(), {.objects_without_header = seven});
+    ASSERT_FALSE(from_stream);
+    EXPECT_EQ(from_stream.error().message, "object 7: no object header at offset 0");
+}
+
+TEST(Load, ObjectZeroListedInUseReadsAsFree) {
+    for (const bool as_stream : {false, true}) {
+        SCOPED_TRACE(as_stream ? "stream" : "table");
+        PdfWriter w;
+        w.add_in_use_entry(0, 0);
+        write_basic(w);
+        if (as_stream) w.finish_stream(5, "/Root 1 0 R");
+        else w.finish_table("/Root 1 0 R");
+        auto doc = load_text(w.bytes());
+        ASSERT_TRUE(doc) << doc.error().message;
+        expect_basic_objects(*doc);
+        EXPECT_EQ(doc->find(0, 0), nullptr);
+        ASSERT_NE(doc->xref_entry(0), nullptr);
+        EXPECT_EQ(doc->xref_entry(0)->type, XrefEntry::Type::Free);
+    }
+}
+
 TEST(Load, DeepNestingIsAnError) {
     PdfWriter w;
     write_basic(w);
