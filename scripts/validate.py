@@ -18,6 +18,8 @@ EXIT_ERROR = 1
 EXIT_NOT_COMPLIANT = 2
 EXIT_USAGE = 64
 EXIT_INTERRUPTED = 130
+# As a command killed by SIGPIPE ends: the reader of the output went away.
+EXIT_OUTPUT_CLOSED = 141
 
 # From the mildest to the worst: the command answers the worst over its files.
 SEVERITY = [EXIT_COMPLIANT, EXIT_NOT_COMPLIANT, EXIT_ERROR]
@@ -54,7 +56,8 @@ summary line then goes to standard error.
 exit status: the worst over the files: 0 every file compliant, 2 some file
 not compliant, 1 some file could not be validated (unreadable, not a PDF the
 module can load, a limit passed, no or an invalid profile declaration) or its
-report holds an operational failure; 64 a usage error; 130 interrupted.
+report holds an operational failure; 64 a usage error; 130 interrupted;
+141 standard output closed before the last report was written.
 """
 
 
@@ -211,6 +214,11 @@ def run(arguments):
 def main(argv=None):
     try:
         return run(parse_arguments(sys.argv[1:] if argv is None else argv))
+    except BrokenPipeError:
+        # `validate.sh ... | head`: the rest of the output has no reader. Python
+        # would complain again when it flushes standard output at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return EXIT_OUTPUT_CLOSED
     except KeyboardInterrupt:
         # A validation may still be running on its worker thread: leave at once.
         try:

@@ -181,3 +181,24 @@ def test_ctrl_c_ends_with_130_and_no_traceback(workdir):
             process.wait()
     assert process.returncode == 130
     assert "Traceback" not in stderr
+
+
+def test_output_closed_early_ends_quietly(workdir):
+    # More reports than a pipe holds: the command still has some to write when its reader goes away.
+    folder = workdir / "many"
+    folder.mkdir()
+    for n in range(200):
+        (folder / f"{n:03}.pdf").write_bytes(NOT_COMPLIANT)
+    process = subprocess.Popen([sys.executable, str(SCRIPT), "many"], cwd=workdir,
+                               env=command_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        process.stdout.readline()
+        process.stdout.close()
+        stderr = process.stderr.read().decode()
+        process.wait(timeout=60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert process.returncode == 141
+    assert "Traceback" not in stderr and "BrokenPipe" not in stderr
