@@ -2,6 +2,7 @@
 
 #include "base/depth_guard.h"
 #include "core/embedded_data.h"
+#include "fontfile/font_matrix.h"
 
 #include <algorithm>
 #include <charconv>
@@ -351,6 +352,17 @@ std::optional<double> type2_width(const CharstringWalk& walk, const CffPrivate& 
     return has_width ? priv.nominal_width_x + walk.operands[0] : priv.default_width_x;
 }
 
+// The width a charstring of `program` declares, calls into the subroutines followed.
+std::optional<double> charstring_width(std::string_view program, std::string_view charstring,
+                                       const CffIndex* global_subrs, const CffPrivate& priv) {
+    CharstringWalk walk;
+    walk.program = program;
+    walk.global_subrs = global_subrs;
+    walk.local_subrs = priv.local_subrs ? &*priv.local_subrs : nullptr;
+    if (walk_charstring(walk, charstring) != Walked::operator_found) return std::nullopt;
+    return type2_width(walk, priv);
+}
+
 // The FDSelect format 3 ranges whose first glyph, FD index and end (the next range's
 // first glyph or the sentinel) all lie inside the program.
 size_t complete_fd_ranges(std::string_view program, size_t offset) {
@@ -511,27 +523,7 @@ std::vector<int16_t> cff_fd_select_table(std::string_view program, size_t offset
 
 std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width_x,
                                            double default_width_x) {
-    // Only the count of the operands and the first one decide.
-    size_t count = 0;
-    double first = 0;
-    int op = -1;  // -1: an operand cut short by the end ends the reading
-    size_t i = 0;
-    for (;;) {
-        if (i >= charstring.size()) return std::nullopt;  // no operator at all
-        const uint8_t b = byte_at(charstring, i);
-        if (!(b == 28 || b == 29 || b >= 32)) {
-            op = b;
-            break;
-        }
-        auto n = cff_number(charstring.substr(i));
-        if (!n) break;
-        if (count++ == 0) first = n->value;
-        i += n->length;
-    }
-    const bool with_width = op == 14                ? count == 1
-                            : (op == 22 || op == 4) ? count >= 2 && count % 2 == 0
-                                                    : count % 2 == 1;
-    return with_width ? nominal_width_x + first : default_width_x;
+    return charstring_width(charstring, charstring, nullptr, CffPrivate{default_width_x, nominal_width_x, {}});
 }
 
 std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program) {
@@ -553,20 +545,12 @@ std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program) 
     CffCidWidthReader reader;
     reader.program = program;
     reader.scale = dict_first(top, kFontMatrix).value_or(0.001);
+    if (auto strings = cff_index(program, tops->end)) reader.global_subrs = cff_index(program, strings->end);
     // An INDEX count is 16 bits wide.
     reader.fd_of_glyph = cff_fd_select_table(program, *fd_select_at, static_cast<uint16_t>(charstrings->items.size()));
-    for (size_t fd = 0; fd < fd_array->items.size(); ++fd) {
-        const CffDict font_dict = cff_dict(item(program, *fd_array, fd));
-        auto size = dict_operand_offset(font_dict, kPrivate, 0);
-        auto offset = dict_operand_offset(font_dict, kPrivate, 1);
-        if (!size || !offset || !fits(program, *offset, *size)) {
-            reader.fd_widths.push_back(std::nullopt);
-            continue;
-        }
-        const CffDict priv = cff_dict(program.substr(*offset, *size));
-        reader.fd_widths.push_back(std::pair{dict_first(priv, kDefaultWidthX).value_or(0),
-                                             dict_first(priv, kNominalWidthX).value_or(0)});
-    }
+    reader.fd_privates.reserve(fd_array->items.size());
+    for (size_t fd = 0; fd < fd_array->items.size(); ++fd)
+        reader.fd_privates.push_back(read_private(program, cff_dict(item(program, *fd_array, fd))));
     reader.charstrings = std::move(*charstrings);
     return reader;
 }
@@ -574,12 +558,13 @@ std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program) 
 std::optional<double> cff_cid_glyph_width(const CffCidWidthReader& reader, uint16_t glyph) {
     if (glyph >= reader.charstrings.items.size() || glyph >= reader.fd_of_glyph.size()) return std::nullopt;
     const int16_t fd = reader.fd_of_glyph[glyph];
-    if (fd < 0 || static_cast<size_t>(fd) >= reader.fd_widths.size() || !reader.fd_widths[static_cast<size_t>(fd)])
+    if (fd < 0 || static_cast<size_t>(fd) >= reader.fd_privates.size() || !reader.fd_privates[static_cast<size_t>(fd)])
         return std::nullopt;
-    const auto [default_width, nominal_width] = *reader.fd_widths[static_cast<size_t>(fd)];
-    auto width = cff_charstring_width(item(reader.program, reader.charstrings, glyph), nominal_width, default_width);
+    auto width = charstring_width(reader.program, item(reader.program, reader.charstrings, glyph),
+                                  reader.global_subrs ? &*reader.global_subrs : nullptr,
+                                  *reader.fd_privates[static_cast<size_t>(fd)]);
     if (!width) return std::nullopt;
-    return *width * reader.scale * 1000;
+    return advance_in_thousandths(*width, reader.scale);
 }
 
 std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t glyph) {
@@ -677,13 +662,8 @@ std::optional<double> cff_glyph_advance(const CffProgram& program, uint16_t glyp
     if (glyph >= program.glyph_count) return std::nullopt;
     const CffPrivate* priv = private_of_glyph(program, glyph);
     if (!priv) return std::nullopt;
-    CharstringWalk walk;
-    walk.program = program.bytes;
-    walk.global_subrs = &program.global_subrs;
-    walk.local_subrs = priv->local_subrs ? &*priv->local_subrs : nullptr;
-    if (walk_charstring(walk, item(program.bytes, program.charstrings, glyph)) != Walked::operator_found)
-        return std::nullopt;
-    return type2_width(walk, *priv);
+    return charstring_width(program.bytes, item(program.bytes, program.charstrings, glyph), &program.global_subrs,
+                            *priv);
 }
 
 double cff_font_matrix_scale_x(const CffProgram& program) { return program.font_matrix[0]; }

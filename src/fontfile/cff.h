@@ -66,13 +66,24 @@ std::optional<uint8_t> cff_fd_select(std::string_view program, size_t offset, ui
 // linear in the glyphs and the ranges.
 std::vector<int16_t> cff_fd_select_table(std::string_view program, size_t offset, uint16_t glyph_count);
 
-// The advance width a Type 2 charstring declares before its first operator (glyph-space
-// units); subroutines are not followed.
+// Width defaults and local subroutines of one Private DICT.
+struct CffPrivate {
+    double default_width_x = 0;
+    double nominal_width_x = 0;
+    std::optional<CffIndex> local_subrs;
+};
+
+// The advance width a Type 2 charstring declares (glyph-space units): an extra first
+// operand of the first stem hint, hint or counter mask, moveto or endchar, else
+// defaultWidthX. A charstring alone has no subroutines: one that calls a subroutine
+// before that operator, or whose first other operator comes first, has no width.
 std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width_x,
                                            double default_width_x);
 
 // The advance width of `glyph` of a CID-keyed program in thousandths of a text-space
-// unit, scaled by the Top DICT's FontMatrix; none for name-keyed programs.
+// unit, scaled by the Top DICT's FontMatrix; subroutine calls before the width are
+// followed into the glyph's FD's local and the global subroutines. None for name-keyed
+// programs and for a glyph whose width the charstring does not decide.
 std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t glyph);
 
 // What `cff_cid_glyph_width` reads for every glyph alike (INDEXes, DICTs, the FD of each
@@ -80,8 +91,9 @@ std::optional<double> cff_cid_glyph_width(std::string_view program, uint16_t gly
 struct CffCidWidthReader {
     std::string_view program;
     CffIndex charstrings;
-    std::vector<int16_t> fd_of_glyph;  // -1: no FD
-    std::vector<std::optional<std::pair<double, double>>> fd_widths;  // defaultWidthX, nominalWidthX
+    std::optional<CffIndex> global_subrs;  // none when it or the String INDEX does not read
+    std::vector<int16_t> fd_of_glyph;      // -1: no FD
+    std::vector<std::optional<CffPrivate>> fd_privates;  // none: no readable Private DICT
     double scale = 0.001;
 };
 
@@ -91,13 +103,6 @@ std::optional<CffCidWidthReader> cff_cid_width_reader(std::string_view program);
 std::optional<double> cff_cid_glyph_width(const CffCidWidthReader& reader, uint16_t glyph);
 
 // ---- Font-table view ----------------------------------------------------------------
-
-// Width defaults and local subroutines of one Private DICT.
-struct CffPrivate {
-    double default_width_x = 0;
-    double nominal_width_x = 0;
-    std::optional<CffIndex> local_subrs;
-};
 
 // A program that parsed: header, Name, Top DICT, String and Global Subr INDEXes, a
 // non-empty CharStrings INDEX, its charset, and for CID-keyed programs (those with

@@ -109,6 +109,14 @@ std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, uint8_t 
     return name;
 }
 
+std::optional<uint8_t> code_of_glyph_name(PredefinedEncoding encoding, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    const auto& names = tables().names[size_t(encoding)];
+    const auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) return std::nullopt;
+    return uint8_t(it - names.begin());
+}
+
 std::optional<char32_t> glyph_unicode(std::string_view glyph_name) {
     const auto& unicode = tables().unicode;
     auto it = std::lower_bound(unicode.begin(), unicode.end(), glyph_name,

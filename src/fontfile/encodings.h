@@ -26,6 +26,9 @@ std::optional<PredefinedEncoding> predefined_encoding_from_pdf_name(std::string_
 // empty in every table.
 std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, uint8_t code);
 
+// The lowest code whose glyph name is `name`; none when the table lacks it.
+std::optional<uint8_t> code_of_glyph_name(PredefinedEncoding encoding, std::string_view name);
+
 // The Unicode value of a glyph name of the four tables (from the Adobe Glyph
 // List); none for every other name.
 std::optional<char32_t> glyph_unicode(std::string_view glyph_name);

@@ -144,6 +144,22 @@ std::optional<uint32_t> count_glyphs(std::optional<std::string_view> maxp, std::
     return std::nullopt;
 }
 
+// The first glyph that a subtable of platform 0, platform 1 or platform 3
+// (except the Microsoft Symbol encoding 0) gives, in table order; `code_for`
+// gives the code a subtable is asked for, none to pass it over.
+template <typename CodeFor>
+std::optional<uint16_t> first_glyph(const TrueTypeCmap& cmap, CodeFor code_for) {
+    for (const TrueTypeCmapSubtable subtable : cmap) {
+        const bool usable = subtable.platform_id == 0 || subtable.platform_id == 1 ||
+                            (subtable.platform_id == 3 && subtable.encoding_id != 0);
+        if (!usable) continue;
+        const std::optional<uint32_t> code = code_for(subtable);
+        if (!code) continue;
+        if (const auto glyph = truetype_cmap_lookup(subtable, *code)) return glyph;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<TrueTypeCmap> parse_truetype_cmap(std::string_view table) {
@@ -187,6 +203,12 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
     const auto loca = face->table(sfnt::tag("loca"));
     font.hmtx = face->table(sfnt::tag("hmtx"));
     if (const auto cmap = face->table(sfnt::tag("cmap"))) font.cmap = parse_truetype_cmap(*cmap);
+    if (font.cmap)
+        for (const TrueTypeCmapSubtable subtable : *font.cmap)
+            if (subtable.platform_id == 3 && subtable.encoding_id == 1) {
+                font.has_microsoft_unicode_cmap = true;
+                break;
+            }
 
     if (hhea && hhea->size() >= 36 && *read_u16(*hhea, 34) != 0) font.number_of_h_metrics = read_u16(*hhea, 34);
     if (head && head->size() >= 20 && *read_u16(*head, 18) != 0) font.units_per_em = read_u16(*head, 18);
@@ -197,13 +219,17 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
 
 std::optional<uint16_t> RawTrueType::glyph_index(uint32_t code) const {
     if (!cmap) return std::nullopt;
-    for (const TrueTypeCmapSubtable subtable : *cmap) {
-        const bool usable = subtable.platform_id == 0 || subtable.platform_id == 1 ||
-                            (subtable.platform_id == 3 && subtable.encoding_id != 0);
-        if (!usable) continue;
-        if (const auto glyph = truetype_cmap_lookup(subtable, code)) return glyph;
-    }
-    return std::nullopt;
+    return first_glyph(*cmap, [code](const TrueTypeCmapSubtable&) { return std::optional<uint32_t>(code); });
+}
+
+std::optional<uint16_t> RawTrueType::non_symbolic_glyph(char32_t character,
+                                                        std::optional<uint8_t> mac_roman_code) const {
+    if (!cmap) return std::nullopt;
+    return first_glyph(*cmap, [&](const TrueTypeCmapSubtable& subtable) -> std::optional<uint32_t> {
+        if (!has_microsoft_unicode_cmap && subtable.platform_id == 1 && subtable.encoding_id == 0)
+            return mac_roman_code;
+        return uint32_t(character);
+    });
 }
 
 std::optional<uint16_t> RawTrueType::glyph_hor_advance(uint16_t glyph) const {

@@ -1,8 +1,11 @@
 #include "fontfile/type1.h"
 
+#include "fontfile/strict_decimal.h"
 #include "text/utf.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -292,6 +295,35 @@ std::map<std::string, double> type1_program_widths(std::string_view program) {
         if (auto width = charstring_width(code)) widths[text::sanitize_utf8(name)] = *width;
     });
     return widths;
+}
+
+double type1_font_matrix_scale(std::string_view program) {
+    constexpr double kUsualScale = 0.001;
+    constexpr std::string_view kKey = "/FontMatrix";
+    const std::string payload = type1_pfb_payload(program);
+    const std::string_view clear = std::string_view(payload).substr(0, payload.find("eexec"));
+    size_t at = clear.find(kKey);
+    // A longer name that begins with the key ("/FontMatrixX") is another entry.
+    while (at != std::string_view::npos && at + kKey.size() < clear.size() &&
+           !is_name_delimiter(clear[at + kKey.size()]))
+        at = clear.find(kKey, at + 1);
+    if (at == std::string_view::npos) return kUsualScale;
+    size_t i = skip_spaces(clear, at + kKey.size());
+    if (i >= clear.size() || (clear[i] != '[' && clear[i] != '{')) return kUsualScale;
+    const char close = clear[i] == '[' ? ']' : '}';
+    std::array<double, 6> matrix{};
+    size_t count = 0;
+    for (++i;;) {
+        i = skip_spaces(clear, i);
+        if (i >= clear.size()) return kUsualScale;
+        if (clear[i] == close) break;
+        const size_t start = i;
+        while (i < clear.size() && !is_name_delimiter(clear[i])) ++i;
+        const auto value = read_strict_decimal(clear.substr(start, i - start));
+        if (!value || !std::isfinite(*value) || count == matrix.size()) return kUsualScale;
+        matrix[count++] = *value;
+    }
+    return count == matrix.size() ? matrix[0] : kUsualScale;
 }
 
 }  // namespace tessora::fontfile

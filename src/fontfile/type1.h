@@ -44,4 +44,9 @@ std::set<std::string_view> type1_charset_names(std::string_view charset);
 // charstring of /CharStrings (the entries that `type1_program_char_names` names).
 std::map<std::string, double> type1_program_widths(std::string_view program);
 
+// The horizontal scale (first element) of the /FontMatrix the clear-text part defines;
+// 0.001, the scale of the usual 1000-unit em, when it defines none or its matrix is not
+// six numbers.
+double type1_font_matrix_scale(std::string_view program);
+
 }  // namespace tessora::fontfile

@@ -3,6 +3,7 @@
 // descendants by rendered CID.
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
+#include "fontfile/font_matrix.h"
 #include "fonts/parsed_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
@@ -57,7 +58,7 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
         if (!advance) continue;
         TESSORA_TRY(declared, widths->width(resolver, uint8_t(code)));
         if (!declared) continue;
-        const double program_width = *advance * fontfile::cff_font_matrix_scale_x(cff) * 1000.0;
+        const double program_width = fontfile::advance_in_thousandths(*advance, fontfile::cff_font_matrix_scale_x(cff));
         if (widths_disagree(program_width, *declared))
             findings.glyph_width.push_back(
                 font_failure(model, width_mismatch_text(uint8_t(code), program_width, "Type1C", *declared)));

@@ -1,6 +1,7 @@
 // Glyph presence, .notdef use and widths of the CIDs that Type 0 fonts
 // render: CIDFontType2 descendants here, CIDFontType0 ones through the CFF
 // glyph check.
+#include "fontfile/font_matrix.h"
 #include "fonts/parsed_program.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/glyph_widths.h"
@@ -32,7 +33,7 @@ std::optional<double> ParsedProgram::cff_glyph_width(uint16_t glyph) const {
     if (cff && !cff->cid_keyed) {
         const auto advance = fontfile::cff_glyph_advance(*cff, glyph);
         if (!advance) return std::nullopt;
-        return *advance * fontfile::cff_font_matrix_scale_x(*cff) * 1000.0;
+        return fontfile::advance_in_thousandths(*advance, fontfile::cff_font_matrix_scale_x(*cff));
     }
     if (!cff_widths) return std::nullopt;
     return fontfile::cff_cid_glyph_width(*cff_widths, glyph);

@@ -32,6 +32,8 @@ struct ParsedProgram {
     struct CmapQuestion {
         bool symbolic_byte = false;
         uint32_t code = 0;
+        // A character's: the Mac OS Roman code of its glyph name, -1 for none.
+        int16_t mac_roman_code = -1;
         friend auto operator<=>(const CmapQuestion&, const CmapQuestion&) = default;
     };
     mutable std::map<CmapQuestion, std::optional<uint16_t>> cmap_answers;

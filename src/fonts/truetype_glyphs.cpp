@@ -75,8 +75,13 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
         if (auto known = parsed->cmap_answers.find(question); known != parsed->cmap_answers.end())
             return known->second;
         TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->size() : 0));
-        const std::optional<uint16_t> glyph = question.symbolic_byte ? symbolic_glyph(*program, uint8_t(question.code))
-                                                                     : program->glyph_index(question.code);
+        const std::optional<uint16_t> glyph =
+            question.symbolic_byte
+                ? symbolic_glyph(*program, uint8_t(question.code))
+                : program->non_symbolic_glyph(char32_t(question.code),
+                                              question.mac_roman_code < 0
+                                                  ? std::nullopt
+                                                  : std::optional<uint8_t>(uint8_t(question.mac_roman_code)));
         parsed->cmap_answers.emplace(question, glyph);
         return glyph;
     };
@@ -88,7 +93,12 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
             TESSORA_TRY(found, answer({true, byte}));
             glyph = found;
         } else if (const auto character = fontfile::encodings::code_unicode(*base, byte)) {
-            TESSORA_TRY(found, answer({false, *character}));
+            // A Macintosh cmap is asked by the glyph name's place in Mac OS Roman.
+            const auto name = fontfile::encodings::glyph_name(*base, byte);
+            const auto mac_roman_code =
+                name ? fontfile::encodings::code_of_glyph_name(fontfile::encodings::PredefinedEncoding::MacRoman, *name)
+                     : std::nullopt;
+            TESSORA_TRY(found, answer({false, *character, mac_roman_code ? int16_t(*mac_roman_code) : int16_t(-1)}));
             glyph = found;
         }
         // The cmap lookups never answer glyph 0, so a byte either reaches

@@ -1,5 +1,6 @@
 #include "fonts/type1_program.h"
 
+#include "fontfile/font_matrix.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_model.h"
 
@@ -11,7 +12,11 @@ const std::set<std::string>& Type1Program::char_names() {
 }
 
 const std::map<std::string, double>& Type1Program::widths() {
-    if (!widths_) widths_ = fontfile::type1_program_widths(bytes_);
+    if (!widths_) {
+        widths_ = fontfile::type1_program_widths(bytes_);
+        const double scale = fontfile::type1_font_matrix_scale(bytes_);
+        for (auto& [name, width] : *widths_) width = fontfile::advance_in_thousandths(width, scale);
+    }
     return *widths_;
 }
 

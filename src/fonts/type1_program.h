@@ -24,6 +24,8 @@ public:
     explicit Type1Program(std::string_view bytes) : bytes_(bytes) {}
 
     const std::set<std::string>& char_names();
+    // Glyph name to advance width in thousandths of a text-space unit: the
+    // charstrings' widths under the program's font matrix.
     const std::map<std::string, double>& widths();
     const fontfile::Type1ProgramEncoding& encoding();
 

@@ -51,9 +51,11 @@ struct Type1Glyph {
     std::string body;         // the decrypted charstring after lenIV; empty: hsbw with `width`, endchar
 };
 
-// `encoding`: the clear-text /Encoding definition, e.g. "StandardEncoding".
+// `encoding`: the clear-text /Encoding definition, e.g. "StandardEncoding";
+// `clear_extra`: more clear-text definitions, e.g. a /FontMatrix.
 inline std::string type1_program(const std::vector<Type1Glyph>& glyphs,
-                                 const std::string& encoding = "StandardEncoding") {
+                                 const std::string& encoding = "StandardEncoding",
+                                 const std::string& clear_extra = "") {
     std::string entries;
     for (const Type1Glyph& glyph : glyphs) {
         const std::string body =
@@ -65,7 +67,7 @@ inline std::string type1_program(const std::vector<Type1Glyph>& glyphs,
     const std::string private_part = "abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings " +
                                      std::to_string(glyphs.size()) + " dict dup begin\n" + entries +
                                      "end\nend\nmark currentfile closefile\n";
-    return "%!PS-AdobeFont-1.0: Test\n/FontName /Test def\n/Encoding " + encoding +
+    return "%!PS-AdobeFont-1.0: Test\n/FontName /Test def\n" + clear_extra + "/Encoding " + encoding +
            " def\ncurrentdict end\ncurrentfile eexec\n" +
            type1_encrypt(private_part, fontfile::kType1EexecKey) + "\n" + std::string(64, '0') + "\ncleartomark\n";
 }

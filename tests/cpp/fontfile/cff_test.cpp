@@ -1,4 +1,5 @@
 #include "fontfile/cff.h"
+#include "fontfile/font_matrix.h"
 
 #include "support/cff_builder.h"
 
@@ -176,7 +177,7 @@ TEST(CffFdSelect, TableAgreesWithSingleLookups) {
     EXPECT_EQ(cff_fd_select(tables[2], 0, 22), 3);
 }
 
-TEST(CffCharstringWidth, FirstOperatorDecides) {
+TEST(CffCharstringWidth, TheFirstWidthCarryingOperatorDecides) {
     struct Case {
         std::string charstring;
         std::optional<double> width;
@@ -190,10 +191,13 @@ TEST(CffCharstringWidth, FirstOperatorDecides) {
         {small(50) + small(100) + op(22), 550},
         {small(50) + small(100) + op(4), 550},
         {small(10) + small(20) + small(30) + op(1), 510},
-        {small(10) + small(20) + small(30) + small(40) + small(50) + op(14), 300},
-        {small(-100) + op(10), 400},   // a call is the first operator: not followed
-        {small(7) + bytes({0xF7}), 507},  // operand cut short: odd count
-        {small(7) + small(8) + bytes({0x1C, 0}), 300},
+        {small(10) + small(20) + small(30) + small(40) + small(50) + op(14), 510},  // an accent's endchar
+        {small(10) + small(20) + small(30) + small(40) + op(14), 300},
+        {small(5) + op(5), std::nullopt},          // rlineto before any width-carrying operator
+        {small(-100) + op(10), std::nullopt},      // a lone charstring has no subroutines to call
+        {small(-100) + op(29), std::nullopt},
+        {small(7) + bytes({0xF7}), std::nullopt},  // an operand cut short ends before any operator
+        {small(7) + small(8) + bytes({0x1C, 0}), std::nullopt},
         {"", std::nullopt},
         {small(1) + small(2), std::nullopt},
     };
@@ -228,6 +232,42 @@ TEST(CffCidGlyphWidth, ScaledByTheTopFontMatrix) {
 
     CffSpec name_keyed;
     EXPECT_FALSE(cff_cid_glyph_width(build_cff(name_keyed), 0));
+}
+
+TEST(CffCidGlyphWidth, FoundThroughTheSubroutinesTheCharstringCalls) {
+    CffSpec spec = cid_spec();
+    // Global subroutines -107 "60 50 hmoveto 10 rlineto endchar", -106 "1 return" and
+    // -105 "30 endchar"; local subroutine -107 (of each FD) "70 10 return".
+    spec.global_subrs = {small(60) + small(50) + op(22) + small(10) + op(6) + op(14), small(1) + op(11),
+                         small(30) + op(14)};
+    spec.local_subrs = {small(70) + small(10) + op(11)};
+    spec.charstrings = {
+        op(14),                          // FD 0 default
+        small(-107) + op(29),            // FD 0: 400 + 60 at the subroutine's hmoveto
+        small(-106) + op(29) + op(14),   // FD 1: the operand left by the subroutine, 450 + 1
+        small(-107) + op(10) + op(22),   // FD 1: 70 10 hmoveto, 450 + 70
+        small(-106) + op(29),            // the glyph ends after the subroutine returns
+        small(-105) + op(29),            // FD 1: 450 + 30 at the subroutine's endchar
+        small(-104) + op(29),            // no such subroutine
+    };
+    spec.charset = charset_format0({1, 2, 3, 4, 5, 6});
+    spec.fd_select = bytes({3, 0, 2, 0, 0, 0, 0, 2, 1, 0, 7});
+    const std::string program = build_cff(spec);
+    const std::optional<double> expected[] = {250, 460, 451, 520, std::nullopt, 480, std::nullopt};
+    for (uint16_t g = 0; g < 7; ++g) EXPECT_EQ(cff_cid_glyph_width(program, g), expected[g]) << "glyph " << g;
+}
+
+TEST(CffCidGlyphWidth, WholeWidthsUnderTheUsualMatrixStayWhole) {
+    // 204 × 0.001 × 1000 is 204.00000000000003; the scale times 1000 first is exactly 1.
+    CffSpec spec = cid_spec();
+    spec.top_extra = bytes({0x1E, 0xA0, 0x01, 0xFF}) + small(0) + small(0) + bytes({0x1E, 0xA0, 0x01, 0xFF}) +
+                     small(0) + small(0) + op(1207);  // .001
+    spec.charstrings = {op(14), bytes({28, 0xFF, 0x3C}) + op(14), small(0) + op(14)};  // 400 - 196
+    const std::string program = build_cff(spec);
+    EXPECT_EQ(cff_cid_glyph_width(program, 1), 204.0);
+    auto read = read_cff(program);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(advance_in_thousandths(*cff_glyph_advance(*read, 1), cff_font_matrix_scale_x(*read)), 204.0);
 }
 
 TEST(CffProgramRead, CidKeyedGlyphsCidsAndWidths) {

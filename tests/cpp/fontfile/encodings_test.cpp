@@ -53,6 +53,16 @@ TEST(Encodings, CodesThatTheAnnexNotesFillIn) {
         EXPECT_EQ(glyph_name(PredefinedEncoding::WinAnsi, code), std::optional<std::string_view>("bullet")) << int(code);
 }
 
+TEST(Encodings, CodeOfAGlyphNameIsItsLowestCode) {
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, "quotedblleft"), 0xD2);
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, "fi"), 0xDE);
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, "space"), 32);  // also 202
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::WinAnsi, "bullet"), 127);
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, "Euro"), std::nullopt);
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, "notequal"), std::nullopt);
+    EXPECT_EQ(code_of_glyph_name(PredefinedEncoding::MacRoman, ""), std::nullopt);
+}
+
 TEST(Encodings, EncodingNames) {
     EXPECT_EQ(predefined_encoding_from_pdf_name("MacRomanEncoding"), PredefinedEncoding::MacRoman);
     EXPECT_EQ(predefined_encoding_from_pdf_name("MacExpertEncoding"), PredefinedEncoding::MacExpert);

@@ -164,6 +164,36 @@ TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
     EXPECT_EQ(symbol_only->glyph_index(0x41), std::nullopt);
 }
 
+TEST(RawTrueType, WithoutAMicrosoftUnicodeSubtableAMacRomanOneIsAskedByItsOwnCode) {
+    // quotedblleft: U+201C, Mac OS Roman 0xD2; A: U+0041 and 0x41 alike.
+    const auto mac_roman = test_support::cmap_format_0({{0xD2, 1}, {0x41, 2}});
+    const std::string mac_only = test_support::truetype_face({{1, 0, mac_roman}}, 4, {500});
+    const auto font = RawTrueType::parse(mac_only);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->has_microsoft_unicode_cmap);
+    EXPECT_EQ(font->non_symbolic_glyph(0x201C, 0xD2), 1);
+    EXPECT_EQ(font->non_symbolic_glyph(0x41, 0x41), 2);
+    EXPECT_EQ(font->non_symbolic_glyph(0xD2, std::nullopt), std::nullopt);  // a name Mac OS Roman lacks
+    EXPECT_EQ(font->glyph_index(0x201C), std::nullopt);
+
+    // A Unicode subtable after it is still asked for the character.
+    const std::string with_unicode = test_support::truetype_face(
+        {{1, 0, mac_roman}, {0, 3, test_support::cmap_format_4({{0x2122, 3}})}}, 4, {500});
+    const auto unicode_too = RawTrueType::parse(with_unicode);
+    ASSERT_TRUE(unicode_too);
+    EXPECT_EQ(unicode_too->non_symbolic_glyph(0x2122, 0xAA), 3);
+
+    // With a (3,1) subtable every subtable is asked for the character.
+    const std::string microsoft = test_support::truetype_face(
+        {{1, 0, mac_roman}, {3, 1, test_support::cmap_format_4({{0x42, 3}})}}, 4, {500});
+    const auto both = RawTrueType::parse(microsoft);
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(both->has_microsoft_unicode_cmap);
+    EXPECT_EQ(both->non_symbolic_glyph(0x201C, 0xD2), std::nullopt);
+    EXPECT_EQ(both->non_symbolic_glyph(0x41, 0x41), 2);
+    EXPECT_EQ(both->non_symbolic_glyph(0x42, 0x42), 3);
+}
+
 TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {
     const std::string face = test_support::truetype_face({}, 8, {100, 200, 300}, 2048);
     const auto font = RawTrueType::parse(face);

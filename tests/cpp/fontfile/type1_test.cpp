@@ -259,6 +259,33 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     EXPECT_TRUE(type1_program_widths("/CharStrings eexec").empty());
 }
 
+TEST(Type1FontMatrix, TheScaleOfTheClearTextMatrix) {
+    struct Case {
+        std::string definition;
+        double scale;
+    };
+    const Case cases[] = {
+        {"/FontMatrix [0.000488281 0 0 0.000488281 0 0] readonly def\n", 0.000488281},
+        {"/FontMatrix{.0005 0 0 .0005 0 0}readonly def\n", 0.0005},
+        {"/FontMatrix [1e-3 0 0.1 1e-3 0 0] def\n", 0.001},
+        {"/FontMatrixX [0.5 0 0 0.5 0 0] def /FontMatrix [0.002 0 0 0.002 0 0] def\n", 0.002},
+        {"", 0.001},                                           // none: the usual matrix
+        {"/FontMatrix [0.002 0 0 0.002 0] def\n", 0.001},      // five numbers
+        {"/FontMatrix [0.002 0 0 0.002 0 0 0] def\n", 0.001},  // seven
+        {"/FontMatrix [0.002 0 0 x 0 0] def\n", 0.001},        // not a number
+        {"/FontMatrix matrix def\n", 0.001},                   // not written out
+        {"/FontMatrix [0.002 0 0 0.002 0 0", 0.001},           // never closed
+    };
+    for (const Case& c : cases) {
+        const std::string program = c.definition + kClearText + to_hex(encrypted(kGlyphs)) + "\n0000\ncleartomark\n";
+        EXPECT_EQ(type1_font_matrix_scale(program), c.scale) << c.definition;
+    }
+    // Only the clear text counts, also in segments.
+    const std::string hidden = "/FontMatrix [0.002 0 0 0.002 0 0] def\n";
+    EXPECT_EQ(type1_font_matrix_scale(kClearText + hidden), 0.001);
+    EXPECT_EQ(type1_font_matrix_scale(segment(1, hidden + kClearText) + segment(2, encrypted(kGlyphs))), 0.002);
+}
+
 // ---- Smoke test over installed fonts ------------------------------------------------
 
 std::string read_file(const std::filesystem::path& path) {

@@ -117,6 +117,61 @@ TEST(CffGlyphs, CidFontType0CGlyphsByRenderedCid) {
     }
 }
 
+TEST(CffGlyphs, AType1CWidthOneUnitOffPasses) {
+    // 204 × 0.001 × 1000 would be 204.00000000000003, more than one unit from 203.
+    CffSpec spec;
+    spec.charstrings = {op(14), small(4) + op(14)};
+    spec.charset = charset_format0({34});  // A
+    spec.private_dict = int5(200) + op(21);
+    spec.top_extra = bytes({0x1E, 0xA0, 0x01, 0xFF}) + small(0) + small(0) + bytes({0x1E, 0xA0, 0x01, 0xFF}) +
+                     small(0) + small(0) + op(1207);
+    for (const auto& [declared, fails] : {std::pair{"203", false}, {"205", false}, {"202", true}}) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Subtype /Type1C >>", build_cff(spec));
+        add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
+        add_text_object(doc, 5, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 "
+                                            "/Widths [") + declared + "] /FontDescriptor 7 0 R >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "A")});
+        ASSERT_TRUE(summary) << declared;
+        const std::vector<std::string> expected = {
+            "has rendered byte 65 width 204.000 in its embedded Type1C program but 202.000 in /Widths"};
+        EXPECT_EQ(messages(summary->glyph_width),
+                  font_messages("font object 5 0", fails ? expected : std::vector<std::string>{}))
+            << declared;
+    }
+}
+
+TEST(CffGlyphs, ACidWidthSetInASubroutineIsFoundThere) {
+    // Glyph 1 (CID 7) is "-107 callgsubr", the subroutine "60 50 hmoveto ... endchar":
+    // width 400 + 60. Glyph 2 (CID 9) calls a subroutine that returns before any width:
+    // not compared. A width read from the call's operand would be 400 - 107.
+    CffSpec spec;
+    spec.cid = true;
+    spec.global_subrs = {small(60) + small(50) + op(22) + small(10) + op(6) + op(14), small(1) + op(11)};
+    spec.charstrings = {op(14), small(-107) + op(29), small(-106) + op(29)};
+    spec.charset = charset_format0({7, 9});
+    spec.fd_select = bytes({3, 0, 1, 0, 0, 0, 0, 3});
+    spec.fd_private_dicts = {int5(250) + op(20) + int5(400) + op(21)};
+    for (const auto& [widths, findings] :
+         {std::pair{"[7 [460] 9 [1000]]", std::vector<std::string>{}},
+          {"[7 [293] 9 [1000]]",
+           {"has rendered CID 7 width 460.000 in its embedded CIDFontType0C program but 293.000 in /W or /DW"}}}) {
+        pdf::Document doc;
+        add_text_stream(doc, 20, "<< /Subtype /CIDFontType0C >>", build_cff(spec));
+        add_text_object(doc, 7, "<< /Type /FontDescriptor /FontFile3 20 0 R >>");
+        add_text_object(doc, 6, std::string("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 7 0 R "
+                                            "/W ") + widths + " >>");
+        add_text_object(doc, 5,
+            "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, std::string("\0\7\0\x09", 4))});
+        ASSERT_TRUE(summary) << widths;
+        EXPECT_TRUE(summary->truetype_glyph_presence.empty()) << widths;
+        EXPECT_EQ(messages(summary->glyph_width), font_messages("font object 5 0", findings)) << widths;
+    }
+}
+
 TEST(CffGlyphs, ANameKeyedCidFontType0CSubsetFlagsItsGlyphIndexes) {
     // Glyphs 1 and 2 are CIDs 1 and 2, which the PDF/UA-1 /CIDSet must flag.
     for (const auto& [cid_set, complete] : {std::pair{std::string("\x60"), true}, {std::string("\x40"), false}}) {

@@ -150,6 +150,43 @@ TEST(RenderedTrueTypeGlyphs, EncodingsTheProgramCannotAnswerForAreNotChecked) {
     }
 }
 
+TEST(RenderedTrueTypeGlyphs, AMacintoshCmapIsAskedByTheMacRomanCodeOfTheGlyphName) {
+    // quotedblleft is 0xD2 in Mac OS Roman and 0x93 in WinAnsi; fi is 0xDE in Mac OS
+    // Roman and has no WinAnsi code. The (1,0) subtable maps 0xD2 to glyph 1 and A to 2.
+    const auto mac_roman = test_support::cmap_format_0({{0xD2, 1}, {0x41, 2}});
+    struct Case {
+        const char* name;
+        std::vector<test_support::CmapEncoding> cmap;
+        std::string encoding;
+        std::string shown;
+        std::vector<std::string> notdef;
+        std::vector<std::string> presence;
+    };
+    const Case cases[] = {
+        {"MacRoman byte 0xD2", {{1, 0, mac_roman}}, "/MacRomanEncoding", "\xD2" "A", {}, {}},
+        {"WinAnsi byte 0x93", {{1, 0, mac_roman}}, "/WinAnsiEncoding", "\x93" "A", {}, {}},
+        {"with a (3,1) subtable the (1,0) one is asked for U+201C",
+         {{1, 0, mac_roman}, {3, 1, test_support::cmap_format_4({{0x41, 2}})}}, "/WinAnsiEncoding", "\x93" "A",
+         {kNotdefByte}, {"has no embedded TrueType glyph for rendered byte 147"}},
+        {"a MacRoman byte whose glyph the subtable lacks", {{1, 0, mac_roman}}, "/MacRomanEncoding", "\xDE",
+         {kNotdefByte}, {"has no embedded TrueType glyph for rendered byte 222"}},
+    };
+    // Widths of codes 65 to 255 that agree with the glyphs: 600 for A, 500 for the quotes.
+    std::string widths = "/FirstChar 65 /LastChar 255 /Widths [";
+    for (int code = 65; code <= 255; ++code) widths += code == 65 ? "600 " : code == 0x93 || code == 0xD2 ? "500 " : "0 ";
+    widths += "]";
+    for (const Case& c : cases) {
+        const std::string program = test_support::truetype_face(c.cmap, 3, {0, 500, 600});
+        const pdf::Document doc =
+            simple_font_document("TrueType", "/Encoding " + c.encoding + " " + widths, 32, "FontFile2", program);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, c.shown)});
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(texts(summary->notdef_glyph), c.notdef) << c.name;
+        EXPECT_EQ(texts(summary->truetype_glyph_presence), c.presence) << c.name;
+        EXPECT_TRUE(summary->glyph_width.empty()) << c.name;
+    }
+}
+
 TEST(RenderedType1Glyphs, NotdefPresenceAndWidths) {
     const std::string program = test_support::type1_program(
         {{".notdef", 250}, {"A", 500}, {"B", 300}, {"F", 700, "-|"}});
@@ -200,6 +237,32 @@ TEST(RenderedType1Glyphs, AGlyphWhoseWidthIsSetInASubroutineIsNotCompared) {
     EXPECT_EQ(texts(summary->glyph_width),
               std::vector<std::string>{
                   "has rendered byte 67 width 0.000 in its embedded Type1 program but 630.000 in /Widths"});
+}
+
+TEST(RenderedType1Glyphs, WidthsAreScaledByTheProgramsFontMatrix) {
+    const std::string half = "/FontMatrix [0.0005 0 0 0.0005 0 0] readonly def\n";
+    struct Case {
+        std::string font_matrix;
+        int glyph_width;
+        const char* widths;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {half, 1000, "[500]", {}},
+        {half, 1000, "[400]", {"has rendered byte 65 width 500.000 in its embedded Type1 program but 400.000 in /Widths"}},
+        {"", 1000, "[1000]", {}},  // no matrix: the usual 1000 units per em
+        // 204 × 0.001 × 1000 would be 204.00000000000003: a difference of exactly one unit passes.
+        {"", 204, "[203]", {}},
+        {"", 204, "[202]", {"has rendered byte 65 width 204.000 in its embedded Type1 program but 202.000 in /Widths"}},
+    };
+    for (const Case& c : cases) {
+        const std::string program = test_support::type1_program({{"A", c.glyph_width}}, "StandardEncoding", c.font_matrix);
+        const pdf::Document doc = simple_font_document(
+            "Type1", std::string("/FirstChar 65 /LastChar 65 /Widths ") + c.widths, 32, "FontFile", program);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "A")});
+        ASSERT_TRUE(summary) << c.font_matrix << c.widths;
+        EXPECT_EQ(texts(summary->glyph_width), c.findings) << c.font_matrix << c.widths;
+    }
 }
 
 TEST(RenderedType1Glyphs, CodesOutsideWidthsCompareAgainstZero) {

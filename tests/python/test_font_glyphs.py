@@ -1,0 +1,158 @@
+"""Embedded font programs through whole validations: the glyph that a rendered
+byte selects in a TrueType program that has only a Macintosh cmap, and the
+widths of Type 1 programs under their own font matrix."""
+import pytest
+
+import _tessora
+from hostile_pdfs import sfnt_face
+from pdf_fixtures import build_pdf
+from test_end_to_end import PDFUA_XMP, TAGGED, UA_TAGGED, icc_profile, pdfa_xmp, stream
+
+Profile = _tessora.ValidationProfile
+
+PROFILES = {
+    Profile.PDF_A_2U: (pdfa_xmp(b"2", b"U"), TAGGED),
+    Profile.PDF_A_1A: (pdfa_xmp(b"1", b"A"), TAGGED),
+    Profile.PDF_UA_1: (PDFUA_XMP, UA_TAGGED),
+}
+
+
+def font_document(profile, font, shown, more_objects):
+    """Page 3 shows `shown` with font 9 in the marked content of paragraph 8;
+    `more_objects` are numbered from 11."""
+    metadata, catalog = PROFILES[profile]
+    content = b"/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td " + shown + b" Tj ET EMC"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog + b">>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> "
+        b"/Contents 10 0 R /StructParents 0 /Tabs /S >>",
+        stream(b"/Type /Metadata /Subtype /XML", metadata),
+        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+        stream(b"/N 3", icc_profile()),
+        b"<< /Type /StructTreeRoot /K [8 0 R] /ParentTree << /Nums [0 [8 0 R]] >> >>",
+        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 >>",
+        font,
+        stream(b"", content),
+        *more_objects,
+    ]
+    return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
+
+
+def failures(data, profile):
+    report = _tessora.validate_pdf_bytes(data, profile)
+    return sorted({f.rule_id for f in report.failures})
+
+
+# ---------------------------------------------------------------- TrueType
+
+def cmap_table(*subtables):
+    """A cmap table of (platform, encoding, subtable) records."""
+    head = (0).to_bytes(2, "big") + len(subtables).to_bytes(2, "big")
+    offset, body = 4 + 8 * len(subtables), b""
+    for platform, encoding, data in subtables:
+        head += platform.to_bytes(2, "big") + encoding.to_bytes(2, "big") + (offset + len(body)).to_bytes(4, "big")
+        body += data
+    return head + body
+
+
+def format_0(glyphs):
+    array = bytearray(256)
+    for code, glyph in glyphs.items():
+        array[code] = glyph
+    return (0).to_bytes(2, "big") + (262).to_bytes(2, "big") + bytes(2) + bytes(array)
+
+
+def format_4(code, glyph):
+    """One segment mapping `code` to `glyph`, and the closing segment."""
+    words = [4, 32, 0, 4, 0, 0, 0, code, 0xFFFF, 0, code, 0xFFFF, (glyph - code) & 0xFFFF, 1, 0, 0]
+    return b"".join(w.to_bytes(2, "big") for w in words)
+
+
+MAC_ROMAN_ONLY = cmap_table((1, 0, format_0({0xD2: 1})))  # quotedblleft
+WITH_MICROSOFT_UNICODE = cmap_table((1, 0, format_0({0xD2: 1})), (3, 1, format_4(0x41, 1)))
+
+
+def truetype_document(profile, encoding, byte, cmap):
+    # Every glyph of the face is 500 units of 1000 wide.
+    font = (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [500] "
+            b"/Encoding /%s /FontDescriptor 11 0 R >>" % (byte, byte, encoding))
+    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>")
+    program = sfnt_face(2, cmap=cmap)
+    return font_document(profile, font, b"<%02X>" % byte, (descriptor, stream(b"", program)))
+
+
+UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
+
+
+@pytest.mark.parametrize("encoding, byte, cmap, expected", [
+    (b"MacRomanEncoding", 0xD2, MAC_ROMAN_ONLY,
+     {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
+    (b"WinAnsiEncoding", 0x93, MAC_ROMAN_ONLY,
+     {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
+    # With a (3,1) subtable the (1,0) one is asked for U+201C, which it does not map.
+    (b"WinAnsiEncoding", 0x93, WITH_MICROSOFT_UNICODE,
+     {Profile.PDF_A_2U: ["PDFA2U-NOTDEF-GLYPH-001", "PDFA2U-TRUETYPE-GLYPH-PRESENCE-001"],
+      Profile.PDF_A_1A: ["PDFA1B-TRUETYPE-GLYPH-PRESENCE-001"],
+      Profile.PDF_UA_1: ["PDFUA1-FONT-GLYPH-PRESENCE-001"]}),
+])
+def test_a_macintosh_cmap_finds_a_glyph_by_its_mac_roman_code(encoding, byte, cmap, expected):
+    for profile, rules in expected.items():
+        assert failures(truetype_document(profile, encoding, byte, cmap), profile) == rules, profile
+
+
+# ---------------------------------------------------------------- Type 1
+
+def type1_encrypt(plain, key):
+    out, r = bytearray(), key
+    for p in plain:
+        c = p ^ (r >> 8)
+        out.append(c)
+        r = ((c + r) * 52845 + 22719) & 0xFFFF
+    return bytes(out)
+
+
+def type1_number(v):
+    """A charstring number of 0 to 1131."""
+    return bytes([v + 139]) if v <= 107 else bytes([247 + (v - 108) // 256, (v - 108) % 256])
+
+
+def type1_program(font_matrix, width):
+    """Glyphs .notdef and A, each "0 width hsbw endchar"."""
+    charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(width) + b"\x0d\x0e", 4330)
+    entries = b"".join(b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n" for name in (b".notdef", b"A"))
+    private = (b"abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings 2 dict dup begin\n" + entries +
+               b"end\nend\nmark currentfile closefile\n")
+    clear = (b"%!PS-AdobeFont-1.0: F\n/FontName /F def\n/FontMatrix [" + font_matrix + b" 0 0 " + font_matrix +
+             b" 0 0] readonly def\n/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n")
+    return clear, type1_encrypt(private, 55665), b"0" * 512 + b"\ncleartomark\n"
+
+
+def type1_document(profile, font_matrix, width, declared):
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 /Widths [%d] "
+            b"/FontDescriptor 11 0 R /ToUnicode 13 0 R >>" % declared)
+    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>")
+    clear, private, trailer = type1_program(font_matrix, width)
+    program = stream(b"/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(private), len(trailer)),
+                     clear + private + trailer)
+    to_unicode = stream(b"", b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <0041> endbfchar")
+    return font_document(profile, font, b"(A)", (descriptor, program, to_unicode))
+
+
+WIDTH_RULES = {Profile.PDF_A_2U: ["PDFA2U-TRUETYPE-GLYPH-WIDTH-001"],
+               Profile.PDF_A_1A: ["PDFA1B-TRUETYPE-GLYPH-WIDTH-001"],
+               Profile.PDF_UA_1: ["PDFUA1-FONT-GLYPH-WIDTH-001"]}
+
+
+@pytest.mark.parametrize("font_matrix, width, declared, fails", [
+    (b"0.0005", 1000, 500, False),
+    (b"0.0005", 1000, 400, True),
+    (b"0.001", 204, 203, False),  # exactly one unit apart
+    (b"0.001", 204, 202, True),
+])
+def test_type1_widths_under_the_programs_font_matrix(font_matrix, width, declared, fails):
+    for profile, rules in WIDTH_RULES.items():
+        found = failures(type1_document(profile, font_matrix, width, declared), profile)
+        assert found == (rules if fails else []), profile
