@@ -2,7 +2,6 @@
 
 #include "base/depth_guard.h"
 #include "content/interpreter.h"
-#include "content/transparency.h"
 
 #include <array>
 #include <cstdint>
@@ -163,8 +162,7 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
     if (!owner.find("Group")) return {};
     TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
     if (!group) return {};
-    TESSORA_TRY(type, executor.resolver.name(*group, "S"));
-    if (type && *type == "Transparency") executor.recorder().transparency(executor.page_number);
+    TESSORA_TRY_VOID(executor.recorder().group(executor.place(location, std::nullopt, false), *group));
     if (const pdf::Object* space = group->find("CS")) {
         const ColourSpaceScope scope{resources, page_resources, false, nullptr};
         TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
