@@ -2,7 +2,7 @@
 // the throughput of content execution: MB/s of decoded content and pages/s.
 // Loading and the page walk happen before the clock starts.
 //   content_bench <folder> [repetitions]
-#include "content/content_support.h"
+#include "content/content.h"
 #include "core/page_tree.h"
 #include "pdf/reader.h"
 #include "pdf_folder.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "content/content_syntax.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"

@@ -32,8 +32,8 @@ struct GraphicsState {
     bool fill_overprint = false;
     bool stroke_icc_cmyk = false;
     bool fill_icc_cmyk = false;
-    bool stroke_color_set = false;
-    bool fill_color_set = false;
+    bool stroke_colour_set = false;
+    bool fill_colour_set = false;
 };
 
 // One open BMC or BDC sequence.

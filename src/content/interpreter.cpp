@@ -302,13 +302,13 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, executor.record_color_space(frame, *space, operation_location(name)));
+                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, operation_location(name)));
                 if (op == Op::StrokeSpace) {
-                    gs.stroke_color_set = true;
+                    gs.stroke_colour_set = true;
                     gs.stroke_icc_cmyk = selection.is_icc_cmyk;
                     gs.stroke_is_pattern = selection.is_pattern;
                 } else {
-                    gs.fill_color_set = true;
+                    gs.fill_colour_set = true;
                     gs.fill_icc_cmyk = selection.is_icc_cmyk;
                     gs.fill_is_pattern = selection.is_pattern;
                 }
@@ -375,15 +375,15 @@ struct OperationRunner {
                 default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, executor.record_default_color_space(frame, default_name, device_name));
+                TESSORA_TRY(settled, executor.record_default_colour_space(frame, default_name, device_name));
                 if (settled) defaults_recorded |= family;
             }
         }
         if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
-            gs.stroke_color_set = true;
+            gs.stroke_colour_set = true;
             gs.stroke_is_pattern = false;
         } else {
-            gs.fill_color_set = true;
+            gs.fill_colour_set = true;
             gs.fill_is_pattern = false;
         }
         return {};
@@ -460,7 +460,7 @@ struct OperationRunner {
         if (!resolved || !resolved->is_dictionary()) return {};
         recorder.painted(place(), state.marked_content, Painting::Shading);
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
-            TESSORA_TRY_VOID(executor.record_color_space(frame, *space,
+            TESSORA_TRY_VOID(executor.record_colour_space(frame, *space,
                                                 frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
@@ -582,7 +582,7 @@ bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
            a.stroke_is_pattern == b.stroke_is_pattern && a.fill_is_pattern == b.fill_is_pattern &&
            a.stroke_overprint == b.stroke_overprint && a.fill_overprint == b.fill_overprint &&
            a.stroke_icc_cmyk == b.stroke_icc_cmyk && a.fill_icc_cmyk == b.fill_icc_cmyk &&
-           a.stroke_color_set == b.stroke_color_set && a.fill_color_set == b.fill_color_set;
+           a.stroke_colour_set == b.stroke_colour_set && a.fill_colour_set == b.fill_colour_set;
 }
 
 bool same_state(const ExecutionState& a, const ExecutionState& b) {
@@ -810,9 +810,9 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     if (!prepared->images.empty()) {
         const std::string image_location = location + "/inline image";
         for (const InlineImage& image : prepared->images) {
-            if (!in_force.colour_ignored && image.color_space) {
-                pdf::Object name = pdf::Object::make_name(*image.color_space);
-                TESSORA_TRY_VOID(record_color_space(frame, name, image_location));
+            if (!in_force.colour_ignored && image.colour_space) {
+                pdf::Object name = pdf::Object::make_name(*image.colour_space);
+                TESSORA_TRY_VOID(record_colour_space(frame, name, image_location));
             }
             recorder.inline_image(image, image_location);
         }

@@ -10,7 +10,7 @@
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
 #include "content/font_encoding.h"
-#include "content/content_support.h"
+#include "content/content.h"
 #include "content/execution_state.h"
 #include "content/recorder.h"
 #include "content/resources.h"
@@ -129,14 +129,14 @@ struct ContentExecutor {
     // of inline images view bytes of the prepared content, which may be
     // dropped after the stream has run: whatever is kept must be copied into
     // `storage`.
-    Result<ColourSelection, PdfError> record_color_space(const ExecutionFrame& frame, const pdf::Object& color_space,
+    Result<ColourSelection, PdfError> record_colour_space(const ExecutionFrame& frame, const pdf::Object& colour_space,
                                                          const std::string& location);
     // Colour: a device colour operator, which a Default* resource may replace.
     // True when the same call from the same frame would record nothing more.
-    Result<bool, PdfError> record_default_color_space(const ExecutionFrame& frame, std::string_view default_name,
+    Result<bool, PdfError> record_default_colour_space(const ExecutionFrame& frame, std::string_view default_name,
                                                       std::string_view device_name);
     // Colour: the transparency group of a page.
-    Result<void, PdfError> record_group_color_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
+    Result<void, PdfError> record_group_colour_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
                                                     const std::string& location);
     // Marked content: BMC, BDC, DP and EMC.
     Result<void, PdfError> run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,

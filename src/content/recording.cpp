@@ -5,7 +5,7 @@
 #include "content/recording.h"
 
 #include "base/siphash.h"
-#include "content/color_selection.h"
+#include "content/colour_selection.h"
 #include "content/transparency.h"
 #include "core/compact_findings.h"
 #include "core/pdfa_limits.h"
@@ -87,7 +87,7 @@ constexpr std::optional<std::string> ContentExecutionSummary::*kInlineImages[] =
 
 constexpr bool ContentExecutionSummary::*kFacts[] = {
     &ContentExecutionSummary::hex_string_odd,         &ContentExecutionSummary::hex_string_invalid,
-    &ContentExecutionSummary::uses_default_color,     &ContentExecutionSummary::has_page_annotations,
+    &ContentExecutionSummary::uses_default_colour,     &ContentExecutionSummary::has_page_annotations,
     &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
 };
 
@@ -277,7 +277,7 @@ void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentSta
 
 void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) {
     const GraphicsState& gs = state.current;
-    if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) summary_.uses_default_color = true;
+    if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) summary_.uses_default_colour = true;
     const bool overprinted_cmyk =
         (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
     if (overprinted_cmyk && gs.overprint_mode != 0 && keeps(Finding::IccCmykOverprint))
@@ -288,7 +288,7 @@ void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionSta
 }
 
 void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
-    if (!state.current.fill_color_set) summary_.uses_default_color = true;
+    if (!state.current.fill_colour_set) summary_.uses_default_colour = true;
     if (shown.bytes.empty()) return;
     if (place.real_content) {
         if (!has_language(state.marked_content) && keeps(Finding::TextWithoutLang))
@@ -407,7 +407,7 @@ void SummaryRecorder::page_fact(PageFact fact) {
 void SummaryRecorder::colour_space(const pdf::Object& space, std::string location) {
     if (std::string identity = selection_identity(space, location); !identity.empty())
         if (!summary_.owned.selections->insert(std::move(identity)).second) return;
-    summary_.selected_color_spaces.push_back(SelectedColorSpace{space, std::move(location)});
+    summary_.selected_colour_spaces.push_back(SelectedColourSpace{space, std::move(location)});
 }
 
 void SummaryRecorder::keep_graphics_state(const pdf::Object& dictionary, ResourceKey key) {
@@ -538,8 +538,8 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
-    for (const SelectedColorSpace& selection : recorded.selected_color_spaces)
-        colour_space(selection.color_space, at_place(selection.location));
+    for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
+        colour_space(selection.colour_space, at_place(selection.location));
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
         const size_t index =
@@ -592,7 +592,7 @@ RecordingSize SummaryRecorder::size() const {
         ++size.entries;
         size.bytes += bytes;
     };
-    for (const SelectedColorSpace& selection : summary_.selected_color_spaces) add(selection.location.size());
+    for (const SelectedColourSpace& selection : summary_.selected_colour_spaces) add(selection.location.size());
     for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
     for (const FontUse& use : summary_.font_uses) {
         add(use.label.size() + use.shown_bytes.size() +

@@ -5,7 +5,7 @@
 // place would add.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "content/recorder.h"
 #include "core/ids.h"
 #include "pdf/object.h"

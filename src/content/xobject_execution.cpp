@@ -6,7 +6,7 @@
 
 #include "base/current_path.h"
 #include "base/depth_guard.h"
-#include "content/color_selection.h"
+#include "content/colour_selection.h"
 
 #include <unordered_set>
 #include <utility>
@@ -99,7 +99,7 @@ struct Invocation {
             if (space && !(image_mask && *image_mask)) {
                 const ColourSpaceScope scope{resources.resources, resources.page_resources,
                                              resources.resources_inherited, nullptr};
-                TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
+                TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
             }
         }
         CurrentPath<PdfObjectId>::Step step;

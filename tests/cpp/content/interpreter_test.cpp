@@ -48,7 +48,7 @@ public:
     void state_popped(const ContentPlace&, size_t depth) override { write("pop " + std::to_string(depth)); }
     void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override {
         write(std::string("path") + (strokes ? " stroke" : "") + (fills ? " fill" : "") +
-              (state.current.fill_color_set ? " fill colour set" : "") + marked(state.marked_content) +
+              (state.current.fill_colour_set ? " fill colour set" : "") + marked(state.marked_content) +
               (place.real_content ? "" : " not real content"));
     }
     void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override {

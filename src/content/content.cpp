@@ -1,4 +1,4 @@
-#include "content/content_support.h"
+#include "content/content.h"
 
 #include "content/interpreter.h"
 #include "content/recording.h"
@@ -91,7 +91,7 @@ Result<void, PdfError> run_content(const InspectionContext& context,
         if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().page_fact(PageFact::Actions);
 
         ExecutionState state;
-        TESSORA_TRY_VOID(executor.record_group_color_space(*page, page_resources, location + "/Group"));
+        TESSORA_TRY_VOID(executor.record_group_colour_space(*page, page_resources, location + "/Group"));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
             TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));
