@@ -221,6 +221,14 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             operand_value(place, op, operand);
             continue;
         }
+        // TJ's flat arrays, most containers in content, are read in place.
+        if (operand.is_array() && std::none_of(operand.array->begin(), operand.array->end(), [](const pdf::Object& item) {
+                return item.is_array() || item.is_dictionary();
+            })) {
+            for (const pdf::Object& item : *operand.array)
+                if (scalar_may_break_limits(item)) operand_value(place, op, item);
+            continue;
+        }
         // Operands nest at most as deep as the parser allows; an explicit
         // stack keeps the walk off the native stack all the same.
         std::vector<const pdf::Object*> pending{&operand};
@@ -425,7 +433,10 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
 
 size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
                                        FontKind kind, int64_t render_mode) {
+    // Text runs in a row of one font, nearly always: the last font is asked first.
+    if (last_font_ && last_font_->first == key) return last_font_->second;
     auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
+    last_font_ = &*it;
     if (added) {
         FontUse use;
         use.font = font;
@@ -610,6 +621,7 @@ RecordingSize SummaryRecorder::size() const {
 
 void SummaryRecorder::keep_for_replay() {
     // A replay merges the summary alone.
+    last_font_ = nullptr;
     font_index_.clear();
     run_index_.clear();
     extgstate_seen_.clear();

@@ -103,6 +103,7 @@ private:
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
+    const std::pair<const ResourceKey, size_t>* last_font_ = nullptr;
     std::vector<FontRunIndex> run_index_;
     // Equal graphics-state uses tell the graphics inspection nothing new.
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
