@@ -249,6 +249,8 @@ struct OperationRunner {
     uint8_t defaults_recorded = 0;
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
+    // The last font object this stream selected.
+    std::shared_ptr<const SelectedFont> last_font_object_;
 
     // The bytes a text operator shows: its one string as it stands, or the
     // strings of its operands joined.
@@ -411,7 +413,8 @@ struct OperationRunner {
         if (!name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
-        ResourceKey key = resource_key(*entry, frame.location + "/ExtGState");
+        ResourceKey key = entry->is_reference() ? ResourceKey::object(entry->reference)
+                                                : ResourceKey::text(frame.location + "/ExtGState");
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
@@ -438,15 +441,23 @@ struct OperationRunner {
             gs.font.reset();
             return {};
         }
+        // A font object selected again is the selection made before: its
+        // label and key depend on the object alone.
+        if (entry->is_reference() && last_font_object_ && last_font_object_->font.reference == entry->reference) {
+            gs.font = last_font_object_;
+            return {};
+        }
         auto font = std::make_shared<SelectedFont>();
         font->font = *entry;
         if (entry->is_reference()) {
             font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
                           std::to_string(entry->reference.generation);
+            font->key = ResourceKey::object(entry->reference);
+            last_font_object_ = font;
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
+            font->key = ResourceKey::text(frame.location + "/Font");
         }
-        font->key = resource_key(*entry, frame.location + "/Font");
         gs.font = std::move(font);
         return {};
     }
@@ -996,7 +1007,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
     OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
     size_t next_image = 0;
-    OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
+    OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
         switch (token.type) {
