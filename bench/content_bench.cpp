@@ -1,13 +1,16 @@
 // Executes the content of every page of every PDF in a folder and reports
-// the throughput of content execution: MB/s of decoded content and pages/s.
-// Loading and the page walk happen before the clock starts.
+// the throughput of content execution: MB/s of decoded content and pages/s,
+// by the clock with the worker pool decoding page content ahead, and per
+// core, by the processor time all threads spent. Loading and the page walk
+// happen before the clock starts.
 //   content_bench <folder> [repetitions]
-#include "content/content_support.h"
+#include "content/content.h"
 #include "core/page_tree.h"
 #include "pdf/reader.h"
 #include "pdf_folder.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,14 @@ std::optional<LoadedFile> load(const bench::PdfFile& file, const tessora::Safety
     return LoadedFile{file.first, std::move(*document), std::move(*pages)};
 }
 
+// Processor time of every thread of the process so far, in seconds.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,11 +65,12 @@ int main(int argc, char** argv) {
     }
 
     size_t pages = 0, decoded = 0, errors = 0;
-    double best = 0, slowest_seconds = 0;
+    double best = 0, best_cpu = 0, slowest_seconds = 0;
     std::string slowest;
     for (int r = 0; r < repetitions; ++r) {
         size_t round_pages = 0, round_decoded = 0, round_errors = 0;
         auto start = std::chrono::steady_clock::now();
+        const double cpu_start = cpu_seconds();
         for (const LoadedFile& file : loaded) {
             tessora::StepBudget budget(limits.max_object_count);
             tessora::DecodedStreamCache cache;
@@ -75,16 +87,22 @@ int main(int argc, char** argv) {
             round_decoded += cache.total_content();
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = cpu_seconds() - cpu_start;
         if (r == 0 || seconds < best) best = seconds;
+        if (r == 0 || cpu < best_cpu) best_cpu = cpu;
         pages = round_pages;
         decoded = round_decoded;
         errors = round_errors;
     }
     if (best <= 0) best = 1e-9;
+    if (best_cpu <= 0) best_cpu = 1e-9;
     std::printf("files: %zu (%zu not loaded, %zu ended with an error)\n", files.size(), unreadable, errors);
     std::printf("pages: %zu, decoded content: %.1f MB, best of %d: %.3f s\n", pages, double(decoded) / 1e6,
                 repetitions, best);
-    std::printf("%.1f MB/s of decoded content, %.0f pages/s\n", double(decoded) / 1e6 / best, double(pages) / best);
+    std::printf("with the pool: %.1f MB/s of decoded content, %.0f pages/s\n", double(decoded) / 1e6 / best,
+                double(pages) / best);
+    std::printf("per core: %.1f MB/s of decoded content (best of %d: %.3f s of processor time)\n",
+                double(decoded) / 1e6 / best_cpu, repetitions, best_cpu);
     std::printf("slowest file: %s (%.3f s)\n", slowest.c_str(), slowest_seconds);
     return 0;
 }

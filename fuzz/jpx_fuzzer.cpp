@@ -14,8 +14,8 @@ namespace {
 
 void judge(const content::JpxHeader& header, size_t size) {
     // A colour specification box is at least 11 bytes, a component depth at least one byte.
-    if (header.color_methods.size() > size / 11 + 1 || header.bit_depths.size() > size) std::abort();
-    if (header.approx_one_count > header.color_methods.size()) std::abort();
+    if (header.colour_methods.size() > size / 11 + 1 || header.bit_depths.size() > size) std::abort();
+    if (header.approx_one_count > header.colour_methods.size()) std::abort();
     for (uint16_t depth : header.bit_depths)
         if (depth < 1 || depth > 128) std::abort();
     (void)content::judge_jpx_header(header);

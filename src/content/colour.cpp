@@ -2,7 +2,7 @@
 
 #include "base/depth_guard.h"
 #include "base/siphash.h"
-#include "content/color_selection.h"
+#include "content/colour_selection.h"
 #include "content/devicen.h"
 #include "core/icc_header.h"
 #include "pdf/reader.h"
@@ -27,11 +27,11 @@ std::string header_text(const IccHeader& header) {
            std::to_string(header.minor);
 }
 
-bool components_match(std::string_view color_space, std::optional<int64_t> n) {
+bool components_match(std::string_view colour_space, std::optional<int64_t> n) {
     if (!n) return false;
-    if (color_space == "GRAY") return *n == 1;
-    if (color_space == "RGB " || color_space == "Lab ") return *n == 3;
-    if (color_space == "CMYK") return *n == 4;
+    if (colour_space == "GRAY") return *n == 1;
+    if (colour_space == "RGB " || colour_space == "Lab ") return *n == 3;
+    if (colour_space == "CMYK") return *n == 4;
     return false;
 }
 
@@ -39,25 +39,25 @@ class Inspector {
 public:
     Inspector(const Resolver& resolver, DecodedStreamCache& decoding) : resolver_(resolver), decoding_(decoding) {}
 
-    Result<void, PdfError> inspect_device_color_space_at_depth(const pdf::Object& color_space,
+    Result<void, PdfError> inspect_device_colour_space_at_depth(const pdf::Object& colour_space,
                                                                const std::string& location) {
         DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
-        TESSORA_TRY(resolved, resolver_.resolve(color_space));
+        TESSORA_TRY(resolved, resolver_.resolve(colour_space));
         if (!resolved) return {};
         if (resolved->is_name()) {
             const std::string_view name = resolved->bytes();
-            if (name == "G" || name == "DeviceGray") record_device_color(DeviceFamily::Gray, location);
-            if (name == "RGB" || name == "DeviceRGB") record_device_color(DeviceFamily::Rgb, location);
-            if (name == "CMYK" || name == "DeviceCMYK") record_device_color(DeviceFamily::Cmyk, location);
+            if (name == "G" || name == "DeviceGray") record_device_colour(DeviceFamily::Gray, location);
+            if (name == "RGB" || name == "DeviceRGB") record_device_colour(DeviceFamily::Rgb, location);
+            if (name == "CMYK" || name == "DeviceCMYK") record_device_colour(DeviceFamily::Cmyk, location);
             return {};
         }
         if (!resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name()) return {};
         const pdf::Array& array = *resolved->array;
         const std::string_view family = array[0].bytes();
         const std::string nested = location + "/alternate or base";
-        if (family == "Separation" && array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
-        if (family == "Indexed" && array.size() >= 2) return inspect_device_color_space_at_depth(array[1], nested);
+        if (family == "Separation" && array.size() >= 3) return inspect_device_colour_space_at_depth(array[2], nested);
+        if (family == "Indexed" && array.size() >= 2) return inspect_device_colour_space_at_depth(array[1], nested);
         if (family != "DeviceN") return {};
         TESSORA_TRY(count, devicen_component_count(resolver_, array.items));
         if (count > 8) {
@@ -66,27 +66,27 @@ public:
             devicen_.over_8.push_back(RuleFailure{std::nullopt, message});
             if (count > 32) devicen_.over_32.push_back(RuleFailure{std::nullopt, message});
         }
-        TESSORA_TRY(present, devicen_colorants_present(resolver_, array.items));
+        TESSORA_TRY(present, devicen_colourants_present(resolver_, array.items));
         if (!present)
-            devicen_.colorants.push_back(
+            devicen_.colourants.push_back(
                 RuleFailure{std::nullopt, location + " uses a spot colour without a matching DeviceN /Colorants entry"});
-        if (array.size() >= 3) return inspect_device_color_space_at_depth(array[2], nested);
+        if (array.size() >= 3) return inspect_device_colour_space_at_depth(array[2], nested);
         return {};
     }
 
-    Result<void, PdfError> inspect_icc_color_space_at_depth(const pdf::Object& color_space,
+    Result<void, PdfError> inspect_icc_colour_space_at_depth(const pdf::Object& colour_space,
                                                             const std::string& location) {
         DepthGuard guard(depth_, limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
         if (guard.exceeded()) return unexpected(depth_error());
-        TESSORA_TRY(resolved, resolver_.resolve(color_space));
+        TESSORA_TRY(resolved, resolver_.resolve(colour_space));
         if (!resolved || !resolved->is_array() || resolved->array->empty() || !(*resolved->array)[0].is_name())
             return {};
         const pdf::Array& array = *resolved->array;
         const std::string_view family = array[0].bytes();
         if (family == "Indexed" && array.size() >= 2)
-            return inspect_icc_color_space_at_depth(array[1], location + "/Indexed base");
+            return inspect_icc_colour_space_at_depth(array[1], location + "/Indexed base");
         if ((family == "DeviceN" || family == "Separation") && array.size() >= 3)
-            return inspect_icc_color_space_at_depth(array[2], location + "/alternate");
+            return inspect_icc_colour_space_at_depth(array[2], location + "/alternate");
         if (family == "ICCBased" && array.size() >= 2) return inspect_profile(array[1], location);
         return {};
     }
@@ -101,7 +101,7 @@ public:
         record(icc_components_, key, std::move(message));
     }
 
-    void record_device_color(DeviceFamily family, const std::string& location) {
+    void record_device_colour(DeviceFamily family, const std::string& location) {
         std::optional<std::string>& first = family == DeviceFamily::Gray  ? summary_.device_gray_location
                                             : family == DeviceFamily::Rgb ? summary_.device_rgb_location
                                                                           : summary_.device_cmyk_location;
@@ -109,24 +109,24 @@ public:
     }
 
     Result<ColourSummary, PdfError> run(const content::ContentExecutionSummary& content) {
-        if (content.uses_default_color) summary_.device_gray_location = "content default DeviceGray";
+        if (content.uses_default_colour) summary_.device_gray_location = "content default DeviceGray";
         // A space selected again at the same place finds nothing new.
         std::unordered_set<std::string, InputHash> walked;
-        for (const content::SelectedColorSpace& selection : content.selected_color_spaces) {
-            std::string identity = content::space_identity(selection.color_space);
+        for (const content::SelectedColourSpace& selection : content.selected_colour_spaces) {
+            std::string identity = content::space_identity(selection.colour_space);
             if (!identity.empty() && !walked.insert(identity + '\0' + selection.location).second) continue;
-            TESSORA_TRY_VOID(inspect_device_color_space_at_depth(selection.color_space, selection.location));
-            TESSORA_TRY_VOID(inspect_icc_color_space_at_depth(selection.color_space, selection.location));
+            TESSORA_TRY_VOID(inspect_device_colour_space_at_depth(selection.colour_space, selection.location));
+            TESSORA_TRY_VOID(inspect_icc_colour_space_at_depth(selection.colour_space, selection.location));
         }
         TESSORA_TRY_VOID(inspect_devicen_document(resolver_, devicen_));
-        TESSORA_TRY_VOID(compare_separations(content.selected_color_spaces));
+        TESSORA_TRY_VOID(compare_separations(content.selected_colour_spaces));
 
         summary_.devicen_over_8 = std::move(devicen_.over_8);
         summary_.devicen_over_32 = std::move(devicen_.over_32);
-        summary_.devicen_colorants = std::move(devicen_.colorants);
+        summary_.devicen_colourants = std::move(devicen_.colourants);
         sort_and_dedup_rule_failures(summary_.devicen_over_8);
         sort_and_dedup_rule_failures(summary_.devicen_over_32);
-        sort_and_dedup_rule_failures(summary_.devicen_colorants);
+        sort_and_dedup_rule_failures(summary_.devicen_colourants);
         summary_.icc_pdfa1 = values(std::move(icc_pdfa1_));
         summary_.icc_pdfa2 = values(std::move(icc_pdfa2_));
         summary_.icc_components = values(std::move(icc_components_));
@@ -151,12 +151,12 @@ private:
     // each compared with the same first one of its name (the one that fixed
     // an entry now agrees with itself), so it finds again exactly what its
     // first walk found: those findings are repeated instead of walking.
-    Result<void, PdfError> compare_separations(std::span<const content::SelectedColorSpace> selections) {
+    Result<void, PdfError> compare_separations(std::span<const content::SelectedColourSpace> selections) {
         std::vector<RuleFailure>& failures = summary_.separation_consistency;
         SeparationComparison separations(resolver_, decoding_);
         std::unordered_map<std::string, std::pair<size_t, size_t>, InputHash> found_by_space;  // first finding, count
-        for (const content::SelectedColorSpace& selection : selections) {
-            std::string identity = content::space_identity(selection.color_space);
+        for (const content::SelectedColourSpace& selection : selections) {
+            std::string identity = content::space_identity(selection.colour_space);
             if (auto known = found_by_space.find(identity); !identity.empty() && known != found_by_space.end()) {
                 const auto [first, count] = known->second;
                 failures.reserve(failures.size() + count);
@@ -164,7 +164,7 @@ private:
                 continue;
             }
             const size_t first = failures.size();
-            TESSORA_TRY_VOID(separations.collect_separations(selection.color_space, failures));
+            TESSORA_TRY_VOID(separations.collect_separations(selection.colour_space, failures));
             if (!identity.empty()) found_by_space.emplace(std::move(identity), std::pair{first, failures.size() - first});
         }
         return {};

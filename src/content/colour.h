@@ -2,7 +2,7 @@
 // execution recorded.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -22,7 +22,7 @@ struct ColourSummary {
     std::vector<RuleFailure> icc_components;
     std::vector<RuleFailure> devicen_over_8;
     std::vector<RuleFailure> devicen_over_32;
-    std::vector<RuleFailure> devicen_colorants;
+    std::vector<RuleFailure> devicen_colourants;
     std::vector<RuleFailure> separation_consistency;
     std::optional<std::string> device_gray_location;  // or "content default DeviceGray"
     std::optional<std::string> device_rgb_location;

@@ -1,7 +1,6 @@
 #include "content/content_stream.h"
 
 #include "content/nested_execution.h"
-#include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
 #include "pdf/reader.h"
@@ -73,76 +72,6 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     prepared->syntax_facts = std::move(check.facts);
     prepared->bytes = std::move(decoded);
     return prepared;
-}
-
-namespace {
-
-void check_operand_value(const pdf::Object& value, std::optional<PdfObjectId> id, std::string_view label,
-                         ContentRecorder& recorder) {
-    auto finding = [&](std::string text) { return RuleFailure{id, std::string(label) + text}; };
-    switch (value.kind) {
-        case pdf::Kind::Integer:
-            if (core::pdfa_limits::integer_out_of_range(value.integer))
-                recorder.finding(ContentFinding::IntegerRange,
-                             finding(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
-            break;
-        case pdf::Kind::Real:
-            if (core::pdfa_limits::real_out_of_pdfa1_range(value.real))
-                recorder.finding(ContentFinding::RealRangePdfA1,
-                             finding(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
-            break;
-        case pdf::Kind::String:
-            if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
-                RuleFailure f = finding(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
-                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) recorder.finding(ContentFinding::StringLengthPdfA1, f);
-                recorder.finding(ContentFinding::StringLengthPdfA2, std::move(f));
-            }
-            break;
-        default: break;
-    }
-}
-
-}  // namespace
-
-void collect_content_object_limit_findings(const pdf::Object& operand, std::optional<PdfObjectId> id,
-                                           std::string_view label, ContentRecorder& recorder) {
-    if (!operand.is_array() && !operand.is_dictionary()) {
-        check_operand_value(operand, id, label, recorder);
-        return;
-    }
-    // Operands nest at most as deep as the parser allows; an explicit stack
-    // keeps the walk off the native stack all the same.
-    std::vector<const pdf::Object*> pending{&operand};
-    while (!pending.empty()) {
-        const pdf::Object* value = pending.back();
-        pending.pop_back();
-        if (value->is_array()) {
-            for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
-        } else if (value->is_dictionary()) {
-            const pdf::Dictionary& dictionary = *value->dictionary;
-            for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
-        } else {
-            check_operand_value(*value, id, label, recorder);
-        }
-    }
-}
-
-void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
-                               std::string_view location, ContentRecorder& recorder) {
-    if (facts.hex_string_odd) recorder.fact(ContentFact::HexStringOdd);
-    if (facts.hex_string_invalid) recorder.fact(ContentFact::HexStringInvalid);
-    const std::string loc(location);
-    if (facts.literal_over_65535)
-        recorder.finding(ContentFinding::StringLengthPdfA1, {id, loc + " contains a literal string longer than 65535 bytes"});
-    if (facts.literal_over_32767)
-        recorder.finding(ContentFinding::StringLengthPdfA2, {id, loc + " contains a literal string longer than 32767 bytes"});
-    for (const std::string& value : facts.real_range_values)
-        recorder.finding(ContentFinding::RealRangePdfA2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
-    for (const std::string& value : facts.real_minimum_values)
-        recorder.finding(ContentFinding::RealMinimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
-    for (size_t length : facts.long_name_lengths)
-        recorder.finding(ContentFinding::NameLength,
-                     {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
 }
 
 }  // namespace tessora::content

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "content/content_syntax.h"
-#include "content/recorder.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/limits.h"
@@ -63,14 +62,5 @@ struct PreparedContent {
 
 // Everything about the bytes that does not depend on where they run.
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
-
-// The integer, real and string limits of one operand, arrays and
-// dictionaries searched throughout, under the label "{loc}/{op}".
-void collect_content_object_limit_findings(const pdf::Object& operand, std::optional<PdfObjectId> id,
-                                           std::string_view label, ContentRecorder& recorder);
-
-// Pushes the findings that the raw bytes of one stream give at one location.
-void record_syntax_limit_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
-                               std::string_view location, ContentRecorder& recorder);
 
 }  // namespace tessora::content

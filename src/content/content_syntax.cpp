@@ -201,7 +201,7 @@ std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t fr
         if (token->kind == ContentTokenKind::Name) {
             switch (key) {
                 case ImageKey::None: pending = image_key(token->bytes); break;
-                case ImageKey::ColorSpace: image.color_space = std::move(token->bytes); break;
+                case ImageKey::ColorSpace: image.colour_space = std::move(token->bytes); break;
                 case ImageKey::Intent: image.intent = std::move(token->bytes); break;
                 case ImageKey::Filter: note_filter(image, token->bytes); break;
                 case ImageKey::Interpolate: break;

@@ -60,7 +60,7 @@ std::string decode_pdf_name(std::string_view raw);
 // ------------------------------------------------------------ inline images
 
 struct InlineImage {
-    std::optional<std::string> color_space;  // name bytes
+    std::optional<std::string> colour_space;  // name bytes
     std::optional<std::string> intent;       // name bytes
     bool lzw_filter = false;
     bool pdfa2_forbidden_filter = false;

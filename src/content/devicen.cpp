@@ -19,7 +19,7 @@ bool is_filter_key(std::string_view key) { return key == "Filter" || key == "Dec
 
 }  // namespace
 
-bool is_process_colorant(const pdf::Object& object) {
+bool is_process_colourant(const pdf::Object& object) {
     return object.is_name("Cyan") || object.is_name("Magenta") || object.is_name("Yellow") ||
            object.is_name("Black");
 }
@@ -31,21 +31,21 @@ Result<size_t, PdfError> devicen_component_count(const Resolver& resolver, std::
     return names->array->size();
 }
 
-Result<bool, PdfError> devicen_colorants_present(const Resolver& resolver, std::span<const pdf::Object> elements) {
+Result<bool, PdfError> devicen_colourants_present(const Resolver& resolver, std::span<const pdf::Object> elements) {
     if (elements.size() < 2) return true;
     TESSORA_TRY(names, resolver.resolve(elements[1]));
     if (!names || !names->is_array()) return true;
-    const pdf::Dictionary* colorants = nullptr;
+    const pdf::Dictionary* colourants = nullptr;
     if (elements.size() >= 5) {
         TESSORA_TRY(attributes, resolver.resolve(elements[4]));
         if (attributes && attributes->is_dictionary()) {
             TESSORA_TRY(found, resolver.dictionary(*attributes->dictionary, "Colorants"));
-            colorants = found;
+            colourants = found;
         }
     }
     return std::all_of(names->array->begin(), names->array->end(), [&](const pdf::Object& name) {
         if (!name.is_name()) return false;
-        return is_process_colorant(name) || (colorants && colorants->find(name.bytes()));
+        return is_process_colourant(name) || (colourants && colourants->find(name.bytes()));
     });
 }
 
@@ -65,9 +65,9 @@ Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pd
                     if (count > 32) findings.over_32.push_back(failure);
                     findings.over_8.push_back(std::move(failure));
                 }
-                TESSORA_TRY(present, devicen_colorants_present(resolver, array.items));
+                TESSORA_TRY(present, devicen_colourants_present(resolver, array.items));
                 if (!present)
-                    findings.colorants.push_back(
+                    findings.colourants.push_back(
                         RuleFailure{owner, "a DeviceN colour space has a spot colour without a matching /Colorants entry"});
             }
             pending.insert(pending.end(), array.items.rbegin(), array.items.rend());
@@ -84,10 +84,10 @@ Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, Device
     return {};
 }
 
-Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Object& color_space,
+Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Object& colour_space,
                                                                  std::vector<RuleFailure>& failures) {
     entered_.clear();
-    return walk(color_space, failures);
+    return walk(colour_space, failures);
 }
 
 Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {

@@ -31,7 +31,7 @@ namespace tessora::content {
 struct DeviceNFindings {
     std::vector<RuleFailure> over_8;
     std::vector<RuleFailure> over_32;
-    std::vector<RuleFailure> colorants;
+    std::vector<RuleFailure> colourants;
 };
 
 // The number of names in element 1 of a DeviceN array; 0 when it is not an array.
@@ -40,10 +40,10 @@ Result<size_t, PdfError> devicen_component_count(const Resolver& resolver, std::
 // Whether every colourant is a process colourant or, when the attributes
 // (element 4) carry a /Colorants dictionary, a key of it. True when the names
 // are not an array.
-Result<bool, PdfError> devicen_colorants_present(const Resolver& resolver, std::span<const pdf::Object> elements);
+Result<bool, PdfError> devicen_colourants_present(const Resolver& resolver, std::span<const pdf::Object> elements);
 
 // /Cyan, /Magenta, /Yellow or /Black.
-bool is_process_colorant(const pdf::Object& object);
+bool is_process_colourant(const pdf::Object& object);
 
 // Every DeviceN array held by `object`, a value of the indirect object
 // `owner`, judged and blamed on the owner. Only direct values are entered:
@@ -69,7 +69,7 @@ public:
     // Walks one selected colour space and compares every Separation array in
     // it with the first of its name; an inconsistency is appended to
     // `failures`. Each indirect object is entered once per call.
-    Result<void, PdfError> collect_separations(const pdf::Object& color_space, std::vector<RuleFailure>& failures);
+    Result<void, PdfError> collect_separations(const pdf::Object& colour_space, std::vector<RuleFailure>& failures);
 
     // Structural equivalence: arrays element by element, dictionaries key by
     // key in any order, streams by their dictionaries without /Filter and

@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 17> kSupportedBlendModes = {
     "Normal",     "Compatible", "Multiply",   "Screen",     "Overlay",    "Darken",
     "Lighten",    "ColorDodge", "ColorBurn",  "HardLight",  "SoftLight",  "Difference",
     "Exclusion",  "Hue",        "Saturation", "Color",      "Luminosity"};
-constexpr std::array<std::string_view, 4> kProcessColorants = {"Cyan", "Magenta", "Yellow", "Black"};
+constexpr std::array<std::string_view, 4> kProcessColourants = {"Cyan", "Magenta", "Yellow", "Black"};
 
 template <size_t N>
 bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -114,7 +114,7 @@ Result<void, PdfError> inspect_halftone_transfer_function(const Resolver& resolv
         return {};
     }
     if (*component == "Default") return {};
-    const bool process = is_one_of(kProcessColorants, *component);
+    const bool process = is_one_of(kProcessColourants, *component);
     if (process == has_function)
         summary.halftone_transfer_function.push_back(
             RuleFailure{failure_object, "a /" + text::sanitize_utf8(*component) +

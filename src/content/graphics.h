@@ -1,7 +1,7 @@
 // Graphics-state, transparency and halftone inspection of what content used.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"

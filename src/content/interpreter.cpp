@@ -1,10 +1,8 @@
 #include "content/interpreter.h"
 
 #include "base/depth_guard.h"
-#include "content/recording.h"
 #include "content/content_lexer.h"
 #include "core/object_key.h"
-#include "core/pdfa_limits.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
 #include "pdf/worker_pool.h"
@@ -121,44 +119,89 @@ std::optional<Op> find_operator(std::string_view op) {
     }
 }
 
-// Whether an operand could give a limit finding, so that the label is built
-// only for those.
-// Containers inside an operand are left to the full walk.
-[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
-    switch (value.kind) {
-        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
-        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
-        case pdf::Kind::Array:
-        case pdf::Kind::Dictionary: return true;
-        default: return false;
-    }
-}
-
-// The flat arrays of TJ are read here rather than walked with a label.
-bool may_break_limits(const pdf::Object& operand) {
-    if (operand.kind != pdf::Kind::Array) return scalar_may_break_limits(operand);
-    return std::any_of(operand.array->begin(), operand.array->end(), scalar_may_break_limits);
-}
-
-std::string join_names(const std::set<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) {
-        if (!out.empty()) out += ", ";
-        out += "/";
-        out += name;
-    }
-    return out;
-}
-
 }  // namespace
 
-bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
+// What a run of a stream depends on beyond the context it starts in, so that
+// a record of it is replayed only where a run would do the same.
+struct ContentExecutor::ReplayConditions {
+    // Lookups that reached the page resources, with what they found.
+    PageLookupLog page_lookups;
+    std::set<PdfObjectId> entered;  // nested content that ran
+    std::set<PdfObjectId> cut;      // nested content passed over because it was running
+    bool reads_structure = false;   // an MCID was looked up in the page's structure
 
-bool is_standard_rendering_intent(std::string_view intent) {
-    return intent == "AbsoluteColorimetric" || intent == "RelativeColorimetric" || intent == "Saturation" ||
-           intent == "Perceptual";
+    // The conditions of content run or replayed inside this one hold for it too.
+    void add(const ReplayConditions& inner) {
+        for (const auto& [lookup, found] : inner.page_lookups) page_lookups.try_emplace(lookup, found);
+        entered.insert(inner.entered.begin(), inner.entered.end());
+        cut.insert(inner.cut.begin(), inner.cut.end());
+        reads_structure = reads_structure || inner.reads_structure;
+    }
+};
+
+// The context a stream starts in: a run records the same wherever it starts
+// in an equal one (locations aside, which a record writes with a marker).
+struct ContentExecutor::ReplayContext {
+    ContentRole role = ContentRole::Nested;
+    const pdf::Dictionary* resources = nullptr;
+    bool resources_inherited = false;
+    bool real_content = false;
+    bool colour_ignored = false;
+    bool glyph_procedure = false;
+    ExecutionState state;
+
+    bool matches(const ContentResources& now, const ExecutionState& now_state, ContentRole now_role) const;
+};
+
+// The first run of a stream in one context.
+struct ContentExecutor::ContentRecord {
+    ReplayContext context;
+    ReplayConditions conditions;
+    std::unique_ptr<ContentRecorder> record;
+    ExecutionState exit;  // the state the run left
+    size_t level = 0;     // of its location marker
+    std::optional<PdfObjectId> page;  // the page whose structure the run read
+    size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
+    size_t native_depth = 0;
+    size_t steps = 0;  // charged at each replay
+};
+
+struct ContentExecutor::Replays {
+    // The conditions of the records being made, innermost last.
+    std::vector<ReplayConditions*> active;
+    // Records by stream id, a few contexts each, their sizes under a bound.
+    std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records;
+    size_t records_size = 0;
+    size_t count = 0;
+};
+
+ContentExecutor::ContentExecutor(const InspectionContext& context,
+                                 const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+                                 ContentReplay replay)
+    : context(context),
+      resolver(context.resolver()),
+      marked_content_references(marked_content_references),
+      recorder_(&recorder),
+      replay_(replay == ContentReplay::On),
+      replays_(std::make_unique<Replays>()) {}
+
+ContentExecutor::~ContentExecutor() = default;
+
+size_t ContentExecutor::replays() const { return replays_->count; }
+
+PageLookupLog* ContentExecutor::page_lookup_log() {
+    return replays_->active.empty() ? nullptr : &replays_->active.back()->page_lookups;
 }
+
+void ContentExecutor::note_cut(PdfObjectId id) {
+    if (!replays_->active.empty()) replays_->active.back()->cut.insert(id);
+}
+
+void ContentExecutor::note_structure_read() {
+    if (!replays_->active.empty()) replays_->active.back()->reads_structure = true;
+}
+
+bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
 
 std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     std::string bytes;
@@ -189,9 +232,7 @@ Result<void, PdfError> ContentExecutor::show_text(const ExecutionFrame& frame, E
         TESSORA_TRY(subtype, resolver.name(*dictionary, "Subtype"));
         if (subtype) kind = font_kind(*subtype);
     }
-    const MarkedContentStack& marked_content = state.marked_content;
-    recorder_->text(FontRun{font.font, font.label, font.key, kind, state.current.render_mode, bytes,
-                            marked_content.innermost_mcid(), current_object, marked_content.any_actual_text()});
+    recorder_->text_shown(place(frame), state, ShownText{bytes, &font, kind});
     if (kind != FontKind::Type3) return {};
     return execute_type3_glyphs(frame, state, font, *dictionary, bytes);
 }
@@ -208,6 +249,8 @@ struct OperationRunner {
     uint8_t defaults_recorded = 0;
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
+    // The last font object this stream selected.
+    std::shared_ptr<const SelectedFont> last_font_object_;
 
     // The bytes a text operator shows: its one string as it stands, or the
     // strings of its operands joined.
@@ -222,17 +265,13 @@ struct OperationRunner {
         return frame.location + "/" + text::sanitize_utf8(op);
     }
 
-    // `may_break_limits`: some operand may give a limit finding, as the
-    // operand loop learnt while it wrote them.
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool may_break_limits) {
-        if (may_break_limits) {
-            const std::string label = operation_location(name);
-            for (const pdf::Object& operand : operands)
-                collect_content_object_limit_findings(operand, frame.content_id, label, recorder);
-        }
+    ContentPlace place() const { return executor.place(frame); }
+
+    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
+        if (!operands.empty()) recorder.operands(place(), name, operands);
         auto op = find_operator(name);
         if (!op) {
-            recorder.first_location(FirstLocation::UndefinedOperator, text::sanitize_utf8(name), frame.location);
+            recorder.undefined_operator(place(), name);
             return {};
         }
         return handle(*op, name, operands);
@@ -252,6 +291,7 @@ struct OperationRunner {
                 if (operands.empty() && !state.stack.empty()) {
                     gs = std::move(state.stack.back());
                     state.stack.pop_back();
+                    recorder.state_popped(place(), state.stack.size());
                 }
                 return {};
             case Op::StrokeGray:
@@ -264,13 +304,13 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, executor.record_color_space(frame, *space, operation_location(name)));
+                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, operation_location(name)));
                 if (op == Op::StrokeSpace) {
-                    gs.stroke_color_set = true;
+                    gs.stroke_colour_set = true;
                     gs.stroke_icc_cmyk = selection.is_icc_cmyk;
                     gs.stroke_is_pattern = selection.is_pattern;
                 } else {
-                    gs.fill_color_set = true;
+                    gs.fill_colour_set = true;
                     gs.fill_icc_cmyk = selection.is_icc_cmyk;
                     gs.fill_is_pattern = selection.is_pattern;
                 }
@@ -292,11 +332,7 @@ struct OperationRunner {
             case Op::ShowText: return show_text(operands);
             case Op::gs: return graphics_state(operands);
             case Op::ri:
-                if (const pdf::Object* intent = single_name(operands)) {
-                    std::string text = text::sanitize_utf8(intent->bytes());
-                    if (!is_standard_rendering_intent(text))
-                        recorder.first_location(FirstLocation::NonstandardRenderingIntent, std::move(text), frame.location);
-                }
+                if (const pdf::Object* intent = single_name(operands)) recorder.rendering_intent(intent->bytes(), frame.location);
                 return {};
             case Op::Tf: return select_font(operands);
             case Op::Tr:
@@ -312,8 +348,7 @@ struct OperationRunner {
                                        frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
             }
             case Op::BI:
-                if (operands.empty() && frame.resources.real_content)
-                    executor.record_untagged_content(frame, state, "inline image");
+                if (operands.empty()) recorder.painted(place(), state.marked_content, Painting::InlineImage);
                 return {};
             case Op::MarkedContent: return executor.run_marked_content_operator(frame, state, name, operands);
         }
@@ -325,10 +360,7 @@ struct OperationRunner {
         if (!within_depth_limit(state.stack.size(), executor.context.limits.max_reference_depth, DepthRule::refuse_at_limit))
             return unexpected(executor.resolver.depth_error());
         state.stack.push_back(state.current);
-        const size_t depth = state.stack.size();
-        if (depth > kGraphicsStateNestingLimit && recorder.keeps(ContentFinding::GraphicsStateNesting))
-            recorder.finding(ContentFinding::GraphicsStateNesting,
-                             {std::nullopt, frame.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
+        recorder.state_pushed(place(), state.stack.size());
         return {};
     }
 
@@ -345,44 +377,32 @@ struct OperationRunner {
                 default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, executor.record_default_color_space(frame, default_name, device_name));
+                TESSORA_TRY(settled, executor.record_default_colour_space(frame, default_name, device_name));
                 if (settled) defaults_recorded |= family;
             }
         }
         if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
-            gs.stroke_color_set = true;
+            gs.stroke_colour_set = true;
             gs.stroke_is_pattern = false;
         } else {
-            gs.fill_color_set = true;
+            gs.fill_colour_set = true;
             gs.fill_is_pattern = false;
         }
         return {};
     }
 
     Result<void, PdfError> paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
-        if (!operands.empty()) return {};
-        const GraphicsState& gs = state.current;
-        if ((strokes && !gs.stroke_color_set) || (fills && !gs.fill_color_set)) recorder.fact(ContentFact::UsesDefaultColour);
-        const bool overprinted_cmyk =
-            (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
-        if (overprinted_cmyk && gs.overprint_mode != 0 && recorder.keeps(ContentFinding::IccCmykOverprint))
-            recorder.finding(ContentFinding::IccCmykOverprint,
-                             {std::nullopt, frame.location + " paints ICCBased CMYK with overprint mode " +
-                                                std::to_string(gs.overprint_mode) + " and enabled overprinting"});
-        if (frame.resources.real_content) executor.record_untagged_content(frame, state, "path painting");
+        if (operands.empty()) recorder.path_painted(place(), state, strokes, fills);
         return {};
     }
 
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
-        if (!state.current.fill_color_set) recorder.fact(ContentFact::UsesDefaultColour);
         // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
         const std::string_view bytes = shown_text(operands, shown_);
-        if (bytes.empty()) return {};
-        if (frame.resources.real_content) {
-            TESSORA_TRY_VOID(executor.check_text_language(frame, state));
-            executor.record_untagged_content(frame, state, "text");
+        if (bytes.empty() || !state.current.font) {
+            recorder.text_shown(place(), state, ShownText{bytes, nullptr, FontKind::Unknown});
+            return {};
         }
-        if (!state.current.font) return {};
         // The state may change while glyph procedures run; keep the font alive.
         const std::shared_ptr<const SelectedFont> font = state.current.font;
         return executor.show_text(frame, state, *font, bytes);
@@ -393,13 +413,12 @@ struct OperationRunner {
         if (!name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
-        ResourceKey key = resource_key(*entry, frame.location + "/ExtGState");
+        ResourceKey key = entry->is_reference() ? ResourceKey::object(entry->reference)
+                                                : ResourceKey::text(frame.location + "/ExtGState");
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
-        recorder.graphics_state(*resolved, std::move(key));
-        TESSORA_TRY(transparent, executor.extgstate_has_transparency(dictionary));
-        if (transparent) recorder.transparency(executor.page_number);
+        TESSORA_TRY_VOID(recorder.graphics_state(place(), *resolved, std::move(key)));
         GraphicsState& gs = state.current;
         TESSORA_TRY(stroke_overprint, executor.resolver.boolean(dictionary, "OP"));
         if (stroke_overprint) gs.stroke_overprint = *stroke_overprint;
@@ -422,15 +441,23 @@ struct OperationRunner {
             gs.font.reset();
             return {};
         }
+        // A font object selected again is the selection made before: its
+        // label and key depend on the object alone.
+        if (entry->is_reference() && last_font_object_ && last_font_object_->font.reference == entry->reference) {
+            gs.font = last_font_object_;
+            return {};
+        }
         auto font = std::make_shared<SelectedFont>();
         font->font = *entry;
         if (entry->is_reference()) {
             font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
                           std::to_string(entry->reference.generation);
+            font->key = ResourceKey::object(entry->reference);
+            last_font_object_ = font;
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
+            font->key = ResourceKey::text(frame.location + "/Font");
         }
-        font->key = resource_key(*entry, frame.location + "/Font");
         gs.font = std::move(font);
         return {};
     }
@@ -442,9 +469,9 @@ struct OperationRunner {
         if (!entry) return {};
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
-        if (frame.resources.real_content) executor.record_untagged_content(frame, state, "shading");
+        recorder.painted(place(), state.marked_content, Painting::Shading);
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
-            TESSORA_TRY_VOID(executor.record_color_space(frame, *space,
+            TESSORA_TRY_VOID(executor.record_colour_space(frame, *space,
                                                 frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
@@ -490,7 +517,7 @@ public:
         settled_ = true;
         lexer_.collect_limit_facts(nullptr);
         collect_word_limit_facts(bytes_, facts_, lexer_.position(), images_);
-        record_syntax_limit_facts(facts_, id_, location_, recorder_);
+        recorder_.syntax_facts(facts_, id_, location_);
     }
 
 private:
@@ -517,7 +544,7 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
             return {};
         }
         step = std::move(*entered);
-        if (!active_.empty()) active_.back()->entered.insert(*id);
+        if (!replays_->active.empty()) replays_->active.back()->entered.insert(*id);
     }
     // Content reached along many paths multiplies work only when what starts
     // it runs again itself; first runs are bounded by the decoded bytes.
@@ -566,7 +593,7 @@ bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
            a.stroke_is_pattern == b.stroke_is_pattern && a.fill_is_pattern == b.fill_is_pattern &&
            a.stroke_overprint == b.stroke_overprint && a.fill_overprint == b.fill_overprint &&
            a.stroke_icc_cmyk == b.stroke_icc_cmyk && a.fill_icc_cmyk == b.fill_icc_cmyk &&
-           a.stroke_color_set == b.stroke_color_set && a.fill_color_set == b.fill_color_set;
+           a.stroke_colour_set == b.stroke_colour_set && a.fill_colour_set == b.fill_colour_set;
 }
 
 bool same_state(const ExecutionState& a, const ExecutionState& b) {
@@ -575,13 +602,6 @@ bool same_state(const ExecutionState& a, const ExecutionState& b) {
            a.marked_content == b.marked_content;
 }
 
-bool same_context(const ReplayContext& context, const ContentResources& resources, const ExecutionState& state,
-                  ContentRole role) {
-    return context.role == role && context.resources == resources.resources &&
-           context.resources_inherited == resources.resources_inherited &&
-           context.real_content == resources.real_content && context.colour_ignored == resources.colour_ignored &&
-           context.glyph_procedure == resources.glyph_procedure && same_state(context.state, state);
-}
 
 // Fonts a run selected are labelled at its marker: at the place it ran they
 // carry that place.
@@ -601,11 +621,11 @@ void place_fonts(ExecutionState& state, std::string_view marker, std::string_vie
 
 }  // namespace
 
-void ReplayConditions::add(const ReplayConditions& inner) {
-    for (const auto& [lookup, found] : inner.page_lookups) page_lookups.try_emplace(lookup, found);
-    entered.insert(inner.entered.begin(), inner.entered.end());
-    cut.insert(inner.cut.begin(), inner.cut.end());
-    reads_structure = reads_structure || inner.reads_structure;
+bool ContentExecutor::ReplayContext::matches(const ContentResources& now, const ExecutionState& now_state,
+                                             ContentRole now_role) const {
+    return role == now_role && resources == now.resources && resources_inherited == now.resources_inherited &&
+           real_content == now.real_content && colour_ignored == now.colour_ignored &&
+           glyph_procedure == now.glyph_procedure && same_state(state, now_state);
 }
 
 void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages) {
@@ -688,16 +708,16 @@ Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream
     return record_stream(stream, *id, resources, state, location, depth, role);
 }
 
-Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObjectId id,
+Result<const ContentExecutor::ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObjectId id,
                                                                           const ContentResources& resources,
                                                                           const ExecutionState& state, size_t depth,
                                                                           ContentRole role) {
-    auto found = records_.find(id);
-    if (found == records_.end()) return nullptr;
+    auto found = replays_->records.find(id);
+    if (found == replays_->records.end()) return nullptr;
     for (const ContentRecord& record : found->second) {
         if (depth > record.depth || native_depth_ > record.native_depth) continue;
         if (record.page && record.page != current_object) continue;
-        if (!same_context(record.context, resources, state, role)) continue;
+        if (!record.context.matches(resources, state, role)) continue;
         const ReplayConditions& conditions = record.conditions;
         if (std::any_of(conditions.cut.begin(), conditions.cut.end(),
                         [this](PdfObjectId cut) { return !running.contains(cut); }) ||
@@ -720,10 +740,10 @@ Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObj
 Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, ExecutionState& state,
                                                const std::string& location) {
     if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
-    ++replays_;
-    if (!active_.empty()) {
-        active_.back()->add(record.conditions);
-        if (record.page) active_.back()->reads_structure = true;
+    ++replays_->count;
+    if (!replays_->active.empty()) {
+        replays_->active.back()->add(record.conditions);
+        if (record.page) replays_->active.back()->reads_structure = true;
     }
     const std::string marker = location_marker(record.level);
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
@@ -743,7 +763,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
                                    resources.colour_ignored,
                                    resources.glyph_procedure,
                                    state};
-    record.level = active_.size() + 1;
+    record.level = replays_->active.size() + 1;
     record.depth = depth;
     record.native_depth = native_depth_;
     record.record = recorder_->nested();
@@ -751,13 +771,13 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 
     ContentRecorder* const outer = recorder_;
     recorder_ = record.record.get();
-    active_.push_back(&record.conditions);
+    replays_->active.push_back(&record.conditions);
     Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
-    active_.pop_back();
+    replays_->active.pop_back();
     recorder_ = outer;
     if (!result) return result;
 
-    if (!active_.empty()) active_.back()->add(record.conditions);
+    if (!replays_->active.empty()) replays_->active.back()->add(record.conditions);
     if (record.conditions.reads_structure) record.page = current_object;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     record.exit = state;
@@ -767,13 +787,13 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 }
 
 void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
-    std::vector<ContentRecord>& kept = records_[id];
+    std::vector<ContentRecord>& kept = replays_->records[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
     const RecordingSize size = record.record->size();
     record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
     const size_t held = size.bytes + size.entries * kRecordEntryBytes;
-    if (records_size_ + held > kMaxRecordBytes) return;
-    records_size_ += held;
+    if (replays_->records_size + held > kMaxRecordBytes) return;
+    replays_->records_size += held;
     record.record->keep_for_replay();
     kept.push_back(std::move(record));
 }
@@ -801,26 +821,19 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     if (!prepared->images.empty()) {
         const std::string image_location = location + "/inline image";
         for (const InlineImage& image : prepared->images) {
-            if (!in_force.colour_ignored && image.color_space) {
-                pdf::Object name = pdf::Object::make_name(*image.color_space);
-                TESSORA_TRY_VOID(record_color_space(frame, name, image_location));
+            if (!in_force.colour_ignored && image.colour_space) {
+                pdf::Object name = pdf::Object::make_name(*image.colour_space);
+                TESSORA_TRY_VOID(record_colour_space(frame, name, image_location));
             }
-            if (image.lzw_filter) recorder.inline_image(InlineImageFinding::LzwFilter, image_location);
-            if (image.pdfa2_forbidden_filter) recorder.inline_image(InlineImageFinding::Pdfa2ForbiddenFilter, image_location);
-            if (image.interpolate) recorder.inline_image(InlineImageFinding::Interpolate, image_location);
-            if (image.intent) {
-                std::string intent = text::sanitize_utf8(*image.intent);
-                if (!is_standard_rendering_intent(intent))
-                    recorder.first_location(FirstLocation::NonstandardRenderingIntent, std::move(intent), image_location);
-            }
+            recorder.inline_image(image, image_location);
         }
     }
     if (!prepared->balanced) return {};
-    record_syntax_limit_facts(prepared->syntax_facts, id, location, recorder);
+    recorder.syntax_facts(prepared->syntax_facts, id, location);
     if (!prepared->decodable) {
         SyntaxLimitFacts word_facts;
         collect_word_limit_facts(*prepared->bytes, word_facts, 0, prepared->image_spans);
-        record_syntax_limit_facts(word_facts, id, location, recorder);
+        recorder.syntax_facts(word_facts, id, location);
         return {};
     }
 
@@ -831,9 +844,7 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
     limit_facts.settle();
 
-    if (!lookup.inherited_names().empty())
-        recorder.finding(ContentFinding::InheritedPageResources,
-                         {id, location + " refers to resources inherited from its page: " + join_names(lookup.inherited_names())});
+    recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};
 }
 
@@ -995,9 +1006,8 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
     using pdf::lex::TokenType;
     OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
-    bool suspect = false;  // some operand may give a limit finding
     size_t next_image = 0;
-    OperationRunner runner{*this, frame, state, *recorder_, 0, {}};
+    OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     for (;;) {
         const pdf::lex::Token token = reader.next();
         switch (token.type) {
@@ -1008,7 +1018,6 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 auto value = reader.container(token);
                 if (!value) return {};  // the syntax check let no such stream run
                 operands.push_back(*value);
-                suspect = suspect || may_break_limits(*value);
                 continue;
             }
             case TokenType::Keyword: {
@@ -1017,9 +1026,8 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                TESSORA_TRY_VOID(runner.run(op, operands, suspect));
+                TESSORA_TRY_VOID(runner.run(op, operands));
                 operands.clear();
-                suspect = false;
                 reader.operator_done();
                 // An inline image runs as BI; its header and data were read
                 // before the stream ran.
@@ -1031,7 +1039,6 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             default: {
                 pdf::Object& operand = operands.emplace_back();
                 if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
-                suspect = suspect || scalar_may_break_limits(operand);
             }
         }
     }

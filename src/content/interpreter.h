@@ -1,7 +1,8 @@
 // The content interpreter: runs /Contents values (a stream, an array of them,
 // or a reference to either) operation by operation under a resource context,
-// keeps the graphics-state stack, and records what each operator means for
-// the conformance rules into the content execution summary.
+// keeps the graphics-state and marked-content stacks, the resources and their
+// lookup, the cycle and depth guard, prepared content and replay, and hands
+// each operation to a recorder as an event with the state it owns.
 #pragma once
 
 #include "base/current_path.h"
@@ -9,7 +10,8 @@
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
 #include "content/font_encoding.h"
-#include "content/content_support.h"
+#include "content/content.h"
+#include "content/execution_state.h"
 #include "content/recorder.h"
 #include "content/resources.h"
 #include "core/error.h"
@@ -32,98 +34,6 @@
 #include <vector>
 
 namespace tessora::content {
-
-// Graphics-state stacks deeper than this give a nesting finding at every q.
-inline constexpr size_t kGraphicsStateNestingLimit = 28;
-
-// A font selected by Tf.
-struct SelectedFont {
-    pdf::Object font;   // the resource entry as stored
-    std::string label;  // "font object {n} {g}" or "direct font /{name} in {loc}"
-    ResourceKey key;
-};
-
-struct GraphicsState {
-    // Shared: q copies the state, and a font selection never changes in place.
-    std::shared_ptr<const SelectedFont> font;
-    int64_t render_mode = 0;
-    int64_t overprint_mode = 0;
-    bool stroke_is_pattern = false;
-    bool fill_is_pattern = false;
-    bool stroke_overprint = false;
-    bool fill_overprint = false;
-    bool stroke_icc_cmyk = false;
-    bool fill_icc_cmyk = false;
-    bool stroke_color_set = false;
-    bool fill_color_set = false;
-};
-
-// One open BMC or BDC sequence.
-struct MarkedContent {
-    std::optional<int64_t> mcid;
-    bool has_actual_text = false;
-    bool has_lang = false;
-    bool is_artifact = false;
-    bool has_mcid = false;
-    bool language_from_structure = false;  // its MCID's structure element carries /Lang
-
-    friend bool operator==(const MarkedContent&, const MarkedContent&) = default;
-};
-
-// The open sequences, innermost last, with counts of what the checks ask of
-// all of them, so that a question costs the same at any nesting depth.
-class MarkedContentStack {
-public:
-    void push(const MarkedContent& entry) {
-        open_.push_back(entry);
-        count(entry, true);
-    }
-    void pop() {
-        if (open_.empty()) return;
-        count(open_.back(), false);
-        open_.pop_back();
-    }
-    bool any_lang() const { return with_lang_ != 0; }
-    bool any_artifact() const { return artifacts_ != 0; }
-    bool any_mcid() const { return !mcids_.empty(); }
-    bool any_actual_text() const { return with_actual_text_ != 0; }
-    bool any_language_from_structure() const { return with_structure_language_ != 0; }
-    std::optional<int64_t> innermost_mcid() const {
-        if (mcids_.empty()) return std::nullopt;
-        return mcids_.back();
-    }
-    // The counts follow from the open sequences.
-    friend bool operator==(const MarkedContentStack& a, const MarkedContentStack& b) { return a.open_ == b.open_; }
-
-private:
-    void count(const MarkedContent& entry, bool opening) {
-        auto adjust = [opening](size_t& counter, bool applies) {
-            if (applies) counter = opening ? counter + 1 : counter - 1;
-        };
-        adjust(with_lang_, entry.has_lang);
-        adjust(artifacts_, entry.is_artifact);
-        adjust(with_actual_text_, entry.has_actual_text);
-        adjust(with_structure_language_, entry.language_from_structure);
-        if (!entry.mcid) return;
-        if (opening) mcids_.push_back(*entry.mcid);
-        else mcids_.pop_back();
-    }
-
-    std::vector<MarkedContent> open_;
-    std::vector<int64_t> mcids_;
-    size_t with_lang_ = 0;
-    size_t artifacts_ = 0;
-    size_t with_actual_text_ = 0;
-    size_t with_structure_language_ = 0;
-};
-
-// The state a page's streams share (a q in one stream may be matched by a Q
-// in the next); nested content may run on a copy.
-struct ExecutionState {
-    GraphicsState current;
-    std::vector<GraphicsState> stack;
-    MarkedContentStack marked_content;
-};
 
 // Who started an execution: page and appearance content are bounded by their
 // decoded bytes; nested content can be reached along many paths.
@@ -155,52 +65,12 @@ struct ColourSelection {
     bool recorded_once = false;
 };
 
-// What a run of a stream depends on beyond the context it starts in, so that
-// a record of it is replayed only where a run would do the same.
-struct ReplayConditions {
-    // Lookups that reached the page resources, with what they found.
-    PageLookupLog page_lookups;
-    std::set<PdfObjectId> entered;  // nested content that ran
-    std::set<PdfObjectId> cut;      // nested content passed over because it was running
-    bool reads_structure = false;   // an MCID was looked up in the page's structure
-
-    // The conditions of content run or replayed inside this one hold for it too.
-    void add(const ReplayConditions& inner);
-};
-
-// The context a stream starts in: a run records the same wherever it starts
-// in an equal one (locations aside, which a record writes with a marker).
-struct ReplayContext {
-    ContentRole role = ContentRole::Nested;
-    const pdf::Dictionary* resources = nullptr;
-    bool resources_inherited = false;
-    bool real_content = false;
-    bool colour_ignored = false;
-    bool glyph_procedure = false;
-    ExecutionState state;
-};
-
-// The first run of a stream in one context.
-struct ContentRecord {
-    ReplayContext context;
-    ReplayConditions conditions;
-    std::unique_ptr<ContentRecorder> record;
-    ExecutionState exit;  // the state the run left
-    size_t level = 0;     // of its location marker
-    std::optional<PdfObjectId> page;  // the page whose structure the run read
-    size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
-    size_t native_depth = 0;
-    size_t steps = 0;  // charged at each replay
-};
-
 struct ContentExecutor {
     ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references,
-                    ContentRecorder& recorder, ContentReplay replay = ContentReplay::On)
-        : context(context),
-          resolver(context.resolver()),
-          marked_content_references(marked_content_references),
-          recorder_(&recorder),
-          replay_(replay == ContentReplay::On) {}
+                    ContentRecorder& recorder, ContentReplay replay = ContentReplay::On);
+    ~ContentExecutor();
+    ContentExecutor(const ContentExecutor&) = delete;
+    ContentExecutor& operator=(const ContentExecutor&) = delete;
 
     const InspectionContext& context;
     Resolver resolver;
@@ -223,7 +93,15 @@ struct ContentExecutor {
     // Where what content means is recorded now: the recorder given, or the
     // record of a stream running for the second time.
     ContentRecorder& recorder() { return *recorder_; }
-    size_t replays() const { return replays_; }
+    size_t replays() const;
+    // Where an event of the running content happens; the second form for an
+    // event about another object than the running stream.
+    ContentPlace place(const ExecutionFrame& frame) const {
+        return place(frame.location, frame.content_id, frame.resources.real_content);
+    }
+    ContentPlace place(const std::string& location, std::optional<PdfObjectId> id, bool real_content) const {
+        return ContentPlace{resolver, location, id, current_object, page_number, real_content, form_path};
+    }
 
     // Runs one /Contents value: a stream, an array (each element one level
     // deeper), or a reference to either.
@@ -251,24 +129,18 @@ struct ContentExecutor {
     // of inline images view bytes of the prepared content, which may be
     // dropped after the stream has run: whatever is kept must be copied into
     // `storage`.
-    Result<ColourSelection, PdfError> record_color_space(const ExecutionFrame& frame, const pdf::Object& color_space,
+    Result<ColourSelection, PdfError> record_colour_space(const ExecutionFrame& frame, const pdf::Object& colour_space,
                                                          const std::string& location);
     // Colour: a device colour operator, which a Default* resource may replace.
     // True when the same call from the same frame would record nothing more.
-    Result<bool, PdfError> record_default_color_space(const ExecutionFrame& frame, std::string_view default_name,
+    Result<bool, PdfError> record_default_colour_space(const ExecutionFrame& frame, std::string_view default_name,
                                                       std::string_view device_name);
     // Colour: the transparency group of a page.
-    Result<void, PdfError> record_group_color_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
+    Result<void, PdfError> record_group_colour_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
                                                     const std::string& location);
-    // Transparency: whether a used graphics-state dictionary introduces it.
-    Result<bool, PdfError> extgstate_has_transparency(const pdf::Dictionary& extgstate);
     // Marked content: BMC, BDC, DP and EMC.
     Result<void, PdfError> run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
                                                        std::string_view op, std::span<const pdf::Object> operands);
-    // Tagging: painted content of one kind ("path painting", "text", "shading", "inline image").
-    void record_untagged_content(const ExecutionFrame& frame, const ExecutionState& state, std::string_view kind);
-    // Tagging: the language of shown text.
-    Result<void, PdfError> check_text_language(const ExecutionFrame& frame, const ExecutionState& state);
     // Nested content. Each runs through execute_nested_content.
     Result<void, PdfError> execute_xobject(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
                                            XObjectContext context, const std::string& location);
@@ -285,15 +157,19 @@ struct ContentExecutor {
     void prefetch(std::span<const core::page_tree::PageEntry> pages);
 
     // What the content being recorded depends on.
-    PageLookupLog* page_lookup_log() { return active_.empty() ? nullptr : &active_.back()->page_lookups; }
-    void note_cut(PdfObjectId id) {
-        if (!active_.empty()) active_.back()->cut.insert(id);
-    }
-    void note_structure_read() {
-        if (!active_.empty()) active_.back()->reads_structure = true;
-    }
+    PageLookupLog* page_lookup_log();
+    void note_cut(PdfObjectId id);
+    void note_structure_read();
 
 private:
+    // Replay: what a run depends on, the context it started in, the record
+    // of a first run, and all records kept. They live in the interpreter's
+    // own file.
+    struct ReplayConditions;
+    struct ReplayContext;
+    struct ContentRecord;
+    struct Replays;
+
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
                                           const std::string& location, size_t depth, ContentRole role);
@@ -318,8 +194,7 @@ private:
 
     ContentRecorder* recorder_;
     bool replay_ = true;
-    // The conditions of the records being made, innermost last.
-    std::vector<ReplayConditions*> active_;
+    std::unique_ptr<Replays> replays_;
     struct Prefetched {
         std::shared_ptr<const PreparedContent> prepared;
         size_t decoded_size = 0;
@@ -327,10 +202,6 @@ private:
     std::unordered_map<PdfObjectId, Prefetched> prefetched_;
     // Streams started at least once, by id.
     std::unordered_set<PdfObjectId> started_;
-    // Records by stream id, a few contexts each, their sizes under a bound.
-    std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records_;
-    size_t records_size_ = 0;
-    size_t replays_ = 0;
     // Nested content prepared once and kept, by object id, under a bound:
     // content drawn again in a new context need not be decoded again.
     std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
@@ -348,8 +219,5 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
 
 // The 73 operators PDF 1.4 defines.
 bool is_pdf14_operator(std::string_view op);
-
-// AbsoluteColorimetric, RelativeColorimetric, Saturation and Perceptual.
-bool is_standard_rendering_intent(std::string_view intent);
 
 }  // namespace tessora::content

@@ -24,9 +24,9 @@ void read_ihdr(std::string_view content, JpxHeader& header) {
 void read_colr(std::string_view content, JpxHeader& header) {
     if (content.size() <= 2) return;
     const uint8_t method = uint8_t(content[0]);
-    header.color_methods.push_back(method);
+    header.colour_methods.push_back(method);
     if (content[2] == 1) ++header.approx_one_count;
-    if (content.size() > 6 && method == 1) header.enumerated_color_space = read_u32(content, 3);
+    if (content.size() > 6 && method == 1) header.enumerated_colour_space = read_u32(content, 3);
 }
 
 }  // namespace
@@ -103,10 +103,10 @@ JpxFindings judge_jpx_header(const JpxHeader& header) {
     if (header.channel_count && *header.channel_count != 1 && *header.channel_count != 3 &&
         *header.channel_count != 4)
         findings.bad_channel_count = header.channel_count;
-    findings.approx_count_invalid = header.color_methods.size() >= 2 && header.approx_one_count != 1;
-    findings.method_invalid = std::any_of(header.color_methods.begin(), header.color_methods.end(),
+    findings.approx_count_invalid = header.colour_methods.size() >= 2 && header.approx_one_count != 1;
+    findings.method_invalid = std::any_of(header.colour_methods.begin(), header.colour_methods.end(),
                                           [](uint8_t method) { return method < 1 || method > 3; });
-    findings.ciejab = header.enumerated_color_space == 19u;
+    findings.ciejab = header.enumerated_colour_space == 19u;
     const auto& depths = header.bit_depths;
     findings.bit_depth_invalid =
         std::any_of(depths.begin(), depths.end(), [](uint16_t depth) { return depth < 1 || depth > 38; }) ||

@@ -13,9 +13,9 @@ namespace tessora::content {
 struct JpxHeader {
     std::optional<uint16_t> channel_count;
     std::vector<uint16_t> bit_depths;    // each 1 to 128
-    std::vector<uint8_t> color_methods;  // METH of every colour specification
+    std::vector<uint8_t> colour_methods;  // METH of every colour specification
     uint32_t approx_one_count = 0;       // colour specifications with APPROX = 1
-    std::optional<uint32_t> enumerated_color_space;
+    std::optional<uint32_t> enumerated_colour_space;
 
     friend bool operator==(const JpxHeader&, const JpxHeader&) = default;
 };

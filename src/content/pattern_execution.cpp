@@ -53,7 +53,7 @@ Result<void, PdfError> execute_shading_pattern(ContentExecutor& executor, const 
     ResourceLookup lookup(resolver, resources, executor.page_lookup_log());
     const ExecutionFrame shading_frame{resources, lookup, frame.location, frame.content_id, frame.depth,
                                        frame.running_again};
-    TESSORA_TRY_VOID(executor.record_color_space(shading_frame, *space, location + "/Shading"));
+    TESSORA_TRY_VOID(executor.record_colour_space(shading_frame, *space, location + "/Shading"));
     return {};
 }
 

@@ -1,17 +1,26 @@
-// What content execution tells the rules. The interpreter runs content and
-// hands every fact it meets to a recorder: the summary recorder files them
-// into the content execution summary, and a recorder that records nothing
-// lets the interpreter run on its own. Content drawn again is replayed by
-// merging a record a nested recorder made of its first run.
+// What content execution tells a recorder. The interpreter runs content and
+// hands each operation to a recorder as an event carrying the state the
+// interpreter owns (the graphics state, the open marked content, where the
+// content runs); what an event means for the rules is the recorder's to
+// decide. The summary recorder files the findings and uses into the content
+// execution summary, and a recorder that records nothing lets the
+// interpreter run on its own. Content drawn again is replayed by merging a
+// record a nested recorder made of its first run.
 #pragma once
 
+#include "base/result.h"
+#include "content/content_syntax.h"
+#include "content/execution_state.h"
+#include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
+#include "core/resolver.h"
 #include "pdf/object.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,53 +28,53 @@
 
 namespace tessora::content {
 
-// The compact finding lists of the summary, in the order of its fields.
-enum class ContentFinding : uint8_t {
-    GraphicsStateNesting,
-    IntegerRange,
-    RealRangePdfA1,
-    RealRangePdfA2,
-    RealMinimum,
-    NameLength,
-    StringLengthPdfA1,
-    StringLengthPdfA2,
-    MarkedContentLangPdfA1,
-    MarkedContentLangPdfA2,
-    MarkedContentLangPdfUa1,
-    TextWithoutLang,
-    SpanActualTextWithoutLang,
-    SpanAltWithoutLang,
-    SpanEWithoutLang,
-    ArtifactInsideTagged,
-    TaggedInsideArtifact,
-    UntaggedContent,
-    InheritedPageResources,
-    IccCmykOverprint,
-};
-inline constexpr size_t kContentFindingCount = 20;
-
-// Values met in content whose first location is kept.
-enum class FirstLocation : uint8_t { NonstandardRenderingIntent, UndefinedOperator };
-// Inline images whose first location is kept.
-enum class InlineImageFinding : uint8_t { LzwFilter, Pdfa2ForbiddenFilter, Interpolate };
-// Facts that hold once met.
-enum class ContentFact : uint8_t { HexStringOdd, HexStringInvalid, UsesDefaultColour, PageAnnotations, WidgetAnnotations, Actions };
-
 // The XObject invocation contexts, as XObjectUse flags them.
 enum class XObjectContext : uint8_t { Do = 0, Appearance = 1, Alternate = 2, Mask = 3, SoftMask = 4 };
 
-// One text-showing operation of a font: the facts the font checks read.
-struct FontRun {
-    const pdf::Object& font;
-    const std::string& label;
-    const ResourceKey& key;
-    FontKind kind = FontKind::Unknown;
-    int64_t render_mode = 0;
-    std::string_view bytes;
-    std::optional<int64_t> mcid;        // innermost enclosing marked content with an MCID
-    std::optional<PdfObjectId> object;  // the page
-    bool inside_actual_text = false;    // some enclosing sequence has a direct /ActualText string
+// Where an event happens: the content running, on which page, inside which
+// forms.
+struct ContentPlace {
+    const Resolver& resolver;
+    const std::string& location;            // of the running content
+    std::optional<PdfObjectId> content_id;  // the running stream, or the object the event is about
+    std::optional<PdfObjectId> page;        // the page being executed
+    uint64_t page_number = 0;               // 1-based
+    bool real_content = false;              // page content: not a pattern, glyph or appearance
+    std::span<const PdfObjectId> form_path; // the forms running, outermost first
 };
+
+// Painting that is neither a path nor text.
+enum class Painting : uint8_t { Shading, InlineImage, ImageXObject };
+
+// The marked-content operators that open or mark a sequence.
+enum class MarkedContentOperator : uint8_t { BMC, BDC, DP };
+
+// A BMC, BDC or DP as it ran.
+struct MarkedContentOpening {
+    MarkedContentOperator op = MarkedContentOperator::BMC;
+    const pdf::Object* tag = nullptr;                // the first operand
+    const pdf::Dictionary* properties = nullptr;     // the property list, resolved
+    const MarkedContent* opened = nullptr;           // the sequence BMC or BDC opened
+    const MarkedContentStack& enclosing;             // the sequences open around it
+};
+
+// A text-showing operation: its bytes and the font in force, if any, with
+// the kind its dictionary names.
+struct ShownText {
+    std::string_view bytes;
+    const SelectedFont* font = nullptr;
+    FontKind kind = FontKind::Unknown;
+};
+
+// Facts of a page outside its content.
+enum class PageFact : uint8_t { Annotations, WidgetAnnotations, Actions };
+
+// Places in a nested record are written with a marker that stands for the
+// location of the content it recorded; a merge writes the location instead.
+// Markers hold a byte that never occurs in UTF-8, so no text content gives
+// can be mistaken for one. Each nesting level of records has its own.
+std::string location_marker(size_t level);
+std::string with_location(std::string_view text, std::string_view marker, std::string_view location);
 
 // Where a record is merged: its location marker stands for `location`, on
 // the page `page` (object and 1-based number), with `form_path` open.
@@ -87,24 +96,47 @@ class ContentRecorder {
 public:
     virtual ~ContentRecorder() = default;
 
-    // False when a finding of this kind would change nothing, so that the
-    // interpreter need not build its message.
-    virtual bool keeps(ContentFinding kind) const = 0;
-    virtual void finding(ContentFinding kind, RuleFailure finding) = 0;
-    virtual void first_location(FirstLocation kind, std::string key, const std::string& location) = 0;
-    virtual void inline_image(InlineImageFinding kind, const std::string& location) = 0;
-    virtual void fact(ContentFact fact) = 0;
+    // The operands read for an operator, before it runs (d0 and d1 run as n).
+    virtual void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) = 0;
+    // An operator the interpreter does not know.
+    virtual void undefined_operator(const ContentPlace& place, std::string_view op) = 0;
+    // The facts the raw bytes of a stream give of its numbers, names and strings.
+    virtual void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
+                              std::string_view location) = 0;
+    // q pushed the graphics state, or Q popped it; the stack is `depth` deep.
+    virtual void state_pushed(const ContentPlace& place, size_t depth) = 0;
+    virtual void state_popped(const ContentPlace& place, size_t depth) = 0;
+    // A path painted with these states; `strokes` and `fills` say how.
+    virtual void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) = 0;
+    // Text shown (its bytes may be empty, its font absent).
+    virtual void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) = 0;
+    // A shading, an inline image or an image XObject painted.
+    virtual void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) = 0;
+    // A rendering intent named by ri or an inline image.
+    virtual void rendering_intent(std::string_view intent, const std::string& location) = 0;
+    // An inline image, with the header facts read before the stream ran.
+    virtual void inline_image(const InlineImage& image, const std::string& location) = 0;
     // A colour space selected, as resolved, at a location.
     virtual void colour_space(const pdf::Object& space, std::string location) = 0;
     // A graphics-state dictionary used, under its resource key.
-    virtual void graphics_state(const pdf::Object& dictionary, ResourceKey key) = 0;
-    virtual void text(const FontRun& run) = 0;
+    virtual Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
+                                                  ResourceKey key) = 0;
+    // The /Group dictionary of a page or a form.
+    virtual Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) = 0;
+    // BMC, BDC or DP ran; EMC closed the innermost sequence.
+    virtual void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) = 0;
+    virtual void marked_content_closed(const ContentPlace& place) = 0;
+    // An XObject invoked, resolved, in one of its contexts.
     virtual void xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) = 0;
-    // A form started (or met again while running).
-    virtual void form(PdfObjectId id) = 0;
-    // Marked content with an MCID ran inside these forms.
-    virtual void tagged_content(std::span<const PdfObjectId> form_path) = 0;
-    virtual void transparency(uint64_t page_number) = 0;
+    // A form met (before the cycle guard decides whether it runs).
+    virtual Result<void, PdfError> form(const ContentPlace& place, std::optional<PdfObjectId> id,
+                                        const pdf::Dictionary& form) = 0;
+    // An image XObject met; the place is the image's own.
+    virtual Result<void, PdfError> image(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                         const pdf::Dictionary& image, XObjectContext context) = 0;
+    // A stream ran that found these resource names only through its page.
+    virtual void inherited_resources(const ContentPlace& place, const std::set<std::string>& names) = 0;
+    virtual void page_fact(PageFact fact) = 0;
 
     // A recorder for the first run of content drawn again, whose record is
     // merged into this one now and wherever the content is replayed.

@@ -1,19 +1,55 @@
+// What content means for the rules is decided here, as the interpreter's
+// events arrive: the value limits, the graphics-state nesting limit, the
+// language and tagging of marked content, the colour of painting, and which
+// pages use transparency.
 #include "content/recording.h"
 
 #include "base/siphash.h"
-#include "content/color_selection.h"
+#include "content/colour_selection.h"
+#include "content/transparency.h"
 #include "core/compact_findings.h"
+#include "core/pdfa_limits.h"
+#include "metadata/language.h"
+#include "text/utf.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tessora::content {
 
 using core::compact_findings::is_full;
 using core::compact_findings::keep_compact;
 
+enum class SummaryRecorder::Finding : uint8_t {
+    GraphicsStateNesting,
+    IntegerRange,
+    RealRangePdfA1,
+    RealRangePdfA2,
+    RealMinimum,
+    NameLength,
+    StringLengthPdfA1,
+    StringLengthPdfA2,
+    MarkedContentLangPdfA1,
+    MarkedContentLangPdfA2,
+    MarkedContentLangPdfUa1,
+    TextWithoutLang,
+    SpanActualTextWithoutLang,
+    SpanAltWithoutLang,
+    SpanEWithoutLang,
+    ArtifactInsideTagged,
+    TaggedInsideArtifact,
+    UntaggedContent,
+    InheritedPageResources,
+    IccCmykOverprint,
+};
+
 namespace {
 
-// The compact finding lists, in the order of ContentFinding.
+// Graphics-state stacks deeper than this give a nesting finding at every q.
+constexpr size_t kGraphicsStateNestingLimit = 28;
+constexpr size_t kFindingCount = 20;
+
+// The compact finding lists, in the order of SummaryRecorder::Finding.
 constexpr std::vector<RuleFailure> ContentExecutionSummary::*kFindingLists[] = {
     &ContentExecutionSummary::graphics_state_nesting,
     &ContentExecutionSummary::integer_range,
@@ -36,7 +72,7 @@ constexpr std::vector<RuleFailure> ContentExecutionSummary::*kFindingLists[] = {
     &ContentExecutionSummary::inherited_page_resources,
     &ContentExecutionSummary::icc_cmyk_overprint,
 };
-static_assert(std::size(kFindingLists) == kContentFindingCount);
+static_assert(std::size(kFindingLists) == kFindingCount);
 
 constexpr std::map<std::string, std::string> ContentExecutionSummary::*kFirstLocations[] = {
     &ContentExecutionSummary::nonstandard_rendering_intents,
@@ -51,7 +87,7 @@ constexpr std::optional<std::string> ContentExecutionSummary::*kInlineImages[] =
 
 constexpr bool ContentExecutionSummary::*kFacts[] = {
     &ContentExecutionSummary::hex_string_odd,         &ContentExecutionSummary::hex_string_invalid,
-    &ContentExecutionSummary::uses_default_color,     &ContentExecutionSummary::has_page_annotations,
+    &ContentExecutionSummary::uses_default_colour,     &ContentExecutionSummary::has_page_annotations,
     &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
 };
 
@@ -79,6 +115,48 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
     return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
 }
 
+// Whether an operand could give a limit finding; containers are walked.
+bool scalar_may_break_limits(const pdf::Object& value) {
+    switch (value.kind) {
+        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
+        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
+        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Array:
+        case pdf::Kind::Dictionary: return true;
+        default: return false;
+    }
+}
+
+std::string join_names(const std::set<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += ", ";
+        out += "/";
+        out += name;
+    }
+    return out;
+}
+
+bool is_standard_rendering_intent(std::string_view intent) {
+    return intent == "AbsoluteColorimetric" || intent == "RelativeColorimetric" || intent == "Saturation" ||
+           intent == "Perceptual";
+}
+
+// Content has a language when an open sequence carries /Lang, or has an
+// MCID whose structure element carries one.
+bool has_language(const MarkedContentStack& open) { return open.any_lang() || open.any_language_from_structure(); }
+
+// Resolution errors are ignored: a property that does not resolve is absent.
+bool resolves_to_string(const Resolver& resolver, const pdf::Dictionary& properties, std::string_view key) {
+    auto value = resolver.entry(properties, key);
+    return value && *value && (*value)->is_string();
+}
+
+bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
+    const pdf::Object* value = dictionary.find(key);
+    return value && !value->is_null();
+}
+
 }  // namespace
 
 // A run's fields without its bytes copied: equal runs are found before one
@@ -99,37 +177,266 @@ SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverag
     summary_.owned = std::move(owned);
 }
 
-bool SummaryRecorder::keeps(ContentFinding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
+bool SummaryRecorder::keeps(Finding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
 
-void SummaryRecorder::finding(ContentFinding kind, RuleFailure finding) {
+void SummaryRecorder::finding(Finding kind, RuleFailure finding) {
     keep_compact(summary_.*kFindingLists[size_t(kind)], std::move(finding));
 }
 
-void SummaryRecorder::first_location(FirstLocation kind, std::string key, const std::string& location) {
-    (summary_.*kFirstLocations[size_t(kind)]).try_emplace(std::move(key), location);
+void SummaryRecorder::first_location(std::map<std::string, std::string> ContentExecutionSummary::*list,
+                                     std::string key, const std::string& location) {
+    (summary_.*list).try_emplace(std::move(key), location);
 }
 
-void SummaryRecorder::inline_image(InlineImageFinding kind, const std::string& location) {
-    std::optional<std::string>& first = summary_.*kInlineImages[size_t(kind)];
-    if (!first) first = location;
+void SummaryRecorder::operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value) {
+    auto failure = [&](std::string text) {
+        return RuleFailure{place.content_id, place.location + "/" + text::sanitize_utf8(op) + text};
+    };
+    switch (value.kind) {
+        case pdf::Kind::Integer:
+            if (core::pdfa_limits::integer_out_of_range(value.integer))
+                finding(Finding::IntegerRange,
+                        failure(" contains integer value " + std::to_string(value.integer) + " outside the PDF/A range"));
+            break;
+        case pdf::Kind::Real:
+            if (core::pdfa_limits::real_out_of_pdfa1_range(value.real))
+                finding(Finding::RealRangePdfA1,
+                        failure(" contains real value " + plain_decimal(value.real) + " outside the PDF/A-1 range"));
+            break;
+        case pdf::Kind::String:
+            if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2) {
+                RuleFailure f = failure(" contains a string of " + std::to_string(value.bytes().size()) + " bytes");
+                if (value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA1) finding(Finding::StringLengthPdfA1, f);
+                finding(Finding::StringLengthPdfA2, std::move(f));
+            }
+            break;
+        default: break;
+    }
 }
 
-void SummaryRecorder::fact(ContentFact fact) { summary_.*kFacts[size_t(fact)] = true; }
+void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) {
+    for (const pdf::Object& operand : operands) {
+        if (!scalar_may_break_limits(operand)) continue;
+        if (!operand.is_array() && !operand.is_dictionary()) {
+            operand_value(place, op, operand);
+            continue;
+        }
+        // TJ's flat arrays, most containers in content, are read in place.
+        if (operand.is_array() && std::none_of(operand.array->begin(), operand.array->end(), [](const pdf::Object& item) {
+                return item.is_array() || item.is_dictionary();
+            })) {
+            for (const pdf::Object& item : *operand.array)
+                if (scalar_may_break_limits(item)) operand_value(place, op, item);
+            continue;
+        }
+        // Operands nest at most as deep as the parser allows; an explicit
+        // stack keeps the walk off the native stack all the same.
+        std::vector<const pdf::Object*> pending{&operand};
+        while (!pending.empty()) {
+            const pdf::Object* value = pending.back();
+            pending.pop_back();
+            if (value->is_array()) {
+                for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
+            } else if (value->is_dictionary()) {
+                const pdf::Dictionary& dictionary = *value->dictionary;
+                for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
+            } else if (scalar_may_break_limits(*value)) {
+                operand_value(place, op, *value);
+            }
+        }
+    }
+}
+
+void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_view op) {
+    first_location(&ContentExecutionSummary::undefined_operators, text::sanitize_utf8(op), place.location);
+}
+
+void SummaryRecorder::syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
+                                   std::string_view location) {
+    if (facts.hex_string_odd) summary_.hex_string_odd = true;
+    if (facts.hex_string_invalid) summary_.hex_string_invalid = true;
+    const std::string loc(location);
+    if (facts.literal_over_65535)
+        finding(Finding::StringLengthPdfA1, {id, loc + " contains a literal string longer than 65535 bytes"});
+    if (facts.literal_over_32767)
+        finding(Finding::StringLengthPdfA2, {id, loc + " contains a literal string longer than 32767 bytes"});
+    for (const std::string& value : facts.real_range_values)
+        finding(Finding::RealRangePdfA2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
+    for (const std::string& value : facts.real_minimum_values)
+        finding(Finding::RealMinimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
+    for (size_t length : facts.long_name_lengths)
+        finding(Finding::NameLength,
+                {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
+}
+
+void SummaryRecorder::state_pushed(const ContentPlace& place, size_t depth) {
+    if (depth > kGraphicsStateNestingLimit && keeps(Finding::GraphicsStateNesting))
+        finding(Finding::GraphicsStateNesting,
+                {std::nullopt, place.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
+}
+
+void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentStack& marked_content,
+                               std::string_view kind) {
+    if (!place.real_content || !keeps(Finding::UntaggedContent)) return;
+    if (marked_content.any_artifact() || marked_content.any_mcid()) return;
+    finding(Finding::UntaggedContent, {place.content_id, place.location + " contains " + std::string(kind) +
+                                                             " that is neither /Artifact nor tagged real content"});
+}
+
+void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) {
+    const GraphicsState& gs = state.current;
+    if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) summary_.uses_default_colour = true;
+    const bool overprinted_cmyk =
+        (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
+    if (overprinted_cmyk && gs.overprint_mode != 0 && keeps(Finding::IccCmykOverprint))
+        finding(Finding::IccCmykOverprint, {std::nullopt, place.location + " paints ICCBased CMYK with overprint mode " +
+                                                              std::to_string(gs.overprint_mode) +
+                                                              " and enabled overprinting"});
+    untagged(place, state.marked_content, "path painting");
+}
+
+void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
+    if (!state.current.fill_colour_set) summary_.uses_default_colour = true;
+    if (shown.bytes.empty()) return;
+    if (place.real_content) {
+        if (!has_language(state.marked_content) && keeps(Finding::TextWithoutLang))
+            finding(Finding::TextWithoutLang,
+                    {place.content_id, place.location + " text has no local, inherited, or catalog /Lang"});
+        untagged(place, state.marked_content, "text");
+    }
+    if (shown.font) text(place, state, shown);
+}
+
+void SummaryRecorder::painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) {
+    untagged(place, marked_content, painting == Painting::Shading ? "shading" : "inline image");
+}
+
+void SummaryRecorder::rendering_intent(std::string_view intent, const std::string& location) {
+    std::string text = text::sanitize_utf8(intent);
+    if (!is_standard_rendering_intent(text))
+        first_location(&ContentExecutionSummary::nonstandard_rendering_intents, std::move(text), location);
+}
+
+void SummaryRecorder::inline_image(const InlineImage& image, const std::string& location) {
+    auto first = [&location](std::optional<std::string>& kept) {
+        if (!kept) kept = location;
+    };
+    if (image.lzw_filter) first(summary_.lzw_inline_image);
+    if (image.pdfa2_forbidden_filter) first(summary_.pdfa2_forbidden_inline_filter);
+    if (image.interpolate) first(summary_.interpolated_inline_image);
+    if (image.intent) rendering_intent(*image.intent, location);
+}
+
+Result<void, PdfError> SummaryRecorder::group(const ContentPlace& place, const pdf::Dictionary& group) {
+    TESSORA_TRY(type, place.resolver.name(group, "S"));
+    if (type && *type == "Transparency") transparency(place.page_number);
+    return {};
+}
+
+void SummaryRecorder::marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) {
+    const MarkedContentStack& enclosing = opening.enclosing;
+    auto push = [&](Finding kind, std::string_view text) {
+        if (keeps(kind)) finding(kind, {place.content_id, place.location + std::string(text)});
+    };
+    const bool is_artifact = opening.tag && opening.tag->is_name("Artifact");
+    if (is_artifact && enclosing.any_mcid())
+        push(Finding::ArtifactInsideTagged, " contains /Artifact marked content inside tagged content");
+    if (opening.op == MarkedContentOperator::BMC) return;
+    const pdf::Dictionary* properties = opening.properties;
+    if (opening.op == MarkedContentOperator::BDC) {
+        const MarkedContent& opened = *opening.opened;
+        if (properties && opening.tag->is_name("Span") && !opened.has_lang) {
+            // A Span's own MCID counts too: its structure element's language
+            // is the language of the Span.
+            const bool actual_text = present_not_null(*properties, "ActualText");
+            const bool alt = resolves_to_string(place.resolver, *properties, "Alt");
+            const bool expansion = resolves_to_string(place.resolver, *properties, "E");
+            if ((actual_text || alt || expansion) && !has_language(enclosing) && !opened.language_from_structure) {
+                if (actual_text)
+                    push(Finding::SpanActualTextWithoutLang,
+                         " Span marked content /ActualText has no local, inherited, or catalog /Lang");
+                if (alt) push(Finding::SpanAltWithoutLang, " Span marked content /Alt has no local, inherited, or catalog /Lang");
+                if (expansion)
+                    push(Finding::SpanEWithoutLang, " Span marked content /E has no local, inherited, or catalog /Lang");
+            }
+        }
+        if (opened.has_mcid) tagged_content(place.form_path);
+        if (opened.has_mcid && enclosing.any_artifact())
+            push(Finding::TaggedInsideArtifact, " contains tagged content inside /Artifact marked content");
+    }
+    if (!properties || !properties->find("Lang")) return;
+    // The property list's /Lang under each profile's grammar.
+    const std::string label = place.location + " marked-content property list";
+    const std::array<std::pair<metadata::language::LanguageGrammar, Finding>, 3> grammars = {{
+        {metadata::language::is_language_tag, Finding::MarkedContentLangPdfA1},
+        {metadata::language::is_language_tag_pdfa23, Finding::MarkedContentLangPdfA2},
+        {metadata::language::is_language_tag_pdfua1, Finding::MarkedContentLangPdfUa1},
+    }};
+    for (const auto& [grammar, kind] : grammars) {
+        if (!keeps(kind)) continue;
+        if (auto failure =
+                metadata::language::inspect_dictionary_with(place.resolver, *properties, std::nullopt, label, grammar))
+            finding(kind, std::move(*failure));
+    }
+}
+
+Result<void, PdfError> SummaryRecorder::form(const ContentPlace& place, std::optional<PdfObjectId> id,
+                                             const pdf::Dictionary& form) {
+    if (id) add_uses(summary_.form_xobject_uses[*id].uses, 1);
+    TESSORA_TRY(transparent, transparency_group_present(place.resolver, form));
+    if (transparent) transparency(place.page_number);
+    return {};
+}
+
+Result<void, PdfError> SummaryRecorder::image(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                              const pdf::Dictionary& image, XObjectContext context) {
+    if (context == XObjectContext::Do) untagged(place, marked_content, "image XObject");
+    if (image.find("SMask")) {
+        TESSORA_TRY(mask, place.resolver.entry(image, "SMask"));
+        if (mask && !mask->is_null()) transparency(place.page_number);
+    }
+    return {};
+}
+
+void SummaryRecorder::inherited_resources(const ContentPlace& place, const std::set<std::string>& names) {
+    if (names.empty()) return;
+    finding(Finding::InheritedPageResources,
+            {place.content_id, place.location + " refers to resources inherited from its page: " + join_names(names)});
+}
+
+void SummaryRecorder::page_fact(PageFact fact) {
+    switch (fact) {
+        case PageFact::Annotations: summary_.has_page_annotations = true; break;
+        case PageFact::WidgetAnnotations: summary_.has_widget_annotations = true; break;
+        case PageFact::Actions: summary_.has_actions = true; break;
+    }
+}
 
 void SummaryRecorder::colour_space(const pdf::Object& space, std::string location) {
     if (std::string identity = selection_identity(space, location); !identity.empty())
         if (!summary_.owned.selections->insert(std::move(identity)).second) return;
-    summary_.selected_color_spaces.push_back(SelectedColorSpace{space, std::move(location)});
+    summary_.selected_colour_spaces.push_back(SelectedColourSpace{space, std::move(location)});
 }
 
-void SummaryRecorder::graphics_state(const pdf::Object& dictionary, ResourceKey key) {
+void SummaryRecorder::keep_graphics_state(const pdf::Object& dictionary, ResourceKey key) {
     if (extgstate_seen_.emplace(key, dictionary.as_dictionary()).second)
         summary_.extgstate_uses.push_back(ExtGStateUse{dictionary, std::move(key)});
 }
 
+Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
+                                                       ResourceKey key) {
+    keep_graphics_state(dictionary, std::move(key));
+    TESSORA_TRY(transparent, extgstate_introduces_transparency(place.resolver, *dictionary.as_dictionary()));
+    if (transparent) transparency(place.page_number);
+    return {};
+}
+
 size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
                                        FontKind kind, int64_t render_mode) {
+    // Text runs in a row of one font, nearly always: the last font is asked first.
+    if (last_font_ && last_font_->first == key) return last_font_->second;
     auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
+    last_font_ = &*it;
     if (added) {
         FontUse use;
         use.font = font;
@@ -168,14 +475,18 @@ void SummaryRecorder::keep_distinct_run(size_t index, const RunView& run) {
     use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
 }
 
-void SummaryRecorder::text(const FontRun& run) {
-    const size_t index = font_use_index(run.font, run.label, run.key, run.kind, run.render_mode);
+void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
+    const SelectedFont& font = *shown.font;
+    const int64_t render_mode = state.current.render_mode;
+    const MarkedContentStack& marked_content = state.marked_content;
+    const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, render_mode);
     FontUse& use = summary_.font_uses[index];
-    if (run.render_mode != 3) use.codes.rendered.add(run.bytes);
-    const RunView kept = kept_run(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    if (render_mode != 3) use.codes.rendered.add(shown.bytes);
+    const RunView kept =
+        kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
     use.codes.add_operation(kept.bytes, kept.mcid, kept.object, kept.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
-    if (run.render_mode != 3) use.shown_bytes.append(run.bytes);
+    if (render_mode != 3) use.shown_bytes.append(shown.bytes);
     keep_distinct_run(index, kept);
 }
 
@@ -203,8 +514,6 @@ void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjec
     }
 }
 
-void SummaryRecorder::form(PdfObjectId id) { add_uses(summary_.form_xobject_uses[id].uses, 1); }
-
 void SummaryRecorder::tagged_content(std::span<const PdfObjectId> form_path) {
     saw_mcid_ = true;
     for (const PdfObjectId& form : form_path) {
@@ -212,8 +521,6 @@ void SummaryRecorder::tagged_content(std::span<const PdfObjectId> form_path) {
         if (use != summary_.form_xobject_uses.end()) use->second.has_mcid = true;
     }
 }
-
-void SummaryRecorder::transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
 
 std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     OwnedObjects owned;
@@ -242,9 +549,9 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
-    for (const SelectedColorSpace& selection : recorded.selected_color_spaces)
-        colour_space(selection.color_space, at_place(selection.location));
-    for (const ExtGStateUse& use : recorded.extgstate_uses) graphics_state(use.dictionary, key_at(use.key, place));
+    for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
+        colour_space(selection.colour_space, at_place(selection.location));
+    for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
         const size_t index =
             font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
@@ -253,10 +560,10 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         for (const FontTextRun& run : use.runs)
             keep_distinct_run(index, kept_run(run.bytes, run.mcid, place.page, run.inside_actual_text));
     }
-    for (size_t kind = 0; kind < kContentFindingCount; ++kind) {
+    for (size_t kind = 0; kind < kFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {
-            if (!keeps(ContentFinding(kind))) break;
-            this->finding(ContentFinding(kind), {finding.object_id, at_place(finding.message)});
+            if (!keeps(Finding(kind))) break;
+            this->finding(Finding(kind), {finding.object_id, at_place(finding.message)});
         }
     }
     for (size_t kind = 0; kind < std::size(kInlineImages); ++kind)
@@ -296,7 +603,7 @@ RecordingSize SummaryRecorder::size() const {
         ++size.entries;
         size.bytes += bytes;
     };
-    for (const SelectedColorSpace& selection : summary_.selected_color_spaces) add(selection.location.size());
+    for (const SelectedColourSpace& selection : summary_.selected_colour_spaces) add(selection.location.size());
     for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
     for (const FontUse& use : summary_.font_uses) {
         add(use.label.size() + use.shown_bytes.size() +
@@ -314,6 +621,7 @@ RecordingSize SummaryRecorder::size() const {
 
 void SummaryRecorder::keep_for_replay() {
     // A replay merges the summary alone.
+    last_font_ = nullptr;
     font_index_.clear();
     run_index_.clear();
     extgstate_seen_.clear();
@@ -323,18 +631,31 @@ namespace {
 
 class NullRecorder final : public ContentRecorder {
 public:
-    bool keeps(ContentFinding) const override { return false; }
-    void finding(ContentFinding, RuleFailure) override {}
-    void first_location(FirstLocation, std::string, const std::string&) override {}
-    void inline_image(InlineImageFinding, const std::string&) override {}
-    void fact(ContentFact) override {}
+    void operands(const ContentPlace&, std::string_view, std::span<const pdf::Object>) override {}
+    void undefined_operator(const ContentPlace&, std::string_view) override {}
+    void syntax_facts(const SyntaxLimitFacts&, std::optional<PdfObjectId>, std::string_view) override {}
+    void state_pushed(const ContentPlace&, size_t) override {}
+    void state_popped(const ContentPlace&, size_t) override {}
+    void path_painted(const ContentPlace&, const ExecutionState&, bool, bool) override {}
+    void text_shown(const ContentPlace&, const ExecutionState&, const ShownText&) override {}
+    void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
+    void rendering_intent(std::string_view, const std::string&) override {}
+    void inline_image(const InlineImage&, const std::string&) override {}
     void colour_space(const pdf::Object&, std::string) override {}
-    void graphics_state(const pdf::Object&, ResourceKey) override {}
-    void text(const FontRun&) override {}
+    Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey) override { return {}; }
+    Result<void, PdfError> group(const ContentPlace&, const pdf::Dictionary&) override { return {}; }
+    void marked_content_opened(const ContentPlace&, const MarkedContentOpening&) override {}
+    void marked_content_closed(const ContentPlace&) override {}
     void xobject(const pdf::Object&, ResourceKey, XObjectContext) override {}
-    void form(PdfObjectId) override {}
-    void tagged_content(std::span<const PdfObjectId>) override {}
-    void transparency(uint64_t) override {}
+    Result<void, PdfError> form(const ContentPlace&, std::optional<PdfObjectId>, const pdf::Dictionary&) override {
+        return {};
+    }
+    Result<void, PdfError> image(const ContentPlace&, const MarkedContentStack&, const pdf::Dictionary&,
+                                 XObjectContext) override {
+        return {};
+    }
+    void inherited_resources(const ContentPlace&, const std::set<std::string>&) override {}
+    void page_fact(PageFact) override {}
     std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<NullRecorder>(); }
     void merge(const ContentRecorder&, const MergePlace&) override {}
     RecordingSize size() const override { return {}; }

@@ -5,7 +5,7 @@
 // place would add.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "content/recorder.h"
 #include "core/ids.h"
 #include "pdf/object.h"
@@ -20,13 +20,6 @@
 #include <vector>
 
 namespace tessora::content {
-
-// Places in a nested record are written with a marker that stands for the
-// location of the content it recorded; a merge writes the location instead.
-// Markers hold a byte that never occurs in UTF-8, so no text content gives
-// can be mistaken for one. Each nesting level of records has its own.
-std::string location_marker(size_t level);
-std::string with_location(std::string_view text, std::string_view marker, std::string_view location);
 
 // A use count grown by `more`, held at its largest value rather than wrapped:
 // replayed content can be drawn more times than it holds.
@@ -45,18 +38,29 @@ public:
 
     ContentExecutionSummary take() { return std::move(summary_); }
 
-    bool keeps(ContentFinding kind) const override;
-    void finding(ContentFinding kind, RuleFailure finding) override;
-    void first_location(FirstLocation kind, std::string key, const std::string& location) override;
-    void inline_image(InlineImageFinding kind, const std::string& location) override;
-    void fact(ContentFact fact) override;
+    void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) override;
+    void undefined_operator(const ContentPlace& place, std::string_view op) override;
+    void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id, std::string_view location) override;
+    void state_pushed(const ContentPlace& place, size_t depth) override;
+    void state_popped(const ContentPlace&, size_t) override {}
+    void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override;
+    void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override;
+    void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) override;
+    void rendering_intent(std::string_view intent, const std::string& location) override;
+    void inline_image(const InlineImage& image, const std::string& location) override;
     void colour_space(const pdf::Object& space, std::string location) override;
-    void graphics_state(const pdf::Object& dictionary, ResourceKey key) override;
-    void text(const FontRun& run) override;
+    Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
+                                          ResourceKey key) override;
+    Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
+    void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) override;
+    void marked_content_closed(const ContentPlace&) override {}
     void xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) override;
-    void form(PdfObjectId id) override;
-    void tagged_content(std::span<const PdfObjectId> form_path) override;
-    void transparency(uint64_t page_number) override;
+    Result<void, PdfError> form(const ContentPlace& place, std::optional<PdfObjectId> id,
+                                const pdf::Dictionary& form) override;
+    Result<void, PdfError> image(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                 const pdf::Dictionary& image, XObjectContext context) override;
+    void inherited_resources(const ContentPlace& place, const std::set<std::string>& names) override;
+    void page_fact(PageFact fact) override;
 
     std::unique_ptr<ContentRecorder> nested() const override;
     void merge(const ContentRecorder& record, const MergePlace& place) override;
@@ -64,6 +68,21 @@ public:
     void keep_for_replay() override;
 
 private:
+    // The compact finding lists of the summary, in the order of its fields.
+    enum class Finding : uint8_t;
+    // False when a finding of this kind would change nothing, so that its
+    // message need not be built.
+    bool keeps(Finding kind) const;
+    void finding(Finding kind, RuleFailure finding);
+    void first_location(std::map<std::string, std::string> ContentExecutionSummary::*list, std::string key,
+                        const std::string& location);
+    void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
+    void untagged(const ContentPlace& place, const MarkedContentStack& marked_content, std::string_view kind);
+    void tagged_content(std::span<const PdfObjectId> form_path);
+    void keep_graphics_state(const pdf::Object& dictionary, ResourceKey key);
+    void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
+    void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
+
     // Per font use, its runs by hash. The font checks ask of a font's runs
     // only whether some run shows a thing, so a run equal to an earlier run of
     // the same font is not kept again.
@@ -84,6 +103,7 @@ private:
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
+    const std::pair<const ResourceKey, size_t>* last_font_ = nullptr;
     std::vector<FontRunIndex> run_index_;
     // Equal graphics-state uses tell the graphics inspection nothing new.
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;

@@ -1,7 +1,5 @@
 #include "content/transparency.h"
 
-#include "content/interpreter.h"
-
 namespace tessora::content {
 
 namespace {
@@ -39,10 +37,6 @@ Result<bool, PdfError> transparency_group_present(const Resolver& resolver, cons
     if (!group) return false;
     TESSORA_TRY(type, resolver.name(*group, "S"));
     return type && *type == "Transparency";
-}
-
-Result<bool, PdfError> ContentExecutor::extgstate_has_transparency(const pdf::Dictionary& extgstate) {
-    return extgstate_introduces_transparency(resolver, extgstate);
 }
 
 }  // namespace tessora::content

@@ -1,7 +1,7 @@
 // Image and form XObject inspection of the XObjects that content invoked.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"

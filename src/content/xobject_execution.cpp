@@ -6,9 +6,7 @@
 
 #include "base/current_path.h"
 #include "base/depth_guard.h"
-#include "content/color_selection.h"
-#include "content/marked_content.h"
-#include "content/transparency.h"
+#include "content/colour_selection.h"
 
 #include <unordered_set>
 #include <utility>
@@ -58,9 +56,8 @@ struct Invocation {
         const std::optional<PdfObjectId> id = stored_reference(&value);
         // Counted before the cycle test: a form met again through a cycle is
         // a use although its content does not run again.
-        if (id) executor.recorder().form(*id);
-        TESSORA_TRY(transparent, transparency_group_present(executor.resolver, dictionary));
-        if (transparent) executor.recorder().transparency(executor.page_number);
+        TESSORA_TRY_VOID(executor.recorder().form(executor.place(location, id, frame.resources.real_content), id,
+                                                  dictionary));
         if (id && executor.running.contains(*id)) {
             executor.note_cut(*id);
             return {};
@@ -94,19 +91,15 @@ struct Invocation {
         const Resolver& resolver = executor.resolver;
         const ContentResources& resources = frame.resources;
         const std::optional<PdfObjectId> id = stored_reference(&value);
-        if (context == XObjectContext::Do && resources.real_content)
-            record_untagged_content_at(executor, state, id, location, "image XObject");
-        if (dictionary.find("SMask")) {
-            TESSORA_TRY(mask, resolver.entry(dictionary, "SMask"));
-            if (mask && !mask->is_null()) executor.recorder().transparency(executor.page_number);
-        }
+        TESSORA_TRY_VOID(executor.recorder().image(executor.place(location, id, resources.real_content),
+                                                   state.marked_content, dictionary, context));
         if (context == XObjectContext::Do || context == XObjectContext::Alternate) {
             TESSORA_TRY(image_mask, resolver.boolean(dictionary, "ImageMask"));
             const pdf::Object* space = dictionary.find("ColorSpace");
             if (space && !(image_mask && *image_mask)) {
                 const ColourSpaceScope scope{resources.resources, resources.page_resources,
                                              resources.resources_inherited, nullptr};
-                TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
+                TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
             }
         }
         CurrentPath<PdfObjectId>::Step step;

@@ -2,7 +2,7 @@
 // of every embedded CMap stream of the document.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"

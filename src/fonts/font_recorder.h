@@ -5,7 +5,7 @@
 
 #include "base/current_path.h"
 #include "base/result.h"
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "fonts/font_embedding.h"

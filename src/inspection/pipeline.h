@@ -4,7 +4,7 @@
 // resulting InspectionSummary.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/content.h"
 #include "content/graphics.h"
 #include "content/colour.h"
 #include "content/xobject.h"

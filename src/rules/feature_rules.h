@@ -5,7 +5,7 @@
 // profile, and a profile outside PDF/A-2/3 takes the PDF/A-1 rows.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "content/graphics.h"
 #include "content/xobject.h"
 #include "core/ids.h"

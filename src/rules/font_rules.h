@@ -4,7 +4,7 @@
 // outside PDF/A-2/3 takes the PDF/A-1 rows.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/ids.h"
 #include "core/profile.h"
 #include "fonts/font_embedding.h"

@@ -318,7 +318,7 @@ constexpr RuleRow<ColourSummary> kColourRows[] = {
     {"PDFA1B-ICCBASED-COMPONENTS-001", kAll, findings<&ColourSummary::icc_components>(kDirectProfile)},
     {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA1Rules, findings<&ColourSummary::devicen_over_8>(kDirectDeviceN)},
     {"PDFA1B-DEVICEN-COMPONENTS-001", kPdfA2Or3, findings<&ColourSummary::devicen_over_32>(kDirectDeviceN)},
-    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&ColourSummary::devicen_colorants>(kDirectDeviceN)},
+    {"PDFA1B-DEVICEN-COLORANTS-001", kPdfA2Or3, findings<&ColourSummary::devicen_colourants>(kDirectDeviceN)},
     {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&ColourSummary::separation_consistency>()},
 };
 

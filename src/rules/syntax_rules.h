@@ -4,7 +4,7 @@
 // cross-reference syntax, hexadecimal strings and signatures.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "core/object_limits.h"
 #include "core/profile.h"
 #include "core/stream_safety.h"

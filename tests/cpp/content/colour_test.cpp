@@ -156,7 +156,7 @@ TEST(IccBasedInspection, DeviceColourFirstUses) {
     };
     struct Case {
         const char* name;
-        bool default_color;
+        bool default_colour;
         std::vector<Selection> selections;
         std::optional<std::string> gray, rgb, cmyk;
     };
@@ -198,7 +198,7 @@ TEST(IccBasedInspection, DeviceColourFirstUses) {
         f.add(70, f.name("DeviceCMYK"));
         f.add(71, f.dict({{"FunctionType", integer(2)}}));
         f.add(72, f.stream({{"N", integer(3)}}, profile("mntr", "RGB ", 2)));
-        run.content.uses_default_color = c.default_color;
+        run.content.uses_default_colour = c.default_colour;
         for (const Selection& s : c.selections) run.select(s.space(f), s.location);
         auto summary = run.inspect_all();
         ASSERT_TRUE(summary);

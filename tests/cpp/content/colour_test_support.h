@@ -3,7 +3,7 @@
 // execution summary filled by hand.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
 
@@ -49,7 +49,7 @@ struct ContentRun {
     std::vector<core::page_tree::PageEntry> pages;
 
     void select(pdf::Object space, std::string location) {
-        content.selected_color_spaces.push_back({space, std::move(location)});
+        content.selected_colour_spaces.push_back({space, std::move(location)});
     }
     // Finishes the document and runs one inspector over it.
     template <typename Inspect>

@@ -1,6 +1,6 @@
 // Page content execution over small documents: snippets of content and the
 // summary fields they fill, the page walk, decoding limits and resources.
-#include "content/content_support.h"
+#include "content/content.h"
 #include "content_pdf.h"
 
 #include "core/page_tree.h"
@@ -81,7 +81,7 @@ std::string digest(const ContentExecutionSummary& s) {
     for (const ExtGStateUse& u : s.extgstate_uses)
         line("gs " + (u.key.is_object() ? id_text(u.key.object_id()) : u.key.text_key()));
     for (uint64_t page : s.transparent_pages) line("transparent page " + std::to_string(page));
-    if (s.uses_default_color) line("default colour");
+    if (s.uses_default_colour) line("default colour");
     if (s.hex_string_odd) line("hex odd");
     if (s.hex_string_invalid) line("hex invalid");
     if (s.has_page_annotations) line("annotations");

@@ -2,7 +2,7 @@
 // with its page list, a one-page writer, and a plain text of objects.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/content.h"
 #include "core/page_tree.h"
 #include "support/inspection_context.h"
 #include "support/loaded_document.h"

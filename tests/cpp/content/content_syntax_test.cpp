@@ -74,7 +74,7 @@ TEST(InlineImages, AreFoundAndExamined) {
     InlineImage jpx;
     jpx.pdfa2_forbidden_filter = true;
     InlineImage described;
-    described.color_space = "DeviceRGB";
+    described.colour_space = "DeviceRGB";
     described.intent = "Bogus";
     described.interpolate = true;
     InlineImage plain;

@@ -80,7 +80,7 @@ TEST(DeviceN, ColourantCountAndColorants) {
         const pdf::Object space = c.space(f);
         Lookups lookups;
         auto count = devicen_component_count(lookups.resolver(f.doc), space.array->items);
-        auto present = devicen_colorants_present(lookups.resolver(f.doc), space.array->items);
+        auto present = devicen_colourants_present(lookups.resolver(f.doc), space.array->items);
         ASSERT_TRUE(count && present);
         EXPECT_EQ(*count, c.count);
         EXPECT_EQ(*present, c.present);
@@ -116,7 +116,7 @@ TEST(DeviceN, SelectedAndDocumentWideFindings) {
     EXPECT_EQ(texts(summary->devicen_over_32),
               (std::vector<std::string>{"- page 2/cs uses a DeviceN colour space with 33 components",
                                         "13 an object uses a DeviceN colour space with 40 components"}));
-    EXPECT_EQ(texts(summary->devicen_colorants),
+    EXPECT_EQ(texts(summary->devicen_colourants),
               std::vector<std::string>{
                   "12 a DeviceN colour space has a spot colour without a matching /Colorants entry"});
 }
@@ -132,7 +132,7 @@ TEST(DeviceN, DocumentWalkOfDeepDirectNesting) {
     DeviceNFindings findings;
     Lookups lookups;
     ASSERT_TRUE(inspect_devicen_document(lookups.resolver(f.doc), findings));
-    EXPECT_EQ(texts(findings.colorants),
+    EXPECT_EQ(texts(findings.colourants),
               std::vector<std::string>{
                   "15 a DeviceN colour space has a spot colour without a matching /Colorants entry"});
 }

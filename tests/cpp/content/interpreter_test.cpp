@@ -1,9 +1,10 @@
-// The interpreter's own pieces: the one road for content started from
-// content (forms, patterns, glyph procedures: one level deeper, the cycle
-// guard, prepared once, the step budget charged only where work multiplies)
-// and the operator set.
+// The interpreter's own pieces: the events it hands a recorder, the one road
+// for content started from content (forms, patterns, glyph procedures: one
+// level deeper, the cycle guard, prepared once, the step budget charged only
+// where work multiplies) and the operator set.
 #include "content/interpreter.h"
 #include "content/recording.h"
+#include "content_pdf.h"
 
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
@@ -11,11 +12,211 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tessora::content {
 namespace {
 
 using test_support::TestInspection;
+
+// A recorder that writes each event as a line, with the state it carries.
+class EventLog final : public ContentRecorder {
+public:
+    std::vector<std::string> lines;
+
+    void operands(const ContentPlace&, std::string_view op, std::span<const pdf::Object> operands) override {
+        std::string line = "operands ";
+        line += op;
+        for (const pdf::Object& operand : operands) {
+            line += ' ';
+            line += test_content::object_text(operand);
+        }
+        write(std::move(line));
+    }
+    void undefined_operator(const ContentPlace& place, std::string_view op) override {
+        write("undefined " + std::string(op) + " at " + place.location);
+    }
+    void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId>, std::string_view location) override {
+        if (facts == SyntaxLimitFacts{}) return;
+        std::string line = "syntax facts at " + std::string(location);
+        for (const std::string& value : facts.real_range_values) line += " real " + value;
+        for (size_t length : facts.long_name_lengths) line += " name " + std::to_string(length);
+        if (facts.hex_string_odd) line += " odd hex";
+        write(std::move(line));
+    }
+    void state_pushed(const ContentPlace&, size_t depth) override { write("push " + std::to_string(depth)); }
+    void state_popped(const ContentPlace&, size_t depth) override { write("pop " + std::to_string(depth)); }
+    void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override {
+        write(std::string("path") + (strokes ? " stroke" : "") + (fills ? " fill" : "") +
+              (state.current.fill_colour_set ? " fill colour set" : "") + marked(state.marked_content) +
+              (place.real_content ? "" : " not real content"));
+    }
+    void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override {
+        write("text (" + std::string(text.bytes) + ") " + (text.font ? text.font->label : "no font") + " mode " +
+              std::to_string(state.current.render_mode) + marked(state.marked_content) +
+              (state.marked_content.any_actual_text() ? " actual text" : "") + " page " +
+              test_content::id_text(place.page));
+    }
+    void painted(const ContentPlace&, const MarkedContentStack& marked_content, Painting painting) override {
+        write(std::string(painting == Painting::Shading ? "shading" : "inline image") + marked(marked_content));
+    }
+    void rendering_intent(std::string_view intent, const std::string& location) override {
+        write("intent " + std::string(intent) + " at " + location);
+    }
+    void inline_image(const InlineImage& image, const std::string& location) override {
+        write("inline image at " + location + (image.lzw_filter ? " lzw" : "") + (image.interpolate ? " interpolated" : ""));
+    }
+    void colour_space(const pdf::Object& space, std::string location) override {
+        write("colour space " + test_content::object_text(space) + " at " + location);
+    }
+    Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
+        write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
+        return {};
+    }
+    Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary&) override {
+        write("group at " + place.location);
+        return {};
+    }
+    void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) override {
+        static constexpr const char* kOperators[] = {"BMC", "BDC", "DP"};
+        std::string line = std::string(kOperators[size_t(opening.op)]) + " " +
+                           (opening.tag ? test_content::object_text(*opening.tag) : "-");
+        if (opening.properties) line += " with properties";
+        if (opening.opened && opening.opened->mcid) line += " mcid " + std::to_string(*opening.opened->mcid);
+        if (opening.opened && opening.opened->has_lang) line += " lang";
+        write(line + " inside" + marked(opening.enclosing) + " forms " + std::to_string(place.form_path.size()));
+    }
+    void marked_content_closed(const ContentPlace&) override { write("EMC"); }
+    void xobject(const pdf::Object&, ResourceKey key, XObjectContext context) override {
+        write("xobject " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()) + " context " +
+              std::to_string(int(context)));
+    }
+    Result<void, PdfError> form(const ContentPlace& place, std::optional<PdfObjectId> id, const pdf::Dictionary&) override {
+        write("form " + test_content::id_text(id) + " at " + place.location);
+        return {};
+    }
+    Result<void, PdfError> image(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                 const pdf::Dictionary&, XObjectContext) override {
+        write("image " + test_content::id_text(place.content_id) + " at " + place.location + marked(marked_content));
+        return {};
+    }
+    void inherited_resources(const ContentPlace&, const std::set<std::string>& names) override {
+        for (const std::string& name : names) write("inherited /" + name);
+    }
+    void page_fact(PageFact fact) override { write("page fact " + std::to_string(int(fact))); }
+    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(); }
+    void merge(const ContentRecorder& record, const MergePlace& place) override {
+        for (const std::string& line : static_cast<const EventLog&>(record).lines)
+            write("replayed " + with_location(line, place.marker, place.location));
+    }
+    RecordingSize size() const override { return {lines.size(), 0}; }
+
+private:
+    void write(std::string line) { lines.push_back(std::move(line)); }
+    static std::string marked(const MarkedContentStack& open) {
+        std::string out;
+        if (open.innermost_mcid()) out += " mcid " + std::to_string(*open.innermost_mcid());
+        if (open.any_artifact()) out += " artifact";
+        if (open.any_lang()) out += " lang";
+        return out.empty() ? "" : " [" + out.substr(1) + "]";
+    }
+};
+
+struct EventCase {
+    const char* name;
+    std::string content;
+    std::string page_entries;  // page 3's entries besides /Contents
+    std::function<void(test_support::PdfWriter&)> objects;
+    std::vector<std::string> events;
+};
+
+std::vector<std::string> events_of(const EventCase& c) {
+    const test_content::LoadedPdf pdf = test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
+    EventLog log;
+    auto ran = test_support::inspect_in_fresh_context(
+        pdf.document, [&](const InspectionContext& context) { return run_content(context, {}, log, OwnedObjects{}); },
+        {}, pdf.pages);
+    EXPECT_TRUE(ran);
+    return log.lines;
+}
+
+TEST(InterpreterEvents, EachOperationGivesItsEventsWithTheStateTheInterpreterKeeps) {
+    const std::string font = "/Resources << /Font << /F1 5 0 R >> >>";
+    auto type1_font = [](test_support::PdfWriter& w) {
+        w.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    };
+    const std::vector<EventCase> cases = {
+        {"graphics-state stack with its depth; an unmatched Q pops nothing",
+         "q q Q Q Q", "", {}, {"push 1", "push 2", "pop 1", "pop 0"}},
+        {"operands, then the operator's own event",
+         "1 0 0 RG 5 w 0 0 m 1 1 l S", "", {},
+         {"operands RG 1 0 0", "colour space /DeviceRGB at page 1/DefaultRGB", "operands w 5", "operands m 0 0",
+          "operands l 1 1", "path stroke"}},
+        {"a paint operator with operands paints nothing", "0 f f", "", {}, {"operands f 0", "path fill"}},
+        {"text with its font, rendering mode and enclosing marked content",
+         "BT /F1 9 Tf 3 Tr /Span << /MCID 2 /Lang (en) >> BDC (ab) Tj EMC [(c) 5 (d)] TJ ET", font, type1_font,
+         {"operands Tf /F1 9", "operands Tr 3", "operands BDC /Span <<>>",
+          "BDC /Span with properties mcid 2 lang inside forms 0", "operands Tj (ab)",
+          "text (ab) font object 5 0 mode 3 [mcid 2 lang] page 3 0", "EMC", "operands TJ [(c) 5 (d)]",
+          "text (cd) font object 5 0 mode 3 page 3 0"}},
+        {"text without a font still shows, an empty string too", "(x) Tj () Tj", "", {},
+         {"operands Tj (x)", "text (x) no font mode 0 page 3 0", "operands Tj ()", "text () no font mode 0 page 3 0"}},
+        {"marked content: BMC, DP and the sequences around them",
+         "/Artifact BMC /Tag << /A 1 >> DP /P << /MCID 0 >> BDC EMC EMC", "", {},
+         {"operands BMC /Artifact", "BMC /Artifact inside forms 0", "operands DP /Tag <<>>",
+          "DP /Tag with properties inside [artifact] forms 0", "operands BDC /P <<>>",
+          "BDC /P with properties mcid 0 inside [artifact] forms 0", "EMC", "EMC"}},
+        {"undefined operators and rendering intents, by location",
+         "Foo /Odd ri /Perceptual ri", "", {},
+         {"undefined Foo at page 1", "operands ri /Odd", "intent Odd at page 1", "operands ri /Perceptual",
+          "intent Perceptual at page 1"}},
+        {"a form runs inside its invocation, under the forms it is in",
+         "/P << /MCID 1 >> BDC /X Do EMC", "/Resources << /XObject << /X 6 0 R >> >>",
+         [](test_support::PdfWriter& w) {
+             w.add_stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "/Q BMC q EMC");
+         },
+         {"operands BDC /P <<>>", "BDC /P with properties mcid 1 inside forms 0", "operands Do /X",
+          "xobject 6 0 context 0", "form 6 0 at page 1/XObject /X", "operands BMC /Q",
+          "BMC /Q inside [mcid 1] forms 1", "push 1", "EMC", "EMC"}},
+        {"an image XObject and an inline image, with the colour spaces they select",
+         "/Im Do BI /CS /G /F /LZW /I true ID x EI", "/Resources << /XObject << /Im 7 0 R >> >>",
+         [](test_support::PdfWriter& w) {
+             w.add_stream(7, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
+         },
+         {"colour space /DeviceGray at page 1/inline image", "inline image at page 1/inline image lzw interpolated",
+          "operands Do /Im", "xobject 7 0 context 0", "image 7 0 at page 1/XObject /Im",
+          "colour space /DeviceGray at page 1/XObject /Im", "inline image"}},
+        {"graphics states and resources found through the page's parent",
+         "/GS1 gs", "",
+         [](test_support::PdfWriter& w) {
+             w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ExtGState << /GS1 8 0 R >> >> >>");
+             w.add_object(8, "<< /CA 0.5 >>");
+         },
+         {"operands gs /GS1", "graphics state 8 0", "inherited /GS1"}},
+        {"the raw bytes' facts: of strings before the run, of numbers and names once it ends",
+         "<abc> pop 123456789012345678901234567890123456789012 w", "", {},
+         {"syntax facts at page 1 odd hex", "operands pop (\xAB\xC0)", "undefined pop at page 1", "operands w inf",
+          "syntax facts at page 1 real 123456789012345680000000000000000000000000"}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(events_of(c), c.events);
+    }
+}
+
+TEST(InterpreterEvents, ContentDrawnAgainMergesTheRecordOfItsFirstRun) {
+    const std::vector<std::string> events = events_of(
+        {"", "/X Do /X Do", "/Resources << /XObject << /X 6 0 R >> >>",
+         [](test_support::PdfWriter& w) { w.add_stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "q Foo"); },
+         {}});
+    const std::vector<std::string> expected = {
+        "operands Do /X", "xobject 6 0 context 0", "form 6 0 at page 1/XObject /X", "push 1",
+        "undefined Foo at page 1/XObject /X", "operands Do /X", "xobject 6 0 context 0",
+        "form 6 0 at page 1/XObject /X",
+        // The second run made a record, merged where it ran.
+        "replayed push 1", "replayed undefined Foo at page 1/XObject /X"};
+    EXPECT_EQ(events, expected);
+}
 
 struct NestedFixture {
     explicit NestedFixture(SafetyLimits limits = {}) : inspection(limits) {

@@ -18,8 +18,8 @@ using test_content::page_document;
 // Every selected colour space, "location: space" one a line.
 std::string selections(const ContentExecutionSummary& summary) {
     std::string out;
-    for (const SelectedColorSpace& s : summary.selected_color_spaces)
-        out += s.location + ": " + object_text(s.color_space) + "\n";
+    for (const SelectedColourSpace& s : summary.selected_colour_spaces)
+        out += s.location + ": " + object_text(s.colour_space) + "\n";
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Content drawn again is replayed from the record of its first run: every
 // document here must give the same summary with replay on and off, and the
 // documents drawing content again must replay some of it.
-#include "content/content_support.h"
+#include "content/content.h"
 #include "content/recorder.h"
 #include "content_pdf.h"
 
@@ -200,7 +200,7 @@ TEST(ContentReplay, RecordsWhatRunningRecords) {
         }
         EXPECT_TRUE(*replayed == *ran);
         EXPECT_EQ(replayed->font_uses, ran->font_uses);
-        EXPECT_EQ(replayed->selected_color_spaces, ran->selected_color_spaces);
+        EXPECT_EQ(replayed->selected_colour_spaces, ran->selected_colour_spaces);
         EXPECT_EQ(replayed->untagged_content, ran->untagged_content);
         if (c.replays && c.pages.size() > 1) {
             EXPECT_GT(replays, 0u);

@@ -1,7 +1,7 @@
 // Type 3 glyph procedures run from the text that shows them: which
 // procedures run, in which order, under which resources, and how nesting,
 // cycles, decoding and the step budget are bounded.
-#include "content/content_support.h"
+#include "content/content.h"
 #include "content/content_stream.h"
 #include "content/nested_execution.h"
 

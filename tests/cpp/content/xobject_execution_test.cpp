@@ -34,8 +34,8 @@ std::string uses(const ContentExecutionSummary& s) {
     }
     for (const auto& [id, form] : s.form_xobject_uses)
         out += "form " + id_text(id) + " x" + std::to_string(form.uses) + (form.has_mcid ? " mcid" : "") + "\n";
-    for (const SelectedColorSpace& selected : s.selected_color_spaces)
-        out += selected.location + " = " + object_text(selected.color_space) + "\n";
+    for (const SelectedColourSpace& selected : s.selected_colour_spaces)
+        out += selected.location + " = " + object_text(selected.colour_space) + "\n";
     for (uint64_t page : s.transparent_pages) out += "transparent page " + std::to_string(page) + "\n";
     append_findings(out, "untagged", s.untagged_content);
     append_findings(out, "inherited", s.inherited_page_resources);

@@ -1,7 +1,7 @@
 // Running the font inspection over documents built in a test.
 #pragma once
 
-#include "content/content_support.h"
+#include "content/summary.h"
 #include "fonts/font_embedding.h"
 #include "support/inspection_context.h"
 

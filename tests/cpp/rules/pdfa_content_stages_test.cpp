@@ -42,7 +42,7 @@ TEST(PdfaColourStage, LocationsPrefixFindingsWithoutObjectId) {
          {kObj5, "PDFA1B-ICCBASED-001", "profile version 4.2", FailureCategory::Conformance}},
         {PdfA2b, [](auto& s) { s.icc.icc_pdfa2 = {finding(std::nullopt, "bad class")}; },
          {std::nullopt, "PDFA2B-ICCBASED-001", "direct profile: bad class", FailureCategory::Conformance}},
-        {PdfA3u, [](auto& s) { s.icc.devicen_colorants = {finding(std::nullopt, "no Colorants")}; },
+        {PdfA3u, [](auto& s) { s.icc.devicen_colourants = {finding(std::nullopt, "no Colorants")}; },
          {std::nullopt, "PDFA3U-DEVICEN-COLORANTS-001", "direct DeviceN space: no Colorants",
           FailureCategory::Conformance}},
         {PdfA2a, [](auto& s) { s.icc.separation_consistency = {finding(std::nullopt, "two tints")}; },

@@ -1,7 +1,7 @@
 // Colour spaces as content selects them: a name looked up in the resources,
 // a device space replaced by its Default resource, the base and alternate
 // spaces of Indexed, Separation and DeviceN resolved in turn. Each selection
-// becomes one SelectedColorSpace record.
+// becomes one SelectedColourSpace record.
 #pragma once
 
 #include "base/result.h"
@@ -32,12 +32,12 @@ struct ColourSpaceScope {
 // inside its own Default a device name stays that device name.
 using DefaultsInProgress = uint8_t;
 
-Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                   const pdf::Object& space, size_t depth,
                                                   DefaultsInProgress in_progress = 0);
 
 // Resolves and records one selection at `location`.
-Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, std::string location,
                                                      DefaultsInProgress in_progress = 0);
 
@@ -49,7 +49,7 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
 
 // DeviceGray, DeviceRGB, DeviceCMYK or their inline-image abbreviations, after
 // following references.
-Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space);
+Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space);
 
 // Which colour space a selection names: its name, its reference, or the array
 // it points at; repeated selections of one space share it. Empty when there is

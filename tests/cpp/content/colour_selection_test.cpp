@@ -15,8 +15,8 @@ using namespace test_content;
 
 std::string selections(const ContentExecutionSummary& s) {
     std::string out;
-    for (const SelectedColorSpace& selected : s.selected_color_spaces)
-        out += selected.location + " = " + object_text(selected.color_space) + "\n";
+    for (const SelectedColourSpace& selected : s.selected_colour_spaces)
+        out += selected.location + " = " + object_text(selected.colour_space) + "\n";
     for (uint64_t page : s.transparent_pages) out += "transparent page " + std::to_string(page) + "\n";
     append_findings(out, "overprint", s.icc_cmyk_overprint);
     return out;
@@ -102,8 +102,8 @@ TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
               "page 1/DefaultGray = [/ICCBased 9 0 R]\n"
               "page 1/cs = [/ICCBased 9 0 R]\n"
               "page 1/CS = [/Indexed [/ICCBased 9 0 R] 1 (ab)]\n");
-    const auto& spaces = summary->selected_color_spaces;
-    EXPECT_EQ(spaces.front().color_space.array, spaces.back().color_space.array);
+    const auto& spaces = summary->selected_colour_spaces;
+    EXPECT_EQ(spaces.front().colour_space.array, spaces.back().colour_space.array);
 
     // An Indexed space on a device base that a Default replaces.
     std::string rebuilt;
@@ -111,9 +111,9 @@ TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
     const LoadedPdf rebuilt_pdf = colour_page(rebuilt, "/Rgb [/Indexed /DeviceRGB 1 (ab)] /DefaultRGB /CS1");
     auto replaced = execute(rebuilt_pdf);
     ASSERT_TRUE(replaced);
-    ASSERT_EQ(replaced->selected_color_spaces.size(), 2u);
-    EXPECT_EQ(object_text(replaced->selected_color_spaces[0].color_space), "[/Indexed [/ICCBased 9 0 R] 1 (ab)]");
-    EXPECT_EQ(replaced->selected_color_spaces[0].color_space.array, replaced->selected_color_spaces[1].color_space.array);
+    ASSERT_EQ(replaced->selected_colour_spaces.size(), 2u);
+    EXPECT_EQ(object_text(replaced->selected_colour_spaces[0].colour_space), "[/Indexed [/ICCBased 9 0 R] 1 (ab)]");
+    EXPECT_EQ(replaced->selected_colour_spaces[0].colour_space.array, replaced->selected_colour_spaces[1].colour_space.array);
 }
 
 TEST(ColourSelection, PageGroups) {

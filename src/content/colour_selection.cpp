@@ -1,8 +1,7 @@
-#include "content/color_selection.h"
+#include "content/colour_selection.h"
 
 #include "base/depth_guard.h"
 #include "content/interpreter.h"
-#include "content/transparency.h"
 
 #include <array>
 #include <cstdint>
@@ -53,7 +52,7 @@ bool same_handle(const pdf::Object& a, const pdf::Object& b) {
 
 // A colour-space resource; with the stream's lookup, names found through the
 // page count as inherited.
-Result<std::optional<pdf::Object>, PdfError> find_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<std::optional<pdf::Object>, PdfError> find_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                               std::string_view name, bool note_inherited) {
     if (note_inherited && scope.stream_lookup) return scope.stream_lookup->find(ResourceCategory::ColorSpace, name);
     TESSORA_TRY(own, resource_once(executor.resolver, scope.resources, ResourceCategory::ColorSpace, name));
@@ -82,12 +81,12 @@ std::string object_text_key(const pdf::Object& value) {
 
 }  // namespace
 
-Result<bool, PdfError> resolves_to_device_color_space(const Resolver& resolver, const pdf::Object& space) {
+Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
     TESSORA_TRY(resolved, resolver.resolve(space));
     return resolved && device_family(*resolved).has_value();
 }
 
-Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                   const pdf::Object& space, size_t depth,
                                                   DefaultsInProgress in_progress) {
     // The depth counts this recursion's own frames, so it also caps the native stack.
@@ -101,26 +100,26 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
         const DeviceFamily& device = kDeviceFamilies[*family];
         const auto bit = DefaultsInProgress(1u << *family);
         if (!(in_progress & bit)) {
-            TESSORA_TRY(replacement, find_color_space(executor, scope, device.default_key, false));
+            TESSORA_TRY(replacement, find_colour_space(executor, scope, device.default_key, false));
             if (replacement)
-                return resolve_color_space(executor, scope, *replacement, depth + 1, DefaultsInProgress(in_progress | bit));
+                return resolve_colour_space(executor, scope, *replacement, depth + 1, DefaultsInProgress(in_progress | bit));
         }
         return pdf::Object::make_name(device.name);
     }
     if (value.is_name()) {
-        TESSORA_TRY(entry, find_color_space(executor, scope, value.bytes(), true));
+        TESSORA_TRY(entry, find_colour_space(executor, scope, value.bytes(), true));
         if (!entry) return executor.storage.name(value.bytes());
         if (scope.stream_lookup) {
-            TESSORA_TRY(is_device, resolves_to_device_color_space(executor.resolver, *entry));
+            TESSORA_TRY(is_device, resolves_to_device_colour_space(executor.resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
         }
-        return resolve_color_space(executor, scope, *entry, depth + 1, in_progress);
+        return resolve_colour_space(executor, scope, *entry, depth + 1, in_progress);
     }
     if (value.is_array()) {
         const pdf::Array& array = *value.array;
         const std::optional<size_t> position = nested_space_position(array);
         if (!position) return value;
-        TESSORA_TRY(nested, resolve_color_space(executor, scope, array[*position], depth + 1, in_progress));
+        TESSORA_TRY(nested, resolve_colour_space(executor, scope, array[*position], depth + 1, in_progress));
         if (same_handle(nested, array[*position])) return value;
         OwnedObjects& owned = executor.storage;
         std::string identity = space_identity(nested);
@@ -136,10 +135,10 @@ Result<pdf::Object, PdfError> resolve_color_space(ContentExecutor& executor, con
     return value;
 }
 
-Result<ColourSelection, PdfError> select_color_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, std::string location,
                                                      DefaultsInProgress in_progress) {
-    TESSORA_TRY(resolved, resolve_color_space(executor, scope, space, 0, in_progress));
+    TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, 0, in_progress));
     ColourSelection selection;
     selection.is_pattern =
         resolved.is_name("Pattern") || (resolved.is_array() && !resolved.array->empty() && (*resolved.array)[0].is_name("Pattern"));
@@ -163,39 +162,38 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
     if (!owner.find("Group")) return {};
     TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
     if (!group) return {};
-    TESSORA_TRY(type, executor.resolver.name(*group, "S"));
-    if (type && *type == "Transparency") executor.recorder().transparency(executor.page_number);
+    TESSORA_TRY_VOID(executor.recorder().group(executor.place(location, std::nullopt, false), *group));
     if (const pdf::Object* space = group->find("CS")) {
         const ColourSpaceScope scope{resources, page_resources, false, nullptr};
-        TESSORA_TRY_VOID(select_color_space(executor, scope, *space, location));
+        TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
     }
     return {};
 }
 
-Result<ColourSelection, PdfError> ContentExecutor::record_color_space(const ExecutionFrame& frame,
-                                                                      const pdf::Object& color_space,
+Result<ColourSelection, PdfError> ContentExecutor::record_colour_space(const ExecutionFrame& frame,
+                                                                      const pdf::Object& colour_space,
                                                                       const std::string& location) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
                                  frame.resources.resources_inherited, &frame.lookup};
-    return select_color_space(*this, scope, color_space, location);
+    return select_colour_space(*this, scope, colour_space, location);
 }
 
-Result<bool, PdfError> ContentExecutor::record_default_color_space(const ExecutionFrame& frame,
+Result<bool, PdfError> ContentExecutor::record_default_colour_space(const ExecutionFrame& frame,
                                                                    std::string_view default_name,
                                                                    std::string_view device_name) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
-    TESSORA_TRY(entry, find_color_space(*this, scope, default_name, false));
+    TESSORA_TRY(entry, find_colour_space(*this, scope, default_name, false));
     const pdf::Object selected = entry ? *entry : storage.name(device_name);
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;
     if (auto family = family_of_default(default_name)) in_progress = DefaultsInProgress(1u << *family);
-    TESSORA_TRY(selection, select_color_space(*this, scope, selected,
+    TESSORA_TRY(selection, select_colour_space(*this, scope, selected,
                                               frame.location + "/" + std::string(default_name), in_progress));
     return selection.recorded_once;
 }
 
-Result<void, PdfError> ContentExecutor::record_group_color_space(const pdf::Dictionary& page,
+Result<void, PdfError> ContentExecutor::record_group_colour_space(const pdf::Dictionary& page,
                                                                  const pdf::Dictionary* page_resources,
                                                                  const std::string& location) {
     return record_group_of(*this, page, page_resources, page_resources, location);

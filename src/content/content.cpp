@@ -1,6 +1,5 @@
-#include "content/content_support.h"
+#include "content/content.h"
 
-#include "content/interpreter.h"
 #include "content/interpreter.h"
 #include "content/recording.h"
 #include "core/object_resolution.h"
@@ -28,7 +27,7 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
     TESSORA_TRY(annots, resolver.resolve(*stored));
     if (!annots || !annots->is_array()) return {};
     ContentRecorder& recorder = executor.recorder();
-    if (!annots->array->empty()) recorder.fact(ContentFact::PageAnnotations);
+    if (!annots->array->empty()) recorder.page_fact(PageFact::Annotations);
     size_t index = 0;
     for (const pdf::Object& element : *annots->array) {
         const size_t position = index++;
@@ -36,9 +35,9 @@ Result<void, PdfError> walk_annotations(ContentExecutor& executor, const pdf::Di
         if (!resolved || !resolved->is_dictionary()) continue;
         const pdf::Dictionary& annotation = *resolved->dictionary;
         TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
-        if (subtype && *subtype == "Widget") recorder.fact(ContentFact::WidgetAnnotations);
+        if (subtype && *subtype == "Widget") recorder.page_fact(PageFact::WidgetAnnotations);
         if (core::object_resolution::contains_key(annotation, "A") || core::object_resolution::contains_key(annotation, "AA"))
-            recorder.fact(ContentFact::Actions);
+            recorder.page_fact(PageFact::Actions);
         const pdf::Object* appearance = annotation.find("AP");
         if (!appearance) continue;
         TESSORA_TRY(appearances, resolver.resolve(*appearance));
@@ -89,10 +88,10 @@ Result<void, PdfError> run_content(const InspectionContext& context,
 
         TESSORA_TRY(page_resources, inherited_resources(executor, *page));
         const bool has_own_resources = page->find("Resources") != nullptr;
-        if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().fact(ContentFact::Actions);
+        if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().page_fact(PageFact::Actions);
 
         ExecutionState state;
-        TESSORA_TRY_VOID(executor.record_group_color_space(*page, page_resources, location + "/Group"));
+        TESSORA_TRY_VOID(executor.record_group_colour_space(*page, page_resources, location + "/Group"));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
             TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));

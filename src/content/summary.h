@@ -1,19 +1,13 @@
-// Content execution: runs every page's content once and records the findings
-// and the uses (fonts, colour spaces, graphics states, XObjects) that the
-// colour, graphics, XObject and font inspections read afterwards.
+// The content execution summary: the findings content execution records and
+// the uses (fonts, colour spaces, graphics states, XObjects) that the colour,
+// graphics, XObject and font inspections read afterwards.
 #pragma once
 
-#include "core/error.h"
+#include "base/siphash.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
-#include "core/inspection_context.h"
 #include "core/marked_content.h"
-#include "core/limits.h"
-#include "core/page_tree.h"
-#include "base/result.h"
-#include "base/siphash.h"
 #include "pdf/arena.h"
-#include "pdf/document.h"
 #include "pdf/object.h"
 
 #include <array>
@@ -22,10 +16,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -36,11 +28,11 @@ namespace tessora::content {
 // whoever keeps a summary past the document's life keeps the document too.
 
 // A colour space as content selected or used it.
-struct SelectedColorSpace {
-    pdf::Object color_space;
+struct SelectedColourSpace {
+    pdf::Object colour_space;
     std::string location;
 
-    friend bool operator==(const SelectedColorSpace&, const SelectedColorSpace&) = default;
+    friend bool operator==(const SelectedColourSpace&, const SelectedColourSpace&) = default;
 };
 
 // One executed gs operator whose dictionary resolved.
@@ -218,7 +210,7 @@ struct OwnedObjects {
 
 struct ContentExecutionSummary {
     OwnedObjects owned;
-    std::vector<SelectedColorSpace> selected_color_spaces;
+    std::vector<SelectedColourSpace> selected_colour_spaces;
     std::vector<ExtGStateUse> extgstate_uses;
     std::vector<FontUse> font_uses;  // empty lets the pipeline skip the font inspection
     std::vector<RuleFailure> graphics_state_nesting;
@@ -254,36 +246,9 @@ struct ContentExecutionSummary {
     bool has_actions = false;
     bool hex_string_odd = false;
     bool hex_string_invalid = false;
-    bool uses_default_color = false;
+    bool uses_default_colour = false;
 
     friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
 };
-
-// The reader that page walks hand to walk_inherited with the key "Resources":
-// the resolved value when it is a dictionary, none for every other kind (a
-// stream included) and for a dangling reference.
-std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value);
-
-// Whether content drawn again in the same context replays the record of its
-// first run: off only to show that replaying and running record the same.
-enum class ContentReplay : uint8_t { On, Off };
-struct ContentReplayOptions {
-    ContentReplay replay = ContentReplay::On;
-    size_t* replays = nullptr;  // counts the replays when given
-    bool prefetch = true;       // page content decoded ahead on the worker pool
-};
-
-// Executes every page's content, with forms, patterns, Type 3 glyph
-// procedures and annotation appearances, and records the findings and uses.
-Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContext& context,
-                                                          const MarkedContentReferences& marked_content_references,
-                                                          ContentReplayOptions replay = {});
-
-class ContentRecorder;
-// The same run handing what it meets to any recorder; `storage` holds the
-// values content builds and must live as long as what the recorder keeps.
-Result<void, PdfError> run_content(const InspectionContext& context,
-                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
-                                   const OwnedObjects& storage, ContentReplayOptions replay = {});
 
 }  // namespace tessora::content
