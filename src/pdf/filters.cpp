@@ -2,11 +2,15 @@
 
 #include "pdf/byte_classes.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessora::pdf::filters {
@@ -27,7 +31,44 @@ constexpr size_t kFirstChunk = 4 * 1024;
 
 }  // namespace
 
-Decoded flate(std::string_view in, size_t limit) {
+namespace {
+
+// Deflate codes at least two bits for a match of at most 258 bytes: no
+// stream inflates to more than 1032 times its size.
+constexpr size_t kMaxInflationRatio = 1032;
+
+// Loading decodes on the worker pool: one decompressor per thread.
+libdeflate_decompressor* thread_decompressor() {
+    struct Owned {
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        ~Owned() { libdeflate_free_decompressor(decompressor); }
+    };
+    thread_local Owned owned;
+    return owned.decompressor;
+}
+
+// The output of one complete, valid zlib stream that decodes to at most
+// `limit` bytes, decoded in one call; nullopt for anything else, which zlib
+// decodes again for its partial output and errors. The room is never more
+// than limit + 1 bytes; it is allocated, not written, so only the pages the
+// output fills are touched, and the result is copied to a string of its size.
+std::optional<std::string> inflate_whole(std::string_view in, size_t limit) {
+    libdeflate_decompressor* decompressor = thread_decompressor();
+    if (!decompressor || in.empty()) return std::nullopt;
+    const size_t most = in.size() > (SIZE_MAX - 64) / kMaxInflationRatio ? SIZE_MAX : in.size() * kMaxInflationRatio + 64;
+    const size_t room = std::min(most, limit == SIZE_MAX ? limit : limit + 1);
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(std::max<size_t>(room, 1))), &std::free);
+    if (!buffer) return std::nullopt;
+    size_t produced = 0;
+    if (libdeflate_zlib_decompress(decompressor, in.data(), in.size(), buffer.get(), room, &produced) != LIBDEFLATE_SUCCESS ||
+        produced > limit)
+        return std::nullopt;
+    return std::string(buffer.get(), produced);
+}
+
+// zlib's streaming decoder: the bytes decoded before data ends early, a
+// limit breach with the output so far, and the count decoded before an error.
+Decoded inflate_streaming(std::string_view in, size_t limit) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return unexpected(failure("FlateDecode: cannot initialise zlib"));
     std::string out;
@@ -73,6 +114,16 @@ Decoded flate(std::string_view in, size_t limit) {
     }
     inflateEnd(&zs);
     return out;
+}
+
+}  // namespace
+
+Decoded flate(std::string_view in, size_t limit) {
+    if (auto whole = inflate_whole(in, limit)) return std::move(*whole);
+    Decoded streamed = inflate_streaming(in, limit);
+    // Decoded streams are kept while a document is read: not in grown room.
+    if (streamed) streamed->shrink_to_fit();
+    return streamed;
 }
 
 Decoded lzw(std::string_view in, size_t limit, bool early_change) {
