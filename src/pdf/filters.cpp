@@ -3,6 +3,7 @@
 #include "pdf/byte_classes.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,41 +30,69 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kFirstChunk = 4 * 1024;
 
-}  // namespace
-
-namespace {
-
 // Deflate codes at least two bits for a match of at most 258 bytes: no
 // stream inflates to more than 1032 times its size.
 constexpr size_t kMaxInflationRatio = 1032;
+// Most streams inflate into this much room, kept by each thread; the few
+// larger ones are inflated again into room of their own.
+constexpr size_t kKeptRoom = 256 * 1024;
 
-// Loading decodes on the worker pool: one decompressor per thread.
-libdeflate_decompressor* thread_decompressor() {
-    struct Owned {
-        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-        ~Owned() { libdeflate_free_decompressor(decompressor); }
-    };
-    thread_local Owned owned;
-    return owned.decompressor;
+// Loading decodes on the worker pool: one decompressor and one kept room
+// per thread.
+struct ThreadInflater {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    std::unique_ptr<char[]> room;
+    ~ThreadInflater() { libdeflate_free_decompressor(decompressor); }
+};
+
+ThreadInflater& thread_inflater() {
+    thread_local ThreadInflater inflater;
+    return inflater;
 }
+
+// Room mapped for one large stream: only the pages the output fills are
+// touched, and unmapping returns them, whatever the allocator's thresholds.
+class MappedRoom {
+public:
+    explicit MappedRoom(size_t size) : size_(size) {
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        bytes_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    }
+    ~MappedRoom() {
+        if (bytes_) munmap(bytes_, size_);
+    }
+    MappedRoom(const MappedRoom&) = delete;
+    MappedRoom& operator=(const MappedRoom&) = delete;
+    char* bytes() const { return bytes_; }
+
+private:
+    size_t size_;
+    char* bytes_ = nullptr;
+};
 
 // The output of one complete, valid zlib stream that decodes to at most
 // `limit` bytes, decoded in one call; nullopt for anything else, which zlib
 // decodes again for its partial output and errors. The room is never more
-// than limit + 1 bytes; it is allocated, not written, so only the pages the
-// output fills are touched, and the result is copied to a string of its size.
+// than limit + 1 bytes, and the result is a copy of the output's size.
 std::optional<std::string> inflate_whole(std::string_view in, size_t limit) {
-    libdeflate_decompressor* decompressor = thread_decompressor();
-    if (!decompressor || in.empty()) return std::nullopt;
+    ThreadInflater& inflater = thread_inflater();
+    if (!inflater.decompressor || in.empty()) return std::nullopt;
     const size_t most = in.size() > (SIZE_MAX - 64) / kMaxInflationRatio ? SIZE_MAX : in.size() * kMaxInflationRatio + 64;
     const size_t room = std::min(most, limit == SIZE_MAX ? limit : limit + 1);
-    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(std::max<size_t>(room, 1))), &std::free);
-    if (!buffer) return std::nullopt;
     size_t produced = 0;
-    if (libdeflate_zlib_decompress(decompressor, in.data(), in.size(), buffer.get(), room, &produced) != LIBDEFLATE_SUCCESS ||
-        produced > limit)
-        return std::nullopt;
-    return std::string(buffer.get(), produced);
+    auto inflate_into = [&](char* out, size_t size) {
+        return libdeflate_zlib_decompress(inflater.decompressor, in.data(), in.size(), out, size, &produced);
+    };
+    if (!inflater.room) inflater.room = std::make_unique_for_overwrite<char[]>(kKeptRoom);
+    libdeflate_result result = inflate_into(inflater.room.get(), std::min(room, kKeptRoom));
+    if (result == LIBDEFLATE_SUCCESS) {
+        if (produced > limit) return std::nullopt;
+        return std::string(inflater.room.get(), produced);
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kKeptRoom) return std::nullopt;
+    MappedRoom large(room);
+    if (!large.bytes() || inflate_into(large.bytes(), room) != LIBDEFLATE_SUCCESS || produced > limit) return std::nullopt;
+    return std::string(large.bytes(), produced);
 }
 
 // zlib's streaming decoder: the bytes decoded before data ends early, a
