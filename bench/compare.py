@@ -5,28 +5,34 @@ Downloads nothing itself: the documents come from Debian documentation
 packages (texlive-pictures-doc, octave-doc, gnuplot-doc), which it installs
 through apt-get when they are missing, with mupdf-tools and qpdf.
 
-In one run, alternating the commands and several times over, it times for
-every document:
+In one run, alternating the commands and at least five times over, it runs
+for every document:
   ours-2b   build/bench/validate_file FILE 2    (whole validation, PDF/A-2b)
   ours-ua1  build/bench/validate_file FILE 11   (whole validation, PDF/UA-1)
   clean     mutool clean -d FILE OUT            (decompress and rewrite everything)
   draw      mutool draw -F txt -o /dev/null FILE (interpret all content and fonts)
-and prints medians, the ratios ours/clean (goal <= 1.0) and ours/draw
-(goal <= 0.3), pages/s, MB/s and peak memory (goal: input size + 100 MB).
+each command twice a round: once pinned to one core (taskset), once free to
+use every core. The headline table gives the medians of the pinned runs' CPU
+seconds (user + system of the child), what a machine validating many files
+at once pays: it has no idle cores to lend to the validator's worker pool.
+The second table gives the medians of the free runs' wall seconds. Both give
+the ratios ours/clean (goal <= 1.0) and ours/draw (goal <= 0.3), and the
+headline one pages/s, MB/s and peak memory (goal: input size + 100 MB).
 pgfmanual.pdf and octave.pdf are also rewritten without object streams
 (qpdf --object-streams=disable, the layout of every PDF/A-1 file) and each
-pair is set side by side (goal: the rewrite costs at most 1.1 times the
-original in whole validations).
+pair is set side by side, in CPU seconds on one core and in wall seconds (goal:
+the rewrite costs at most 1.1 times the original's CPU in whole validations).
 Then a linearity check (one page repeated 10 and 100 times; one page whose
 content is repeated 10 and 100 times; 300 and 3,000 pages drawing one shared
 100 KB form, and sharing one 30 KB content stream; one content stream just
 under the decoded-size limit of a stream, with its peak memory) and the speed-up of a Python thread
 pool running _tessora.validate_pdf over many files.
 
-    .venv/bin/python bench/compare.py [--repeats 3] [--small 24] [--build build]
+    .venv/bin/python bench/compare.py [--repeats 5] [--small 24] [--build build] [--core N]
 
-Other load on the machine shows in every figure: the ratios are measured side
-by side and the load average is printed beside them.
+Other load on the machine shows least in the CPU seconds of pinned runs and
+most in wall seconds: the ratios are measured side by side, the rounds
+interleaved, and the load average is printed beside every table.
 """
 
 import argparse
@@ -52,6 +58,7 @@ LARGE = [
 ]
 # Rewritten without object streams and compared with the originals.
 WITHOUT_OBJECT_STREAMS = LARGE[:2]
+MIN_ROUNDS = 5  # fewer rounds let one disturbed run move a median
 MAX_DECODED_STREAM_SIZE = 33554432  # the default of SafetyLimits
 PDFA_2B, PDFUA_1 = 2, 11
 GOAL_CLEAN, GOAL_DRAW, GOAL_MEMORY_MB = 1.0, 0.3, 100
@@ -90,9 +97,12 @@ def page_count(path):
 
 
 class Run:
-    """One process: wall seconds, CPU seconds, peak resident MB and output."""
+    """One process: wall seconds, CPU seconds, peak resident MB and output;
+    with `core`, the process and its threads run on that core only."""
 
-    def __init__(self, command):
+    def __init__(self, command, core=None):
+        if core is not None:
+            command = ["taskset", "-c", str(core)] + command  # taskset execs: the usage is the command's
         start = time.perf_counter()
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.output = proc.stdout.read()
@@ -122,27 +132,55 @@ def tools(validate_file, out):
     }
 
 
-def compare(documents, repeats, validate_file, scratch):
-    """Median wall seconds, CPU seconds and peak MB per (document, tool); the
-    order of the tools turns every round so that none always runs first."""
+def default_core():
+    """The last core this process may run on (the first ones are where a
+    shell's other work tends to land)."""
+    return max(os.sched_getaffinity(0))
+
+
+def compare(documents, repeats, validate_file, scratch, core):
+    """The runs per (document, tool, "pinned" or "free"): each command runs
+    once pinned to `core` and once free in every round; the order of the
+    tools turns every round so that none always runs first."""
     commands = tools(validate_file, str(scratch / "clean-out.pdf"))
     names = list(commands)
-    runs = {(d, n): [] for d in documents for n in names}
+    runs = {(d, n, how): [] for d in documents for n in names for how in ("pinned", "free")}
     verdicts = {}
     for r in range(repeats):
         order = names[r % len(names):] + names[:r % len(names)]
         for d in documents:
             for n in order:
-                run = Run(commands[n](d))
-                runs[d, n].append(run)
-                if n.startswith("ours"):
-                    verdicts[d, n] = run.output.split(None, 2)[2].strip() if run.output.count(" ") >= 2 else "no output"
+                for how, pin in (("pinned", core), ("free", None)):
+                    run = Run(commands[n](d), pin)
+                    runs[d, n, how].append(run)
+                    if n.startswith("ours"):
+                        verdicts[d, n] = (run.output.split(None, 2)[2].strip() if run.output.count(" ") >= 2
+                                          else "no output")
     return runs, verdicts
 
 
-def print_comparison(title, documents, runs, verdicts, pages):
+def cpu_seconds(run):
+    return run.cpu
+
+
+def wall_seconds(run):
+    return run.wall
+
+
+def print_comparison(title, documents, runs, verdicts, pages, core, rounds):
+    print(f"\n== {title}: CPU seconds (user + system) on core {core}, every command pinned there,"
+          f" medians of {rounds} rounds ({load_average()})")
+    print_table(documents, runs, verdicts, pages, "pinned", cpu_seconds)
+    print(f"(after the table: {load_average()})")
+    print(f"\n== {title}: wall seconds with every core free, medians of {rounds} rounds ({load_average()})")
+    print_table(documents, runs, verdicts, pages, "free", wall_seconds)
+    cpu = sum(median([r.cpu for r in runs[d, "ours-2b", "free"]]) for d in documents)
+    wall = sum(median([r.wall for r in runs[d, "ours-2b", "free"]]) for d in documents)
+    print(f"ours-2b with every core free: CPU seconds {cpu:.3f} beside wall {wall:.3f}")
+
+
+def print_table(documents, runs, verdicts, pages, how, seconds):
     names = ["ours-2b", "ours-ua1", "clean", "draw"]
-    print(f"\n== {title} ({load_average()})")
     print(f"{'document':28} {'pages':>5} {'MB':>6} " + " ".join(f"{n:>9}" for n in names) +
           f" {'2b/clean':>8} {'ua/clean':>8} {'2b/draw':>8} {'ua/draw':>8} {'pages/s':>8} {'MB/s':>6} {'peakMB':>7} {'goalMB':>6}")
     ratios = {"2b/clean": [], "ua1/clean": [], "2b/draw": [], "ua1/draw": []}
@@ -150,14 +188,14 @@ def print_comparison(title, documents, runs, verdicts, pages):
     total_pages = total_mb = 0
     worst_peak_excess = None
     for d in documents:
-        t = {n: median([r.wall for r in runs[d, n]]) for n in names}
+        t = {n: median([seconds(r) for r in runs[d, n, how]]) for n in names}
         for n in names:
             totals[n] += t[n]
         mb = d.stat().st_size / 1e6
         total_mb += mb
         total_pages += pages[d]
         ours = t["ours-2b"]
-        peak = max(r.peak_mb for n in ("ours-2b", "ours-ua1") for r in runs[d, n])
+        peak = max(r.peak_mb for n in ("ours-2b", "ours-ua1") for r in runs[d, n, how])
         goal = d.stat().st_size / 2**20 + GOAL_MEMORY_MB
         excess = peak - goal
         worst_peak_excess = excess if worst_peak_excess is None else max(worst_peak_excess, excess)
@@ -168,7 +206,7 @@ def print_comparison(title, documents, runs, verdicts, pages):
               " " + " ".join(f"{v:8.2f}" for v in row) +
               f" {pages[d] / ours:8.0f} {mb / ours:6.1f} {peak:7.1f} {goal:6.0f}")
     for d in documents:
-        if verdicts.get((d, "ours-2b"), "").startswith("error") or any(r.status for r in runs[d, "ours-2b"]):
+        if verdicts.get((d, "ours-2b"), "").startswith("error") or any(r.status for r in runs[d, "ours-2b", how]):
             print(f"  note: {d.name}: {verdicts.get((d, 'ours-2b'))}")
     ours = totals["ours-2b"]
     print(f"{'sum':28} {total_pages:5} {total_mb:6.1f} " + " ".join(f"{totals[n]:9.3f}" for n in names) +
@@ -179,8 +217,6 @@ def print_comparison(title, documents, runs, verdicts, pages):
           f"  (goals: /clean <= {GOAL_CLEAN}, /draw <= {GOAL_DRAW});"
           f" peak memory {'within' if worst_peak_excess <= 0 else 'over'} input + {GOAL_MEMORY_MB} MB"
           f" (worst margin {-worst_peak_excess:.0f} MB)")
-    cpu = sum(median([r.cpu for r in runs[d, "ours-2b"]]) for d in documents)
-    print(f"ours-2b CPU seconds {cpu:.3f} beside wall {ours:.3f}")
 
 
 # --- without object streams ---------------------------------------------------
@@ -195,16 +231,19 @@ def without_object_streams(documents, scratch):
     return pairs
 
 
-def print_pairs(pairs, runs):
-    print(f"\n== without object streams / with ({load_average()})")
-    print(f"{'document':28} {'MB':>6} {'MB no-os':>8} " +
-          " ".join(f"{n + ' x':>11}" for n in ("ours-2b", "ours-ua1", "clean")))
-    for original, rewrite in pairs:
-        ratios = [median([r.wall for r in runs[rewrite, n]]) / median([r.wall for r in runs[original, n]])
-                  for n in ("ours-2b", "ours-ua1", "clean")]
-        print(f"{original.name[:28]:28} {original.stat().st_size / 1e6:6.2f} {rewrite.stat().st_size / 1e6:8.2f} " +
-              " ".join(f"{v:11.2f}" for v in ratios))
-    print(f"(goal for ours: <= {GOAL_WITHOUT_OBJECT_STREAMS})")
+def print_pairs(pairs, runs, core):
+    for how, seconds, what in (("pinned", cpu_seconds, f"CPU seconds on core {core}"),
+                               ("free", wall_seconds, "wall seconds with every core free")):
+        print(f"\n== without object streams / with, {what} ({load_average()})")
+        print(f"{'document':28} {'MB':>6} {'MB no-os':>8} " +
+              " ".join(f"{n + ' x':>11}" for n in ("ours-2b", "ours-ua1", "clean")))
+        for original, rewrite in pairs:
+            ratios = [median([seconds(r) for r in runs[rewrite, n, how]]) /
+                      median([seconds(r) for r in runs[original, n, how]])
+                      for n in ("ours-2b", "ours-ua1", "clean")]
+            print(f"{original.name[:28]:28} {original.stat().st_size / 1e6:6.2f} {rewrite.stat().st_size / 1e6:8.2f} " +
+                  " ".join(f"{v:11.2f}" for v in ratios))
+    print(f"(goal for ours: <= {GOAL_WITHOUT_OBJECT_STREAMS} in CPU seconds)")
 
 
 # --- linearity -------------------------------------------------------------
@@ -406,7 +445,10 @@ def thread_scaling(files, build, rounds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
-    parser.add_argument("--repeats", type=int, default=3, help="rounds of every command (default 3)")
+    parser.add_argument("--repeats", type=int, default=MIN_ROUNDS,
+                        help=f"rounds of every command (default and least {MIN_ROUNDS})")
+    parser.add_argument("--core", type=int, default=default_core(),
+                        help="the core the pinned runs use (default: the last one this process may use)")
     parser.add_argument("--small", type=int, default=32, help="number of smaller documents (default 32)")
     parser.add_argument("--small-folder", default="/usr/share/doc", help="where the smaller documents are found")
     parser.add_argument("--build", default=str(ROOT / "build"), help="the build folder (default build/)")
@@ -415,6 +457,8 @@ def main():
     parser.add_argument("--skip", action="append", default=[],
                         choices=["large", "without-object-streams", "small", "linearity", "threads"])
     args = parser.parse_args()
+    if args.repeats < MIN_ROUNDS:
+        parser.error(f"--repeats must be at least {MIN_ROUNDS}")
 
     ensure_packages(not args.no_install)
     build = Path(args.build)
@@ -425,24 +469,25 @@ def main():
     small = small_documents(args.small, args.small_folder, set(LARGE))
     pages = {d: page_count(d) for d in large + small}
     print(f"uptime: {subprocess.run(['uptime'], capture_output=True, text=True).stdout.strip()}")
-    print(f"{os.cpu_count()} cores; {args.repeats} rounds; medians of wall seconds per command")
+    print(f"{os.cpu_count()} cores; {args.repeats} rounds; pinned runs on core {args.core}")
     with tempfile.TemporaryDirectory(prefix="tessora-bench-") as folder:
         scratch = Path(folder)
         if "large" not in args.skip:
-            runs, verdicts = compare(large, args.repeats, validate_file, scratch)
-            print_comparison("large documents", large, runs, verdicts, pages)
+            runs, verdicts = compare(large, args.repeats, validate_file, scratch, args.core)
+            print_comparison("large documents", large, runs, verdicts, pages, args.core, args.repeats)
         originals = [d for d in large if str(d) in WITHOUT_OBJECT_STREAMS]
         if "without-object-streams" not in args.skip and originals:
             pairs = without_object_streams(originals, scratch)
             rewrites = [rewrite for _, rewrite in pairs]
             pages.update({rewrite: pages[original] for original, rewrite in pairs})
-            runs, verdicts = compare(originals + rewrites, args.repeats, validate_file, scratch)
+            runs, verdicts = compare(originals + rewrites, args.repeats, validate_file, scratch, args.core)
             print_comparison("large documents with and without object streams", originals + rewrites, runs, verdicts,
-                             pages)
-            print_pairs(pairs, runs)
+                             pages, args.core, args.repeats)
+            print_pairs(pairs, runs, args.core)
         if "small" not in args.skip and small:
-            runs, verdicts = compare(small, args.repeats, validate_file, scratch)
-            print_comparison(f"{len(small)} smaller documents from {args.small_folder}", small, runs, verdicts, pages)
+            runs, verdicts = compare(small, args.repeats, validate_file, scratch, args.core)
+            print_comparison(f"{len(small)} smaller documents from {args.small_folder}", small, runs, verdicts, pages,
+                             args.core, args.repeats)
         if "linearity" not in args.skip and large:
             linearity(large[0], validate_file, scratch, args.repeats)
         if "threads" not in args.skip:

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-packages=(build-essential cmake ninja-build zlib1g-dev libexpat1-dev libssl-dev libgtest-dev qpdf
+packages=(build-essential cmake ninja-build zlib1g-dev libdeflate-dev libexpat1-dev libssl-dev libgtest-dev qpdf
           fonts-dejavu-core fonts-liberation fonts-urw-base35)
 missing=()
 for p in "${packages[@]}"; do

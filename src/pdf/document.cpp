@@ -1,6 +1,7 @@
 #include "pdf/document.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tessora::pdf {
 
@@ -61,7 +62,10 @@ void Document::set_object(PdfObjectId id, Object object) {
 void Document::remove_object(PdfObjectId id) {
     finish_table();
     auto it = std::lower_bound(table_.begin(), table_.end(), id, [](const TableEntry& e, PdfObjectId k) { return e.id < k; });
-    if (it != table_.end() && it->id == id) table_.erase(it);
+    if (it != table_.end() && it->id == id) {
+        table_.erase(it);
+        index_numbers();
+    }
 }
 
 void Document::finish_table() {
@@ -76,6 +80,21 @@ void Document::finish_table() {
     }
     table_ = std::move(unique);
     table_sorted_ = true;
+    index_numbers();
+}
+
+void Document::index_numbers() {
+    first_position_by_number_.clear();
+    if (table_.empty() || table_.size() >= UINT32_MAX) return;
+    // A hostile table may use a few huge numbers: the index never holds more
+    // than a few slots per object.
+    const size_t slots = size_t(table_.back().id.object_number) + 1;
+    if (slots > 4 * table_.size() + 1024) {
+        first_position_by_number_.shrink_to_fit();
+        return;
+    }
+    first_position_by_number_.assign(slots, 0);
+    for (size_t i = table_.size(); i-- > 0;) first_position_by_number_[table_[i].id.object_number] = uint32_t(i + 1);
 }
 
 const Object* Document::find(PdfObjectId id) const {
@@ -85,6 +104,14 @@ const Object* Document::find(PdfObjectId id) const {
         for (const auto& e : table_)
             if (e.id == id) found = &e.object;
         return found;
+    }
+    if (!first_position_by_number_.empty()) {
+        if (id.object_number >= first_position_by_number_.size()) return nullptr;
+        const uint32_t first = first_position_by_number_[id.object_number];
+        if (first == 0) return nullptr;
+        for (size_t i = first - 1; i < table_.size() && table_[i].id.object_number == id.object_number; ++i)
+            if (table_[i].id.generation == id.generation) return &table_[i].object;
+        return nullptr;
     }
     auto it = std::lower_bound(table_.begin(), table_.end(), id, [](const TableEntry& e, PdfObjectId k) { return e.id < k; });
     if (it != table_.end() && it->id == id) return &it->object;

@@ -130,6 +130,7 @@ public:
 private:
     // The tally's index, or ValueFacts::kNoTally when it counts nothing.
     uint32_t keep_tally(const ValueTally& tally);
+    void index_numbers();
 
     ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
@@ -138,6 +139,10 @@ private:
     std::vector<std::unique_ptr<const std::string>> object_streams_;
     std::vector<TableEntry> table_;
     bool table_sorted_ = true;
+    // By object number, 1 + the position in the sorted table of the number's
+    // first entry (0: none), so that find() is one look; left empty, and
+    // find() searches, when the numbers are too sparse for the table's size.
+    std::vector<uint32_t> first_position_by_number_;
     Object trailer_;
     std::string version_;
     std::vector<std::pair<uint32_t, XrefEntry>> xref_;

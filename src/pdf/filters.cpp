@@ -2,11 +2,16 @@
 
 #include "pdf/byte_classes.h"
 
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessora::pdf::filters {
@@ -25,9 +30,74 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kFirstChunk = 4 * 1024;
 
-}  // namespace
+// Deflate codes at least two bits for a match of at most 258 bytes: no
+// stream inflates to more than 1032 times its size.
+constexpr size_t kMaxInflationRatio = 1032;
+// Most streams inflate into this much room, kept by each thread; the few
+// larger ones are inflated again into room of their own.
+constexpr size_t kKeptRoom = 256 * 1024;
 
-Decoded flate(std::string_view in, size_t limit) {
+// Loading decodes on the worker pool: one decompressor and one kept room
+// per thread.
+struct ThreadInflater {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    std::unique_ptr<char[]> room;
+    ~ThreadInflater() { libdeflate_free_decompressor(decompressor); }
+};
+
+ThreadInflater& thread_inflater() {
+    thread_local ThreadInflater inflater;
+    return inflater;
+}
+
+// Room mapped for one large stream: only the pages the output fills are
+// touched, and unmapping returns them, whatever the allocator's thresholds.
+class MappedRoom {
+public:
+    explicit MappedRoom(size_t size) : size_(size) {
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        bytes_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    }
+    ~MappedRoom() {
+        if (bytes_) munmap(bytes_, size_);
+    }
+    MappedRoom(const MappedRoom&) = delete;
+    MappedRoom& operator=(const MappedRoom&) = delete;
+    char* bytes() const { return bytes_; }
+
+private:
+    size_t size_;
+    char* bytes_ = nullptr;
+};
+
+// The output of one complete, valid zlib stream that decodes to at most
+// `limit` bytes, decoded in one call; nullopt for anything else, which zlib
+// decodes again for its partial output and errors. The room is never more
+// than limit + 1 bytes, and the result is a copy of the output's size.
+std::optional<std::string> inflate_whole(std::string_view in, size_t limit) {
+    ThreadInflater& inflater = thread_inflater();
+    if (!inflater.decompressor || in.empty()) return std::nullopt;
+    const size_t most = in.size() > (SIZE_MAX - 64) / kMaxInflationRatio ? SIZE_MAX : in.size() * kMaxInflationRatio + 64;
+    const size_t room = std::min(most, limit == SIZE_MAX ? limit : limit + 1);
+    size_t produced = 0;
+    auto inflate_into = [&](char* out, size_t size) {
+        return libdeflate_zlib_decompress(inflater.decompressor, in.data(), in.size(), out, size, &produced);
+    };
+    if (!inflater.room) inflater.room = std::make_unique_for_overwrite<char[]>(kKeptRoom);
+    libdeflate_result result = inflate_into(inflater.room.get(), std::min(room, kKeptRoom));
+    if (result == LIBDEFLATE_SUCCESS) {
+        if (produced > limit) return std::nullopt;
+        return std::string(inflater.room.get(), produced);
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kKeptRoom) return std::nullopt;
+    MappedRoom large(room);
+    if (!large.bytes() || inflate_into(large.bytes(), room) != LIBDEFLATE_SUCCESS || produced > limit) return std::nullopt;
+    return std::string(large.bytes(), produced);
+}
+
+// zlib's streaming decoder: the bytes decoded before data ends early, a
+// limit breach with the output so far, and the count decoded before an error.
+Decoded inflate_streaming(std::string_view in, size_t limit) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return unexpected(failure("FlateDecode: cannot initialise zlib"));
     std::string out;
@@ -73,6 +143,16 @@ Decoded flate(std::string_view in, size_t limit) {
     }
     inflateEnd(&zs);
     return out;
+}
+
+}  // namespace
+
+Decoded flate(std::string_view in, size_t limit) {
+    if (auto whole = inflate_whole(in, limit)) return std::move(*whole);
+    Decoded streamed = inflate_streaming(in, limit);
+    // Decoded streams are kept while a document is read: not in grown room.
+    if (streamed) streamed->shrink_to_fit();
+    return streamed;
 }
 
 Decoded lzw(std::string_view in, size_t limit, bool early_change) {

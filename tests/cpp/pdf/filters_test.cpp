@@ -101,6 +101,111 @@ TEST(Filters, DecompressionBombStopsAtTheLimit) {
     EXPECT_EQ(r.error().message, "decoded stream data exceeds the limit of 1048576 bytes");
 }
 
+// Deflate data that inflates to `text` and then holds a block of the type that
+// does not exist, so that decoding fails after every byte of `text`.
+std::string flate_failing_after(std::string_view text) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::string out(deflateBound(&zs, uLong(text.size())) + 16, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = uInt(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return out + "\xff";
+}
+
+// What zlib's streaming decoder makes of `packed` under `limit`, in one call
+// with all the input and room for limit + 1 bytes: the bytes of a finished
+// or cut-short stream, the first limit + 1 bytes of one that passes the
+// limit, or the count decoded before invalid data.
+struct ZlibOutcome {
+    enum class Kind { Bytes, LimitExceeded, Failed } kind;
+    std::string bytes;
+    size_t decoded_before_failure = 0;
+};
+
+ZlibOutcome zlib_outcome(std::string_view packed, size_t limit) {
+    z_stream zs{};
+    EXPECT_EQ(inflateInit(&zs), Z_OK);
+    std::string out(limit + 1, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = uInt(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int status = inflate(&zs, Z_NO_FLUSH);
+    out.resize(out.size() - zs.avail_out);
+    inflateEnd(&zs);
+    if (out.size() > limit) return {ZlibOutcome::Kind::LimitExceeded, out};
+    if (status == Z_STREAM_END || status == Z_OK || status == Z_BUF_ERROR) return {ZlibOutcome::Kind::Bytes, out};
+    return {ZlibOutcome::Kind::Failed, {}, out.size()};
+}
+
+// Whole streams inflate in one call; everything else must come out exactly
+// as zlib decodes it: data cut inside a block or inside the checksum, a wrong
+// checksum, damaged blocks, a bomb passing the limit, junk after the stream.
+TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
+    const std::string text = sample_text();
+    const std::string packed = flate_compress(text);
+    const std::string bomb = flate_compress(std::string(8 << 20, 'z'));
+    std::string wrong_checksum = packed;
+    wrong_checksum.back() = char(wrong_checksum.back() ^ 1);
+    std::string damaged = packed;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    struct Case {
+        std::string name;
+        std::string packed;
+        size_t limit;
+    };
+    std::vector<Case> cases = {
+        {"whole", packed, text.size()},
+        {"whole, room to spare", packed, 4 * text.size()},
+        {"whole, one byte over the limit", packed, text.size() - 1},
+        {"checksum missing", packed.substr(0, packed.size() - 4), text.size()},
+        {"checksum cut", packed.substr(0, packed.size() - 1), text.size()},
+        {"wrong checksum", wrong_checksum, text.size()},
+        {"damaged block", damaged, text.size()},
+        {"junk after the stream", packed + "junk", text.size()},
+        {"bomb past the limit", bomb, 1 << 20},
+        {"bomb cut, past the limit", bomb.substr(0, bomb.size() / 2), 1 << 20},
+        {"bomb within the limit", bomb, 8 << 20},
+        {"bomb cut, within the limit", bomb.substr(0, bomb.size() / 2), 8 << 20},
+        {"bomb one byte over the limit", bomb, (8 << 20) - 1},
+        {"fails after its output", flate_failing_after(text), text.size()},
+        {"not zlib", "not zlib at all", 1000},
+        {"header only", packed.substr(0, 2), 1000},
+        {"empty", "", 1000},
+    };
+    for (size_t cut = 3; cut < packed.size(); cut += 1 + cut / 16)
+        cases.push_back({"cut at " + std::to_string(cut), packed.substr(0, cut), text.size()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZlibOutcome expected = zlib_outcome(c.packed, c.limit);
+        const auto got = filters::flate(c.packed, c.limit);
+        switch (expected.kind) {
+            case ZlibOutcome::Kind::Bytes:
+                ASSERT_TRUE(got) << got.error().message;
+                EXPECT_EQ(*got, expected.bytes);
+                // Decoded streams are kept while a document is read: not in grown room.
+                EXPECT_LE(got->capacity(), std::max<size_t>(got->size(), 15) + 64);
+                break;
+            case ZlibOutcome::Kind::LimitExceeded:
+                ASSERT_FALSE(got);
+                EXPECT_TRUE(got.error().limit_exceeded());
+                EXPECT_EQ(got.error().partial, expected.bytes);
+                break;
+            case ZlibOutcome::Kind::Failed:
+                ASSERT_FALSE(got);
+                EXPECT_FALSE(got.error().limit_exceeded());
+                EXPECT_EQ(got.error().message, "FlateDecode: invalid compressed data");
+                EXPECT_EQ(got.error().decoded_before_failure, expected.decoded_before_failure);
+                break;
+        }
+    }
+}
+
 TEST(Filters, Lzw) {
     // The example of the PDF reference.
     EXPECT_EQ(*filters::lzw(bytes({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}), 100, true), "-----A---B");
@@ -214,22 +319,6 @@ TEST(DecodeStream, Chains) {
                                                                     {"Columns", Object::make_integer(3)}})})}},
                             flate_compress(bytes({1, 1, 1})));
     EXPECT_EQ(*decode_stream(d, *predicted, 1000), bytes({1, 2, 3}));
-}
-
-// Deflate data that inflates to `text` and then holds a block of the type that
-// does not exist, so that decoding fails after every byte of `text`.
-std::string flate_failing_after(std::string_view text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
-    std::string out(deflateBound(&zs, uLong(text.size())) + 16, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = uInt(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);
-    out.resize(out.size() - zs.avail_out);
-    deflateEnd(&zs);
-    return out + "\xff";
 }
 
 TEST(DecodeStream, AFailureCarriesTheBytesDecodedBeforeIt) {

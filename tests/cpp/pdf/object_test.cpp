@@ -102,5 +102,32 @@ TEST(ObjectModel, TableTellsMissingFromNullAndIsOrdered) {
     EXPECT_EQ(doc.objects()[0].id, (PdfObjectId{3, 0}));
 }
 
+// Dense numbers are found through an index by number, sparse ones (a few
+// huge numbers) by a search: both find every generation of a number, nothing
+// beside them, and follow removals and later additions.
+TEST(ObjectModel, TableFindsEveryIdByNumberDenseOrSparse) {
+    for (uint32_t last : {40u, 4000000000u}) {
+        SCOPED_TRACE(last);
+        Document doc;
+        const std::vector<PdfObjectId> ids = {{1, 0}, {2, 0}, {2, 3}, {2, 7}, {9, 1}, {10, 0}, {last, 0}};
+        for (size_t i = ids.size(); i-- > 0;) doc.set_object(ids[i], Object::make_integer(int64_t(ids[i].packed())));
+        doc.finish_table();
+        for (PdfObjectId id : ids) {
+            ASSERT_NE(doc.find(id), nullptr);
+            EXPECT_EQ(doc.find(id)->integer, int64_t(id.packed()));
+        }
+        for (PdfObjectId absent : std::vector<PdfObjectId>{{0, 0}, {2, 1}, {2, 8}, {3, 0}, {9, 0}, {11, 0}, {last, 1}, {last + 1, 0}})
+            EXPECT_EQ(doc.find(absent), nullptr) << absent.object_number << " " << absent.generation;
+        doc.remove_object({2, 3});
+        EXPECT_EQ(doc.find(2, 3), nullptr);
+        EXPECT_NE(doc.find(2, 7), nullptr);
+        EXPECT_NE(doc.find(9, 1), nullptr);
+        doc.set_object({5, 0}, Object::make_integer(5));
+        doc.finish_table();
+        EXPECT_EQ(doc.find(5, 0)->integer, 5);
+        EXPECT_NE(doc.find(last, 0), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace tessora::pdf
