@@ -52,16 +52,22 @@ Result<SimpleFontEncoding, PdfError> simple_font_encoding(const Resolver& resolv
     return read_encoding(resolver, encoding);
 }
 
-Result<SimpleFontEncodings::Encoding, PdfError> SimpleFontEncodings::of(const Resolver& resolver,
-                                                                        const pdf::Dictionary& font) {
+Result<const SimpleFontEncoding*, PdfError> SimpleFontEncodings::of(const Resolver& resolver,
+                                                                    const pdf::Dictionary& font) {
     TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
     const pdf::Dictionary* dictionary = encoding && encoding->is_dictionary() ? encoding->dictionary : nullptr;
     if (dictionary)
-        if (auto known = by_dictionary_.find(dictionary); known != by_dictionary_.end()) return known->second;
+        if (auto known = by_dictionary_.find(dictionary); known != by_dictionary_.end()) return known->second.get();
     TESSORA_TRY(read, read_encoding(resolver, encoding));
-    Encoding shared = std::make_shared<const SimpleFontEncoding>(std::move(read));
-    if (dictionary) by_dictionary_.emplace(dictionary, shared);
-    return shared;
+    if (dictionary) {
+        Encoding& kept = by_dictionary_[dictionary];
+        kept = std::make_shared<const SimpleFontEncoding>(std::move(read));
+        return kept.get();
+    }
+    // Without a dictionary the encoding is its base encoding alone.
+    Encoding& kept = by_base_encoding_[read.base_encoding];
+    if (!kept) kept = std::make_shared<const SimpleFontEncoding>(std::move(read));
+    return kept.get();
 }
 
 std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, std::string_view codes) {

@@ -11,7 +11,9 @@
 #include "fontfile/encodings.h"
 #include "pdf/object.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <string_view>
@@ -31,16 +33,20 @@ Result<fontfile::encodings::SimpleFontEncoding, PdfError> simple_font_encoding(c
 // Simple-font encodings read once per /Encoding dictionary, however many
 // fonts name it and however often they show text: a /Differences array of a
 // hundred thousand entries is read once, not once per font or operation. It
-// holds one entry per encoding dictionary met, each what its array holds, so
-// it is bounded by the document.
+// owns every encoding it hands out: one entry per encoding dictionary met,
+// each what its array holds, and one per base encoding that a name (or no
+// dictionary) gives, so it is bounded by the document.
 class SimpleFontEncodings {
 public:
     using Encoding = std::shared_ptr<const fontfile::encodings::SimpleFontEncoding>;
-    // As simple_font_encoding reads the font's /Encoding.
-    Result<Encoding, PdfError> of(const Resolver& resolver, const pdf::Dictionary& font);
+    // As simple_font_encoding reads the font's /Encoding; it lives as long as
+    // this cache.
+    Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> of(const Resolver& resolver,
+                                                                        const pdf::Dictionary& font);
 
 private:
     std::unordered_map<const pdf::Dictionary*, Encoding> by_dictionary_;
+    std::map<std::optional<fontfile::encodings::PredefinedEncoding>, Encoding> by_base_encoding_;
 };
 
 // The distinct glyph names that the codes select under a simple-font

@@ -14,8 +14,9 @@ namespace tessora::core::model {
 
 namespace {
 
-std::string limit_breach_text(size_t limit) {
-    return "decoded stream exceeds configured limit of " + std::to_string(limit) + " bytes";
+AsciiHexError limit_breach(size_t limit) {
+    return {AsciiHexErrorKind::LimitExceeded,
+            "decoded stream exceeds configured limit of " + std::to_string(limit) + " bytes"};
 }
 
 constexpr const char* kIccDecodeFailure = "could not decode ICC output profile stream: ";
@@ -34,9 +35,9 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
                                     const SafetyLimits& limits, DecodedStreamCache& decoding,
                                     OutputIntentSummary& entry) {
     const size_t limit = limits.max_decoded_stream_size;
-    auto record = [&](Result<std::optional<std::string>, std::string> fallback, const std::string& reader_error) {
+    auto record = [&](Result<std::optional<std::string>, AsciiHexError> fallback, const std::string& reader_error) {
         if (!fallback) {
-            entry.icc_error = kIccDecodeFailure + fallback.error();
+            entry.icc_error = kIccDecodeFailure + fallback.error().text;
         } else if (*fallback) {
             entry.icc_header = IccHeader::parse(**fallback);
         } else {
@@ -48,16 +49,14 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
         auto ascii_hex = [&profile](size_t bound) -> DecodedStreamCache::Decoding {
             auto decoded = decode_ascii_hex_stream(profile, bound);
             if (decoded) return std::move(**decoded);
-            const auto kind = decoded.error() == limit_breach_text(bound) ? pdf::DecodeError::Kind::LimitExceeded
-                                                                          : pdf::DecodeError::Kind::Failed;
-            return unexpected(pdf::DecodeError{kind, std::move(decoded).error(), {}});
+            const auto kind = decoded.error().kind == AsciiHexErrorKind::LimitExceeded
+                                  ? pdf::DecodeError::Kind::LimitExceeded
+                                  : pdf::DecodeError::Kind::Failed;
+            return unexpected(pdf::DecodeError{kind, std::move(decoded).error().text, {}});
         };
         TESSORA_TRY(fallback, decoding.decode_other(document, profile, limit, limits, ascii_hex));
-        if (fallback) {
-            record(std::optional<std::string>(std::move(*fallback)), {});
-        } else {
-            record(unexpected(std::move(fallback).error().message), {});
-        }
+        if (fallback) entry.icc_header = IccHeader::parse(*fallback);
+        else entry.icc_error = kIccDecodeFailure + fallback.error().message;
         return {};
     }
     TESSORA_TRY(decoded, decoding.decode_other(document, profile, limit, limits));
@@ -116,7 +115,7 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
 
 }  // namespace
 
-Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit) {
+Result<std::optional<std::string>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit) {
     if (!has_ascii_hex_filter(stream)) return std::optional<std::string>();
     std::string out;
     int pending = -1;  // high half of a byte waiting for its low half
@@ -129,15 +128,15 @@ Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pd
         if (pdf::is_pdf_blank(c)) continue;
         if (c == '>') break;
         const int digit = pdf::hex_digit_value(c);
-        if (digit < 0) return unexpected(std::string("invalid ASCII hexadecimal stream"));
+        if (digit < 0) return unexpected(AsciiHexError{AsciiHexErrorKind::InvalidDigit, "invalid ASCII hexadecimal stream"});
         if (pending < 0) {
             pending = digit;
             continue;
         }
-        if (!append((pending << 4) | digit)) return unexpected(limit_breach_text(limit));
+        if (!append((pending << 4) | digit)) return unexpected(limit_breach(limit));
         pending = -1;
     }
-    if (pending >= 0 && !append(pending << 4)) return unexpected(limit_breach_text(limit));
+    if (pending >= 0 && !append(pending << 4)) return unexpected(limit_breach(limit));
     return std::optional<std::string>(std::move(out));
 }
 

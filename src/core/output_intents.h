@@ -3,6 +3,7 @@
 // destination ICC profile.
 #pragma once
 
+#include "base/kinded_error.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/icc_header.h"
@@ -10,6 +11,7 @@
 #include "base/result.h"
 #include "pdf/document.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,11 +45,15 @@ struct OutputIntentsSummary {
 
 namespace tessora::core::model {
 
+enum class AsciiHexErrorKind : uint8_t {
+    InvalidDigit,   // "invalid ASCII hexadecimal stream"
+    LimitExceeded,  // the output would pass the limit
+};
+using AsciiHexError = KindedError<AsciiHexErrorKind>;
+
 // Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
 // stored data (no other filter, no /DecodeParms). None for any other /Filter.
-// The error is a text: "invalid ASCII hexadecimal stream", or the limit breach
-// when the output would pass `limit` bytes.
-Result<std::optional<std::string>, std::string> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit);
+Result<std::optional<std::string>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit);
 
 // Fails with ReferenceDepthExceeded, or with IccTooLarge when the object
 // reader stops decoding a destination profile at max_decoded_stream_size;

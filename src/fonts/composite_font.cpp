@@ -8,11 +8,11 @@
 
 namespace tessora::fonts {
 
-Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
+Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
     TESSORA_TRY(descendant, font.descendant_font(resources));
-    if (!descendant) return false;
+    if (!descendant) return {};
 
     TESSORA_TRY(base_font, resolver.name(descendant->dictionary(), "BaseFont"));
     if (base_font && is_subset_font_name(*base_font)) {
@@ -27,21 +27,21 @@ Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& re
                 font_failure(font, "has a CIDFont subset without a descriptor /CIDSet stream"));
     }
 
-    if (descendant->kind() != FontKind::CIDFontType2) return false;
+    if (descendant->kind() != FontKind::CIDFontType2) return {};
     TESSORA_TRY(embedded, descendant->holds_valid_program(resources));
-    if (!embedded) return false;
+    if (!embedded) return {};
     const pdf::Object* map = descendant->dictionary().find("CIDToGIDMap");
     bool valid = false;
     if (map) {
         TESSORA_TRY(usable, valid_cid_to_gid_map(resolver, *map));
         valid = usable;
     }
-    if (valid) return false;
+    if (valid) return {};
     const RuleFailure failure =
         font_failure(font, "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
     findings.cid_to_gid_map.push_back(failure);
     findings.cid_to_gid_map_pdfa1.push_back(failure);
-    return true;
+    return {};
 }
 
 Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {

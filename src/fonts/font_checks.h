@@ -1,12 +1,13 @@
 // The checks of one recorded font. Each reads the font's model and the
-// inspection's shared resources and adds to the findings; the driver
-// (font_embedding.cpp) runs them, the first-sight ones as each font is
-// recorded by its kind, and each later pass over the fonts of the kinds it
-// reads, in key order.
+// inspection's shared resources and adds to the findings. `kFontChecks`
+// states each once with the kinds it reads and when it runs: the first-sight
+// ones as each font is recorded (font_uses.cpp), each later one as a pass
+// over the fonts of its kinds, in key order (font_embedding.cpp).
 #pragma once
 
 #include "base/result.h"
 #include "core/error.h"
+#include "core/font_kind.h"
 #include "core/ids.h"
 #include "fonts/font_embedding.h"
 #include "fonts/font_model.h"
@@ -14,11 +15,14 @@
 #include "pdf/document.h"
 #include "pdf/object.h"
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tessora::fonts {
 
@@ -27,7 +31,7 @@ namespace tessora::fonts {
 // /Type, /BaseFont, the character range with /Widths, and the subtype of an
 // embedded FontFile3 program (font_dictionaries.cpp).
 Result<void, PdfError> inspect_font_dictionary(FontModel& font, FontResources& resources,
-                                               FontEmbeddingSummary& findings, std::string_view subtype);
+                                               FontEmbeddingSummary& findings);
 // The encoding and cmap rules of simple TrueType fonts (truetype_font.cpp).
 Result<void, PdfError> inspect_truetype_font(FontModel& font, FontResources& resources,
                                              FontEmbeddingSummary& findings);
@@ -35,14 +39,18 @@ Result<void, PdfError> inspect_truetype_font(FontModel& font, FontResources& res
 Result<void, PdfError> inspect_type1_subset_font(FontModel& font, FontResources& resources,
                                                  FontEmbeddingSummary& findings);
 // The CIDFont checks of a Type 0 font: a subset descendant without /CIDSet,
-// an embedded CIDFontType2 descendant without a usable /CIDToGIDMap. True
-// when the latter was added to `cid_to_gid_map_pdfa1`, which keeps it only
-// for a font used visibly (composite_font.cpp).
-Result<bool, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
+// an embedded CIDFontType2 descendant without a usable /CIDToGIDMap. The
+// recorder keeps the latter's `cid_to_gid_map_pdfa1` entry only for a font
+// used visibly (composite_font.cpp).
+Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings);
 // The /Encoding CMap rules of Type 0 fonts (type0_cmap_checks.cpp).
 Result<void, PdfError> inspect_type0_encoding(FontModel& font, FontResources& resources,
                                               FontEmbeddingSummary& findings);
+// Whether a font that carries a program of its own holds a valid one, which
+// the list of unembedded fonts reads (font_model.cpp).
+Result<void, PdfError> record_program_embedding(FontModel& font, FontResources& resources,
+                                                FontEmbeddingSummary& findings);
 
 // Once every use is recorded, each over every font in key order.
 
@@ -91,5 +99,82 @@ Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& font, FontRes
                                                         FontEmbeddingSummary& findings);
 Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& font, FontResources& resources,
                                                       FontEmbeddingSummary& findings);
+
+// The kinds of font a check reads; the driver runs it for those alone.
+class Kinds {
+public:
+    constexpr Kinds(std::initializer_list<FontKind> kinds) {
+        for (const FontKind kind : kinds) bits_ |= bit(kind);
+    }
+    constexpr bool contains(FontKind kind) const { return (bits_ & bit(kind)) != 0; }
+
+private:
+    static constexpr uint16_t bit(FontKind kind) { return uint16_t(1u << unsigned(kind)); }
+    uint16_t bits_ = 0;
+};
+
+inline constexpr Kinds kType1Kinds{FontKind::Type1, FontKind::MMType1};
+inline constexpr Kinds kSimpleOrType0{FontKind::Type1, FontKind::MMType1, FontKind::TrueType, FontKind::Type3,
+                                      FontKind::Type0};
+// A CIDFont shown directly is read as a font of one-byte codes.
+inline constexpr Kinds kEveryKind{FontKind::Type1,    FontKind::MMType1,      FontKind::TrueType,    FontKind::Type3,
+                                  FontKind::Type0,    FontKind::CIDFontType0, FontKind::CIDFontType2};
+// Type 3 and Type 0 fonts carry no program; a Type 0 font's descendant
+// answers for it.
+inline constexpr Kinds kKindsWithProgram{FontKind::Type1, FontKind::MMType1, FontKind::TrueType,
+                                         FontKind::CIDFontType0, FontKind::CIDFontType2};
+
+using FontCheck = Result<void, PdfError> (*)(FontModel&, FontResources&, FontEmbeddingSummary&);
+using FindingList = std::vector<RuleFailure> FontEmbeddingSummary::*;
+
+enum class CheckTime : uint8_t {
+    // As the font is recorded, in the order content used the fonts: the
+    // checks that read the dictionary alone.
+    FirstSight,
+    // Once every use is recorded, as a pass over every font of its kinds in
+    // key order, before the next pass begins, so that the findings of each
+    // list come in key order; some lists are put into failure order once a
+    // pass is over.
+    AfterRecording,
+};
+
+struct FontCheckEntry {
+    FontCheck check;
+    Kinds kinds;
+    CheckTime when;
+    std::array<FindingList, 2> then_sort{};
+};
+
+// Every font check, in the order it runs.
+inline constexpr FontCheckEntry kFontChecks[] = {
+    {inspect_font_dictionary, kEveryKind, CheckTime::FirstSight},
+    // TrueType encodings and cmaps, Type 1 subset character sets, composite
+    // fonts with their CMaps.
+    {inspect_truetype_font, {FontKind::TrueType}, CheckTime::FirstSight},
+    {inspect_type1_subset_font, kType1Kinds, CheckTime::FirstSight},
+    {inspect_composite_font, {FontKind::Type0}, CheckTime::FirstSight},
+    {inspect_type0_encoding, {FontKind::Type0}, CheckTime::FirstSight},
+    {record_program_embedding, kKindsWithProgram, CheckTime::FirstSight},
+    // .notdef references of rendered bytes and CIDs, then of PDF/UA-1 text showing.
+    {inspect_rendered_notdef_glyphs, kSimpleOrType0, CheckTime::AfterRecording},
+    {inspect_pdfua_notdef_glyphs, kSimpleOrType0, CheckTime::AfterRecording, {&FontEmbeddingSummary::cmap_cid_range}},
+    // Glyph presence and widths.
+    {inspect_rendered_truetype_glyphs, {FontKind::TrueType}, CheckTime::AfterRecording},
+    {inspect_rendered_type1_glyphs, kType1Kinds, CheckTime::AfterRecording},
+    {inspect_rendered_type3_glyphs,
+     {FontKind::Type3},
+     CheckTime::AfterRecording,
+     {&FontEmbeddingSummary::notdef_glyph, &FontEmbeddingSummary::notdef_glyph_pdfua1}},
+    {inspect_rendered_cff_type1_glyphs, kType1Kinds, CheckTime::AfterRecording},
+    {inspect_rendered_cidfont_glyphs, {FontKind::Type0}, CheckTime::AfterRecording},
+    // Unicode mappings and values, private-use text.
+    {inspect_rendered_unicode_mappings, kEveryKind, CheckTime::AfterRecording},
+    {inspect_unicode_values, kEveryKind, CheckTime::AfterRecording},
+    {inspect_unicode_pua_actual_text, kEveryKind, CheckTime::AfterRecording},
+    // Subset character sets.
+    {inspect_rendered_type1_subset_charsets, kType1Kinds, CheckTime::AfterRecording},
+    {inspect_rendered_cid_subset_sets, {FontKind::Type0}, CheckTime::AfterRecording},
+    {inspect_cid_subset_sets_pdfua1, {FontKind::Type0}, CheckTime::AfterRecording},
+};
 
 }  // namespace tessora::fonts

@@ -20,11 +20,11 @@ constexpr std::string_view kStandard14Fonts[] = {
     "Symbol",      "ZapfDingbats",
 };
 
-// Subtypes whose dictionary carries the character range and /Widths
-// (Type 1 fonts only when they are not one of the standard 14).
-bool has_character_range(std::string_view subtype, std::optional<std::string_view> base_font) {
-    if (subtype == "TrueType" || subtype == "Type3") return true;
-    if (subtype == "Type1" || subtype == "MMType1") return !base_font || !is_standard_14_font(*base_font);
+// Kinds whose dictionary carries the character range and /Widths (Type 1
+// fonts only when they are not one of the standard 14).
+bool has_character_range(FontKind kind, std::optional<std::string_view> base_font) {
+    if (kind == FontKind::TrueType || kind == FontKind::Type3) return true;
+    if (is_type1(kind)) return !base_font || !is_standard_14_font(*base_font);
     return false;
 }
 
@@ -94,8 +94,7 @@ RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject
 }
 
 Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& resources,
-                                               FontEmbeddingSummary& findings,
-                                               std::string_view subtype) {
+                                               FontEmbeddingSummary& findings) {
     const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();
@@ -104,10 +103,10 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
     if (type != "Font") findings.font_type.push_back(font_failure(id, label, "has a missing or invalid /Type instead of /Font"));
 
     TESSORA_TRY(base_font, resolver.name(font, "BaseFont"));
-    if (!base_font && subtype != "Type3")
+    if (!base_font && model.kind() != FontKind::Type3)
         findings.base_font.push_back(font_failure(id, label, "has a missing or invalid /BaseFont"));
 
-    if (has_character_range(subtype, base_font)) {
+    if (has_character_range(model.kind(), base_font)) {
         TESSORA_TRY(first_char, resolver.integer(font, "FirstChar"));
         TESSORA_TRY(last_char, resolver.integer(font, "LastChar"));
         if (!first_char) findings.first_char.push_back(font_failure(id, label, "has a missing or invalid /FirstChar"));
@@ -133,17 +132,17 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
     return {};
 }
 
-Result<bool, PdfError> FontResources::valid_font_program(std::string_view key, const pdf::Stream& stream) {
-    const auto cache_key = std::make_pair(&stream, key);
+Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
+    const auto cache_key = std::make_pair(&stream, font_file_key_name(key));
     if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
 
     TESSORA_TRY(kept, kept_stream(stream));
     bool valid = false;
     if (kept->decoded) {
         const std::string_view bytes = *kept->bytes;
-        if (key == "FontFile") {
+        if (key == FontFileKey::FontFile) {
             valid = is_type1_program(bytes);
-        } else if (key == "FontFile2") {
+        } else if (key == FontFileKey::FontFile2) {
             valid = bool(fontfile::sfnt::parse_face(bytes));
         } else {
             TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));

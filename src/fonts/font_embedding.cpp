@@ -5,9 +5,6 @@
 #include "fonts/font_checks.h"
 #include "fonts/font_recorder.h"
 
-#include <array>
-#include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -17,69 +14,14 @@ namespace {
 
 using Fonts = std::map<ResourceKey, FontModel>;
 
-// Every font used visibly without a valid program of its own. Type 3 and
-// Type 0 fonts carry no program; a Type 0 font's descendant answers for it.
+// Every font used visibly without a valid program of its own.
 std::vector<RuleFailure> unembedded_fonts(const Fonts& fonts) {
     std::vector<RuleFailure> failures;
     for (const auto& [key, font] : fonts)
-        if (font.visible && !font.embedded && font.kind() != FontKind::Type3 && font.kind() != FontKind::Type0)
+        if (font.visible && !font.embedded && kKindsWithProgram.contains(font.kind()))
             failures.push_back(RuleFailure{font.object_id(), font.label()});
     return failures;
 }
-
-// The kinds of font a check reads; the driver runs it for those alone.
-class Kinds {
-public:
-    constexpr Kinds(std::initializer_list<FontKind> kinds) {
-        for (const FontKind kind : kinds) bits_ |= bit(kind);
-    }
-    constexpr bool contains(FontKind kind) const { return (bits_ & bit(kind)) != 0; }
-
-private:
-    static constexpr uint16_t bit(FontKind kind) { return uint16_t(1u << unsigned(kind)); }
-    uint16_t bits_ = 0;
-};
-
-constexpr Kinds kType1Kinds{FontKind::Type1, FontKind::MMType1};
-constexpr Kinds kSimpleOrType0{FontKind::Type1, FontKind::MMType1, FontKind::TrueType, FontKind::Type3,
-                               FontKind::Type0};
-// A CIDFont shown directly is read as a font of one-byte codes.
-constexpr Kinds kEveryKind{FontKind::Type1,    FontKind::MMType1,      FontKind::TrueType,    FontKind::Type3,
-                           FontKind::Type0,    FontKind::CIDFontType0, FontKind::CIDFontType2};
-
-using FontCheck = Result<void, PdfError> (*)(FontModel&, FontResources&, FontEmbeddingSummary&);
-using FindingList = std::vector<RuleFailure> FontEmbeddingSummary::*;
-
-// A check run over every font of its kinds, in key order, before the next
-// begins, so that the findings of each list come in key order; some lists
-// are put into failure order once a pass is over.
-struct Pass {
-    FontCheck check;
-    Kinds kinds;
-    std::array<FindingList, 2> then_sort{};
-};
-
-constexpr Pass kPasses[] = {
-    // .notdef references of rendered bytes and CIDs, then of PDF/UA-1 text showing.
-    {inspect_rendered_notdef_glyphs, kSimpleOrType0},
-    {inspect_pdfua_notdef_glyphs, kSimpleOrType0, {&FontEmbeddingSummary::cmap_cid_range}},
-    // Glyph presence and widths.
-    {inspect_rendered_truetype_glyphs, {FontKind::TrueType}},
-    {inspect_rendered_type1_glyphs, kType1Kinds},
-    {inspect_rendered_type3_glyphs,
-     {FontKind::Type3},
-     {&FontEmbeddingSummary::notdef_glyph, &FontEmbeddingSummary::notdef_glyph_pdfua1}},
-    {inspect_rendered_cff_type1_glyphs, kType1Kinds},
-    {inspect_rendered_cidfont_glyphs, {FontKind::Type0}},
-    // Unicode mappings and values, private-use text.
-    {inspect_rendered_unicode_mappings, kEveryKind},
-    {inspect_unicode_values, kEveryKind},
-    {inspect_unicode_pua_actual_text, kEveryKind},
-    // Subset character sets.
-    {inspect_rendered_type1_subset_charsets, kType1Kinds},
-    {inspect_rendered_cid_subset_sets, {FontKind::Type0}},
-    {inspect_cid_subset_sets_pdfua1, {FontKind::Type0}},
-};
 
 }  // namespace
 
@@ -120,7 +62,8 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                     }));
 
     if (!cmap_check_only) {
-        for (const Pass& pass : kPasses) {
+        for (const FontCheckEntry& pass : kFontChecks) {
+            if (pass.when != CheckTime::AfterRecording) continue;
             for (auto& [key, font] : fonts)
                 if (pass.kinds.contains(font.kind())) TESSORA_TRY_VOID(pass.check(font, resources, findings));
             for (const FindingList list : pass.then_sort)

@@ -1,6 +1,7 @@
 #include "fonts/font_model.h"
 
 #include "content/font_encoding.h"
+#include "fonts/font_checks.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/seen_codes.h"
 
@@ -160,7 +161,7 @@ Result<bool, PdfError> FontModel::holds_valid_program(FontResources& resources) 
         for (const FontFileKey key : {FontFileKey::FontFile, FontFileKey::FontFile2, FontFileKey::FontFile3}) {
             TESSORA_TRY(stream, font_file(resources.resolver, key));
             if (!stream) continue;
-            TESSORA_TRY(verdict, resources.valid_font_program(font_file_key_name(key), *stream));
+            TESSORA_TRY(verdict, resources.valid_font_program(key, *stream));
             if ((valid = verdict)) break;
         }
         holds_valid_program_ = valid;
@@ -171,9 +172,9 @@ Result<bool, PdfError> FontModel::holds_valid_program(FontResources& resources) 
 Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> FontModel::encoding(FontResources& resources) {
     if (!encoding_) {
         TESSORA_TRY(read, resources.simple_encodings.of(resources.resolver, *dictionary_));
-        encoding_ = std::move(read);
+        encoding_ = read;
     }
-    return encoding_.get();
+    return *encoding_;
 }
 
 Result<const DictionaryWidths*, PdfError> FontModel::widths(const Resolver& resolver) {
@@ -185,22 +186,25 @@ Result<const DictionaryWidths*, PdfError> FontModel::widths(const Resolver& reso
 }
 
 Result<const fontfile::CmapDecoder*, PdfError> FontModel::cmap_decoder(FontResources& resources) {
-    if (!cmap_decoder_) {
+    if (!type0_) return static_cast<const fontfile::CmapDecoder*>(nullptr);
+    auto& kept = type0_->cmap_decoder;
+    if (!kept) {
         const pdf::Object* encoding = dictionary_->find("Encoding");
         if (!encoding) {
-            cmap_decoder_.emplace();
+            kept.emplace();
         } else {
             TESSORA_TRY(decoder, resources.cmap_decoder(*encoding));
-            cmap_decoder_.emplace(std::move(decoder));
+            kept.emplace(std::move(decoder));
         }
     }
-    return *cmap_decoder_ ? &**cmap_decoder_ : nullptr;
+    return *kept ? &**kept : nullptr;
 }
 
 Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resources) {
     TESSORA_TRY(decoder, cmap_decoder(resources));
     if (!decoder) return static_cast<const Type0Text*>(nullptr);
-    if (!type0_text_) {
+    std::optional<Type0Text>& kept = type0_->text;
+    if (!kept) {
         Type0Text text;
         if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
             read_identity_rendered_text(type0_rendered_bytes(), text);
@@ -209,9 +213,9 @@ Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resource
             read_rendered_text(*decoder, type0_rendered_bytes(), text);
             read_operations(*decoder, type0_runs(), text);
         }
-        type0_text_ = std::move(text);
+        kept = std::move(text);
     }
-    return &*type0_text_;
+    return &*kept;
 }
 
 Result<const std::vector<uint16_t>*, PdfError> FontModel::rendered_cids(FontResources& resources) {
@@ -233,16 +237,18 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontModel::to_uni
 }
 
 Result<FontModel*, PdfError> FontModel::descendant_font(FontResources& resources) {
-    if (!descendant_font_) {
+    if (!type0_) return static_cast<FontModel*>(nullptr);
+    std::optional<FontModel*>& kept = type0_->descendant_font;
+    if (!kept) {
         TESSORA_TRY(found, first_descendant_dictionary(resources.resolver, *dictionary_));
         FontModel* descendant = nullptr;
         if (found) {
             TESSORA_TRY(model, resources.cid_font(*found));
             descendant = model;
         }
-        descendant_font_ = descendant;
+        kept = descendant;
     }
-    return *descendant_font_;
+    return *kept;
 }
 
 FontResources::FontResources(const InspectionContext& context)
@@ -270,6 +276,12 @@ Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resource
         cid_widths_ = kept;
     }
     return cid_widths_.get();
+}
+
+Result<void, PdfError> record_program_embedding(FontModel& font, FontResources& resources, FontEmbeddingSummary&) {
+    TESSORA_TRY(has_program, font.holds_valid_program(resources));
+    font.embedded = has_program;
+    return {};
 }
 
 RuleFailure font_failure(const FontModel& font, std::string_view text) {

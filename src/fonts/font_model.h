@@ -61,7 +61,8 @@ struct Type0Text {
 class FontModel {
 public:
     FontModel(const pdf::Dictionary& dictionary, FontKind kind, std::string label, std::optional<PdfObjectId> id)
-        : dictionary_(&dictionary), kind_(kind), label_(std::move(label)), object_id_(id) {}
+        : dictionary_(&dictionary), kind_(kind), label_(std::move(label)), object_id_(id),
+          type0_(kind == FontKind::Type0 ? std::make_unique<Type0Part>() : nullptr) {}
 
     const pdf::Dictionary& dictionary() const { return *dictionary_; }
     FontKind kind() const { return kind_; }
@@ -72,8 +73,13 @@ public:
     bool embedded = false;  // never for Type 3 and Type 0 fonts
     bool visible = false;   // some recorded use was not in rendering mode 3
     // The key of a Type 0 font's recorded descendant, which is visible when
-    // the font is.
-    std::optional<ResourceKey> descendant_key;
+    // the font is; null for other kinds and before it is recorded.
+    const ResourceKey* descendant_key() const {
+        return type0_ && type0_->descendant_key ? &*type0_->descendant_key : nullptr;
+    }
+    void set_descendant_key(ResourceKey key) {
+        if (type0_) type0_->descendant_key = std::move(key);
+    }
 
     // What content showed with the font: the content summary's record of
     // the use, which outlives the inspection; a font seen again gets a merged
@@ -88,10 +94,10 @@ public:
     // A Type 0 font's bytes, as rendered outside mode 3 and as shown by each
     // operation; other kinds are read through their codes.
     std::string_view type0_rendered_bytes() const {
-        return shown && kind_ == FontKind::Type0 ? std::string_view(shown->shown_bytes) : std::string_view();
+        return shown && type0_ ? std::string_view(shown->shown_bytes) : std::string_view();
     }
     std::span<const content::FontTextRun> type0_runs() const {
-        return shown && kind_ == FontKind::Type0 ? std::span<const content::FontTextRun>(shown->runs)
+        return shown && type0_ ? std::span<const content::FontTextRun>(shown->runs)
                                                  : std::span<const content::FontTextRun>();
     }
 
@@ -106,6 +112,7 @@ public:
     Result<const fontfile::encodings::SimpleFontEncoding*, PdfError> encoding(FontResources& resources);
     // /FirstChar with /Widths.
     Result<const DictionaryWidths*, PdfError> widths(const Resolver& resolver);
+    // What only a Type 0 font has; null (none) for the other kinds.
     // The decoder of a Type 0 font's /Encoding; null without the entry.
     Result<const fontfile::CmapDecoder*, PdfError> cmap_decoder(FontResources& resources);
     // A Type 0 font's text read through its CMap; null without /Encoding.
@@ -132,13 +139,21 @@ private:
     std::optional<const pdf::Dictionary*> descriptor_;
     std::array<std::optional<const pdf::Stream*>, kFontFileKeys.size()> font_files_;
     std::optional<bool> holds_valid_program_;
-    content::SimpleFontEncodings::Encoding encoding_;
+    // Owned by the encodings of `FontResources`.
+    std::optional<const fontfile::encodings::SimpleFontEncoding*> encoding_;
     std::optional<DictionaryWidths> widths_;
-    std::optional<std::optional<fontfile::CmapDecoder>> cmap_decoder_;
-    std::optional<Type0Text> type0_text_;
     std::optional<std::shared_ptr<const fontfile::UnicodeCmap>> to_unicode_;
-    std::optional<FontModel*> descendant_font_;
     std::shared_ptr<const CidWidths> cid_widths_;
+
+    // What only a Type 0 font's model holds: its recorded descendant, its
+    // CMap decoder, the text read through it and its descendant CIDFont.
+    struct Type0Part {
+        std::optional<ResourceKey> descendant_key;
+        std::optional<std::optional<fontfile::CmapDecoder>> cmap_decoder;
+        std::optional<Type0Text> text;
+        std::optional<FontModel*> descendant_font;
+    };
+    std::unique_ptr<Type0Part> type0_;
 };
 
 // "<subject> <text>" about the font, carrying its object id.

@@ -16,6 +16,7 @@
 #include "fontfile/predefined_cmaps.h"
 #include "fontfile/tounicode.h"
 #include "fonts/cid_fonts.h"
+#include "fonts/font_dictionaries.h"
 #include "fonts/font_streams.h"
 #include "fonts/truetype_font.h"
 #include "fonts/type1_program.h"
@@ -69,7 +70,8 @@ struct FontResources {
     // the Type 0 font, so the model carries no subject or id of its own.
     std::map<const pdf::Dictionary*, std::unique_ptr<FontModel>> cid_fonts;
     Result<FontModel*, PdfError> cid_font(const pdf::Dictionary& dictionary);
-    // Simple-font encodings, each /Encoding dictionary read once.
+    // Simple-font encodings, each /Encoding dictionary read once; the models
+    // keep only a view of theirs.
     content::SimpleFontEncodings simple_encodings;
     // CIDFont widths, read once per /DW value and /W array.
     std::map<CidWidthEntries, std::shared_ptr<const CidWidths>> cid_widths;
@@ -109,7 +111,7 @@ struct FontResources {
     // a Type 1 program (FontFile), an sfnt face (FontFile2), a bare CFF
     // program or an OpenType face (FontFile3, by the stream's /Subtype). A
     // stream whose filters fail holds no valid program.
-    Result<bool, PdfError> valid_font_program(std::string_view key, const pdf::Stream& stream);
+    Result<bool, PdfError> valid_font_program(FontFileKey key, const pdf::Stream& stream);
 
     // The decoded program; the stored bytes when the filters fail for any
     // reason but the size. The view lives as long as the inspection.

@@ -56,22 +56,11 @@ Result<void, PdfError> FontRecorder::record_font(const FontSight& selected, int6
     }
 
     FontModel model(font, kind, selected.label, id);
-    TESSORA_TRY_VOID(inspect_font_dictionary(model, resources, findings, *subtype_name));
-    // The kind checks that read only the dictionary join here, in this order:
-    // TrueType encodings and cmaps, Type 1 subset character sets, composite
-    // fonts with their CMaps.
-    if (kind == FontKind::TrueType) TESSORA_TRY_VOID(inspect_truetype_font(model, resources, findings));
-    if (is_type1(kind)) TESSORA_TRY_VOID(inspect_type1_subset_font(model, resources, findings));
-    if (kind == FontKind::Type0) {
-        TESSORA_TRY(reported_cid_to_gid_map, inspect_composite_font(model, resources, findings));
-        if (reported_cid_to_gid_map) cid_to_gid_map_pdfa1_fonts.push_back(selected.key);
-        TESSORA_TRY_VOID(inspect_type0_encoding(model, resources, findings));
-    }
-
-    if (kind != FontKind::Type3 && kind != FontKind::Type0) {
-        TESSORA_TRY(has_program, model.holds_valid_program(resources));
-        model.embedded = has_program;
-    }
+    for (const FontCheckEntry& check : kFontChecks)
+        if (check.when == CheckTime::FirstSight && check.kinds.contains(kind))
+            TESSORA_TRY_VOID(check.check(model, resources, findings));
+    // Each `cid_to_gid_map_pdfa1` entry that the checks added belongs to this font.
+    cid_to_gid_map_pdfa1_fonts.resize(findings.cid_to_gid_map_pdfa1.size(), selected.key);
 
     // Content hands over one use per font: the mode of its first use and the
     // codes of all its uses outside rendering mode 3. So the first sight keeps
@@ -93,7 +82,7 @@ void FontRecorder::mark_visible(const ResourceKey& key) {
         const auto it = fonts.find(*next);
         if (it == fonts.end()) return;
         it->second.visible = true;
-        next = it->second.descendant_key ? &*it->second.descendant_key : nullptr;
+        next = it->second.descendant_key();
     }
 }
 
@@ -116,7 +105,7 @@ Result<void, PdfError> FontRecorder::record_descendant(const pdf::Dictionary& ty
             const FontSight descendant{element, describe_descendant(element, parent.label),
                                           object_key(element, parent.label + "/descendant 0")};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, nullptr));
-            fonts.at(parent.key).descendant_key = descendant.key;
+            fonts.at(parent.key).set_descendant_key(descendant.key);
         }
     }
     return {};

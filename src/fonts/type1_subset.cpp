@@ -65,7 +65,7 @@ Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources
 
     TESSORA_TRY(program, subset_program(resolver, model));
     if (!program.stream) return {};
-    TESSORA_TRY(valid, resources.valid_font_program(program.compact ? "FontFile3" : "FontFile", *program.stream));
+    TESSORA_TRY(valid, resources.valid_font_program(program.compact ? FontFileKey::FontFile3 : FontFileKey::FontFile, *program.stream));
     if (!valid) return {};
     std::set<std::string> program_names;
     if (program.compact) {

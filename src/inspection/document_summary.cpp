@@ -19,7 +19,7 @@ Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::s
         if (parsed) {
             summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
         } else {
-            summary.xmp_error = std::move(parsed).error();
+            summary.xmp_error = std::move(parsed).error().text;
         }
         prepared.loaded.xmp_packet.reset();
     }

@@ -2,6 +2,7 @@
 
 #include "content/unicode_names.h"
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -9,11 +10,16 @@ namespace tessora {
 
 namespace {
 
-bool skip_by_switch(uint8_t value, bool nothing_to_inspect) {
-    if (value == kInspectorRun) return false;
-    if (value == kInspectorSkip) return true;
+bool skip_by_switch(InspectorSwitch value, bool nothing_to_inspect) {
+    if (value == InspectorSwitch::Run) return false;
+    if (value == InspectorSwitch::Skip) return true;
     return nothing_to_inspect;
 }
+
+// What a skip does to an inspector's run, by its switch kind.
+constexpr bool kSkipEmpties_none = false;
+constexpr bool kSkipEmpties_empties = true;
+constexpr bool kSkipEmpties_narrows = false;
 
 // Runs one inspector straight into its record of the summary; a skipped
 // inspector leaves its record empty.
@@ -32,9 +38,16 @@ InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content::ContentExecutionSummary& content,
                                       const features::document_features::DocumentFeatureSummary& features) {
     InspectorSkips skips;
-#define TESSORA_DECIDE_SKIP(name, nothing_to_inspect) skips.name = skip_by_switch(options.name, nothing_to_inspect);
-    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_DECIDE_SKIP)
+#define TESSORA_DECIDE_none(name, nothing_to_inspect)
+#define TESSORA_DECIDE_empties(name, nothing_to_inspect) skips.name = skip_by_switch(options.name, nothing_to_inspect);
+#define TESSORA_DECIDE_narrows(name, nothing_to_inspect) skips.name = skip_by_switch(options.name, nothing_to_inspect);
+#define TESSORA_DECIDE_SKIP(type, name, switch_kind, nothing_to_inspect, run) \
+    TESSORA_DECIDE_##switch_kind(name, nothing_to_inspect)
+    TESSORA_INSPECTORS(TESSORA_DECIDE_SKIP)
 #undef TESSORA_DECIDE_SKIP
+#undef TESSORA_DECIDE_none
+#undef TESSORA_DECIDE_empties
+#undef TESSORA_DECIDE_narrows
     return skips;
 }
 
@@ -67,26 +80,27 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(PreparedDocumen
 
     const auto& content = summary.content;
     const auto& features = summary.document_features;
-    TESSORA_TRY_VOID(run_into(summary.document_features, false, [&] { return features::document_features::inspect(context); }));
-    TESSORA_TRY_VOID(run_into(summary.content, false, [&] {
-        return content::execute_content(context, features.marked_content_references);
-    }));
-    const InspectorSkips skips = decide_inspector_skips(options, content, features);
-
-    TESSORA_TRY_VOID(run_into(summary.icc, false, [&] { return content::colour::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.xobjects, skips.xobjects, [&] { return content::xobject::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.graphics, false, [&] { return content::graphics::inspect(context, content); }));
-    TESSORA_TRY_VOID(run_into(summary.actions, skips.actions, [&] { return features::actions::inspect(context); }));
-    TESSORA_TRY_VOID(run_into(summary.forms, skips.forms, [&] { return features::forms::inspect(context); }));
-    TESSORA_TRY_VOID(run_into(summary.annotations, skips.annotations,
-                              [&] { return features::annotations::inspect(context, features.has_catalog_lang); }));
     summary.object_limits = std::move(syntax.object_limits);
-    TESSORA_TRY_VOID(run_into(summary.stream_safety, false, [&] { return core::stream_safety::inspect(context, bytes, syntax); }));
-    TESSORA_TRY_VOID(run_into(summary.unicode_names, options.unicode_names == kInspectorSkip,
-                              [&] { return content::unicode_names::inspect(context); }));
-    // The font inspector runs even when skipped: it still scans embedded CMaps
-    // and carries the graphics-state nesting findings of content execution.
-    TESSORA_TRY_VOID(run_into(summary.fonts, false, [&] { return fonts::inspect(context, content, skips.fonts); }));
+    // Decided at the first inspector with a switch, which the table puts
+    // after content execution and the document features.
+    std::optional<InspectorSkips> skips;
+    const auto decided_skips = [&]() -> const InspectorSkips& {
+        if (!skips) skips = decide_inspector_skips(options, content, features);
+        return *skips;
+    };
+#define TESSORA_SKIP_none(name) false
+#define TESSORA_SKIP_empties(name) decided_skips().name
+#define TESSORA_SKIP_narrows(name) decided_skips().name
+#define TESSORA_RUN_INSPECTOR(type, name, switch_kind, nothing_to_inspect, run)                          \
+    {                                                                                                  \
+        const bool skip = TESSORA_SKIP_##switch_kind(name);                                            \
+        TESSORA_TRY_VOID(run_into(summary.name, kSkipEmpties_##switch_kind && skip, [&] { return run; })); \
+    }
+    TESSORA_INSPECTORS(TESSORA_RUN_INSPECTOR)
+#undef TESSORA_RUN_INSPECTOR
+#undef TESSORA_SKIP_none
+#undef TESSORA_SKIP_empties
+#undef TESSORA_SKIP_narrows
     summary.object_document = std::move(document);
     return result;
 }

@@ -33,67 +33,96 @@
 
 namespace tessora {
 
-// Values of one inspector switch.
-inline constexpr uint8_t kInspectorRun = 0;
-inline constexpr uint8_t kInspectorSkip = 1;     // the inspector contributes its empty record
-inline constexpr uint8_t kInspectorDecide = 2;   // skip when the document gives it nothing to inspect
+// How one inspector switch is set.
+enum class InspectorSwitch : uint8_t {
+    Run,     // runs whatever the document holds
+    Skip,    // the inspector contributes its empty record (or runs narrowed, see below)
+    Decide,  // skips when the document gives the inspector nothing to inspect
+};
 
-// The inspectors a switch can skip, in the order of their switches, each
-// with what tells that the document gives it nothing to inspect (read from
-// `content`, the content execution summary, and `features`, the document
-// features). `InspectionOptions`, `InspectorSkips` and
-// `decide_inspector_skips` follow from this one list.
-#define TESSORA_SKIPPABLE_INSPECTORS(X)                                          \
-    X(fonts, content.font_uses.empty())                                          \
-    X(xobjects, content.xobject_uses.empty())                                    \
-    X(annotations, !content.has_page_annotations)                                \
-    X(forms, !features.has_acro_form && !content.has_widget_annotations)         \
-    X(actions, !features.has_interactive_entries && !content.has_actions)
+// Every inspector once, in the order they run, each reading the records of
+// those before it. The columns: its record's type and its member of
+// InspectionSummary; its switch; what tells the switch that the document
+// gives it nothing to inspect, read from `content` (the content execution
+// summary) and `features` (the document features); and its run, reading
+// `context`, the raw `bytes` and the `syntax` scan. The switch is one of
+//   none     no switch: the inspector always runs (content execution and
+//            what it reads run before any switch is decided);
+//   empties  a skipped inspector leaves its record empty;
+//   narrows  a skipped inspector still runs, told by `skip` to do only what
+//            it does for every document (the font inspector scans the
+//            embedded CMaps).
+// unicode_names has nothing to decide on: only Skip skips it.
+// InspectionSummary, InspectionOptions, InspectorSkips, the skip decision and
+// the run all follow from this one table.
+#define TESSORA_INSPECTORS(X)                                                                                        \
+    X(features::document_features::DocumentFeatureSummary, document_features, none, false,                          \
+      features::document_features::inspect(context))                                                                \
+    X(content::ContentExecutionSummary, content, none, false,                                                        \
+      content::execute_content(context, features.marked_content_references))                                        \
+    X(content::colour::ColourSummary, colour, none, false, content::colour::inspect(context, content))               \
+    X(content::xobject::XObjectSummary, xobjects, empties, content.xobject_uses.empty(),                             \
+      content::xobject::inspect(context, content))                                                                  \
+    X(content::graphics::GraphicsSummary, graphics, none, false, content::graphics::inspect(context, content))      \
+    X(features::actions::ActionSummary, actions, empties, !features.has_interactive_entries && !content.has_actions, \
+      features::actions::inspect(context))                                                                          \
+    X(features::forms::FormSummary, forms, empties, !features.has_acro_form && !content.has_widget_annotations,      \
+      features::forms::inspect(context))                                                                            \
+    X(features::annotations::AnnotationSummary, annotations, empties, !content.has_page_annotations,                 \
+      features::annotations::inspect(context, features.has_catalog_lang))                                           \
+    X(core::stream_safety::StreamSafetySummary, stream_safety, none, false,                                          \
+      core::stream_safety::inspect(context, bytes, syntax))                                                         \
+    X(std::vector<RuleFailure>, unicode_names, empties, false, content::unicode_names::inspect(context))             \
+    X(fonts::FontEmbeddingSummary, fonts, narrows, content.font_uses.empty(), fonts::inspect(context, content, skip))
 
-#define TESSORA_INSPECTOR_SWITCH(name, nothing_to_inspect) uint8_t name = kInspectorDecide;
-#define TESSORA_INSPECTOR_SKIP(name, nothing_to_inspect) bool name = false;
+// What a switch kind adds to the options and the skips: nothing for an
+// inspector without a switch.
+#define TESSORA_INSPECTOR_SWITCH_none(name)
+#define TESSORA_INSPECTOR_SWITCH_empties(name) InspectorSwitch name = InspectorSwitch::Decide;
+#define TESSORA_INSPECTOR_SWITCH_narrows(name) InspectorSwitch name = InspectorSwitch::Decide;
+#define TESSORA_INSPECTOR_SKIP_none(name)
+#define TESSORA_INSPECTOR_SKIP_empties(name) bool name = false;
+#define TESSORA_INSPECTOR_SKIP_narrows(name) bool name = false;
 
+#define TESSORA_INSPECTOR_OPTION(type, name, switch_kind, nothing_to_inspect, run) \
+    TESSORA_INSPECTOR_SWITCH_##switch_kind(name)
+#define TESSORA_INSPECTOR_SKIPPED(type, name, switch_kind, nothing_to_inspect, run) \
+    TESSORA_INSPECTOR_SKIP_##switch_kind(name)
+#define TESSORA_INSPECTOR_RECORD(type, name, switch_kind, nothing_to_inspect, run) type name;
+
+// Every switch set to decide unless told otherwise.
 struct InspectionOptions {
-    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_INSPECTOR_SWITCH)
-    // Only 1 skips: unicode_names has nothing to decide on.
-    uint8_t unicode_names = kInspectorDecide;
+    TESSORA_INSPECTORS(TESSORA_INSPECTOR_OPTION)
 
     friend bool operator==(const InspectionOptions&, const InspectionOptions&) = default;
 };
 
 // One record per inspector; a skipped inspector leaves its empty record.
 struct InspectionSummary {
+    // The records of the syntax scan, made before any inspector runs.
     core::syntax::HeaderSummary header;
-    content::ContentExecutionSummary content;
-    fonts::FontEmbeddingSummary fonts;
-    content::colour::ColourSummary icc;
-    content::xobject::XObjectSummary xobjects;
-    content::graphics::GraphicsSummary graphics;
-    features::annotations::AnnotationSummary annotations;
-    features::actions::ActionSummary actions;
-    features::forms::FormSummary forms;
-    features::document_features::DocumentFeatureSummary document_features;
     core::object_limits::ObjectLimitsSummary object_limits;
-    core::stream_safety::StreamSafetySummary stream_safety;
-    std::vector<RuleFailure> unicode_names;
+    TESSORA_INSPECTORS(TESSORA_INSPECTOR_RECORD)
 
     // The use records of `content` hold object handles into the loaded
     // document; it stays alive exactly as long as they may be read.
     std::shared_ptr<const pdf::Document> object_document;
 };
 
-// Which of the skippable inspectors skip, after content execution.
+// Which of the inspectors with a switch skip, after content execution.
 struct InspectorSkips {
-    TESSORA_SKIPPABLE_INSPECTORS(TESSORA_INSPECTOR_SKIP)
+    TESSORA_INSPECTORS(TESSORA_INSPECTOR_SKIPPED)
 
     friend bool operator==(const InspectorSkips&, const InspectorSkips&) = default;
 };
 
-#undef TESSORA_INSPECTOR_SWITCH
-#undef TESSORA_INSPECTOR_SKIP
+#undef TESSORA_INSPECTOR_OPTION
+#undef TESSORA_INSPECTOR_SKIPPED
+#undef TESSORA_INSPECTOR_RECORD
 
-// 0 runs and 1 skips whatever the document holds; 2 skips an inspector that
-// content execution and the document features show has nothing to look at.
+// Run and Skip decide whatever the document holds; Decide (and a value
+// outside the enumeration) skips an inspector that content execution and the
+// document features show has nothing to look at.
 InspectorSkips decide_inspector_skips(const InspectionOptions& options,
                                       const content::ContentExecutionSummary& content,
                                       const features::document_features::DocumentFeatureSummary& features);

@@ -14,7 +14,9 @@ using xml::Document;
 using xml::NodeId;
 using xml::NodeKind;
 
-RdfWalkResult fail(std::string message) { return unexpected(std::move(message)); }
+// Every RDF refusal but the walk's own depth cap.
+RdfWalkResult fail(std::string message) { return unexpected(XmpError{XmpErrorKind::NotXmpRdf, std::move(message)}); }
+XmpError not_xmp_rdf(std::string message) { return XmpError{XmpErrorKind::NotXmpRdf, std::move(message)}; }
 
 bool is_xml_lang(const xml::Attribute& a) { return xml::has_name(a.name, ns::kXml, "lang"); }
 
@@ -42,7 +44,7 @@ struct Walker {
 
 enum class PropertyForm : uint8_t { Empty, Literal, Resource, ParseTypeResource };
 
-Result<PropertyForm, std::string> choose_form(const Document& doc, NodeId child) {
+Result<PropertyForm, XmpError> choose_form(const Document& doc, NodeId child) {
     const auto attrs = xml::attributes(doc, child);
     if (attrs.size() > 3) return PropertyForm::Empty;
     for (const xml::Attribute& a : attrs) {
@@ -51,11 +53,11 @@ Result<PropertyForm, std::string> choose_form(const Document& doc, NodeId child)
             case RdfTerm::Datatype:
                 return PropertyForm::Literal;
             case RdfTerm::ParseType:
-                if (a.value == "Literal") return unexpected(std::string("rdf:parseType Literal is not allowed in XMP"));
+                if (a.value == "Literal") return unexpected(not_xmp_rdf("rdf:parseType Literal is not allowed in XMP"));
                 if (a.value == "Collection")
-                    return unexpected(std::string("rdf:parseType Collection is not allowed in XMP"));
+                    return unexpected(not_xmp_rdf("rdf:parseType Collection is not allowed in XMP"));
                 if (a.value == "Resource") return PropertyForm::ParseTypeResource;
-                return unexpected(std::string("unsupported rdf:parseType value"));
+                return unexpected(not_xmp_rdf("unsupported rdf:parseType value"));
             default:
                 return PropertyForm::Empty;
         }
@@ -74,7 +76,8 @@ RdfWalkResult Walker::property_element_list(NodeId element, bool node_list, bool
     // before any walk of a packet; direct callers on deeper trees meet the
     // fixed cap, which fails like that check.
     const DepthGuard level(depth);
-    if (level.exceeded()) return fail("XML nesting depth exceeds " + std::to_string(kNativeRecursionCap));
+    if (level.exceeded())
+        return unexpected(XmpError{XmpErrorKind::TooDeep, "XML nesting depth exceeds " + std::to_string(kNativeRecursionCap)});
 
     for (NodeId child : xml::children(doc, element)) {
         const xml::Node& node = doc.node(child);
@@ -130,7 +133,7 @@ RdfWalkResult Walker::node_element(NodeId element, bool top_level, RdfNodeState&
             }
             case RdfTerm::Other: {
                 auto added = state.add_child(a.name.namespace_uri, a.name.local_name);
-                if (!added) return fail(std::move(added).error());
+                if (!added) return unexpected(std::move(added).error());
                 break;
             }
             default:
@@ -143,7 +146,7 @@ RdfWalkResult Walker::node_element(NodeId element, bool top_level, RdfNodeState&
 RdfWalkResult Walker::resource_property(NodeId property, RdfNodeState& parent) {
     const xml::Node& p = doc.node(property);
     auto added = parent.add_child(p.name.namespace_uri, p.name.local_name);
-    if (!added) return fail(std::move(added).error());
+    if (!added) return unexpected(std::move(added).error());
     const bool is_value = *added;
 
     bool has_lang = false;
@@ -183,7 +186,7 @@ RdfWalkResult Walker::resource_property(NodeId property, RdfNodeState& parent) {
 RdfWalkResult Walker::parse_type_resource(NodeId property, RdfNodeState& parent) {
     const xml::Node& p = doc.node(property);
     auto added = parent.add_child(p.name.namespace_uri, p.name.local_name);
-    if (!added) return fail(std::move(added).error());
+    if (!added) return unexpected(std::move(added).error());
     const bool is_value = *added;
 
     auto state = parent.make_child(RdfAccepts::Value);
@@ -295,23 +298,23 @@ RdfName RdfNodeState::name(std::string_view namespace_uri, std::string_view loca
     return {namespaces->canonical(namespace_uri), local_name};
 }
 
-Result<bool, std::string> RdfNodeState::add_child(std::optional<std::string_view> namespace_uri,
+Result<bool, XmpError> RdfNodeState::add_child(std::optional<std::string_view> namespace_uri,
                                                   std::string_view local_name) {
-    if (!namespace_uri) return unexpected("property " + std::string(local_name) + " has no XML namespace");
+    if (!namespace_uri) return unexpected(not_xmp_rdf("property " + std::string(local_name) + " has no XML namespace"));
     const std::string_view uri = ns::canonical(*namespace_uri);
     bool is_value = false;
     if (uri == ns::kRdf && local_name == "li") {
         if (accepts == RdfAccepts::Li) return false;
-        return unexpected(std::string("misplaced rdf:li element"));
+        return unexpected(not_xmp_rdf("misplaced rdf:li element"));
     }
     if (uri == ns::kRdf && local_name == "value") {
-        if (accepts != RdfAccepts::Value) return unexpected(std::string("misplaced rdf:value element"));
+        if (accepts != RdfAccepts::Value) return unexpected(not_xmp_rdf("misplaced rdf:value element"));
         is_value = true;
     }
     if (!children.insert(name(uri, local_name)).second) {
         std::string message = "XMP property {";
         message.append(uri).append("}").append(local_name).append(" is declared more than once");
-        return unexpected(std::move(message));
+        return unexpected(not_xmp_rdf(std::move(message)));
     }
     return is_value;
 }
@@ -366,7 +369,7 @@ RdfWalkResult validate_parse_type_resource(const Document& doc, NodeId property,
 RdfWalkResult validate_literal_property(const Document& doc, NodeId property, RdfNodeState& parent) {
     const xml::Node& p = doc.node(property);
     auto added = parent.add_child(p.name.namespace_uri, p.name.local_name);
-    if (!added) return fail(std::move(added).error());
+    if (!added) return unexpected(std::move(added).error());
     const bool is_value = *added;
 
     auto state = parent.make_child(RdfAccepts::Neither);
@@ -422,7 +425,7 @@ RdfWalkResult validate_empty_property(const Document& doc, NodeId property, RdfN
 
     const xml::Node& p = doc.node(property);
     auto added = parent.add_child(p.name.namespace_uri, p.name.local_name);
-    if (!added) return fail(std::move(added).error());
+    if (!added) return unexpected(std::move(added).error());
     const bool is_value = *added;
 
     auto state =
@@ -436,7 +439,7 @@ RdfWalkResult validate_empty_property(const Document& doc, NodeId property, RdfN
                 TESSORA_TRY_VOID(state->add_qualifier(ns::kXml, "lang"));
             } else {
                 auto child = state->add_child(a.name.namespace_uri, a.name.local_name);
-                if (!child) return fail(std::move(child).error());
+                if (!child) return unexpected(std::move(child).error());
             }
         } else if (a.name.namespace_uri) {
             TESSORA_TRY_VOID(state->add_qualifier(*a.name.namespace_uri, a.name.local_name));

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "base/siphash.h"
+#include "metadata/xmp_error.h"
 #include "xml/tree.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ bool is_xmp_blank_text(std::string_view text);
 // Adobe applications left in packets; it is passed over unchecked.
 bool is_ignored_ix_changes_property(const xml::Document& doc, xml::NodeId element, std::string_view text);
 
-using RdfWalkResult = Result<void, std::string>;
+using RdfWalkResult = Result<void, XmpError>;
 using RdfName = std::pair<std::string_view, std::string_view>;  // namespace URI, local name
 
 // Within one walk every namespace URI is represented by one view, so that
@@ -88,7 +89,7 @@ struct RdfNodeState {
     RdfName name(std::string_view namespace_uri, std::string_view local_name);
 
     // True when the child was rdf:value.
-    Result<bool, std::string> add_child(std::optional<std::string_view> namespace_uri, std::string_view local_name);
+    Result<bool, XmpError> add_child(std::optional<std::string_view> namespace_uri, std::string_view local_name);
     RdfWalkResult add_qualifier(std::string_view namespace_uri, std::string_view local_name);
     // Moves the rdf:value node's qualifiers and this node's fields into this node's qualifiers.
     RdfWalkResult fixup_qualified_value();

@@ -6,9 +6,11 @@ namespace tessora::metadata::xml_safety {
 
 namespace {
 
-constexpr const char* kUnterminatedConstruct = "unterminated XML construct";
-constexpr const char* kUnterminatedTag = "unterminated XML tag";
-constexpr const char* kDeclarationsDisabled = "DTD and XML declarations other than comments or CDATA are disabled";
+XmpError unterminated_construct() { return {XmpErrorKind::Unterminated, "unterminated XML construct"}; }
+XmpError unterminated_tag() { return {XmpErrorKind::Unterminated, "unterminated XML tag"}; }
+XmpError declarations_disabled() {
+    return {XmpErrorKind::DeclarationRefused, "DTD and XML declarations other than comments or CDATA are disabled"};
+}
 
 bool is_tag_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -16,11 +18,11 @@ bool starts_with_at(std::string_view s, size_t pos, std::string_view prefix) {
     return pos <= s.size() && s.size() - pos >= prefix.size() && s.compare(pos, prefix.size(), prefix) == 0;
 }
 
-std::string depth_message(size_t limit) { return "XML nesting depth exceeds " + std::to_string(limit); }
+XmpError too_deep(size_t limit) { return {XmpErrorKind::TooDeep, "XML nesting depth exceeds " + std::to_string(limit)}; }
 
 }  // namespace
 
-Result<TagEnd, std::string> find_xml_tag_end(std::string_view xml, size_t start) {
+Result<TagEnd, XmpError> find_xml_tag_end(std::string_view xml, size_t start) {
     char quote = 0;
     for (size_t i = start; i < xml.size(); ++i) {
         const char c = xml[i];
@@ -39,10 +41,10 @@ Result<TagEnd, std::string> find_xml_tag_end(std::string_view xml, size_t start)
             return TagEnd{i + 1, self_closing};
         }
     }
-    return unexpected(std::string(kUnterminatedTag));
+    return unexpected(unterminated_tag());
 }
 
-Result<void, std::string> preflight_xml_depth(std::string_view xml, size_t depth_limit) {
+Result<void, XmpError> preflight_xml_depth(std::string_view xml, size_t depth_limit) {
     size_t open = 0;
     size_t pos = 0;
     while (true) {
@@ -50,23 +52,23 @@ Result<void, std::string> preflight_xml_depth(std::string_view xml, size_t depth
         if (lt == std::string_view::npos) return {};
         if (starts_with_at(xml, lt, "<!--")) {
             const size_t close = xml.find("-->", lt + 4);
-            if (close == std::string_view::npos) return unexpected(std::string(kUnterminatedConstruct));
+            if (close == std::string_view::npos) return unexpected(unterminated_construct());
             pos = close + 3;
             continue;
         }
         if (starts_with_at(xml, lt, "<![CDATA[")) {
             const size_t close = xml.find("]]>", lt + 9);
-            if (close == std::string_view::npos) return unexpected(std::string(kUnterminatedConstruct));
+            if (close == std::string_view::npos) return unexpected(unterminated_construct());
             pos = close + 3;
             continue;
         }
         if (starts_with_at(xml, lt, "<?")) {
             const size_t close = xml.find("?>", lt + 2);
-            if (close == std::string_view::npos) return unexpected(std::string(kUnterminatedConstruct));
+            if (close == std::string_view::npos) return unexpected(unterminated_construct());
             pos = close + 2;
             continue;
         }
-        if (starts_with_at(xml, lt, "<!")) return unexpected(std::string(kDeclarationsDisabled));
+        if (starts_with_at(xml, lt, "<!")) return unexpected(declarations_disabled());
 
         auto tag = find_xml_tag_end(xml, lt + 1);
         if (!tag) return unexpected(std::move(tag).error());
@@ -75,20 +77,20 @@ Result<void, std::string> preflight_xml_depth(std::string_view xml, size_t depth
             if (open > 0) --open;
         } else if (!tag->self_closing) {
             ++open;
-            if (open > depth_limit) return unexpected(depth_message(depth_limit));
+            if (open > depth_limit) return unexpected(too_deep(depth_limit));
         }
         pos = tag->end;
     }
 }
 
-Result<void, std::string> validate_xml_depth(const xml::Document& document, size_t depth_limit) {
+Result<void, XmpError> validate_xml_depth(const xml::Document& document, size_t depth_limit) {
     if (document.nodes.empty()) return {};
     std::vector<std::pair<xml::NodeId, size_t>> stack;
     stack.emplace_back(xml::kRootNode, 0);
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        if (depth > depth_limit) return unexpected(depth_message(depth_limit));
+        if (depth > depth_limit) return unexpected(too_deep(depth_limit));
         for (xml::NodeId child : xml::children(document, node)) {
             stack.emplace_back(child, depth + (xml::is_element(document, child) ? 1 : 0));
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "metadata/xmp_error.h"
 #include "xml/tree.h"
 
 #include <cstddef>
@@ -25,16 +26,16 @@ struct TagEnd {
 
 // Scans one tag from start (the byte after '<'), skipping quoted runs.
 // Fails with "unterminated XML tag".
-Result<TagEnd, std::string> find_xml_tag_end(std::string_view xml, size_t start);
+Result<TagEnd, XmpError> find_xml_tag_end(std::string_view xml, size_t start);
 
 // Fails with "unterminated XML construct", "unterminated XML tag",
 // "DTD and XML declarations other than comments or CDATA are disabled" or
 // "XML nesting depth exceeds {limit}".
-Result<void, std::string> preflight_xml_depth(std::string_view xml, size_t depth_limit);
+Result<void, XmpError> preflight_xml_depth(std::string_view xml, size_t depth_limit);
 
 // Fails with "XML nesting depth exceeds {limit}" when some element has more
 // than depth_limit element ancestors-or-self.
-Result<void, std::string> validate_xml_depth(const xml::Document& document, size_t depth_limit);
+Result<void, XmpError> validate_xml_depth(const xml::Document& document, size_t depth_limit);
 
 }  // namespace tessora::metadata::xml_safety
 

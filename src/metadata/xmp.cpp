@@ -219,7 +219,7 @@ bool contains_namespace_property(const Document& doc, NodeId rdf, std::string_vi
     return false;
 }
 
-Result<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
+Result<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
     std::string text = decode_xmp_packet(bytes);
     if (auto r = metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
     auto parsed = xml::parse(text);
@@ -230,7 +230,7 @@ Result<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
         if (auto r = metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit); !r)
             return unexpected(std::move(r).error());
         parsed = xml::parse(text);
-        if (!parsed) return unexpected(std::move(parsed.error().message));
+        if (!parsed) return unexpected(XmpError{XmpErrorKind::MalformedXml, std::move(parsed.error().message)});
     }
     const Document& doc = *parsed;
     if (auto r = metadata::xml_safety::validate_xml_depth(doc, metadata::xml_safety::kXmlDepthLimit); !r) return unexpected(std::move(r).error());
@@ -241,7 +241,7 @@ Result<XmpMetadata, std::string> parse_xmp(std::string_view bytes) {
     const NodeId rdf = *found;
 
     if (!cdata_is_allowed(doc, rdf, text))
-        return unexpected(std::string("CDATA nodes are not accepted by the XMP 2004 RDF parser"));
+        return unexpected(XmpError{XmpErrorKind::NotXmpRdf, "CDATA nodes are not accepted by the XMP 2004 RDF parser"});
     {
         RdfNodeState state;
         std::optional<std::string_view> about;

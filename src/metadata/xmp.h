@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "metadata/identification.h"
+#include "metadata/xmp_error.h"
 #include "metadata/predefined_properties.h"
 #include "metadata/xmp_property.h"
 #include "xml/tree.h"
@@ -51,7 +52,7 @@ struct XmpMetadata {
 };
 
 // The record, or the message of the first step that failed. Pure: reads only its argument.
-Result<XmpMetadata, std::string> parse_xmp(std::string_view bytes);
+Result<XmpMetadata, XmpError> parse_xmp(std::string_view bytes);
 
 // The rdf:RDF element under a node: an x:xmpmeta (or x:xapmeta) element ends
 // the search below its parent whether or not it holds one. The data of the

@@ -103,7 +103,7 @@ constexpr RuleRow<PdfDocument> kOutputIntentRows[] = {
 
 struct DeviceColourInputs {
     const std::optional<std::string>* output_color_space;
-    const content::colour::ColourSummary* icc;
+    const content::colour::ColourSummary* colour;
 };
 
 // A device colour space that content selected where the output colour space
@@ -115,7 +115,7 @@ struct DeviceSpaceUse {
 };
 
 void report_kind(const DeviceSpaceUse& kind, const DeviceColourInputs& in, const RowOutput& output) {
-    const std::optional<std::string>& location = in.icc->*kind.location;
+    const std::optional<std::string>& location = in.colour->*kind.location;
     const std::optional<std::string>& output_color_space = *in.output_color_space;
     if (!location) return;
     std::string message(kind.space);
@@ -159,8 +159,8 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 }
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
-                                  const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out) {
-    rules::rule_row::report_rows<kDeviceColourRows>(DeviceColourInputs{&output_color_space, &icc}, rules::rule_row::kEveryProfile,
+                                  const content::colour::ColourSummary& colour, std::vector<ValidationFailure>& out) {
+    rules::rule_row::report_rows<kDeviceColourRows>(DeviceColourInputs{&output_color_space, &colour}, rules::rule_row::kEveryProfile,
                           out);
 }
 

@@ -29,7 +29,7 @@ std::optional<std::string> pdfa_output_color_space(std::span<const OutputIntentS
 
 // Up to three failures without object id; the same under every PDF/A profile.
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
-                                  const content::colour::ColourSummary& icc, std::vector<ValidationFailure>& out);
+                                  const content::colour::ColourSummary& colour, std::vector<ValidationFailure>& out);
 
 
 }  // namespace tessora::rules::output_intent_rules

@@ -322,10 +322,10 @@ constexpr RuleRow<ColourSummary> kColourRows[] = {
     {"PDFA1B-SEPARATION-CONSISTENCY-001", kPdfA2Or3, findings<&ColourSummary::separation_consistency>()},
 };
 
-void stage_colour_spaces(PdfaRun& run) { report_rows<kColourRows>(run.inspections.icc, run.profile, run.failures); }
+void stage_colour_spaces(PdfaRun& run) { report_rows<kColourRows>(run.inspections.colour, run.profile, run.failures); }
 
 void stage_device_colour(PdfaRun& run) {
-    rules::output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.icc, run.failures);
+    rules::output_intent_rules::validate_device_color_spaces(run.output_color_space, run.inspections.colour, run.failures);
 }
 
 void stage_xobjects(PdfaRun& run) {

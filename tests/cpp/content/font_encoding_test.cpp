@@ -79,6 +79,7 @@ TEST(SimpleFontEncodings, FontsNamingOneEncodingDictionaryShareOneReading) {
     const pdf::Object second = parse_object(doc, "<< /Subtype /Type3 /Encoding 7 0 R >>");
     const pdf::Object direct = parse_object(doc, "<< /Subtype /Type1 /Encoding << /Differences [65 /C] >> >>");
     const pdf::Object named = parse_object(doc, "<< /Subtype /Type1 /Encoding /MacRomanEncoding >>");
+    const pdf::Object named_again = parse_object(doc, "<< /Subtype /TrueType /Encoding /MacRomanEncoding >>");
     test_support::finish_document(doc);
     const test_support::FreshResolver resolver(doc);
     SimpleFontEncodings encodings;
@@ -86,8 +87,12 @@ TEST(SimpleFontEncodings, FontsNamingOneEncodingDictionaryShareOneReading) {
     auto b = encodings.of(resolver, *second.dictionary);
     auto c = encodings.of(resolver, *direct.dictionary);
     auto d = encodings.of(resolver, *named.dictionary);
-    ASSERT_TRUE(a && b && c && d);
-    EXPECT_EQ(a->get(), b->get());
+    auto e = encodings.of(resolver, *named_again.dictionary);
+    ASSERT_TRUE(a && b && c && d && e);
+    EXPECT_EQ(*a, *b);
+    // The cache owns every encoding it hands out: a base encoding named
+    // again is the same one.
+    EXPECT_EQ(*d, *e);
     EXPECT_EQ((*a)->differences, (std::map<uint8_t, std::string>{{65, "B"}}));
     EXPECT_EQ((*c)->differences, (std::map<uint8_t, std::string>{{65, "C"}}));
     EXPECT_EQ((*d)->base_encoding, PredefinedEncoding::MacRoman);

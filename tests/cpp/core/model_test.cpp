@@ -459,7 +459,7 @@ TEST(MetadataSummary, PacketIsParsedOrItsErrorKept) {
     ASSERT_TRUE(broken.has_value()) << broken.error().to_string();
     EXPECT_FALSE(broken->document.xmp);
     ASSERT_TRUE(broken->document.xmp_error.has_value());
-    EXPECT_EQ(*broken->document.xmp_error, metadata::parse_xmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><unclosed>").error());
+    EXPECT_EQ(*broken->document.xmp_error, metadata::parse_xmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><unclosed>").error().text);
 }
 
 TEST(MetadataSummary, PacketOverTheLimitEndsLoading) {

@@ -80,9 +80,9 @@ struct HexCase {
     std::optional<const char*> filter;  // a /Filter name, when any
     std::string data;
     size_t limit;
-    // nullopt: no result (filter does not apply); else bytes or error text
+    // nullopt: no result (filter does not apply); else bytes or error
     std::optional<std::string> bytes;
-    std::optional<std::string> error;
+    std::optional<AsciiHexError> error;
 };
 
 TEST(AsciiHexStream, DecodesTheStoredData) {
@@ -92,14 +92,14 @@ TEST(AsciiHexStream, DecodesTheStoredData) {
         {"end of data without marker", "ASCIIHexDecode", "4142", 100, std::string("AB"), {}},
         {"bytes after the marker ignored", "ASCIIHexDecode", "41>zz", 100, std::string("A"), {}},
         {"empty", "ASCIIHexDecode", "", 0, std::string(), {}},
-        {"non-hex byte", "ASCIIHexDecode", "41G2", 100, {}, std::string("invalid ASCII hexadecimal stream")},
+        {"non-hex byte", "ASCIIHexDecode", "41G2", 100, {}, AsciiHexError{AsciiHexErrorKind::InvalidDigit, "invalid ASCII hexadecimal stream"}},
         {"NUL is not white space", "ASCIIHexDecode", std::string("41\0 42", 5), 100, {},
-         std::string("invalid ASCII hexadecimal stream")},
+         AsciiHexError{AsciiHexErrorKind::InvalidDigit, "invalid ASCII hexadecimal stream"}},
         {"limit reached before the second byte", "ASCIIHexDecode", "4142>", 1, {},
-         std::string("decoded stream exceeds configured limit of 1 bytes")},
+         AsciiHexError{AsciiHexErrorKind::LimitExceeded, "decoded stream exceeds configured limit of 1 bytes"}},
         {"exactly the limit", "ASCIIHexDecode", "4142>", 2, std::string("AB"), {}},
         {"completed digit counts against the limit", "ASCIIHexDecode", "4", 0, {},
-         std::string("decoded stream exceeds configured limit of 0 bytes")},
+         AsciiHexError{AsciiHexErrorKind::LimitExceeded, "decoded stream exceeds configured limit of 0 bytes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,38 +17,56 @@ using test_support::finish_document;
 using test_support::integer;
 using test_support::ref;
 
+// The skips of the switched inspectors, by name, in table order.
+InspectorSkips skips(bool xobjects, bool actions, bool forms, bool annotations, bool unicode_names, bool fonts) {
+    return InspectorSkips{.xobjects = xobjects,
+                          .actions = actions,
+                          .forms = forms,
+                          .annotations = annotations,
+                          .unicode_names = unicode_names,
+                          .fonts = fonts};
+}
+
+InspectionOptions every_switch(InspectorSwitch value) {
+    return InspectionOptions{
+        .xobjects = value, .actions = value, .forms = value, .annotations = value, .unicode_names = value, .fonts = value};
+}
+
 TEST(InspectorSkips, SwitchesAndDocumentFacts) {
     struct Case {
         const char* name;
         InspectionOptions options;
         bool fonts_used, xobjects_used, page_annotations, widgets, page_actions;
         bool acro_form, interactive_entries;
-        InspectorSkips expected;  // fonts, xobjects, annotations, forms, actions
+        InspectorSkips expected;
     };
     const InspectionOptions decide{};
-    const InspectionOptions run{0, 0, 0, 0, 0, 0};
-    const InspectionOptions skip{1, 1, 1, 1, 1, 1};
+    const InspectionOptions run = every_switch(InspectorSwitch::Run);
+    const InspectionOptions skip = every_switch(InspectorSwitch::Skip);
+    InspectionOptions only_xobjects_skipped;
+    only_xobjects_skipped.xobjects = InspectorSwitch::Skip;
+    // unicode_names has nothing to decide on: only Skip skips it.
     const std::vector<Case> cases = {
         {"decide, nothing in the document", decide, false, false, false, false, false, false, false,
-         {true, true, true, true, true}},
+         skips(true, true, true, true, false, true)},
         {"decide, everything in the document", decide, true, true, true, true, true, true, true,
-         {false, false, false, false, false}},
+         skips(false, false, false, false, false, false)},
         {"run whatever the document holds", run, false, false, false, false, false, false, false,
-         {false, false, false, false, false}},
+         skips(false, false, false, false, false, false)},
         {"skip whatever the document holds", skip, true, true, true, true, true, true, true,
-         {true, true, true, true, true}},
+         skips(true, true, true, true, true, true)},
         {"AcroForm without widgets runs forms and actions", decide, false, false, false, false, false, true, true,
-         {true, true, true, false, false}},
+         skips(true, false, false, true, false, true)},
         {"only link annotations: annotations run, forms skip", decide, false, false, true, false, false, false,
-         false, {true, true, false, true, true}},
+         false, skips(true, true, true, false, false, true)},
         {"a widget runs forms", decide, false, false, true, true, false, false, false,
-         {true, true, false, false, true}},
+         skips(true, true, false, false, false, true)},
         {"page actions run actions", decide, false, false, false, false, true, false, false,
-         {true, true, true, true, false}},
-        {"xobjects skipped by switch although invoked", InspectionOptions{2, 1, 2, 2, 2, 2}, true, true, true, true,
-         true, true, true, {false, true, false, false, false}},
-        {"an unknown value decides", InspectionOptions{7, 7, 7, 7, 7, 7}, false, true, false, false, false, false,
-         false, {true, false, true, true, true}},
+         skips(true, false, true, true, false, true)},
+        {"xobjects skipped by switch although invoked", only_xobjects_skipped, true, true, true, true, true, true,
+         true, skips(true, false, false, false, false, false)},
+        {"a value outside the switch decides", every_switch(InspectorSwitch(7)), false, true, false, false, false,
+         false, false, skips(false, true, true, true, false, true)},
     };
     for (const Case& c : cases) {
         content::ContentExecutionSummary content;

@@ -45,7 +45,7 @@ std::string rdf_walk_error(const metadata::testing::Packet& packet) {
     std::optional<std::string_view> about;
     auto walked =
         metadata::validate_property_element_list(packet.doc, packet.rdf, true, false, state, about, packet.text);
-    return walked ? "" : walked.error();
+    return walked ? "" : walked.error().text;
 }
 
 // Object n holds [n+1 0 R], the last one an empty array.

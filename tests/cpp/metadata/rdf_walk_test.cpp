@@ -15,7 +15,7 @@ std::string walk(const testing::Packet& p) {
     RdfNodeState state;
     std::optional<std::string_view> about;
     auto r = validate_property_element_list(p.doc, p.rdf, true, false, state, about, p.text);
-    return r ? "" : r.error();
+    return r ? "" : r.error().text;
 }
 
 std::string walk_rdf(std::string_view body) { return walk(*parse_rdf(body)); }
@@ -146,7 +146,7 @@ TEST(RdfWalk, ResourceFormRefusesOtherAttributesWhenCalledDirectly) {
     std::optional<std::string_view> about;
     auto r = validate_resource_property(p->doc, property, parent, about, p->text);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "invalid resource-property attribute");
+    EXPECT_EQ(r.error(), (XmpError{XmpErrorKind::NotXmpRdf, "invalid resource-property attribute"}));
 }
 
 TEST(RdfWalk, NodeStateBookkeeping) {
@@ -154,7 +154,7 @@ TEST(RdfWalk, NodeStateBookkeeping) {
     EXPECT_TRUE(state.add_qualifier("u", "q"));
     auto dup = state.add_qualifier("u", "q");
     ASSERT_FALSE(dup);
-    EXPECT_EQ(dup.error(), "duplicate qualifier {u}q");
+    EXPECT_EQ(dup.error().text, "duplicate qualifier {u}q");
 
     state.accepts = RdfAccepts::Li;
     auto li = state.add_child(ns::kRdf, "li");

@@ -18,7 +18,7 @@ std::string nested(size_t depth) { return repeated("<a>", depth) + repeated("</a
 
 std::string preflight_error(std::string_view xml, size_t limit = 128) {
     auto r = preflight_xml_depth(xml, limit);
-    return r ? "" : r.error();
+    return r ? "" : r.error().text;
 }
 
 TEST(Preflight, Cases) {
@@ -76,9 +76,9 @@ TEST(TagEnd, QuotesAndSlash) {
     EXPECT_EQ(find_xml_tag_end("<>", 1).value(), (TagEnd{2, false}));
     EXPECT_EQ(find_xml_tag_end("< \t>", 1).value(), (TagEnd{4, false}));
     EXPECT_EQ(find_xml_tag_end("<a/\n>", 1).value(), (TagEnd{5, true}));
-    EXPECT_EQ(find_xml_tag_end("<a", 1).error(), "unterminated XML tag");
-    EXPECT_EQ(find_xml_tag_end("<", 1).error(), "unterminated XML tag");
-    EXPECT_EQ(find_xml_tag_end("<a", 9).error(), "unterminated XML tag");
+    EXPECT_EQ(find_xml_tag_end("<a", 1).error().text, "unterminated XML tag");
+    EXPECT_EQ(find_xml_tag_end("<", 1).error().text, "unterminated XML tag");
+    EXPECT_EQ(find_xml_tag_end("<a", 9).error().text, "unterminated XML tag");
 }
 
 TEST(ValidateDepth, ParsedTree) {
@@ -89,7 +89,7 @@ TEST(ValidateDepth, ParsedTree) {
     ASSERT_TRUE(deep);
     auto r = validate_xml_depth(*deep, 128);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "XML nesting depth exceeds 128");
+    EXPECT_EQ(r.error(), (metadata::XmpError{metadata::XmpErrorKind::TooDeep, "XML nesting depth exceeds 128"}));
     // Text, comments and instructions add no depth.
     auto leaf = xml::parse("<a>text<!--c--><?p?></a>");
     ASSERT_TRUE(leaf);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace tessora::metadata {
 namespace {
@@ -83,7 +84,7 @@ std::string describe(const XmpMetadata& m) {
 XmpMetadata parsed(std::string_view bytes) {
     auto r = parse_xmp(bytes);
     if (!r) {
-        ADD_FAILURE() << "parse_xmp failed: " << r.error();
+        ADD_FAILURE() << "parse_xmp failed: " << r.error().text;
         return {};
     }
     return std::move(r).value();
@@ -91,7 +92,7 @@ XmpMetadata parsed(std::string_view bytes) {
 
 std::string error_of(std::string_view bytes) {
     auto r = parse_xmp(bytes);
-    return r ? "(parsed)" : r.error();
+    return r ? "(parsed)" : r.error().text;
 }
 
 void expect_record(std::string_view bytes, const XmpMetadata& expected) {
@@ -439,6 +440,29 @@ TEST(ParseXmp, Errors) {
     EXPECT_EQ(error_of(packet("<ex:Thing/>")), "top-level typed RDF node is not allowed");
     EXPECT_EQ(error_of(packet("<rdf:Description><a:b xmlns:a='u'>1</a:b><a:b xmlns:a='u'>2</a:b></rdf:Description>")),
               "XMP property {u}b is declared more than once");
+}
+
+// Each way a packet fails says which kind of failure it is, whichever step
+// (the byte scan, the XML parser, the tree walk, the RDF walk) found it.
+TEST(ParseXmp, ErrorKinds) {
+    std::string deep;
+    for (int i = 0; i < 129; ++i) deep += "<a>";
+    for (int i = 0; i < 129; ++i) deep += "</a>";
+    const std::pair<std::string, XmpErrorKind> cases[] = {
+        {"<a><!-- open", XmpErrorKind::Unterminated},
+        {"<a x='>", XmpErrorKind::Unterminated},
+        {"<!DOCTYPE x><x/>", XmpErrorKind::DeclarationRefused},
+        {deep, XmpErrorKind::TooDeep},
+        {"not xml at all", XmpErrorKind::MalformedXml},
+        {"<a></b>", XmpErrorKind::MalformedXml},
+        {packet("<ex:Thing/>"), XmpErrorKind::NotXmpRdf},
+        {packet("<rdf:Description><ex:p rdf:parseType='Literal'/></rdf:Description>"), XmpErrorKind::NotXmpRdf},
+    };
+    for (const auto& [bytes, kind] : cases) {
+        auto r = parse_xmp(bytes);
+        ASSERT_FALSE(r) << bytes;
+        EXPECT_EQ(r.error().kind, kind) << bytes << ": " << r.error().text;
+    }
 }
 
 TEST(ParseXmp, Helpers) {

@@ -126,13 +126,13 @@ TEST(OutputColourSpace, LastQualifyingIntentGoverns) {
 }
 
 TEST(DeviceColourRules, CompareAgainstTheOutputColourSpace) {
-    content::colour::ColourSummary icc;
-    icc.device_rgb_location = "page 1";
-    icc.device_cmyk_location = "page 2";
-    icc.device_gray_location = "content default DeviceGray";
+    content::colour::ColourSummary colour;
+    colour.device_rgb_location = "page 1";
+    colour.device_cmyk_location = "page 2";
+    colour.device_gray_location = "content default DeviceGray";
 
     std::vector<ValidationFailure> cmyk;
-    oi::validate_device_color_spaces(std::string("CMYK"), icc, cmyk);
+    oi::validate_device_color_spaces(std::string("CMYK"), colour, cmyk);
     ASSERT_EQ(cmyk.size(), 1u);
     EXPECT_EQ(cmyk[0], (ValidationFailure{std::nullopt, "PDFA1B-DEVICE-RGB-001",
                                           "DeviceRGB is selected in page 1, but the PDF/A-1 output colour space is "
@@ -140,7 +140,7 @@ TEST(DeviceColourRules, CompareAgainstTheOutputColourSpace) {
                                           FailureCategory::Conformance}));
 
     std::vector<ValidationFailure> none;
-    oi::validate_device_color_spaces(std::nullopt, icc, none);
+    oi::validate_device_color_spaces(std::nullopt, colour, none);
     ASSERT_EQ(none.size(), 3u);
     EXPECT_EQ(none[0].message, "DeviceRGB is selected in page 1, but the PDF/A-1 output colour space is None");
     EXPECT_EQ(none[1].message, "DeviceCMYK is selected in page 2, but the PDF/A-1 output colour space is None");

@@ -36,16 +36,16 @@ TEST(PdfaColourStage, LocationsPrefixFindingsWithoutObjectId) {
         std::function<void(InspectionSummary&)> spoil;
         ValidationFailure expected;
     } cases[] = {
-        {PdfA1b, [](auto& s) { s.icc.icc_pdfa1 = {finding(std::nullopt, "profile version 4.2")}; },
+        {PdfA1b, [](auto& s) { s.colour.icc_pdfa1 = {finding(std::nullopt, "profile version 4.2")}; },
          {std::nullopt, "PDFA1B-ICCBASED-001", "direct profile: profile version 4.2", FailureCategory::Conformance}},
-        {PdfA1b, [](auto& s) { s.icc.icc_pdfa1 = {finding(kObj5, "profile version 4.2")}; },
+        {PdfA1b, [](auto& s) { s.colour.icc_pdfa1 = {finding(kObj5, "profile version 4.2")}; },
          {kObj5, "PDFA1B-ICCBASED-001", "profile version 4.2", FailureCategory::Conformance}},
-        {PdfA2b, [](auto& s) { s.icc.icc_pdfa2 = {finding(std::nullopt, "bad class")}; },
+        {PdfA2b, [](auto& s) { s.colour.icc_pdfa2 = {finding(std::nullopt, "bad class")}; },
          {std::nullopt, "PDFA2B-ICCBASED-001", "direct profile: bad class", FailureCategory::Conformance}},
-        {PdfA3u, [](auto& s) { s.icc.devicen_colourants = {finding(std::nullopt, "no Colorants")}; },
+        {PdfA3u, [](auto& s) { s.colour.devicen_colourants = {finding(std::nullopt, "no Colorants")}; },
          {std::nullopt, "PDFA3U-DEVICEN-COLORANTS-001", "direct DeviceN space: no Colorants",
           FailureCategory::Conformance}},
-        {PdfA2a, [](auto& s) { s.icc.separation_consistency = {finding(std::nullopt, "two tints")}; },
+        {PdfA2a, [](auto& s) { s.colour.separation_consistency = {finding(std::nullopt, "two tints")}; },
          {std::nullopt, "PDFA2A-SEPARATION-CONSISTENCY-001", "two tints", FailureCategory::Conformance}},
     };
     for (const auto& c : cases) {

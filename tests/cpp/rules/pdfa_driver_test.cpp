@@ -106,8 +106,8 @@ const StageSpoiler kStagesInOrder[] = {
          }
      }},
     {"PDFA1B-ICCBASED-COMPONENTS-001",
-     [](auto&, auto&, InspectionSummary& s) { s.icc.icc_components = {finding(std::nullopt, "3 components")}; }},
-    {"PDFA1B-DEVICE-RGB-001", [](auto&, auto&, InspectionSummary& s) { s.icc.device_rgb_location = "page 1"; }},
+     [](auto&, auto&, InspectionSummary& s) { s.colour.icc_components = {finding(std::nullopt, "3 components")}; }},
+    {"PDFA1B-DEVICE-RGB-001", [](auto&, auto&, InspectionSummary& s) { s.colour.device_rgb_location = "page 1"; }},
     {"PDFA1B-IMAGE-ALTERNATES-001",
      [](auto&, auto&, InspectionSummary& s) { s.xobjects.image_alternates = {finding(std::nullopt, "image")}; }},
     {"PDFA1B-EXTGSTATE-TR-001",
@@ -329,7 +329,7 @@ TEST(PdfaDriver, OutputIntentsAndDeviceColourRunOnEveryProfile) {
     intent.icc_header = IccHeader{"prtr", "CMYK", 2, 1};
     d.output_intents.intents = {intent};
     InspectionSummary s = good_inspections();
-    s.icc.device_rgb_location = "page 1";
+    s.colour.device_rgb_location = "page 1";
     const ValidationReport r = run(d, s, PdfA3b);
     ASSERT_EQ(rule_ids(r), (Ids{"PDFA3B-DEVICE-RGB-001"}));
     EXPECT_EQ(r.failures[0].message,
