@@ -10,6 +10,7 @@ import argparse
 import json
 import os
 import re
+import signal
 import sys
 import threading
 
@@ -138,7 +139,15 @@ def in_worker(function, *args):
         finally:
             done.set()
 
-    threading.Thread(target=work, daemon=True).start()
+    # The kernel may hand a process's SIGINT to any thread that does not block
+    # it, and one handed to the worker would leave the main thread's wait
+    # uninterrupted. A thread starts with its creator's signal mask: the worker
+    # starts with SIGINT blocked, so Ctrl-C always reaches the main thread.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        threading.Thread(target=work, daemon=True).start()
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
     done.wait()
     if "error" in outcome:
         raise outcome["error"]
