@@ -73,8 +73,11 @@ std::string digest(const ContentExecutionSummary& s) {
         if (f.codes.outside_actual_text != f.codes.shown) text += " outside '" + codes(f.codes.outside_actual_text) + "'";
         if (f.kind == FontKind::Type0) {
             std::string runs;
-            for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
-            text += " bytes '" + f.shown_bytes + "' runs " + runs;
+            for (const FontTextRun& r : f.runs)
+                runs += (runs.empty() ? "" : "|") + std::string(f.bytes(r)) + "@" + id_text(r.object);
+            std::string rendered;
+            for (const uint32_t t : f.rendered) rendered += f.texts[t];
+            text += " bytes '" + rendered + "' runs " + runs;
         }
         line(text);
     }
