@@ -249,8 +249,10 @@ struct OperationRunner {
     uint8_t defaults_recorded = 0;
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
-    // The last font object this stream selected.
-    std::shared_ptr<const SelectedFont> last_font_object_;
+    // The font objects this stream selected last, so that switching between
+    // a few fonts builds no selection again; replaced in turn.
+    std::array<std::shared_ptr<const SelectedFont>, 8> font_objects_;
+    size_t next_font_object_ = 0;
 
     // The bytes a text operator shows: its one string as it stands, or the
     // strings of its operands joined.
@@ -443,9 +445,13 @@ struct OperationRunner {
         }
         // A font object selected again is the selection made before: its
         // label and key depend on the object alone.
-        if (entry->is_reference() && last_font_object_ && last_font_object_->font.reference == entry->reference) {
-            gs.font = last_font_object_;
-            return {};
+        if (entry->is_reference()) {
+            for (const std::shared_ptr<const SelectedFont>& known : font_objects_) {
+                if (known && known->font.reference == entry->reference) {
+                    gs.font = known;
+                    return {};
+                }
+            }
         }
         auto font = std::make_shared<SelectedFont>();
         font->font = *entry;
@@ -453,7 +459,8 @@ struct OperationRunner {
             font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
                           std::to_string(entry->reference.generation);
             font->key = ResourceKey::object(entry->reference);
-            last_font_object_ = font;
+            font_objects_[next_font_object_] = font;
+            next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
             font->key = ResourceKey::text(frame.location + "/Font");

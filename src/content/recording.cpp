@@ -91,9 +91,9 @@ constexpr bool ContentExecutionSummary::*kFacts[] = {
     &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
 };
 
-uint64_t run_hash(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
+uint64_t run_hash(uint32_t text, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
                   bool inside_actual_text) {
-    uint64_t h = input_hash(bytes);
+    uint64_t h = text;
     auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(mcid ? uint64_t(*mcid) * 2 + 1 : 0);
     mix(object ? object->packed() * 2 + 1 : 0);
@@ -166,12 +166,31 @@ struct SummaryRecorder::RunView {
     std::optional<PdfObjectId> object;
     std::string_view bytes;
     bool inside_actual_text = false;
-
-    bool operator==(const FontTextRun& run) const {
-        return mcid == run.mcid && object == run.object && bytes == run.bytes &&
-               inside_actual_text == run.inside_actual_text;
-    }
 };
+
+template <typename Equal>
+std::pair<uint32_t, bool> SummaryRecorder::HashIndex::find_or_add(uint64_t hash, Equal&& equal_at) {
+    if (slots.size() < 2 * (hashes.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        slots.assign(std::max<size_t>(16, slots.size() * 2), 0);
+        const size_t mask = slots.size() - 1;
+        for (uint32_t position = 0; position < hashes.size(); ++position) {
+            size_t slot = hashes[position] & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = slots[slot] - 1;
+        if (hashes[position] == hash && equal_at(position)) return {position, false};
+    }
+    const auto position = uint32_t(hashes.size());
+    slots[slot] = position + 1;
+    hashes.push_back(hash);
+    return {position, true};
+}
 
 SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage) : coverage_(coverage) {
     summary_.owned = std::move(owned);
@@ -450,29 +469,22 @@ size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::strin
     return it->second;
 }
 
-void SummaryRecorder::keep_distinct_run(size_t index, const RunView& run) {
+uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     FontUse& use = summary_.font_uses[index];
-    FontRunIndex& runs = run_index_[index];
-    const uint64_t hash = run_hash(run.bytes, run.mcid, run.object, run.inside_actual_text);
-    if (runs.slots.size() < 2 * (use.runs.size() + 1)) {
-        // Keep the table at most half full: rebuild it twice as large.
-        runs.slots.assign(std::max<size_t>(16, runs.slots.size() * 2), 0);
-        const size_t mask = runs.slots.size() - 1;
-        for (uint32_t position = 0; position < runs.hashes.size(); ++position) {
-            size_t slot = runs.hashes[position] & mask;
-            while (runs.slots[slot] != 0) slot = (slot + 1) & mask;
-            runs.slots[slot] = position + 1;
-        }
-    }
-    const size_t mask = runs.slots.size() - 1;
-    size_t slot = hash & mask;
-    for (; runs.slots[slot] != 0; slot = (slot + 1) & mask) {
-        const uint32_t position = runs.slots[slot] - 1;
-        if (runs.hashes[position] == hash && run == use.runs[position]) return;
-    }
-    runs.slots[slot] = uint32_t(use.runs.size()) + 1;
-    runs.hashes.push_back(hash);
-    use.runs.push_back(FontTextRun{run.mcid, run.object, std::string(run.bytes), run.inside_actual_text});
+    const auto [position, added] = run_index_[index].texts.find_or_add(
+        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
+    if (added) use.texts.emplace_back(bytes);
+    return position;
+}
+
+uint32_t SummaryRecorder::keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text) {
+    FontUse& use = summary_.font_uses[index];
+    const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
+    const auto [position, added] = run_index_[index].runs.find_or_add(
+        run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text),
+        [&](uint32_t earlier) { return use.runs[earlier] == kept; });
+    if (added) use.runs.push_back(kept);
+    return kept.text;
 }
 
 void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
@@ -486,8 +498,8 @@ void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& stat
         kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
     use.codes.add_operation(kept.bytes, kept.mcid, kept.object, kept.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
-    if (render_mode != 3) use.shown_bytes.append(shown.bytes);
-    keep_distinct_run(index, kept);
+    const uint32_t text = keep_distinct_run(index, kept);
+    if (render_mode != 3) use.rendered.push_back(text);
 }
 
 SummaryRecorder::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
@@ -556,9 +568,15 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         const size_t index =
             font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
         summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
-        summary_.font_uses[index].shown_bytes.append(use.shown_bytes);
+        // The record's texts in their order, which is the order a run here
+        // would have met them in.
+        std::vector<uint32_t> texts_here;
+        texts_here.reserve(use.texts.size());
+        for (const std::string& text : use.texts) texts_here.push_back(kept_text(index, text));
+        for (const uint32_t text : use.rendered) summary_.font_uses[index].rendered.push_back(texts_here[text]);
         for (const FontTextRun& run : use.runs)
-            keep_distinct_run(index, kept_run(run.bytes, run.mcid, place.page, run.inside_actual_text));
+            keep_distinct_run(index, kept_run(use.bytes(run), run.mcid, place.page, run.inside_actual_text),
+                              texts_here[run.text]);
     }
     for (size_t kind = 0; kind < kFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {
@@ -606,9 +624,12 @@ RecordingSize SummaryRecorder::size() const {
     for (const SelectedColourSpace& selection : summary_.selected_colour_spaces) add(selection.location.size());
     for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
     for (const FontUse& use : summary_.font_uses) {
-        add(use.label.size() + use.shown_bytes.size() +
-            use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
-        for (const FontTextRun& run : use.runs) add(run.bytes.size());
+        // Measured as the bytes shown, which a replay stands for, not as
+        // what is kept of them: the steps of a replay follow from this.
+        size_t rendered_bytes = 0;
+        for (const uint32_t text : use.rendered) rendered_bytes += use.texts[text].size();
+        add(use.label.size() + rendered_bytes + use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
+        for (const FontTextRun& run : use.runs) add(use.bytes(run).size());
     }
     for (auto list : kFindingLists)
         for (const RuleFailure& finding : summary_.*list) add(finding.message.size());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -83,17 +84,30 @@ private:
     void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
     void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
 
-    // Per font use, its runs by hash. The font checks ask of a font's runs
-    // only whether some run shows a thing, so a run equal to an earlier run of
-    // the same font is not kept again.
+    // Positions of kept values by hash, in open addressing.
+    struct HashIndex {
+        std::vector<uint64_t> hashes;  // of each kept value, by position
+        std::vector<uint32_t> slots;   // position + 1, 0 when free
+        // The position of the value with `hash` for which `equal_at` holds,
+        // else the next position, now taken; whether it was taken.
+        template <typename Equal>
+        std::pair<uint32_t, bool> find_or_add(uint64_t hash, Equal&& equal_at);
+    };
+    // Per font use, its texts and its runs by hash. The font checks ask of a
+    // font's runs only whether some run shows a thing, so a run equal to an
+    // earlier run of the same font is not kept again, and equal bytes are
+    // kept once for every run and rendered text that shows them.
     struct FontRunIndex {
-        std::vector<uint64_t> hashes;  // of each kept run, by position
-        std::vector<uint32_t> slots;   // open addressing: run position + 1, 0 when free
+        HashIndex texts;
+        HashIndex runs;
     };
     struct RunView;
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
                           int64_t render_mode);
-    void keep_distinct_run(size_t index, const RunView& run);
+    uint32_t kept_text(size_t index, std::string_view bytes);
+    // The run kept unless an equal one was; the index of its text, given as
+    // `text` when known.
+    uint32_t keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text = std::nullopt);
     // A text operation as this recorder keeps it: a record keeps its marked
     // content and page until it is merged where it is drawn; the summary
     // decides there whether some /ActualText covers it and keeps only that.

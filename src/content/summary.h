@@ -51,7 +51,7 @@ struct FontTextRun {
     // is known; the summary keeps neither, so text repeated on every page is
     // kept once.
     std::optional<PdfObjectId> object;
-    std::string bytes;                     // the bytes this operation showed
+    uint32_t text = 0;                     // the bytes it showed, as an index of its font use's texts
     // Some enclosing sequence has a direct /ActualText string; in the
     // summary, also a structure element's /ActualText that covers the MCID.
     bool inside_actual_text = false;
@@ -150,9 +150,31 @@ struct FontUse {
     FontKind kind = FontKind::Unknown;
     ShownCodes codes;
     // A Type 0 font's text, as shown: its codes take the font's CMap to split,
-    // and bytes shown apart may join into one code. Empty for other kinds.
-    std::string shown_bytes;        // every byte shown outside rendering mode 3
-    std::vector<FontTextRun> runs;  // the distinct operations
+    // and bytes shown apart may join into one code. Each distinct string of
+    // bytes shown is kept once, so that text shown again costs an index of
+    // it and no copy. Empty for other kinds.
+    std::vector<std::string> texts;
+    std::vector<uint32_t> rendered;  // every text shown outside rendering mode 3, in order
+    std::vector<FontTextRun> runs;   // the distinct operations
+
+    std::string_view bytes(const FontTextRun& run) const { return texts[run.text]; }
+    // One more text, not searched among the kept ones; its index.
+    uint32_t add_text(std::string_view bytes) {
+        texts.emplace_back(bytes);
+        return uint32_t(texts.size() - 1);
+    }
+    // Another use's Type 0 text after this one's: its operations, and its
+    // rendered text with `rendered_too`.
+    void add_type0_text(const FontUse& other, bool rendered_too) {
+        const auto offset = uint32_t(texts.size());
+        texts.insert(texts.end(), other.texts.begin(), other.texts.end());
+        for (FontTextRun run : other.runs) {
+            run.text += offset;
+            runs.push_back(run);
+        }
+        if (rendered_too)
+            for (const uint32_t text : other.rendered) rendered.push_back(text + offset);
+    }
 
     friend bool operator==(const FontUse&, const FontUse&) = default;
 };

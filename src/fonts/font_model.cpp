@@ -50,8 +50,8 @@ std::string_view two_byte_code(uint16_t code) {
     return std::string_view(codes.data() + 2 * size_t(code), 2);
 }
 
-uint16_t pair_at(std::string_view bytes, size_t index) {
-    return uint16_t(uint8_t(bytes[2 * index]) << 8 | uint8_t(bytes[2 * index + 1]));
+uint16_t pair_at(std::string_view bytes, size_t offset) {
+    return uint16_t(uint8_t(bytes[offset]) << 8 | uint8_t(bytes[offset + 1]));
 }
 
 std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
@@ -60,72 +60,126 @@ std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
     return codes;
 }
 
+// What a text was read for already: a text read again the same way adds
+// nothing to the distinct values and codes, so each is read at most once
+// however often it was shown.
+enum : uint8_t { kReadFromEvenOffset = 1, kReadFromOddOffset = 2, kCheckedForCid0 = 4, kCodesTakenOutside = 8 };
+
 // An Identity CMap reads two bytes as one code whose CID is its value; an odd
 // last byte is one more CID but no code, and text of fewer than two bytes
-// splits into no codes. These loops read the text as the decoder does, in
-// the few instructions a byte that the bulk of real Type 0 text takes.
-void read_identity_rendered_text(std::string_view bytes, Type0Text& text) {
+// splits into no codes. The rendered texts are read as one sequence: a text
+// that starts at an odd offset of it pairs its first byte with the byte
+// before. These loops read the text as the decoder does, in the few
+// instructions a byte that the bulk of real Type 0 text takes.
+void read_identity_rendered_text(const content::FontUse& use, Type0Text& text) {
     DistinctValues seen;
-    for (size_t pair = 0; pair < bytes.size() / 2; ++pair) seen.add(pair_at(bytes, pair));
-    if (bytes.size() >= 2) text.rendered_codes = two_byte_codes(seen);
-    if (bytes.size() % 2 != 0) seen.add(uint8_t(bytes.back()));
+    std::vector<uint8_t> read(use.texts.size(), 0);
+    size_t total = 0;
+    uint8_t unpaired = 0;  // the last byte so far, when `total` is odd
+    for (const uint32_t index : use.rendered) {
+        const std::string_view bytes = use.texts[index];
+        if (bytes.empty()) continue;
+        size_t from = 0;
+        if (total % 2 != 0) {
+            seen.add(uint16_t(unpaired << 8 | uint8_t(bytes[0])));
+            from = 1;
+        }
+        total += bytes.size();
+        const uint8_t way = from == 0 ? kReadFromEvenOffset : kReadFromOddOffset;
+        if (!(read[index] & way)) {
+            read[index] |= way;
+            for (size_t at = from; at + 1 < bytes.size(); at += 2) seen.add(pair_at(bytes, at));
+        }
+        if (total % 2 != 0) unpaired = uint8_t(bytes.back());
+    }
+    if (total >= 2) text.rendered_codes = two_byte_codes(seen);
+    if (total % 2 != 0) seen.add(unpaired);
     text.rendered_cids = seen.ascending();
 }
 
-void read_identity_operations(std::span<const content::FontTextRun> runs, Type0Text& text) {
+void read_identity_operations(const content::FontUse& use, Type0Text& text) {
     DistinctValues outside;
-    for (const content::FontTextRun& run : runs) {
-        const std::string_view bytes = run.bytes;
+    std::vector<uint8_t> read(use.texts.size(), 0);
+    for (const content::FontTextRun& run : use.runs) {
+        const std::string_view bytes = use.bytes(run);
+        uint8_t& done = read[run.text];
         const size_t pairs = bytes.size() / 2;
-        if (!text.an_operation_shows_cid_0) {
+        if (!text.an_operation_shows_cid_0 && !(done & kCheckedForCid0)) {
+            done |= kCheckedForCid0;
             bool cid_0 = bytes.size() % 2 != 0 && bytes.back() == 0;
-            for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, pair) == 0;
+            for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
             text.an_operation_shows_cid_0 = cid_0;
         }
-        if (run.inside_actual_text) continue;
-        for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, pair));
+        if (run.inside_actual_text || (done & kCodesTakenOutside)) continue;
+        done |= kCodesTakenOutside;
+        for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, 2 * pair));
     }
     text.codes_outside_actual_text = two_byte_codes(outside);
 }
 
 // Each distinct code is decoded once: the CIDs of bytes read as a whole are
-// those of their distinct codes.
-void read_rendered_text(const fontfile::CmapDecoder& decoder, std::string_view bytes, Type0Text& text) {
+// those of their distinct codes. A text that splits alone splits the same
+// way inside the sequence when it starts at a code's start (a code is the
+// shortest that matches a code space), so each is read once, until the
+// first that does not split alone: from there the texts are read joined.
+void read_rendered_text(const fontfile::CmapDecoder& decoder, const content::FontUse& use, Type0Text& text) {
+    if (decoder.kind() == fontfile::CmapDecoder::Kind::Unavailable) return;
     DistinctValues cids;
     bool every_code_has_a_cid = true;
     SeenCodes seen;
     std::vector<std::string_view> codes;
-    const bool split = decoder.for_each_code(bytes, [&](std::string_view code) {
+    auto visit = [&](std::string_view code) {
         if (!seen.insert(code)) return;
         codes.push_back(code);
         if (!every_code_has_a_cid) return;
         if (const auto cid = decoder.cid_of_code(code)) cids.add(*cid);
         else every_code_has_a_cid = false;
-    });
+    };
+    std::vector<uint8_t> split_alone(use.texts.size(), 0);
+    bool split = true;
+    for (size_t at = 0; at < use.rendered.size(); ++at) {
+        const uint32_t index = use.rendered[at];
+        if (split_alone[index]) continue;
+        if (decoder.for_each_code(use.texts[index], visit)) {
+            split_alone[index] = 1;
+            continue;
+        }
+        // The codes visited before the failing position come again first:
+        // seen already, they change nothing.
+        auto rest = std::make_unique<std::string>();
+        for (size_t later = at; later < use.rendered.size(); ++later) rest->append(use.texts[use.rendered[later]]);
+        split = decoder.for_each_code(*rest, visit);
+        text.joined_rest = std::move(rest);
+        break;
+    }
     if (split && every_code_has_a_cid) text.rendered_cids = cids.ascending();
     if (split) text.rendered_codes = std::move(codes);
 }
 
 // Each operation alone: whether it decodes to CID 0, and the codes of those
 // outside every /ActualText.
-void read_operations(const fontfile::CmapDecoder& decoder, std::span<const content::FontTextRun> runs,
-                     Type0Text& text) {
+void read_operations(const fontfile::CmapDecoder& decoder, const content::FontUse& use, Type0Text& text) {
     SeenCodes seen;
     std::vector<std::string_view> run_codes;
-    for (const content::FontTextRun& run : runs) {
-        const bool outside = !run.inside_actual_text;
-        if (!outside && text.an_operation_shows_cid_0) continue;
+    std::vector<uint8_t> read(use.texts.size(), 0);
+    for (const content::FontTextRun& run : use.runs) {
+        uint8_t& done = read[run.text];
+        const bool check_cid_0 = !text.an_operation_shows_cid_0 && !(done & kCheckedForCid0);
+        const bool take_codes = !run.inside_actual_text && !(done & kCodesTakenOutside);
+        if (!check_cid_0 && !take_codes) continue;
+        if (check_cid_0) done |= kCheckedForCid0;
+        if (take_codes) done |= kCodesTakenOutside;
         run_codes.clear();
         bool every_code_has_a_cid = true;
         bool cid_0 = false;
-        const bool split = decoder.for_each_code(run.bytes, [&](std::string_view code) {
-            if (outside) run_codes.push_back(code);
+        const bool split = decoder.for_each_code(use.bytes(run), [&](std::string_view code) {
+            if (take_codes) run_codes.push_back(code);
             const auto cid = decoder.cid_of_code(code);
             if (!cid) every_code_has_a_cid = false;
             else cid_0 |= *cid == 0;
         });
         if (split && every_code_has_a_cid) text.an_operation_shows_cid_0 |= cid_0;
-        if (!split || !outside) continue;
+        if (!split || !take_codes) continue;
         for (std::string_view code : run_codes)
             if (seen.insert(code)) text.codes_outside_actual_text.push_back(code);
     }
@@ -207,11 +261,11 @@ Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resource
     if (!kept) {
         Type0Text text;
         if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
-            read_identity_rendered_text(type0_rendered_bytes(), text);
-            read_identity_operations(type0_runs(), text);
+            read_identity_rendered_text(type0_shown(), text);
+            read_identity_operations(type0_shown(), text);
         } else {
-            read_rendered_text(*decoder, type0_rendered_bytes(), text);
-            read_operations(*decoder, type0_runs(), text);
+            read_rendered_text(*decoder, type0_shown(), text);
+            read_operations(*decoder, type0_shown(), text);
         }
         kept = std::move(text);
     }

@@ -56,6 +56,9 @@ struct Type0Text {
     // The distinct codes of the operations outside every /ActualText that
     // split into codes, in the order met.
     std::vector<std::string_view> codes_outside_actual_text;
+    // The rendered text from the first text that does not split alone, read
+    // as one: the codes met in it point here.
+    std::unique_ptr<const std::string> joined_rest;
 };
 
 class FontModel {
@@ -91,14 +94,11 @@ public:
         static const content::ShownCodes nothing;
         return shown ? shown->codes : nothing;
     }
-    // A Type 0 font's bytes, as rendered outside mode 3 and as shown by each
+    // A Type 0 font's text, as rendered outside mode 3 and as shown by each
     // operation; other kinds are read through their codes.
-    std::string_view type0_rendered_bytes() const {
-        return shown && type0_ ? std::string_view(shown->shown_bytes) : std::string_view();
-    }
-    std::span<const content::FontTextRun> type0_runs() const {
-        return shown && type0_ ? std::span<const content::FontTextRun>(shown->runs)
-                                                 : std::span<const content::FontTextRun>();
+    const content::FontUse& type0_shown() const {
+        static const content::FontUse nothing;
+        return shown && type0_ ? *shown : nothing;
     }
 
     // /FontDescriptor, when it resolves to a dictionary.

@@ -18,11 +18,8 @@ void add_sight(FontModel& use, const content::FontUse& shown, bool rendered) {
     }
     auto merged = use.shown ? std::make_shared<content::FontUse>(*use.shown) : std::make_shared<content::FontUse>();
     merged->codes.add_operations(shown.codes);
-    merged->runs.insert(merged->runs.end(), shown.runs.begin(), shown.runs.end());
-    if (rendered) {
-        merged->codes.rendered.add(shown.codes.rendered);
-        merged->shown_bytes.append(shown.shown_bytes);
-    }
+    merged->add_type0_text(shown, rendered);
+    if (rendered) merged->codes.rendered.add(shown.codes.rendered);
     use.merged = std::move(merged);
     use.shown = use.merged.get();
 }

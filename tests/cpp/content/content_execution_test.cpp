@@ -73,8 +73,11 @@ std::string digest(const ContentExecutionSummary& s) {
         if (f.codes.outside_actual_text != f.codes.shown) text += " outside '" + codes(f.codes.outside_actual_text) + "'";
         if (f.kind == FontKind::Type0) {
             std::string runs;
-            for (const FontTextRun& r : f.runs) runs += (runs.empty() ? "" : "|") + r.bytes + "@" + id_text(r.object);
-            text += " bytes '" + f.shown_bytes + "' runs " + runs;
+            for (const FontTextRun& r : f.runs)
+                runs += (runs.empty() ? "" : "|") + std::string(f.bytes(r)) + "@" + id_text(r.object);
+            std::string rendered;
+            for (const uint32_t t : f.rendered) rendered += f.texts[t];
+            text += " bytes '" + rendered + "' runs " + runs + " texts " + std::to_string(f.texts.size());
         }
         line(text);
     }
@@ -158,7 +161,7 @@ TEST(ContentSnippets, FillTheSummary) {
         {"odd hex string", "0 g <A0B> Tj", "hex odd\n"},
         {"hex string: white space and NUL passed over, an odd last digit completed with 0",
          std::string("0 g /F3 12 Tf <41 4\n2\0" "43 4> Tj", 30),
-         "font direct font /F3 in page 1 mode 0 rendered '@ABC' shown '@ABC' bytes 'ABC@' runs ABC@@-\nhex invalid\n"},
+         "font direct font /F3 in page 1 mode 0 rendered '@ABC' shown '@ABC' bytes 'ABC@' runs ABC@@- texts 1\nhex invalid\n"},
         {"invalid hex string: flag set, stream not run", "<A0 G1> Tj Foo", "hex invalid\n"},
         {"dictionary is no hex string", "/P << /A 1 >> BDC EMC", ""},
         {"stray ) stops the decoder", "Foo ) Bar", ""},
@@ -178,11 +181,15 @@ TEST(ContentSnippets, FillTheSummary) {
          "font direct font /F2 in page 1 mode 0 rendered 'abcd' shown 'abcd'\n"},
         {"a Type 0 font keeps every operation, without its page",
          "0 g /F3 12 Tf [(a) 5 (b)] TJ 3 Tr (c) ' 0 Tr /P <</MCID 2>> BDC 1 2 (d) \" EMC",
-         "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' bytes 'abd' runs ab@-|c@-|d@-\n"},
+         "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' bytes 'abd' runs ab@-|c@-|d@- texts 3\n"},
         {"marked content with an MCID", "0 g /F2 12 Tf /P <</MCID 4>> BDC (ab) Tj /Span <</ActualText (x)>> BDC (c) Tj EMC EMC",
          "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'ab'\n"},
         {"a run equal to an earlier one is kept once", "0 g /F3 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
-         "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@-|b@-\n"},
+         "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@-|b@- texts 2\n"},
+        {"equal bytes are kept once for runs of different marked content",
+         "0 g /F3 12 Tf (ab) Tj /Span <</ActualText (x)>> BDC (ab) Tj EMC 3 Tr (ab) Tj",
+         "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abab' runs ab@-|ab@- "
+         "texts 1\n"},
         {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 rendered 'a' shown 'a'\ndefault colour\n"},
         {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
@@ -231,7 +238,7 @@ TEST(ContentSnippets, StructureElementsWithActualTextCoverTheirMarkedContent) {
         const char* expected;
     } cases[] = {
         {"F2", "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c'\n"},
-        {"F3", "font direct font /F3 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c' bytes 'abc' runs ab@-|c@-\n"},
+        {"F3", "font direct font /F3 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c' bytes 'abc' runs ab@-|c@- texts 2\n"},
     };
     for (const auto& c : cases) {
         const std::string content = "0 g /" + std::string(c.font) + " 1 Tf /P <</MCID 4>> BDC (ab) Tj EMC "

@@ -55,7 +55,7 @@ std::map<std::string, std::string> shown(const ContentExecutionSummary& summary)
     for (const FontUse& use : summary.font_uses) {
         std::string& text = out[use.label];
         if (use.kind == FontKind::Type0) {
-            text = use.shown_bytes;
+            for (const uint32_t shown_text : use.rendered) text += use.texts[shown_text];
         } else {
             for (uint8_t code : use.codes.rendered.codes()) text += char(code);
         }

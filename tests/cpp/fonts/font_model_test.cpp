@@ -1,5 +1,6 @@
 #include "fonts/font_model.h"
 
+#include "cpp/fonts/font_test_support.h"
 #include "support/inspection_context.h"
 #include "support/object_text.h"
 
@@ -18,8 +19,10 @@ namespace {
 using test_support::add_text_object;
 using test_support::add_text_stream;
 
+using test_fonts::TextRun;
+
 // What the Type 0 checks read, taken string by string from the decoder: the
-// text as one sequence, and each operation alone.
+// rendered texts joined into one sequence, and each operation alone.
 struct Reference {
     std::optional<std::vector<uint16_t>> rendered_cids;
     std::optional<std::set<std::string>> rendered_codes;
@@ -27,9 +30,11 @@ struct Reference {
     std::set<std::string> codes_outside_actual_text;
 };
 
-Reference reference(const fontfile::CmapDecoder& decoder, std::string_view rendered,
-                    const std::vector<content::FontTextRun>& runs) {
+Reference reference(const fontfile::CmapDecoder& decoder, const std::vector<std::string>& texts,
+                    const std::vector<TextRun>& runs) {
     Reference expected;
+    std::string rendered;
+    for (const std::string& text : texts) rendered += text;
     if (auto cids = decoder.decode(rendered)) {
         std::sort(cids->begin(), cids->end());
         cids->erase(std::unique(cids->begin(), cids->end()), cids->end());
@@ -37,7 +42,7 @@ Reference reference(const fontfile::CmapDecoder& decoder, std::string_view rende
     }
     if (const auto codes = decoder.codes(rendered))
         expected.rendered_codes = std::set<std::string>(codes->begin(), codes->end());
-    for (const content::FontTextRun& run : runs) {
+    for (const TextRun& run : runs) {
         const auto cids = decoder.decode(run.bytes);
         if (cids && std::find(cids->begin(), cids->end(), uint16_t{0}) != cids->end())
             expected.an_operation_shows_cid_0 = true;
@@ -48,11 +53,8 @@ Reference reference(const fontfile::CmapDecoder& decoder, std::string_view rende
     return expected;
 }
 
-content::FontTextRun run(std::string bytes, bool inside_actual_text = false) {
-    content::FontTextRun text_run;
-    text_run.bytes = std::move(bytes);
-    text_run.inside_actual_text = inside_actual_text;
-    return text_run;
+TextRun run(std::string bytes, bool inside_actual_text = false) {
+    return TextRun{std::nullopt, std::nullopt, std::move(bytes), inside_actual_text};
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -65,29 +67,38 @@ TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
     struct Case {
         const char* name;
         const char* encoding;
-        std::string rendered;
-        std::vector<content::FontTextRun> runs;
+        std::vector<std::string> rendered;  // each text shown outside mode 3, in order
+        std::vector<TextRun> runs;
     };
     // The embedded CMap: one-byte codes 00-7F, two-byte codes 8000-FFFF; CIDs
     // for 00-3F (CID 0 at 00) and for 8000-80FF only.
     const std::string mixed = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange "
                               "2 begincidrange <00> <3F> 0 <8000> <80FF> 100 endcidrange";
     const std::vector<Case> cases = {
-        {"Identity, even", "/Identity-H", bytes({0, 1, 0, 2, 0, 1}), {run(bytes({0, 1})), run(bytes({0, 2}), true)}},
-        {"Identity, an odd last byte is one more CID but no code", "/Identity-H", bytes({0, 5, 0}),
+        {"Identity, even", "/Identity-H", {bytes({0, 1, 0, 2, 0, 1})}, {run(bytes({0, 1})), run(bytes({0, 2}), true)}},
+        {"Identity, an odd last byte is one more CID but no code", "/Identity-H", {bytes({0, 5, 0})},
          {run(bytes({1, 0, 7})), run(bytes({0}))}},
-        {"Identity, a single byte has a CID and no code", "/Identity-H", bytes({9}), {run(bytes({9}), true)}},
-        {"Identity, CID 0 inside /ActualText still counts", "/Identity-H", bytes({0, 1}),
+        {"Identity, a single byte has a CID and no code", "/Identity-H", {bytes({9})}, {run(bytes({9}), true)}},
+        {"Identity, CID 0 inside /ActualText still counts", "/Identity-H", {bytes({0, 1})},
          {run(bytes({0, 0}), true), run(bytes({0, 3}))}},
-        {"an unknown CMap decodes nothing", "/Unknown-H", bytes({0, 1}), {run(bytes({0, 0}))}},
-        {"embedded, every code mapped", "7 0 R", bytes({1, 0x80, 0x10, 2, 1}),
+        {"an unknown CMap decodes nothing", "/Unknown-H", {bytes({0, 1})}, {run(bytes({0, 0}))}},
+        {"embedded, every code mapped", "7 0 R", {bytes({1, 0x80, 0x10, 2, 1})},
          {run(bytes({1, 2})), run(bytes({0x80, 0x01, 0}))}},
-        {"embedded, a code without a CID spoils the CIDs, not the codes", "7 0 R", bytes({1, 0x50, 0x90, 0x00}),
+        {"embedded, a code without a CID spoils the CIDs, not the codes", "7 0 R", {bytes({1, 0x50, 0x90, 0x00})},
          {run(bytes({0, 0x50})), run(bytes({0x41}))}},
-        {"embedded, bytes that do not split give neither", "7 0 R", bytes({1, 0x80}),
+        {"embedded, bytes that do not split give neither", "7 0 R", {bytes({1, 0x80})},
          {run(bytes({0x80})), run(bytes({0x3F, 0xFF})), run(bytes({2}))}},
-        {"embedded, an operation joins codes the text splits apart", "7 0 R", bytes({0x80, 0x00, 0x20}),
+        {"embedded, an operation joins codes the text splits apart", "7 0 R", {bytes({0x80, 0x00, 0x20})},
          {run(bytes({0x80})), run(bytes({0x00, 0x20}))}},
+        {"Identity, texts shown again at an odd offset pair across the texts", "/Identity-H",
+         {bytes({0, 1}), bytes({5}), bytes({0, 1}), bytes({0, 1}), bytes({0, 1})},
+         {run(bytes({0, 1}), true), run(bytes({0, 1})), run(bytes({0, 0}), true), run(bytes({0, 0}))}},
+        {"Identity, an empty text changes no offset", "/Identity-H", {bytes({7}), "", bytes({7, 0})}, {run("")}},
+        {"embedded, a text shown again, then one that splits only with the next", "7 0 R",
+         {bytes({1, 2}), bytes({1, 2}), bytes({0x80}), bytes({0x05}), bytes({1, 2}), bytes({0x3F})},
+         {run(bytes({0x80})), run(bytes({1, 0x80, 0x05})), run(bytes({1, 0x80, 0x05}), true)}},
+        {"embedded, a text that never splits spoils the sequence", "7 0 R",
+         {bytes({1}), bytes({0x80}), bytes({1})}, {}},
     };
     for (const Case& c : cases) {
         pdf::Document doc;
@@ -100,8 +111,7 @@ TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
         FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type0, "font", PdfObjectId{5, 0});
         content::FontUse use;
         use.kind = FontKind::Type0;
-        use.shown_bytes = c.rendered;
-        use.runs = c.runs;
+        test_fonts::keep_type0_text(use, c.rendered, c.runs);
         model.shown = &use;
 
         auto decoder = model.cmap_decoder(resources);

@@ -51,7 +51,7 @@ TEST(FontRuleRows, FindingsOfTheseChecksReachTheirRules) {
                              "/Widths [500 500] /Encoding << /Differences [68 /.notdef] >> /FontDescriptor 12 0 R >>");
     test_support::finish_document(doc);
 
-    content::FontTextRun notdef_run;
+    test_fonts::TextRun notdef_run;
     notdef_run.bytes = "ABCD";
     auto summary = test_fonts::inspect_fonts(doc, {indirect_use(5, 0, "AB"), indirect_use(8, 0, "A"),
                                                    indirect_use(11, 0, "ABCD", {notdef_run}), indirect_use(14)});

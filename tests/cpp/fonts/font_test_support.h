@@ -6,27 +6,48 @@
 #include "support/inspection_context.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tessora::test_fonts {
 
+// One text-showing operation with its bytes, as a test writes it.
+struct TextRun {
+    std::optional<int64_t> mcid;
+    std::optional<PdfObjectId> object;
+    std::string bytes;
+    bool inside_actual_text = false;
+};
+
+// A Type 0 font's text as content keeps it: each equal text once, the
+// `rendered` texts in order, and each of `runs`.
+inline void keep_type0_text(content::FontUse& use, const std::vector<std::string>& rendered,
+                            const std::vector<TextRun>& runs) {
+    auto kept = [&use](const std::string& bytes) {
+        for (uint32_t index = 0; index < use.texts.size(); ++index)
+            if (use.texts[index] == bytes) return index;
+        return use.add_text(bytes);
+    };
+    for (const std::string& text : rendered) use.rendered.push_back(kept(text));
+    for (const TextRun& run : runs)
+        use.runs.push_back(content::FontTextRun{run.mcid, run.object, kept(run.bytes), run.inside_actual_text});
+}
+
 // A use of the indirect font `number 0 obj`, as content execution records
 // it: `shown` rendered outside mode 3, `runs` the operations. The bytes are
 // kept whatever the font's kind; the font checks read them of Type 0 fonts
 // only, as content keeps them of those only.
 inline content::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, std::string shown = {},
-                                             std::vector<content::FontTextRun> runs = {}) {
+                                             std::vector<TextRun> runs = {}) {
     content::FontUse use;
     use.font = pdf::Object::make_reference({number, 0});
     use.render_mode = render_mode;
     use.label = "font object " + std::to_string(number) + " 0";
     use.codes.rendered.add(shown);
-    for (const content::FontTextRun& run : runs)
-        use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
-    use.shown_bytes = std::move(shown);
-    use.runs = std::move(runs);
+    for (const TextRun& run : runs) use.codes.add_operation(run.bytes, run.mcid, run.object, run.inside_actual_text);
+    keep_type0_text(use, {shown}, runs);
     use.key = ResourceKey::object({number, 0});
     return use;
 }

@@ -11,7 +11,7 @@
 namespace tessora::fonts {
 namespace {
 
-using content::FontTextRun;
+using test_fonts::TextRun;
 using test_support::add_text_object;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
@@ -44,7 +44,7 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     Recording recording(inspection.context(doc));
     FontRecorder& recorder = recording.recorder;
 
-    const std::vector<FontTextRun> later_runs = {{std::nullopt, std::nullopt, "cd", false}, {1, std::nullopt, "e", false}};
+    const std::vector<test_fonts::TextRun> later_runs = {{std::nullopt, std::nullopt, "cd", false}, {1, std::nullopt, "e", false}};
     const std::vector<content::FontUse> sights = {indirect_use(5, 3, "", {{7, PdfObjectId{3, 0}, "ab", true}}),
                                                   indirect_use(5, 0, "cde", later_runs),
                                                   indirect_use(5, 3, "zz", later_runs), indirect_use(5, 2, "f")};

@@ -283,11 +283,11 @@ TEST(NotdefGlyphs, CidZeroAndPdfUaOperationsInEveryRenderingMode) {
                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
                     "/Encoding << /Differences [65 /.notdef] >> >>");
     test_support::finish_document(doc);
-    content::FontTextRun first;
+    test_fonts::TextRun first;
     first.bytes = std::string("\0\x01", 2);
-    content::FontTextRun second;
+    test_fonts::TextRun second;
     second.bytes = std::string("\0\0", 2);
-    content::FontTextRun invisible;
+    test_fonts::TextRun invisible;
     invisible.bytes = "A";
     auto summary = inspect_fonts(doc, {indirect_use(5, 0, std::string("\0\x01\0\0", 4), {first, second}),
                                        indirect_use(8, 3, "", {invisible})});

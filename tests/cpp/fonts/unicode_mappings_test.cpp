@@ -161,8 +161,8 @@ TEST(UnicodeMappings, AToUnicodeStreamPastTheLimitEndsTheInspection) {
     }
 }
 
-content::FontTextRun run(std::string bytes, bool inside_actual_text = false) {
-    return content::FontTextRun{std::nullopt, std::nullopt, std::move(bytes), inside_actual_text};
+test_fonts::TextRun run(std::string bytes, bool inside_actual_text = false) {
+    return test_fonts::TextRun{std::nullopt, std::nullopt, std::move(bytes), inside_actual_text};
 }
 
 // Which structure elements cover marked content is decided by content as
@@ -172,7 +172,7 @@ TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
     struct Case {
         const char* name;
         std::string to_unicode;  // the destination of code 0x41
-        content::FontTextRun shown;
+        test_fonts::TextRun shown;
         bool finding;
     };
     const Case cases[] = {
