@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t glyph = 0; glyph < glyphs && glyph < 300; ++glyph) (void)font->glyph_hor_advance(uint16_t(glyph));
         (void)font->glyph_hor_advance(0xFFFF);
         if (font->cmap) {
-            for (const auto& subtable : font->cmap->subtables) look_up(subtable);
+            for (const auto subtable : *font->cmap) look_up(subtable);
         }
     }
 
     if (const auto cmap = ff::parse_truetype_cmap(bytes)) {
-        for (const auto& subtable : cmap->subtables) {
+        for (const auto subtable : *cmap) {
             if (subtable.format && !inside(subtable.data, bytes)) std::abort();
             look_up(subtable);
         }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test tessora:
-# the compiler, CMake, the C libraries, GoogleTest, the fonts that the font
-# reader tests read when present, and a virtual environment
+# the compilers (clang with libFuzzer for the fuzz targets), CMake, the C
+# libraries, GoogleTest, the fonts that the font reader tests read when
+# present, and a virtual environment
 # with scikit-build-core and pytest for the newest CPython on the machine.
 # Says what it installs; prints nothing when everything is present.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-packages=(build-essential cmake ninja-build zlib1g-dev libdeflate-dev libexpat1-dev libssl-dev libgtest-dev qpdf
+packages=(build-essential clang libclang-rt-dev cmake ninja-build zlib1g-dev libdeflate-dev libexpat1-dev libssl-dev libgtest-dev qpdf
           fonts-dejavu-core fonts-liberation fonts-urw-base35)
 missing=()
 for p in "${packages[@]}"; do

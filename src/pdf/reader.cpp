@@ -499,36 +499,28 @@ private:
 
         ObjectParser member_parser(arena, data);
         member_parser.set_recording(options_.value_limits ? &*options_.value_limits : nullptr);
-        size_t previous_position = 0, previous_end = 0;
-        Object previous_value;
-        std::optional<std::pair<ValueFacts, ValueTally>> previous_facts;
-        bool have_previous = false;
+        // A member at the offset of another starts inside it and is refused
+        // like any overlap: a value that many members shared would be walked
+        // once for each of them by every later walk over the objects.
+        size_t previous_end = 0;
         for (const Wanted& w : wanted) {
-            Object value;
-            if (have_previous && w.position == previous_position) {
-                value = previous_value;
-            } else {
-                if (w.position < previous_end)
-                    return fail_after(object_label(w.number) + " starts inside another object of " + label);
-                lex::Lexer lexer(data, w.position);
-                auto parsed = member_parser.parse_value(lexer);
-                if (!parsed) return fail_after(object_label(w.number) + " in " + label + " does not parse: " + parsed.error());
-                value = *parsed;
-                previous_position = w.position;
-                previous_end = lexer.position();
-                previous_value = value;
-                previous_facts.reset();
-                if (member_parser.recording() && member_parser.recorded_doubtful_real()) {
-                    ValueFacts facts = member_parser.recorded_facts();
-                    facts.header_offset = w.position;
-                    previous_facts.emplace(facts, member_parser.recorded_tally());
-                }
-                have_previous = true;
+            if (w.position < previous_end)
+                return fail_after(object_label(w.number) + " starts inside another object of " + label);
+            lex::Lexer lexer(data, w.position);
+            auto parsed = member_parser.parse_value(lexer);
+            if (!parsed) return fail_after(object_label(w.number) + " in " + label + " does not parse: " + parsed.error());
+            const Object value = *parsed;
+            previous_end = std::max(lexer.position(), w.position + 1);
+            std::optional<std::pair<ValueFacts, ValueTally>> facts_found;
+            if (member_parser.recording() && member_parser.recorded_doubtful_real()) {
+                ValueFacts facts = member_parser.recorded_facts();
+                facts.header_offset = w.position;
+                facts_found.emplace(facts, member_parser.recorded_tally());
             }
             out.members.push_back({PdfObjectId{w.number, 0}, value});
-            if (previous_facts)
-                out.member_facts.push_back({MemberValueFacts{w.number, data.size(), previous_facts->first},
-                                            previous_facts->second});
+            if (facts_found)
+                out.member_facts.push_back({MemberValueFacts{w.number, data.size(), facts_found->first},
+                                            facts_found->second});
         }
     }
 

@@ -1590,7 +1590,142 @@ def length_self_reference():
     return doc.build()
 
 
+# ---------------------------------------------------------------- CMap text
+
+def in_cmap(text):
+    """A page showing text in a Type 0 font whose embedded CMap is `text()`."""
+    return lambda: text_page(lambda doc: type0_font(doc, b"%d 0 R" % doc.add(
+        flate(b"/Type /CMap /CMapName /Hostile /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+              b"/Supplement 0 >>", text()))))
+
+
+def in_tounicode(text):
+    """A page showing text in a Type 0 font whose ToUnicode CMap is `text()`."""
+    return lambda: text_page(lambda doc: type0_font(doc, extra=b"/ToUnicode %d 0 R" % doc.add(flate(b"", text()))))
+
+
+@functools.lru_cache(maxsize=None)
+def cmap_hex_white_space():
+    """A hexadecimal string of 30 MiB of white space with its digits at the end."""
+    return cmap_text(b"1 begincidrange\n<" + b" \n\t" * (10 * MIB) + b"0000> <FFFF> 0\nendcidrange")
+
+
+@functools.lru_cache(maxsize=None)
+def cmap_unclosed_string():
+    """A '(' that never closes, over 30 MiB of ranges."""
+    lines = b"<0000> <FFFF> 0\n" * (30 * MIB // 16)
+    return cmap_text(b"1 begincidrange\n(" + lines + b"endcidrange")
+
+
+@functools.lru_cache(maxsize=None)
+def cmap_nested_arrays():
+    """'[' nested a million deep where a range's destination stands."""
+    return cmap_text(b"1 beginbfrange\n<0000> <FFFF> " + b"[" * count(1_000_000) + b"\nendbfrange")
+
+
+@functools.lru_cache(maxsize=None)
+def cmap_only_delimiters():
+    """30 MiB of nothing but delimiters, unbalanced and balanced."""
+    return b"[]{}<>()/<<>>)]}>[{<(" * (30 * MIB // 21)
+
+
+def bfrange_array(entries):
+    return b"<0000> <%04X> [" % (entries - 1) + b"".join(b"<%04X>" % (0x41 + k % 26) for k in range(entries)) + b"]\n"
+
+
+@functools.lru_cache(maxsize=None)
+def tounicode_long_bfrange_array():
+    """One bfrange whose array names a destination for each of the 65,536 two-byte codes."""
+    return cmap_text(b"1 beginbfrange\n" + bfrange_array(0x10000) + b"endbfrange")
+
+
+@functools.lru_cache(maxsize=None)
+def tounicode_array_ranges_at_the_limit():
+    """Array ranges filling the per-stream decoded-size limit: about 4.8 million entries."""
+    whole = bfrange_array(0x10000)
+    ranges = [whole] * ((32 * MIB - 4096) // len(whole))
+    rest = 32 * MIB - 4096 - len(whole) * len(ranges)
+    ranges.append(bfrange_array(max((rest - 20) // 6, 1)))
+    text = b"".join(b"%d beginbfrange\n" % len(block) + b"".join(block) + b"endbfrange\n"
+                    for block in (ranges[k:k + 100] for k in range(0, len(ranges), 100)))
+    return cmap_text(text)
+
+
+# ---------------------------------------------------------------- absent objects
+
+def with_absent_objects(data, first, n):
+    """`data`'s table extended by `n` in-use entries at offset 0 from object
+    `first` on, for objects whose header stands nowhere: they are absent."""
+    size = int(data[data.rindex(b"/Size ") + 6:].split(None, 1)[0])
+    assert first == size, (first, size)
+    data = data.replace(b"xref\n0 %d\n" % size, b"xref\n0 %d\n" % (size + n), 1)
+    data = data.replace(b"/Size %d " % size, b"/Size %d " % (size + n), 1)
+    start = data.rindex(b"trailer\n")
+    xref = data.rindex(b"xref\n0 ")
+    data = data[:start] + b"0000000000 00000 n \n" * n + data[start:]
+    return data[:data.rindex(b"startxref\n")] + b"startxref\n%d\n%%%%EOF\n" % xref
+
+
+def absent_table_entries():
+    """A table of a million in-use entries (the default object limit) at
+    offset 0, none of them a written object."""
+    data = Doc().build()
+    return with_absent_objects(data, 7, count(1_000_000) - 7)
+
+
+def absent_references():
+    """Pages, fonts and structure elements referring to objects that exist nowhere."""
+    n = count(10_000)
+    doc = Doc(tagged=True, catalog=b"/StructTreeRoot 7 0 R ")
+    root, content = doc.reserve(), doc.reserve()
+    # Objects 9 to 11: a Type 0 font with its descendant, then a simple font.
+    absent = [len(doc.objects) + 4 + k for k in range(n)]
+    font_refs = refs(absent[:1000])
+    descendant = doc.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDToGIDMap %d 0 R "
+                         b"/CIDSystemInfo %d 0 R /FontDescriptor %d 0 R /W %d 0 R >>" % tuple(absent[:4]))
+    type0 = doc.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding %d 0 R /DescendantFonts [%d 0 R %s] "
+                    b"/ToUnicode %d 0 R >>" % (absent[4], descendant, font_refs, absent[5]))
+    simple = doc.add(b"<< /Type /Font /Subtype /Type1 /BaseFont %d 0 R /Widths %d 0 R /FirstChar 32 /LastChar 32 "
+                     b"/FontDescriptor %d 0 R /Encoding %d 0 R >>" % tuple(absent[6:10]))
+    assert simple + 1 == absent[0]
+    doc.resources = (b"/Font << /F1 %d 0 R /F2 %d 0 R " % (type0, simple) + b"".join(
+        b"/A%d %d 0 R " % (k, a) for k, a in enumerate(absent[:1000])) + b">> /XObject %d 0 R " % absent[10])
+    doc.set(content, stream(b"", b"/P << /MCID 0 >> BDC BT /F1 12 Tf <0001> Tj /F2 12 Tf (a) Tj /A1 1 Tf (b) Tj ET EMC"))
+    doc.page += b"/StructParents 0 /Annots [" + refs(absent) + b"] /Contents %d 0 R " % content
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R " + refs(absent) + b"] /Count %d >>" % (n + 1)
+    doc.set(root, b"<< /Type /StructTreeRoot /K [" + refs(absent) + b"] /ParentTree %d 0 R /RoleMap %d 0 R "
+            b"/ClassMap %d 0 R /IDTree %d 0 R >>" % tuple(absent[11:15]))
+    data = doc.build()
+    return with_absent_objects(data, absent[0], n)
+
+
+# ---------------------------------------------------------------- object-stream members
+
+def object_stream_shared_offset(members, body):
+    """Catalog 1 and pages 2, then `members` objects from 5 on, all listed
+    in object stream 3 at offset 0 of one body; cross-reference stream 4."""
+    def build():
+        header = b"".join(b"%d 0 " % (5 + k) for k in range(members))
+        objects = flate(b"/Type /ObjStm /N %d /First %d" % (members, len(header)), header + body)
+        out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+        offsets = []
+        for number, text in ((1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+                             (2, b"<< /Type /Pages /Kids [] /Count 0 >>"), (3, objects)):
+            offsets.append(len(out))
+            out += b"%d 0 obj\n" % number + text + b"\nendobj\n"
+        xref = len(out)
+        rows = [b"\0" + bytes(4) + b"\xff\xff\xff\xff"]
+        rows += [b"\x01" + offset.to_bytes(4, "big") + bytes(4) for offset in offsets + [xref]]
+        rows += [b"\x02" + (3).to_bytes(4, "big") + k.to_bytes(4, "big") for k in range(members)]
+        data = zlib.compress(b"".join(rows))
+        out += (b"4 0 obj\n<< /Type /XRef /Size %d /Root 1 0 R /W [1 4 4] /Filter /FlateDecode " % (5 + members)
+                + ID + b"/Length %d >>\nstream\n" % len(data) + data + b"\nendstream\nendobj\n")
+        return bytes(out) + b"startxref\n%d\n%%%%EOF\n" % xref
+    return build
+
+
 # ---------------------------------------------------------------- the table
+
 
 def _cases():
     cases = {
@@ -1793,6 +1928,25 @@ def _cases():
         "object_stream_first_past_end": object_stream_file(stream(b"/Type /ObjStm /N 1 /First 99999999", b"1 0 <<>>")),
         "object_stream_self": object_stream_file(stream(b"/Type /ObjStm /N 2 /First 8 /Extends 3 0 R",
                                                         b"1 0 3 9 << /Type /Catalog /Pages 2 0 R >> 3 0 R")),
+        # object-stream members listed at one offset: refused, never walked once per member
+        "object_stream_shared_offset_large_body": object_stream_shared_offset(
+            2000, b"[" + b"1234567 " * 800_000 + b"]"),
+        "object_stream_shared_offset_many_members": object_stream_shared_offset(
+            count(200_000), b"[" + b"12 " * 5000 + b"]"),
+        # the CMap tokeniser
+        "cmap_hex_string_of_white_space": in_cmap(cmap_hex_white_space),
+        "tounicode_hex_string_of_white_space": in_tounicode(cmap_hex_white_space),
+        "cmap_unclosed_string": in_cmap(cmap_unclosed_string),
+        "tounicode_unclosed_string": in_tounicode(cmap_unclosed_string),
+        "cmap_nested_arrays": in_cmap(cmap_nested_arrays),
+        "tounicode_nested_arrays": in_tounicode(cmap_nested_arrays),
+        "cmap_only_delimiters": in_cmap(cmap_only_delimiters),
+        "tounicode_only_delimiters": in_tounicode(cmap_only_delimiters),
+        "tounicode_long_bfrange_array": in_tounicode(tounicode_long_bfrange_array),
+        "tounicode_array_ranges_at_the_limit": in_tounicode(tounicode_array_ranges_at_the_limit),
+        # objects listed in use that exist nowhere
+        "absent_table_entries": absent_table_entries,
+        "absent_references": absent_references,
         "length_self_reference": length_self_reference,
         "hostile_encryption": hostile_encryption,
         "huge_numbers": huge_numbers,

@@ -138,6 +138,25 @@ def test_parts_shared_many_times_end_in_a_report(name, outcomes):
     assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
 
 
+@pytest.mark.parametrize("name", [name for name in CASES if name.startswith("object_stream_shared_offset_")])
+def test_object_stream_members_at_one_offset_are_refused(name, outcomes):
+    """Members listed at the offset of another overlap it: the load is
+    refused at once instead of giving every member the one value."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    expected = "error PDF parser rejected the input: object 6 starts inside another object of object stream 3"
+    assert out.splitlines() == [f"{profile} {expected}" for profile in profiles_of(name)], out
+
+
+@pytest.mark.parametrize("name", [name for name in CASES if name.startswith("absent_")])
+def test_objects_that_exist_nowhere_end_in_a_report(name, outcomes):
+    """A million in-use entries at offset 0, and references to such objects
+    from pages, fonts and the structure tree: the objects are absent."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
+
+
 OTHER_SIZE = 100_000
 OTHER_TOTAL = 350_000  # three streams and the fixture's own metadata and profile
 OTHER_LIMITS = _tessora.SafetyLimits(max_total_decoded_content_size=OTHER_TOTAL)

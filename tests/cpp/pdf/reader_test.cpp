@@ -370,6 +370,23 @@ TEST(Load, HostileObjectStreams) {
     }
 }
 
+TEST(Load, ObjectStreamMembersMayNotShareBytes) {
+    // Members 2 and 3 follow the catalog at offsets 34 and 42 of the body.
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 4 0 R >>"}, {2, "[1 2 3]"}, {3, "(three)"}}, false);
+    w.finish_stream(11, "/Root 1 0 R");
+    ASSERT_NE(w.bytes().find("2 34 3 42 "), std::string::npos);
+    ASSERT_TRUE(load_text(w.bytes()));
+    // A member at the offset of another starts inside it, as one starting
+    // past the other's first byte does; either way the load is refused
+    // rather than giving several objects one value.
+    for (const auto& header : {"2 34 3 34 ", "2 34 3 36 ", "2 42 3 42 "}) {
+        auto doc = load_text(replace_once(w.bytes(), "2 34 3 42 ", header));
+        ASSERT_FALSE(doc) << header;
+        EXPECT_EQ(doc.error().message, "object 3 starts inside another object of object stream 10") << header;
+    }
+}
+
 TEST(Load, HostileCrossReferenceStreams) {
     PdfWriter w;
     write_basic(w);
