@@ -57,10 +57,10 @@ Result<SimpleFontEncodings::Encoding, PdfError> SimpleFontEncodings::of(const Re
     TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
     const pdf::Dictionary* dictionary = encoding && encoding->is_dictionary() ? encoding->dictionary : nullptr;
     if (dictionary)
-        if (auto known = by_dictionary_.find(dictionary); known != by_dictionary_.end()) return known->second;
+        if (auto known = by_dictionary_.find(ObjectKey::record(*dictionary)); known != by_dictionary_.end()) return known->second;
     TESSORA_TRY(read, read_encoding(resolver, encoding));
     Encoding shared = std::make_shared<const SimpleFontEncoding>(std::move(read));
-    if (dictionary) by_dictionary_.emplace(dictionary, shared);
+    if (dictionary) by_dictionary_.emplace(ObjectKey::record(*dictionary), shared);
     return shared;
 }
 

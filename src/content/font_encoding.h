@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "core/error.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "fontfile/encodings.h"
 #include "pdf/object.h"
@@ -40,7 +41,7 @@ public:
     Result<Encoding, PdfError> of(const Resolver& resolver, const pdf::Dictionary& font);
 
 private:
-    std::unordered_map<const pdf::Dictionary*, Encoding> by_dictionary_;
+    std::unordered_map<ObjectKey, Encoding> by_dictionary_;  // by the /Encoding dictionary resolved
 };
 
 // The distinct glyph names that the codes select under a simple-font
