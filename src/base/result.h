@@ -20,6 +20,7 @@ template <typename T, typename E>
 class [[nodiscard]] Result {
 public:
     using value_type = T;
+    using error_type = E;
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     template <typename U>
     Result(Unexpected<U> e) : v_(std::in_place_index<1>, std::move(e.error)) {}
@@ -45,6 +46,7 @@ private:
 template <typename E>
 class [[nodiscard]] Result<void, E> {
 public:
+    using error_type = E;
     Result() = default;
     template <typename U>
     Result(Unexpected<U> e) : error_(std::move(e.error)), failed_(true) {}

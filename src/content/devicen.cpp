@@ -211,14 +211,15 @@ Result<bool, PdfError> SeparationComparison::equivalent_streams(const pdf::Strea
 // Decoded streams are kept as digests: a document of many tint transforms
 // near the size limit would otherwise hold all of them at once.
 Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_digest(const pdf::Stream& stream) {
-    if (auto known = digests_.find(&stream); known != digests_.end()) return known->second;
+    const ObjectKey key = ObjectKey::record(stream);
+    if (auto known = digests_.find(key); known != digests_.end()) return known->second;
     TESSORA_TRY(decoded, decoding_.decode_other(resolver_.document(), stream, resolver_.limits().max_decoded_stream_size, resolver_.limits()));
     if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
     Digest digest{};
     unsigned int size = 0;
     if (EVP_Digest(decoded->data(), decoded->size(), digest.data(), &size, EVP_sha256(), nullptr) != 1)
         return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
-    digests_.emplace(&stream, digest);
+    digests_.emplace(key, digest);
     return digest;
 }
 

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "base/result.h"
 #include "base/step_budget.h"
@@ -92,7 +93,7 @@ private:
     // Both memos live for the whole comparison: a pair of objects compares
     // the same way wherever it is met, and a stream is decoded once.
     std::unordered_map<uint64_t, std::unordered_map<uint64_t, bool>> equivalent_ids_;
-    std::unordered_map<const pdf::Stream*, Digest> digests_;
+    std::unordered_map<ObjectKey, Digest> digests_;  // by the record decoded
     // The walk of one colour space: the ids entered, and those on the path.
     std::unordered_set<PdfObjectId> entered_;
     CurrentPath<PdfObjectId> on_path_;

@@ -57,10 +57,10 @@ Result<const SimpleFontEncoding*, PdfError> SimpleFontEncodings::of(const Resolv
     TESSORA_TRY(encoding, resolver.entry(font, "Encoding"));
     const pdf::Dictionary* dictionary = encoding && encoding->is_dictionary() ? encoding->dictionary : nullptr;
     if (dictionary)
-        if (auto known = by_dictionary_.find(dictionary); known != by_dictionary_.end()) return known->second.get();
+        if (auto known = by_dictionary_.find(ObjectKey::record(*dictionary)); known != by_dictionary_.end()) return known->second.get();
     TESSORA_TRY(read, read_encoding(resolver, encoding));
     if (dictionary) {
-        Encoding& kept = by_dictionary_[dictionary];
+        Encoding& kept = by_dictionary_[ObjectKey::record(*dictionary)];
         kept = std::make_shared<const SimpleFontEncoding>(std::move(read));
         return kept.get();
     }

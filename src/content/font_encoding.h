@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "core/error.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "fontfile/encodings.h"
 #include "pdf/object.h"
@@ -45,7 +46,7 @@ public:
                                                                         const pdf::Dictionary& font);
 
 private:
-    std::unordered_map<const pdf::Dictionary*, Encoding> by_dictionary_;
+    std::unordered_map<ObjectKey, Encoding> by_dictionary_;  // by the /Encoding dictionary resolved
     std::map<std::optional<fontfile::encodings::PredefinedEncoding>, Encoding> by_base_encoding_;
 };
 

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "pdf/object.h"
 #include "pdf/reader.h"
 
@@ -110,9 +111,9 @@ public:
     // the caller's to count or to end the run with.
     template <typename Decode>
     static CountedDecoding decode_counted(const pdf::Stream& stream, size_t stream_limit, size_t total_limit,
-                                          size_t& total, std::unordered_set<const pdf::Stream*>& counted,
+                                          size_t& total, std::unordered_set<ObjectKey>& counted,
                                           Decode&& decode) {
-        const bool first_decoding = !counted.contains(&stream);
+        const bool first_decoding = !counted.contains(ObjectKey::record(stream));
         const size_t remaining = total_limit > total ? total_limit - total : 0;
         const bool total_bounds = first_decoding && remaining < stream_limit;
         const size_t limit = total_bounds ? remaining : stream_limit;
@@ -122,7 +123,7 @@ public:
             return result;
         }
         if (first_decoding) {
-            counted.insert(&stream);
+            counted.insert(ObjectKey::record(stream));
             if (result.decoded) {
                 total += result.decoded->size();
             } else if (!result.decoded.error().limit_exceeded()) {
@@ -135,7 +136,7 @@ public:
 private:
     std::unordered_map<PdfObjectId, Bytes> streams_;
     std::unordered_set<PdfObjectId> counted_;
-    std::unordered_set<const pdf::Stream*> other_counted_;
+    std::unordered_set<ObjectKey> other_counted_;  // by the record decoded
     DecodedTotals own_totals_;
     DecodedTotals* totals_;
 };

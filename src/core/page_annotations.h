@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "core/error.h"
 #include "core/ids.h"
+#include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "core/resolver.h"
 #include "core/page_tree.h"
@@ -33,10 +34,10 @@ struct PageAnnotation {
 // each: those repeats are charged to the validation's step budget, so that
 // a small array shared by very many pages ends in the object-count error.
 struct AnnotationArrays {
-    std::unordered_set<const pdf::Array*> seen;
+    std::unordered_set<ObjectKey> seen;  // by the arrays resolved
 
     Result<void, PdfError> charge_repeat(const Resolver& resolver, const pdf::Array& annots) {
-        if (seen.insert(&annots).second) return {};
+        if (seen.insert(ObjectKey::record(annots)).second) return {};
         return resolver.charge(annots.size());
     }
 };

@@ -203,13 +203,12 @@ Result<void, PdfError> Inspector::inspect_rendition_media_clip(const pdf::Dictio
     const pdf::Dictionary* clip = resolved ? resolved->as_dictionary() : nullptr;
     if (!clip) return {};
     const ObjectKey key = ObjectKey::of(*stored).value();  // a dictionary or a reference to one
-    auto known = clip_answers_.find(key);
-    if (known == clip_answers_.end()) {
+    TESSORA_TRY(known, memoised(clip_answers_, key, [&]() -> Result<ClipAnswers, PdfError> {
         TESSORA_TRY(content_type, resolver_.entry(*clip, "CT"));
         TESSORA_TRY(alt_correct, has_correct_media_clip_alt(*clip));
-        known = clip_answers_.emplace(key, ClipAnswers{content_type && !content_type->is_null(), alt_correct}).first;
-    }
-    const auto [has_content_type, alt_correct] = known->second;
+        return ClipAnswers{content_type && !content_type->is_null(), alt_correct};
+    }));
+    const auto [has_content_type, alt_correct] = *known;
     if (id && !media_clips_.insert(*id)) return {};
     if (!has_content_type)
         keep_compact(summary_.media_clip_ct, [&] { return RuleFailure{id, label() + " media clip is missing /CT"}; });

@@ -3,6 +3,7 @@
 #include "base/current_path.h"
 #include "base/depth_stack.h"
 #include "base/step_budget.h"
+#include "core/object_key.h"
 
 #include <cmath>
 #include <string>
@@ -49,15 +50,15 @@ struct NumberTreeWalk {
     StepBudget nodes;
     Path path;
     DepthStack<Frame> stack;
-    std::unordered_set<const pdf::Array*> scanned_nums;
-    std::unordered_map<const pdf::Array*, std::vector<SearchableKid>> read_kids;
+    std::unordered_set<ObjectKey> scanned_nums;  // by the arrays resolved
+    std::unordered_map<ObjectKey, std::vector<SearchableKid>> read_kids;
 
     // Counts the node, reads its /Nums into the index and starts its kids.
     Result<void, PdfError> enter(const pdf::Dictionary& node, Path::Step on_path, size_t depth) {
         if (!stack.allows(depth)) return unexpected(resolver.depth_error());
         if (!nodes.charge()) return unexpected(PdfError::object_count_exceeded(nodes.used(), nodes.limit()));
         TESSORA_TRY(nums, resolver.array(node, "Nums"));
-        if (nums && scanned_nums.insert(nums).second) {
+        if (nums && scanned_nums.insert(ObjectKey::record(*nums)).second) {
             for (size_t i = 0; i + 1 < nums->size(); i += 2) {
                 const pdf::Object& key = (*nums)[i];
                 if (key.is_integer()) index.values.emplace(key.integer, (*nums)[i + 1]);
@@ -68,7 +69,7 @@ struct NumberTreeWalk {
         frame.kids = kids;
         frame.on_path = std::move(on_path);
         if (kids) {
-            auto known = read_kids.find(kids);
+            auto known = read_kids.find(ObjectKey::record(*kids));
             if (known != read_kids.end()) frame.searchable = &known->second;
         }
         if (!stack.push(std::move(frame), depth)) return unexpected(resolver.depth_error());
@@ -88,7 +89,7 @@ struct NumberTreeWalk {
             frame.found.push_back({element.reference, kid->dictionary});
             return std::optional<SearchableKid>(frame.found.back());
         }
-        if (frame.kids) read_kids.try_emplace(frame.kids, std::move(frame.found));
+        if (frame.kids) read_kids.try_emplace(ObjectKey::record(*frame.kids), std::move(frame.found));
         return std::optional<SearchableKid>{};
     }
 
@@ -136,46 +137,17 @@ Result<const NumberTreeIndex*, PdfError> parent_tree(StructureLookups& lookups) 
     return lookups.parent_tree ? &*lookups.parent_tree : nullptr;
 }
 
-Result<const pdf::Dictionary*, PdfError> role_map(StructureLookups& lookups) {
+// The role map and its chain ends at the annotation types, read once.
+Result<const document_features::RoleMap*, PdfError> role_map(StructureLookups& lookups) {
     if (!lookups.role_map_read) {
         TESSORA_TRY(map, structure_tree_root_entry(lookups, "RoleMap"));
-        lookups.role_map = map;
+        if (map) {
+            lookups.role_map = document_features::read_role_map(lookups.resolver, *map);
+            lookups.annotation_type_ends = document_features::settle_role_chains(*lookups.role_map, is_annotation_type);
+        }
         lookups.role_map_read = true;
     }
-    return lookups.role_map;
-}
-
-// Follows the role map from `name` the way a step-by-step lookup with a fresh
-// budget of max_object_count steps does, remembering what each name on the
-// way leads to so that the next annotation with that name costs one probe.
-Result<std::optional<std::string_view>, PdfError> follow_role_map(StructureLookups& lookups,
-                                                                  const pdf::Dictionary& map, std::string_view name) {
-    const size_t budget = lookups.resolver.limits().max_object_count;
-    std::vector<std::string_view> path;
-    std::unordered_set<std::string_view, InputHash> on_path;
-    auto settle = [&](std::optional<std::string_view> type, size_t steps_after) -> std::optional<std::string_view> {
-        for (size_t i = 0; i < path.size(); ++i)
-            lookups.role_answers.insert_or_assign(path[i],
-                                                  StructureLookups::RoleAnswer{type, path.size() - i + steps_after});
-        if (type && path.size() + steps_after < budget) return type;
-        return std::nullopt;
-    };
-    std::string_view current = name;
-    while (true) {
-        // The budget is spent after `budget` lookups, before the name they reached is looked at.
-        if (path.size() >= budget) return std::optional<std::string_view>{};
-        if (is_annotation_type(current)) return settle(current, 0);
-        if (auto known = lookups.role_answers.find(current); known != lookups.role_answers.end())
-            return settle(known->second.type, known->second.steps);
-        // A name met twice on one chain loops without end: it never reaches a type.
-        if (!on_path.insert(current).second) return settle(std::nullopt, 0);
-        path.push_back(current);
-        const pdf::Object* mapped = map.find(current);
-        if (!mapped) return settle(std::nullopt, 0);
-        TESSORA_TRY(resolved, lookups.resolver.resolve(*mapped));
-        if (!resolved || !resolved->is_name()) return settle(std::nullopt, 0);
-        current = resolved->bytes();
-    }
+    return lookups.role_map ? &*lookups.role_map : nullptr;
 }
 
 }  // namespace
@@ -237,8 +209,9 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
     if (!type || !type->is_name()) return Answer{};
     if (is_annotation_type(type->bytes())) return Answer(type->bytes());
     TESSORA_TRY(map, role_map(lookups));
-    if (!map || lookups.resolver.limits().max_object_count == 0) return Answer{};
-    return follow_role_map(lookups, *map, type->bytes());
+    if (!map) return Answer{};
+    return document_features::resolved_end_type(type->bytes(), lookups.annotation_type_ends, is_annotation_type,
+                                                lookups.resolver.limits().max_object_count);
 }
 
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,

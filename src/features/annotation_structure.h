@@ -3,15 +3,16 @@
 // tree), which of Link, Form and Annot that element stands for, and whether
 // its rectangle leaves the page's crop box. The annotation and the form
 // inspectors ask these for every annotation, so one `StructureLookups` per
-// inspection indexes the parent tree once and remembers role-map answers,
-// answering exactly as a fresh search per annotation would, errors included.
+// inspection indexes the parent tree once and settles the role map's chains
+// once, answering exactly as a fresh search per annotation would, errors
+// included.
 #pragma once
 
 #include "base/result.h"
-#include "base/siphash.h"
 #include "core/error.h"
 #include "core/page_tree.h"
 #include "core/resolver.h"
+#include "features/structure_tree.h"
 #include "pdf/object.h"
 
 #include <cstddef>
@@ -50,19 +51,17 @@ NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionar
 struct StructureLookups {
     explicit StructureLookups(const Resolver& resolver_in) : resolver(resolver_in) {}
 
-    struct RoleAnswer {
-        std::optional<std::string_view> type;  // Link, Form or Annot; none when the chain never reaches one
-        size_t steps = 0;                      // role-map lookups to reach it
-    };
-
     const Resolver& resolver;
     bool catalog_read = false;
     const pdf::Dictionary* catalog = nullptr;
     bool parent_tree_read = false;
     std::optional<NumberTreeIndex> parent_tree;  // none: no parent tree to search
+    // The structure tree's role map, read as the structure rules read it,
+    // with where each chain ends at Link, Form or Annot; none when the tree
+    // has no role map.
     bool role_map_read = false;
-    const pdf::Dictionary* role_map = nullptr;
-    std::unordered_map<std::string_view, RoleAnswer, InputHash> role_answers;
+    std::optional<document_features::RoleMap> role_map;
+    document_features::RoleChainEnds annotation_type_ends;
 };
 
 // The structure element enclosing the annotation: its integer /StructParent
@@ -73,7 +72,8 @@ Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureL
 
 // "Link", "Form" or "Annot" when the element's stored /S is one of them or
 // leads to one through the role map within max_object_count steps (every
-// other name, standard or not, is only a further link); none otherwise.
+// other name, standard or not, is only a further link); none otherwise. The
+// role map is read as the structure rules read it (read_role_map).
 Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_standard_type(
     StructureLookups& lookups, const pdf::Dictionary* element);
 

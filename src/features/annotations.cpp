@@ -172,12 +172,10 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
         if (normal && normal->is_dictionary()) {
             // A dictionary or a reference to one.
             const ObjectKey key = ObjectKey::of(entries.value(0)).value();
-            auto known = walk.appearance_streams.find(key);
-            if (known == walk.appearance_streams.end()) {
-                TESSORA_TRY(found, contains_appearance_stream(resolver, *normal->dictionary));
-                known = walk.appearance_streams.emplace(key, found).first;
-            }
-            has_stream = known->second;
+            TESSORA_TRY(known, memoised(walk.appearance_streams, key, [&] {
+                return contains_appearance_stream(resolver, *normal->dictionary);
+            }));
+            has_stream = *known;
         }
         if (!has_stream)
             report(summary.widget_button_appearance, found,

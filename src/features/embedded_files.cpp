@@ -132,7 +132,7 @@ public:
     Result<void, PdfError> collect_annotations(const pdf::Dictionary& page) {
         if (!page.find("Annots")) return {};
         TESSORA_TRY(annotations, resolver_.array(page, "Annots"));
-        if (!annotations || !annotation_arrays_.insert(annotations).second) return {};
+        if (!annotations || !annotation_arrays_.insert(ObjectKey::record(*annotations)).second) return {};
         for (const pdf::Object& element : *annotations) {
             TESSORA_TRY(annotation, resolver_.resolve(element));
             if (annotation)
@@ -147,7 +147,7 @@ public:
 private:
     const Resolver& resolver_;
     std::unordered_set<PdfObjectId> ids_;
-    std::unordered_set<const pdf::Array*> annotation_arrays_;
+    std::unordered_set<ObjectKey> annotation_arrays_;  // by the /Annots arrays resolved
 };
 
 Result<Associations, PdfError> collect_associations(const InspectionContext& context, const Resolver& resolver,
@@ -209,20 +209,16 @@ private:
     // Only a stream whose first decoded bytes open a PDF file is decoded
     // whole: nothing else can conform, whatever the rest decodes to.
     Result<bool, PdfError> conforms(ObjectKey key, const pdf::Stream& stream) {
-        if (auto known = verdicts_.find(key); known != verdicts_.end()) return known->second;
-        constexpr std::string_view kPdfHeader = "%PDF-";
-        constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
-        auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
-        if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) {
-            verdicts_.emplace(key, false);
-            return false;
-        }
-        TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
-                                                                context_.limits.max_decoded_stream_size,
-                                                                context_.limits));
-        const bool verdict = data && is_conforming_embedded_pdf(context_, *data);
-        verdicts_.emplace(key, verdict);
-        return verdict;
+        return memoised_value(verdicts_, key, [&]() -> Result<bool, PdfError> {
+            constexpr std::string_view kPdfHeader = "%PDF-";
+            constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
+            auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
+            if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) return false;
+            TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
+                                                                    context_.limits.max_decoded_stream_size,
+                                                                    context_.limits));
+            return data && is_conforming_embedded_pdf(context_, *data);
+        });
     }
 
     const InspectionContext& context_;

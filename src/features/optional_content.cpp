@@ -81,18 +81,14 @@ Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionar
 Result<bool, PdfError> order_omits_a_group(const Resolver& resolver, ObjectKey key, const pdf::Array& order,
                                            const std::set<PdfObjectId>& groups,
                                            std::unordered_map<ObjectKey, bool>& answers) {
-    if (auto known = answers.find(key); known != answers.end()) return known->second;
-    std::set<PdfObjectId> named;
-    TESSORA_TRY_VOID(collect_object_references(resolver, order.items, named));
-    bool omits = false;
-    // Stops at the first group missing, so this costs at most the size of /Order.
-    for (PdfObjectId group : groups)
-        if (!named.contains(group)) {
-            omits = true;
-            break;
-        }
-    answers.emplace(key, omits);
-    return omits;
+    return memoised_value(answers, key, [&]() -> Result<bool, PdfError> {
+        std::set<PdfObjectId> named;
+        TESSORA_TRY_VOID(collect_object_references(resolver, order.items, named));
+        // Stops at the first group missing, so this costs at most the size of /Order.
+        for (PdfObjectId group : groups)
+            if (!named.contains(group)) return true;
+        return false;
+    });
 }
 
 }  // namespace

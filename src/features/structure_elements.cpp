@@ -143,28 +143,19 @@ std::span<const pdf::Object> list_items(const Resolver& resolver, const pdf::Obj
 // or dictionary, however many elements and classes share it.
 Result<bool, PdfError> attributes_contain_role(const Resolver& resolver, const pdf::Object& stored_attributes,
                                                ElementRuleMemory& memory) {
-    const std::optional<ObjectKey> identity = ObjectKey::of(stored_attributes);
-    if (identity) {
-        if (auto found = memory.role_by_attributes.find(*identity); found != memory.role_by_attributes.end())
-            return found->second;
-    }
-    TESSORA_TRY(attributes, resolver.resolve(stored_attributes));
-    bool has_role = false;
-    if (attributes) {
+    return memoised_value(memory.role_by_attributes, ObjectKey::of(stored_attributes), [&]() -> Result<bool, PdfError> {
+        TESSORA_TRY(attributes, resolver.resolve(stored_attributes));
+        if (!attributes) return false;
         for (const pdf::Object& item : list_items(resolver, *attributes)) {
             TESSORA_TRY(attribute, resolver.resolve(item));
             if (!attribute || !attribute->is_dictionary()) continue;
             TESSORA_TRY(owner, resolver.name(*attribute->dictionary, "O"));
             if (owner != "PrintField") continue;
             TESSORA_TRY(role, resolver.name(*attribute->dictionary, "Role"));
-            if (role) {
-                has_role = true;
-                break;
-            }
+            if (role) return true;
         }
-    }
-    if (identity) memory.role_by_attributes.emplace(*identity, has_role);
-    return has_role;
+        return false;
+    });
 }
 
 // The class map of the document's structure tree, read once.
@@ -198,28 +189,19 @@ Result<bool, PdfError> class_has_role(const Resolver& resolver, const pdf::Dicti
 
 Result<bool, PdfError> classes_contain_role(const Resolver& resolver, const pdf::Object& stored_names,
                                             ElementRuleMemory& memory) {
-    const std::optional<ObjectKey> identity = ObjectKey::of(stored_names);
-    if (identity) {
-        if (auto found = memory.role_by_classes.find(*identity); found != memory.role_by_classes.end())
-            return found->second;
-    }
-    TESSORA_TRY(names, resolver.resolve(stored_names));
-    if (!names) return false;
-    TESSORA_TRY(classes, class_map(resolver, memory));
-    bool has_role = false;
-    if (classes) {
+    return memoised_value(memory.role_by_classes, ObjectKey::of(stored_names), [&]() -> Result<bool, PdfError> {
+        TESSORA_TRY(names, resolver.resolve(stored_names));
+        if (!names) return false;
+        TESSORA_TRY(classes, class_map(resolver, memory));
+        if (!classes) return false;
         for (const pdf::Object& item : list_items(resolver, *names)) {
             TESSORA_TRY(name, resolver.resolve(item));
             if (!name || !name->is_name()) continue;
             TESSORA_TRY(role, class_has_role(resolver, *classes, name->bytes(), memory));
-            if (role) {
-                has_role = true;
-                break;
-            }
+            if (role) return true;
         }
-    }
-    if (identity) memory.role_by_classes.emplace(*identity, has_role);
-    return has_role;
+        return false;
+    });
 }
 
 // Exactly one kid, an object reference to a Widget annotation given by reference.

@@ -47,14 +47,14 @@ Result<const Value*, PdfError> memoised_attributes(const Resolver& resolver, con
     if (!attributes || !(attributes->is_array() || attributes->is_dictionary())) return &kNone;
     // The /A as stored: every cell that names the same object, or holds the
     // same direct array or dictionary, shares one entry.
-    const ObjectKey identity = *ObjectKey::of(*cell.find("A"));
-    if (auto found = memo.find(identity); found != memo.end()) return &found->second;
-    Value value;
-    TESSORA_TRY_VOID(for_each_table_attribute(resolver, *attributes,
-                                              [&](const pdf::Dictionary& dictionary) {
-                                                  return read_all(dictionary, value);
-                                              }));
-    return &memo.emplace(identity, std::move(value)).first->second;
+    TESSORA_TRY(kept, memoised(memo, *ObjectKey::of(*cell.find("A")), [&]() -> Result<Value, PdfError> {
+        Value value;
+        TESSORA_TRY_VOID(for_each_table_attribute(resolver, *attributes, [&](const pdf::Dictionary& dictionary) {
+            return read_all(dictionary, value);
+        }));
+        return value;
+    }));
+    return kept;
 }
 
 Result<const HeaderAttributes*, PdfError> header_attributes(const Resolver& resolver, const pdf::Dictionary& cell,
@@ -439,18 +439,19 @@ RuleFailure undefined_headers_failure(const TableFindings::UndefinedHeaders& und
 Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const pdf::Dictionary& table,
                                                      const DirectKids& table_kids, const RoleMap& role_map,
                                                      TableMemory& memory) {
-    if (auto found = memory.tables.find(&table); found != memory.tables.end()) return &found->second;
-    TESSORA_TRY(rows, table_rows(resolver, table_kids, role_map, memory));
-    TableFindings findings;
-    if (auto spans = table_grid_spans(rows, memory.position_cap, memory.allowance)) {
-        findings.unequal_column_row_spans = !all_equal(spans->column_ends);
-        findings.unequal_row_column_spans = !all_equal(spans->row_widths);
-    }
-    findings.cell_intersection = cell_intersection_failures(rows, memory.position_cap, memory.allowance);
-    TESSORA_TRY(headers, header_failures(resolver, rows, memory));
-    findings.headers_without_scope = std::move(headers.without_scope);
-    findings.headers_undefined = std::move(headers.undefined);
-    return &memory.tables.emplace(&table, std::move(findings)).first->second;
+    return memoised(memory.tables, ObjectKey::record(table), [&]() -> Result<TableFindings, PdfError> {
+        TESSORA_TRY(rows, table_rows(resolver, table_kids, role_map, memory));
+        TableFindings findings;
+        if (auto spans = table_grid_spans(rows, memory.position_cap, memory.allowance)) {
+            findings.unequal_column_row_spans = !all_equal(spans->column_ends);
+            findings.unequal_row_column_spans = !all_equal(spans->row_widths);
+        }
+        findings.cell_intersection = cell_intersection_failures(rows, memory.position_cap, memory.allowance);
+        TESSORA_TRY(headers, header_failures(resolver, rows, memory));
+        findings.headers_without_scope = std::move(headers.without_scope);
+        findings.headers_undefined = std::move(headers.undefined);
+        return findings;
+    });
 }
 
 }  // namespace tessora::features::document_features

@@ -90,7 +90,7 @@ struct TableMemory {
     LayoutAllowance allowance;
     std::unordered_map<ObjectKey, CellSpans> spans;                    // by the stored /A value
     std::unordered_map<ObjectKey, HeaderAttributes> header_attributes;  // by the stored /A value
-    std::unordered_map<const pdf::Dictionary*, TableFindings> tables;
+    std::unordered_map<ObjectKey, TableFindings> tables;  // by the Table dictionary resolved
     // Each distinct set of header-cell identifiers, numbered, and the
     // undefined entries of a header list against a numbered set (none when
     // all are defined), so that tables sharing cells judge them once.

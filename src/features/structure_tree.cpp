@@ -23,52 +23,12 @@ constexpr std::array<std::string_view, 49> kStandardStructureTypes = {
     "RB",       "RT",    "RP",    "Warichu",   "WT",    "WP",         "Figure",  "Formula", "Form",
 };
 
-// Works out where each mapped name's chain ends, following every chain once:
-// names met on the way are settled when the walk unwinds, so the whole map
-// costs time linear in its size.
+// Keeps in each entry where its chain ends at a standard type.
 void settle_chain_ends(RoleMap& role_map) {
-    enum class State : uint8_t { Open, OnPath, Settled };
-    std::unordered_map<std::string_view, State, InputHash> state;
-    std::vector<std::string_view> path;
-    for (auto& [start, start_entry] : role_map.entries) {
-        if (state[start] == State::Settled) continue;
-        path.clear();
-        std::string_view current = start;
-        size_t end_steps = 0;
-        std::optional<std::string_view> end_standard;
-        while (true) {
-            auto found = role_map.entries.find(current);
-            if (is_standard_structure_type(current) || found == role_map.entries.end()) {
-                end_steps = 0;
-                if (is_standard_structure_type(current)) end_standard = current;
-                if (found != role_map.entries.end()) {
-                    found->second.steps_to_end = 0;
-                    found->second.standard = end_standard;
-                    state[current] = State::Settled;
-                }
-                break;
-            }
-            State& current_state = state[current];
-            if (current_state == State::Settled) {
-                end_steps = found->second.steps_to_end;
-                end_standard = found->second.standard;
-                break;
-            }
-            if (current_state == State::OnPath) {
-                end_steps = RoleMap::kNeverEnds;
-                break;
-            }
-            current_state = State::OnPath;
-            path.push_back(current);
-            current = found->second.mapped;
-        }
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            if (end_steps != RoleMap::kNeverEnds) ++end_steps;
-            RoleMap::Entry& entry = role_map.entries.find(*it)->second;
-            entry.steps_to_end = end_steps;
-            entry.standard = end_steps == RoleMap::kNeverEnds ? std::nullopt : end_standard;
-            state[*it] = State::Settled;
-        }
+    for (const auto& [name, end] : settle_role_chains(role_map, is_standard_structure_type)) {
+        RoleMap::Entry& entry = role_map.entries.find(name)->second;
+        entry.steps_to_end = end.steps;
+        entry.standard = end.type;
     }
 }
 
@@ -149,15 +109,71 @@ bool is_standard_structure_type(std::string_view name) {
     return std::ranges::find(kStandardStructureTypes, name) != kStandardStructureTypes.end();
 }
 
+// Names met on the way are settled when the walk unwinds, so no chain is
+// followed twice.
+RoleChainEnds settle_role_chains(const RoleMap& role_map, RoleEndTypes is_end) {
+    enum class State : uint8_t { Open, OnPath, Settled };
+    std::unordered_map<std::string_view, State, InputHash> state;
+    std::vector<std::string_view> path;
+    RoleChainEnds ends;
+    for (const auto& [start, unused] : role_map.entries) {
+        if (state[start] == State::Settled) continue;
+        path.clear();
+        std::string_view current = start;
+        RoleChainEnd end;
+        while (true) {
+            auto found = role_map.entries.find(current);
+            if (is_end(current) || found == role_map.entries.end()) {
+                end = RoleChainEnd{0, is_end(current) ? std::optional(current) : std::nullopt};
+                if (found != role_map.entries.end()) {
+                    ends[current] = end;
+                    state[current] = State::Settled;
+                }
+                break;
+            }
+            State& current_state = state[current];
+            if (current_state == State::Settled) {
+                end = ends.find(current)->second;
+                break;
+            }
+            if (current_state == State::OnPath) {
+                end = RoleChainEnd{RoleMap::kNeverEnds, std::nullopt};
+                break;
+            }
+            current_state = State::OnPath;
+            path.push_back(current);
+            current = found->second.mapped;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (end.steps != RoleMap::kNeverEnds) ++end.steps;
+            ends[*it] = end;
+            state[*it] = State::Settled;
+        }
+    }
+    return ends;
+}
+
+std::optional<std::string_view> resolved_end_type(std::string_view name, const RoleChainEnds& ends,
+                                                  RoleEndTypes is_end, size_t limit) {
+    if (is_end(name)) return limit == 0 ? std::nullopt : std::optional(name);
+    auto found = ends.find(name);
+    if (found == ends.end() || found->second.steps >= limit) return std::nullopt;
+    return found->second.type;
+}
+
 RoleMap read_role_map(const Resolver& resolver, const pdf::Object& stored) {
-    RoleMap role_map;
     auto resolved = resolver.resolve(stored);
-    if (!resolved || !*resolved) return role_map;
+    if (!resolved || !*resolved) return RoleMap{};
     const pdf::Dictionary* dictionary = (*resolved)->as_dictionary();
-    if (!dictionary) return role_map;
+    if (!dictionary) return RoleMap{};
+    return read_role_map(resolver, *dictionary);
+}
+
+RoleMap read_role_map(const Resolver& resolver, const pdf::Dictionary& dictionary) {
+    RoleMap role_map;
     const size_t limit = resolver.limits().max_object_count;
     size_t taken = 0;
-    for (const pdf::Dictionary::Entry& entry : *dictionary) {
+    for (const pdf::Dictionary::Entry& entry : dictionary) {
         if (taken++ == limit) break;
         auto value = resolver.resolve(entry.value);
         if (!value || !*value || !(*value)->is_name()) continue;

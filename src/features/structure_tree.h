@@ -50,6 +50,30 @@ struct RoleMap {
 // whose value does not resolve to a name are skipped. At most
 // max_object_count entries are read.
 RoleMap read_role_map(const Resolver& resolver, const pdf::Object& stored);
+RoleMap read_role_map(const Resolver& resolver, const pdf::Dictionary& dictionary);
+
+// Where a chain of the role map ends: the lookups it takes to reach the first
+// name that ends it, and that name when it is one of the end types (none when
+// the chain ends in an unmapped name or never ends).
+struct RoleChainEnd {
+    size_t steps = RoleMap::kNeverEnds;
+    std::optional<std::string_view> type;
+};
+using RoleChainEnds = std::unordered_map<std::string_view, RoleChainEnd, InputHash>;
+using RoleEndTypes = bool (*)(std::string_view name);
+
+// The chain end of every mapped name when a chain stops only at a type
+// `is_end` accepts or at an unmapped name; any other name, standard or not, is
+// a further link. Each chain is followed once, so the whole map costs time
+// linear in its size. RoleMap::Entry keeps these for the standard types; a
+// rule that stops at other types settles its own once per map.
+RoleChainEnds settle_role_chains(const RoleMap& role_map, RoleEndTypes is_end);
+
+// The end type `name` leads to in at most `limit` lookups, by the chain ends
+// `ends` settled for `is_end`; none when the chain ends in an unmapped name,
+// never ends, or needs more lookups.
+std::optional<std::string_view> resolved_end_type(std::string_view name, const RoleChainEnds& ends,
+                                                  RoleEndTypes is_end, size_t limit);
 
 // The standard type `name` leads to in at most `limit` lookups; none when the
 // chain ends in an unmapped name, never ends, or needs more lookups.

@@ -1,9 +1,11 @@
 #include "fonts/cid_fonts.h"
 
+#include "core/object_key.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace tessora::fonts {
@@ -83,7 +85,7 @@ Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const Cid
     const std::optional<double> default_width = entries.default_width;
     const pdf::Array* widths = entries.widths;
     std::vector<WGroup> groups;
-    std::map<const pdf::Array*, std::shared_ptr<const WGroup::Widths>> lists_read;
+    std::unordered_map<ObjectKey, std::shared_ptr<const WGroup::Widths>> lists_read;  // by the lists resolved
     if (!widths) return CidWidths(default_width, std::move(groups), false);
     const pdf::Array& w = *widths;
     bool malformed = true;
@@ -99,7 +101,7 @@ Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const Cid
         TESSORA_TRY(second, resolver.resolve(w[i + 1]));
         if (second && second->is_array()) {
             const pdf::Array& list = *second->array;
-            auto& slots = lists_read[&list];
+            auto& slots = lists_read[ObjectKey::record(list)];
             if (!slots) {
                 auto read = std::make_shared<WGroup::Widths>();
                 read->reserve(std::min(list.size(), kMaxListWidths));

@@ -50,7 +50,7 @@ std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::str
 
 Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_program(const pdf::Stream& stream,
                                                                                        bool cff) {
-    const auto key = std::make_pair(&stream, cff);
+    const auto key = std::make_pair(ObjectKey::record(stream), cff);
     if (auto known = parsed_programs.find(key); known != parsed_programs.end()) return known->second;
     TESSORA_TRY(decoded, decode_font_stream(stream));
     auto program = std::make_shared<ParsedProgram>();

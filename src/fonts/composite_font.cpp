@@ -45,12 +45,12 @@ Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& re
 }
 
 Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {
-    if (auto known = kept_streams.find(&stream); known != kept_streams.end()) return &known->second;
+    if (auto known = kept_streams.find(ObjectKey::record(stream)); known != kept_streams.end()) return &known->second;
     TESSORA_TRY(decoded, streams.decode(stream));
     KeptStream kept;
     kept.decoded = decoded.has_value();
     kept.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
-    return &kept_streams.emplace(&stream, std::move(kept)).first->second;
+    return &kept_streams.emplace(ObjectKey::record(stream), std::move(kept)).first->second;
 }
 
 Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {

@@ -53,9 +53,9 @@ Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
                 inspect_all_embedded_cmap_cids(
                     context.document,
                     [&resources](const pdf::Stream& cmap) -> Result<std::optional<uint32_t>, PdfError> {
-                        if (auto read = resources.cmap_text_facts.find(&cmap); read != resources.cmap_text_facts.end())
+                        if (auto read = resources.cmap_text_facts.find(ObjectKey::record(cmap)); read != resources.cmap_text_facts.end())
                             return read->second.maximal_cid;
-                        if (auto kept = resources.kept_streams.find(&cmap); kept != resources.kept_streams.end())
+                        if (auto kept = resources.kept_streams.find(ObjectKey::record(cmap)); kept != resources.kept_streams.end())
                             return fontfile::cmap_maximal_cid(*kept->second.bytes);
                         TESSORA_TRY(decoded, resources.streams.decode(cmap));
                         return fontfile::cmap_maximal_cid(decoded ? std::string_view(*decoded) : cmap.data);

@@ -312,11 +312,11 @@ FontResources::FontResources(const InspectionContext& context)
 FontResources::~FontResources() = default;
 
 Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dictionary) {
-    if (auto known = cid_fonts.find(&dictionary); known != cid_fonts.end()) return known->second.get();
+    if (auto known = cid_fonts.find(ObjectKey::record(dictionary)); known != cid_fonts.end()) return known->second.get();
     TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
     auto model = std::make_unique<FontModel>(dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown,
                                              std::string(), std::nullopt);
-    return cid_fonts.emplace(&dictionary, std::move(model)).first->second.get();
+    return cid_fonts.emplace(ObjectKey::record(dictionary), std::move(model)).first->second.get();
 }
 
 Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resources) {

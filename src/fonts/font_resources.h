@@ -2,7 +2,8 @@
 // streams decoded so far, and what was learnt from each stream (programs with
 // their verdicts, ToUnicode CMaps, cmap tables, CMap decoders). Each is kept
 // by the stream or object it came from, since fonts may share them; so every
-// stream is decoded, and counted against the font total, once.
+// stream is decoded, and counted against the font total, once. The caches see
+// only the records the resolver answers, so each keys them by address.
 #pragma once
 
 #include "base/result.h"
@@ -11,6 +12,7 @@
 #include "core/ids.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "core/resolver.h"
 #include "fontfile/cmap.h"
 #include "fontfile/predefined_cmaps.h"
@@ -27,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tessora::fonts {
@@ -47,28 +50,29 @@ struct FontResources {
         std::shared_ptr<const std::string> bytes;
         bool decoded = false;  // false: the filters failed and `bytes` are the stored ones
     };
-    std::map<const pdf::Stream*, KeptStream> kept_streams;
+    std::unordered_map<ObjectKey, KeptStream> kept_streams;
     Result<const KeptStream*, PdfError> kept_stream(const pdf::Stream& stream);
-    std::map<const pdf::Stream*, std::shared_ptr<const fontfile::UnicodeCmap>> unicode_cmaps;
-    std::map<std::pair<const pdf::Stream*, bool>, std::shared_ptr<const ParsedProgram>> parsed_programs;
+    std::unordered_map<ObjectKey, std::shared_ptr<const fontfile::UnicodeCmap>> unicode_cmaps;
+    std::unordered_map<std::pair<ObjectKey, bool>, std::shared_ptr<const ParsedProgram>, ObjectKeyAndHash>
+        parsed_programs;  // by stream and whether it was read as CFF
     // Verdicts of the programs already read, by stream and font-file key.
-    std::map<std::pair<const pdf::Stream*, std::string_view>, bool> program_verdicts;
+    std::unordered_map<std::pair<ObjectKey, std::string_view>, bool, ObjectKeyAndHash> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
     fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
     // Decoders of the embedded Type 0 /Encoding CMaps, by stream.
-    std::map<const pdf::Stream*, fontfile::CmapDecoder> cmap_decoders;
+    std::unordered_map<ObjectKey, fontfile::CmapDecoder> cmap_decoders;
     // What the /Encoding CMap rules read of an embedded CMap's text, by stream.
     struct CmapTextFacts {
         std::optional<std::string> usecmap_name;
         std::optional<uint32_t> maximal_cid;
         std::optional<int64_t> wmode;
     };
-    std::map<const pdf::Stream*, CmapTextFacts> cmap_text_facts;
+    std::unordered_map<ObjectKey, CmapTextFacts> cmap_text_facts;
     Result<const CmapTextFacts*, PdfError> cmap_facts(const pdf::Stream& stream);
     // The descendant CIDFonts of Type 0 fonts, one model per dictionary
     // however many Type 0 fonts name it. Their findings are reported about
     // the Type 0 font, so the model carries no subject or id of its own.
-    std::map<const pdf::Dictionary*, std::unique_ptr<FontModel>> cid_fonts;
+    std::unordered_map<ObjectKey, std::unique_ptr<FontModel>> cid_fonts;
     Result<FontModel*, PdfError> cid_font(const pdf::Dictionary& dictionary);
     // Simple-font encodings, each /Encoding dictionary read once; the models
     // keep only a view of theirs.
@@ -80,7 +84,7 @@ struct FontResources {
     Result<void, PdfError> charge_cmap_lookups(size_t subtables);
     size_t uncharged_cmap_lookups = 0;
     // The /FontFile programs already read, by stream.
-    std::map<const pdf::Stream*, Type1Program> type1_programs;
+    std::unordered_map<ObjectKey, Type1Program> type1_programs;
     Result<Type1Program*, PdfError> type1_program(const pdf::Stream& stream);
     // What a TrueType /Encoding dictionary's /Differences names, by
     // dictionary: fonts may share one array of any length.
@@ -89,10 +93,10 @@ struct FontResources {
         NotCompliant,  // not an array, no name, or a name outside the known glyph names
         Compliant,     // names, each a built-in encoding's, a Symbol glyph name or .notdef
     };
-    std::map<const pdf::Dictionary*, DifferencesNames> differences_verdicts;
+    std::unordered_map<ObjectKey, DifferencesNames> differences_verdicts;
     Result<DifferencesNames, PdfError> differences_names(const pdf::Dictionary& encoding);
     // The cmap tables of the /FontFile2 programs already read, by stream.
-    std::map<const pdf::Stream*, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
+    std::unordered_map<ObjectKey, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
 
     // /CIDToGIDMap resolved: Identity, a stream's bytes, or Unavailable.
     Result<CidToGidMap, PdfError> cid_to_gid_map(const pdf::Object& value);

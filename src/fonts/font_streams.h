@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "core/error.h"
 #include "core/limits.h"
+#include "core/object_key.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -42,9 +43,8 @@ private:
     size_t stream_limit_;
     size_t total_limit_;
     size_t* total_;
-    // A loaded stream has one Stream record per object, so its address is the
-    // object's identity for the length of the inspection.
-    std::unordered_set<const pdf::Stream*> counted_;
+    // By the record decoded (see ObjectKey).
+    std::unordered_set<ObjectKey> counted_;
 };
 
 }  // namespace tessora::fonts

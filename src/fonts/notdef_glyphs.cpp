@@ -37,11 +37,10 @@ Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::O
     TESSORA_TRY(resolved, resolver.resolve(encoding));
     if (!resolved) return fontfile::CmapDecoder::unavailable();
     if (!resolved->is_stream()) return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
-    const pdf::Stream* stream = resolved->stream;
-    if (auto known = cmap_decoders.find(stream); known != cmap_decoders.end()) return known->second;
-    TESSORA_TRY(decoder, resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text));
-    cmap_decoders.emplace(stream, decoder);
-    return decoder;
+    TESSORA_TRY(decoder, memoised(cmap_decoders, ObjectKey::record(*resolved->stream), [&] {
+        return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
+    }));
+    return *decoder;
 }
 
 Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontResources& resources,

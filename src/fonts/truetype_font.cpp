@@ -50,7 +50,7 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, F
 
 Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
     using Names = DifferencesNames;
-    if (auto known = differences_verdicts.find(&encoding); known != differences_verdicts.end()) return known->second;
+    if (auto known = differences_verdicts.find(ObjectKey::record(encoding)); known != differences_verdicts.end()) return known->second;
     TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
     Names verdict = Names::Absent;
     if (differences && !differences->is_null()) {
@@ -68,7 +68,7 @@ Result<FontResources::DifferencesNames, PdfError> FontResources::differences_nam
             if (compliant && any_name) verdict = Names::Compliant;
         }
     }
-    differences_verdicts.emplace(&encoding, verdict);
+    differences_verdicts.emplace(ObjectKey::record(encoding), verdict);
     return verdict;
 }
 
@@ -87,7 +87,8 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
                                                                            FontModel& font) {
     TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
     if (!program) return std::optional<TrueTypeCmapSummary>{};
-    if (auto known = resources.truetype_cmaps.find(program); known != resources.truetype_cmaps.end())
+    const ObjectKey key = ObjectKey::record(*program);
+    if (auto known = resources.truetype_cmaps.find(key); known != resources.truetype_cmaps.end())
         return known->second;
 
     TESSORA_TRY(parsed, resources.parsed_program(*program, false));
@@ -101,7 +102,7 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
             summary->has_microsoft_unicode |= subtable.encoding_id == 1;
         }
     }
-    resources.truetype_cmaps.emplace(program, summary);
+    resources.truetype_cmaps.emplace(key, summary);
     return summary;
 }
 

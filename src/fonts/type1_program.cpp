@@ -26,9 +26,9 @@ const fontfile::Type1ProgramEncoding& Type1Program::encoding() {
 }
 
 Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
-    if (auto known = type1_programs.find(&stream); known != type1_programs.end()) return &known->second;
+    if (auto known = type1_programs.find(ObjectKey::record(stream)); known != type1_programs.end()) return &known->second;
     TESSORA_TRY(bytes, decode_font_stream(stream));
-    return &type1_programs.emplace(&stream, Type1Program(bytes)).first->second;
+    return &type1_programs.emplace(ObjectKey::record(stream), Type1Program(bytes)).first->second;
 }
 
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(

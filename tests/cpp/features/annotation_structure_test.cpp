@@ -272,7 +272,7 @@ std::string type_answer(StructureLookups& lookups, const pdf::Dictionary& elemen
 
 TEST(AnnotationStructure, StandardTypeThroughTheRoleMap) {
     const std::string role_map =
-        "<< /Link /P /MyLink /Span /Span /Link /Lonely /Figure /A /B /B /A /Deep /D1 /D1 /D2 /D2 /Form "
+        "<< /Deep /D1 /D1 /D2 /D2 /Form /Link /P /MyLink /Span /Span /Link /Lonely /Figure /A /B /B /A "
         "/Bad 99 0 R /Num 5 >>";
     struct Case {
         std::string type;
@@ -288,6 +288,7 @@ TEST(AnnotationStructure, StandardTypeThroughTheRoleMap) {
         {"/Deep", 100, "Form"},
         {"/Deep", 4, "Form"},          // three lookups, inside a budget of four
         {"/Deep", 3, "none"},          // the budget is spent on reaching Form
+        {"/MyLink", 4, "none"},        // only the first four entries are read, as for the structure rules
         {"/Bad", 100, "none"},         // a dangling mapping
         {"/Num", 100, "none"},         // a mapping that is not a name
         {"/Unmapped", 100, "none"},
@@ -306,13 +307,14 @@ TEST(AnnotationStructure, StandardTypeThroughTheRoleMap) {
     }
 }
 
-TEST(AnnotationStructure, RememberedRoleAnswersMatchFreshLookups) {
-    // Chains that share their tails; asking in any order must give what a
-    // fresh lookup gives, under a budget that cuts the longest chain.
+TEST(AnnotationStructure, SettledRoleAnswersMatchFreshLookups) {
+    // Chains that share their tails and a loop; asking in any order must
+    // give what a fresh lookup gives. (Budgets that cut a chain are the
+    // role map's own tests.)
     const std::string role_map = "<< /C1 /C2 /C2 /C3 /C3 /C4 /C4 /C5 /C5 /Annot /X /C3 /L1 /L2 /L2 /L1 >>";
     const std::vector<std::string> names = {"C1", "C2", "C3", "C4", "C5", "X", "L1", "L2"};
     SafetyLimits limits;
-    limits.max_object_count = 4;
+    limits.max_object_count = 8;
     std::map<uint32_t, std::string> objects = {{1, "<< /Type /Catalog /StructTreeRoot 9 0 R >>"},
                                                {9, "<< /RoleMap " + role_map + " >>"}};
     for (size_t i = 0; i < names.size(); ++i) objects[uint32_t(20 + i)] = "<< /S /" + names[i] + " >>";
@@ -323,8 +325,7 @@ TEST(AnnotationStructure, RememberedRoleAnswersMatchFreshLookups) {
         StructureLookups lookups(resolver);
         fresh.push_back(type_answer(lookups, object_dictionary(pdf, uint32_t(20 + i))));
     }
-    // X needs four lookups, one more than the budget of four allows an answer for.
-    EXPECT_EQ(fresh, (std::vector<std::string>{"none", "none", "Annot", "Annot", "Annot", "none", "none", "none"}));
+    EXPECT_EQ(fresh, (std::vector<std::string>{"Annot", "Annot", "Annot", "Annot", "Annot", "Annot", "none", "none"}));
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::mt19937 random(3);

@@ -92,6 +92,44 @@ TEST(RoleMap, SettledChainsAnswerAsStepByStepResolutionForEveryLimit) {
     }
 }
 
+bool is_link_or_annot(std::string_view name) { return name == "Link" || name == "Annot"; }
+
+// Chains that stop at other types than the standard ones pass standard names
+// as further links.
+TEST(RoleMap, ChainsSettledForOtherEndTypesAnswerAsStepByStepResolution) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> role_maps = {
+        {{"P", "Link"}, {"Span", "P"}, {"Link", "Figure"}},
+        {{"A", "B"}, {"B", "Annot"}, {"C", "A"}, {"D", "C"}},
+        {{"A", "B"}, {"B", "A"}, {"C", "A"}, {"Table", "Annot"}},
+    };
+    for (const auto& mapping : role_maps) {
+        pdf::Document doc;
+        const Object stored = role_map_of(doc, mapping);
+        const test_support::FreshResolver resolver(doc);
+        const RoleMap role_map = read_role_map(resolver, stored);
+        const RoleChainEnds ends = settle_role_chains(role_map, is_link_or_annot);
+        const std::map<std::string, std::string> ordered(mapping.begin(), mapping.end());
+        for (const char* name : {"A", "B", "C", "D", "P", "Span", "Link", "Annot", "Table", "Unknown"}) {
+            for (size_t limit = 0; limit <= 5; ++limit) {
+                std::optional<std::string> expected;
+                std::string current = name;
+                for (size_t step = 0; step < limit; ++step) {
+                    if (is_link_or_annot(current)) {
+                        expected = current;
+                        break;
+                    }
+                    auto found = ordered.find(current);
+                    if (found == ordered.end()) break;
+                    current = found->second;
+                }
+                const auto resolved = resolved_end_type(name, ends, is_link_or_annot, limit);
+                EXPECT_EQ(resolved ? std::optional<std::string>(*resolved) : std::nullopt, expected)
+                    << name << " limit " << limit << " in a map of " << mapping.size();
+            }
+        }
+    }
+}
+
 TEST(RoleMap, FlagsOfTheTree) {
     struct Case {
         const char* name;
