@@ -133,7 +133,7 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
 }
 
 Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
-    const auto cache_key = std::make_pair(ObjectKey::record(stream), font_file_key_name(key));
+    const auto cache_key = std::make_pair(ObjectKey::record(stream), key);
     if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
 
     TESSORA_TRY(kept, kept_stream(stream));

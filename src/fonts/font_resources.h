@@ -56,7 +56,7 @@ struct FontResources {
     std::unordered_map<std::pair<ObjectKey, bool>, std::shared_ptr<const ParsedProgram>, ObjectKeyAndHash>
         parsed_programs;  // by stream and whether it was read as CFF
     // Verdicts of the programs already read, by stream and font-file key.
-    std::unordered_map<std::pair<ObjectKey, std::string_view>, bool, ObjectKeyAndHash> program_verdicts;
+    std::unordered_map<std::pair<ObjectKey, FontFileKey>, bool, ObjectKeyAndHash> program_verdicts;
     // Built-in CMaps, each parsed at most once during the inspection.
     fontfile::predefined_cmaps::DecoderCache predefined_cmaps;
     // Decoders of the embedded Type 0 /Encoding CMaps, by stream.
