@@ -32,7 +32,7 @@ Result<std::shared_ptr<const ParsedProgram>, PdfError> cff_program(FontResources
 }  // namespace
 
 Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontResources& resources,
-                                                         FontEmbeddingSummary& findings) {
+                                                         FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.embedded || model.codes().rendered.empty()) return {};
     TESSORA_TRY(program, cff_program(resources, model, "Type1C"));
@@ -67,7 +67,7 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
 }
 
 Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font, FontResources& resources,
-                                                           FontEmbeddingSummary& findings, FontModel& cid_font,
+                                                           FontSummary& findings, FontModel& cid_font,
                                                            std::span<const uint16_t> cids) {
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();

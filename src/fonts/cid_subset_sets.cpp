@@ -80,7 +80,7 @@ Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& reso
 }  // namespace
 
 Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontResources& resources,
-                                                        FontEmbeddingSummary& findings) {
+                                                        FontSummary& findings) {
     if (!model.visible || model.codes().rendered.empty()) return {};
     TESSORA_TRY(rendered, model.rendered_cids(resources));
     if (!rendered) return {};
@@ -96,7 +96,7 @@ Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontRe
 }
 
 Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontResources& resources,
-                                                      FontEmbeddingSummary& findings) {
+                                                      FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     TESSORA_TRY(subset, subset_cid_set(resources, model));
     if (!subset) return {};

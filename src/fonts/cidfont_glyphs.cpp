@@ -76,7 +76,7 @@ Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_pro
 }
 
 Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontResources& resources,
-                                                       FontEmbeddingSummary& findings) {
+                                                       FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (model.codes().rendered.empty()) return {};
     TESSORA_TRY(rendered, model.rendered_cids(resources));

@@ -9,7 +9,7 @@
 namespace tessora::fonts {
 
 Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
-                                              FontEmbeddingSummary& findings) {
+                                              FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     TESSORA_TRY(descendant, font.descendant_font(resources));
     if (!descendant) return {};

@@ -94,7 +94,7 @@ RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject
 }
 
 Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& resources,
-                                               FontEmbeddingSummary& findings) {
+                                               FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();

@@ -25,11 +25,11 @@ std::vector<RuleFailure> unembedded_fonts(const Fonts& fonts) {
 
 }  // namespace
 
-Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
-                                               const content::ContentExecutionSummary& content,
-                                               bool cmap_check_only) {
+Result<FontSummary, PdfError> inspect(const InspectionContext& context,
+                                      const content::ContentExecutionSummary& content,
+                                      bool cmap_check_only) {
     FontResources resources(context);
-    FontEmbeddingSummary findings;
+    FontSummary findings;
     FontRecorder recorder(resources, findings);
     Fonts& fonts = recorder.fonts;
 

@@ -14,7 +14,7 @@
 
 namespace tessora::fonts {
 
-struct FontEmbeddingSummary {
+struct FontSummary {
     std::vector<RuleFailure> unembedded_fonts;
     std::vector<RuleFailure> font_type;
     std::vector<RuleFailure> font_subtype;
@@ -61,13 +61,13 @@ struct FontEmbeddingSummary {
     std::vector<RuleFailure> type1_glyph_presence;
     std::vector<RuleFailure> glyph_width;
 
-    friend bool operator==(const FontEmbeddingSummary&, const FontEmbeddingSummary&) = default;
+    friend bool operator==(const FontSummary&, const FontSummary&) = default;
 };
 
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
 // CMap stream) is filled.
-Result<FontEmbeddingSummary, PdfError> inspect(const InspectionContext& context,
-                                               const content::ContentExecutionSummary& content,
-                                               bool cmap_check_only);
+Result<FontSummary, PdfError> inspect(const InspectionContext& context,
+                                      const content::ContentExecutionSummary& content,
+                                      bool cmap_check_only);
 
 }  // namespace tessora::fonts

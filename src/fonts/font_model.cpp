@@ -332,7 +332,7 @@ Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resource
     return cid_widths_.get();
 }
 
-Result<void, PdfError> record_program_embedding(FontModel& font, FontResources& resources, FontEmbeddingSummary&) {
+Result<void, PdfError> record_program_embedding(FontModel& font, FontResources& resources, FontSummary&) {
     TESSORA_TRY(has_program, font.holds_valid_program(resources));
     font.embedded = has_program;
     return {};

@@ -22,10 +22,10 @@
 namespace tessora::fonts {
 
 struct FontRecorder {
-    FontRecorder(FontResources& resources, FontEmbeddingSummary& findings) : resources(resources), findings(findings) {}
+    FontRecorder(FontResources& resources, FontSummary& findings) : resources(resources), findings(findings) {}
 
     FontResources& resources;
-    FontEmbeddingSummary& findings;
+    FontSummary& findings;
     // Every pass walks the fonts in key order: indirect fonts by object id,
     // then direct ones by text key.
     std::map<ResourceKey, FontModel> fonts;

@@ -44,7 +44,7 @@ Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::O
 }
 
 Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontResources& resources,
-                                                      FontEmbeddingSummary& findings) {
+                                                      FontSummary& findings) {
     if (model.codes().rendered.empty()) return {};
     if (is_simple(model.kind())) {
         TESSORA_TRY(encoding, model.encoding(resources));
@@ -60,7 +60,7 @@ Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontReso
 
 // Every text-showing operation counts here, also those in rendering mode 3.
 Result<void, PdfError> inspect_pdfua_notdef_glyphs(FontModel& model, FontResources& resources,
-                                                   FontEmbeddingSummary& findings) {
+                                                   FontSummary& findings) {
     if (model.codes().shown.empty()) return {};
     bool found = false;
     if (is_simple(model.kind())) {

@@ -107,7 +107,7 @@ Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontR
 }
 
 Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& resources,
-                                             FontEmbeddingSummary& findings) {
+                                             FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();

@@ -43,7 +43,7 @@ Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
 }
 
 Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
-                                                        FontEmbeddingSummary& findings) {
+                                                        FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.embedded || model.codes().rendered.empty()) return {};
     TESSORA_TRY(descriptor, model.descriptor(resolver));

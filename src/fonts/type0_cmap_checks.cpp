@@ -39,7 +39,7 @@ Result<std::optional<std::string_view>, PdfError> resolved_cmap_reference_name(c
 
 namespace {
 
-void record_type0_system_info(const FontModel& font, FontEmbeddingSummary& findings,
+void record_type0_system_info(const FontModel& font, FontSummary& findings,
                               std::optional<fontfile::CidSystemInfo> font_info,
                               std::optional<fontfile::CidSystemInfo> cmap_info) {
     const bool same_collection = font_info && cmap_info && font_info->registry == cmap_info->registry &&
@@ -69,7 +69,7 @@ Result<const FontResources::CmapTextFacts*, PdfError> FontResources::cmap_facts(
 }
 
 Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& resources,
-                                              FontEmbeddingSummary& findings) {
+                                              FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     const pdf::Dictionary& font = model.dictionary();
     const std::optional<PdfObjectId>& id = model.object_id();

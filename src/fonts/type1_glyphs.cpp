@@ -26,7 +26,7 @@ std::string glyph_name_of(const fontfile::encodings::SimpleFontEncoding& encodin
 }  // namespace
 
 Result<void, PdfError> inspect_rendered_type1_glyphs(FontModel& model, FontResources& resources,
-                                                     FontEmbeddingSummary& findings) {
+                                                     FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.embedded || model.codes().rendered.empty()) return {};
     TESSORA_TRY(stream, model.font_file(resolver, FontFileKey::FontFile));

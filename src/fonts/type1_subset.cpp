@@ -45,7 +45,7 @@ Result<bool, PdfError> is_subset_font(const Resolver& resolver, const pdf::Dicti
 }  // namespace
 
 Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources& resources,
-                                                 FontEmbeddingSummary& findings) {
+                                                 FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     const std::optional<PdfObjectId>& id = model.object_id();
     const std::string& label = model.label();
@@ -89,7 +89,7 @@ Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources
 }
 
 Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, FontResources& resources,
-                                                              FontEmbeddingSummary& findings) {
+                                                              FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (model.codes().rendered.empty()) return {};
     const pdf::Dictionary& font = model.dictionary();

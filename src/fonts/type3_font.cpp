@@ -60,7 +60,7 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
 }
 
 Result<void, PdfError> inspect_rendered_type3_glyphs(FontModel& model, FontResources& resources,
-                                                     FontEmbeddingSummary& findings) {
+                                                     FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (model.codes().rendered.empty()) return {};
     const pdf::Dictionary& font = model.dictionary();

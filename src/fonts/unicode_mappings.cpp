@@ -116,7 +116,7 @@ Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::un
 }
 
 Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontResources& resources,
-                                                         FontEmbeddingSummary& findings) {
+                                                         FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.visible || model.codes().rendered.empty()) return {};
     const pdf::Dictionary& font = model.dictionary();

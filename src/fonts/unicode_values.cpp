@@ -34,7 +34,7 @@ bool maps_to_private_use(std::string_view destination) {
 }  // namespace
 
 Result<void, PdfError> inspect_unicode_values(FontModel& model, FontResources& resources,
-                                              FontEmbeddingSummary& findings) {
+                                              FontSummary& findings) {
     if (model.visible && !model.codes().rendered.empty()) return {};  // the rendered-text check read its CMap
     TESSORA_TRY(cmap, model.to_unicode(resources));
     if (cmap && cmap->has_reserved_value())
@@ -44,7 +44,7 @@ Result<void, PdfError> inspect_unicode_values(FontModel& model, FontResources& r
 }
 
 Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontResources& resources,
-                                                       FontEmbeddingSummary& findings) {
+                                                       FontSummary& findings) {
     if (model.codes().shown.empty()) return {};
     TESSORA_TRY(cmap, model.to_unicode(resources));
     if (!cmap) return {};

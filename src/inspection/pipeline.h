@@ -73,7 +73,7 @@ enum class InspectorSwitch : uint8_t {
     X(core::stream_safety::StreamSafetySummary, stream_safety, none, false,                                          \
       core::stream_safety::inspect(context, bytes, syntax))                                                         \
     X(std::vector<RuleFailure>, unicode_names, empties, false, content::unicode_names::inspect(context))             \
-    X(fonts::FontEmbeddingSummary, fonts, narrows, content.font_uses.empty(), fonts::inspect(context, content, skip))
+    X(fonts::FontSummary, fonts, narrows, content.font_uses.empty(), fonts::inspect(context, content, skip))
 
 // What a switch kind adds to the options and the skips: nothing for an
 // inspector without a switch.

@@ -10,16 +10,16 @@ namespace tessora::rules::font_rules {
 namespace {
 
 using namespace rules::rule_row;
-using fonts::FontEmbeddingSummary;
+using fonts::FontSummary;
 using rules::profiles::kAll;
 using rules::profiles::kPdfA1Rules;
 using rules::profiles::kPdfA2Or3;
-using Fonts = FontEmbeddingSummary;
+using Fonts = FontSummary;
 
 // The graphics-state nesting rule sits among the font rules but reads the
 // content summary, where the finding is made.
 struct FontInputs {
-    const FontEmbeddingSummary* fonts;
+    const FontSummary* fonts;
     const content::ContentExecutionSummary* content;
 };
 constexpr auto kFonts = &FontInputs::fonts;
@@ -77,7 +77,7 @@ constexpr RuleRow<std::vector<RuleFailure>> kFontEmbeddingRow = {
 
 }  // namespace
 
-void validate_font_dictionaries(ValidationProfile profile, const FontEmbeddingSummary& fonts,
+void validate_font_dictionaries(ValidationProfile profile, const FontSummary& fonts,
                                 const content::ContentExecutionSummary& content, std::vector<ValidationFailure>& out) {
     report_rows<kFontDictionaryRows>(FontInputs{&fonts, &content}, profile, out);
 }

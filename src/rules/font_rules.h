@@ -16,7 +16,7 @@
 namespace tessora::rules::font_rules {
 
 // The graphics-state nesting rule among them reads `content`.
-void validate_font_dictionaries(ValidationProfile profile, const fonts::FontEmbeddingSummary& fonts,
+void validate_font_dictionaries(ValidationProfile profile, const fonts::FontSummary& fonts,
                                 const content::ContentExecutionSummary& content, std::vector<ValidationFailure>& out);
 
 // One failure "font program is not embedded for {first finding's message}"

@@ -279,7 +279,7 @@ void stage_info_consistency(PdfaRun& run) {
 
 using content::ContentExecutionSummary;
 using features::document_features::DocumentFeatureSummary;
-using fonts::FontEmbeddingSummary;
+using fonts::FontSummary;
 using content::colour::ColourSummary;
 using rules::profiles::kPdfA1Rules;
 
@@ -365,12 +365,12 @@ void report_unexempt_mappings(const InspectionSummary& in, std::string_view, con
 }
 
 constexpr RuleRow<InspectionSummary> kUnicodeRows[] = {
-    {"PDFA1A-UNICODE-MAPPING-001", kPdfA1a, findings<kFonts, &FontEmbeddingSummary::unicode_mapping>()},
+    {"PDFA1A-UNICODE-MAPPING-001", kPdfA1a, findings<kFonts, &FontSummary::unicode_mapping>()},
     {"PDFA1A-UNICODE-MAPPING-001", kUnicodeA2Or3, Built<InspectionSummary>{report_unexempt_mappings}},
-    {"PDFA1B-UNICODE-VALUE-001", kUnicodeA2Or3, findings<kFonts, &FontEmbeddingSummary::unicode_value>()},
+    {"PDFA1B-UNICODE-VALUE-001", kUnicodeA2Or3, findings<kFonts, &FontSummary::unicode_value>()},
     {"PDFA1A-UNICODE-PUA-ACTUALTEXT-001", kPdfA2aOr3a,
-     findings<kFonts, &FontEmbeddingSummary::unicode_pua_actual_text>()},
-    {"PDFA1B-NOTDEF-GLYPH-001", kPdfA2Or3, findings<kFonts, &FontEmbeddingSummary::notdef_glyph>()},
+     findings<kFonts, &FontSummary::unicode_pua_actual_text>()},
+    {"PDFA1B-NOTDEF-GLYPH-001", kPdfA2Or3, findings<kFonts, &FontSummary::notdef_glyph>()},
 };
 
 // Runs after the stages with stop points, none inside it: with the stop flag

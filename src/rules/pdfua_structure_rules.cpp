@@ -19,7 +19,7 @@ using rules::profiles::kAll;
 using content::xobject::XObjectSummary;
 using Content = content::ContentExecutionSummary;
 using Features = features::document_features::DocumentFeatureSummary;
-using Fonts = fonts::FontEmbeddingSummary;
+using Fonts = fonts::FontSummary;
 
 constexpr auto kFeatures = &InspectionSummary::document_features;
 constexpr auto kContent = &InspectionSummary::content;

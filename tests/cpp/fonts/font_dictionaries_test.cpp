@@ -22,7 +22,7 @@ using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
 // "field: message" for every finding of the dictionary checks.
-std::vector<std::string> dictionary_findings(const FontEmbeddingSummary& summary) {
+std::vector<std::string> dictionary_findings(const FontSummary& summary) {
     std::vector<std::string> out;
     auto add = [&](const char* field, const std::vector<RuleFailure>& list) {
         for (const auto& f : list) out.push_back(std::string(field) + ": " + f.message);

@@ -75,7 +75,7 @@ inline std::vector<std::string> font_messages(const std::string& label, const st
     return messages;
 }
 
-inline Result<fonts::FontEmbeddingSummary, PdfError> inspect_fonts(
+inline Result<fonts::FontSummary, PdfError> inspect_fonts(
     const pdf::Document& doc, std::vector<content::FontUse> uses, SafetyLimits limits = {}) {
     test_support::TestInspection inspection(limits);
     content::ContentExecutionSummary content;

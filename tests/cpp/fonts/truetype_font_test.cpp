@@ -40,7 +40,7 @@ pdf::Document truetype_document(int flags, const std::string& encoding,
 }
 
 // Every TrueType finding as "<list>: <text after the label>".
-std::vector<std::string> truetype_findings(const FontEmbeddingSummary& summary) {
+std::vector<std::string> truetype_findings(const FontSummary& summary) {
     const std::pair<const char*, const std::vector<RuleFailure>*> lists[] = {
         {"nonsymbolic_encoding_pdfa1", &summary.truetype_nonsymbolic_encoding_pdfa1},
         {"nonsymbolic_encoding", &summary.truetype_nonsymbolic_encoding},

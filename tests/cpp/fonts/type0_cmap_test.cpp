@@ -18,7 +18,7 @@ using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
 // Every CMap finding of the Type 0 font 5 as "<list>: <text after the label>".
-std::vector<std::string> cmap_findings(const FontEmbeddingSummary& summary) {
+std::vector<std::string> cmap_findings(const FontSummary& summary) {
     const std::pair<const char*, const std::vector<RuleFailure>*> lists[] = {
         {"embedding", &summary.cmap_embedding},         {"embedding_pdfa1", &summary.cmap_embedding_pdfa1},
         {"wmode", &summary.cmap_wmode},                 {"cid_range", &summary.cmap_cid_range},

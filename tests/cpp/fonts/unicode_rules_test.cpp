@@ -19,7 +19,7 @@ using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
-std::vector<std::string> pdfua_rule_ids(const FontEmbeddingSummary& fonts) {
+std::vector<std::string> pdfua_rule_ids(const FontSummary& fonts) {
     InspectionSummary inspections;
     inspections.fonts = fonts;
     std::vector<ValidationFailure> failures;

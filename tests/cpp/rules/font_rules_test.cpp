@@ -17,7 +17,7 @@ using Failures = std::vector<ValidationFailure>;
 TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
     content::ContentExecutionSummary content;
     content.graphics_state_nesting = {finding(PdfObjectId{2, 0}, "nesting depth 29")};
-    fonts::FontEmbeddingSummary f;
+    fonts::FontSummary f;
     f.cid_subset_cidset = {finding(PdfObjectId{3, 0}, "CIDSet incomplete")};
     f.cid_subset_without_cidset = {finding(PdfObjectId{4, 0}, "subset without CIDSet")};
     f.truetype_nonsymbolic_cmap = {finding(PdfObjectId{5, 0}, "no 3,1 cmap")};
@@ -49,7 +49,7 @@ TEST(FontDictionaryRules, PdfA1TailReusesIdentifiers) {
 }
 
 TEST(FontDictionaryRules, MissingType1CharSetsCountOnlyUnderPdfA1) {
-    fonts::FontEmbeddingSummary f;
+    fonts::FontSummary f;
     f.type1_subset_without_charset = {finding(PdfObjectId{9, 0}, "subset without CharSet")};
     f.type1_subset_charset = {finding(PdfObjectId{3, 0}, "rendered glyph absent")};
     const struct {

@@ -26,7 +26,7 @@ FontSight selected(uint32_t number) {
 struct Recording {
     explicit Recording(const InspectionContext& context) : resources(context), recorder(resources, findings) {}
     FontResources resources;
-    FontEmbeddingSummary findings;
+    FontSummary findings;
     FontRecorder recorder;
 };
 
@@ -36,7 +36,7 @@ std::vector<ResourceKey> keys(const FontRecorder& recorder) {
     return out;
 }
 
-TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
+TEST(FontRecorder, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Subtype /Type1 /BaseFont /Helvetica >>");  // no /Type: one finding per check run
     test_support::finish_document(doc);
@@ -68,7 +68,7 @@ TEST(FontUses, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     EXPECT_EQ(recorder.findings.font_type.size(), 1u);
 }
 
-TEST(FontUses, FontsThatAreNotRecorded) {
+TEST(FontRecorder, FontsThatAreNotRecorded) {
     pdf::Document doc;
     add_text_object(doc, 1, "<< /Type /Font /Subtype /OpenType >>");
     add_text_object(doc, 2, "<< /Type /Font /Subtype /Type2 >>");
@@ -88,14 +88,14 @@ TEST(FontUses, FontsThatAreNotRecorded) {
     EXPECT_TRUE(recorder.fonts.empty());
     // A dictionary without a recognised /Subtype is reported once, whatever
     // else is wrong with it; what is no dictionary is passed over.
-    FontEmbeddingSummary expected;
+    FontSummary expected;
     for (uint32_t number : {1, 2, 3, 4, 7})
         expected.font_subtype.push_back(
             {PdfObjectId{number, 0}, "font object " + std::to_string(number) + " 0 has a missing or unknown /Subtype"});
     EXPECT_EQ(recorder.findings, expected);
 }
 
-TEST(FontUses, ADescendantWithoutARecognisedSubtypeIsReportedUnderItsLabel) {
+TEST(FontRecorder, ADescendantWithoutARecognisedSubtypeIsReportedUnderItsLabel) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
                             "/DescendantFonts [6 0 R] >>");
@@ -113,7 +113,7 @@ TEST(FontUses, ADescendantWithoutARecognisedSubtypeIsReportedUnderItsLabel) {
     EXPECT_TRUE(summary->unembedded_fonts.empty());
 }
 
-TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
+TEST(FontRecorder, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [6 0 R] >>");
     add_text_object(doc, 6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>");
@@ -168,7 +168,7 @@ TEST(FontUses, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     EXPECT_EQ(recorder.type0_in_progress.size(), 0u);
 }
 
-TEST(FontUses, ChainsAndLoopsOfType0Fonts) {
+TEST(FontRecorder, ChainsAndLoopsOfType0Fonts) {
     // Type 0 fonts 1 -> 2 -> ... -> n, each the descendant of the one before.
     auto chain = [](uint32_t length) {
         pdf::Document doc;
@@ -204,7 +204,7 @@ TEST(FontUses, ChainsAndLoopsOfType0Fonts) {
     EXPECT_EQ(capped.error(), PdfError::reference_depth_exceeded(1u << 20));
 }
 
-TEST(FontUses, ReferenceLoopsEndTheInspection) {
+TEST(FontRecorder, ReferenceLoopsEndTheInspection) {
     for (const char* font : {"<< /Type /Font /Subtype /TrueType /FontDescriptor 1 0 R >>",
                              "<< /Type /Font /Subtype /Type1 /BaseFont 1 0 R >>",
                              "<< /Type /Font /Subtype 1 0 R >>", "<< /Type /Font /Subtype /Type0 /DescendantFonts 1 0 R >>",

@@ -1,7 +1,8 @@
-#include "base/depth_guard.h"
-#include "fonts/font_dictionaries.h"
-#include "fonts/font_checks.h"
 #include "fonts/font_recorder.h"
+
+#include "base/depth_guard.h"
+#include "fonts/font_checks.h"
+#include "fonts/font_dictionaries.h"
 
 #include <utility>
 
