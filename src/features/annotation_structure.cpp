@@ -138,12 +138,12 @@ Result<const NumberTreeIndex*, PdfError> parent_tree(StructureLookups& lookups) 
 }
 
 // The role map and its chain ends at the annotation types, read once.
-Result<const document_features::RoleMap*, PdfError> role_map(StructureLookups& lookups) {
+Result<const structure::RoleMap*, PdfError> role_map(StructureLookups& lookups) {
     if (!lookups.role_map_read) {
         TESSORA_TRY(map, structure_tree_root_entry(lookups, "RoleMap"));
         if (map) {
-            lookups.role_map = document_features::read_role_map(lookups.resolver, *map);
-            lookups.annotation_type_ends = document_features::settle_role_chains(*lookups.role_map, is_annotation_type);
+            lookups.role_map = structure::read_role_map(lookups.resolver, *map);
+            lookups.annotation_type_ends = structure::settle_role_chains(*lookups.role_map, is_annotation_type);
         }
         lookups.role_map_read = true;
     }
@@ -210,7 +210,7 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
     if (is_annotation_type(type->bytes())) return Answer(type->bytes());
     TESSORA_TRY(map, role_map(lookups));
     if (!map) return Answer{};
-    return document_features::resolved_end_type(type->bytes(), lookups.annotation_type_ends, is_annotation_type,
+    return structure::resolved_end_type(type->bytes(), lookups.annotation_type_ends, is_annotation_type,
                                                 lookups.resolver.limits().max_object_count);
 }
 

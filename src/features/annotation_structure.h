@@ -60,8 +60,8 @@ struct StructureLookups {
     // with where each chain ends at Link, Form or Annot; none when the tree
     // has no role map.
     bool role_map_read = false;
-    std::optional<document_features::RoleMap> role_map;
-    document_features::RoleChainEnds annotation_type_ends;
+    std::optional<structure::RoleMap> role_map;
+    structure::RoleChainEnds annotation_type_ends;
 };
 
 // The structure element enclosing the annotation: its integer /StructParent

@@ -2,13 +2,17 @@
 
 #include "core/object_resolution.h"
 #include "core/page_tree.h"
-#include "features/document_feature_steps.h"
+#include "features/catalog_features.h"
+#include "features/embedded_files.h"
+#include "features/optional_content.h"
 #include "features/structure_tree.h"
 
 #include <array>
 #include <utility>
 
 namespace tessora::features::document_features {
+
+using structure::kLanguageChecks;
 
 namespace {
 
@@ -51,7 +55,7 @@ Result<void, PdfError> inspect_structure_tree_root(const Resolver& resolver, con
     TESSORA_TRY(root, resolver.resolve(*stored));
     if (!root || !root->is_dictionary()) return {};
     summary.struct_tree_root_complete = true;
-    return inspect_structure_tree(resolver, *root->dictionary, summary.struct_tree_root_id, summary);
+    return structure::inspect_structure_tree(resolver, *root->dictionary, summary.struct_tree_root_id, summary);
 }
 
 }  // namespace
@@ -101,12 +105,12 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
     if (names) {
         summary.has_embedded_files = contains_key(*names, "EmbeddedFiles");
         if (const pdf::Object* embedded_files = names->find("EmbeddedFiles"))
-            TESSORA_TRY_VOID(inspect_embedded_files_name_tree(context, *embedded_files, summary));
+            TESSORA_TRY_VOID(embedded_files::inspect_embedded_files_name_tree(context, *embedded_files, summary));
     }
 
     summary.has_optional_content = contains_key(catalog, "OCProperties");
-    TESSORA_TRY_VOID(inspect_optional_content(context, catalog, summary));
-    TESSORA_TRY_VOID(inspect_page_features(context, summary));
+    TESSORA_TRY_VOID(optional_content::inspect_optional_content(context, catalog, summary));
+    TESSORA_TRY_VOID(catalog_features::inspect_page_features(context, summary));
 
     if (contains_key(catalog, "Requirements"))
         summary.catalog_requirements.push_back({summary.catalog_id, "document catalog contains /Requirements"});
@@ -120,7 +124,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
         summary.catalog_needs_rendering.push_back(
             {summary.catalog_id, "document catalog contains a non-false /NeedsRendering value"});
 
-    TESSORA_TRY_VOID(inspect_signatures_and_permissions(context, catalog, summary));
+    TESSORA_TRY_VOID(catalog_features::inspect_signatures_and_permissions(context, catalog, summary));
 
     if (catalog.find("AcroForm")) {
         TESSORA_TRY(acro_form, resolver.dictionary_like(catalog, "AcroForm"));
@@ -128,7 +132,7 @@ Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& contex
             summary.acro_form_xfa.push_back({summary.catalog_id, "the catalog AcroForm contains /XFA"});
     }
 
-    TESSORA_TRY_VOID(inspect_associated_and_embedded_files(context, catalog, summary));
+    TESSORA_TRY_VOID(embedded_files::inspect_associated_and_embedded_files(context, catalog, summary));
 
     for (size_t i = 0; i < catalog_language.size(); ++i)
         if (catalog_language[i]) (summary.*kLanguageChecks[i].findings).push_back(std::move(*catalog_language[i]));

@@ -14,7 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::features::document_features {
+namespace tessora::features::embedded_files {
+
+using document_features::DocumentFeatureSummary;
 
 namespace {
 
@@ -291,4 +293,4 @@ bool is_conforming_embedded_pdf(const InspectionContext& context, std::string_vi
     return context.embedded_pdf_conforms(bytes);
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::embedded_files

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-namespace tessora::features::document_features {
+namespace tessora::features::embedded_files {
 
 // The stored /EmbeddedFiles value of the catalog's name dictionary. The walk
 // keeps the nodes of its current path: a node met again on it is the
@@ -20,7 +20,7 @@ namespace tessora::features::document_features {
 // twice. Every node entered charges the step budget.
 Result<void, PdfError> inspect_embedded_files_name_tree(const InspectionContext& context,
                                                         const pdf::Object& embedded_files,
-                                                        DocumentFeatureSummary& summary);
+                                                        document_features::DocumentFeatureSummary& summary);
 
 // Every object holding /EF is judged against the /AF associations of the
 // catalog, the pages, their annotations and every other object. An embedded
@@ -28,7 +28,7 @@ Result<void, PdfError> inspect_embedded_files_name_tree(const InspectionContext&
 // however many specifications name it.
 Result<void, PdfError> inspect_associated_and_embedded_files(const InspectionContext& context,
                                                              const pdf::Dictionary& catalog,
-                                                             DocumentFeatureSummary& summary);
+                                                             document_features::DocumentFeatureSummary& summary);
 
 // A type, one "/" and a subtype, both non-empty and made of ASCII letters,
 // digits, "+", "-", "." and "_" only: no parameters, no spaces.
@@ -38,4 +38,4 @@ bool is_mime_type(std::string_view bytes);
 // accepts; false without a "%PDF-" start or without a nested validation.
 bool is_conforming_embedded_pdf(const InspectionContext& context, std::string_view bytes);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::embedded_files

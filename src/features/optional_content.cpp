@@ -11,7 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::features::document_features {
+namespace tessora::features::optional_content {
+
+using document_features::DocumentFeatureSummary;
 
 namespace {
 
@@ -141,4 +143,4 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
     return {};
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::optional_content

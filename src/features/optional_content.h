@@ -12,10 +12,10 @@
 #include <set>
 #include <span>
 
-namespace tessora::features::document_features {
+namespace tessora::features::optional_content {
 
 Result<void, PdfError> inspect_optional_content(const InspectionContext& context, const pdf::Dictionary& catalog,
-                                                DocumentFeatureSummary& summary);
+                                                document_features::DocumentFeatureSummary& summary);
 
 // Adds the id of every reference among `objects` and inside their nested
 // arrays, at any depth, to `references`. References are not followed. Each
@@ -24,4 +24,4 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
 Result<void, PdfError> collect_object_references(const Resolver& resolver, std::span<const pdf::Object> objects,
                                                  std::set<PdfObjectId>& references);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::optional_content

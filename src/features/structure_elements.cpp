@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
+
+using document_features::DocumentFeatureSummary;
 
 namespace {
 
@@ -345,4 +347,4 @@ void finish_element_rules(StructureTreeSummary& tree) {
     if (!tree.element_rules.numbered_heading_seen) tree.features.heading_structure.clear();
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

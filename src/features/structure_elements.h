@@ -22,7 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 // What the element rules carry from one element to the next within one tree.
 struct ElementRuleMemory {
@@ -56,4 +56,4 @@ Result<void, PdfError> inspect_element_rules(const Resolver& resolver, Structure
 // numbered headings.
 void finish_element_rules(StructureTreeSummary& tree);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 namespace {
 
@@ -124,4 +124,4 @@ Result<bool, PdfError> table_contains_caption_not_first_or_last(const DirectKids
                        [](const DirectKid& kid) { return has_type(kid, "Caption"); });
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 // A kid that takes part in the tests: a dictionary (not a stream) with a
 // direct /S name. Marked-content numbers and references, and dictionaries
@@ -66,4 +66,4 @@ Result<bool, PdfError> any_direct_structure_kid(const DirectKids& kids, KidTest 
 // whose type resolves (unresolved kids are not positions here).
 Result<bool, PdfError> table_contains_caption_not_first_or_last(const DirectKids& kids);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

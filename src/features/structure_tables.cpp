@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 namespace {
 
@@ -454,4 +454,4 @@ Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const p
     });
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 // Rows and columns one cell covers, from its /A attribute dictionaries owned
 // by Table: a later dictionary overrides an earlier one, and only positive
@@ -143,4 +143,4 @@ Result<TableFindings*, PdfError> inspect_table(const Resolver& resolver, const p
                                                      const DirectKids& table_kids, const RoleMap& role_map,
                                                      TableMemory& memory);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

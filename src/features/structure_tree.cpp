@@ -11,7 +11,9 @@
 #include <utility>
 #include <variant>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
+
+using document_features::DocumentFeatureSummary;
 
 namespace {
 
@@ -342,4 +344,4 @@ Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pd
     return {};
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

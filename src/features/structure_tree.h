@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 
 // One of the 49 standard structure types of ISO 32000-1, byte for byte.
 bool is_standard_structure_type(std::string_view name);
@@ -88,12 +88,12 @@ bool ends_in_unmapped_type(std::string_view name, const RoleMap& role_map, size_
 // PDF/A-1, then PDF/A-2 and PDF/A-3, then PDF/UA-1.
 struct LanguageCheck {
     metadata::language::LanguageGrammar grammar;
-    std::vector<RuleFailure> DocumentFeatureSummary::*findings;
+    std::vector<RuleFailure> document_features::DocumentFeatureSummary::*findings;
 };
 inline constexpr LanguageCheck kLanguageChecks[] = {
-    {metadata::language::is_language_tag, &DocumentFeatureSummary::lang_pdfa1},
-    {metadata::language::is_language_tag_pdfa23, &DocumentFeatureSummary::lang_pdfa2},
-    {metadata::language::is_language_tag_pdfua1, &DocumentFeatureSummary::lang_pdfua},
+    {metadata::language::is_language_tag, &document_features::DocumentFeatureSummary::lang_pdfa1},
+    {metadata::language::is_language_tag_pdfa23, &document_features::DocumentFeatureSummary::lang_pdfa2},
+    {metadata::language::is_language_tag_pdfua1, &document_features::DocumentFeatureSummary::lang_pdfua},
 };
 
 // What an element hands to the walk of its kids.
@@ -110,16 +110,16 @@ struct StructureWalkContext {
 // repeats would cost memory without changing a report.
 struct ElementRuleMemory;
 struct StructureTreeSummary {
-    StructureTreeSummary(DocumentFeatureSummary& features_in, const RoleMap& role_map_in,
+    StructureTreeSummary(document_features::DocumentFeatureSummary& features_in, const RoleMap& role_map_in,
                          ElementRuleMemory& element_rules_in)
         : features(features_in), role_map(role_map_in), element_rules(element_rules_in) {}
 
-    DocumentFeatureSummary& features;
+    document_features::DocumentFeatureSummary& features;
     const RoleMap& role_map;
     ElementRuleMemory& element_rules;
     std::set<std::string_view> used_structure_types;
 
-    void record(std::vector<RuleFailure> DocumentFeatureSummary::*list, RuleFailure finding);
+    void record(std::vector<RuleFailure> document_features::DocumentFeatureSummary::*list, RuleFailure finding);
 
 private:
     std::set<std::tuple<const void*, uint64_t, std::string>> recorded_;
@@ -147,6 +147,7 @@ Result<std::optional<ElementKids>, PdfError> inspect_structure_element(const Res
 // (reference depth), more than max_object_count kid visits (object count),
 // and any over-long or circular reference chain.
 Result<void, PdfError> inspect_structure_tree(const Resolver& resolver, const pdf::Dictionary& root,
-                                              std::optional<PdfObjectId> root_id, DocumentFeatureSummary& features);
+                                              std::optional<PdfObjectId> root_id,
+                                              document_features::DocumentFeatureSummary& features);
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

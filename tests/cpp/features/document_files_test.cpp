@@ -1,6 +1,6 @@
 // Optional content, page boxes, permissions, and embedded and associated
 // files, through the whole document-feature inspection.
-#include "features/document_feature_steps.h"
+#include "features/catalog_features.h"
 #include "features/document_features.h"
 #include "features/embedded_files.h"
 
@@ -247,7 +247,7 @@ TEST(EmbeddedFiles, MimeTypes) {
         {"text/plain; x=1", false}, {"application/pdf;version=1", false}, {"text /plain", false},
         {"t\xc3\xa9xt/plain", false},
     };
-    for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_mime_type(bytes), valid) << bytes;
+    for (const auto& [bytes, valid] : cases) EXPECT_EQ(embedded_files::is_mime_type(bytes), valid) << bytes;
 }
 
 // A file specification 10 embedding stream 12 under /F and /UF.

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 namespace {
 
 using namespace test_tree;
@@ -286,4 +286,4 @@ TEST(StructureElementRules, FormsSharingAHugeClassListCostOneLookupPerClass) {
 }
 
 }  // namespace
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

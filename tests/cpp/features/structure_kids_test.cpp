@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 namespace {
 
 using namespace test_tree;
@@ -136,4 +136,4 @@ TEST(StructureKidTests, ASingleKidIsOneKidWhateverTheLimit) {
 }
 
 }  // namespace
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

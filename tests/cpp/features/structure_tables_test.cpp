@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 namespace {
 
 using namespace test_tree;
@@ -248,9 +248,9 @@ TEST(TableRules, UndefinedHeaderMessagesListTheNamesInOrder) {
 }
 
 }  // namespace
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 namespace {
 
 // Hostile sizes end in a report or a limit error, with work bounded by what
@@ -291,4 +291,4 @@ TEST(TableRules, TablesSharingOneHugeHeaderList) {
 }
 
 }  // namespace
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

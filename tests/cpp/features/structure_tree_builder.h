@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::features::document_features::test_tree {
+namespace tessora::features::structure::test_tree {
+
+using document_features::DocumentFeatureSummary;
 
 using pdf::Object;
 using Entries = std::vector<pdf::DictionaryEntry>;
@@ -137,4 +139,4 @@ inline std::string describe(const Fired& lists) {
     return out;
 }
 
-}  // namespace tessora::features::document_features::test_tree
+}  // namespace tessora::features::structure::test_tree

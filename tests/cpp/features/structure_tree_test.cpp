@@ -9,8 +9,11 @@
 #include <map>
 #include <string>
 
-namespace tessora::features::document_features {
+namespace tessora::features::structure {
 namespace {
+
+using document_features::DocumentFeatureSummary;
+using document_features::inspect;
 
 using pdf::Object;
 using test_support::add_object;
@@ -408,4 +411,4 @@ TEST(StructureWalk, KidsOfEveryOtherKindAreSkipped) {
 }
 
 }  // namespace
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::structure

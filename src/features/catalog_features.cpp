@@ -1,4 +1,4 @@
-#include "features/document_feature_steps.h"
+#include "features/catalog_features.h"
 
 #include "core/object_resolution.h"
 
@@ -6,7 +6,9 @@
 #include <cmath>
 #include <string>
 
-namespace tessora::features::document_features {
+namespace tessora::features::catalog_features {
+
+using document_features::DocumentFeatureSummary;
 
 namespace {
 
@@ -114,4 +116,4 @@ Result<void, PdfError> inspect_signatures_and_permissions(const InspectionContex
     return inspect_permissions(context, catalog, summary);
 }
 
-}  // namespace tessora::features::document_features
+}  // namespace tessora::features::catalog_features
