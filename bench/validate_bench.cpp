@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const int repetitions = bench::repetitions_argument(argc, argv);
     std::optional<tessora::ValidationProfile> profile;
     if (argc > 3) {
-        profile = tessora::profile_from_number(unsigned(std::atoi(argv[3])));
+        profile = tessora::rules::profiles::profile_from_number(unsigned(std::atoi(argv[3])));
         if (!profile) {
             std::fprintf(stderr, "no profile numbered %s\n", argv[3]);
             return 2;

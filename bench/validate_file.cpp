@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const tessora::SafetyLimits limits;
     for (int i = 2; i < argc; ++i) {
-        const auto profile = tessora::profile_from_number(unsigned(std::atoi(argv[i])));
+        const auto profile = tessora::rules::profiles::profile_from_number(unsigned(std::atoi(argv[i])));
         if (!profile) {
             std::fprintf(stderr, "no profile numbered %s\n", argv[i]);
             return 2;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const auto report = tessora::rules::validation::validate_pdf(argv[1], profile, limits);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::string name(tessora::profile_json_name(*profile));
+        const std::string name(tessora::rules::profiles::profile_json_name(*profile));
         if (!report) {
             std::printf("%s %.6f error: %s 0\n", name.c_str(), seconds, report.error().to_string().c_str());
         } else {

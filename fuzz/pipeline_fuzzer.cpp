@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessora::SafetyLimits limits;
     limits.max_decoded_stream_size = 1 << 20;
     limits.max_total_decoded_content_size = 4 << 20;
-    (void)tessora::from_bytes_with_inspections(bytes, limits);
+    (void)tessora::inspection::from_bytes_with_inspections(bytes, limits);
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessora::SafetyLimits limits;
     limits.max_decoded_stream_size = 1 << 20;
     limits.max_total_decoded_content_size = 4 << 20;
-    (void)tessora::prepare_document(bytes, limits);
+    (void)tessora::inspection::prepare_document(bytes, limits);
 
     tessora::SafetyLimits tight;
     tight.max_input_size = 1 << 16;
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tight.max_object_count = 8;
     tight.max_reference_depth = 4;
     tight.max_xref_revisions = 2;
-    (void)tessora::prepare_document(bytes, tight);
+    (void)tessora::inspection::prepare_document(bytes, tight);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tessora {
+namespace tessora::inspection {
 
 Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::string> bytes,
                                                     const SafetyLimits& limits, DecodedTotals* shared_totals) {
@@ -26,4 +26,4 @@ Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::s
     return prepared;
 }
 
-}  // namespace tessora
+}  // namespace tessora::inspection

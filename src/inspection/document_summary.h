@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace tessora {
+namespace tessora::inspection {
 
 // The model layer's summary with the parsed packet of the catalog's /Metadata beside it.
 struct DocumentSummary : PdfDocument {
@@ -32,4 +32,4 @@ Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::s
                                                     const SafetyLimits& limits,
                                                     DecodedTotals* shared_totals = nullptr);
 
-}  // namespace tessora
+}  // namespace tessora::inspection

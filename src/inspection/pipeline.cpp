@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-namespace tessora {
+namespace tessora::inspection {
 
 namespace {
 
@@ -117,4 +117,4 @@ Result<InspectedDocument, PdfError> from_bytes_with_inspections(std::shared_ptr<
                                         shared_totals ? &shared_totals->steps : nullptr);
 }
 
-}  // namespace tessora
+}  // namespace tessora::inspection

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora {
+namespace tessora::inspection {
 
 // How one inspector switch is set.
 enum class InspectorSwitch : uint8_t {
@@ -153,4 +153,4 @@ Result<InspectedDocument, PdfError> into_inspections_with_syntax(PreparedDocumen
                                                                  EmbeddedPdfCheck embedded_pdf_conforms = {},
                                                                  StepBudget* shared_steps = nullptr);
 
-}  // namespace tessora
+}  // namespace tessora::inspection

@@ -12,6 +12,10 @@
 
 namespace tessora::python {
 
+using rules::profiles::profile_from_number;
+using rules::profiles::profile_number;
+using rules::profiles::profile_variant_name;
+
 namespace {
 
 // ---------------------------------------------------------------------------

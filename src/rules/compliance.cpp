@@ -18,6 +18,12 @@
 
 namespace tessora::rules::validation {
 
+using rules::profiles::is_pdfa1;
+using rules::profiles::is_pdfa2_or_3;
+
+using inspection::DocumentSummary;
+using inspection::InspectionOptions;
+
 namespace {
 
 bool present_and_not_empty(const std::optional<std::string>& id) { return id && !id->empty(); }
@@ -106,7 +112,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                      std::optional<ValidationProfile> profile,
                                                      const SafetyLimits& limits) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(prepared, prepare_document(bytes, limits));
+    TESSORA_TRY(prepared, inspection::prepare_document(bytes, limits));
     // Unlike the validate road, the declaration is read before the scan and
     // the inspections.
     if (!profile) {
@@ -119,7 +125,7 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
     // The inspections run whatever the pre-check said, so that their errors
     // are returned for every document.
     NestedValidations nested(limits);
-    TESSORA_TRY(inspected, into_inspections_with_syntax(std::move(prepared), *bytes, limits,
+    TESSORA_TRY(inspected, inspection::into_inspections_with_syntax(std::move(prepared), *bytes, limits,
                                                         std::move(syntax_summary), InspectionOptions{},
                                                         embedded_pdf_check(limits, 0, nested)));
     auto& [document, inspections] = inspected;

@@ -5,6 +5,11 @@
 
 namespace tessora::rules::identification_rules {
 
+using rules::profiles::is_level_a;
+using rules::profiles::is_level_u;
+using rules::profiles::is_pdfa2;
+using rules::profiles::is_pdfa3;
+
 int pdfa_part(ValidationProfile profile) {
     if (is_pdfa2(profile)) return 2;
     if (is_pdfa3(profile)) return 3;

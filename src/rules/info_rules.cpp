@@ -8,6 +8,8 @@
 
 namespace tessora::rules::info_rules {
 
+using inspection::DocumentSummary;
+
 namespace {
 
 using metadata::XmpMetadata;

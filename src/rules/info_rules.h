@@ -20,7 +20,7 @@ namespace tessora::rules::info_rules {
 
 // Zero to eight Metadata failures, each with the Info dictionary's object
 // id; PDF/A-1 only.
-void validate_info_consistency(ValidationProfile profile, const DocumentSummary& document,
+void validate_info_consistency(ValidationProfile profile, const inspection::DocumentSummary& document,
                                std::vector<ValidationFailure>& out);
 
 // When `info` has `key`, it passes only when `xmp_values` holds exactly one

@@ -5,6 +5,8 @@
 
 namespace tessora::rules::json {
 
+using rules::profiles::profile_json_name;
+
 JsonValidationReport json_report(const ValidationReport& report) {
     JsonValidationReport record;
     record.file = report.file;

@@ -8,6 +8,8 @@
 
 namespace tessora::rules::output_intent_rules {
 
+using rules::profiles::is_pdfa2_or_3;
+
 namespace {
 
 constexpr std::string_view kShortProfileText =

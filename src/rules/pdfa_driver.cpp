@@ -19,6 +19,16 @@
 
 namespace tessora::rules::pdfa_driver {
 
+using rules::profiles::ProfileSet;
+using rules::profiles::all_profiles_except;
+using rules::profiles::implemented_check_count;
+using rules::profiles::is_level_a;
+using rules::profiles::is_level_u;
+using rules::profiles::is_pdfa2_or_3;
+
+using inspection::InspectionSummary;
+using inspection::DocumentSummary;
+
 namespace {
 
 using rules::identification_rules::conformance_accepted;

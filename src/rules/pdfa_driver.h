@@ -17,13 +17,13 @@ namespace tessora::rules::pdfa_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
-ValidationReport validate_pdfa(DocumentSummary document, const InspectionSummary& inspections, ValidationProfile profile,
-                               bool stop_at_first_failure);
+ValidationReport validate_pdfa(inspection::DocumentSummary document, const inspection::InspectionSummary& inspections,
+                               ValidationProfile profile, bool stop_at_first_failure);
 
 // The tagged-structure stage of the level A profiles: the tagged-document and structure-tree
 // rules, then up to two "PDFA1A-LANG-001" failures, the structure tree's
 // before marked content's. Nothing under other profiles.
-void validate_tagged_structure(ValidationProfile profile, const InspectionSummary& inspections,
+void validate_tagged_structure(ValidationProfile profile, const inspection::InspectionSummary& inspections,
                                std::vector<ValidationFailure>& out);
 
 

@@ -13,6 +13,11 @@
 
 namespace tessora::rules::pdfua_driver {
 
+using rules::profiles::implemented_check_count;
+
+using inspection::InspectionSummary;
+using inspection::DocumentSummary;
+
 namespace {
 
 using features::document_features::DocumentFeatureSummary;

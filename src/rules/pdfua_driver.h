@@ -17,7 +17,7 @@ namespace tessora::rules::pdfua_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
 // stage that left failures.
-ValidationReport validate_pdfua1(DocumentSummary document, const InspectionSummary& inspections,
+ValidationReport validate_pdfua1(inspection::DocumentSummary document, const inspection::InspectionSummary& inspections,
                                  bool stop_at_first_failure);
 
 // The catalog rules: each appends at most one Conformance failure, blaming

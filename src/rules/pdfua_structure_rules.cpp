@@ -9,6 +9,8 @@
 
 namespace tessora::rules::pdfua_structure_rules {
 
+using inspection::InspectionSummary;
+
 namespace {
 
 using namespace rules::rule_row;

@@ -13,7 +13,8 @@
 
 namespace tessora::rules::pdfua_structure_rules {
 
-void validate_structure_content_fonts(const InspectionSummary& inspections, std::vector<ValidationFailure>& out);
+void validate_structure_content_fonts(const inspection::InspectionSummary& inspections,
+                                      std::vector<ValidationFailure>& out);
 
 
 }  // namespace tessora::rules::pdfua_structure_rules

@@ -2,7 +2,7 @@
 
 #include "rules/rule_driver.h"
 
-namespace tessora {
+namespace tessora::rules::profiles {
 
 namespace {
 // PDF/A-1b and PDF/UA-1 implement one check per rule identifier their rows
@@ -56,4 +56,4 @@ std::optional<std::string_view> pdfa_report_prefix(ValidationProfile p) {
     return row(p).report_prefix;
 }
 
-}  // namespace tessora
+}  // namespace tessora::rules::profiles

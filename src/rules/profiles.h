@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessora {
+namespace tessora::rules::profiles {
 
 constexpr uint8_t profile_number(ValidationProfile p) { return static_cast<uint8_t>(p); }
 
@@ -46,7 +46,7 @@ constexpr ProfileSet all_profiles_except(ProfileSet excluded) {
     return ProfileSet{uint16_t(kValidationProfileBits & ~unsigned(excluded.bits))};
 }
 
-namespace rules::profiles {
+// The sets the rule tables name, spelt with the profiles' short names.
 using enum ValidationProfile;
 inline constexpr ProfileSet kAll = all_profiles_except({});
 inline constexpr ProfileSet kPdfA1 = ProfileSet::of({PdfA1b, PdfA1a});
@@ -63,21 +63,20 @@ inline constexpr ProfileSet kLevelU = ProfileSet::of({PdfA2u, PdfA3u});
 inline constexpr ProfileSet kImplemented = kPdfA1To3 | ProfileSet::of({PdfUa1});
 // Every profile outside PDF/A-2/3 takes the PDF/A-1 rows of a rule table.
 inline constexpr ProfileSet kPdfA1Rules = all_profiles_except(kPdfA2Or3);
-}  // namespace rules::profiles
 
-constexpr bool is_pdfa1(ValidationProfile p) { return rules::profiles::kPdfA1.contains(p); }
-constexpr bool is_pdfa2(ValidationProfile p) { return rules::profiles::kPdfA2.contains(p); }
-constexpr bool is_pdfa3(ValidationProfile p) { return rules::profiles::kPdfA3.contains(p); }
-constexpr bool is_pdfa2_or_3(ValidationProfile p) { return rules::profiles::kPdfA2Or3.contains(p); }
-constexpr bool is_pdfa4(ValidationProfile p) { return rules::profiles::kPdfA4.contains(p); }
-constexpr bool is_pdfua(ValidationProfile p) { return rules::profiles::kPdfUa.contains(p); }
-constexpr bool is_level_a(ValidationProfile p) { return rules::profiles::kLevelA.contains(p); }
-constexpr bool is_level_b(ValidationProfile p) { return rules::profiles::kLevelB.contains(p); }
-constexpr bool is_level_u(ValidationProfile p) { return rules::profiles::kLevelU.contains(p); }
-constexpr bool is_implemented(ValidationProfile p) { return rules::profiles::kImplemented.contains(p); }
+constexpr bool is_pdfa1(ValidationProfile p) { return kPdfA1.contains(p); }
+constexpr bool is_pdfa2(ValidationProfile p) { return kPdfA2.contains(p); }
+constexpr bool is_pdfa3(ValidationProfile p) { return kPdfA3.contains(p); }
+constexpr bool is_pdfa2_or_3(ValidationProfile p) { return kPdfA2Or3.contains(p); }
+constexpr bool is_pdfa4(ValidationProfile p) { return kPdfA4.contains(p); }
+constexpr bool is_pdfua(ValidationProfile p) { return kPdfUa.contains(p); }
+constexpr bool is_level_a(ValidationProfile p) { return kLevelA.contains(p); }
+constexpr bool is_level_b(ValidationProfile p) { return kLevelB.contains(p); }
+constexpr bool is_level_u(ValidationProfile p) { return kLevelU.contains(p); }
+constexpr bool is_implemented(ValidationProfile p) { return kImplemented.contains(p); }
 
 // The rule-identifier prefix that PDF/A-2 and PDF/A-3 reports show in place
 // of "PDFA1A"/"PDFA1B" ("PDFA2B" ...); none for every other profile.
 std::optional<std::string_view> pdfa_report_prefix(ValidationProfile p);
 
-}  // namespace tessora
+}  // namespace tessora::rules::profiles

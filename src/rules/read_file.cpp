@@ -12,6 +12,8 @@
 
 namespace tessora::rules::validation {
 
+using rules::profiles::is_implemented;
+
 namespace {
 
 ValidationError io_error(int error_number) { return ValidationError::io(std::strerror(error_number)); }

@@ -9,6 +9,8 @@
 
 namespace tessora {
 
+using rules::profiles::pdfa_report_prefix;
+
 std::string_view category_text(FailureCategory c) {
     switch (c) {
         case FailureCategory::Operational: return "Operational";

@@ -29,6 +29,11 @@ bool add_to_catalogue(std::span<const CataloguedRow> rows) {
 
 namespace tessora::rules::rule_driver {
 
+using inspection::DocumentSummary;
+using inspection::InspectionSummary;
+using rules::profiles::is_pdfua;
+using rules::profiles::profile_number;
+
 ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
                                    bool stop_at_first_failure) {
     if (profile == ValidationProfile::PdfUa1) {

@@ -24,8 +24,8 @@ namespace tessora::rules::rule_driver {
 
 // Never fails: every outcome is a report. With `stop_at_first_failure` the
 // run ends at the first stop point after a stage that left failures.
-ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure);
+ValidationReport validate_document(inspection::DocumentSummary document, inspection::InspectionSummary inspections,
+                                   ValidationProfile profile, bool stop_at_first_failure);
 
 // Every row of every table the drivers report, gathered from the tables
 // themselves (see rules::rule_row::report_rows); in no particular order.

@@ -103,7 +103,7 @@ struct RuleRow {
     using input_type = Input;
 
     std::string_view rule_id;
-    ProfileSet profiles;
+    rules::profiles::ProfileSet profiles;
     std::variant<Flag<Input>, ObjectList<Input>, FindingList<Input>, JoinedFindings<Input>, AtLocation<Input>,
                  JoinedKeys<Input>, Built<Input>, Extra...>
         kind;
@@ -330,7 +330,7 @@ using TableInput = typename TableRow<Table>::input_type;
 // What the catalogue keeps of one row.
 struct CataloguedRow {
     std::string_view rule_id;
-    ProfileSet profiles;
+    rules::profiles::ProfileSet profiles;
 };
 
 // Adds the rows of one table to the catalogue of every row the drivers can

@@ -11,6 +11,8 @@
 
 namespace tessora::rules::validation {
 
+using inspection::DocumentSummary;
+
 namespace {
 
 using enum ValidationProfile;
@@ -114,8 +116,9 @@ Result<ValidationReport, ValidationError> validate_at_level(std::shared_ptr<cons
                                                             const SafetyLimits& limits, size_t level,
                                                             NestedValidations& nested) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(inspected, from_bytes_with_inspections(std::move(bytes), limits, embedded_pdf_check(limits, level, nested),
-                                                       level == 0 ? nullptr : &nested.totals));
+    TESSORA_TRY(inspected,
+                inspection::from_bytes_with_inspections(std::move(bytes), limits, embedded_pdf_check(limits, level, nested),
+                                                        level == 0 ? nullptr : &nested.totals));
     auto& [document, inspections] = inspected;
     // Chosen only now, so that loading, limit and inspection errors come first.
     if (!profile) {

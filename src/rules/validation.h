@@ -50,12 +50,12 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
 // The profile the document's XMP identification declares: MissingProfile
 // without XMP or identification, InvalidProfileDeclaration for a packet that
 // does not parse, both schemas, or values that name no known profile.
-Result<ValidationProfile, ValidationError> declared_profile(const DocumentSummary& document);
+Result<ValidationProfile, ValidationError> declared_profile(const inspection::DocumentSummary& document);
 
 // The compliance road's pre-check: true when a condition that the profile
 // needs fails (header, trailer identifier, encryption, catalog, metadata
 // stream and its XMP identification).
-bool has_preflight_failure(const DocumentSummary& document, const core::syntax::HeaderSummary& header,
+bool has_preflight_failure(const inspection::DocumentSummary& document, const core::syntax::HeaderSummary& header,
                            ValidationProfile profile);
 
 // UnsupportedProfile when a profile is given that is not implemented.

@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace tessora {
+
+using inspection::DocumentSummary;
+using inspection::PreparedDocument;
 namespace {
 
 using namespace core::model;
@@ -109,7 +112,7 @@ TEST(PdfA1ObjectLimit, BoundaryAndCounting) {
 // Loading real bytes.
 
 Result<PreparedDocument, PdfError> prepare(const std::string& bytes, const SafetyLimits& limits = {}) {
-    return prepare_document(std::make_shared<const std::string>(bytes), limits);
+    return inspection::prepare_document(std::make_shared<const std::string>(bytes), limits);
 }
 
 // Catalog 1, page tree 2 with one page 3, written after `header`; `extra`

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace tessora::fonts {
+
+using inspection::InspectionSummary;
 namespace {
 
 using test_support::add_text_object;

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace tessora::fonts {
+
+using inspection::InspectionSummary;
 namespace {
 
 using test_support::add_text_object;

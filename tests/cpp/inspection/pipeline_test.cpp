@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora {
+namespace tessora::inspection {
 namespace {
 
 using pdf::Object;
@@ -212,4 +212,4 @@ TEST(Pipeline, FromBytesPassesLoadAndScanErrorsOn) {
 }
 
 }  // namespace
-}  // namespace tessora
+}  // namespace tessora::inspection

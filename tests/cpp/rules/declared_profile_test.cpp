@@ -7,6 +7,8 @@
 #include <memory>
 
 namespace tessora {
+
+using inspection::DocumentSummary;
 namespace {
 
 using enum ValidationProfile;

@@ -13,6 +13,9 @@
 
 namespace tessora::driver_fixtures {
 
+using inspection::InspectionSummary;
+using inspection::DocumentSummary;
+
 inline std::shared_ptr<metadata::XmpMetadata> pdfa_xmp(std::string part, std::string conformance) {
     auto xmp = std::make_shared<metadata::XmpMetadata>();
     xmp->has_pdfaid_schema = true;

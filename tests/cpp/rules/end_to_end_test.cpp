@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 namespace tessora {
+
+using rules::profiles::implemented_check_count;
 namespace {
 
 using enum ValidationProfile;

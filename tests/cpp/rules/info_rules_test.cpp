@@ -8,6 +8,8 @@
 #include <memory>
 
 namespace tessora {
+
+using inspection::DocumentSummary;
 namespace {
 
 using Ids = std::vector<std::string>;

@@ -12,6 +12,14 @@
 #include <functional>
 
 namespace tessora {
+
+using rules::profiles::implemented_check_count;
+using rules::profiles::is_level_a;
+using rules::profiles::is_level_u;
+using rules::profiles::is_pdfa1;
+using rules::profiles::is_pdfa2;
+
+using inspection::InspectionSummary;
 namespace {
 
 using enum ValidationProfile;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace tessora {
+
+using inspection::InspectionSummary;
+using inspection::DocumentSummary;
 namespace {
 
 using enum ValidationProfile;

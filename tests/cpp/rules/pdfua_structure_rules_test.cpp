@@ -8,6 +8,8 @@
 #include <functional>
 
 namespace tessora {
+
+using inspection::InspectionSummary;
 namespace {
 
 using namespace driver_fixtures;

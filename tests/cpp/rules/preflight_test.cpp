@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace tessora {
+
+using inspection::DocumentSummary;
 namespace {
 
 using enum ValidationProfile;

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tessora {
+namespace tessora::rules::profiles {
 namespace {
-
-using enum ValidationProfile;
 
 // PDF/A-1b's and PDF/UA-1's check totals are counted from the rule tables,
 // one per identifier their rows report; pinning them here catches a row that
@@ -65,4 +63,4 @@ TEST(Profiles, GroupsByNumber) {
 }
 
 }  // namespace
-}  // namespace tessora
+}  // namespace tessora::rules::profiles
