@@ -36,7 +36,7 @@ pdf::Document forty_streams(FilterForm form) {
     return doc;
 }
 
-TEST(FilterWalkRegression, SharedArraysCountTowardsTheObjectLimit) {
+TEST(SharedFilterArrays, SharedArraysCountTowardsTheObjectLimit) {
     // Each stream's walks started afresh, so N streams sharing an array of M
     // names cost N * M steps: a few megabytes of file ran for hours.
     SafetyLimits tight;
@@ -54,7 +54,7 @@ TEST(FilterWalkRegression, SharedArraysCountTowardsTheObjectLimit) {
     }
 }
 
-TEST(FilterWalkRegression, ArraysOfTheStreamsOwnAreNotCounted) {
+TEST(SharedFilterArrays, ArraysOfTheStreamsOwnAreNotCounted) {
     SafetyLimits tight;
     tight.max_object_count = 1000;
     pdf::Document doc = forty_streams(FilterForm::Direct);
@@ -72,7 +72,7 @@ std::string empty_signed_data() {
     return std::string("\x30\x18", 2) + oid + explicit_content;
 }
 
-TEST(SignatureRegression, SharedByteRangesAndContentsAreReadOncePerSignature) {
+TEST(SharedSignatureValues, SharedByteRangesAndContentsAreReadOncePerSignature) {
     // Each signature dictionary once reread a shared /Contents string and
     // resolved every element of a shared /ByteRange array: a thousand
     // dictionaries naming a one-megabyte string took seconds. Sharing must

@@ -16,7 +16,7 @@ namespace {
 // dictionary text runs from its own value to that keyword. The declared
 // lengths must match a direct reading of each text while the scan stays
 // linear (it once searched each text backwards for /Length).
-TEST(ScanRegression, ObjectsWithoutEndobjShareOneStreamKeyword) {
+TEST(LinearSyntaxScan, ObjectsWithoutEndobjShareOneStreamKeyword) {
     constexpr uint32_t kObjects = 20000;
     std::string bytes = "%PDF-1.7\n";
     std::vector<std::pair<uint32_t, pdf::XrefEntry>> entries;
@@ -49,7 +49,7 @@ TEST(ScanRegression, ObjectsWithoutEndobjShareOneStreamKeyword) {
     }
 }
 
-TEST(ScanRegression, DeclaredLengthIsTheLastKeyBeforeEachKeyword) {
+TEST(LinearSyntaxScan, DeclaredLengthIsTheLastKeyBeforeEachKeyword) {
     // Two streams: each reads the last delimited /Length before its own keyword, not a /Length1.
     std::string bytes = "%PDF-1.7\n";
     std::vector<std::pair<uint32_t, pdf::XrefEntry>> entries;

@@ -16,7 +16,7 @@ using test_support::add_object;
 using test_support::integer;
 using test_support::ref;
 
-TEST(OutputIntentsRegression, ASharedProfileGivesEveryIntentTheSameReading) {
+TEST(SharedOutputProfile, ASharedProfileGivesEveryIntentTheSameReading) {
     // Every intent once decoded the profile again: a compressed profile near
     // the stream limit, named by a few thousand intents, cost minutes.
     std::string icc(20, '\0');

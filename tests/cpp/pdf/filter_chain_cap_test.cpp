@@ -17,7 +17,7 @@ const Stream& chain_stream(Document& d, std::vector<std::string_view> names, std
     return *d.stream(dict, data).stream;
 }
 
-TEST(FilterChainRegression, ChainsThatGiveBackTheirInputAreCapped) {
+TEST(FilterChainCap, ChainsThatGiveBackTheirInputAreCapped) {
     // 0xFF 0xFF decodes to itself under RunLengthDecode, and Crypt copies its
     // input: a file could chain such filters by the hundred thousand over
     // limit-sized data.
@@ -37,7 +37,7 @@ TEST(FilterChainRegression, ChainsThatGiveBackTheirInputAreCapped) {
     }
 }
 
-TEST(FilterChainRegression, OnlyDecodingStepsCountTowardsTheCap) {
+TEST(FilterChainCap, OnlyDecodingStepsCountTowardsTheCap) {
     // The chain stops at the image codec, so what follows it is never decoded.
     Document d;
     std::vector<std::string_view> names(filters::kMaxFilterChainLength, "Crypt");

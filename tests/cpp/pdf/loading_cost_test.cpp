@@ -19,7 +19,7 @@ Result<Document, LoadError> load_text(const std::string& bytes, LoadOptions opti
     return load(std::make_shared<const std::string>(bytes), options);
 }
 
-TEST(LoadRegression, ObjectStreamsTogetherAreBoundedByTheTotalLimit) {
+TEST(LoadingCost, ObjectStreamsTogetherAreBoundedByTheTotalLimit) {
     // Each object stream keeps its decoded data with the document, so many
     // small compressed ones could otherwise hold a thousand times the file's size.
     PdfWriter w;
@@ -41,7 +41,7 @@ TEST(LoadRegression, ObjectStreamsTogetherAreBoundedByTheTotalLimit) {
     EXPECT_EQ(none_left.error().message.substr(0, 23), "cross-reference stream ") << none_left.error().message;
 }
 
-TEST(LoadRegression, ACrossReferenceStreamIsDecodedOnceWhateverOffsetNamesIt) {
+TEST(LoadingCost, ACrossReferenceStreamIsDecodedOnceWhateverOffsetNamesIt) {
     // Leading zeros give one stream object many valid offsets; tables that
     // each name another of them through /XRefStm must not decode it again.
     std::string raw;
