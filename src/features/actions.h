@@ -2,6 +2,7 @@
 // outline, pages, annotations, form fields) and its /Next chain.
 #pragma once
 
+#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -19,23 +20,26 @@ namespace tessora::features::actions {
 // finding and the first that differs, all the rules read. Shared /Next arrays
 // and field /Kids can reach one direct action along very many paths, and a
 // long outline makes one finding per item.
+// Every finding list of the action inspection once: the summary's members and
+// `kActionSummaryLists`, which names each for code that walks them all, follow from it.
+#define TESSORA_ACTION_SUMMARY_LISTS(X)                                                                              \
+    X(action_type_pdfa1) X(action_type_pdfa2) X(named_action) X(widget_action) X(widget_additional_actions)          \
+    X(field_additional_actions) X(catalog_additional_actions) X(page_additional_actions) X(outline_entries)          \
+    X(action_file_spec_ef_entries) X(action_file_spec_f_and_uf) X(action_file_spec_f_and_uf_non_empty)               \
+    X(media_clip_ct) X(media_clip_alt)
+
 struct ActionSummary {
-    std::vector<RuleFailure> action_type_pdfa1;
-    std::vector<RuleFailure> action_type_pdfa2;
-    std::vector<RuleFailure> named_action;
-    std::vector<RuleFailure> widget_action;
-    std::vector<RuleFailure> widget_additional_actions;
-    std::vector<RuleFailure> field_additional_actions;
-    std::vector<RuleFailure> catalog_additional_actions;
-    std::vector<RuleFailure> page_additional_actions;
-    std::vector<RuleFailure> outline_entries;
-    std::vector<RuleFailure> action_file_spec_ef_entries;
-    std::vector<RuleFailure> action_file_spec_f_and_uf;
-    std::vector<RuleFailure> action_file_spec_f_and_uf_non_empty;
-    std::vector<RuleFailure> media_clip_ct;
-    std::vector<RuleFailure> media_clip_alt;
+#define TESSORA_ACTION_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
+    TESSORA_ACTION_SUMMARY_LISTS(TESSORA_ACTION_SUMMARY_MEMBER)
+#undef TESSORA_ACTION_SUMMARY_MEMBER
 
     friend bool operator==(const ActionSummary&, const ActionSummary&) = default;
+};
+
+inline constexpr NamedMember<ActionSummary, std::vector<RuleFailure>> kActionSummaryLists[] = {
+#define TESSORA_ACTION_SUMMARY_ENTRY(name) {#name, &ActionSummary::name},
+    TESSORA_ACTION_SUMMARY_LISTS(TESSORA_ACTION_SUMMARY_ENTRY)
+#undef TESSORA_ACTION_SUMMARY_ENTRY
 };
 
 // Every action reachable from the catalog (/OpenAction, /AA), the outline,

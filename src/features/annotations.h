@@ -2,6 +2,7 @@
 // every page, and the tab order of pages with annotations.
 #pragma once
 
+#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -26,28 +27,25 @@ namespace tessora::features::annotations {
 // Every list is compact (see `core::compact_findings`): a document may have
 // an annotation (a link, mostly) on every line, and the rules read only the
 // first finding and whether all are alike.
+// Every finding list of the annotation inspection once: the summary's members and
+// `kAnnotationSummaryLists`, which names each for code that walks them all, follow from it.
+#define TESSORA_ANNOTATION_SUMMARY_LISTS(X)                                                                          \
+    X(page_tabs) X(subtype_pdfa1) X(subtype_pdfa2) X(opacity) X(flags_pdfa1) X(flags_pdfa2) X(flags_present)         \
+    X(ap_required) X(color) X(ap_entries) X(widget_button_appearance) X(normal_appearance) X(annot_tag) X(link_tag)  \
+    X(link_contents) X(contents_alt) X(trapnet) X(printer_mark) X(contents_language)
+
 struct AnnotationSummary {
-    std::vector<RuleFailure> page_tabs;
-    std::vector<RuleFailure> subtype_pdfa1;
-    std::vector<RuleFailure> subtype_pdfa2;
-    std::vector<RuleFailure> opacity;
-    std::vector<RuleFailure> flags_pdfa1;
-    std::vector<RuleFailure> flags_pdfa2;
-    std::vector<RuleFailure> flags_present;
-    std::vector<RuleFailure> ap_required;
-    std::vector<RuleFailure> color;
-    std::vector<RuleFailure> ap_entries;
-    std::vector<RuleFailure> widget_button_appearance;
-    std::vector<RuleFailure> normal_appearance;
-    std::vector<RuleFailure> annot_tag;
-    std::vector<RuleFailure> link_tag;
-    std::vector<RuleFailure> link_contents;
-    std::vector<RuleFailure> contents_alt;
-    std::vector<RuleFailure> trapnet;
-    std::vector<RuleFailure> printer_mark;
-    std::vector<RuleFailure> contents_language;
+#define TESSORA_ANNOTATION_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
+    TESSORA_ANNOTATION_SUMMARY_LISTS(TESSORA_ANNOTATION_SUMMARY_MEMBER)
+#undef TESSORA_ANNOTATION_SUMMARY_MEMBER
 
     friend bool operator==(const AnnotationSummary&, const AnnotationSummary&) = default;
+};
+
+inline constexpr NamedMember<AnnotationSummary, std::vector<RuleFailure>> kAnnotationSummaryLists[] = {
+#define TESSORA_ANNOTATION_SUMMARY_ENTRY(name) {#name, &AnnotationSummary::name},
+    TESSORA_ANNOTATION_SUMMARY_LISTS(TESSORA_ANNOTATION_SUMMARY_ENTRY)
+#undef TESSORA_ANNOTATION_SUMMARY_ENTRY
 };
 
 // The tab order of every page with annotations, then every annotation of

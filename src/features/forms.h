@@ -3,6 +3,7 @@
 // walk over a form-field tree that the action inspector shares.
 #pragma once
 
+#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -26,15 +27,24 @@ namespace tessora::features::forms {
 // Every list is compact (see `core::compact_findings`): a form may have very
 // many widgets, and a field tree of shared /Kids arrays may reach the same
 // direct fields along very many paths.
+// Every finding list of the form inspection once: the summary's members and
+// `kFormSummaryLists`, which names each for code that walks them all, follow from it.
+#define TESSORA_FORM_SUMMARY_LISTS(X)                                                                                \
+    X(need_appearances) X(widget_appearance) X(form_field_tu_alt) X(widget_form_tag) X(form_field_tu_language)       \
+    X(dynamic_xfa)
+
 struct FormSummary {
-    std::vector<RuleFailure> need_appearances;
-    std::vector<RuleFailure> widget_appearance;
-    std::vector<RuleFailure> form_field_tu_alt;
-    std::vector<RuleFailure> widget_form_tag;
-    std::vector<RuleFailure> form_field_tu_language;
-    std::vector<RuleFailure> dynamic_xfa;
+#define TESSORA_FORM_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
+    TESSORA_FORM_SUMMARY_LISTS(TESSORA_FORM_SUMMARY_MEMBER)
+#undef TESSORA_FORM_SUMMARY_MEMBER
 
     friend bool operator==(const FormSummary&, const FormSummary&) = default;
+};
+
+inline constexpr NamedMember<FormSummary, std::vector<RuleFailure>> kFormSummaryLists[] = {
+#define TESSORA_FORM_SUMMARY_ENTRY(name) {#name, &FormSummary::name},
+    TESSORA_FORM_SUMMARY_LISTS(TESSORA_FORM_SUMMARY_ENTRY)
+#undef TESSORA_FORM_SUMMARY_ENTRY
 };
 
 // The catalog's /AcroForm, then every widget annotation of every page (also

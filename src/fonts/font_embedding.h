@@ -2,6 +2,7 @@
 // of every embedded CMap stream of the document.
 #pragma once
 
+#include "base/named_member.h"
 #include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
@@ -14,54 +15,34 @@
 
 namespace tessora::fonts {
 
+// Every finding list of the font inspection once: the summary's members and
+// `kFontSummaryLists`, which names each for code that walks them all, follow
+// from it. Only PDF/A-1 demands a /CharSet of every Type 1 subset
+// (type1_subset_without_charset); later parts judge one only when present.
+#define TESSORA_FONT_SUMMARY_LISTS(X)                                                                                \
+    X(unembedded_fonts) X(font_type) X(font_subtype) X(base_font) X(first_char) X(last_char) X(widths)               \
+    X(font_file_subtype_pdfa1) X(font_file_subtype) X(cid_system_info_pdfa1) X(cid_system_info)                      \
+    X(cid_system_info_pdfua1) X(cid_to_gid_map_pdfa1) X(cid_to_gid_map) X(cmap_embedding) X(cmap_embedding_pdfa1)    \
+    X(cmap_wmode) X(cmap_cid_range) X(cmap_reference) X(cmap_max_cid) X(type1_subset_charset)                        \
+    X(type1_subset_without_charset) X(type1_charset_pdfua1) X(cid_subset_cidset) X(cid_subset_cidset_pdfua1)         \
+    X(cid_subset_without_cidset) X(truetype_nonsymbolic_encoding_pdfa1) X(truetype_nonsymbolic_encoding)             \
+    X(truetype_nonsymbolic_encoding_pdfua1) X(truetype_nonsymbolic_cmap) X(truetype_symbolic_encoding)               \
+    X(truetype_symbolic_cmap_pdfa1) X(truetype_symbolic_cmap) X(unicode_mapping) X(unicode_mapping_type3_exempt)     \
+    X(unicode_value) X(unicode_value_pdfua1) X(unicode_pua_actual_text) X(notdef_glyph) X(notdef_glyph_pdfua1)       \
+    X(truetype_glyph_presence) X(type1_glyph_presence) X(glyph_width)
+
 struct FontSummary {
-    std::vector<RuleFailure> unembedded_fonts;
-    std::vector<RuleFailure> font_type;
-    std::vector<RuleFailure> font_subtype;
-    std::vector<RuleFailure> base_font;
-    std::vector<RuleFailure> first_char;
-    std::vector<RuleFailure> last_char;
-    std::vector<RuleFailure> widths;
-    std::vector<RuleFailure> font_file_subtype_pdfa1;
-    std::vector<RuleFailure> font_file_subtype;
-    std::vector<RuleFailure> cid_system_info_pdfa1;
-    std::vector<RuleFailure> cid_system_info;
-    std::vector<RuleFailure> cid_system_info_pdfua1;
-    std::vector<RuleFailure> cid_to_gid_map_pdfa1;
-    std::vector<RuleFailure> cid_to_gid_map;
-    std::vector<RuleFailure> cmap_embedding;
-    std::vector<RuleFailure> cmap_embedding_pdfa1;
-    std::vector<RuleFailure> cmap_wmode;
-    std::vector<RuleFailure> cmap_cid_range;
-    std::vector<RuleFailure> cmap_reference;
-    std::vector<RuleFailure> cmap_max_cid;
-    std::vector<RuleFailure> type1_subset_charset;
-    // Only PDF/A-1 demands a /CharSet of every Type 1 subset; later parts
-    // judge one only when it is present.
-    std::vector<RuleFailure> type1_subset_without_charset;
-    std::vector<RuleFailure> type1_charset_pdfua1;
-    std::vector<RuleFailure> cid_subset_cidset;
-    std::vector<RuleFailure> cid_subset_cidset_pdfua1;
-    std::vector<RuleFailure> cid_subset_without_cidset;
-    std::vector<RuleFailure> truetype_nonsymbolic_encoding_pdfa1;
-    std::vector<RuleFailure> truetype_nonsymbolic_encoding;
-    std::vector<RuleFailure> truetype_nonsymbolic_encoding_pdfua1;
-    std::vector<RuleFailure> truetype_nonsymbolic_cmap;
-    std::vector<RuleFailure> truetype_symbolic_encoding;
-    std::vector<RuleFailure> truetype_symbolic_cmap_pdfa1;
-    std::vector<RuleFailure> truetype_symbolic_cmap;
-    std::vector<RuleFailure> unicode_mapping;
-    std::vector<RuleFailure> unicode_mapping_type3_exempt;
-    std::vector<RuleFailure> unicode_value;
-    std::vector<RuleFailure> unicode_value_pdfua1;
-    std::vector<RuleFailure> unicode_pua_actual_text;
-    std::vector<RuleFailure> notdef_glyph;
-    std::vector<RuleFailure> notdef_glyph_pdfua1;
-    std::vector<RuleFailure> truetype_glyph_presence;
-    std::vector<RuleFailure> type1_glyph_presence;
-    std::vector<RuleFailure> glyph_width;
+#define TESSORA_FONT_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
+    TESSORA_FONT_SUMMARY_LISTS(TESSORA_FONT_SUMMARY_MEMBER)
+#undef TESSORA_FONT_SUMMARY_MEMBER
 
     friend bool operator==(const FontSummary&, const FontSummary&) = default;
+};
+
+inline constexpr NamedMember<FontSummary, std::vector<RuleFailure>> kFontSummaryLists[] = {
+#define TESSORA_FONT_SUMMARY_ENTRY(name) {#name, &FontSummary::name},
+    TESSORA_FONT_SUMMARY_LISTS(TESSORA_FONT_SUMMARY_ENTRY)
+#undef TESSORA_FONT_SUMMARY_ENTRY
 };
 
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded

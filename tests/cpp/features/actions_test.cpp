@@ -14,27 +14,10 @@ using interactive_test::LoadedPdf;
 using interactive_test::messages;
 using interactive_test::with_pages;
 
-const interactive_test::NamedList<ActionSummary> kLists[] = {
-    {"action_type_pdfa1", &ActionSummary::action_type_pdfa1},
-    {"action_type_pdfa2", &ActionSummary::action_type_pdfa2},
-    {"named_action", &ActionSummary::named_action},
-    {"widget_action", &ActionSummary::widget_action},
-    {"widget_additional_actions", &ActionSummary::widget_additional_actions},
-    {"field_additional_actions", &ActionSummary::field_additional_actions},
-    {"catalog_additional_actions", &ActionSummary::catalog_additional_actions},
-    {"page_additional_actions", &ActionSummary::page_additional_actions},
-    {"outline_entries", &ActionSummary::outline_entries},
-    {"action_file_spec_ef_entries", &ActionSummary::action_file_spec_ef_entries},
-    {"action_file_spec_f_and_uf", &ActionSummary::action_file_spec_f_and_uf},
-    {"action_file_spec_f_and_uf_non_empty", &ActionSummary::action_file_spec_f_and_uf_non_empty},
-    {"media_clip_ct", &ActionSummary::media_clip_ct},
-    {"media_clip_alt", &ActionSummary::media_clip_alt},
-};
-
 // Every finding as "list: message".
 std::vector<std::string> all_findings(const ActionSummary& summary) {
     std::vector<std::string> out;
-    for (const auto& [name, list] : kLists)
+    for (const auto& [name, list] : kActionSummaryLists)
         for (const RuleFailure& finding : summary.*list) out.push_back(std::string(name) + ": " + finding.message);
     return out;
 }

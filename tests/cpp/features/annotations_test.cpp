@@ -15,30 +15,8 @@ using interactive_test::LoadedPdf;
 using interactive_test::messages;
 using interactive_test::with_pages;
 
-const interactive_test::NamedList<AnnotationSummary> kLists[] = {
-    {"page_tabs", &AnnotationSummary::page_tabs},
-    {"subtype_pdfa1", &AnnotationSummary::subtype_pdfa1},
-    {"subtype_pdfa2", &AnnotationSummary::subtype_pdfa2},
-    {"opacity", &AnnotationSummary::opacity},
-    {"flags_pdfa1", &AnnotationSummary::flags_pdfa1},
-    {"flags_pdfa2", &AnnotationSummary::flags_pdfa2},
-    {"flags_present", &AnnotationSummary::flags_present},
-    {"ap_required", &AnnotationSummary::ap_required},
-    {"color", &AnnotationSummary::color},
-    {"ap_entries", &AnnotationSummary::ap_entries},
-    {"widget_button_appearance", &AnnotationSummary::widget_button_appearance},
-    {"normal_appearance", &AnnotationSummary::normal_appearance},
-    {"annot_tag", &AnnotationSummary::annot_tag},
-    {"link_tag", &AnnotationSummary::link_tag},
-    {"link_contents", &AnnotationSummary::link_contents},
-    {"contents_alt", &AnnotationSummary::contents_alt},
-    {"trapnet", &AnnotationSummary::trapnet},
-    {"printer_mark", &AnnotationSummary::printer_mark},
-    {"contents_language", &AnnotationSummary::contents_language},
-};
-
 std::set<std::string> lists_with_findings(const AnnotationSummary& summary) {
-    return interactive_test::lists_with_findings<AnnotationSummary>(summary, kLists);
+    return interactive_test::lists_with_findings<AnnotationSummary>(summary, kAnnotationSummaryLists);
 }
 
 // One page with the Tabs it needs, and annotation 5 written with `entries`;

@@ -15,17 +15,8 @@ using interactive_test::messages;
 using interactive_test::StreamText;
 using interactive_test::with_pages;
 
-const interactive_test::NamedList<FormSummary> kLists[] = {
-    {"need_appearances", &FormSummary::need_appearances},
-    {"widget_appearance", &FormSummary::widget_appearance},
-    {"form_field_tu_alt", &FormSummary::form_field_tu_alt},
-    {"widget_form_tag", &FormSummary::widget_form_tag},
-    {"form_field_tu_language", &FormSummary::form_field_tu_language},
-    {"dynamic_xfa", &FormSummary::dynamic_xfa},
-};
-
 std::set<std::string> lists_with_findings(const FormSummary& summary) {
-    return interactive_test::lists_with_findings<FormSummary>(summary, kLists);
+    return interactive_test::lists_with_findings<FormSummary>(summary, kFormSummaryLists);
 }
 
 TEST(Forms, NeedAppearances) {

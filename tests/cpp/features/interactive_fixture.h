@@ -2,6 +2,7 @@
 // text and loaded through the reader, with their page list.
 #pragma once
 
+#include "base/named_member.h"
 #include "core/page_tree.h"
 #include "support/inspection_context.h"
 #include "support/loaded_document.h"
@@ -73,15 +74,14 @@ inline std::vector<RuleFailure> finding_if(bool reported, RuleFailure finding) {
     return {std::move(finding)};
 }
 
-// A summary's finding lists by name, for tables that say which lists a case fills.
+// The names of the summary's lists that hold findings, read through the
+// summary's own table of lists, for tables that say which lists a case fills.
 template <typename Summary>
-using NamedList = std::pair<const char*, std::vector<RuleFailure> Summary::*>;
-
-template <typename Summary>
-std::set<std::string> lists_with_findings(const Summary& summary, std::span<const NamedList<Summary>> lists) {
+std::set<std::string> lists_with_findings(const Summary& summary,
+                                          std::span<const NamedMember<Summary, std::vector<RuleFailure>>> lists) {
     std::set<std::string> names;
     for (const auto& [name, list] : lists)
-        if (!(summary.*list).empty()) names.insert(name);
+        if (!(summary.*list).empty()) names.insert(std::string(name));
     return names;
 }
 

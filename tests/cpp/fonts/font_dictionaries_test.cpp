@@ -18,30 +18,20 @@ namespace {
 
 using test_support::add_text_object;
 using test_support::add_text_stream;
+using test_fonts::finding_lines;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
-// "field: message" for every finding of the dictionary checks.
+// "list: message" for every finding of the dictionary checks.
 std::vector<std::string> dictionary_findings(const FontSummary& summary) {
-    std::vector<std::string> out;
-    auto add = [&](const char* field, const std::vector<RuleFailure>& list) {
-        for (const auto& f : list) out.push_back(std::string(field) + ": " + f.message);
-    };
-    add("type", summary.font_type);
-    add("base", summary.base_font);
-    add("first", summary.first_char);
-    add("last", summary.last_char);
-    add("widths", summary.widths);
-    add("file1", summary.font_file_subtype_pdfa1);
-    add("file", summary.font_file_subtype);
-    return out;
+    return finding_lines(summary, {"font_type", "base_font", "first_char", "last_char", "widths", "font_file_subtype"});
 }
 
 TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
-    const std::string type = "type: font object 5 0 has a missing or invalid /Type instead of /Font";
-    const std::string base = "base: font object 5 0 has a missing or invalid /BaseFont";
-    const std::string first = "first: font object 5 0 has a missing or invalid /FirstChar";
-    const std::string last = "last: font object 5 0 has a missing or invalid /LastChar";
+    const std::string type = "font_type: font object 5 0 has a missing or invalid /Type instead of /Font";
+    const std::string base = "base_font: font object 5 0 has a missing or invalid /BaseFont";
+    const std::string first = "first_char: font object 5 0 has a missing or invalid /FirstChar";
+    const std::string last = "last_char: font object 5 0 has a missing or invalid /LastChar";
     const std::string widths =
         "widths: font object 5 0 has a missing /Widths array or a size different from /LastChar - /FirstChar + 1";
     auto file = [](const char* list, const char* name) {
@@ -92,15 +82,15 @@ TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
         // The subtype of an embedded program: every font-file key is looked at,
         // in order, and the first unsupported subtype is the one finding.
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 10 0 R >> >>",
-         {file("file1", "OpenType")}},
+         {file("font_file_subtype_pdfa1", "OpenType")}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 11 0 R >> >>",
-         {file("file1", "Type1"), file("file", "Type1")}},
+         {file("font_file_subtype_pdfa1", "Type1"), file("font_file_subtype", "Type1")}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 12 0 R >>", {}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F "
          "/FontDescriptor << /FontFile 13 0 R /FontFile2 10 0 R /FontFile3 11 0 R >> >>",
-         {file("file1", "OpenType")}},
+         {file("font_file_subtype_pdfa1", "OpenType")}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile2 14 0 R >> >>",
-         {file("file1", "Bad\xEF\xBF\xBD"), file("file", "Bad\xEF\xBF\xBD")}},
+         {file("font_file_subtype_pdfa1", "Bad\xEF\xBF\xBD"), file("font_file_subtype", "Bad\xEF\xBF\xBD")}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 << /Subtype /X >> >> >>",
          {}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 10 0 R >>", {}},

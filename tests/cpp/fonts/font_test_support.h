@@ -5,9 +5,14 @@
 #include "fonts/font_embedding.h"
 #include "support/inspection_context.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +78,30 @@ inline std::vector<std::string> font_messages(const std::string& label, const st
     std::vector<std::string> messages;
     for (const auto& text : texts) messages.push_back(label + " " + text);
     return messages;
+}
+
+// "<list>: <message>" for every finding of the summary's lists whose name
+// begins with one of `lists`, walking the summary's table of lists in its
+// order. With a `label`, every such finding must name font object 5 0 and
+// begin with the label, which is left out.
+inline std::vector<std::string> finding_lines(const fonts::FontSummary& summary,
+                                              std::initializer_list<std::string_view> lists,
+                                              std::string_view label = {}) {
+    std::vector<std::string> lines;
+    for (const auto& list : fonts::kFontSummaryLists) {
+        if (std::none_of(lists.begin(), lists.end(), [&](std::string_view l) { return list.name.starts_with(l); }))
+            continue;
+        for (const RuleFailure& failure : summary.*list.member) {
+            std::string_view message = failure.message;
+            if (!label.empty()) {
+                EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0})) << message;
+                EXPECT_TRUE(message.starts_with(label)) << message;
+                message.remove_prefix(std::min(label.size(), message.size()));
+            }
+            lines.push_back(std::string(list.name) + ": " + std::string(message));
+        }
+    }
+    return lines;
 }
 
 inline Result<fonts::FontSummary, PdfError> inspect_fonts(

@@ -14,6 +14,7 @@ namespace {
 using test_support::add_text_object;
 using test_support::add_text_stream;
 using test_support::CmapEncoding;
+using test_fonts::finding_lines;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
@@ -39,34 +40,17 @@ pdf::Document truetype_document(int flags, const std::string& encoding,
     return doc;
 }
 
-// Every TrueType finding as "<list>: <text after the label>".
+// Every finding of the TrueType encoding and cmap lists as "<list>: <text
+// after the label>".
 std::vector<std::string> truetype_findings(const FontSummary& summary) {
-    const std::pair<const char*, const std::vector<RuleFailure>*> lists[] = {
-        {"nonsymbolic_encoding_pdfa1", &summary.truetype_nonsymbolic_encoding_pdfa1},
-        {"nonsymbolic_encoding", &summary.truetype_nonsymbolic_encoding},
-        {"nonsymbolic_encoding_pdfua1", &summary.truetype_nonsymbolic_encoding_pdfua1},
-        {"nonsymbolic_cmap", &summary.truetype_nonsymbolic_cmap},
-        {"symbolic_encoding", &summary.truetype_symbolic_encoding},
-        {"symbolic_cmap_pdfa1", &summary.truetype_symbolic_cmap_pdfa1},
-        {"symbolic_cmap", &summary.truetype_symbolic_cmap},
-    };
-    const std::string label = "font object 5 0 ";
-    std::vector<std::string> out;
-    for (const auto& [name, list] : lists) {
-        for (const RuleFailure& failure : *list) {
-            EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
-            EXPECT_TRUE(failure.message.starts_with(label)) << failure.message;
-            out.push_back(std::string(name) + ": " + failure.message.substr(label.size()));
-        }
-    }
-    return out;
+    return finding_lines(summary, {"truetype_nonsymbolic", "truetype_symbolic"}, "font object 5 0 ");
 }
 
 constexpr int kSymbolic = 4;
 constexpr int kNonSymbolic = 32;
 const std::string kLacks = "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
 const std::string kUa =
-    "nonsymbolic_encoding_pdfua1: is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding "
+    "truetype_nonsymbolic_encoding_pdfua1: is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding "
     "mapping to the Adobe Glyph List and Microsoft Unicode cmap";
 
 TEST(TrueTypeFont, EncodingAndCmapRules) {
@@ -80,12 +64,12 @@ TEST(TrueTypeFont, EncodingAndCmapRules) {
     const std::vector<Case> cases = {
         {"symbolic with an encoding and two subtables", kSymbolic, "/Encoding /WinAnsiEncoding",
          std::vector<CmapEncoding>{{1, 0, mac_subtable()}, {3, 0, symbol_subtable()}},
-         {"symbolic_encoding: is symbolic but specifies an /Encoding",
-          "symbolic_cmap_pdfa1: is symbolic but its embedded TrueType program contains 2 cmap subtables"}},
+         {"truetype_symbolic_encoding: is symbolic but specifies an /Encoding",
+          "truetype_symbolic_cmap_pdfa1: is symbolic but its embedded TrueType program contains 2 cmap subtables"}},
         {"symbolic without a Microsoft Symbol subtable", kSymbolic, "",
          std::vector<CmapEncoding>{{1, 0, mac_subtable()}, {3, 1, unicode_subtable()}},
-         {"symbolic_cmap_pdfa1: is symbolic but its embedded TrueType program contains 2 cmap subtables",
-          "symbolic_cmap: is symbolic but its embedded TrueType program contains 2 cmap subtables"}},
+         {"truetype_symbolic_cmap_pdfa1: is symbolic but its embedded TrueType program contains 2 cmap subtables",
+          "truetype_symbolic_cmap: is symbolic but its embedded TrueType program contains 2 cmap subtables"}},
         {"symbolic with one Unicode subtable", kSymbolic, "", std::vector<CmapEncoding>{{3, 1, unicode_subtable()}},
          {}},
         {"symbolic with differences alone names no encoding", kSymbolic, "/Encoding << /Differences [65 /A] >>",
@@ -96,21 +80,21 @@ TEST(TrueTypeFont, EncodingAndCmapRules) {
          std::vector<CmapEncoding>{{1, 0, mac_subtable()}}, {kUa}},
         {"differences of standard names", kNonSymbolic,
          "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /space] >>",
-         std::vector<CmapEncoding>{{3, 1, unicode_subtable()}}, {"nonsymbolic_encoding_pdfa1: " + kLacks}},
+         std::vector<CmapEncoding>{{3, 1, unicode_subtable()}}, {"truetype_nonsymbolic_encoding_pdfa1: " + kLacks}},
         {"differences of an unknown name", kNonSymbolic,
          "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /uniXYZ] >>",
          std::vector<CmapEncoding>{{3, 1, unicode_subtable()}},
-         {"nonsymbolic_encoding_pdfa1: " + kLacks, "nonsymbolic_encoding: " + kLacks, kUa}},
+         {"truetype_nonsymbolic_encoding_pdfa1: " + kLacks, "truetype_nonsymbolic_encoding: " + kLacks, kUa}},
         {"differences of standard names without a Unicode cmap", kNonSymbolic,
          "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [32 /space] >>",
          std::vector<CmapEncoding>{{1, 0, mac_subtable()}},
-         {"nonsymbolic_encoding_pdfa1: " + kLacks, "nonsymbolic_encoding: " + kLacks, kUa}},
+         {"truetype_nonsymbolic_encoding_pdfa1: " + kLacks, "truetype_nonsymbolic_encoding: " + kLacks, kUa}},
         {"no encoding and no program", kNonSymbolic, "", std::nullopt,
-         {"nonsymbolic_encoding_pdfa1: " + kLacks, "nonsymbolic_encoding: " + kLacks, kUa}},
+         {"truetype_nonsymbolic_encoding_pdfa1: " + kLacks, "truetype_nonsymbolic_encoding: " + kLacks, kUa}},
         {"WinAnsi and no program", kNonSymbolic, "/Encoding /WinAnsiEncoding", std::nullopt, {}},
         {"one Microsoft Symbol subtable", kNonSymbolic, "/Encoding /WinAnsiEncoding",
          std::vector<CmapEncoding>{{3, 0, symbol_subtable()}},
-         {kUa, "nonsymbolic_cmap: is non-symbolic but its embedded TrueType program has 1 cmap subtables including a "
+         {kUa, "truetype_nonsymbolic_cmap: is non-symbolic but its embedded TrueType program has 1 cmap subtables including a "
                "Microsoft Symbol cmap"}},
         {"an empty cmap table", kNonSymbolic, "/Encoding /WinAnsiEncoding", std::vector<CmapEncoding>{},
          {kUa}},  // the face has no cmap table at all: no cmap summary
@@ -140,7 +124,7 @@ TEST(TrueTypeFont, AZeroSubtableCmapIsNamedWithoutASymbolCmap) {
     auto summary = inspect_fonts(doc, {indirect_use(5)});
     ASSERT_TRUE(summary);
     const std::vector<std::string> expected = {
-        kUa, "nonsymbolic_cmap: is non-symbolic but its embedded TrueType program has 0 cmap subtables and no "
+        kUa, "truetype_nonsymbolic_cmap: is non-symbolic but its embedded TrueType program has 0 cmap subtables and no "
              "Microsoft Symbol cmap"};
     EXPECT_EQ(truetype_findings(*summary), expected);
 }

@@ -14,37 +14,24 @@ namespace {
 
 using test_support::add_text_object;
 using test_support::add_text_stream;
+using test_fonts::finding_lines;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
 // Every CMap finding of the Type 0 font 5 as "<list>: <text after the label>".
 std::vector<std::string> cmap_findings(const FontSummary& summary) {
-    const std::pair<const char*, const std::vector<RuleFailure>*> lists[] = {
-        {"embedding", &summary.cmap_embedding},         {"embedding_pdfa1", &summary.cmap_embedding_pdfa1},
-        {"wmode", &summary.cmap_wmode},                 {"cid_range", &summary.cmap_cid_range},
-        {"reference", &summary.cmap_reference},         {"system_info_pdfa1", &summary.cid_system_info_pdfa1},
-        {"system_info", &summary.cid_system_info},      {"system_info_pdfua1", &summary.cid_system_info_pdfua1},
-    };
-    const std::string label = "font object 5 0 ";
-    std::vector<std::string> out;
-    for (const auto& [name, list] : lists) {
-        for (const RuleFailure& failure : *list) {
-            EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
-            EXPECT_TRUE(failure.message.starts_with(label)) << failure.message;
-            out.push_back(std::string(name) + ": " + failure.message.substr(label.size()));
-        }
-    }
-    return out;
+    return finding_lines(summary, {"cid_system_info", "cmap_embedding", "cmap_wmode", "cmap_cid_range", "cmap_reference"},
+                         "font object 5 0 ");
 }
 
 const std::string kNotEmbedded = "uses a non-Identity CMap that is not embedded";
 const std::string kOrdering = "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap";
 const std::string kSupplement =
     "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont and CMap";
-const std::vector<std::string> kAllThree = {"system_info_pdfa1: " + kOrdering, "system_info: " + kSupplement,
-                                            "system_info_pdfua1: " + kSupplement};
-const std::vector<std::string> kSupplementOnly = {"system_info: " + kSupplement,
-                                                  "system_info_pdfua1: " + kSupplement};
+const std::vector<std::string> kAllThree = {"cid_system_info_pdfa1: " + kOrdering, "cid_system_info: " + kSupplement,
+                                            "cid_system_info_pdfua1: " + kSupplement};
+const std::vector<std::string> kSupplementOnly = {"cid_system_info: " + kSupplement,
+                                                  "cid_system_info_pdfua1: " + kSupplement};
 
 std::string system_info(const std::string& ordering, int supplement) {
     return "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement " +
@@ -80,37 +67,37 @@ pdf::Document type0_document(const Case& c) {
 
 TEST(Type0Cmap, EncodingRules) {
     // Outside the predefined set a CMap fails under every profile.
-    const std::vector<std::string> kBoth = {"embedding: " + kNotEmbedded, "embedding_pdfa1: " + kNotEmbedded};
+    const std::vector<std::string> kBoth = {"cmap_embedding: " + kNotEmbedded, "cmap_embedding_pdfa1: " + kNotEmbedded};
     const std::string japan1_4 = system_info("Japan1", 4);
     const std::vector<Case> cases = {
         {"no /Encoding", "", japan1_4, "", "", {}},
         {"Identity-H", "/Encoding /Identity-H", system_info("GB1", 0), "", "", {}},
         {"predefined of Table 118 covering the CIDFont", "/Encoding /UniJIS-UCS2-H", japan1_4, "", "",
-         {"embedding_pdfa1: " + kNotEmbedded}},
+         {"cmap_embedding_pdfa1: " + kNotEmbedded}},
         {"predefined of a lower supplement", "/Encoding /UniJIS-UCS2-H", system_info("Japan1", 5), "", "",
-         joined({"embedding_pdfa1: " + kNotEmbedded}, kSupplementOnly)},
+         joined(kSupplementOnly, {"cmap_embedding_pdfa1: " + kNotEmbedded})},
         {"built-in data outside Table 118, other collection", "/Encoding /UniGB-UTF8-H", japan1_4, "", "",
-         joined(kBoth, kAllThree)},
+         joined(kAllThree, kBoth)},
         {"unknown name: no comparison", "/Encoding /Foo-H", japan1_4, "", "", kBoth},
         {"built-in name without a descendant", "/Encoding /UniGB-UTF8-H", "none", "", "", kBoth},
         {"neither name nor stream", "/Encoding 12", japan1_4, "", "", kBoth},
         {"dangling reference", "/Encoding 40 0 R", japan1_4, "", "", kBoth},
         {"CIDFont without CIDSystemInfo", "/Encoding /UniJIS-UCS2-H", "", "", "",
-         joined({"embedding_pdfa1: " + kNotEmbedded}, kAllThree)},
+         joined(kAllThree, {"cmap_embedding_pdfa1: " + kNotEmbedded})},
         {"embedded, WMode disagrees", "/Encoding 7 0 R", "none", "<< /CMapName /X /WMode 1 >>", "/WMode 0 def", 
-         {"wmode: has embedded CMap WMode 0 but dictionary /WMode 1"}},
+         {"cmap_wmode: has embedded CMap WMode 0 but dictionary /WMode 1"}},
         {"embedded, WMode written nowhere", "/Encoding 7 0 R", "none", "<< /CMapName /X >>", "", {}},
         {"embedded, base outside Table 118", "/Encoding 7 0 R", "none", "<< /CMapName /X >>",
          "/UniGB-UTF8-H usecmap",
-         {"reference: references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"}},
+         {"cmap_reference: references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"}},
         {"embedded, base inside Table 118", "/Encoding 7 0 R", "none", "<< /CMapName /X >>", "/UniGB-UCS2-H usecmap",
          {}},
         {"embedded, dictionary base outside", "/Encoding 7 0 R", "none", "<< /CMapName /X /UseCMap /Foo >>",
          "/UniGB-UCS2-H usecmap",
-         {"reference: references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"}},
+         {"cmap_reference: references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"}},
         {"embedded, CID past 16 bits", "/Encoding 7 0 R", "none", "<< /CMapName /X >>",
          "1 begincidrange <0000> <FFFF> 1 endcidrange",
-         {"cid_range: uses an embedded CMap with a CID greater than 65,535"}},
+         {"cmap_cid_range: uses an embedded CMap with a CID greater than 65,535"}},
         {"embedded Identity by name is exempt", "/Encoding 7 0 R", system_info("GB1", 0),
          "<< /CMapName /Identity-H /WMode 1 >>", "1 begincidrange <0000> <FFFF> 1 endcidrange", {}},
         {"embedded, later supplement than the CIDFont", "/Encoding 7 0 R", japan1_4,
