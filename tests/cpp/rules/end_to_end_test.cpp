@@ -149,7 +149,7 @@ TEST(EndToEnd, MinimalPdfUa1DocumentPasses) {
     const ValidationReport r = validate(bytes, std::nullopt);
     EXPECT_EQ(r.profile, PdfUa1);
     EXPECT_TRUE(r.is_compliant) << describe(r);
-    EXPECT_EQ(r.total, 104u);
+    EXPECT_EQ(r.total, implemented_check_count(PdfUa1));
     EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, PdfUa1, SafetyLimits{}).value(), true);
 }
 

@@ -74,7 +74,7 @@ TEST(PdfaDriver, EncryptedOpenDocumentRunsEveryStageUnlessStopped) {
     EXPECT_EQ(rule_ids(full), (Ids{"PDFA1B-ENCRYPTION-001", "PDFA1B-POST-EOF-DATA-001"}));
     const ValidationReport stopped = run(d, s, PdfA1b, true);
     EXPECT_EQ(rule_ids(stopped), (Ids{"PDFA1B-ENCRYPTION-001"}));
-    EXPECT_EQ(stopped.total, 134u);
+    EXPECT_EQ(stopped.total, implemented_check_count(PdfA1b));
 }
 
 // One fact spoiled per stop point, in stage order, with the identifier its

@@ -1,6 +1,7 @@
 #include "rules/pdfua_driver.h"
 
 #include "driver_fixtures.h"
+#include "rules/profiles.h"
 #include "rules/rule_driver.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ ValidationReport run(DocumentSummary d, InspectionSummary s, bool stop = false) 
 TEST(PdfuaDriver, ConformingSummaryPasses) {
     const ValidationReport r = run(document_with(pdfua_xmp()), good_inspections());
     EXPECT_TRUE(r.is_compliant) << ::testing::PrintToString(rule_ids(r));
-    EXPECT_EQ(r.total, 104u);
+    EXPECT_EQ(r.total, rules::profiles::implemented_check_count(PdfUa1));
     EXPECT_EQ(r.profile, PdfUa1);
 }
 
@@ -34,8 +35,8 @@ TEST(PdfuaDriver, WithoutXmp) {
     EXPECT_EQ(stopped.failures[0], (ValidationFailure{PdfObjectId{2, 0}, "PDFUA1-ID-SCHEMA-001",
                                                       "XMP does not contain the PDF/UA Identification schema",
                                                       FailureCategory::Metadata}));
-    EXPECT_EQ(stopped.total, 104u);
-    EXPECT_EQ(stopped.passed, 103u);
+    EXPECT_EQ(stopped.total, rules::profiles::implemented_check_count(PdfUa1));
+    EXPECT_EQ(stopped.passed, stopped.total - 1);
 
     const ValidationReport full = run(d, good_inspections());
     EXPECT_EQ(rule_ids(full), (Ids{"PDFUA1-ID-PART-001", "PDFUA1-ID-SCHEMA-001", "PDFUA1-METADATA-TITLE-001"}));

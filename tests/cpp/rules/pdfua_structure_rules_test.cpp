@@ -1,6 +1,7 @@
 #include "rules/pdfua_structure_rules.h"
 
 #include "driver_fixtures.h"
+#include "rules/profiles.h"
 #include "rules/rule_driver.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(PdfuaStructureRules, RunAfterTheLastStopPointOfTheDriver) {
     const ValidationReport r =
         rules::rule_driver::validate_document(document_with(pdfua_xmp()), std::move(s), ValidationProfile::PdfUa1, true);
     EXPECT_EQ(rule_ids(r), (Ids{"PDFUA1-DYNAMIC-XFA-001"}));
-    EXPECT_EQ(r.total, 104u);
+    EXPECT_EQ(r.total, rules::profiles::implemented_check_count(ValidationProfile::PdfUa1));
 }
 
 }  // namespace
