@@ -2,6 +2,7 @@
 // pipeline, whose marked-content references content execution needs.
 #pragma once
 
+#include "base/named_member.h"
 #include "core/inspection_context.h"
 #include "core/marked_content.h"
 #include "core/error.h"
@@ -17,77 +18,33 @@
 
 namespace tessora::features::document_features {
 
+// Every finding list of the document features once: the summary's list
+// members and `kDocumentFeatureLists`, which names each for code that walks
+// them all, follow from it.
+#define TESSORA_DOCUMENT_FEATURE_LISTS(X)                                                                            \
+    X(embedded_file_spec_ef_entries) X(struct_element_parent) X(form_children) X(toci_parent) X(tr_parent)           \
+    X(li_parent) X(lbody_parent) X(thead_parent) X(tbody_parent) X(tfoot_parent) X(th_parent) X(td_parent)           \
+    X(tr_kids) X(toc_kids) X(toc_caption) X(l_caption) X(l_kids) X(li_kids) X(table_kids) X(thead_kids)              \
+    X(tbody_kids) X(tfoot_kids) X(table_caption_count) X(table_caption_position) X(table_thead_count)                \
+    X(table_tfoot_count) X(table_tfoot_tbody) X(table_thead_tbody) X(table_column_rowspan) X(table_row_columnspan)   \
+    X(table_cell_intersection) X(table_headers_scope) X(table_headers_undefined) X(figure_alternative_text)          \
+    X(formula_alternative_text) X(note_id) X(note_id_unique) X(heading_nesting) X(heading_child_count)               \
+    X(heading_structure) X(actual_text_language) X(alt_text_language) X(e_text_language) X(lang_pdfa1) X(lang_pdfa2) \
+    X(lang_pdfua) X(structure_type_names_not_utf8) X(page_boundary) X(pres_steps) X(catalog_requirements)            \
+    X(alternate_presentations) X(catalog_needs_rendering) X(perms_entries) X(signature_reference) X(acro_form_xfa)   \
+    X(embedded_file_mime) X(embedded_file_pdfa) X(file_spec_f_and_uf) X(file_spec_f_and_uf_non_empty)                \
+    X(file_spec_af_relationship) X(file_spec_association) X(optional_content_name)                                   \
+    X(optional_content_duplicate_name) X(optional_content_order) X(optional_content_as)
+
 struct DocumentFeatureSummary {
     std::optional<PdfObjectId> catalog_id;
     std::optional<PdfObjectId> mark_info_id;
     std::optional<PdfObjectId> viewer_preferences_id;
     std::optional<PdfObjectId> struct_tree_root_id;
 
-    std::vector<RuleFailure> embedded_file_spec_ef_entries;
-    std::vector<RuleFailure> struct_element_parent;
-    std::vector<RuleFailure> form_children;
-    std::vector<RuleFailure> toci_parent;
-    std::vector<RuleFailure> tr_parent;
-    std::vector<RuleFailure> li_parent;
-    std::vector<RuleFailure> lbody_parent;
-    std::vector<RuleFailure> thead_parent;
-    std::vector<RuleFailure> tbody_parent;
-    std::vector<RuleFailure> tfoot_parent;
-    std::vector<RuleFailure> th_parent;
-    std::vector<RuleFailure> td_parent;
-    std::vector<RuleFailure> tr_kids;
-    std::vector<RuleFailure> toc_kids;
-    std::vector<RuleFailure> toc_caption;
-    std::vector<RuleFailure> l_caption;
-    std::vector<RuleFailure> l_kids;
-    std::vector<RuleFailure> li_kids;
-    std::vector<RuleFailure> table_kids;
-    std::vector<RuleFailure> thead_kids;
-    std::vector<RuleFailure> tbody_kids;
-    std::vector<RuleFailure> tfoot_kids;
-    std::vector<RuleFailure> table_caption_count;
-    std::vector<RuleFailure> table_caption_position;
-    std::vector<RuleFailure> table_thead_count;
-    std::vector<RuleFailure> table_tfoot_count;
-    std::vector<RuleFailure> table_tfoot_tbody;
-    std::vector<RuleFailure> table_thead_tbody;
-    std::vector<RuleFailure> table_column_rowspan;
-    std::vector<RuleFailure> table_row_columnspan;
-    std::vector<RuleFailure> table_cell_intersection;
-    std::vector<RuleFailure> table_headers_scope;
-    std::vector<RuleFailure> table_headers_undefined;
-    std::vector<RuleFailure> figure_alternative_text;
-    std::vector<RuleFailure> formula_alternative_text;
-    std::vector<RuleFailure> note_id;
-    std::vector<RuleFailure> note_id_unique;
-    std::vector<RuleFailure> heading_nesting;
-    std::vector<RuleFailure> heading_child_count;
-    std::vector<RuleFailure> heading_structure;
-    std::vector<RuleFailure> actual_text_language;
-    std::vector<RuleFailure> alt_text_language;
-    std::vector<RuleFailure> e_text_language;
-    std::vector<RuleFailure> lang_pdfa1;
-    std::vector<RuleFailure> lang_pdfa2;
-    std::vector<RuleFailure> lang_pdfua;
-    std::vector<RuleFailure> structure_type_names_not_utf8;
-    std::vector<RuleFailure> page_boundary;
-    std::vector<RuleFailure> pres_steps;
-    std::vector<RuleFailure> catalog_requirements;
-    std::vector<RuleFailure> alternate_presentations;
-    std::vector<RuleFailure> catalog_needs_rendering;
-    std::vector<RuleFailure> perms_entries;
-    std::vector<RuleFailure> signature_reference;
-    std::vector<RuleFailure> acro_form_xfa;
-    std::vector<RuleFailure> embedded_file_mime;
-    std::vector<RuleFailure> embedded_file_pdfa;
-    std::vector<RuleFailure> file_spec_f_and_uf;
-    std::vector<RuleFailure> file_spec_f_and_uf_non_empty;
-    std::vector<RuleFailure> file_spec_af_relationship;
-    std::vector<RuleFailure> file_spec_association;
-    std::vector<RuleFailure> optional_content_name;
-    std::vector<RuleFailure> optional_content_duplicate_name;
-    std::vector<RuleFailure> optional_content_order;
-    std::vector<RuleFailure> optional_content_as;
+#define TESSORA_DOCUMENT_FEATURE_MEMBER(name) std::vector<RuleFailure> name;
+    TESSORA_DOCUMENT_FEATURE_LISTS(TESSORA_DOCUMENT_FEATURE_MEMBER)
+#undef TESSORA_DOCUMENT_FEATURE_MEMBER
 
     // Lent to content execution.
     MarkedContentReferences marked_content_references;
@@ -108,6 +65,12 @@ struct DocumentFeatureSummary {
     std::optional<bool> display_doc_title;
 
     friend bool operator==(const DocumentFeatureSummary&, const DocumentFeatureSummary&) = default;
+};
+
+inline constexpr NamedMember<DocumentFeatureSummary, std::vector<RuleFailure>> kDocumentFeatureLists[] = {
+#define TESSORA_DOCUMENT_FEATURE_ENTRY(name) {#name, &DocumentFeatureSummary::name},
+    TESSORA_DOCUMENT_FEATURE_LISTS(TESSORA_DOCUMENT_FEATURE_ENTRY)
+#undef TESSORA_DOCUMENT_FEATURE_ENTRY
 };
 
 Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& context);

@@ -70,62 +70,12 @@ inline std::optional<PdfObjectId> id_of(const Object& object) {
     return std::nullopt;
 }
 
-using FindingList = std::vector<RuleFailure> DocumentFeatureSummary::*;
-inline const std::pair<const char*, FindingList> kStructureLists[] = {
-    {"struct_element_parent", &DocumentFeatureSummary::struct_element_parent},
-    {"form_children", &DocumentFeatureSummary::form_children},
-    {"toci_parent", &DocumentFeatureSummary::toci_parent},
-    {"tr_parent", &DocumentFeatureSummary::tr_parent},
-    {"li_parent", &DocumentFeatureSummary::li_parent},
-    {"lbody_parent", &DocumentFeatureSummary::lbody_parent},
-    {"thead_parent", &DocumentFeatureSummary::thead_parent},
-    {"tbody_parent", &DocumentFeatureSummary::tbody_parent},
-    {"tfoot_parent", &DocumentFeatureSummary::tfoot_parent},
-    {"th_parent", &DocumentFeatureSummary::th_parent},
-    {"td_parent", &DocumentFeatureSummary::td_parent},
-    {"tr_kids", &DocumentFeatureSummary::tr_kids},
-    {"toc_kids", &DocumentFeatureSummary::toc_kids},
-    {"toc_caption", &DocumentFeatureSummary::toc_caption},
-    {"l_caption", &DocumentFeatureSummary::l_caption},
-    {"l_kids", &DocumentFeatureSummary::l_kids},
-    {"li_kids", &DocumentFeatureSummary::li_kids},
-    {"table_kids", &DocumentFeatureSummary::table_kids},
-    {"thead_kids", &DocumentFeatureSummary::thead_kids},
-    {"tbody_kids", &DocumentFeatureSummary::tbody_kids},
-    {"tfoot_kids", &DocumentFeatureSummary::tfoot_kids},
-    {"table_caption_count", &DocumentFeatureSummary::table_caption_count},
-    {"table_caption_position", &DocumentFeatureSummary::table_caption_position},
-    {"table_thead_count", &DocumentFeatureSummary::table_thead_count},
-    {"table_tfoot_count", &DocumentFeatureSummary::table_tfoot_count},
-    {"table_tfoot_tbody", &DocumentFeatureSummary::table_tfoot_tbody},
-    {"table_thead_tbody", &DocumentFeatureSummary::table_thead_tbody},
-    {"table_column_rowspan", &DocumentFeatureSummary::table_column_rowspan},
-    {"table_row_columnspan", &DocumentFeatureSummary::table_row_columnspan},
-    {"table_cell_intersection", &DocumentFeatureSummary::table_cell_intersection},
-    {"table_headers_scope", &DocumentFeatureSummary::table_headers_scope},
-    {"table_headers_undefined", &DocumentFeatureSummary::table_headers_undefined},
-    {"figure_alternative_text", &DocumentFeatureSummary::figure_alternative_text},
-    {"formula_alternative_text", &DocumentFeatureSummary::formula_alternative_text},
-    {"note_id", &DocumentFeatureSummary::note_id},
-    {"note_id_unique", &DocumentFeatureSummary::note_id_unique},
-    {"heading_nesting", &DocumentFeatureSummary::heading_nesting},
-    {"heading_child_count", &DocumentFeatureSummary::heading_child_count},
-    {"heading_structure", &DocumentFeatureSummary::heading_structure},
-    {"actual_text_language", &DocumentFeatureSummary::actual_text_language},
-    {"alt_text_language", &DocumentFeatureSummary::alt_text_language},
-    {"e_text_language", &DocumentFeatureSummary::e_text_language},
-    {"lang_pdfa1", &DocumentFeatureSummary::lang_pdfa1},
-    {"lang_pdfa2", &DocumentFeatureSummary::lang_pdfa2},
-    {"lang_pdfua", &DocumentFeatureSummary::lang_pdfua},
-    {"structure_type_names_not_utf8", &DocumentFeatureSummary::structure_type_names_not_utf8},
-};
-
-// The structure lists that hold findings, each with the objects blamed in order.
+// The lists that hold findings, each with the objects blamed in order.
 using Fired = std::map<std::string, std::vector<std::optional<PdfObjectId>>>;
 inline Fired fired(const DocumentFeatureSummary& summary) {
     Fired out;
-    for (const auto& [name, list] : kStructureLists)
-        for (const RuleFailure& failure : summary.*list) out[name].push_back(failure.object_id);
+    for (const auto& [name, list] : document_features::kDocumentFeatureLists)
+        for (const RuleFailure& failure : summary.*list) out[std::string(name)].push_back(failure.object_id);
     return out;
 }
 
