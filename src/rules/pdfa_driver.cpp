@@ -26,8 +26,8 @@ using rules::profiles::is_level_a;
 using rules::profiles::is_level_u;
 using rules::profiles::is_pdfa2_or_3;
 
-using inspection::InspectionSummary;
 using inspection::DocumentSummary;
+using inspection::InspectionSummary;
 
 namespace {
 

@@ -15,8 +15,8 @@ namespace tessora::rules::pdfua_driver {
 
 using rules::profiles::implemented_check_count;
 
-using inspection::InspectionSummary;
 using inspection::DocumentSummary;
+using inspection::InspectionSummary;
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 namespace tessora::driver_fixtures {
 
-using inspection::InspectionSummary;
 using inspection::DocumentSummary;
+using inspection::InspectionSummary;
 
 inline std::shared_ptr<metadata::XmpMetadata> pdfa_xmp(std::string part, std::string conformance) {
     auto xmp = std::make_shared<metadata::XmpMetadata>();

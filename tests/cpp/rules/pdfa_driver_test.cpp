@@ -17,8 +17,8 @@ using rules::profiles::is_level_a;
 using rules::profiles::is_pdfa1;
 using rules::profiles::is_pdfa2;
 
-using inspection::InspectionSummary;
 using inspection::DocumentSummary;
+using inspection::InspectionSummary;
 namespace {
 
 using enum ValidationProfile;

@@ -8,8 +8,8 @@
 
 namespace tessora {
 
-using inspection::InspectionSummary;
 using inspection::DocumentSummary;
+using inspection::InspectionSummary;
 namespace {
 
 using enum ValidationProfile;
