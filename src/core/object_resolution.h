@@ -8,7 +8,9 @@
 // them itself: preparing a document for validation (core/model.cpp with the
 // catalog and page tree of core/page_tree.cpp and the output intents of
 // core/output_intents.cpp) runs before the validation's step budget and
-// context exist, so it has no Resolver to ask.
+// context exist, so it has no Resolver to ask. The inspectors that read the
+// catalog again call the loader's resolve_catalog with their resolver's
+// document and limits, so that both find the same catalog.
 #pragma once
 
 #include "base/depth_guard.h"
