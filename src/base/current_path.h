@@ -87,8 +87,8 @@ public:
 
     private:
         friend class CurrentPath;
-        Frame(CurrentPath& path, const std::optional<Key>& key, size_t& depth, size_t frame_limit, FirstRefusal first)
-            : path_(path), level_(depth, frame_limit) {
+        Frame(CurrentPath& path, const std::optional<Key>& key, size_t& depth, size_t frames, FirstRefusal first)
+            : path_(path), level_(depth, frames) {
             const bool cycle = key && path.contains(*key);
             if (level_.exceeded() && (first == FirstRefusal::too_deep || !cycle)) entry_ = PathEntry::too_deep;
             else if (cycle) entry_ = PathEntry::cycle;

@@ -2,7 +2,8 @@
 // reader: duplicate dictionary keys, hexadecimal strings with odd or invalid
 // digits and out-of-range numbers stay visible. The parser never fails hard:
 // a value that cannot be read is simply absent, and every parse is bounded by
-// a nesting depth and a count of values.
+// a nesting depth and a count of values. A value cut at the depth also leaves
+// the depth error behind, for callers that answer it.
 #pragma once
 
 #include "base/step_budget.h"
