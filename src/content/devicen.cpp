@@ -91,18 +91,17 @@ Result<void, PdfError> SeparationComparison::collect_separations(const pdf::Obje
 }
 
 Result<void, PdfError> SeparationComparison::walk(const pdf::Object& object, std::vector<RuleFailure>& failures) {
-    DepthGuard guard(walk_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
-    if (guard.exceeded()) return unexpected(resolver_.depth_error());
-    if (object.is_reference()) {
-        const PdfObjectId id = object.reference;
-        // A reference met again on its own path loops: deeper and deeper
-        // until the depth limit, as an unbounded walk would end.
-        if (on_path_.contains(id)) return unexpected(resolver_.depth_error());
-        if (!entered_.insert(id).second) return {};
+    const std::optional<PdfObjectId> id = object.is_reference() ? std::optional(object.reference) : std::nullopt;
+    // A reference met again on its own path loops: deeper and deeper until
+    // the depth limit, as an unbounded walk would end.
+    const auto frame =
+        on_path_.enter(id, walk_depth_, resolver_.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (!frame.entered()) return unexpected(resolver_.depth_error());
+    if (id) {
+        if (!entered_.insert(*id).second) return {};
         TESSORA_TRY_VOID(resolver_.charge());
         TESSORA_TRY(target, resolver_.resolve(object));
         if (!target) return {};
-        const auto step = on_path_.enter(id);
         return walk(*target, failures);
     }
     if (object.is_array()) {

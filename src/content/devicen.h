@@ -95,6 +95,8 @@ private:
     std::unordered_map<uint64_t, std::unordered_map<uint64_t, bool>> equivalent_ids_;
     std::unordered_map<ObjectKey, Digest> digests_;  // by the record decoded
     // The walk of one colour space: the ids entered, and those on the path.
+    // The first set is the walk's memory, not a second path: an object shared
+    // by two branches is walked once, one on its own path is a cycle.
     std::unordered_set<PdfObjectId> entered_;
     CurrentPath<PdfObjectId> on_path_;
     size_t walk_depth_ = 0;

@@ -543,6 +543,9 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
                                                                ExecutionState& state, const std::string& location) {
     if (parent.limit_facts) parent.limit_facts->settle();
     const std::optional<PdfObjectId> id = stored_reference(&contents);
+    // Only the cycle is answered here, and it is a cut, not an error: the
+    // depth is counted in execute_contents, which page content and the
+    // elements of a /Contents array pass through as well.
     CurrentPath<PdfObjectId>::Step step;
     if (id) {
         auto entered = running.enter(*id);

@@ -8,6 +8,7 @@
 #include "base/depth_guard.h"
 #include "content/colour_selection.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,7 +25,13 @@ struct ImageWalk {
     std::unordered_set<PdfObjectId> walked;
     CurrentPath<PdfObjectId> chain;
     size_t native_depth = 0;
+    // The invocations that may nest: the reference depth the invoking
+    // content leaves. A mask or alternate is one level deeper than the image
+    // that names it, as it is one frame deeper on the native counter.
+    size_t frames = 0;
 };
+
+using ImageFrame = CurrentPath<PdfObjectId>::Frame;
 
 struct Invocation {
     ContentExecutor& executor;
@@ -32,12 +39,11 @@ struct Invocation {
     ExecutionState& state;
     ImageWalk walk;
 
-    Result<void, PdfError> invoke(const pdf::Object& value, XObjectContext context, const std::string& location,
-                                  size_t depth) {
-        DepthGuard guard(walk.native_depth);
-        if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-            guard.exceeded())
-            return unexpected(executor.resolver.depth_error());
+    Result<void, PdfError> invoke(const pdf::Object& value, XObjectContext context, const std::string& location) {
+        // Whether the invocation is an image, and so has a mask chain, is
+        // known once it resolves: its key joins the chain then.
+        ImageFrame level = walk.chain.enter(std::nullopt, walk.native_depth, walk.frames, DepthRule::refuse_at_limit);
+        if (!level.entered()) return unexpected(executor.resolver.depth_error());
         ResourceKey key = resource_key(value, location);
         TESSORA_TRY(resolved, executor.resolver.resolve(value));
         if (!resolved) return {};
@@ -47,7 +53,7 @@ struct Invocation {
         TESSORA_TRY(subtype, executor.resolver.name(*dictionary, "Subtype"));
         if ((context == XObjectContext::Appearance && resolved->is_stream()) || (subtype && *subtype == "Form"))
             return run_form(value, *resolved, *dictionary, location);
-        if (subtype && *subtype == "Image") return image(value, *dictionary, context, location, depth);
+        if (subtype && *subtype == "Image") return image(value, *dictionary, context, location, level);
         return {};
     }
 
@@ -87,7 +93,7 @@ struct Invocation {
     }
 
     Result<void, PdfError> image(const pdf::Object& value, const pdf::Dictionary& dictionary, XObjectContext context,
-                                 const std::string& location, size_t depth) {
+                                 const std::string& location, ImageFrame& level) {
         const Resolver& resolver = executor.resolver;
         const ContentResources& resources = frame.resources;
         const std::optional<PdfObjectId> id = stored_reference(&value);
@@ -102,29 +108,25 @@ struct Invocation {
                 TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
             }
         }
-        CurrentPath<PdfObjectId>::Step step;
         if (id) {
-            if (walk.chain.contains(*id)) return unexpected(resolver.depth_error());
+            if (level.hold(*id) == PathEntry::cycle) return unexpected(resolver.depth_error());
             if (!walk.walked.insert(*id).second) return {};
-            step = *walk.chain.enter(*id);
         }
-        return masks_and_alternates(dictionary, location, depth);
+        return masks_and_alternates(dictionary, location);
     }
 
     // Work shared along many paths is charged when the content that starts
     // it runs again.
-    Result<void, PdfError> nested(const pdf::Object& value, XObjectContext context, const std::string& location,
-                                  size_t depth) {
+    Result<void, PdfError> nested(const pdf::Object& value, XObjectContext context, const std::string& location) {
         if (frame.running_again) TESSORA_TRY_VOID(executor.resolver.charge());
-        return invoke(value, context, location, depth);
+        return invoke(value, context, location);
     }
 
-    Result<void, PdfError> masks_and_alternates(const pdf::Dictionary& dictionary, const std::string& location,
-                                                size_t depth) {
+    Result<void, PdfError> masks_and_alternates(const pdf::Dictionary& dictionary, const std::string& location) {
         if (const pdf::Object* mask = dictionary.find("Mask"))
-            TESSORA_TRY_VOID(nested(*mask, XObjectContext::Mask, location + "/Mask", depth + 1));
+            TESSORA_TRY_VOID(nested(*mask, XObjectContext::Mask, location + "/Mask"));
         if (const pdf::Object* soft_mask = dictionary.find("SMask"))
-            TESSORA_TRY_VOID(nested(*soft_mask, XObjectContext::SoftMask, location + "/SMask", depth + 1));
+            TESSORA_TRY_VOID(nested(*soft_mask, XObjectContext::SoftMask, location + "/SMask"));
         if (!dictionary.find("Alternates")) return {};
         TESSORA_TRY(alternates, executor.resolver.array(dictionary, "Alternates"));
         if (!alternates) return {};
@@ -134,7 +136,7 @@ struct Invocation {
             const pdf::Object* alternate = element->dictionary->find("Image");
             if (!alternate) continue;
             TESSORA_TRY_VOID(
-                nested(*alternate, XObjectContext::Alternate, location + "/Alternate " + std::to_string(i), depth + 1));
+                nested(*alternate, XObjectContext::Alternate, location + "/Alternate " + std::to_string(i)));
         }
         return {};
     }
@@ -145,8 +147,11 @@ struct Invocation {
 Result<void, PdfError> ContentExecutor::execute_xobject(const ExecutionFrame& frame, ExecutionState& state,
                                                         const pdf::Object& entry, XObjectContext context,
                                                         const std::string& location) {
+    // The invocation starts at the invoking content's depth.
+    const size_t limit = frame_limit(this->context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
     Invocation invocation{*this, frame, state, {}};
-    return invocation.invoke(entry, context, location, frame.depth);
+    invocation.walk.frames = limit - std::min(limit, frame.depth);
+    return invocation.invoke(entry, context, location);
 }
 
 }  // namespace tessora::content

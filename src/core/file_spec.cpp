@@ -6,11 +6,11 @@
 
 namespace tessora::core::file_spec {
 
-Result<std::optional<RuleFailure>, PdfError> inspect(const pdf::Document& doc, pdf::Object value,
-                                                     const SafetyLimits& limits, std::string_view label) {
+Result<std::optional<RuleFailure>, PdfError> inspect(const Resolver& resolver, pdf::Object value,
+                                                     std::string_view label) {
     std::optional<PdfObjectId> id;
     if (value.is_reference()) id = value.reference;
-    TESSORA_TRY(resolved, core::object_resolution::resolve_optional(doc, value, limits.max_reference_depth));
+    TESSORA_TRY(resolved, resolver.resolve(value));
     if (!resolved) return std::optional<RuleFailure>();
     const pdf::Dictionary* dictionary = resolved->as_dictionary();
     if (!dictionary || !core::object_resolution::contains_key(*dictionary, "EF")) return std::optional<RuleFailure>();

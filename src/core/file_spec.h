@@ -3,9 +3,8 @@
 
 #include "core/error.h"
 #include "core/ids.h"
-#include "core/limits.h"
 #include "base/result.h"
-#include "pdf/document.h"
+#include "core/resolver.h"
 #include "pdf/object.h"
 
 #include <optional>
@@ -18,7 +17,7 @@ namespace tessora::core::file_spec {
 // that is not a direct null; it carries the specification's id when `value`
 // is a reference. Anything else, a dangling reference included, gives none;
 // the only error is ReferenceDepthExceeded.
-Result<std::optional<RuleFailure>, PdfError> inspect(const pdf::Document& doc, pdf::Object value,
-                                                     const SafetyLimits& limits, std::string_view label);
+Result<std::optional<RuleFailure>, PdfError> inspect(const Resolver& resolver, pdf::Object value,
+                                                     std::string_view label);
 
 }  // namespace tessora::core::file_spec

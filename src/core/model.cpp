@@ -255,7 +255,8 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     if (catalog) {
         TESSORA_TRY_VOID(summarize_metadata(loaded, *catalog->dictionary, limits, decoding, summary,
                                             preparation.xmp_packet, preparation.xmp_error));
-        TESSORA_TRY(intents, summarize_output_intents(loaded, *catalog->dictionary, limits, &decoding));
+        TESSORA_TRY(intents,
+                    core::output_intents::summarize_output_intents(loaded, *catalog->dictionary, limits, &decoding));
         summary.output_intents = std::move(intents);
     }
     TESSORA_TRY(fonts, summarize_fonts(loaded, limits.max_reference_depth));

@@ -61,7 +61,9 @@ Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object obje
     // One hop to a direct value, the next most common case, needs none either.
     const pdf::Object* first = doc.find(object.reference);
     if (!first) return unexpected(PdfError::unexpected_type(kMissingIndirectObject));
-    if (depth_limit == 0) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+    // Every hop counts one level, the first among them.
+    if (!within_depth_limit(0, depth_limit, DepthRule::refuse_at_limit))
+        return unexpected(PdfError::reference_depth_exceeded(depth_limit));
     if (!first->is_reference()) return *first;
     Visited visited;
     size_t hops = 0;
@@ -70,7 +72,8 @@ Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object obje
         if (!visited.insert(current.reference)) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
         const pdf::Object* target = doc.find(current.reference);
         if (!target) return unexpected(PdfError::unexpected_type(kMissingIndirectObject));
-        if (hops >= depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+        if (!within_depth_limit(hops, depth_limit, DepthRule::refuse_at_limit))
+            return unexpected(PdfError::reference_depth_exceeded(depth_limit));
         ++hops;
         current = *target;
     }

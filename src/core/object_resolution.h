@@ -2,8 +2,18 @@
 // the reference-depth limit, typed entry lookups, and the inherited-entry walk
 // up /Parent chains. A missing entry and an entry of the wrong kind both give
 // none; the only error most lookups raise is a breached (or looping) chain.
+//
+// Code that holds an inspection context looks things up through its Resolver
+// (core/resolver.h), which is built on these functions. Only the loader calls
+// them itself: preparing a document for validation (core/model.cpp with the
+// catalog and page tree of core/page_tree.cpp and the output intents of
+// core/output_intents.cpp) runs before the validation's step budget and
+// context exist, so it has no Resolver to ask. The inspectors that read the
+// catalog again call the loader's resolve_catalog with their resolver's
+// document and limits, so that both find the same catalog.
 #pragma once
 
+#include "base/depth_guard.h"
 #include "core/error.h"
 #include "core/limits.h"
 #include "base/result.h"
@@ -138,7 +148,8 @@ auto walk_inherited(const pdf::Document& doc, const pdf::Dictionary& start, cons
         if (!*resolved_parent) return Answer{};
         const pdf::Dictionary* parent_dictionary = (*resolved_parent)->as_dictionary();
         if (!parent_dictionary) return Answer{};
-        if (hops >= depth_limit) return unexpected(PdfError::reference_depth_exceeded(depth_limit));
+        if (!within_depth_limit(hops, depth_limit, DepthRule::refuse_at_limit))
+            return unexpected(PdfError::reference_depth_exceeded(depth_limit));
         ++hops;
         node = parent_dictionary;
     }

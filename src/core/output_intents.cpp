@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tessora::core::model {
+namespace tessora::core::output_intents {
 
 namespace {
 
@@ -162,4 +162,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
     return summary;
 }
 
-}  // namespace tessora::core::model
+}  // namespace tessora::core::output_intents

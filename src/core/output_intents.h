@@ -43,7 +43,7 @@ struct OutputIntentsSummary {
 
 }  // namespace tessora
 
-namespace tessora::core::model {
+namespace tessora::core::output_intents {
 
 enum class AsciiHexErrorKind : uint8_t {
     InvalidDigit,   // "invalid ASCII hexadecimal stream"
@@ -65,4 +65,4 @@ Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Docum
                                                                 const SafetyLimits& limits,
                                                                 DecodedStreamCache* decoding = nullptr);
 
-}  // namespace tessora::core::model
+}  // namespace tessora::core::output_intents

@@ -61,10 +61,13 @@ bool RawParser::consume_keyword(std::string_view keyword) {
 
 std::optional<RawValue> RawParser::parse_value(size_t depth) {
     // Every container level is one more frame of this function. The fixed cap
-    // stands in for max_depth whenever it is lower: reaching it gives no value,
-    // as breaching the depth does.
+    // stands in for max_depth whenever it is lower.
     const DepthGuard frame(frames);
-    if (depth > max_depth || frame.exceeded() || !values.charge()) return std::nullopt;
+    if (!within_depth_limit(depth, max_depth, DepthRule::refuse_deeper_than_limit) || frame.exceeded()) {
+        depth_limit_reached = true;
+        return std::nullopt;
+    }
+    if (!values.charge()) return std::nullopt;
     skip_space_and_comments();
     if (at_end(position)) return std::nullopt;
 
@@ -196,7 +199,10 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         char c = bytes[position++];
         switch (c) {
             case '(':
-                if (level >= max_depth) return std::nullopt;
+                if (!within_depth_limit(level, max_depth, DepthRule::refuse_at_limit)) {
+                    depth_limit_reached = true;
+                    return std::nullopt;
+                }
                 out.push_back(c);
                 ++level;
                 break;

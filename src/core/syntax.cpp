@@ -266,9 +266,13 @@ bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t positio
                 const SafetyLimits& limits, const ScanBudget& budget) {
     if (facts.value_start != value_start || facts.value_end < value_start) return false;
     if (facts.values > limits.max_object_count) return false;
-    if (facts.deepest > limits.max_reference_depth || facts.deepest >= kNativeRecursionCap) return false;
+    if (!within_depth_limit(facts.deepest, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+        !within_depth_limit(facts.deepest, kNativeRecursionCap, DepthRule::refuse_at_limit))
+        return false;
     // A parenthesis opening at level L breaches a nesting limit of L.
-    if (facts.string_nesting > 1 && facts.string_nesting > limits.max_reference_depth) return false;
+    if (facts.string_nesting > 1 &&
+        !within_depth_limit(facts.string_nesting, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+        return false;
     // The shared byte budget must not end inside the value.
     return budget.remaining() >= input_size - position;
 }

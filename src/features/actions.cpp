@@ -185,7 +185,7 @@ Result<void, PdfError> Inspector::inspect_file_specification(const pdf::Dictiona
     }
     // The specification has been resolved above, so a full list loses no error here.
     if (summary_.action_file_spec_ef_entries.size() >= 2) return {};
-    TESSORA_TRY(embedded, core::file_spec::inspect(context_.document, stored, context_.limits, label() + " /F"));
+    TESSORA_TRY(embedded, core::file_spec::inspect(resolver_, stored, label() + " /F"));
     if (embedded) keep_compact(summary_.action_file_spec_ef_entries, [&] { return *embedded; });
     return {};
 }

@@ -44,7 +44,7 @@ Result<void, PdfError> inspect_name_tree_values(const InspectionContext& context
                 if (!named) summary.file_spec_f_and_uf_non_empty.push_back({std::nullopt, std::string(kEmptyNames)});
             }
         }
-        TESSORA_TRY(finding, core::file_spec::inspect(context.document, value, context.limits, kNameTreeLabel));
+        TESSORA_TRY(finding, core::file_spec::inspect(context.resolver(), value, kNameTreeLabel));
         if (finding) summary.embedded_file_spec_ef_entries.push_back(std::move(*finding));
     }
     return {};

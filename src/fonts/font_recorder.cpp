@@ -90,11 +90,11 @@ void FontRecorder::mark_visible(const ResourceKey& key) {
 // at the first font seen again.
 Result<void, PdfError> FontRecorder::record_descendant(const pdf::Dictionary& type0_font, const FontSight& parent,
                                                   int64_t render_mode) {
-    const auto on_path = type0_in_progress.enter(parent.key);
-    if (!on_path) return {};
     const Resolver& resolver = resources.resolver;
-    DepthGuard guard(type0_depth, resources.limits.max_reference_depth, DepthRule::refuse_at_limit);
-    if (guard.exceeded()) return unexpected(resolver.depth_error());
+    const auto frame = type0_in_progress.enter(parent.key, type0_depth, resources.limits.max_reference_depth,
+                                               DepthRule::refuse_at_limit, FirstRefusal::cycle);
+    if (frame.entry() == PathEntry::cycle) return {};
+    if (frame.entry() == PathEntry::too_deep) return unexpected(resolver.depth_error());
 
     if (const pdf::Object* stored = type0_font.find("DescendantFonts")) {
         TESSORA_TRY(descendants, resolver.resolve(*stored));

@@ -16,7 +16,7 @@
 #include "inspection/document_summary.h"
 #include "core/object_limits.h"
 #include "base/result.h"
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 #include "core/syntax.h"
 #include "features/actions.h"
 #include "features/annotations.h"
@@ -70,8 +70,8 @@ enum class InspectorSwitch : uint8_t {
       features::forms::inspect(context))                                                                            \
     X(features::annotations::AnnotationSummary, annotations, empties, !content.has_page_annotations,                 \
       features::annotations::inspect(context, features.has_catalog_lang))                                           \
-    X(core::stream_safety::StreamSafetySummary, stream_safety, none, false,                                          \
-      core::stream_safety::inspect(context, bytes, syntax))                                                         \
+    X(core::stream_syntax::StreamSafetySummary, stream_safety, none, false,                                          \
+      core::stream_syntax::inspect(context, bytes, syntax))                                                         \
     X(std::vector<RuleFailure>, unicode_names, empties, false, content::unicode_names::inspect(context))             \
     X(fonts::FontSummary, fonts, narrows, content.font_uses.empty(), fonts::inspect(context, content, skip))
 

@@ -1,5 +1,7 @@
 #include "metadata/xml_safety.h"
 
+#include "base/depth_guard.h"
+
 #include <utility>
 
 namespace tessora::metadata::xml_safety {
@@ -77,7 +79,8 @@ Result<void, XmpError> preflight_xml_depth(std::string_view xml, size_t depth_li
             if (open > 0) --open;
         } else if (!tag->self_closing) {
             ++open;
-            if (open > depth_limit) return unexpected(too_deep(depth_limit));
+            if (!within_depth_limit(open, depth_limit, DepthRule::refuse_deeper_than_limit))
+                return unexpected(too_deep(depth_limit));
         }
         pos = tag->end;
     }
@@ -90,7 +93,8 @@ Result<void, XmpError> validate_xml_depth(const xml::Document& document, size_t 
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        if (depth > depth_limit) return unexpected(too_deep(depth_limit));
+        if (!within_depth_limit(depth, depth_limit, DepthRule::refuse_deeper_than_limit))
+            return unexpected(too_deep(depth_limit));
         for (xml::NodeId child : xml::children(document, node)) {
             stack.emplace_back(child, depth + (xml::is_element(document, child) ? 1 : 0));
         }

@@ -13,7 +13,7 @@ using rules::profiles::kAll;
 using rules::profiles::kPdfA2Or3;
 using content::ContentExecutionSummary;
 using core::object_limits::ObjectLimitsSummary;
-using core::stream_safety::StreamSafetySummary;
+using core::stream_syntax::StreamSafetySummary;
 
 using rules::profiles::kPdfA1Rules;
 
@@ -104,7 +104,7 @@ void report_external_data(const StreamInputs& in, std::string_view, const RowOut
     const auto& entries = in.streams->external_data;
     if (entries.empty()) return;
     std::string message;
-    for (const core::stream_safety::StreamFailure& entry : entries) {
+    for (const core::stream_syntax::StreamFailure& entry : entries) {
         if (!message.empty()) message += "; ";
         message.append("stream object ")
             .append(std::to_string(entry.object))

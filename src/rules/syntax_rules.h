@@ -7,7 +7,7 @@
 #include "content/summary.h"
 #include "core/object_limits.h"
 #include "core/profile.h"
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 #include "core/syntax.h"
 #include "rules/report.h"
 
@@ -26,7 +26,7 @@ void validate_object_limits(ValidationProfile profile, const core::object_limits
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
-void validate_stream_safety(ValidationProfile profile, const core::stream_safety::StreamSafetySummary& stream_safety,
+void validate_stream_safety(ValidationProfile profile, const core::stream_syntax::StreamSafetySummary& stream_safety,
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 

@@ -7,7 +7,7 @@
 #include "core/inspection_context.h"
 #include "core/limits.h"
 #include "core/resolver.h"
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 
 #include <string_view>
 #include <utility>
@@ -57,13 +57,13 @@ auto inspect_in_fresh_context(const pdf::Document& document, Inspect&& inspect, 
 }
 
 // The stream checks over `document` and `bytes` under `limits`, with a fresh context.
-inline Result<core::stream_safety::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
+inline Result<core::stream_syntax::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
                                                                              const SafetyLimits& limits,
                                                                              std::string_view bytes,
                                                                              const core::syntax::SyntaxSummary& syntax) {
     return inspect_in_fresh_context(
         document,
-        [&](const InspectionContext& context) { return core::stream_safety::inspect(context, bytes, syntax); },
+        [&](const InspectionContext& context) { return core::stream_syntax::inspect(context, bytes, syntax); },
         limits);
 }
 

@@ -134,6 +134,86 @@ TEST(CurrentPath, AStepMovesWithTheStackEntryThatHoldsIt) {
     EXPECT_EQ(path.size(), 0u);
 }
 
+// One step answers both refusals; the caller's order decides a node that is
+// both on the path and too deep, and a refused frame holds nothing.
+TEST(CurrentPath, AFrameAnswersCycleAndDepthInOneStep) {
+    struct Case {
+        bool on_path;
+        size_t depth_before;  // frames already held on the counter
+        size_t limit;
+        DepthRule rule;
+        FirstRefusal first;
+        PathEntry expected;
+    };
+    constexpr auto deeper = DepthRule::refuse_deeper_than_limit;
+    constexpr auto at = DepthRule::refuse_at_limit;
+    const Case cases[] = {
+        {false, 0, 0, deeper, FirstRefusal::too_deep, PathEntry::entered},  // the root at a limit of 0
+        {false, 0, 0, at, FirstRefusal::too_deep, PathEntry::too_deep},
+        {false, 2, 2, deeper, FirstRefusal::too_deep, PathEntry::entered},
+        {false, 3, 2, deeper, FirstRefusal::too_deep, PathEntry::too_deep},
+        {false, 2, 2, at, FirstRefusal::too_deep, PathEntry::too_deep},
+        {true, 1, 5, deeper, FirstRefusal::too_deep, PathEntry::cycle},
+        {true, 1, 5, deeper, FirstRefusal::cycle, PathEntry::cycle},
+        {true, 3, 2, deeper, FirstRefusal::too_deep, PathEntry::too_deep},  // both: the caller's order
+        {true, 3, 2, deeper, FirstRefusal::cycle, PathEntry::cycle},
+        {false, 3, 2, deeper, FirstRefusal::cycle, PathEntry::too_deep},
+        // the native cap holds whatever the limit
+        {false, kNativeRecursionCap, SIZE_MAX, deeper, FirstRefusal::too_deep, PathEntry::too_deep},
+        {false, kNativeRecursionCap - 1, SIZE_MAX, deeper, FirstRefusal::too_deep, PathEntry::entered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on path " << c.on_path << " depth " << c.depth_before << " limit "
+                                        << c.limit << " first " << int(c.first));
+        CurrentPath<int> path;
+        std::optional<CurrentPath<int>::Step> earlier;
+        if (c.on_path) earlier = path.enter(7);
+        size_t depth = c.depth_before;
+        {
+            const auto frame = path.enter(std::optional<int>(7), depth, c.limit, c.rule, c.first);
+            EXPECT_EQ(frame.entry(), c.expected);
+            EXPECT_EQ(frame.entered(), c.expected == PathEntry::entered);
+            EXPECT_EQ(depth, c.depth_before + 1);  // a refused frame counts its level too, as a DepthGuard does
+            EXPECT_EQ(path.contains(7), c.on_path || c.expected == PathEntry::entered);
+        }
+        EXPECT_EQ(depth, c.depth_before);
+        EXPECT_EQ(path.contains(7), c.on_path);  // a refused frame leaves the earlier step's key alone
+    }
+}
+
+TEST(CurrentPath, AFrameWithoutAKeyTakesOneLater) {
+    CurrentPath<int> path;
+    size_t depth = 0;
+    {
+        auto outer = path.enter(std::nullopt, depth);
+        ASSERT_TRUE(outer.entered());
+        EXPECT_EQ(path.size(), 0u);  // a node without a key holds only its level
+        EXPECT_EQ(outer.hold(1), PathEntry::entered);
+        auto inner = path.enter(std::nullopt, depth);
+        ASSERT_TRUE(inner.entered());
+        EXPECT_EQ(inner.hold(1), PathEntry::cycle);
+        EXPECT_EQ(depth, 2u);
+    }
+    EXPECT_EQ(depth, 0u);
+    EXPECT_EQ(path.size(), 0u);
+
+    // A recursion through the frames stops at the lower of its limit and the native cap.
+    const auto levels = [&](size_t limit) {
+        size_t reached = 0;
+        const auto descend = [&](auto& self, int key) -> void {
+            const auto frame = path.enter(std::optional<int>(key), depth, limit, DepthRule::refuse_at_limit);
+            if (!frame.entered()) return;
+            ++reached;
+            self(self, key + 1);
+        };
+        descend(descend, 0);
+        return reached;
+    };
+    EXPECT_EQ(levels(4), 4u);
+    EXPECT_EQ(levels(SIZE_MAX), kNativeRecursionCap);
+    EXPECT_EQ(path.size(), 0u);
+}
+
 TEST(StepBudget, RefusesPastTheLimitAndNeverWraps) {
     StepBudget budget(3);
     EXPECT_TRUE(budget.charge(2));

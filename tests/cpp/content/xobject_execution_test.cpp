@@ -216,6 +216,48 @@ TEST(XObjectExecution, HostileNestingEndsInALimit) {
     EXPECT_EQ(execute(cyclic).error(), PdfError::reference_depth_exceeded(256));
 }
 
+// An image's mask chain continues the depth of the content that draws it: a
+// chain of `images` drawn from inside `forms` nested forms reaches depth
+// forms + images - 1, which must not pass the limit.
+TEST(XObjectExecution, AMaskChainCountsFromTheDepthOfItsContent) {
+    struct Case {
+        int forms;
+        int images;
+        bool within;
+    };
+    const Case cases[] = {
+        {0, 7, true}, {0, 8, false}, {2, 5, true}, {2, 6, false}, {6, 1, true}, {6, 2, false},
+    };
+    SafetyLimits limits;
+    limits.max_reference_depth = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forms << " forms, " << c.images << " images");
+        const auto first_image = [](int forms) { return forms == 0 ? 200 : 100; };
+        LoadedPdf pdf = load(page_document(
+            "/N Do", "/Resources << /XObject << /N " + std::to_string(first_image(c.forms)) + " 0 R >> >>",
+            [&](test_support::PdfWriter& w) {
+                for (int i = 0; i < c.forms; ++i) {
+                    const int next = i + 1 < c.forms ? 101 + i : 200;
+                    w.add_stream(100 + i,
+                                 "/Subtype /Form /Resources << /XObject << /N " + std::to_string(next) + " 0 R >> >>",
+                                 "/N Do");
+                }
+                for (int i = 0; i < c.images; ++i) {
+                    const std::string mask = i + 1 < c.images ? " /SMask " + std::to_string(201 + i) + " 0 R" : "";
+                    w.add_stream(200 + i, "/Subtype /Image" + mask, "x");
+                }
+            }));
+        auto result = execute(pdf, limits);
+        if (c.within) {
+            ASSERT_TRUE(result) << result.error().to_string();
+            EXPECT_EQ(result->xobject_uses.size(), size_t(c.forms + c.images));
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), PdfError::reference_depth_exceeded(6));
+        }
+    }
+}
+
 // `pages` pages, each drawing `content` (stream 4) with the pages' /XObject
 // /N 100 0 R; the form itself is the caller's.
 void add_pages_drawing_form_100(test_support::PdfWriter& w, int pages, const std::string& content) {

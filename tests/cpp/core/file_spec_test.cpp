@@ -1,6 +1,7 @@
 #include "core/file_spec.h"
 
 #include "support/doc_builder.h"
+#include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,17 @@ TEST(FileSpec, EfEntryIsAFindingCarryingTheIdOfAnIndirectSpecification) {
     Object spec = add_object(doc, 8, with_ef, 1);
     Object stream_spec = add_object(doc, 9, doc.stream(with_ef.dictionary, "data"));
     finish_document(doc);
-    SafetyLimits limits;
+    const test_support::FreshResolver resolver(doc);
 
-    auto indirect = inspect(doc, spec, limits, "L");
+    auto indirect = inspect(resolver, spec, "L");
     ASSERT_TRUE(indirect);
     EXPECT_EQ(*indirect, (RuleFailure{PdfObjectId{8, 1}, "L contains an EF entry"}));
 
-    auto direct = inspect(doc, with_ef, limits, "embedded file x.pdf");
+    auto direct = inspect(resolver, with_ef, "embedded file x.pdf");
     ASSERT_TRUE(direct);
     EXPECT_EQ(*direct, (RuleFailure{std::nullopt, "embedded file x.pdf contains an EF entry"}));
 
-    auto stream = inspect(doc, stream_spec, limits, "L");
+    auto stream = inspect(resolver, stream_spec, "L");
     ASSERT_TRUE(stream);
     EXPECT_EQ(*stream, (RuleFailure{PdfObjectId{9, 0}, "L contains an EF entry"}));
 }
@@ -43,8 +44,9 @@ TEST(FileSpec, NothingToReport) {
     Object no_ef = doc.dictionary({{"F", doc.string("x.pdf")}});
     Object integer_spec = add_object(doc, 4, integer(1));
     finish_document(doc);
+    const test_support::FreshResolver resolver(doc);
     for (Object value : {null_ef, no_ef, integer_spec, ref(40), doc.string("x.pdf")}) {
-        auto r = inspect(doc, value, SafetyLimits{}, "L");
+        auto r = inspect(resolver, value, "L");
         ASSERT_TRUE(r);
         EXPECT_EQ(*r, std::nullopt);
     }
@@ -54,9 +56,8 @@ TEST(FileSpec, LoopingSpecificationIsTheDepthError) {
     pdf::Document doc;
     add_object(doc, 4, ref(4));
     finish_document(doc);
-    SafetyLimits limits;
-    limits.max_reference_depth = 12;
-    auto r = inspect(doc, ref(4), limits, "L");
+    const test_support::FreshResolver resolver(doc, SafetyLimits{.max_reference_depth = 12});
+    auto r = inspect(resolver, ref(4), "L");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), PdfError::reference_depth_exceeded(12));
 }

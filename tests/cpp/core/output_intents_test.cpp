@@ -10,7 +10,7 @@
 namespace tessora {
 namespace {
 
-using namespace core::model;
+using namespace core::output_intents;
 
 using test_support::add_object;
 using test_support::integer;

@@ -203,6 +203,38 @@ TEST(RawParser, ValueBudgetAndDepth) {
     EXPECT_FALSE(parse(hostile, SIZE_MAX, SIZE_MAX).value);
 }
 
+// A value cut at a depth limit (containers, string parentheses, the native
+// cap) answers the depth error; one cut by another limit does not.
+TEST(RawParser, OnlyADepthCutAnswersTheDepthError) {
+    const size_t beyond = kNativeRecursionCap + 1;
+    const std::string beyond_cap = std::string(beyond, '[') + std::string(beyond, ']');
+    struct Case {
+        std::string text;
+        size_t max_depth;
+        size_t max_values;
+        bool has_value;
+        bool depth_error;
+    };
+    const Case cases[] = {
+        {"[[1]]", 2, 100, true, false},
+        {"[[1]]", 1, 100, false, true},
+        {"<< /A << /B 1 >> >>", 1, 100, false, true},
+        {"(a(b(c)))", 3, 100, true, false},
+        {"(a(b(c)))", 2, 100, false, true},
+        {beyond_cap, SIZE_MAX, SIZE_MAX, false, true},
+        {"[1 2 3]", 128, 3, false, false},  // the value budget
+        {"[1 2", 128, 100, false, false},   // the end of the input
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        RawParser p{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
+        EXPECT_EQ(p.parse_value(0).has_value(), c.has_value);
+        const std::optional<PdfError> expected =
+            c.depth_error ? std::optional(PdfError::reference_depth_exceeded(c.max_depth)) : std::nullopt;
+        EXPECT_EQ(p.depth_error(), expected);
+    }
+}
+
 TEST(RawParser, StrayDelimiterInAnArrayEndsWithoutLoopingUnderAnyBudget) {
     auto [value, position] = parse("[1 ) 2]", 128, SIZE_MAX);
     EXPECT_FALSE(value);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::core::model {
+namespace tessora::core::output_intents {
 namespace {
 
 using test_support::add_object;
@@ -58,4 +58,4 @@ TEST(SharedOutputProfile, ASharedProfileGivesEveryIntentTheSameReading) {
 }
 
 }  // namespace
-}  // namespace tessora::core::model
+}  // namespace tessora::core::output_intents

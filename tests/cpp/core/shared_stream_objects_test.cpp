@@ -1,5 +1,5 @@
 // Walks over objects that many streams or signatures share.
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::core::stream_safety {
+namespace tessora::core::stream_syntax {
 namespace {
 
 using pdf::Object;
@@ -103,4 +103,4 @@ TEST(SharedSignatureValues, SharedByteRangesAndContentsAreReadOncePerSignature) 
 }
 
 }  // namespace
-}  // namespace tessora::core::stream_safety
+}  // namespace tessora::core::stream_syntax

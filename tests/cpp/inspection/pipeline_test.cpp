@@ -118,7 +118,7 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
     const InspectionSummary& summary = result->inspections;
     EXPECT_EQ(summary.header, header);
     EXPECT_EQ(summary.object_limits, core::object_limits::ObjectLimitsSummary{});
-    EXPECT_EQ(summary.stream_safety, core::stream_safety::StreamSafetySummary{});
+    EXPECT_EQ(summary.stream_safety, core::stream_syntax::StreamSafetySummary{});
     EXPECT_EQ(summary.content, content::ContentExecutionSummary{});
     EXPECT_EQ(summary.document_features, features::document_features::DocumentFeatureSummary{});
     EXPECT_TRUE(summary.unicode_names.empty());

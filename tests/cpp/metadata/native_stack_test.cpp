@@ -4,9 +4,10 @@
 // walk takes.
 #include "base/depth_guard.h"
 #include "core/raw_parser.h"
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 #include "metadata/rdf_walk.h"
 #include "support/doc_builder.h"
+#include "support/inspection_context.h"
 #include "support/small_stack.h"
 #include "xml/xpath.h"
 #include "xmp_fixture.h"
@@ -78,12 +79,13 @@ TEST(NativeStack, EveryRecursiveWalkReachesItsCapOnASmallThreadStack) {
     EXPECT_EQ(rdf_error, "XML nesting depth exceeds " + std::to_string(cap));
 
     const pdf::Document filters = chained_filter_arrays(cap + 1);
+    const test_support::FreshResolver resolver(filters, SafetyLimits{.max_reference_depth = 4});
     std::optional<PdfError> lzw_error, pdfa2_error;
     EXPECT_GT(stack_touched([&] {
-                  auto lzw = core::stream_safety::filter_contains_lzw_decode(filters, test_support::ref(1), 4);
+                  auto lzw = core::stream_syntax::filter_contains_lzw_decode(resolver, test_support::ref(1));
                   if (!lzw) lzw_error = lzw.error();
-                  auto pdfa2 =
-                      core::stream_safety::filter_contains_invalid_pdfa2_filter(filters, test_support::ref(1), nullptr, 4);
+                  auto pdfa2 = core::stream_syntax::filter_contains_invalid_pdfa2_filter(resolver, test_support::ref(1),
+                                                                                         nullptr);
                   if (!pdfa2) pdfa2_error = pdfa2.error();
               }),
               0u);
@@ -117,7 +119,8 @@ TEST(NativeStack, StackPerLevelOfTheDeepestWalks) {
     const size_t filters = stack_per_level(
         [](size_t levels) {
             const pdf::Document doc = chained_filter_arrays(levels);
-            (void)core::stream_safety::filter_contains_invalid_pdfa2_filter(doc, test_support::ref(1), nullptr, 4);
+            const test_support::FreshResolver resolver(doc, SafetyLimits{.max_reference_depth = 4});
+            (void)core::stream_syntax::filter_contains_invalid_pdfa2_filter(resolver, test_support::ref(1), nullptr);
         },
         cap);
     const size_t xpath = stack_per_level(

@@ -8,7 +8,7 @@ namespace {
 using enum ValidationProfile;
 using content::ContentExecutionSummary;
 using core::object_limits::ObjectLimitsSummary;
-using core::stream_safety::StreamSafetySummary;
+using core::stream_syntax::StreamSafetySummary;
 
 std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
     std::vector<std::string> out;

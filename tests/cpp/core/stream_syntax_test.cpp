@@ -1,4 +1,4 @@
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 
 #include "base/depth_guard.h"
 
@@ -6,6 +6,7 @@
 #include "support/doc_builder.h"
 #include "support/inspection_context.h"
 #include "support/pdf_writer.h"
+#include "support/signed_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tessora::core::stream_safety {
+namespace tessora::core::stream_syntax {
 namespace {
 
 using pdf::Object;
@@ -23,134 +24,7 @@ using test_support::finish_document;
 using test_support::integer;
 using test_support::real;
 using test_support::ref;
-
-std::string bytes_of(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
-    return out;
-}
-
-// DER element with a definite length in the shortest form.
-std::string tlv(uint8_t tag, std::string_view content) {
-    std::string out(1, static_cast<char>(tag));
-    size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<char>(n));
-    } else if (n < 0x100) {
-        out.push_back(static_cast<char>(0x81));
-        out.push_back(static_cast<char>(n));
-    } else {
-        out.push_back(static_cast<char>(0x82));
-        out.push_back(static_cast<char>(n >> 8));
-        out.push_back(static_cast<char>(n & 0xFF));
-    }
-    out.append(content);
-    return out;
-}
-
-const std::string kSignedDataOid = bytes_of({0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02});
-
-// ContentInfo { signedData, [0] SignedData { version, digestAlgorithms,
-// encapContentInfo, [0] certificates?, signerInfos } }.
-std::string signed_data_body(bool certificates, int signers) {
-    std::string version = tlv(0x02, bytes_of({1}));
-    std::string digest_algorithms = tlv(0x31, tlv(0x30, tlv(0x06, bytes_of({0x60, 0x86, 0x48, 0x01, 0x65, 0x03}))));
-    std::string encapsulated = tlv(0x30, tlv(0x06, bytes_of({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01})));
-    std::string certs = certificates ? tlv(0xA0, tlv(0x30, std::string(300, 'c'))) : "";
-    std::string infos;
-    for (int i = 0; i < signers; ++i) infos += tlv(0x30, tlv(0x02, bytes_of({1})) + tlv(0x04, "sig"));
-    return tlv(0x30, version + digest_algorithms + encapsulated + certs + tlv(0x31, infos));
-}
-std::string signed_data(bool certificates, int signers) {
-    return tlv(0x30, kSignedDataOid + tlv(0xA0, signed_data_body(certificates, signers)));
-}
-
-// --- DER ---------------------------------------------------------------------
-
-TEST(DerTlv, ReadsDefiniteLengthsAndRefusesTheRest) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        size_t position;
-        std::optional<DerElement> expected;
-    };
-    const std::vector<Case> cases = {
-        {"short form", bytes_of({0x04, 0x02, 'a', 'b'}), 0, DerElement{0x04, 2, 4}},
-        {"short form empty", bytes_of({0x05, 0x00}), 0, DerElement{0x05, 2, 2}},
-        {"long form one byte", bytes_of({0x04, 0x81, 0x01, 'x'}), 0, DerElement{0x04, 3, 4}},
-        {"long form leading zero", bytes_of({0x04, 0x82, 0x00, 0x01, 'x'}), 0, DerElement{0x04, 4, 5}},
-        {"long form four bytes", bytes_of({0x04, 0x84, 0x00, 0x00, 0x00, 0x00}), 0, DerElement{0x04, 6, 6}},
-        {"at an inner position", bytes_of({0xFF, 0x02, 0x00}), 1, DerElement{0x02, 3, 3}},
-        {"indefinite length", bytes_of({0x30, 0x80, 0x00, 0x00}), 0, std::nullopt},
-        {"five length bytes", bytes_of({0x04, 0x85, 0, 0, 0, 0, 1, 'x'}), 0, std::nullopt},
-        {"length bytes cut off", bytes_of({0x04, 0x82, 0x01}), 0, std::nullopt},
-        {"content beyond the end", bytes_of({0x04, 0x03, 'a', 'b'}), 0, std::nullopt},
-        {"four-byte length beyond the end", bytes_of({0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF, 0x00}), 0, std::nullopt},
-        {"only a tag", bytes_of({0x04}), 0, std::nullopt},
-        {"position at the end", bytes_of({0x04, 0x00}), 2, std::nullopt},
-        {"position far beyond", bytes_of({0x04, 0x00}), SIZE_MAX, std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(der_tlv(c.bytes, c.position), c.expected) << c.name;
-}
-
-TEST(DerTlv, LongLengthAboveThirtyTwoBitsNeverWraps) {
-    // 0x84 with four 0xFF bytes is 2^32 - 1: fits the accumulator, but lies
-    // far beyond the input.
-    std::string bytes = bytes_of({0x04, 0x84, 0xFF, 0xFF, 0xFF, 0xFF});
-    EXPECT_EQ(der_tlv(bytes, 0), std::nullopt);
-}
-
-TEST(DerChildren, TilesTheRangeExactlyOrFails) {
-    std::string two = tlv(0x02, "a") + tlv(0x04, "bc");
-    auto children = der_children(two, 0, two.size());
-    ASSERT_TRUE(children);
-    EXPECT_EQ(*children, (std::vector<std::pair<size_t, size_t>>{{0, 3}, {3, 7}}));
-
-    EXPECT_EQ(der_children(two, 3, 3), (std::vector<std::pair<size_t, size_t>>{}));
-    EXPECT_EQ(der_children(two, 4, 3), std::nullopt);         // start after end
-    EXPECT_EQ(der_children(two, 0, 5), std::nullopt);         // second child overruns the range
-    EXPECT_EQ(der_children(two, 0, 100), std::nullopt);       // range beyond the bytes
-    EXPECT_EQ(der_children(two + "\x05", 0, 8), std::nullopt);  // trailing header byte alone
-}
-
-TEST(ReadSignedData, CountsCertificatesAndSigners) {
-    struct Case {
-        const char* name;
-        std::string contents;
-        std::optional<std::pair<bool, size_t>> expected;  // (certificates, signers)
-    };
-    std::string good = signed_data(true, 1);
-    std::string indefinite = good;
-    indefinite[1] = static_cast<char>(0x80);
-    std::string other_oid = good;
-    other_oid[good.find(kSignedDataOid) + 10] = 0x03;  // 1.2.840.113549.1.7.3, envelopedData
-    const std::vector<Case> cases = {
-        {"certificates and one signer", good, std::pair{true, size_t(1)}},
-        {"zero padding after the structure", good + std::string(200, '\0'), std::pair{true, size_t(1)}},
-        {"no certificates", signed_data(false, 1), std::pair{false, size_t(1)}},
-        {"two signers", signed_data(true, 2), std::pair{true, size_t(2)}},
-        {"empty signerInfos", signed_data(true, 0), std::pair{true, size_t(0)}},
-        {"indefinite outer length", indefinite, std::nullopt},
-        {"other content type", other_oid, std::nullopt},
-        {"truncated", good.substr(0, good.size() - 5), std::nullopt},
-        {"outer length beyond the string", bytes_of({0x30, 0x84, 0x00, 0x01, 0x00, 0x00}) + kSignedDataOid,
-         std::nullopt},
-        {"not a sequence", tlv(0x31, kSignedDataOid), std::nullopt},
-        {"one byte", bytes_of({0x30}), std::nullopt},
-        {"no [0] content", tlv(0x30, kSignedDataOid), std::nullopt},
-        {"[0] without a SignedData sequence", tlv(0x30, kSignedDataOid + tlv(0xA0, tlv(0x04, "x"))), std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto shape = read_signed_data(c.contents);
-        if (!c.expected) {
-            EXPECT_FALSE(shape) << c.name;
-            continue;
-        }
-        ASSERT_TRUE(shape) << c.name;
-        EXPECT_EQ(shape->has_certificates, c.expected->first) << c.name;
-        EXPECT_EQ(shape->signer_count, c.expected->second) << c.name;
-    }
-}
+using test_support::signed_data;
 
 // --- signature dictionaries --------------------------------------------------
 
@@ -422,11 +296,12 @@ TEST(Filters, LzwAndThePdfA2List) {
         {"array containing itself", self_array, {}, false, false},
     };
     finish_document(doc);
+    const test_support::FreshResolver resolver(doc, SafetyLimits{.max_reference_depth = 32});
     for (const Case& c : cases) {
-        auto lzw = filter_contains_lzw_decode(doc, c.filter, 32);
+        auto lzw = filter_contains_lzw_decode(resolver, c.filter);
         ASSERT_TRUE(lzw) << c.name;
         EXPECT_EQ(*lzw, c.lzw) << c.name;
-        auto invalid = filter_contains_invalid_pdfa2_filter(doc, c.filter, c.parms ? &*c.parms : nullptr, 32);
+        auto invalid = filter_contains_invalid_pdfa2_filter(resolver, c.filter, c.parms ? &*c.parms : nullptr);
         ASSERT_TRUE(invalid) << c.name;
         EXPECT_EQ(*invalid, c.invalid) << c.name;
     }
@@ -439,10 +314,11 @@ TEST(Filters, ManyPathsToOneArrayStayLinear) {
     for (uint32_t n = 1; n < 60; ++n) add_object(doc, n, doc.array({ref(n + 1), ref(n + 1)}));
     add_object(doc, 60, doc.array({doc.name("FlateDecode")}));
     finish_document(doc);
-    auto lzw = filter_contains_lzw_decode(doc, ref(1), 256);
+    const test_support::FreshResolver resolver(doc, SafetyLimits{.max_reference_depth = 256});
+    auto lzw = filter_contains_lzw_decode(resolver, ref(1));
     ASSERT_TRUE(lzw);
     EXPECT_FALSE(*lzw);
-    auto invalid = filter_contains_invalid_pdfa2_filter(doc, ref(1), nullptr, 256);
+    auto invalid = filter_contains_invalid_pdfa2_filter(resolver, ref(1), nullptr);
     ASSERT_TRUE(invalid);
     EXPECT_FALSE(*invalid);
 }
@@ -457,15 +333,18 @@ TEST(Filters, ArraysNestedPastTheFixedCapAreTheReferenceDepthError) {
         finish_document(doc);
         return doc;
     };
+    const SafetyLimits limits{.max_reference_depth = 8};
     const pdf::Document within = chain(uint32_t(kNativeRecursionCap) - 1);
-    EXPECT_EQ(filter_contains_lzw_decode(within, ref(1), 8).value(), true);
-    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(within, ref(1), nullptr, 8).value(), true);
+    const test_support::FreshResolver within_resolver(within, limits);
+    EXPECT_EQ(filter_contains_lzw_decode(within_resolver, ref(1)).value(), true);
+    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(within_resolver, ref(1), nullptr).value(), true);
 
     // The error names the caller's depth limit, however far the fixed cap lies from it.
     const pdf::Document beyond = chain(uint32_t(kNativeRecursionCap));
+    const test_support::FreshResolver beyond_resolver(beyond, limits);
     const PdfError depth = PdfError::reference_depth_exceeded(8);
-    EXPECT_EQ(filter_contains_lzw_decode(beyond, ref(1), 8).error(), depth);
-    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(beyond, ref(1), nullptr, 8).error(), depth);
+    EXPECT_EQ(filter_contains_lzw_decode(beyond_resolver, ref(1)).error(), depth);
+    EXPECT_EQ(filter_contains_invalid_pdfa2_filter(beyond_resolver, ref(1), nullptr).error(), depth);
 }
 
 TEST(Filters, OneArrayNamedByManyStreamsCountsAgainstTheObjectCount) {
@@ -597,11 +476,11 @@ TEST(Inspect, DanglingLengthAgainstAMeasuredLengthIsAMismatch) {
 }
 
 }  // namespace
-}  // namespace tessora::core::stream_safety
+}  // namespace tessora::core::stream_syntax
 
 // --- with the object reader and the raw scan -----------------------------------
 
-namespace tessora::core::stream_safety {
+namespace tessora::core::stream_syntax {
 namespace {
 
 TEST(WithTheReader, WrittenFileWithObjectAndCrossReferenceStreams) {
@@ -677,4 +556,4 @@ TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
 }
 
 }  // namespace
-}  // namespace tessora::core::stream_safety
+}  // namespace tessora::core::stream_syntax

@@ -1,24 +1,19 @@
-#include "core/stream_safety.h"
+#include "core/stream_syntax.h"
 
-#include "base/depth_guard.h"
+#include "base/current_path.h"
 #include "base/step_budget.h"
-#include "core/object_key.h"
 #include "core/object_resolution.h"
+#include "core/signatures.h"
 #include "pdf/byte_classes.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <unordered_map>
 
-namespace tessora::core::stream_safety {
+namespace tessora::core::stream_syntax {
 
 namespace {
-
-using core::object_resolution::resolve_optional;
-using core::object_resolution::resolved_name;
 
 constexpr std::string_view kStream = "stream";
 constexpr std::string_view kEndstream = "endstream";
@@ -182,53 +177,47 @@ private:
 };
 
 // Filter arrays may nest and may reach the same array through references
-// more than once; an array already entered is not walked again, and nesting
-// stops at the native recursion cap.
+// more than once; an array already entered is not walked again (so no array
+// meets itself on its path), and nesting stops at the native recursion cap.
 struct FilterWalk {
-    const pdf::Document& document;
-    size_t depth_limit;
+    const Resolver& resolver;
     core::object_resolution::Visited entered;
     size_t nesting = 0;
     // Many streams can name one long array through a reference, each walk
     // starting afresh; the elements walked inside arrays reached through a
     // reference count against max_object_count over the whole inspection.
     StepBudget* shared_steps = nullptr;
-    size_t shared_nesting = 0;
+    // The arrays reached through a reference whose elements are being walked.
+    CurrentPath<PdfObjectId> shared_arrays{};
 };
+
+using FilterFrame = CurrentPath<PdfObjectId>::Frame;
 
 // Counts the elements of an array about to be walked; `through_reference`
 // when the filter value that led to it is a reference.
 Result<void, PdfError> count_shared_elements(FilterWalk& walk, bool through_reference, size_t elements) {
-    if (!walk.shared_steps || (!through_reference && walk.shared_nesting == 0)) return {};
+    if (!walk.shared_steps || (!through_reference && walk.shared_arrays.size() == 0)) return {};
     if (!walk.shared_steps->charge(elements))
         return unexpected(PdfError::object_count_exceeded(walk.shared_steps->used(), walk.shared_steps->limit()));
     return {};
 }
 
-// Holds the nesting of one array for as long as its elements are walked.
-struct EnteredArray {
-    FilterWalk& walk;
-    bool through_reference;
-    EnteredArray(FilterWalk& w, bool reference) : walk(w), through_reference(reference) {
-        if (through_reference) ++walk.shared_nesting;
-    }
-    ~EnteredArray() {
-        if (through_reference) --walk.shared_nesting;
-    }
-    EnteredArray(const EnteredArray&) = delete;
-    EnteredArray& operator=(const EnteredArray&) = delete;
-};
+// Holds an array reached through a reference on the path for as long as its
+// elements are walked. It is never a cycle: the walk enters an array once.
+void hold_shared_array(FilterFrame& frame, const pdf::Object& filter) {
+    if (filter.is_reference()) frame.hold(filter.reference);
+}
 
 Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
-    const DepthGuard frame(walk.nesting);
-    if (frame.exceeded()) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
-    TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
+    FilterFrame frame = walk.shared_arrays.enter(std::nullopt, walk.nesting);
+    if (!frame.entered()) return unexpected(walk.resolver.depth_error());
+    TESSORA_TRY(resolved, walk.resolver.resolve(filter));
     if (!resolved) return false;
     if (resolved->is_name()) return resolved->bytes() == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
-    const EnteredArray entered(walk, filter.is_reference());
+    hold_shared_array(frame, filter);
     for (const pdf::Object& element : *resolved->array) {
         auto found = contains_lzw(walk, element);
         if (!found || *found) return found;
@@ -243,15 +232,15 @@ constexpr std::array<std::string_view, 8> kPdfA2Filters = {
 
 Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Object& filter,
                                               const pdf::Object* decode_parms) {
-    const DepthGuard frame(walk.nesting);
-    if (frame.exceeded()) return unexpected(PdfError::reference_depth_exceeded(walk.depth_limit));
-    TESSORA_TRY(resolved, resolve_optional(walk.document, filter, walk.depth_limit));
+    FilterFrame frame = walk.shared_arrays.enter(std::nullopt, walk.nesting);
+    if (!frame.entered()) return unexpected(walk.resolver.depth_error());
+    TESSORA_TRY(resolved, walk.resolver.resolve(filter));
     if (!resolved) return true;
     if (resolved->is_name()) {
         std::string_view name = resolved->bytes();
         if (std::find(kPdfA2Filters.begin(), kPdfA2Filters.end(), name) != kPdfA2Filters.end()) return false;
         if (name != "Crypt" || !decode_parms) return true;
-        TESSORA_TRY(parms, resolve_optional(walk.document, *decode_parms, walk.depth_limit));
+        TESSORA_TRY(parms, walk.resolver.resolve(*decode_parms));
         if (!parms || !parms->is_dictionary()) return true;
         const pdf::Object* crypt_name = parms->dictionary->find("Name");
         return !(crypt_name && crypt_name->is_name("Identity"));
@@ -260,12 +249,12 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
     std::optional<pdf::Object> parms;
     if (decode_parms) {
-        TESSORA_TRY(resolved_parms, resolve_optional(walk.document, *decode_parms, walk.depth_limit));
+        TESSORA_TRY(resolved_parms, walk.resolver.resolve(*decode_parms));
         parms = resolved_parms;
     }
     const pdf::Array& filters = *resolved->array;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), filters.size()));
-    const EnteredArray entered(walk, filter.is_reference());
+    hold_shared_array(frame, filter);
     for (size_t i = 0; i < filters.size(); ++i) {
         const pdf::Object* element_parms = nullptr;
         if (parms) {
@@ -292,8 +281,7 @@ enum class NestedWalk { Continue, Stop };
 // Streams written directly inside other objects take their data starts from
 // the candidates too, so that no two streams claim one start; they are not
 // measured. Walks direct nesting with an explicit stack.
-Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Document& document,
-                                                                const pdf::Object& object, size_t depth_limit,
+Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& resolver, const pdf::Object& object,
                                                                 std::string_view bytes, Candidates& candidates) {
     std::vector<const pdf::Object*> pending{&object};
     while (!pending.empty()) {
@@ -305,7 +293,7 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
             auto start = candidates.first_holding(bytes, stream.data);
             if (!start) return NestedWalk::Stop;
             candidates.claim(*start);
-            TESSORA_TRY(range, raw_stream_data_range(document, stream, *start, depth_limit));
+            TESSORA_TRY(range, raw_stream_data_range(resolver, stream, *start));
             if (!range) return NestedWalk::Stop;
             dictionary = stream.dictionary;
         } else if (current->is_dictionary()) {
@@ -319,56 +307,6 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const pdf::Docume
         }
     }
     return NestedWalk::Continue;
-}
-
-// --- signatures --------------------------------------------------------------
-
-constexpr std::array<uint8_t, 11> kSignedDataOid = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-
-uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<uint8_t>(bytes[position]); }
-
-// Many signature dictionaries can share one long /ByteRange array or one
-// long /Contents string through references; each is read once.
-struct SignatureMemo {
-    std::unordered_map<ObjectKey, bool> byte_range_covers;  // by the stored /ByteRange value
-    // By where the string's bytes lie, never by their content, which would cost a pass each.
-    std::map<std::pair<const char*, size_t>, std::optional<SignedDataShape>> shapes;
-};
-
-Result<void, PdfError> inspect_signature(const pdf::Document& document, PdfObjectId id,
-                                         const pdf::Dictionary& dictionary, size_t depth_limit,
-                                         size_t input_length, StreamSafetySummary& summary, SignatureMemo& memo) {
-    TESSORA_TRY(type, resolved_name(document, dictionary, "Type", depth_limit));
-    if (!type || *type != "Sig") return {};
-
-    std::optional<ObjectKey> byte_range;
-    if (const pdf::Object* value = dictionary.find("ByteRange")) {
-        TESSORA_TRY(resolved, resolve_optional(document, *value, depth_limit));
-        if (resolved && resolved->is_array()) byte_range = ObjectKey::of(*value);
-    }
-    bool covers;
-    if (auto known = byte_range ? memo.byte_range_covers.find(*byte_range) : memo.byte_range_covers.end();
-        known != memo.byte_range_covers.end()) {
-        covers = known->second;
-    } else {
-        TESSORA_TRY(computed, signature_byte_range_covers_document(document, dictionary, depth_limit, input_length));
-        covers = computed;
-        if (byte_range) memo.byte_range_covers.emplace(*byte_range, covers);
-    }
-    if (!covers) summary.signature_byte_ranges.push_back(id);
-
-    const pdf::Object* contents = dictionary.find("Contents");
-    if (!contents) return {};
-    TESSORA_TRY(resolved, resolve_optional(document, *contents, depth_limit));
-    if (!resolved || !resolved->is_string()) return {};
-    const std::pair<const char*, size_t> where{resolved->bytes().data(), resolved->bytes().size()};
-    auto known = memo.shapes.find(where);
-    if (known == memo.shapes.end()) known = memo.shapes.emplace(where, read_signed_data(resolved->bytes())).first;
-    const std::optional<SignedDataShape>& shape = known->second;
-    if (!shape) return {};
-    if (!shape->has_certificates) summary.signatures_without_certificate.push_back(id);
-    if (shape->signer_count != 1) summary.signature_signer_counts.push_back(id);
-    return {};
 }
 
 }  // namespace
@@ -454,25 +392,24 @@ void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t>
 
 // --- filters -------------------------------------------------------------------
 
-Result<bool, PdfError> filter_contains_lzw_decode(const pdf::Document& document, const pdf::Object& filter,
-                                                  size_t depth_limit) {
-    FilterWalk walk{document, depth_limit, {}, 0};
+Result<bool, PdfError> filter_contains_lzw_decode(const Resolver& resolver, const pdf::Object& filter) {
+    FilterWalk walk{resolver, {}, 0};
     return contains_lzw(walk, filter);
 }
 
-Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const pdf::Document& document, const pdf::Object& filter,
-                                                            const pdf::Object* decode_parms, size_t depth_limit) {
-    FilterWalk walk{document, depth_limit, {}, 0};
+Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const Resolver& resolver, const pdf::Object& filter,
+                                                            const pdf::Object* decode_parms) {
+    FilterWalk walk{resolver, {}, 0};
     return contains_invalid_pdfa2(walk, filter, decode_parms);
 }
 
-Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const pdf::Document& document,
+Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const Resolver& resolver,
                                                                                  const pdf::Stream& stream,
-                                                                                 size_t start, size_t depth_limit) {
+                                                                                 size_t start) {
     using Range = std::optional<std::pair<size_t, size_t>>;
     const pdf::Object* length = stream.dictionary ? stream.dictionary->find("Length") : nullptr;
     if (!length) return Range{};
-    TESSORA_TRY(resolved, resolve_optional(document, *length, depth_limit));
+    TESSORA_TRY(resolved, resolver.resolve(*length));
     if (!resolved || !resolved->is_integer()) return Range{};
     auto size = non_negative_size(resolved->integer);
     if (!size) return Range{};
@@ -481,147 +418,39 @@ Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range
     return Range{std::pair{start, *end}};
 }
 
-// --- DER -----------------------------------------------------------------------
-
-std::optional<DerElement> der_tlv(std::string_view bytes, size_t position) {
-    const size_t length = bytes.size();
-    if (position >= length || length - position < 2) return std::nullopt;
-    DerElement element;
-    element.tag = byte_at(bytes, position);
-    const uint8_t first = byte_at(bytes, position + 1);
-    size_t value = 0;
-    if (first < 0x80) {
-        element.content_start = position + 2;
-        value = first;
-    } else if (first >= 0x81 && first <= 0x84) {
-        const size_t count = first - 0x80;
-        if (length - position - 2 < count) return std::nullopt;
-        uint32_t accumulated = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (accumulated >= (1u << 24)) return std::nullopt;
-            accumulated = (accumulated << 8) | byte_at(bytes, position + 2 + i);
-        }
-        element.content_start = position + 2 + count;
-        value = accumulated;
-    } else {
-        return std::nullopt;
-    }
-    auto end = checked_add(element.content_start, value);
-    if (!end || *end > length) return std::nullopt;
-    element.content_end = *end;
-    return element;
-}
-
-std::optional<std::vector<std::pair<size_t, size_t>>> der_children(std::string_view bytes, size_t start,
-                                                                   size_t end) {
-    if (start > end) return std::nullopt;
-    std::vector<std::pair<size_t, size_t>> children;
-    size_t position = start;
-    while (position != end) {
-        auto element = der_tlv(bytes, position);
-        if (!element || element->content_end > end) return std::nullopt;
-        children.emplace_back(position, element->content_end);
-        position = element->content_end;
-    }
-    return children;
-}
-
-std::optional<SignedDataShape> read_signed_data(std::string_view contents) {
-    if (contents.size() < 2 || byte_at(contents, 0) != 0x30) return std::nullopt;
-    auto outer = der_tlv(contents, 0);
-    if (!outer) return std::nullopt;
-
-    auto content_info = der_children(contents, outer->content_start, outer->content_end);
-    if (!content_info || content_info->empty()) return std::nullopt;
-    auto [oid_start, oid_end] = (*content_info)[0];
-    if (oid_end - oid_start != kSignedDataOid.size() ||
-        std::memcmp(contents.data() + oid_start, kSignedDataOid.data(), kSignedDataOid.size()) != 0)
-        return std::nullopt;
-
-    if (content_info->size() < 2) return std::nullopt;
-    auto [explicit_start, explicit_end] = (*content_info)[1];
-    if (explicit_start >= explicit_end || explicit_end > contents.size() || byte_at(contents, explicit_start) != 0xA0)
-        return std::nullopt;
-    auto explicit_content = der_tlv(contents, explicit_start);
-    if (!explicit_content) return std::nullopt;
-    auto wrapped = der_children(contents, explicit_content->content_start, explicit_content->content_end);
-    if (!wrapped) return std::nullopt;
-    auto signed_data = std::find_if(wrapped->begin(), wrapped->end(),
-                                    [&](const auto& child) { return byte_at(contents, child.first) == 0x30; });
-    if (signed_data == wrapped->end()) return std::nullopt;
-
-    auto signed_data_element = der_tlv(contents, signed_data->first);
-    if (!signed_data_element) return std::nullopt;
-    auto fields = der_children(contents, signed_data_element->content_start, signed_data_element->content_end);
-    if (!fields || fields->empty()) return std::nullopt;
-
-    SignedDataShape shape;
-    shape.has_certificates = std::any_of(fields->begin(), fields->end(),
-                                         [&](const auto& field) { return byte_at(contents, field.first) == 0xA0; });
-    // signerInfos is the last SET; digestAlgorithms, also a SET, comes before it.
-    auto signer_infos = std::find_if(fields->rbegin(), fields->rend(),
-                                     [&](const auto& field) { return byte_at(contents, field.first) == 0x31; });
-    if (signer_infos == fields->rend()) return std::nullopt;
-    auto signer_set = der_tlv(contents, signer_infos->first);
-    if (!signer_set) return std::nullopt;
-    auto signers = der_children(contents, signer_set->content_start, signer_set->content_end);
-    if (!signers) return std::nullopt;
-    shape.signer_count = signers->size();
-    return shape;
-}
-
-Result<bool, PdfError> signature_byte_range_covers_document(const pdf::Document& document,
-                                                            const pdf::Dictionary& signature, size_t depth_limit,
-                                                            size_t input_length) {
-    const pdf::Object* byte_range = signature.find("ByteRange");
-    if (!byte_range) return false;
-    TESSORA_TRY(resolved, resolve_optional(document, *byte_range, depth_limit));
-    if (!resolved || !resolved->is_array()) return false;
-
-    // Every element is resolved, so that a looping element fails the run even
-    // after an element that already decided the outcome.
-    std::vector<int64_t> values;
-    bool all_integers = true;
-    for (const pdf::Object& element : *resolved->array) {
-        TESSORA_TRY(value, resolve_optional(document, element, depth_limit));
-        if (value && value->is_integer()) {
-            values.push_back(value->integer);
-        } else {
-            all_integers = false;
-        }
-    }
-    if (!all_integers || values.size() != 4) return false;
-    if (std::any_of(values.begin(), values.end(), [](int64_t v) { return v < 0; })) return false;
-    const int64_t a = values[0], b = values[1], c = values[2], d = values[3];
-    if (a != 0 || b > c) return false;
-    const int64_t covered_end = c > std::numeric_limits<int64_t>::max() - d ? std::numeric_limits<int64_t>::max() : c + d;
-    return static_cast<uint64_t>(covered_end) >= static_cast<uint64_t>(input_length);
-}
-
 // --- the inspection ------------------------------------------------------------
 
 namespace {
+
 const pdf::Dictionary kEmptyDictionary{};
+
+void record_signature(PdfObjectId id, const signatures::SignatureReading& signature, StreamSafetySummary& summary) {
+    if (!signature.byte_range_covers_document) summary.signature_byte_ranges.push_back(id);
+    if (!signature.contents) return;
+    if (!signature.contents->has_certificates) summary.signatures_without_certificate.push_back(id);
+    if (signature.contents->signer_count != 1) summary.signature_signer_counts.push_back(id);
 }
+
+}  // namespace
 
 Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
                                               const core::syntax::SyntaxSummary& syntax) {
     const pdf::Document& document = context.document;
     const SafetyLimits& limits = context.limits;
-    const size_t depth_limit = limits.max_reference_depth;
+    const Resolver resolver = context.resolver();
     StreamSafetySummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
     const EndstreamIndex endstreams(bytes);
     // Its count is printed in its error, so it is not the validation's budget.
     StepBudget shared_filter_steps(limits.max_object_count);
-    SignatureMemo signature_memo;
+    signatures::SignatureReader signature_reader(resolver, bytes.size());
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
         if (object.is_dictionary()) {
-            TESSORA_TRY_VOID(
-                inspect_signature(document, id, *object.dictionary, depth_limit, bytes.size(), summary, signature_memo));
+            TESSORA_TRY(signature, signature_reader.read(*object.dictionary));
+            if (signature) record_signature(id, *signature, summary);
             continue;
         }
         if (!object.is_stream()) continue;
@@ -648,12 +477,12 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
             if (location && location->declared_length) {
                 declared_length = location->declared_length;
             } else if (const pdf::Object* length = dictionary->find("Length")) {
-                TESSORA_TRY(resolved, resolve_optional(document, *length, depth_limit));
+                TESSORA_TRY(resolved, resolver.resolve(*length));
                 if (resolved && resolved->is_integer()) declared_length = non_negative_size(resolved->integer);
             }
             std::optional<size_t> hint = location ? location->endstream_position : std::nullopt;
             measure_raw_stream(id, *data_start, declared_length, bytes, endstreams, hint, summary);
-            TESSORA_TRY_VOID(raw_stream_data_range(document, stream, *data_start, depth_limit));
+            TESSORA_TRY_VOID(raw_stream_data_range(resolver, stream, *data_start));
         }
 
         StreamFailure external{{}, id.object_number, id.generation};
@@ -668,10 +497,10 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
         if (!filter || filter->is_null()) continue;
         // Only the LZW walk counts: the PDF/A-2 walk stops at the first name
         // that is not permitted, LZWDecode among them, so it never goes further.
-        FilterWalk lzw_walk{document, depth_limit, {}, 0, &shared_filter_steps};
+        FilterWalk lzw_walk{resolver, {}, 0, &shared_filter_steps};
         TESSORA_TRY(lzw, contains_lzw(lzw_walk, *filter));
         if (lzw) summary.lzw_streams.push_back(id);
-        FilterWalk pdfa2_walk{document, depth_limit, {}, 0};
+        FilterWalk pdfa2_walk{resolver, {}, 0};
         TESSORA_TRY(invalid, contains_invalid_pdfa2(pdfa2_walk, *filter, dictionary->find("DecodeParms")));
         if (invalid) summary.invalid_pdfa2_filters.push_back(id);
     }
@@ -685,7 +514,7 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (entry.object.is_stream()) continue;
-        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(document, entry.object, depth_limit, bytes, candidates));
+        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(resolver, entry.object, bytes, candidates));
     }
 
     summary.cross_reference_stream = document.xref_is_stream();
@@ -697,4 +526,4 @@ Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, 
     return summary;
 }
 
-}  // namespace tessora::core::stream_safety
+}  // namespace tessora::core::stream_syntax

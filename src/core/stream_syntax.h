@@ -1,13 +1,13 @@
 // Byte-level stream checks (end-of-line markers around the data, /Length
 // against the bytes really there, external data, LZW and the PDF/A-2 filter
-// list, cross-reference streams) and the structural signature checks
-// (/ByteRange coverage, PKCS#7 signedData with certificates and one signer).
-// Nothing here verifies a signature cryptographically.
+// list, cross-reference streams), and the inspection that runs them beside
+// the signature checks of core/signatures.h over every object.
 #pragma once
 
 #include "core/error.h"
 #include "core/inspection_context.h"
 #include "core/limits.h"
+#include "core/resolver.h"
 #include "base/result.h"
 #include "core/syntax.h"
 #include "pdf/document.h"
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessora::core::stream_safety {
+namespace tessora::core::stream_syntax {
 
 // One stream whose dictionary names external data.
 struct StreamFailure {
@@ -79,46 +79,14 @@ void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::opt
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSafetySummary& summary);
 
-Result<bool, PdfError> filter_contains_lzw_decode(const pdf::Document& document, const pdf::Object& filter,
-                                                  size_t depth_limit);
+Result<bool, PdfError> filter_contains_lzw_decode(const Resolver& resolver, const pdf::Object& filter);
 
-Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const pdf::Document& document, const pdf::Object& filter,
-                                                            const pdf::Object* decode_parms, size_t depth_limit);
+Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const Resolver& resolver, const pdf::Object& filter,
+                                                            const pdf::Object* decode_parms);
 
 // The range [start, start + /Length) when /Length resolves to a usable integer.
-Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const pdf::Document& document,
+Result<std::optional<std::pair<size_t, size_t>>, PdfError> raw_stream_data_range(const Resolver& resolver,
                                                                                  const pdf::Stream& stream,
-                                                                                 size_t start, size_t depth_limit);
+                                                                                 size_t start);
 
-// One DER element: its tag byte and the span of its content.
-struct DerElement {
-    uint8_t tag = 0;
-    size_t content_start = 0;
-    size_t content_end = 0;
-
-    friend bool operator==(const DerElement&, const DerElement&) = default;
-};
-
-// The element whose tag byte stands at `position`. Short and long (one to
-// four length bytes) definite lengths only; never reads past `bytes`.
-std::optional<DerElement> der_tlv(std::string_view bytes, size_t position);
-
-// The elements that tile [start, end) exactly, each as (tag position, content end).
-std::optional<std::vector<std::pair<size_t, size_t>>> der_children(std::string_view bytes, size_t start, size_t end);
-
-// /ByteRange covers the whole file but the signature value: four non-negative
-// integers a b c d with a = 0, b <= c and c + d reaching the end of the input.
-Result<bool, PdfError> signature_byte_range_covers_document(const pdf::Document& document,
-                                                            const pdf::Dictionary& signature, size_t depth_limit,
-                                                            size_t input_length);
-
-// What the /Contents of a signature holds, read as PKCS#7 signedData.
-struct SignedDataShape {
-    bool has_certificates = false;
-    size_t signer_count = 0;
-};
-
-// None when the bytes are not a signedData structure this reading understands.
-std::optional<SignedDataShape> read_signed_data(std::string_view contents);
-
-}  // namespace tessora::core::stream_safety
+}  // namespace tessora::core::stream_syntax
