@@ -94,7 +94,7 @@ LeadingFields leading_fields(std::string_view text) {
     return fields;
 }
 
-Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
+Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
     // The raised count only sizes the value budget of the trailer parses, so
     // that trailers stay readable under very small object limits.
     SafetyLimits walk_limits = limits;
@@ -110,16 +110,23 @@ Result<void, PdfError> preflight_object_limit(std::string_view bytes, const Safe
                        ? std::numeric_limits<size_t>::max()
                        : declared + revision.in_use_entries;
     }
+    // The headers, at most one more than the limit, cannot make a larger
+    // count than declared entries that already pass it.
+    if (declared > limits.max_object_count) {
+        return unexpected(PdfError::object_count_exceeded(declared, limits.max_object_count));
+    }
+    TableObjectHeaders map = TableObjectHeaders::listed_in(bytes);
     size_t headers = 0;
-    for_each_object_header(bytes, [&](size_t, const ObjectHeader&) {
+    for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
         ++headers;
+        map.note(position, PdfObjectId{header.object_number, header.generation});
         return headers <= limits.max_object_count;
     });
     const size_t larger = std::max(declared, headers);
     if (larger > limits.max_object_count) {
         return unexpected(PdfError::object_count_exceeded(larger, limits.max_object_count));
     }
-    return {};
+    return map;
 }
 
 HeaderRepair repair_header(std::string& copy) {
@@ -355,18 +362,25 @@ void for_each_in_use_table_entry(std::string_view bytes, const std::function<voi
 
 }  // namespace
 
-TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
+TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
     TableObjectHeaders map;
     for_each_in_use_table_entry(bytes, [&](size_t, PdfObjectId id) { map.listed_.push_back(id); });
-    if (map.listed_.empty()) return map;
     std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
-
     map.positions_.assign(map.listed_.size(), kNoHeader);
+    return map;
+}
+
+void TableObjectHeaders::note(size_t position, PdfObjectId id) {
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
+    if (it != listed_.end() && *it == id) positions_[size_t(it - listed_.begin())] = position;
+}
+
+TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
+    TableObjectHeaders map = listed_in(bytes);
+    if (map.listed_.empty()) return map;
     for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
-        const PdfObjectId id{header.object_number, header.generation};
-        auto it = std::lower_bound(map.listed_.begin(), map.listed_.end(), id);
-        if (it != map.listed_.end() && *it == id) map.positions_[size_t(it - map.listed_.begin())] = position;  // a later header wins
+        map.note(position, PdfObjectId{header.object_number, header.generation});
         return true;
     });
     return map;
@@ -460,7 +474,7 @@ bool repair_hex_strings(std::string& copy) {
     return changed;
 }
 
-ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
+ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableObjectHeaders* headers_of_input) {
     std::string copy(bytes);
     bool changed = false;
     const HeaderRepair header = repair_header(copy);
@@ -470,8 +484,11 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
     changed |= repair_xref_entry_eols(copy);
     changed |= repair_xref_layout(copy);
     // The map is taken once the layout is mended, so that it reads the
-    // subsections as the offsets repair and the object reader will.
-    const TableObjectHeaders headers = TableObjectHeaders::of(copy);
+    // subsections as the offsets repair and the object reader will; the
+    // input's map serves only while the copy is still the input.
+    std::optional<TableObjectHeaders> headers_of_copy;
+    if (changed || !headers_of_input) headers_of_copy = TableObjectHeaders::of(copy);
+    const TableObjectHeaders& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy);
     ObjectReaderInput input{std::nullopt, headers.objects_without_header()};
