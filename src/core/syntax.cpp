@@ -629,6 +629,15 @@ bool holds_misleading_real(const pdf::Object& object) {
     return false;
 }
 
+// The counts the reader recorded for an object held in an object stream, when
+// a walk of its loaded value would find the same; nullptr when it must walk.
+const pdf::ValueTally* recorded_member_tally(const pdf::Document& document, PdfObjectId id) {
+    if (id.generation != 0) return nullptr;
+    const pdf::XrefEntry* xref = document.xref_entry(id.object_number);
+    if (!xref || xref->type != pdf::XrefEntry::Type::Compressed) return nullptr;
+    return document.member_tally(id.object_number);
+}
+
 // The verdicts on the reals, read from the object stream's text in double
 // precision, of every object held in an object stream (and not `taken` by
 // the raw scan) whose loaded reals single precision may have misjudged; by
@@ -638,7 +647,7 @@ std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(
     const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
     std::map<uint64_t, std::vector<Member>> by_stream;
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.id.generation != 0 || taken.count(entry.id)) continue;
+        if (entry.id.generation != 0 || taken.count(entry.id) || recorded_member_tally(document, entry.id)) continue;
         const pdf::XrefEntry* xref = document.xref_entry(entry.id.object_number);
         if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
         by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
@@ -728,6 +737,13 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, taken, limits);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (taken.count(entry.id)) continue;
+        if (const pdf::ValueTally* recorded = recorded_member_tally(document, entry.id)) {
+            // A walk of the loaded value cannot tell hexadecimal strings apart.
+            pdf::ValueTally counts = *recorded;
+            counts.hex_odd_length = counts.hex_invalid_character = false;
+            add_tally(counts, entry.id, summary);
+            continue;
+        }
         auto reals = written.find(entry.id);
         collect_object_reader_value_findings(entry.object, entry.id, summary,
                                              reals == written.end() ? nullptr : &reals->second);

@@ -109,6 +109,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         facts_.string_nesting = 1;
         facts_.value_start = SIZE_MAX;
         doubtful_real_ = false;
+        integer_as_real_ = false;
         frame_tallies_.clear();
         entry_tallies_.clear();
     }
@@ -158,6 +159,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (recording) {
                     tally = number_tally(t);
                     doubtful_real_ = doubtful_real_ || record_limits_->single_precision_may_mislead(t.real);
+                    integer_as_real_ = integer_as_real_ || t.text.find('.') == std::string_view::npos;
                 }
                 break;
             case TokenType::Name: {
