@@ -364,7 +364,9 @@ void for_each_in_use_table_entry(std::string_view bytes, const std::function<voi
 
 TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
     TableObjectHeaders map;
-    for_each_in_use_table_entry(bytes, [&](size_t, PdfObjectId id) { map.listed_.push_back(id); });
+    for_each_in_use_table_entry(bytes, [&](size_t line_start, PdfObjectId id) { map.entries_.emplace_back(line_start, id); });
+    map.listed_.reserve(map.entries_.size());
+    for (const auto& entry : map.entries_) map.listed_.push_back(entry.second);
     std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
     map.positions_.assign(map.listed_.size(), kNoHeader);
@@ -403,14 +405,14 @@ std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
 
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
-    for_each_in_use_table_entry(copy, [&](size_t line_start, PdfObjectId id) {
+    for (const auto& [line_start, id] : headers.entries()) {
         const auto position = headers.position(id);
-        if (!position || *position >= kTenDigitLimit) return;
+        if (!position || *position >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*position);
-        if (stands_at(copy, line_start, view_of(digits))) return;
+        if (stands_at(copy, line_start, view_of(digits))) continue;
         copy.replace(line_start, 10, view_of(digits));
         changed = true;
-    });
+    }
     return changed;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,12 @@ public:
     // any other the file does not hold (macOS lists objects at offset 0 that
     // it never wrote, cairo at the offset of its first object).
     std::vector<PdfObjectId> objects_without_header() const;
+    // Every in-use entry line of the tables, in file order: where it starts
+    // and the object it lists.
+    std::span<const std::pair<size_t, PdfObjectId>> entries() const { return entries_; }
 
 private:
+    std::vector<std::pair<size_t, PdfObjectId>> entries_;
     std::vector<PdfObjectId> listed_;  // ascending, each once
     std::vector<size_t> positions_;    // by listed_, kNoHeader when none
 };
@@ -100,7 +105,8 @@ bool repair_startxref_whitespace(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);
 bool repair_xref_layout(std::string& copy);
 // Rewrites every in-use table entry's offset with the position of its
-// object's last header, when there is one.
+// object's last header, when there is one; `headers` is
+// TableObjectHeaders::of(copy).
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);
