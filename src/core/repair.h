@@ -20,7 +20,6 @@
 
 namespace tessora::core::syntax {
 
-
 // The whitespace splitter of the cross-reference repair: the non-empty pieces
 // between TAB, LF, FF, CR and space (NUL and VT are no separators here).
 constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
