@@ -10,14 +10,35 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::repair {
+
+using pdf::hex_digit_value;
+using pdf::is_ascii_digit;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+using revisions::after_line_end;
+using revisions::final_startxref;
+using revisions::final_startxref_parts;
+using revisions::find_bounded_keyword;
+using revisions::indirect_object_header;
+using revisions::inspect_revisions;
+using revisions::ObjectHeader;
+using revisions::parse_subsection_header;
+using revisions::Revision;
+using revisions::stream_end_after_object;
+using syntax::kFixedRawDepth;
+using syntax::kFixedRawValues;
+using syntax::parse_decimal;
+using syntax::RawParser;
+using syntax::RawValue;
+using syntax::ScanBudget;
 
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
 // The first CR or LF at or after `from`.
-size_t find_line_end(std::string_view bytes, size_t from) { return syntax::find_line_end(bytes, from, bytes.size()); }
+size_t find_line_end(std::string_view bytes, size_t from) { return revisions::find_line_end(bytes, from, bytes.size()); }
 
 // Whether `word` stands at `at`; false past the end.
 bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
@@ -498,4 +519,4 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableOb
     return input;
 }
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::repair {
 
 // The whitespace splitter of the cross-reference repair: the non-empty pieces
 // between TAB, LF, FF, CR and space (NUL and VT are no separators here).
@@ -110,4 +110,4 @@ bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair

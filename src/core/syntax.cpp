@@ -18,6 +18,10 @@
 
 namespace tessora::core::syntax {
 
+using revisions::inspect_revisions;
+using revisions::Revision;
+using revisions::trailer_id;
+
 namespace {
 
 constexpr std::string_view kHeaderMarker = "%PDF-";

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::repair {
+
+using revisions::inspect_revisions;
 namespace {
 
 std::string ten(size_t value) {
@@ -492,4 +494,4 @@ TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
 }
 
 }  // namespace
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair
