@@ -12,9 +12,9 @@
 namespace {
 
 void run_steps(std::string_view bytes, const tessora::SafetyLimits& limits) {
-    (void)tessora::core::syntax::preflight_object_limit(bytes, limits);
-    (void)tessora::core::syntax::inspect_revisions(bytes, limits);
-    (void)tessora::core::syntax::final_startxref(bytes);
+    (void)tessora::core::repair::preflight_object_limit(bytes, limits);
+    (void)tessora::core::revisions::inspect_revisions(bytes, limits);
+    (void)tessora::core::revisions::final_startxref(bytes);
 }
 
 }  // namespace
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tight.max_reference_depth = 2;
     run_steps(bytes, defaults);
     run_steps(bytes, tight);
-    if (auto repaired = tessora::core::syntax::repair_for_object_reader(bytes).repaired) {
+    if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).repaired) {
         run_steps(*repaired, defaults);
-        (void)tessora::core::syntax::repair_for_object_reader(*repaired);
+        (void)tessora::core::repair::repair_for_object_reader(*repaired);
     }
     return 0;
 }

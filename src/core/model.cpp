@@ -214,8 +214,12 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     if (input.size() > limits.max_input_size) {
         return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
     }
-    TESSORA_TRY_VOID(core::syntax::preflight_object_limit(input, limits));
-    auto reader_input = core::syntax::repair_for_object_reader(input);
+    core::repair::ObjectReaderInput reader_input;
+    {
+        // Released before loading, as a map of every table entry may be large.
+        TESSORA_TRY(headers_of_input, core::repair::preflight_object_limit(input, limits));
+        reader_input = core::repair::repair_for_object_reader(input, &headers_of_input);
+    }
     auto loaded_result = load_document(std::move(bytes), std::move(reader_input.repaired), limits,
                                        reader_input.objects_without_header);
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));

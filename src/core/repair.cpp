@@ -10,14 +10,35 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::repair {
+
+using pdf::hex_digit_value;
+using pdf::is_ascii_digit;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+using revisions::after_line_end;
+using revisions::final_startxref;
+using revisions::final_startxref_parts;
+using revisions::find_bounded_keyword;
+using revisions::indirect_object_header;
+using revisions::inspect_revisions;
+using revisions::ObjectHeader;
+using revisions::parse_subsection_header;
+using revisions::Revision;
+using revisions::stream_end_after_object;
+using syntax::kFixedRawDepth;
+using syntax::kFixedRawValues;
+using syntax::parse_decimal;
+using syntax::RawParser;
+using syntax::RawValue;
+using syntax::ScanBudget;
 
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
 // The first CR or LF at or after `from`.
-size_t find_line_end(std::string_view bytes, size_t from) { return syntax::find_line_end(bytes, from, bytes.size()); }
+size_t find_line_end(std::string_view bytes, size_t from) { return revisions::find_line_end(bytes, from, bytes.size()); }
 
 // Whether `word` stands at `at`; false past the end.
 bool stands_at(std::string_view bytes, size_t at, std::string_view word) {
@@ -94,7 +115,7 @@ LeadingFields leading_fields(std::string_view text) {
     return fields;
 }
 
-Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
+Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits) {
     // The raised count only sizes the value budget of the trailer parses, so
     // that trailers stay readable under very small object limits.
     SafetyLimits walk_limits = limits;
@@ -110,16 +131,23 @@ Result<void, PdfError> preflight_object_limit(std::string_view bytes, const Safe
                        ? std::numeric_limits<size_t>::max()
                        : declared + revision.in_use_entries;
     }
+    // The headers, at most one more than the limit, cannot make a larger
+    // count than declared entries that already pass it.
+    if (declared > limits.max_object_count) {
+        return unexpected(PdfError::object_count_exceeded(declared, limits.max_object_count));
+    }
+    TableObjectHeaders map = TableObjectHeaders::listed_in(bytes);
     size_t headers = 0;
-    for_each_object_header(bytes, [&](size_t, const ObjectHeader&) {
+    for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
         ++headers;
+        map.note(position, PdfObjectId{header.object_number, header.generation});
         return headers <= limits.max_object_count;
     });
     const size_t larger = std::max(declared, headers);
     if (larger > limits.max_object_count) {
         return unexpected(PdfError::object_count_exceeded(larger, limits.max_object_count));
     }
-    return {};
+    return map;
 }
 
 HeaderRepair repair_header(std::string& copy) {
@@ -355,18 +383,27 @@ void for_each_in_use_table_entry(std::string_view bytes, const std::function<voi
 
 }  // namespace
 
-TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
+TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
     TableObjectHeaders map;
-    for_each_in_use_table_entry(bytes, [&](size_t, PdfObjectId id) { map.listed_.push_back(id); });
-    if (map.listed_.empty()) return map;
+    for_each_in_use_table_entry(bytes, [&](size_t line_start, PdfObjectId id) { map.entries_.emplace_back(line_start, id); });
+    map.listed_.reserve(map.entries_.size());
+    for (const auto& entry : map.entries_) map.listed_.push_back(entry.second);
     std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
-
     map.positions_.assign(map.listed_.size(), kNoHeader);
+    return map;
+}
+
+void TableObjectHeaders::note(size_t position, PdfObjectId id) {
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
+    if (it != listed_.end() && *it == id) positions_[size_t(it - listed_.begin())] = position;
+}
+
+TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
+    TableObjectHeaders map = listed_in(bytes);
+    if (map.listed_.empty()) return map;
     for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
-        const PdfObjectId id{header.object_number, header.generation};
-        auto it = std::lower_bound(map.listed_.begin(), map.listed_.end(), id);
-        if (it != map.listed_.end() && *it == id) map.positions_[size_t(it - map.listed_.begin())] = position;  // a later header wins
+        map.note(position, PdfObjectId{header.object_number, header.generation});
         return true;
     });
     return map;
@@ -389,14 +426,14 @@ std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
 
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
-    for_each_in_use_table_entry(copy, [&](size_t line_start, PdfObjectId id) {
+    for (const auto& [line_start, id] : headers.entries()) {
         const auto position = headers.position(id);
-        if (!position || *position >= kTenDigitLimit) return;
+        if (!position || *position >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*position);
-        if (stands_at(copy, line_start, view_of(digits))) return;
+        if (stands_at(copy, line_start, view_of(digits))) continue;
         copy.replace(line_start, 10, view_of(digits));
         changed = true;
-    });
+    }
     return changed;
 }
 
@@ -460,7 +497,7 @@ bool repair_hex_strings(std::string& copy) {
     return changed;
 }
 
-ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
+ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableObjectHeaders* headers_of_input) {
     std::string copy(bytes);
     bool changed = false;
     const HeaderRepair header = repair_header(copy);
@@ -470,8 +507,11 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
     changed |= repair_xref_entry_eols(copy);
     changed |= repair_xref_layout(copy);
     // The map is taken once the layout is mended, so that it reads the
-    // subsections as the offsets repair and the object reader will.
-    const TableObjectHeaders headers = TableObjectHeaders::of(copy);
+    // subsections as the offsets repair and the object reader will; the
+    // input's map serves only while the copy is still the input.
+    std::optional<TableObjectHeaders> headers_of_copy;
+    if (changed || !headers_of_input) headers_of_copy = TableObjectHeaders::of(copy);
+    const TableObjectHeaders& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy);
     ObjectReaderInput input{std::nullopt, headers.objects_without_header()};
@@ -479,4 +519,4 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes) {
     return input;
 }
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair

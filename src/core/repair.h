@@ -13,18 +13,12 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tessora::core::syntax {
-
-// Fails with ObjectCountExceeded when the in-use entries that the
-// cross-reference sections declare, or the one-line object headers in the
-// bytes, exceed max_object_count; with ReferenceDepthExceeded from the
-// revision walk. Encrypted files are counted too: object headers and
-// cross-reference sections are never encrypted.
-Result<void, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
+namespace tessora::core::repair {
 
 // The whitespace splitter of the cross-reference repair: the non-empty pieces
 // between TAB, LF, FF, CR and space (NUL and VT are no separators here).
@@ -53,6 +47,10 @@ class TableObjectHeaders {
 public:
     // Nothing is walked when the file holds no table entry.
     static TableObjectHeaders of(std::string_view bytes);
+    // The objects the tables list, none of their headers found yet.
+    static TableObjectHeaders listed_in(std::string_view bytes);
+    // Takes one header of the walk; a later header of an object replaces an earlier one.
+    void note(size_t position, PdfObjectId id);
     // The position of the object's last header; none when no header of it stands in the file.
     std::optional<size_t> position(PdfObjectId id) const;
     // The objects listed in use whose header stands nowhere, ascending. The
@@ -61,11 +59,24 @@ public:
     // any other the file does not hold (macOS lists objects at offset 0 that
     // it never wrote, cairo at the offset of its first object).
     std::vector<PdfObjectId> objects_without_header() const;
+    // Every in-use entry line of the tables, in file order: where it starts
+    // and the object it lists.
+    std::span<const std::pair<size_t, PdfObjectId>> entries() const { return entries_; }
 
 private:
+    std::vector<std::pair<size_t, PdfObjectId>> entries_;
     std::vector<PdfObjectId> listed_;  // ascending, each once
     std::vector<size_t> positions_;    // by listed_, kNoHeader when none
 };
+
+// Fails with ObjectCountExceeded when the in-use entries that the
+// cross-reference sections declare, or the one-line object headers in the
+// bytes, exceed max_object_count; with ReferenceDepthExceeded from the
+// revision walk. Encrypted files are counted too: object headers and
+// cross-reference sections are never encrypted. Otherwise gives
+// TableObjectHeaders::of(bytes), taken in the walk that counts the headers,
+// so that the repair need not walk the file again.
+Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
 
 // What the object reader is given: a copy of the input with bytes before the
 // header, a malformed header line, shifted or misplaced cross-reference
@@ -76,7 +87,10 @@ struct ObjectReaderInput {
     std::optional<std::string> repaired;
     std::vector<PdfObjectId> objects_without_header;
 };
-ObjectReaderInput repair_for_object_reader(std::string_view bytes);
+// `headers_of_input`, when given, is TableObjectHeaders::of(bytes): the
+// repair takes it rather than walking its copy again whenever its earlier
+// steps left the copy as received.
+ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableObjectHeaders* headers_of_input = nullptr);
 
 // The single steps, in the order repair_for_object_reader runs them. Each
 // edits `copy` in place and returns whether it changed anything.
@@ -90,9 +104,10 @@ bool repair_startxref_whitespace(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);
 bool repair_xref_layout(std::string& copy);
 // Rewrites every in-use table entry's offset with the position of its
-// object's last header, when there is one.
+// object's last header, when there is one; `headers` is
+// TableObjectHeaders::of(copy).
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair

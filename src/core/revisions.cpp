@@ -7,7 +7,19 @@
 #include <limits>
 #include <unordered_set>
 
-namespace tessora::core::syntax {
+namespace tessora::core::revisions {
+
+using pdf::is_ascii_digit;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+using repair::next_field;
+using syntax::kFixedRawDepth;
+using syntax::kFixedRawValues;
+using syntax::parse_decimal;
+using syntax::RawParser;
+using syntax::RawString;
+using syntax::RawValue;
+using syntax::ScanBudget;
 
 namespace {
 
@@ -360,4 +372,4 @@ std::optional<std::string> trailer_id(const RawValue& trailer) {
     return bytes;
 }
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::revisions

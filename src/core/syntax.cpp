@@ -10,12 +10,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace tessora::core::syntax {
+
+using revisions::inspect_revisions;
+using revisions::Revision;
+using revisions::trailer_id;
 
 namespace {
 
@@ -633,6 +638,31 @@ bool holds_misleading_real(const pdf::Object& object) {
     return false;
 }
 
+// The cross-reference entries of the table's objects, asked in ascending
+// order of object numbers as a walk of the table asks them: one pass over
+// both instead of a search per object.
+class XrefCursor {
+public:
+    explicit XrefCursor(const pdf::Document& document) : entries_(document.xref_entries()) {}
+    const pdf::XrefEntry* at(uint32_t number) {
+        while (next_ < entries_.size() && entries_[next_].first < number) ++next_;
+        return next_ < entries_.size() && entries_[next_].first == number ? &entries_[next_].second : nullptr;
+    }
+
+private:
+    std::span<const std::pair<uint32_t, pdf::XrefEntry>> entries_;
+    size_t next_ = 0;
+};
+
+// The counts the reader recorded for an object held in an object stream, when
+// a walk of its loaded value would find the same; nullptr when it must walk.
+const pdf::ValueTally* recorded_member_tally(const pdf::Document& document, PdfObjectId id, XrefCursor& xref) {
+    if (id.generation != 0) return nullptr;
+    const pdf::XrefEntry* entry = xref.at(id.object_number);
+    if (!entry || entry->type != pdf::XrefEntry::Type::Compressed) return nullptr;
+    return document.member_tally(id.object_number);
+}
+
 // The verdicts on the reals, read from the object stream's text in double
 // precision, of every object held in an object stream (and not `taken` by
 // the raw scan) whose loaded reals single precision may have misjudged; by
@@ -641,9 +671,10 @@ bool holds_misleading_real(const pdf::Object& object) {
 std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(
     const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
     std::map<uint64_t, std::vector<Member>> by_stream;
+    XrefCursor cursor(document);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.id.generation != 0 || taken.count(entry.id)) continue;
-        const pdf::XrefEntry* xref = document.xref_entry(entry.id.object_number);
+        if (entry.id.generation != 0 || taken.count(entry.id) || recorded_member_tally(document, entry.id, cursor)) continue;
+        const pdf::XrefEntry* xref = cursor.at(entry.id.object_number);
         if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
         by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
     }
@@ -730,8 +761,16 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     scan_raw_objects(bytes, document, limits, summary, taken);
 
     const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, taken, limits);
+    XrefCursor cursor(document);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (taken.count(entry.id)) continue;
+        if (const pdf::ValueTally* recorded = recorded_member_tally(document, entry.id, cursor)) {
+            // A walk of the loaded value cannot tell hexadecimal strings apart.
+            pdf::ValueTally counts = *recorded;
+            counts.hex_odd_length = counts.hex_invalid_character = false;
+            add_tally(counts, entry.id, summary);
+            continue;
+        }
         auto reals = written.find(entry.id);
         collect_object_reader_value_findings(entry.object, entry.id, summary,
                                              reals == written.end() ? nullptr : &reals->second);

@@ -31,6 +31,20 @@ void Document::add_member_value_facts(MemberValueFacts member, const ValueTally&
     member_value_facts_.push_back(member);
 }
 
+void Document::add_member_tally(uint32_t number, const ValueTally& tally, bool as_loaded) {
+    if (!as_loaded) member_tallies_.emplace_back(number, kNotAsLoaded);
+    else if (!tally.empty()) member_tallies_.emplace_back(number, keep_tally(tally));
+}
+
+const ValueTally* Document::member_tally(uint32_t number) const {
+    static const ValueTally kNothing;
+    if (!member_tallies_recorded_) return nullptr;
+    auto it = std::lower_bound(member_tallies_.begin(), member_tallies_.end(), number,
+                               [](const auto& m, uint32_t k) { return m.first < k; });
+    if (it == member_tallies_.end() || it->first != number) return &kNothing;
+    return it->second == kNotAsLoaded ? nullptr : &value_tallies_[it->second];
+}
+
 const MemberValueFacts* Document::member_value_facts(uint32_t number) const {
     auto it = std::lower_bound(member_value_facts_.begin(), member_value_facts_.end(), number,
                                [](const MemberValueFacts& m, uint32_t n) { return m.number < n; });

@@ -79,6 +79,11 @@ public:
     // precision may misjudge (ValueLimits::single_precision_may_mislead);
     // nullptr otherwise. Its tally is value_tally(facts).
     const MemberValueFacts* member_value_facts(uint32_t number) const;
+    // When the reader recorded the members' values: the counts of the value
+    // of the member with this number, for a member whose loaded value a walk
+    // reads as its text (ObjectParser::recorded_as_loaded), so that the walk
+    // is not needed; nullptr otherwise.
+    const ValueTally* member_tally(uint32_t number) const;
 
     // Present when the document was decrypted with the empty user password.
     const std::optional<EncryptionState>& encryption() const { return encryption_; }
@@ -123,6 +128,11 @@ public:
     void add_value_facts(ValueFacts facts, const ValueTally& tally);
     // In ascending order of object numbers.
     void add_member_value_facts(MemberValueFacts member, const ValueTally& tally);
+    // Says that every member's value was recorded; then, in ascending order
+    // of object numbers, the members whose tally is not empty or whose loaded
+    // value a walk does not read as its text (`as_loaded` false).
+    void record_member_tallies() { member_tallies_recorded_ = true; }
+    void add_member_tally(uint32_t number, const ValueTally& tally, bool as_loaded);
 
     // Objects built in another arena may be set here once this one adopts it.
     ObjectArena& arena() { return arena_; }
@@ -150,6 +160,11 @@ private:
     std::optional<EncryptionState> encryption_;
     std::vector<ValueFacts> value_facts_;
     std::vector<MemberValueFacts> member_value_facts_;
+    // Only the members whose tally counts something or is not as loaded: by
+    // number, the tally's index or kNotAsLoaded.
+    static constexpr uint32_t kNotAsLoaded = ValueFacts::kNoTally - 1;
+    bool member_tallies_recorded_ = false;
+    std::vector<std::pair<uint32_t, uint32_t>> member_tallies_;
     std::vector<ValueTally> value_tallies_;  // only the tallies that count something
 };
 

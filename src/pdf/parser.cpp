@@ -54,7 +54,10 @@ ValueTally ObjectParser::number_tally(const Token& t) const {
         // Within 64 bits the lexer's value is the text's.
         tally.integers = t.integer < limits.min_integer || t.integer > limits.max_integer;
     } else if (text.find('.') != std::string_view::npos) {
-        const double real = value_text::real(text, negative);
+        // Where single precision cannot mislead, the lexer's real lies on the
+        // same side of every threshold as the text read in double precision.
+        const double real =
+            limits.single_precision_may_mislead(t.real) ? value_text::real(text, negative) : double(t.real);
         const bool finite = std::isfinite(real);
         tally.reals_over_narrow = !finite || std::fabs(real) > limits.max_real_narrow;
         tally.reals_over = !finite || std::fabs(real) > limits.max_real;
@@ -109,6 +112,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
         facts_.string_nesting = 1;
         facts_.value_start = SIZE_MAX;
         doubtful_real_ = false;
+        integer_as_real_ = false;
         frame_tallies_.clear();
         entry_tallies_.clear();
     }
@@ -158,6 +162,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (recording) {
                     tally = number_tally(t);
                     doubtful_real_ = doubtful_real_ || record_limits_->single_precision_may_mislead(t.real);
+                    integer_as_real_ = integer_as_real_ || t.text.find('.') == std::string_view::npos;
                 }
                 break;
             case TokenType::Name: {

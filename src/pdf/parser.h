@@ -51,6 +51,10 @@ public:
     // Whether that value held a real that single precision may misjudge
     // (ValueLimits::single_precision_may_mislead).
     bool recorded_doubtful_real() const { return doubtful_real_; }
+    // Whether a walk of the loaded value finds what the tally counts, its
+    // hexadecimal flags aside: not when single precision may misjudge a real,
+    // nor when an integer too long for 64 bits loaded as a real.
+    bool recorded_as_loaded() const { return !doubtful_real_ && !integer_as_real_; }
 
     // Content streams have no indirect objects: there "1 0 R" is two operands
     // and an operator, so a caller parsing operands turns reference reading off.
@@ -95,6 +99,7 @@ private:
     ValueFacts facts_;
     ValueTally tally_;
     bool doubtful_real_ = false;
+    bool integer_as_real_ = false;
     std::vector<ValueTally> frame_tallies_;
     std::vector<ValueTally> entry_tallies_;
 };

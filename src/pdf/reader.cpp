@@ -57,6 +57,14 @@ struct MemberRequest {
     uint32_t number;
 };
 
+// What the parse of one member recorded of its value, kept only when the
+// tally counts something or a walk of the loaded value would count otherwise.
+struct MemberTally {
+    uint32_t number;
+    ValueTally tally;
+    bool as_loaded;
+};
+
 class Loader {
 public:
     Loader(Document& doc, std::string_view buf, const LoadOptions& options)
@@ -362,6 +370,11 @@ private:
         std::sort(member_facts_.begin(), member_facts_.end(),
                   [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
         for (const auto& [member, tally] : member_facts_) doc_.add_member_value_facts(member, tally);
+        if (!options_.value_limits) return;
+        std::sort(member_tallies_.begin(), member_tallies_.end(),
+                  [](const MemberTally& a, const MemberTally& b) { return a.number < b.number; });
+        doc_.record_member_tallies();
+        for (const MemberTally& m : member_tallies_) doc_.add_member_tally(m.number, m.tally, m.as_loaded);
     }
 
     // One object stream's members, parsed into views of its decoded bytes,
@@ -374,6 +387,7 @@ private:
         std::vector<Document::TableEntry> members;
         // Only of the members holding a real that single precision may misjudge.
         std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts;
+        std::vector<MemberTally> member_tallies;
         std::optional<std::string> before_charge;
         std::optional<std::string> after_charge;
         bool out_of_memory = false;
@@ -389,6 +403,7 @@ private:
         doc_.keep_object_stream(std::move(expansion.decoded));
         members.insert(members.end(), expansion.members.begin(), expansion.members.end());
         member_facts_.insert(member_facts_.end(), expansion.member_facts.begin(), expansion.member_facts.end());
+        member_tallies_.insert(member_tallies_.end(), expansion.member_tallies.begin(), expansion.member_tallies.end());
         return {};
     }
 
@@ -517,6 +532,9 @@ private:
                 facts.header_offset = w.position;
                 facts_found.emplace(facts, member_parser.recorded_tally());
             }
+            if (member_parser.recording() &&
+                (!member_parser.recorded_as_loaded() || !member_parser.recorded_tally().empty()))
+                out.member_tallies.push_back({w.number, member_parser.recorded_tally(), member_parser.recorded_as_loaded()});
             out.members.push_back({PdfObjectId{w.number, 0}, value});
             if (facts_found)
                 out.member_facts.push_back({MemberValueFacts{w.number, data.size(), facts_found->first},
@@ -550,6 +568,7 @@ private:
     std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
     std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts_;
+    std::vector<MemberTally> member_tallies_;
     std::vector<uint32_t> absent_;  // in-use entries read as free
     std::optional<security::Decryptor> decryptor_;
     const Dictionary* encrypt_dict_ = nullptr;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::repair {
+
+using revisions::inspect_revisions;
 namespace {
 
 std::string ten(size_t value) {
@@ -425,8 +427,13 @@ std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode 
     return document.error().message;
 }
 
-TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
-    Built b = classic(kBodies);
+struct DefectiveFile {
+    const char* defect;
+    std::string bytes;
+    pdf::HeaderMode mode = pdf::HeaderMode::Lenient;
+};
+
+std::vector<DefectiveFile> defective_files(const Built& b) {
     std::string nineteen_byte_entries = b.bytes;
     for (size_t offset : b.offsets) {
         nineteen_byte_entries = replaced(nineteen_byte_entries, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
@@ -435,12 +442,7 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
     for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
     junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 7));
 
-    struct Case {
-        const char* defect;
-        std::string bytes;
-        pdf::HeaderMode mode = pdf::HeaderMode::Lenient;
-    };
-    const Case cases[] = {
+    return {
         {"bytes before the header, counted in every offset", "garbage" + junk_counted},
         {"no digit after %PDF-", replaced(b.bytes, "%PDF-1.4", "%PDF-x.4")},
         {"blanks after the version", classic(kBodies, "", "%PDF-1.4  \n").bytes, pdf::HeaderMode::Strict},
@@ -452,8 +454,12 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
          replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n")},
         {"non-hex digit in a hexadecimal string", classic({kBodies[0], kBodies[1], kBodies[2], "<< /ID <4G> >>"}).bytes},
     };
+}
+
+TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
+    Built b = classic(kBodies);
     ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
-    for (const auto& c : cases) {
+    for (const auto& c : defective_files(b)) {
         EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
         auto repaired = repair_for_object_reader(c.bytes).repaired;
         ASSERT_TRUE(repaired) << c.defect;
@@ -461,5 +467,31 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
     }
 }
 
+// The preflight walk maps the headers once for the repair; wherever the
+// repair's earlier steps changed its copy (bytes removed before the header,
+// spaces added to entries, layout mended) the input's positions no longer
+// hold, and the repair must come out as if it had walked its copy itself.
+TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
+    Built b = classic(kBodies);
+    std::vector<DefectiveFile> files = defective_files(b);
+    files.push_back({"nothing to mend", b.bytes});
+    files.push_back({"bytes before the header, offsets as if there were none", "garbage" + b.bytes});
+    files.push_back({"objects listed but written nowhere",
+                     replaced(b.bytes, "trailer", "7 2\n0000000000 00000 n \n" + ten(b.offsets[1]) + " 00000 n \ntrailer")});
+    for (const auto& c : files) {
+        auto map = preflight_object_limit(c.bytes, SafetyLimits{});
+        ASSERT_TRUE(map) << c.defect;
+        const TableObjectHeaders own = TableObjectHeaders::of(c.bytes);
+        EXPECT_EQ(map->objects_without_header(), own.objects_without_header()) << c.defect;
+        for (uint32_t number = 1; number <= 8; ++number)
+            EXPECT_EQ(map->position({number, 0}), own.position({number, 0})) << c.defect << " object " << number;
+
+        const ObjectReaderInput shared = repair_for_object_reader(c.bytes, &*map);
+        const ObjectReaderInput walked = repair_for_object_reader(c.bytes);
+        EXPECT_EQ(shared.repaired, walked.repaired) << c.defect;
+        EXPECT_EQ(shared.objects_without_header, walked.objects_without_header) << c.defect;
+    }
+}
+
 }  // namespace
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::repair

@@ -4,7 +4,10 @@
 
 #include <string>
 
-namespace tessora::core::syntax {
+namespace tessora::core::revisions {
+
+using syntax::RawParser;
+using syntax::RawValue;
 namespace {
 
 std::string tail(size_t offset) { return "startxref\n" + std::to_string(offset) + "\n%%EOF\n"; }
@@ -415,4 +418,4 @@ TEST(ScanningHelpers, TrailerIdentifiers) {
 }
 
 }  // namespace
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::revisions

@@ -645,5 +645,56 @@ TEST(ReaderFacts, FindingsAsARawParseOfTheSameBytes) {
     EXPECT_TRUE(first.hex_string_odd_length);
 }
 
+// Object-stream members are judged on the counts the reader recorded while
+// parsing them rather than by a walk of their loaded values, and must come
+// out exactly as the walk does: the walk cannot see odd hexadecimal strings,
+// integers past 64 bits load as reals, and single precision may misjudge a
+// real near a threshold.
+TEST(ReaderFacts, MemberCountsAsAWalkOfTheLoadedValues) {
+    std::string dictionary_4096 = "<<";
+    for (int i = 0; i < 4096; ++i) dictionary_4096 += " /K" + std::to_string(i) + " 1";
+    dictionary_4096 += " >>";
+    std::string wide_array = "[";
+    for (int i = 0; i < 8192; ++i) wide_array += "0 ";
+    wide_array += "]";
+    struct Member {
+        std::string body;
+        bool as_loaded;  // the scan takes the recorded counts
+    };
+    const std::vector<Member> members = {
+        {"[ (" + std::string(70000, 's') + ") /" + std::string(128, 'n') + " 2147483648 40000.0 ]", true},
+        {"<< /A <abc> /B <" + std::string(80001, 'a') + "> >>", true},
+        {"[ 99999999999999999999 1 ]", false},
+        {"[ 32767.0009 ]", false},
+        {"<< /Dup 3000000000 /Dup 1 /C [ [ " + wide_array + " ] ] >>", true},
+        {dictionary_4096, true},
+        {"[ 1 0 R /short (short) ]", true},
+    };
+    test_support::PdfWriter writer;
+    writer.add_object(1, "<< /Type /Catalog >>");
+    std::vector<std::pair<uint32_t, std::string>> stream_members;
+    for (size_t i = 0; i < members.size(); ++i) stream_members.push_back({uint32_t(10 + i), members[i].body});
+    writer.add_object_stream(4, stream_members);
+    writer.finish_stream(5, "/Root 1 0 R");
+    auto input = writer.shared();
+    pdf::LoadOptions recording;
+    recording.value_limits = value_limits();
+    auto recorded = pdf::load(input, recording);
+    auto walked = pdf::load(input);
+    ASSERT_TRUE(recorded && walked);
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(recorded->member_tally(uint32_t(10 + i)) != nullptr, members[i].as_loaded) << members[i].body.substr(0, 40);
+    EXPECT_EQ(walked->member_tally(10), nullptr);
+
+    const SyntaxSummary from_counts = scan(*input, *recorded);
+    EXPECT_TRUE(from_counts == scan(*input, *walked));
+    const core::object_limits::ObjectLimitsSummary& found = from_counts.object_limits;
+    for (const auto* list : {&found.integers_out_of_range, &found.reals_out_of_pdfa1_range, &found.strings_over_65535,
+                             &found.strings_over_32767, &found.names_over_127, &found.arrays_over_8191,
+                             &found.dictionaries_over_4095})
+        EXPECT_FALSE(list->empty());
+    EXPECT_FALSE(from_counts.hex_string_odd_length);
+}
+
 }  // namespace
 }  // namespace tessora::core::syntax
