@@ -209,9 +209,12 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     return bytes;
 }
 
-void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
-    std::vector<const pdf::Object*> pending;
-    for (size_t i = operands.size(); i-- > 0;) pending.push_back(&operands[i]);
+namespace {
+
+// The strings of arrays nested in a shown array, in order, walked without
+// recursion.
+void append_nested_shown_text_bytes(const pdf::Object& nested, std::string& bytes) {
+    std::vector<const pdf::Object*> pending{&nested};
     while (!pending.empty()) {
         const pdf::Object* value = pending.back();
         pending.pop_back();
@@ -219,6 +222,23 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
             bytes.append(value->bytes());
         } else if (value->is_array()) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
+        }
+    }
+}
+
+}  // namespace
+
+void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
+    // Strings and arrays of strings and numbers, nearly always: read in place,
+    // with no list of what is pending.
+    for (const pdf::Object& operand : operands) {
+        if (operand.is_string()) {
+            bytes.append(operand.bytes());
+        } else if (operand.is_array()) {
+            for (const pdf::Object& element : *operand.array) {
+                if (element.is_string()) bytes.append(element.bytes());
+                else if (element.is_array()) append_nested_shown_text_bytes(element, bytes);
+            }
         }
     }
 }
@@ -263,10 +283,6 @@ struct OperationRunner {
         return joined;
     }
 
-    std::string operation_location(std::string_view op) const {
-        return frame.location + "/" + text::sanitize_utf8(op);
-    }
-
     ContentPlace place() const { return executor.place(frame); }
 
     Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
@@ -306,7 +322,7 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, operation_location(name)));
+                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, SelectionPlace(frame.location, name)));
                 if (op == Op::StrokeSpace) {
                     gs.stroke_colour_set = true;
                     gs.stroke_icc_cmyk = selection.is_icc_cmyk;
@@ -870,25 +886,33 @@ public:
     // The scalar a token stands for, written into `out`; false for anything
     // else. Operands are written where they stay: a value built aside and
     // copied in at once is read back before its stores have landed.
-    bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
+    [[gnu::always_inline]] bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
         using pdf::lex::TokenType;
         switch (token.type) {
             case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
             case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
+            case TokenType::LiteralString:
+                // Most strings stand as written, which the lexer saw while it read them.
+                if (!lexer_.string_as_written()) return scalar_decoded(token, out);
+                out = pdf::Object::make_string(token.text);
+                return true;
+            default: return scalar_decoded(token, out);
+        }
+    }
+
+    // The scalars that may need decoding; the rare ones kept out of line.
+    [[gnu::noinline]] bool scalar_decoded(const pdf::lex::Token& token, pdf::Object& out) {
+        using pdf::lex::TokenType;
+        switch (token.type) {
             case TokenType::Name: {
                 std::string_view name = pdf::lex::decode_name(token.text, scratch_);
                 if (name.data() != token.text.data()) name = keep(name);
                 out = pdf::Object::make_name(name);
                 return true;
             }
-            case TokenType::LiteralString: {
-                // Most strings stand as written: test for escapes and line ends in one loop.
-                const bool written = std::none_of(token.text.begin(), token.text.end(),
-                                                  [](char c) { return c == '\\' || c == '\r'; });
-                out = pdf::Object::make_string(written ? token.text
-                                                       : keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+            case TokenType::LiteralString:
+                out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
                 return true;
-            }
             case TokenType::HexString: {
                 auto text = decode_hex(token.text);
                 if (!text) return false;

@@ -66,8 +66,8 @@ public:
     void inline_image(const InlineImage& image, const std::string& location) override {
         write("inline image at " + location + (image.lzw_filter ? " lzw" : "") + (image.interpolate ? " interpolated" : ""));
     }
-    void colour_space(const pdf::Object& space, std::string location) override {
-        write("colour space " + test_content::object_text(space) + " at " + location);
+    void colour_space(const pdf::Object& space, const SelectionPlace& where) override {
+        write("colour space " + test_content::object_text(space) + " at " + where.text());
     }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
         write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
