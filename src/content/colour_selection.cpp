@@ -124,7 +124,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
         OwnedObjects& owned = executor.storage;
         std::string identity = space_identity(nested);
         if (identity.empty()) identity = object_text_key(nested);
-        auto [it, added] = owned.rebuilt_arrays->try_emplace({value.array, std::move(identity)});
+        auto [it, added] = owned.rebuilt_arrays->try_emplace({ObjectKey::record(array), std::move(identity)});
         if (added) {
             std::vector<pdf::Object> items(array.begin(), array.end());
             items[*position] = nested;

@@ -7,6 +7,7 @@
 #include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/marked_content.h"
+#include "core/object_key.h"
 #include "pdf/arena.h"
 #include "pdf/object.h"
 
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -222,10 +224,11 @@ struct OwnedObjects {
     std::shared_ptr<std::unordered_set<std::string, InputHash>> selections =
         std::make_shared<std::unordered_set<std::string, InputHash>>();
 
-    // Arrays rebuilt with a resolved base or alternate space, by the stored
-    // array and what replaced its element: built once however often selected.
-    std::shared_ptr<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>> rebuilt_arrays =
-        std::make_shared<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>>();
+    // Arrays rebuilt with a resolved base or alternate space, by the array
+    // as the resolver answers it and what replaced its element: built once
+    // however often selected.
+    using RebuiltArrays = std::unordered_map<std::pair<ObjectKey, std::string>, pdf::Object, ObjectKeyAndHash>;
+    std::shared_ptr<RebuiltArrays> rebuilt_arrays = std::make_shared<RebuiltArrays>();
 
     friend bool operator==(const OwnedObjects&, const OwnedObjects&) { return true; }
 };
