@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessora::content {
 
 namespace {
@@ -110,13 +114,43 @@ private:
     bool decodable_ = true;
 };
 
-// The bytes the fast pass acts on where it looks at no word; runs of all
-// others are passed over in one loop.
+// The bytes the fast pass acts on where it looks at no word.
 constexpr std::array<bool, 256> kFastStopBytes = [] {
     std::array<bool, 256> table{};
     for (char c : std::string_view("%(<>[]){}")) table[uint8_t(c)] = true;
     return table;
 }();
+
+// The first of those bytes from `p` on, or `end`: sixteen bytes at a time
+// where the processor can, as the runs between them are most of a stream.
+size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
+#if defined(__SSE2__)
+    const char* const data = bytes.data();
+    // The nine bytes in five tests: ( and ) differ in bit 0, < and > in bit
+    // 1, [ and { (and ] and }) in bit 5.
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i parenthesis = _mm_set1_epi8('(');
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i brace_open = _mm_set1_epi8('{');
+    const __m128i brace_close = _mm_set1_epi8('}');
+    const __m128i bit0 = _mm_set1_epi8(char(0xFE));
+    const __m128i bit1 = _mm_set1_epi8(char(0xFD));
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    while (p + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i folded = _mm_or_si128(v, bit5);
+        __m128i hit = _mm_cmpeq_epi8(v, percent);
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit0), parenthesis));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit1), angle));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_open));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_close));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + size_t(__builtin_ctz(unsigned(mask)));
+        p += 16;
+    }
+#endif
+    while (p < end && !kFastStopBytes[uint8_t(bytes[p])]) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -294,8 +328,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 } else {
                     // Outside arrays and dictionaries the running mode reads
                     // every name and word: only the delimiters matter.
-                    ++p;
-                    while (p < image_start && !kFastStopBytes[uint8_t(bytes[p])]) ++p;
+                    p = next_fast_stop(bytes, p + 1, image_start);
                 }
         }
     }
