@@ -606,10 +606,12 @@ void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& stat
     const MarkedContentStack& marked_content = state.marked_content;
     const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, render_mode);
     FontUse& use = summary_.font_uses[index];
-    if (render_mode != 3) use.codes.rendered.add(shown.bytes);
+    // The bytes' codes read once for every set they join.
+    const ByteCodes codes(shown.bytes);
+    if (render_mode != 3) use.codes.rendered.add(codes);
     const RunView kept =
         kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
-    use.codes.add_operation(kept.bytes, kept.mcid, kept.object, kept.inside_actual_text);
+    use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
     const uint32_t text = keep_distinct_run(index, kept);
     if (render_mode != 3) use.rendered.push_back(text);
