@@ -3,9 +3,10 @@
 // Running, it gives the tokens as the object reader's lexer gives them, with
 // words read for speed: numbers are converted while their bytes are scanned,
 // and only words that are no plain number of at most seven digits (or an
-// integer of at most eighteen) go to the reader's own number syntax. Names
-// and the strings and brackets of TJ's arrays are read here as the reader's
-// lexer reads them; every other token comes from that lexer. While a stream runs, the lexer
+// integer of at most eighteen) go to the reader's own number syntax. Names,
+// the strings and brackets of TJ's arrays and closed hexadecimal strings are
+// read here as the reader's lexer reads them; every other token comes from
+// that lexer. While a stream runs, the lexer
 // hands the words and names it meets on its slow paths, which are the only
 // paths a word that may break a value limit takes, to the limit facts.
 //
@@ -83,6 +84,9 @@ public:
                 if (auto string = literal_string()) return *string;
             }
             if (c == '/') return name();
+            if (c == '<') {
+                if (auto hex = hex_string()) return *hex;
+            }
         }
         // The rest of the strings and delimiters, and the end: the object
         // reader's lexer.
@@ -183,6 +187,21 @@ private:
         t.end = pos_;
         t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
         if (facts_) note_name_limit_facts(t.text, *facts_);
+        return t;
+    }
+
+    // A hexadecimal string that closes, as the object reader's lexer reads it
+    // (the bytes up to the first >); none for << and for one that runs to the
+    // end.
+    [[gnu::noinline]] std::optional<pdf::lex::Token> hex_string() {
+        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return std::nullopt;
+        const size_t close = buf_.find('>', pos_ + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        pdf::lex::Token t;
+        t.type = pdf::lex::TokenType::HexString;
+        t.start = pos_;
+        t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
+        t.end = pos_ = close + 1;
         return t;
     }
 

@@ -980,6 +980,16 @@ private:
         const char* p = hex.data();
         const char* const end = p + hex.size();
         while (p != end) {
+            // Two digits in a row, nearly always.
+            if (end - p >= 2) {
+                const uint8_t first = kHexStringBytes[uint8_t(p[0])];
+                const uint8_t second = kHexStringBytes[uint8_t(p[1])];
+                if ((first | second) < 16) {
+                    out[length++] = char(first << 4 | second);
+                    p += 2;
+                    continue;
+                }
+            }
             const uint8_t high = kHexStringBytes[uint8_t(*p++)];
             if (high >= 16) {
                 if (high == kHexOther) return std::nullopt;
