@@ -19,24 +19,32 @@ using pdf::is_pdf_whitespace;
 
 // The facts of one hexadecimal string, and whether the running mode reads it
 // (it passes over NUL as white space, where the facts count it).
+// Each byte's part in those facts, as bits, so that a string is read with
+// no branch per byte.
+enum : uint8_t { kHexCounted = 1, kHexInvalid = 2, kHexRefused = 4 };
+constexpr std::array<uint8_t, 256> kHexFactBits = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        const uint8_t kind = kHexStringBytes[c];
+        if (kind == kHexWhiteSpace) table[c] = 0;
+        else if (kind == kHexNul) table[c] = kHexCounted | kHexInvalid;
+        else if (kind == kHexOther) table[c] = kHexCounted | kHexInvalid | kHexRefused;
+        else table[c] = kHexCounted;
+    }
+    return table;
+}();
+
 bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     size_t counted = 0;
-    bool invalid = false;
-    bool decodes = true;
+    uint8_t seen = 0;
     for (char ch : hex) {
-        const uint8_t kind = kHexStringBytes[uint8_t(ch)];
-        if (kind == kHexWhiteSpace) continue;
-        ++counted;
-        if (kind == kHexNul) {
-            invalid = true;
-        } else if (kind == kHexOther) {
-            invalid = true;
-            decodes = false;
-        }
+        const uint8_t bits = kHexFactBits[uint8_t(ch)];
+        counted += bits & kHexCounted;
+        seen |= bits;
     }
-    if (invalid) facts.hex_string_invalid = true;
+    if (seen & kHexInvalid) facts.hex_string_invalid = true;
     if (counted % 2 == 1) facts.hex_string_odd = true;
-    return decodes;
+    return !(seen & kHexRefused);
 }
 
 // The number syntax the running mode reads: a sign, digits, a point and
