@@ -38,84 +38,108 @@ constexpr uint32_t operator_code(std::string_view op) {
     return code;
 }
 
+struct OperatorEntry {
+    uint32_t code = 0;  // 0 for a free slot
+    Op op = Op::Other;
+};
+
 // Every operator of PDF 1.4 with its handler.
+constexpr std::array kOperators = {
+    OperatorEntry{operator_code("\""), Op::ShowText},
+    OperatorEntry{operator_code("'"), Op::ShowText},
+    OperatorEntry{operator_code("B"), Op::FillStroke},
+    OperatorEntry{operator_code("F"), Op::Fill},
+    OperatorEntry{operator_code("G"), Op::StrokeGray},
+    OperatorEntry{operator_code("J"), Op::Other},
+    OperatorEntry{operator_code("K"), Op::StrokeCmyk},
+    OperatorEntry{operator_code("M"), Op::Other},
+    OperatorEntry{operator_code("Q"), Op::Q},
+    OperatorEntry{operator_code("S"), Op::Stroke},
+    OperatorEntry{operator_code("W"), Op::Other},
+    OperatorEntry{operator_code("b"), Op::FillStroke},
+    OperatorEntry{operator_code("c"), Op::Other},
+    OperatorEntry{operator_code("d"), Op::Other},
+    OperatorEntry{operator_code("f"), Op::Fill},
+    OperatorEntry{operator_code("g"), Op::FillGray},
+    OperatorEntry{operator_code("h"), Op::Other},
+    OperatorEntry{operator_code("i"), Op::Other},
+    OperatorEntry{operator_code("j"), Op::Other},
+    OperatorEntry{operator_code("k"), Op::FillCmyk},
+    OperatorEntry{operator_code("l"), Op::Other},
+    OperatorEntry{operator_code("m"), Op::Other},
+    OperatorEntry{operator_code("n"), Op::Other},
+    OperatorEntry{operator_code("q"), Op::q},
+    OperatorEntry{operator_code("s"), Op::Stroke},
+    OperatorEntry{operator_code("v"), Op::Other},
+    OperatorEntry{operator_code("w"), Op::Other},
+    OperatorEntry{operator_code("y"), Op::Other},
+    OperatorEntry{operator_code("cm"), Op::Other},
+    OperatorEntry{operator_code("ri"), Op::ri},
+    OperatorEntry{operator_code("gs"), Op::gs},
+    OperatorEntry{operator_code("re"), Op::Other},
+    OperatorEntry{operator_code("f*"), Op::Fill},
+    OperatorEntry{operator_code("B*"), Op::FillStroke},
+    OperatorEntry{operator_code("b*"), Op::FillStroke},
+    OperatorEntry{operator_code("W*"), Op::Other},
+    OperatorEntry{operator_code("BT"), Op::Other},
+    OperatorEntry{operator_code("ET"), Op::Other},
+    OperatorEntry{operator_code("Tc"), Op::Other},
+    OperatorEntry{operator_code("Tw"), Op::Other},
+    OperatorEntry{operator_code("Tz"), Op::Other},
+    OperatorEntry{operator_code("TL"), Op::Other},
+    OperatorEntry{operator_code("Tf"), Op::Tf},
+    OperatorEntry{operator_code("Tr"), Op::Tr},
+    OperatorEntry{operator_code("Ts"), Op::Other},
+    OperatorEntry{operator_code("Td"), Op::Other},
+    OperatorEntry{operator_code("TD"), Op::Other},
+    OperatorEntry{operator_code("Tm"), Op::Other},
+    OperatorEntry{operator_code("T*"), Op::Other},
+    OperatorEntry{operator_code("Tj"), Op::ShowText},
+    OperatorEntry{operator_code("TJ"), Op::ShowText},
+    OperatorEntry{operator_code("d0"), Op::Other},
+    OperatorEntry{operator_code("d1"), Op::Other},
+    OperatorEntry{operator_code("CS"), Op::StrokeSpace},
+    OperatorEntry{operator_code("cs"), Op::FillSpace},
+    OperatorEntry{operator_code("SC"), Op::Other},
+    OperatorEntry{operator_code("sc"), Op::Other},
+    OperatorEntry{operator_code("RG"), Op::StrokeRgb},
+    OperatorEntry{operator_code("rg"), Op::FillRgb},
+    OperatorEntry{operator_code("sh"), Op::sh},
+    OperatorEntry{operator_code("BI"), Op::BI},
+    OperatorEntry{operator_code("ID"), Op::Other},
+    OperatorEntry{operator_code("EI"), Op::Other},
+    OperatorEntry{operator_code("Do"), Op::Do},
+    OperatorEntry{operator_code("MP"), Op::Other},
+    OperatorEntry{operator_code("DP"), Op::MarkedContent},
+    OperatorEntry{operator_code("BX"), Op::Other},
+    OperatorEntry{operator_code("EX"), Op::Other},
+    OperatorEntry{operator_code("SCN"), Op::StrokeColourN},
+    OperatorEntry{operator_code("scn"), Op::FillColourN},
+    OperatorEntry{operator_code("BMC"), Op::MarkedContent},
+    OperatorEntry{operator_code("BDC"), Op::MarkedContent},
+    OperatorEntry{operator_code("EMC"), Op::MarkedContent}};
+
+// The operators by code in open addressing, built at compile time: nearly
+// every operator is found at its first slot.
+constexpr size_t kOperatorSlots = 256;
+constexpr size_t operator_slot(uint32_t code) { return (code * 0x9E3779B1u) >> 24; }
+constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
+    std::array<OperatorEntry, kOperatorSlots> table{};
+    for (const OperatorEntry& entry : kOperators) {
+        size_t slot = operator_slot(entry.code);
+        while (table[slot].code != 0) slot = (slot + 1) % kOperatorSlots;
+        table[slot] = entry;
+    }
+    return table;
+}();
+
 std::optional<Op> find_operator(std::string_view op) {
     if (op.empty() || op.size() > 3) return std::nullopt;
-    switch (operator_code(op)) {
-        case operator_code("\""): return Op::ShowText;
-        case operator_code("'"): return Op::ShowText;
-        case operator_code("B"): return Op::FillStroke;
-        case operator_code("F"): return Op::Fill;
-        case operator_code("G"): return Op::StrokeGray;
-        case operator_code("J"): return Op::Other;
-        case operator_code("K"): return Op::StrokeCmyk;
-        case operator_code("M"): return Op::Other;
-        case operator_code("Q"): return Op::Q;
-        case operator_code("S"): return Op::Stroke;
-        case operator_code("W"): return Op::Other;
-        case operator_code("b"): return Op::FillStroke;
-        case operator_code("c"): return Op::Other;
-        case operator_code("d"): return Op::Other;
-        case operator_code("f"): return Op::Fill;
-        case operator_code("g"): return Op::FillGray;
-        case operator_code("h"): return Op::Other;
-        case operator_code("i"): return Op::Other;
-        case operator_code("j"): return Op::Other;
-        case operator_code("k"): return Op::FillCmyk;
-        case operator_code("l"): return Op::Other;
-        case operator_code("m"): return Op::Other;
-        case operator_code("n"): return Op::Other;
-        case operator_code("q"): return Op::q;
-        case operator_code("s"): return Op::Stroke;
-        case operator_code("v"): return Op::Other;
-        case operator_code("w"): return Op::Other;
-        case operator_code("y"): return Op::Other;
-        case operator_code("cm"): return Op::Other;
-        case operator_code("ri"): return Op::ri;
-        case operator_code("gs"): return Op::gs;
-        case operator_code("re"): return Op::Other;
-        case operator_code("f*"): return Op::Fill;
-        case operator_code("B*"): return Op::FillStroke;
-        case operator_code("b*"): return Op::FillStroke;
-        case operator_code("W*"): return Op::Other;
-        case operator_code("BT"): return Op::Other;
-        case operator_code("ET"): return Op::Other;
-        case operator_code("Tc"): return Op::Other;
-        case operator_code("Tw"): return Op::Other;
-        case operator_code("Tz"): return Op::Other;
-        case operator_code("TL"): return Op::Other;
-        case operator_code("Tf"): return Op::Tf;
-        case operator_code("Tr"): return Op::Tr;
-        case operator_code("Ts"): return Op::Other;
-        case operator_code("Td"): return Op::Other;
-        case operator_code("TD"): return Op::Other;
-        case operator_code("Tm"): return Op::Other;
-        case operator_code("T*"): return Op::Other;
-        case operator_code("Tj"): return Op::ShowText;
-        case operator_code("TJ"): return Op::ShowText;
-        case operator_code("d0"): return Op::Other;
-        case operator_code("d1"): return Op::Other;
-        case operator_code("CS"): return Op::StrokeSpace;
-        case operator_code("cs"): return Op::FillSpace;
-        case operator_code("SC"): return Op::Other;
-        case operator_code("sc"): return Op::Other;
-        case operator_code("RG"): return Op::StrokeRgb;
-        case operator_code("rg"): return Op::FillRgb;
-        case operator_code("sh"): return Op::sh;
-        case operator_code("BI"): return Op::BI;
-        case operator_code("ID"): return Op::Other;
-        case operator_code("EI"): return Op::Other;
-        case operator_code("Do"): return Op::Do;
-        case operator_code("MP"): return Op::Other;
-        case operator_code("DP"): return Op::MarkedContent;
-        case operator_code("BX"): return Op::Other;
-        case operator_code("EX"): return Op::Other;
-        case operator_code("SCN"): return Op::StrokeColourN;
-        case operator_code("scn"): return Op::FillColourN;
-        case operator_code("BMC"): return Op::MarkedContent;
-        case operator_code("BDC"): return Op::MarkedContent;
-        case operator_code("EMC"): return Op::MarkedContent;
-        default: return std::nullopt;
+    const uint32_t code = operator_code(op);
+    for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
+        const OperatorEntry& entry = kOperatorTable[slot];
+        if (entry.code == code) return entry.op;
+        if (entry.code == 0) return std::nullopt;
     }
 }
 
