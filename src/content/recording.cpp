@@ -224,7 +224,8 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
 }
 
 // Whether an operand could give a limit finding; containers are walked.
-bool scalar_may_break_limits(const pdf::Object& value) {
+// Asked of nearly every operand: kept inline.
+[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
@@ -348,17 +349,22 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             operand_value(place, op, operand);
             continue;
         }
-        // TJ's flat arrays, most containers in content, are read in place.
-        if (operand.is_array() && std::none_of(operand.array->begin(), operand.array->end(), [](const pdf::Object& item) {
-                return item.is_array() || item.is_dictionary();
-            })) {
-            for (const pdf::Object& item : *operand.array)
-                if (scalar_may_break_limits(item)) operand_value(place, op, item);
-            continue;
-        }
         // Operands nest at most as deep as the parser allows; an explicit
         // stack keeps the walk off the native stack all the same.
-        std::vector<const pdf::Object*> pending{&operand};
+        std::vector<const pdf::Object*> pending;
+        if (operand.is_array()) {
+            // TJ's flat arrays, most containers in content, are read in
+            // place; the walk takes the rest from the first element that is
+            // itself a container, in order.
+            const pdf::Array& items = *operand.array;
+            size_t i = 0;
+            for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
+                if (scalar_may_break_limits(items[i])) operand_value(place, op, items[i]);
+            if (i == items.size()) continue;
+            for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
+        } else {
+            pending.push_back(&operand);
+        }
         while (!pending.empty()) {
             const pdf::Object* value = pending.back();
             pending.pop_back();
