@@ -6,7 +6,7 @@
 // pattern, colour spaces, graphics states, marked-content properties), run by
 // a whole validation under a profile picked by the first byte.
 #include "content/content_stream.h"
-#include "content/content_syntax.h"
+#include "content/content_lexer.h"
 #include "core/profile.h"
 #include "fuzz_pdf.h"
 #include "rules/validation.h"

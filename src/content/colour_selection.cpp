@@ -124,7 +124,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
         OwnedObjects& owned = executor.storage;
         std::string identity = space_identity(nested);
         if (identity.empty()) identity = object_text_key(nested);
-        auto [it, added] = owned.rebuilt_arrays->try_emplace({value.array, std::move(identity)});
+        auto [it, added] = owned.rebuilt_arrays->try_emplace({ObjectKey::record(array), std::move(identity)});
         if (added) {
             std::vector<pdf::Object> items(array.begin(), array.end());
             items[*position] = nested;
@@ -136,7 +136,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
 }
 
 Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                     const pdf::Object& space, std::string location,
+                                                     const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress) {
     TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, 0, in_progress));
     ColourSelection selection;
@@ -152,7 +152,7 @@ Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor,
     }
     // A selection with an identity at a place is recorded once however often repeated.
     selection.recorded_once = has_space_identity(resolved);
-    executor.recorder().colour_space(resolved, std::move(location));
+    executor.recorder().colour_space(resolved, where);
     return selection;
 }
 
@@ -172,10 +172,10 @@ Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dic
 
 Result<ColourSelection, PdfError> ContentExecutor::record_colour_space(const ExecutionFrame& frame,
                                                                       const pdf::Object& colour_space,
-                                                                      const std::string& location) {
+                                                                      const SelectionPlace& where) {
     const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
                                  frame.resources.resources_inherited, &frame.lookup};
-    return select_colour_space(*this, scope, colour_space, location);
+    return select_colour_space(*this, scope, colour_space, where);
 }
 
 Result<bool, PdfError> ContentExecutor::record_default_colour_space(const ExecutionFrame& frame,
@@ -199,24 +199,39 @@ Result<void, PdfError> ContentExecutor::record_group_colour_space(const pdf::Dic
     return record_group_of(*this, page, page_resources, page_resources, location);
 }
 
-std::string selection_identity(const pdf::Object& space, std::string_view location) {
-    std::string identity = space_identity(space);
-    if (identity.empty()) return identity;
-    identity += '\0';
-    identity += location;
-    return identity;
+bool append_selection_identity(std::string& out, const pdf::Object& space, const SelectionPlace& where) {
+    out.clear();
+    if (!append_space_identity(out, space)) return false;
+    out += '\0';
+    out += where.location;
+    if (!where.op.empty()) {
+        out += '/';
+        out += where.op;
+    }
+    return true;
 }
 
 bool has_space_identity(const pdf::Object& space) {
     return space.is_name() || space.is_reference() || space.is_array();
 }
 
+bool append_space_identity(std::string& out, const pdf::Object& space) {
+    if (!has_space_identity(space)) return false;
+    out += char(space.kind);
+    if (space.is_name()) {
+        out += space.bytes();
+    } else {
+        // Fixed-width binary: read back by nothing, compared only.
+        const uint64_t value = space.is_reference() ? uint64_t(space.reference.packed())
+                                                    : uint64_t(reinterpret_cast<uintptr_t>(space.array));
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    return true;
+}
+
 std::string space_identity(const pdf::Object& space) {
-    if (!has_space_identity(space)) return {};
-    std::string identity(1, char(space.kind));
-    if (space.is_name()) identity += space.bytes();
-    else if (space.is_reference()) identity += std::to_string(space.reference.packed());
-    else identity += std::to_string(reinterpret_cast<uintptr_t>(space.array));
+    std::string identity;
+    append_space_identity(identity, space);
     return identity;
 }
 

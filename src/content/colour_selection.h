@@ -38,7 +38,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
 
 // Resolves and records one selection at `location`.
 Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                     const pdf::Object& space, std::string location,
+                                                     const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress = 0);
 
 // The /Group of a page or form: a transparency group marks the page, and a
@@ -55,11 +55,14 @@ Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver,
 // it points at; repeated selections of one space share it. Empty when there is
 // nothing to tell the value apart by.
 std::string space_identity(const pdf::Object& space);
+// The same appended to `out`; false, and nothing appended, when there is
+// nothing to tell the value apart by.
+bool append_space_identity(std::string& out, const pdf::Object& space);
 // Whether space_identity has something to tell the value apart by.
 bool has_space_identity(const pdf::Object& space);
 
-// The identity of one selection at one place; empty for a selection without
-// identity, which is always recorded.
-std::string selection_identity(const pdf::Object& space, std::string_view location);
+// The identity of one selection at one place, written over `out`; false for
+// a selection without identity, which is always recorded.
+bool append_selection_identity(std::string& out, const pdf::Object& space, const SelectionPlace& where);
 
 }  // namespace tessora::content

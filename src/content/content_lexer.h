@@ -1,10 +1,19 @@
-// The tokens of content bytes as the object reader's lexer gives them, with
+// The one lexer of content bytes, in two modes.
+//
+// Running, it gives the tokens as the object reader's lexer gives them, with
 // words read for speed: numbers are converted while their bytes are scanned,
 // and only words that are no plain number of at most seven digits (or an
-// integer of at most eighteen) go to the reader's own number syntax. Every
-// other token comes from the reader's lexer. While a stream runs, the lexer
-// takes the limit facts of the numbers and names it meets on its slow paths,
-// which are the only paths such words take.
+// integer of at most eighteen) go to the reader's own number syntax. Names,
+// the strings and brackets of TJ's arrays and closed hexadecimal strings are
+// read here as the reader's lexer reads them; every other token comes from
+// that lexer. While a stream runs, the lexer
+// hands the words and names it meets on its slow paths, which are the only
+// paths a word that may break a value limit takes, to the limit facts.
+//
+// Fast, it passes over the bytes with the same token boundaries and reads
+// only what it is asked for: the balance, whether the running mode reads
+// every operand, the facts of strings, words and names, and the inline
+// images. Outside arrays and dictionaries it looks at the delimiters only.
 #pragma once
 
 #include "content/content_syntax.h"
@@ -15,9 +24,39 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace tessora::content {
+
+enum class ContentTokenKind : uint8_t {
+    Name,        // a /name
+    Word,        // a run of regular bytes: numbers, operators, true, false, null
+    ArrayStart,  // [
+    ArrayEnd,    // ]
+    Other,       // a literal or hexadecimal string, <<, or one of ) > { }
+};
+
+// Where a token stands, without its bytes.
+struct ContentTokenBounds {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    size_t start = 0;
+    size_t end = 0;  // exclusive
+};
+
+// What decides whether and how a stream runs, from one fast pass over its
+// bytes: the balance, whether the running mode reads every operand (known
+// before the first operator runs, so that a stream that ends in bytes the
+// decoder refuses runs nothing at all), and the facts of its strings
+// (meaningful only when balanced). The pass skips the words and names outside
+// arrays and dictionaries, most of the bytes: the running mode meets those
+// and takes their facts.
+struct ContentSyntaxCheck {
+    bool balanced = false;
+    bool decodable = false;  // only ever true when balanced
+    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
+};
 
 class ContentLexer {
 public:
@@ -29,6 +68,10 @@ public:
     void collect_limit_facts(SyntaxLimitFacts* facts) { facts_ = facts; }
     SyntaxLimitFacts* limit_facts() const { return facts_; }
     std::string_view bytes() const { return buf_; }
+    // Whether the last literal string next() gave holds its value as written.
+    bool string_as_written() const { return string_as_written_; }
+
+    // ------------------------------------------------------------ running
 
     [[gnu::always_inline]] pdf::lex::Token next() {
         skip_whitespace();
@@ -40,28 +83,89 @@ public:
             if (c == '(') {
                 if (auto string = literal_string()) return *string;
             }
+            if (c == '/') return name();
+            if (c == '<') {
+                if (auto hex = hex_string()) return *hex;
+            }
         }
-        // Names, the rest of the strings and delimiters, and the end: the
-        // object reader's lexer.
+        // The rest of the strings and delimiters, and the end: the object
+        // reader's lexer.
         pdf::lex::Lexer reader(buf_, pos_);
         pdf::lex::Token token = reader.next();
         pos_ = reader.position();
-        if (facts_ && token.type == pdf::lex::TokenType::Name) note_name_limit_facts(token.text, *facts_);
         return token;
     }
 
+    // The next token's kind and bounds, none once only white space and
+    // comments remain. A string or hexadecimal string that does not close
+    // runs to the end.
+    std::optional<ContentTokenBounds> next_bounds();
+
+    // --------------------------------------------------------------- fast
+
+    // From the start of the bytes, skipping `images`, each read as the word BI.
+    ContentSyntaxCheck check_syntax(std::span<const InlineImageSpan> images = {});
+    // From the position: strings, arrays and dictionaries all close, and
+    // nothing closes that was not opened (braces are not tracked).
+    bool balanced();
+    // From the position: the facts of strings, words and names; whether the
+    // bytes are balanced.
+    bool collect_all_limit_facts(SyntaxLimitFacts& facts);
+    // From the position: the facts of every word and name, as the running
+    // mode would take them, `images` skipped.
+    void collect_word_limit_facts(SyntaxLimitFacts& facts, std::span<const InlineImageSpan> images = {});
+    // From the start: every complete inline image (BI ... ID data EI at array
+    // depth 0); an image ends at the first EI that stands between white space
+    // or delimiters, or at the end. An image whose header never reaches ID is
+    // none.
+    InlineImageTokenization inline_images();
+
+    // ---------------------------------------------------------- boundaries
+
+    // One past the regular bytes from `p`.
+    static size_t regular_run_end(std::string_view bytes, size_t p) {
+        while (p < bytes.size() && pdf::is_pdf_regular(uint8_t(bytes[p]))) ++p;
+        return p;
+    }
+    // One past the literal string opened at `open` (which holds the "("),
+    // none when it does not close before the end.
+    // `as_written` tells whether it holds no backslash and no carriage
+    // return, so that its bytes are its value.
+    static std::optional<size_t> literal_string_end(std::string_view bytes, size_t open, bool& as_written) {
+        size_t depth = 1;
+        as_written = true;
+        for (size_t p = open + 1; p < bytes.size(); ++p) {
+            const char c = bytes[p];
+            if (c == '\\') {
+                ++p;
+                as_written = false;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                if (--depth == 0) return p + 1;
+            } else if (c == '\r') {
+                as_written = false;
+            }
+        }
+        return std::nullopt;
+    }
+    // The end of the comment that starts at `p`: its line end, or the end.
+    static size_t comment_end(std::string_view bytes, size_t p) {
+        while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
+        return p;
+    }
+
 private:
+    struct Scan;
+    bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
+
     void skip_whitespace() {
         const size_t n = buf_.size();
         while (pos_ < n) {
             const uint8_t c = uint8_t(buf_[pos_]);
-            if (pdf::is_pdf_whitespace(c)) {
-                ++pos_;
-            } else if (c == '%') {
-                while (pos_ < n && !pdf::is_pdf_eol(uint8_t(buf_[pos_]))) ++pos_;
-            } else {
-                break;
-            }
+            if (pdf::is_pdf_whitespace(c)) ++pos_;
+            else if (c == '%') pos_ = comment_end(buf_, pos_);
+            else break;
         }
     }
 
@@ -73,25 +177,44 @@ private:
         return t;
     }
 
+    // A name as the object reader's lexer reads it: the regular bytes after
+    // the slash, still escaped.
+    pdf::lex::Token name() {
+        pdf::lex::Token t;
+        t.type = pdf::lex::TokenType::Name;
+        t.start = pos_;
+        pos_ = regular_run_end(buf_, pos_ + 1);
+        t.end = pos_;
+        t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
+        if (facts_) note_name_limit_facts(t.text, *facts_);
+        return t;
+    }
+
+    // A hexadecimal string that closes, as the object reader's lexer reads it
+    // (the bytes up to the first >); none for << and for one that runs to the
+    // end.
+    [[gnu::noinline]] std::optional<pdf::lex::Token> hex_string() {
+        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return std::nullopt;
+        const size_t close = buf_.find('>', pos_ + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        pdf::lex::Token t;
+        t.type = pdf::lex::TokenType::HexString;
+        t.start = pos_;
+        t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
+        t.end = pos_ = close + 1;
+        return t;
+    }
+
     // A literal string that closes; none for one that runs to the end.
     std::optional<pdf::lex::Token> literal_string() {
-        const size_t n = buf_.size();
-        size_t depth = 1;
-        size_t p = pos_ + 1;
-        while (p < n) {
-            const char d = buf_[p++];
-            if (d == '\\') ++p;
-            else if (d == '(') ++depth;
-            else if (d == ')' && --depth == 0) {
-                pdf::lex::Token t;
-                t.type = pdf::lex::TokenType::LiteralString;
-                t.start = pos_;
-                t.text = buf_.substr(pos_ + 1, p - pos_ - 2);
-                t.end = pos_ = p;
-                return t;
-            }
-        }
-        return std::nullopt;
+        const auto end = literal_string_end(buf_, pos_, string_as_written_);
+        if (!end) return std::nullopt;
+        pdf::lex::Token t;
+        t.type = pdf::lex::TokenType::LiteralString;
+        t.start = pos_;
+        t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
+        t.end = pos_ = *end;
+        return t;
     }
 
     // A run of regular bytes: a number or a keyword.
@@ -102,7 +225,7 @@ private:
         size_t p = start;
         pdf::lex::Token t;
         t.start = start;
-        const bool numeric_start = pdf::is_ascii_digit(first) || first == '+' || first == '-' || first == '.';
+        const bool numeric_start = starts_like_a_number(first);
         if (numeric_start) {
             // The common numbers read here; anything else ends the fast path.
             bool negative = false;
@@ -127,6 +250,7 @@ private:
                     break;
                 }
             }
+            // The numbers fast_number admits, tested in the order that costs least.
             if (plain && digits > 0) {
                 if (!point && digits <= 18) {
                     t.type = TokenType::Integer;
@@ -144,7 +268,7 @@ private:
                 }
             }
         }
-        while (p < n && pdf::is_pdf_regular(uint8_t(buf_[p]))) ++p;
+        p = regular_run_end(buf_, p);
         t.type = TokenType::Keyword;
         t.text = buf_.substr(start, p - start);
         if (numeric_start) {
@@ -169,6 +293,13 @@ private:
         t.text = buf_.substr(t.start, end - t.start);
     }
 
+    static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
+    // The plain numbers `word` converts itself: these never break a value
+    // limit, so only the other words that start like a number reach the facts.
+    static bool fast_number(size_t digits, bool point) { return digits > 0 && (point ? digits <= 7 : digits <= 18); }
+    // Whether the running mode's fast path reads `word` (which starts like a number).
+    static bool reads_fast(std::string_view word);
+
     enum : uint8_t { kDigit, kPoint, kOtherRegular, kEnd };
     static constexpr std::array<uint8_t, 256> kWordBytes = [] {
         std::array<uint8_t, 256> table{};
@@ -184,6 +315,32 @@ private:
     std::string_view buf_;
     size_t pos_ = 0;
     SyntaxLimitFacts* facts_ = nullptr;
+    bool string_as_written_ = true;
 };
+
+// ----------------------------------------------- the fast mode, from the start
+
+struct ContentToken {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    size_t start = 0;
+    size_t end = 0;     // exclusive
+    std::string bytes;  // Name (decoded, without the slash) and Word only
+};
+// The token at or after `start`; none once only white space and comments remain.
+std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
+
+inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images = {}) {
+    return ContentLexer(bytes).check_syntax(images);
+}
+inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
+// The facts of strings, words and names; the facts of balanced bytes only, none for unbalanced ones.
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
+// The facts of every word and name in `bytes` from `from`, a token boundary.
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from = 0,
+                              std::span<const InlineImageSpan> images = {});
+inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
+    return ContentLexer(bytes).inline_images();
+}
 
 }  // namespace tessora::content

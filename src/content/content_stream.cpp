@@ -1,5 +1,6 @@
 #include "content/content_stream.h"
 
+#include "content/content_lexer.h"
 #include "content/nested_execution.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -65,6 +66,11 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     InlineImageTokenization images = tokenize_inline_images(*decoded);
     prepared->images = std::move(images.images);
     prepared->image_spans = std::move(images.spans);
+    // The whole stream is checked before its first operator runs: a stream
+    // that the running mode cannot read to its end runs nothing at all, which
+    // only a pass over all of it can tell, and the findings of its strings and
+    // inline images are recorded before the run's own, as the finding lists,
+    // which keep their first values, have always had them.
     ContentSyntaxCheck check = check_content_syntax(*decoded, prepared->image_spans);
     prepared->balanced = check.balanced;
     prepared->decodable = check.decodable;

@@ -1,6 +1,6 @@
-// The byte-level view of content streams: a tokenizer, inline images found
-// in the bytes, the balance test and the value limits that only the raw bytes
-// show. Everything here works on borrowed bytes.
+// The byte-level records of content streams: names, inline images, the
+// value-limit facts that only the raw bytes show and the printing of reals.
+// The lexer (content_lexer.h) reads them from the bytes.
 #pragma once
 
 #include "pdf/byte_classes.h"
@@ -16,26 +16,6 @@
 #include <vector>
 
 namespace tessora::content {
-
-// ------------------------------------------------------------------ tokens
-
-enum class ContentTokenKind : uint8_t {
-    Name,        // a /name; bytes decoded, without the slash
-    Word,        // a run of regular bytes: numbers, operators, true, false, null
-    ArrayStart,  // [
-    ArrayEnd,    // ]
-    Other,       // a literal or hexadecimal string, <<, or one of ) > { }
-};
-
-struct ContentToken {
-    ContentTokenKind kind = ContentTokenKind::Other;
-    size_t start = 0;
-    size_t end = 0;     // exclusive
-    std::string bytes;  // Name and Word only
-};
-
-// The token at or after `start`; none once only white space and comments remain.
-std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
 
 // Each byte's part in a hexadecimal string: the value of a digit, else one of
 // these. NUL is white space to the content decoder but counts to the facts.
@@ -83,19 +63,10 @@ struct InlineImageTokenization {
     std::vector<InlineImageSpan> spans;  // of each image, in order
 };
 
-// Finds every complete inline image (BI ... ID data EI at array depth 0) in
-// `bytes`; an image ends at the first EI that stands between white space or
-// delimiters, or at the end. An image whose header never reaches ID is none.
-InlineImageTokenization tokenize_inline_images(std::string_view bytes);
-
 // The filters PDF/A-2 and PDF/A-3 allow on inline images.
 bool is_pdfa2_inline_filter(std::string_view name);
 
-// ---------------------------------------------------------- balance, limits
-
-// Strings, hexadecimal strings, arrays and dictionaries all close, and
-// nothing closes that was not opened (braces are not tracked).
-bool content_syntax_is_balanced(std::string_view bytes);
+// ------------------------------------------------------------------ limits
 
 // What the raw bytes of one stream show about the value limits, independent
 // of where the stream runs. Value lists keep the first value and the first
@@ -111,31 +82,15 @@ struct SyntaxLimitFacts {
 
     friend bool operator==(const SyntaxLimitFacts&, const SyntaxLimitFacts&) = default;
 };
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
-// Both at once: the facts of balanced bytes, none for unbalanced ones.
-std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 
-// What decides whether and how a stream runs, from one pass over its bytes:
-// the balance, whether the content decoder reads every operand, which is
-// known before the first operator runs so that a stream that ends in bytes
-// the decoder refuses runs nothing at all, and the facts of its strings
-// (meaningful only when balanced). The pass skips the words and names outside
-// arrays and dictionaries, most of the bytes: the run's lexer meets those
-// and takes their facts (collect_word_limit_facts for bytes it does not lex).
-struct ContentSyntaxCheck {
-    bool balanced = false;
-    bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
-};
-ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images = {});
-
-// The facts of numbers and names: of one word, of one name (its bytes after
-// the slash, still escaped), and of every word and name in `bytes` from
-// `from`, a token boundary, in the order they stand.
+// Which words, names and strings break a value limit is the summary
+// recorder's decision, made in recording.cpp with the limits; the lexer hands
+// over what it meets. A word that starts like a number and that the lexer
+// does not read as a plain short number; a name's bytes after the slash,
+// still escaped; the length of the longest literal string as written.
 void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts);
 void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts);
-void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from = 0,
-                              std::span<const InlineImageSpan> images = {});
+void note_literal_string_limit_facts(size_t longest, SyntaxLimitFacts& facts);
 
 // ------------------------------------------------------------------ numbers
 

@@ -38,84 +38,108 @@ constexpr uint32_t operator_code(std::string_view op) {
     return code;
 }
 
+struct OperatorEntry {
+    uint32_t code = 0;  // 0 for a free slot
+    Op op = Op::Other;
+};
+
 // Every operator of PDF 1.4 with its handler.
+constexpr std::array kOperators = {
+    OperatorEntry{operator_code("\""), Op::ShowText},
+    OperatorEntry{operator_code("'"), Op::ShowText},
+    OperatorEntry{operator_code("B"), Op::FillStroke},
+    OperatorEntry{operator_code("F"), Op::Fill},
+    OperatorEntry{operator_code("G"), Op::StrokeGray},
+    OperatorEntry{operator_code("J"), Op::Other},
+    OperatorEntry{operator_code("K"), Op::StrokeCmyk},
+    OperatorEntry{operator_code("M"), Op::Other},
+    OperatorEntry{operator_code("Q"), Op::Q},
+    OperatorEntry{operator_code("S"), Op::Stroke},
+    OperatorEntry{operator_code("W"), Op::Other},
+    OperatorEntry{operator_code("b"), Op::FillStroke},
+    OperatorEntry{operator_code("c"), Op::Other},
+    OperatorEntry{operator_code("d"), Op::Other},
+    OperatorEntry{operator_code("f"), Op::Fill},
+    OperatorEntry{operator_code("g"), Op::FillGray},
+    OperatorEntry{operator_code("h"), Op::Other},
+    OperatorEntry{operator_code("i"), Op::Other},
+    OperatorEntry{operator_code("j"), Op::Other},
+    OperatorEntry{operator_code("k"), Op::FillCmyk},
+    OperatorEntry{operator_code("l"), Op::Other},
+    OperatorEntry{operator_code("m"), Op::Other},
+    OperatorEntry{operator_code("n"), Op::Other},
+    OperatorEntry{operator_code("q"), Op::q},
+    OperatorEntry{operator_code("s"), Op::Stroke},
+    OperatorEntry{operator_code("v"), Op::Other},
+    OperatorEntry{operator_code("w"), Op::Other},
+    OperatorEntry{operator_code("y"), Op::Other},
+    OperatorEntry{operator_code("cm"), Op::Other},
+    OperatorEntry{operator_code("ri"), Op::ri},
+    OperatorEntry{operator_code("gs"), Op::gs},
+    OperatorEntry{operator_code("re"), Op::Other},
+    OperatorEntry{operator_code("f*"), Op::Fill},
+    OperatorEntry{operator_code("B*"), Op::FillStroke},
+    OperatorEntry{operator_code("b*"), Op::FillStroke},
+    OperatorEntry{operator_code("W*"), Op::Other},
+    OperatorEntry{operator_code("BT"), Op::Other},
+    OperatorEntry{operator_code("ET"), Op::Other},
+    OperatorEntry{operator_code("Tc"), Op::Other},
+    OperatorEntry{operator_code("Tw"), Op::Other},
+    OperatorEntry{operator_code("Tz"), Op::Other},
+    OperatorEntry{operator_code("TL"), Op::Other},
+    OperatorEntry{operator_code("Tf"), Op::Tf},
+    OperatorEntry{operator_code("Tr"), Op::Tr},
+    OperatorEntry{operator_code("Ts"), Op::Other},
+    OperatorEntry{operator_code("Td"), Op::Other},
+    OperatorEntry{operator_code("TD"), Op::Other},
+    OperatorEntry{operator_code("Tm"), Op::Other},
+    OperatorEntry{operator_code("T*"), Op::Other},
+    OperatorEntry{operator_code("Tj"), Op::ShowText},
+    OperatorEntry{operator_code("TJ"), Op::ShowText},
+    OperatorEntry{operator_code("d0"), Op::Other},
+    OperatorEntry{operator_code("d1"), Op::Other},
+    OperatorEntry{operator_code("CS"), Op::StrokeSpace},
+    OperatorEntry{operator_code("cs"), Op::FillSpace},
+    OperatorEntry{operator_code("SC"), Op::Other},
+    OperatorEntry{operator_code("sc"), Op::Other},
+    OperatorEntry{operator_code("RG"), Op::StrokeRgb},
+    OperatorEntry{operator_code("rg"), Op::FillRgb},
+    OperatorEntry{operator_code("sh"), Op::sh},
+    OperatorEntry{operator_code("BI"), Op::BI},
+    OperatorEntry{operator_code("ID"), Op::Other},
+    OperatorEntry{operator_code("EI"), Op::Other},
+    OperatorEntry{operator_code("Do"), Op::Do},
+    OperatorEntry{operator_code("MP"), Op::Other},
+    OperatorEntry{operator_code("DP"), Op::MarkedContent},
+    OperatorEntry{operator_code("BX"), Op::Other},
+    OperatorEntry{operator_code("EX"), Op::Other},
+    OperatorEntry{operator_code("SCN"), Op::StrokeColourN},
+    OperatorEntry{operator_code("scn"), Op::FillColourN},
+    OperatorEntry{operator_code("BMC"), Op::MarkedContent},
+    OperatorEntry{operator_code("BDC"), Op::MarkedContent},
+    OperatorEntry{operator_code("EMC"), Op::MarkedContent}};
+
+// The operators by code in open addressing, built at compile time: nearly
+// every operator is found at its first slot.
+constexpr size_t kOperatorSlots = 256;
+constexpr size_t operator_slot(uint32_t code) { return (code * 0x9E3779B1u) >> 24; }
+constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
+    std::array<OperatorEntry, kOperatorSlots> table{};
+    for (const OperatorEntry& entry : kOperators) {
+        size_t slot = operator_slot(entry.code);
+        while (table[slot].code != 0) slot = (slot + 1) % kOperatorSlots;
+        table[slot] = entry;
+    }
+    return table;
+}();
+
 std::optional<Op> find_operator(std::string_view op) {
     if (op.empty() || op.size() > 3) return std::nullopt;
-    switch (operator_code(op)) {
-        case operator_code("\""): return Op::ShowText;
-        case operator_code("'"): return Op::ShowText;
-        case operator_code("B"): return Op::FillStroke;
-        case operator_code("F"): return Op::Fill;
-        case operator_code("G"): return Op::StrokeGray;
-        case operator_code("J"): return Op::Other;
-        case operator_code("K"): return Op::StrokeCmyk;
-        case operator_code("M"): return Op::Other;
-        case operator_code("Q"): return Op::Q;
-        case operator_code("S"): return Op::Stroke;
-        case operator_code("W"): return Op::Other;
-        case operator_code("b"): return Op::FillStroke;
-        case operator_code("c"): return Op::Other;
-        case operator_code("d"): return Op::Other;
-        case operator_code("f"): return Op::Fill;
-        case operator_code("g"): return Op::FillGray;
-        case operator_code("h"): return Op::Other;
-        case operator_code("i"): return Op::Other;
-        case operator_code("j"): return Op::Other;
-        case operator_code("k"): return Op::FillCmyk;
-        case operator_code("l"): return Op::Other;
-        case operator_code("m"): return Op::Other;
-        case operator_code("n"): return Op::Other;
-        case operator_code("q"): return Op::q;
-        case operator_code("s"): return Op::Stroke;
-        case operator_code("v"): return Op::Other;
-        case operator_code("w"): return Op::Other;
-        case operator_code("y"): return Op::Other;
-        case operator_code("cm"): return Op::Other;
-        case operator_code("ri"): return Op::ri;
-        case operator_code("gs"): return Op::gs;
-        case operator_code("re"): return Op::Other;
-        case operator_code("f*"): return Op::Fill;
-        case operator_code("B*"): return Op::FillStroke;
-        case operator_code("b*"): return Op::FillStroke;
-        case operator_code("W*"): return Op::Other;
-        case operator_code("BT"): return Op::Other;
-        case operator_code("ET"): return Op::Other;
-        case operator_code("Tc"): return Op::Other;
-        case operator_code("Tw"): return Op::Other;
-        case operator_code("Tz"): return Op::Other;
-        case operator_code("TL"): return Op::Other;
-        case operator_code("Tf"): return Op::Tf;
-        case operator_code("Tr"): return Op::Tr;
-        case operator_code("Ts"): return Op::Other;
-        case operator_code("Td"): return Op::Other;
-        case operator_code("TD"): return Op::Other;
-        case operator_code("Tm"): return Op::Other;
-        case operator_code("T*"): return Op::Other;
-        case operator_code("Tj"): return Op::ShowText;
-        case operator_code("TJ"): return Op::ShowText;
-        case operator_code("d0"): return Op::Other;
-        case operator_code("d1"): return Op::Other;
-        case operator_code("CS"): return Op::StrokeSpace;
-        case operator_code("cs"): return Op::FillSpace;
-        case operator_code("SC"): return Op::Other;
-        case operator_code("sc"): return Op::Other;
-        case operator_code("RG"): return Op::StrokeRgb;
-        case operator_code("rg"): return Op::FillRgb;
-        case operator_code("sh"): return Op::sh;
-        case operator_code("BI"): return Op::BI;
-        case operator_code("ID"): return Op::Other;
-        case operator_code("EI"): return Op::Other;
-        case operator_code("Do"): return Op::Do;
-        case operator_code("MP"): return Op::Other;
-        case operator_code("DP"): return Op::MarkedContent;
-        case operator_code("BX"): return Op::Other;
-        case operator_code("EX"): return Op::Other;
-        case operator_code("SCN"): return Op::StrokeColourN;
-        case operator_code("scn"): return Op::FillColourN;
-        case operator_code("BMC"): return Op::MarkedContent;
-        case operator_code("BDC"): return Op::MarkedContent;
-        case operator_code("EMC"): return Op::MarkedContent;
-        default: return std::nullopt;
+    const uint32_t code = operator_code(op);
+    for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
+        const OperatorEntry& entry = kOperatorTable[slot];
+        if (entry.code == code) return entry.op;
+        if (entry.code == 0) return std::nullopt;
     }
 }
 
@@ -209,9 +233,12 @@ std::string shown_text_bytes(std::span<const pdf::Object> operands) {
     return bytes;
 }
 
-void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
-    std::vector<const pdf::Object*> pending;
-    for (size_t i = operands.size(); i-- > 0;) pending.push_back(&operands[i]);
+namespace {
+
+// The strings of arrays nested in a shown array, in order, walked without
+// recursion.
+void append_nested_shown_text_bytes(const pdf::Object& nested, std::string& bytes) {
+    std::vector<const pdf::Object*> pending{&nested};
     while (!pending.empty()) {
         const pdf::Object* value = pending.back();
         pending.pop_back();
@@ -219,6 +246,23 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
             bytes.append(value->bytes());
         } else if (value->is_array()) {
             for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
+        }
+    }
+}
+
+}  // namespace
+
+void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
+    // Strings and arrays of strings and numbers, nearly always: read in place,
+    // with no list of what is pending.
+    for (const pdf::Object& operand : operands) {
+        if (operand.is_string()) {
+            bytes.append(operand.bytes());
+        } else if (operand.is_array()) {
+            for (const pdf::Object& element : *operand.array) {
+                if (element.is_string()) bytes.append(element.bytes());
+                else if (element.is_array()) append_nested_shown_text_bytes(element, bytes);
+            }
         }
     }
 }
@@ -263,10 +307,6 @@ struct OperationRunner {
         return joined;
     }
 
-    std::string operation_location(std::string_view op) const {
-        return frame.location + "/" + text::sanitize_utf8(op);
-    }
-
     ContentPlace place() const { return executor.place(frame); }
 
     Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
@@ -306,7 +346,7 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, operation_location(name)));
+                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, SelectionPlace(frame.location, name)));
                 if (op == Op::StrokeSpace) {
                     gs.stroke_colour_set = true;
                     gs.stroke_icc_cmyk = selection.is_icc_cmyk;
@@ -873,25 +913,33 @@ public:
     // The scalar a token stands for, written into `out`; false for anything
     // else. Operands are written where they stay: a value built aside and
     // copied in at once is read back before its stores have landed.
-    bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
+    [[gnu::always_inline]] bool scalar(const pdf::lex::Token& token, pdf::Object& out) {
         using pdf::lex::TokenType;
         switch (token.type) {
             case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
             case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
+            case TokenType::LiteralString:
+                // Most strings stand as written, which the lexer saw while it read them.
+                if (!lexer_.string_as_written()) return scalar_decoded(token, out);
+                out = pdf::Object::make_string(token.text);
+                return true;
+            default: return scalar_decoded(token, out);
+        }
+    }
+
+    // The scalars that may need decoding; the rare ones kept out of line.
+    [[gnu::noinline]] bool scalar_decoded(const pdf::lex::Token& token, pdf::Object& out) {
+        using pdf::lex::TokenType;
+        switch (token.type) {
             case TokenType::Name: {
                 std::string_view name = pdf::lex::decode_name(token.text, scratch_);
                 if (name.data() != token.text.data()) name = keep(name);
                 out = pdf::Object::make_name(name);
                 return true;
             }
-            case TokenType::LiteralString: {
-                // Most strings stand as written: test for escapes and line ends in one loop.
-                const bool written = std::none_of(token.text.begin(), token.text.end(),
-                                                  [](char c) { return c == '\\' || c == '\r'; });
-                out = pdf::Object::make_string(written ? token.text
-                                                       : keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+            case TokenType::LiteralString:
+                out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
                 return true;
-            }
             case TokenType::HexString: {
                 auto text = decode_hex(token.text);
                 if (!text) return false;
@@ -959,6 +1007,16 @@ private:
         const char* p = hex.data();
         const char* const end = p + hex.size();
         while (p != end) {
+            // Two digits in a row, nearly always.
+            if (end - p >= 2) {
+                const uint8_t first = kHexStringBytes[uint8_t(p[0])];
+                const uint8_t second = kHexStringBytes[uint8_t(p[1])];
+                if ((first | second) < 16) {
+                    out[length++] = char(first << 4 | second);
+                    p += 2;
+                    continue;
+                }
+            }
             const uint8_t high = kHexStringBytes[uint8_t(*p++)];
             if (high >= 16) {
                 if (high == kHexOther) return std::nullopt;

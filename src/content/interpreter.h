@@ -130,7 +130,7 @@ struct ContentExecutor {
     // dropped after the stream has run: whatever is kept must be copied into
     // `storage`.
     Result<ColourSelection, PdfError> record_colour_space(const ExecutionFrame& frame, const pdf::Object& colour_space,
-                                                         const std::string& location);
+                                                         const SelectionPlace& where);
     // Colour: a device colour operator, which a Default* resource may replace.
     // True when the same call from the same frame would record nothing more.
     Result<bool, PdfError> record_default_colour_space(const ExecutionFrame& frame, std::string_view default_name,

@@ -50,6 +50,27 @@ enum class Painting : uint8_t { Shading, InlineImage, ImageXObject };
 enum class MarkedContentOperator : uint8_t { BMC, BDC, DP };
 
 // A BMC, BDC or DP as it ran.
+// Where a colour space is selected: a location, with the operator that
+// selects it after it when there is one. It is joined into one text only
+// when a selection is kept: cs and CS repeat the same selection at the same
+// place throughout a stream, and each is kept once.
+struct SelectionPlace {
+    SelectionPlace(const std::string& location) : location(location) {}  // NOLINT: every location is one
+    SelectionPlace(std::string_view location, std::string_view op) : location(location), op(op) {}
+
+    std::string_view location;
+    std::string_view op;  // an operator's name, ASCII; empty for none
+
+    std::string text() const {
+        std::string out(location);
+        if (!op.empty()) {
+            out += '/';
+            out += op;
+        }
+        return out;
+    }
+};
+
 struct MarkedContentOpening {
     MarkedContentOperator op = MarkedContentOperator::BMC;
     const pdf::Object* tag = nullptr;                // the first operand
@@ -117,7 +138,7 @@ public:
     // An inline image, with the header facts read before the stream ran.
     virtual void inline_image(const InlineImage& image, const std::string& location) = 0;
     // A colour space selected, as resolved, at a location.
-    virtual void colour_space(const pdf::Object& space, std::string location) = 0;
+    virtual void colour_space(const pdf::Object& space, const SelectionPlace& where) = 0;
     // A graphics-state dictionary used, under its resource key.
     virtual Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                                   ResourceKey key) = 0;

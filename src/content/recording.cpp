@@ -14,11 +14,119 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace tessora::content {
 
 using core::compact_findings::is_full;
 using core::compact_findings::keep_compact;
+
+// ------------------------------------------------------------ value limits
+// The lexer hands over what the raw bytes show; which of it breaks a limit
+// is decided here, where the limits are known.
+
+namespace {
+
+// Keeps the first value and the first value unlike it.
+template <typename T>
+void keep_first_two_distinct(std::vector<T>& values, T value) {
+    if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
+}
+
+// Whether a number word that does not fit a double is too large rather than
+// too close to zero. Doubles span about 1e-324 to 1e308, so the sign of the
+// decimal exponent of its first nonzero digit decides.
+bool overflows_double(std::string_view word) {
+    int64_t exponent = 0;
+    bool after_point = false;
+    bool nonzero_seen = false;
+    size_t i = 0;
+    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
+        const char c = word[i];
+        if (c == '.') {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!nonzero_seen) {
+                nonzero_seen = c != '0';
+                if (after_point) --exponent;  // 0.001 has its 1 at exponent -3
+            } else if (!after_point) {
+                ++exponent;
+            }
+        }
+    }
+    if (i < word.size()) {
+        bool negative = false;
+        size_t j = i + 1;
+        if (j < word.size() && (word[j] == '-' || word[j] == '+')) negative = word[j++] == '-';
+        int64_t written = 0;
+        for (; j < word.size(); ++j) written = std::min<int64_t>(written * 10 + (word[j] - '0'), 1'000'000'000);
+        exponent += negative ? -written : written;
+    }
+    return exponent > 0;
+}
+
+// The word as a double when it reads as one in decimal or exponent syntax
+// (with an optional sign): a value beyond the double range reads as an
+// infinity of its sign, one too close to zero as none.
+std::optional<double> read_double(std::string_view word) {
+    if (!word.empty() && word.front() == '+') {
+        word.remove_prefix(1);
+        if (!word.empty() && (word.front() == '-' || word.front() == '+')) return std::nullopt;
+    }
+    if (word.empty()) return std::nullopt;
+    double value = 0;
+    auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    if (res.ptr != word.data() + word.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range && overflows_double(word))
+        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (res.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+// The limits a name shows: its length once #-escapes are decoded.
+void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
+    // Escapes only shorten a name: short raw names need no decoding.
+    if (raw_name.size() <= core::pdfa_limits::kMaxNameLength) return;
+    const size_t length = decode_pdf_name(raw_name).size();
+    if (length > core::pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
+}
+
+bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+
+// The limits a word shows: a real beyond the PDF/A-2/3 range (read in double
+// precision, as the single-precision operands cannot tell a value just past
+// their range from one far beyond it), or a nonzero real below the minimum.
+void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    // Only a word that begins like a number can read as a number: the other
+    // words that read as doubles are inf, infinity and nan, all too short to
+    // be read below.
+    if (!starts_like_a_number(word.front())) return;
+    // Without an exponent a magnitude below the minimum needs 38 zeros after
+    // the point and one above the maximum 39 digits before it, so shorter
+    // plain words need not be read.
+    if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+        return;
+    if (!text::is_valid_utf8(word)) return;
+    auto value = read_double(word);
+    if (!value) return;
+    if (core::pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
+    if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
+}
+
+}  // namespace
+
+void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
+    if (!word.empty()) word_facts(word, facts);
+}
+
+void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
+
+void note_literal_string_limit_facts(size_t longest, SyntaxLimitFacts& facts) {
+    if (longest > core::pdfa_limits::kMaxStringLengthPdfA1) facts.literal_over_65535 = true;
+    if (longest > core::pdfa_limits::kMaxStringLengthPdfA2) facts.literal_over_32767 = true;
+}
 
 enum class SummaryRecorder::Finding : uint8_t {
     GraphicsStateNesting,
@@ -116,7 +224,8 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
 }
 
 // Whether an operand could give a limit finding; containers are walked.
-bool scalar_may_break_limits(const pdf::Object& value) {
+// Asked of nearly every operand: kept inline.
+[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
     switch (value.kind) {
         case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
         case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
@@ -240,17 +349,22 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             operand_value(place, op, operand);
             continue;
         }
-        // TJ's flat arrays, most containers in content, are read in place.
-        if (operand.is_array() && std::none_of(operand.array->begin(), operand.array->end(), [](const pdf::Object& item) {
-                return item.is_array() || item.is_dictionary();
-            })) {
-            for (const pdf::Object& item : *operand.array)
-                if (scalar_may_break_limits(item)) operand_value(place, op, item);
-            continue;
-        }
         // Operands nest at most as deep as the parser allows; an explicit
         // stack keeps the walk off the native stack all the same.
-        std::vector<const pdf::Object*> pending{&operand};
+        std::vector<const pdf::Object*> pending;
+        if (operand.is_array()) {
+            // TJ's flat arrays, most containers in content, are read in
+            // place; the walk takes the rest from the first element that is
+            // itself a container, in order.
+            const pdf::Array& items = *operand.array;
+            size_t i = 0;
+            for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
+                if (scalar_may_break_limits(items[i])) operand_value(place, op, items[i]);
+            if (i == items.size()) continue;
+            for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
+        } else {
+            pending.push_back(&operand);
+        }
         while (!pending.empty()) {
             const pdf::Object* value = pending.back();
             pending.pop_back();
@@ -431,10 +545,15 @@ void SummaryRecorder::page_fact(PageFact fact) {
     }
 }
 
-void SummaryRecorder::colour_space(const pdf::Object& space, std::string location) {
-    if (std::string identity = selection_identity(space, location); !identity.empty())
-        if (!summary_.owned.selections->insert(std::move(identity)).second) return;
-    summary_.selected_colour_spaces.push_back(SelectedColourSpace{space, std::move(location)});
+void SummaryRecorder::colour_space(const pdf::Object& space, const SelectionPlace& where) {
+    // The identity is written into storage kept between selections, and
+    // copied only when it is new.
+    if (append_selection_identity(selection_identity_, space, where)) {
+        auto& selections = *summary_.owned.selections;
+        if (selections.find(selection_identity_) != selections.end()) return;
+        selections.insert(selection_identity_);
+    }
+    summary_.selected_colour_spaces.push_back(SelectedColourSpace{space, where.text()});
 }
 
 void SummaryRecorder::keep_graphics_state(const pdf::Object& dictionary, ResourceKey key) {
@@ -493,10 +612,12 @@ void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& stat
     const MarkedContentStack& marked_content = state.marked_content;
     const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, render_mode);
     FontUse& use = summary_.font_uses[index];
-    if (render_mode != 3) use.codes.rendered.add(shown.bytes);
+    // The bytes' codes read once for every set they join.
+    const ByteCodes codes(shown.bytes);
+    if (render_mode != 3) use.codes.rendered.add(codes);
     const RunView kept =
         kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
-    use.codes.add_operation(kept.bytes, kept.mcid, kept.object, kept.inside_actual_text);
+    use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
     if (use.kind != FontKind::Type0) return;
     const uint32_t text = keep_distinct_run(index, kept);
     if (render_mode != 3) use.rendered.push_back(text);
@@ -662,7 +783,7 @@ public:
     void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
     void rendering_intent(std::string_view, const std::string&) override {}
     void inline_image(const InlineImage&, const std::string&) override {}
-    void colour_space(const pdf::Object&, std::string) override {}
+    void colour_space(const pdf::Object&, const SelectionPlace&) override {}
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey) override { return {}; }
     Result<void, PdfError> group(const ContentPlace&, const pdf::Dictionary&) override { return {}; }
     void marked_content_opened(const ContentPlace&, const MarkedContentOpening&) override {}

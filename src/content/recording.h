@@ -49,7 +49,7 @@ public:
     void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) override;
     void rendering_intent(std::string_view intent, const std::string& location) override;
     void inline_image(const InlineImage& image, const std::string& location) override;
-    void colour_space(const pdf::Object& space, std::string location) override;
+    void colour_space(const pdf::Object& space, const SelectionPlace& where) override;
     Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                           ResourceKey key) override;
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
@@ -124,6 +124,8 @@ private:
     // Marked content with an MCID ran: every form on the path to it holds
     // tagged content, including forms drawn outside this record.
     bool saw_mcid_ = false;
+    // The identity of the last colour-space selection, kept between selections.
+    std::string selection_identity_;
 };
 
 }  // namespace tessora::content

@@ -7,6 +7,7 @@
 #include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/marked_content.h"
+#include "core/object_key.h"
 #include "pdf/arena.h"
 #include "pdf/object.h"
 
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -62,8 +64,15 @@ struct FontTextRun {
 // One-byte character codes, one bit each.
 class ByteCodes {
 public:
+    ByteCodes() = default;
+    explicit ByteCodes(std::string_view bytes) { add(bytes); }
+
     void add(std::string_view bytes) {
-        for (char byte : bytes) words_[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+        // Four words held apart from the stored ones, so the loop does not
+        // wait on its own stores.
+        uint64_t words[4] = {0, 0, 0, 0};
+        for (char byte : bytes) words[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+        for (size_t i = 0; i < 4; ++i) words_[i] |= words[i];
     }
     void add(const ByteCodes& other) {
         for (size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
@@ -110,12 +119,17 @@ struct ShownCodes {
     // One text-showing operation, in any rendering mode.
     void add_operation(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
                        bool inside_actual_text) {
-        shown.add(bytes);
+        add_operation(ByteCodes(bytes), mcid, object, inside_actual_text);
+    }
+    // The same with the operation's codes read once.
+    void add_operation(const ByteCodes& codes, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
+                       bool inside_actual_text) {
+        shown.add(codes);
         if (inside_actual_text) return;
         if (mcid)
-            tagged_outside_actual_text[TaggedPlace{object, *mcid}].add(bytes);
+            tagged_outside_actual_text[TaggedPlace{object, *mcid}].add(codes);
         else
-            outside_actual_text.add(bytes);
+            outside_actual_text.add(codes);
     }
     // Every operation of another sight of the font, in any rendering mode.
     void add_operations(const ShownCodes& other) {
@@ -222,10 +236,11 @@ struct OwnedObjects {
     std::shared_ptr<std::unordered_set<std::string, InputHash>> selections =
         std::make_shared<std::unordered_set<std::string, InputHash>>();
 
-    // Arrays rebuilt with a resolved base or alternate space, by the stored
-    // array and what replaced its element: built once however often selected.
-    std::shared_ptr<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>> rebuilt_arrays =
-        std::make_shared<std::map<std::pair<const pdf::Array*, std::string>, pdf::Object>>();
+    // Arrays rebuilt with a resolved base or alternate space, by the array
+    // as the resolver answers it and what replaced its element: built once
+    // however often selected.
+    using RebuiltArrays = std::unordered_map<std::pair<ObjectKey, std::string>, pdf::Object, ObjectKeyAndHash>;
+    std::shared_ptr<RebuiltArrays> rebuilt_arrays = std::make_shared<RebuiltArrays>();
 
     friend bool operator==(const OwnedObjects&, const OwnedObjects&) { return true; }
 };

@@ -2,7 +2,7 @@
 // per text-showing operation in the order of the glyph names.
 #include "content/font_encoding.h"
 #include "content/interpreter.h"
-#include "content/content_syntax.h"
+#include "content/content_lexer.h"
 #include "content/nested_execution.h"
 #include "fontfile/strict_decimal.h"
 #include "text/utf.h"

@@ -43,6 +43,8 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
         "<41",
         std::string("1\0" "2 3", 5),
         "3.40282347e38 340282350000000000000000000000000000000.0 0.000000000000000000000000000000000000000000001",
+        "/A/B[/C]/D(x)/E<41>/F%c\n/G{/H}",
+        "(line\rend) (line\nend) (plain) (es\\cape) (\r)",
     };
     for (const std::string& bytes : cases) {
         pdf::lex::Lexer reader(bytes, 0);
@@ -51,7 +53,31 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
             const pdf::lex::Token expected = reader.next();
             const pdf::lex::Token got = lexer.next();
             ASSERT_EQ(describe(got), describe(expected)) << bytes;
+            if (got.type == pdf::lex::TokenType::LiteralString) {
+                const bool as_written = got.text.find_first_of("\\\r") == std::string_view::npos;
+                EXPECT_EQ(lexer.string_as_written(), as_written) << got.text;
+            }
             if (expected.type == pdf::lex::TokenType::End) break;
+        }
+    }
+}
+
+// The fast mode passes over the bytes between delimiters in blocks: every
+// byte value, at every place in and across a block, must be seen as what it
+// is. A delimiter that opens and never closes unbalances the bytes; a stray
+// closer stops the running mode; any other byte changes nothing.
+TEST(ContentLexerFastMode, SeesEveryDelimiterWhereverItStands) {
+    for (int value = 0; value < 256; ++value) {
+        const char c = char(value);
+        const bool opens = c == '(' || c == '[' || c == '<';
+        const bool unbalances = opens || c == ']';
+        const bool refused = c == ')' || c == '>' || c == '{' || c == '}';
+        for (size_t offset = 0; offset < 48; ++offset) {
+            const std::string bytes = std::string(offset, '1') + c + std::string(37, '2') + " w";
+            const ContentSyntaxCheck check = check_content_syntax(bytes);
+            EXPECT_EQ(check.balanced, !unbalances) << value << " at " << offset;
+            EXPECT_EQ(check.decodable, !unbalances && !refused) << value << " at " << offset;
+            EXPECT_EQ(content_syntax_is_balanced(bytes), !unbalances) << value << " at " << offset;
         }
     }
 }

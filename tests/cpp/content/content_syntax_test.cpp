@@ -1,5 +1,6 @@
 // The byte-level content scans: tokens, names, inline images, balance, the
 // raw value limits and the printing of reals.
+#include "content/content_lexer.h"
 #include "content/content_syntax.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"

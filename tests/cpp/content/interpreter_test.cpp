@@ -4,6 +4,9 @@
 // where work multiplies) and the operator set.
 #include "content/interpreter.h"
 #include "content/recording.h"
+#include "pdf/arena.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 #include "content_pdf.h"
 
 #include "support/doc_builder.h"
@@ -66,8 +69,8 @@ public:
     void inline_image(const InlineImage& image, const std::string& location) override {
         write("inline image at " + location + (image.lzw_filter ? " lzw" : "") + (image.interpolate ? " interpolated" : ""));
     }
-    void colour_space(const pdf::Object& space, std::string location) override {
-        write("colour space " + test_content::object_text(space) + " at " + location);
+    void colour_space(const pdf::Object& space, const SelectionPlace& where) override {
+        write("colour space " + test_content::object_text(space) + " at " + where.text());
     }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
         write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
@@ -299,6 +302,36 @@ TEST(Operators, ExactlyThePdf14Set) {
     for (const char* op : {"", "tj", "TJ ", "SCNX", "BDCx", "sC", "d2", "bt", "e", "EMC\xFF", "\xFF"})
         EXPECT_FALSE(is_pdf14_operator(op)) << op;
     EXPECT_FALSE(is_pdf14_operator(std::string_view("Tj\0", 3)));
+}
+
+// A text operator shows the strings of its operands in order, however its
+// arrays nest.
+TEST(ShownText, JoinsTheStringsOfEveryOperandInOrder) {
+    struct Case {
+        std::string operands;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"(a)", "a"},
+        {"[(a) -250 (b)] ", "ab"},
+        {"1 2 (a)", "a"},
+        {"(a) [(b)] (c)", "abc"},
+        {"[(a) [(b) 3 [(c)]] (d)] (e)", "abcde"},
+        {"[[[(a)]] <42> [] (c)]", "aBc"},
+    };
+    for (const Case& c : cases) {
+        pdf::ObjectArena arena;
+        pdf::ObjectParser parser(arena, c.operands);
+        parser.set_references_allowed(false);
+        pdf::lex::Lexer lexer(c.operands, 0);
+        std::vector<pdf::Object> operands;
+        for (lexer.skip_whitespace(); lexer.position() < c.operands.size(); lexer.skip_whitespace()) {
+            auto value = parser.parse_value(lexer);
+            ASSERT_TRUE(value) << c.operands;
+            operands.push_back(*value);
+        }
+        EXPECT_EQ(shown_text_bytes(operands), c.shown) << c.operands;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,497 @@
+#include "content/content_lexer.h"
+
+#include "pdf/parser.h"
+
+#include <algorithm>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessora::content {
+
+namespace {
+
+using pdf::is_pdf_delimiter;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+
+// The facts of one hexadecimal string, and whether the running mode reads it
+// (it passes over NUL as white space, where the facts count it).
+// Each byte's part in those facts, as bits, so that a string is read with
+// no branch per byte.
+enum : uint8_t { kHexCounted = 1, kHexInvalid = 2, kHexRefused = 4 };
+constexpr std::array<uint8_t, 256> kHexFactBits = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        const uint8_t kind = kHexStringBytes[c];
+        if (kind == kHexWhiteSpace) table[c] = 0;
+        else if (kind == kHexNul) table[c] = kHexCounted | kHexInvalid;
+        else if (kind == kHexOther) table[c] = kHexCounted | kHexInvalid | kHexRefused;
+        else table[c] = kHexCounted;
+    }
+    return table;
+}();
+
+bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
+    size_t counted = 0;
+    uint8_t seen = 0;
+    for (char ch : hex) {
+        const uint8_t bits = kHexFactBits[uint8_t(ch)];
+        counted += bits & kHexCounted;
+        seen |= bits;
+    }
+    if (seen & kHexInvalid) facts.hex_string_invalid = true;
+    if (counted % 2 == 1) facts.hex_string_odd = true;
+    return !(seen & kHexRefused);
+}
+
+// The number syntax the running mode reads: a sign, digits, a point and
+// digits, with at least one digit. Long runs of digits go to the object
+// reader's own number syntax, whose conversion could refuse what the syntax
+// allows.
+bool reads_as_number(std::string_view word) {
+    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    if (digits == 0) return false;
+    return digits <= 7 || pdf::lex::parse_number(word).has_value();
+}
+
+// Whether the running mode reads every operand: it refuses braces, a stray
+// ")" or ">", hexadecimal strings with other bytes than digits and white
+// space, and inside arrays and dictionaries every word but a number, true,
+// false and null, keys that are not names, a key without its value and
+// nesting past the object reader's cap. Fed the tokens the fast pass meets.
+class DecodabilityTracker {
+public:
+    bool decodable() const { return decodable_; }
+    void refuse() { decodable_ = false; }
+
+    void open(bool dictionary) {
+        if (!value_fits() || frames_.size() >= pdf::kMaxObjectNesting) {
+            decodable_ = false;
+            return;
+        }
+        frames_.push_back(Frame{dictionary, false});
+    }
+    void close(bool dictionary) {
+        if (frames_.empty() || frames_.back().dictionary != dictionary || frames_.back().has_key) {
+            decodable_ = false;
+            return;
+        }
+        frames_.pop_back();
+        value_done();
+    }
+    void name() {
+        if (!frames_.empty() && frames_.back().dictionary && !frames_.back().has_key) {
+            frames_.back().has_key = true;
+            return;
+        }
+        value_done();
+    }
+    void scalar() {
+        if (!value_fits()) decodable_ = false;
+        value_done();
+    }
+    void word(std::string_view word) {
+        if (frames_.empty()) return;  // operands and operators alike
+        if (!reads_as_number(word) && word != "true" && word != "false" && word != "null") decodable_ = false;
+        scalar();
+    }
+
+private:
+    struct Frame {
+        bool dictionary;
+        bool has_key;
+    };
+    // A value may stand anywhere but where a dictionary waits for a key.
+    bool value_fits() const { return frames_.empty() || !frames_.back().dictionary || frames_.back().has_key; }
+    void value_done() {
+        if (!frames_.empty() && frames_.back().dictionary) frames_.back().has_key = false;
+    }
+
+    std::vector<Frame> frames_;
+    bool decodable_ = true;
+};
+
+// The bytes the fast pass acts on where it looks at no word.
+constexpr std::array<bool, 256> kFastStopBytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("%(<>[]){}")) table[uint8_t(c)] = true;
+    return table;
+}();
+
+// The first of those bytes from `p` on, or `end`: sixteen bytes at a time
+// where the processor can, as the runs between them are most of a stream.
+size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
+#if defined(__SSE2__)
+    const char* const data = bytes.data();
+    // The nine bytes in five tests: ( and ) differ in bit 0, < and > in bit
+    // 1, [ and { (and ] and }) in bit 5.
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i parenthesis = _mm_set1_epi8('(');
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i brace_open = _mm_set1_epi8('{');
+    const __m128i brace_close = _mm_set1_epi8('}');
+    const __m128i bit0 = _mm_set1_epi8(char(0xFE));
+    const __m128i bit1 = _mm_set1_epi8(char(0xFD));
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    while (p + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i folded = _mm_or_si128(v, bit5);
+        __m128i hit = _mm_cmpeq_epi8(v, percent);
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit0), parenthesis));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit1), angle));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_open));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_close));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + size_t(__builtin_ctz(unsigned(mask)));
+        p += 16;
+    }
+#endif
+    while (p < end && !kFastStopBytes[uint8_t(bytes[p])]) ++p;
+    return p;
+}
+
+}  // namespace
+
+bool ContentLexer::reads_fast(std::string_view word) {
+    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const uint8_t kind = kWordBytes[uint8_t(word[i])];
+        if (kind == kDigit) ++digits;
+        else if (kind == kPoint && !point) point = true;
+        else return false;
+    }
+    return fast_number(digits, point);
+}
+
+std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
+    skip_whitespace();
+    const size_t n = buf_.size();
+    if (pos_ >= n) return std::nullopt;
+    ContentTokenBounds token{ContentTokenKind::Other, pos_, pos_ + 1};
+    switch (buf_[pos_]) {
+        case '(': {
+            bool as_written = true;
+            token.end = literal_string_end(buf_, pos_, as_written).value_or(n);
+            break;
+        }
+        case ')':
+        case '>':
+        case '{':
+        case '}': break;
+        case '/':
+            token.kind = ContentTokenKind::Name;
+            token.end = regular_run_end(buf_, pos_ + 1);
+            break;
+        case '<':
+            if (pos_ + 1 < n && buf_[pos_ + 1] == '<') {
+                token.end = pos_ + 2;
+            } else {
+                const size_t close = buf_.find('>', pos_ + 1);
+                token.end = close == std::string_view::npos ? n : close + 1;
+            }
+            break;
+        case '[': token.kind = ContentTokenKind::ArrayStart; break;
+        case ']': token.kind = ContentTokenKind::ArrayEnd; break;
+        default:
+            token.kind = ContentTokenKind::Word;
+            token.end = regular_run_end(buf_, pos_);
+    }
+    pos_ = token.end;
+    return token;
+}
+
+// What one fast pass gathers besides the balance.
+struct ContentLexer::Scan {
+    SyntaxLimitFacts* facts = nullptr;
+    bool string_facts = false;
+    bool word_facts = false;
+    DecodabilityTracker* decoder = nullptr;
+};
+
+// One pass from the position gives the balance and what `scan` asks for: the
+// facts of hexadecimal and literal strings, and of the names and words
+// between them, met where the running mode meets them (strings, hexadecimal
+// strings and comments passed whole). The decoder needs the words and names
+// inside arrays and dictionaries only. The pass stops early only at a literal
+// string that never closes, where the last token runs to the end.
+bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> images) {
+    SyntaxLimitFacts* const facts = scan.facts;
+    DecodabilityTracker* const decoder = scan.decoder;
+    const std::string_view bytes = buf_;
+    const size_t n = bytes.size();
+    size_t dictionaries = 0;
+    size_t arrays = 0;
+    size_t longest_literal = 0;
+    bool balanced = true;
+    size_t& p = pos_;
+    size_t next_image = 0;
+    while (next_image < images.size() && images[next_image].start < p) ++next_image;
+    size_t image_start = next_image < images.size() ? images[next_image].start : n;
+    auto finish = [&](bool closed) {
+        if (scan.string_facts && longest_literal > 0) note_literal_string_limit_facts(longest_literal, *facts);
+        return closed && balanced && dictionaries == 0 && arrays == 0;
+    };
+    while (p < n) {
+        const bool decoder_reads_words = decoder && dictionaries + arrays != 0;
+        if (p >= image_start) {
+            // An inline image reads as the one word BI.
+            if (decoder_reads_words) decoder->word("BI");
+            p = images[next_image++].end;
+            image_start = next_image < images.size() ? images[next_image].start : n;
+            continue;
+        }
+        // Words and white space, nearly every byte, before the delimiters.
+        if (scan.word_facts || decoder_reads_words) {
+            const uint8_t c = uint8_t(bytes[p]);
+            if (is_pdf_whitespace(c)) {
+                ++p;
+                continue;
+            }
+            if (is_pdf_regular(c)) {
+                const size_t end = regular_run_end(bytes, p + 1);
+                const std::string_view word = bytes.substr(p, end - p);
+                if (scan.word_facts && starts_like_a_number(c) && !reads_fast(word)) note_word_limit_facts(word, *facts);
+                if (decoder_reads_words) decoder->word(word);
+                p = end;
+                continue;
+            }
+        }
+        switch (bytes[p]) {
+            case '%': p = comment_end(bytes, p); break;
+            case '(': {
+                bool as_written = true;
+                const auto end = literal_string_end(bytes, p, as_written);
+                if (!end) return finish(false);
+                longest_literal = std::max(longest_literal, *end - p - 2);
+                if (decoder) decoder->scalar();
+                p = *end;
+                break;
+            }
+            case '<': {
+                if (p + 1 < n && bytes[p + 1] == '<') {
+                    ++dictionaries;
+                    if (decoder) decoder->open(true);
+                    p += 2;
+                    break;
+                }
+                const size_t close = bytes.find('>', p + 1);
+                if (close == std::string_view::npos) balanced = false;
+                const size_t end = close == std::string_view::npos ? n : close;
+                if (scan.string_facts) {
+                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder) {
+                        if (!decodes) decoder->refuse();
+                        decoder->scalar();
+                    }
+                }
+                p = close == std::string_view::npos ? n : close + 1;
+                break;
+            }
+            case '>':
+                if (p + 1 < n && bytes[p + 1] == '>') {
+                    if (dictionaries == 0) balanced = false;
+                    else --dictionaries;
+                    if (decoder) decoder->close(true);
+                    p += 2;
+                } else {
+                    if (decoder) decoder->refuse();
+                    ++p;
+                }
+                break;
+            case '[':
+                ++arrays;
+                if (decoder) decoder->open(false);
+                ++p;
+                break;
+            case ']':
+                if (arrays == 0) balanced = false;
+                else --arrays;
+                if (decoder) decoder->close(false);
+                ++p;
+                break;
+            case ')':
+            case '{':
+            case '}':
+                if (decoder) decoder->refuse();
+                ++p;
+                break;
+            default:
+                if (bytes[p] == '/' && (scan.word_facts || decoder_reads_words)) {
+                    const size_t end = regular_run_end(bytes, p + 1);
+                    if (scan.word_facts) note_name_limit_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (decoder_reads_words) decoder->name();
+                    p = end;
+                } else {
+                    // Outside arrays and dictionaries the running mode reads
+                    // every name and word: only the delimiters matter.
+                    p = next_fast_stop(bytes, p + 1, image_start);
+                }
+        }
+    }
+    return finish(true);
+}
+
+ContentSyntaxCheck ContentLexer::check_syntax(std::span<const InlineImageSpan> images) {
+    ContentSyntaxCheck check;
+    DecodabilityTracker decoder;
+    pos_ = 0;
+    check.balanced = scan(Scan{&check.facts, true, false, &decoder}, images);
+    check.decodable = check.balanced && decoder.decodable();
+    return check;
+}
+
+bool ContentLexer::balanced() { return scan(Scan{}, {}); }
+
+bool ContentLexer::collect_all_limit_facts(SyntaxLimitFacts& facts) { return scan(Scan{&facts, true, true, nullptr}, {}); }
+
+void ContentLexer::collect_word_limit_facts(SyntaxLimitFacts& facts, std::span<const InlineImageSpan> images) {
+    scan(Scan{&facts, false, true, nullptr}, images);
+}
+
+// ------------------------------------------------------------ inline images
+
+namespace {
+
+enum class ImageKey : uint8_t { None, Filter, Interpolate, ColorSpace, Intent };
+
+ImageKey image_key(std::string_view name) {
+    if (name == "F" || name == "Filter") return ImageKey::Filter;
+    if (name == "I" || name == "Interpolate") return ImageKey::Interpolate;
+    if (name == "CS" || name == "ColorSpace") return ImageKey::ColorSpace;
+    if (name == "Intent") return ImageKey::Intent;
+    return ImageKey::None;
+}
+
+void note_filter(InlineImage& image, std::string_view name) {
+    if (name == "LZW" || name == "LZWDecode") image.lzw_filter = true;
+    if (!is_pdfa2_inline_filter(name)) image.pdfa2_forbidden_filter = true;
+}
+
+bool is_separator(uint8_t c) { return is_pdf_whitespace(c) || is_pdf_delimiter(c); }
+
+// The end of the first EI at or after `from` that stands between a white
+// space or delimiter and a white space, a delimiter or the end; the end of
+// the bytes when there is none.
+size_t inline_image_data_end(std::string_view bytes, size_t from) {
+    size_t p = from;
+    while ((p = bytes.find("EI", p)) != std::string_view::npos) {
+        const bool before = p > 0 && is_separator(uint8_t(bytes[p - 1]));
+        const bool after = p + 2 >= bytes.size() || is_separator(uint8_t(bytes[p + 2]));
+        if (before && after) return p + 2;
+        ++p;
+    }
+    return bytes.size();
+}
+
+// Reads the image header after BI up to ID; the end of the ID token, or none
+// when the bytes end first.
+std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t from, InlineImage& image) {
+    ImageKey pending = ImageKey::None;
+    size_t p = from;
+    while (auto token = next_content_token(bytes, p)) {
+        p = token->end;
+        if (token->kind == ContentTokenKind::Word && token->bytes == "ID") return p;
+        const ImageKey key = pending;
+        pending = ImageKey::None;
+        if (token->kind == ContentTokenKind::Name) {
+            switch (key) {
+                case ImageKey::None: pending = image_key(token->bytes); break;
+                case ImageKey::ColorSpace: image.colour_space = std::move(token->bytes); break;
+                case ImageKey::Intent: image.intent = std::move(token->bytes); break;
+                case ImageKey::Filter: note_filter(image, token->bytes); break;
+                case ImageKey::Interpolate: break;
+            }
+        } else if (token->kind == ContentTokenKind::ArrayStart && key == ImageKey::Filter) {
+            size_t depth = 1;
+            while (depth > 0) {
+                auto inner = next_content_token(bytes, p);
+                if (!inner) return std::nullopt;
+                p = inner->end;
+                if (inner->kind == ContentTokenKind::ArrayStart) ++depth;
+                else if (inner->kind == ContentTokenKind::ArrayEnd) --depth;
+                else if (inner->kind == ContentTokenKind::Name) note_filter(image, inner->bytes);
+            }
+        } else if (token->kind == ContentTokenKind::Word && key == ImageKey::Interpolate) {
+            if (token->bytes == "true") image.interpolate = true;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+InlineImageTokenization ContentLexer::inline_images() {
+    InlineImageTokenization result;
+    pos_ = 0;
+    // Nearly every stream has no image: no token walk when no BI is there.
+    if (buf_.find("BI") == std::string_view::npos) return result;
+    size_t depth = 0;
+    while (auto token = next_bounds()) {
+        if (token->kind == ContentTokenKind::ArrayStart) {
+            ++depth;
+        } else if (token->kind == ContentTokenKind::ArrayEnd) {
+            if (depth > 0) --depth;
+        } else if (token->kind == ContentTokenKind::Word && depth == 0 &&
+                   buf_.substr(token->start, token->end - token->start) == "BI") {
+            InlineImage image;
+            const auto data_start = read_inline_image_header(buf_, token->end, image);
+            if (!data_start) break;
+            const size_t end = inline_image_data_end(buf_, *data_start);
+            result.images.push_back(std::move(image));
+            result.spans.push_back(InlineImageSpan{token->start, end});
+            pos_ = end;
+        }
+    }
+    return result;
+}
+
+// ----------------------------------------------- the fast mode, from the start
+
+std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start) {
+    ContentLexer lexer(bytes);
+    lexer.seek(start);
+    const auto bounds = lexer.next_bounds();
+    if (!bounds) return std::nullopt;
+    ContentToken token;
+    token.kind = bounds->kind;
+    token.start = bounds->start;
+    token.end = bounds->end;
+    if (bounds->kind == ContentTokenKind::Name)
+        token.bytes = decode_pdf_name(bytes.substr(bounds->start + 1, bounds->end - bounds->start - 1));
+    else if (bounds->kind == ContentTokenKind::Word)
+        token.bytes.assign(bytes.substr(bounds->start, bounds->end - bounds->start));
+    return token;
+}
+
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    ContentLexer(bytes).collect_all_limit_facts(facts);
+    return facts;
+}
+
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
+    SyntaxLimitFacts facts;
+    if (!ContentLexer(bytes).collect_all_limit_facts(facts)) return std::nullopt;
+    return facts;
+}
+
+void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from,
+                              std::span<const InlineImageSpan> images) {
+    ContentLexer lexer(bytes);
+    lexer.seek(from);
+    lexer.collect_word_limit_facts(facts, images);
+}
+
+}  // namespace tessora::content
