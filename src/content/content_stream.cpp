@@ -1,7 +1,7 @@
 #include "content/content_stream.h"
 
 #include "content/content_lexer.h"
-#include "content/nested_execution.h"
+#include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
 #include "pdf/reader.h"
@@ -12,6 +12,16 @@
 
 namespace tessora::content {
 
+bool opens_uncoloured_glyph(std::string_view content) {
+    size_t position = 0;
+    for (size_t numbers = 0;; ++numbers) {
+        const auto token = next_content_token(content, position);
+        if (!token || token->kind != ContentTokenKind::Word) return false;
+        if (numbers == 6) return token->bytes == "d1";
+        if (!fontfile::read_strict_decimal(token->bytes)) return false;
+        position = token->end;
+    }
+}
 
 Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
                                                    size_t limit) {

@@ -60,6 +60,10 @@ struct PreparedContent {
     std::shared_ptr<const std::string> bytes;
 };
 
+// The first tokens are six numbers and the word d1: the metrics of a glyph
+// that takes its colour from the text.
+bool opens_uncoloured_glyph(std::string_view content);
+
 // Everything about the bytes that does not depend on where they run.
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
 

@@ -35,8 +35,4 @@ Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, cons
                                                  ExecutionState& state, const pdf::Object& value,
                                                  const ContentResources& resources, const std::string& location);
 
-// The first tokens are six numbers and the word d1: the metrics of a glyph
-// that takes its colour from the text.
-bool opens_uncoloured_glyph(std::string_view content);
-
 }  // namespace tessora::content

@@ -4,21 +4,9 @@
 #include "content/interpreter.h"
 #include "content/content_lexer.h"
 #include "content/nested_execution.h"
-#include "fontfile/strict_decimal.h"
 #include "text/utf.h"
 
 namespace tessora::content {
-
-bool opens_uncoloured_glyph(std::string_view content) {
-    size_t position = 0;
-    for (size_t numbers = 0;; ++numbers) {
-        const auto token = next_content_token(content, position);
-        if (!token || token->kind != ContentTokenKind::Word) return false;
-        if (numbers == 6) return token->bytes == "d1";
-        if (!fontfile::read_strict_decimal(token->bytes)) return false;
-        position = token->end;
-    }
-}
 
 Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, const ExecutionFrame& frame,
                                                  ExecutionState& state, const pdf::Object& value,
