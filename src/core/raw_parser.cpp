@@ -3,7 +3,7 @@
 #include "base/depth_guard.h"
 #include "pdf/value_facts.h"
 
-namespace tessora::core::syntax {
+namespace tessora::core::raw_parser {
 
 RawValue RawValue::array(std::vector<RawValue> elements) {
     RawValue v;
@@ -346,4 +346,4 @@ void ScanBudget::charge(const RawParser& parser, size_t start) {
     (void)spend(parser.position > start ? parser.position - start : 0);
 }
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::raw_parser

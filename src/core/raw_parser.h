@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-namespace tessora::core::syntax {
+namespace tessora::core::raw_parser {
 
 // The raw scans read bytes with the object reader's classes.
 using pdf::hex_digit_value;
@@ -192,4 +192,4 @@ struct ScanBudget {
     void charge(const RawParser& parser, size_t start);
 };
 
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::raw_parser

@@ -26,12 +26,12 @@ using revisions::ObjectHeader;
 using revisions::parse_subsection_header;
 using revisions::Revision;
 using revisions::stream_end_after_object;
-using syntax::kFixedRawDepth;
-using syntax::kFixedRawValues;
-using syntax::parse_decimal;
-using syntax::RawParser;
-using syntax::RawValue;
-using syntax::ScanBudget;
+using raw_parser::kFixedRawDepth;
+using raw_parser::kFixedRawValues;
+using raw_parser::parse_decimal;
+using raw_parser::RawParser;
+using raw_parser::RawValue;
+using raw_parser::ScanBudget;
 
 namespace {
 

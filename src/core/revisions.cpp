@@ -13,13 +13,13 @@ using pdf::is_ascii_digit;
 using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
 using repair::next_field;
-using syntax::kFixedRawDepth;
-using syntax::kFixedRawValues;
-using syntax::parse_decimal;
-using syntax::RawParser;
-using syntax::RawString;
-using syntax::RawValue;
-using syntax::ScanBudget;
+using raw_parser::kFixedRawDepth;
+using raw_parser::kFixedRawValues;
+using raw_parser::parse_decimal;
+using raw_parser::RawParser;
+using raw_parser::RawString;
+using raw_parser::RawValue;
+using raw_parser::ScanBudget;
 
 namespace {
 

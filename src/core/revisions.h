@@ -21,7 +21,7 @@ namespace tessora::core::revisions {
 // One cross-reference section of the revision chain.
 struct Revision {
     size_t offset = 0;               // where the section was read from (startxref, /Prev or /XRefStm)
-    std::optional<syntax::RawValue> trailer;  // a table's trailer value, or a stream's dictionary
+    std::optional<raw_parser::RawValue> trailer;  // a table's trailer value, or a stream's dictionary
     std::optional<size_t> prev;
     std::optional<size_t> xref_stm;  // tables only
     size_t in_use_entries = 0;
@@ -80,9 +80,9 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_
 // keyword, or `end` when none follows. A walk that calls this for many objects
 // passes its ScanBudget, so that overlapping values cannot make it quadratic.
 std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start,
-                                              syntax::ScanBudget* budget = nullptr);
+                                              raw_parser::ScanBudget* budget = nullptr);
 
 // The concatenated bytes of the strings in a trailer's /ID array.
-std::optional<std::string> trailer_id(const syntax::RawValue& trailer);
+std::optional<std::string> trailer_id(const raw_parser::RawValue& trailer);
 
 }  // namespace tessora::core::revisions

@@ -18,6 +18,17 @@
 
 namespace tessora::core::syntax {
 
+using pdf::is_ascii_digit;
+using pdf::is_pdf_eol;
+using pdf::is_pdf_regular;
+using pdf::is_pdf_whitespace;
+using raw_parser::kFixedRawDepth;
+using raw_parser::kFixedRawValues;
+using raw_parser::RawEntry;
+using raw_parser::RawParser;
+using raw_parser::RawString;
+using raw_parser::RawValue;
+using raw_parser::ScanBudget;
 using revisions::inspect_revisions;
 using revisions::Revision;
 using revisions::trailer_id;

@@ -67,7 +67,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
 
 // Value-limit findings of one raw value under `id`; also sets the two
 // hexadecimal-string flags.
-void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary);
+void collect_value_findings(const raw_parser::RawValue& value, PdfObjectId id, SyntaxSummary& summary);
 
 // Value-limit findings of one loaded object under `id` (streams count as
 // their dictionary). Walks with an explicit stack, whatever the nesting. The

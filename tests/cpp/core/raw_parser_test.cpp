@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace tessora::core::syntax {
+namespace tessora::core::raw_parser {
 namespace {
 
 using Kind = RawValue::Kind;
@@ -282,4 +282,4 @@ TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
 }
 
 }  // namespace
-}  // namespace tessora::core::syntax
+}  // namespace tessora::core::raw_parser

@@ -6,8 +6,8 @@
 
 namespace tessora::core::revisions {
 
-using syntax::RawParser;
-using syntax::RawValue;
+using raw_parser::RawParser;
+using raw_parser::RawValue;
 namespace {
 
 std::string tail(size_t offset) { return "startxref\n" + std::to_string(offset) + "\n%%EOF\n"; }

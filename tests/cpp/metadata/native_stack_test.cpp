@@ -66,7 +66,7 @@ TEST(NativeStack, EveryRecursiveWalkReachesItsCapOnASmallThreadStack) {
     const std::string dictionaries = nested_dictionaries(cap + 1);
     bool raw_value = true;
     EXPECT_GT(stack_touched([&] {
-                  core::syntax::RawParser parser{.bytes = dictionaries, .max_depth = SIZE_MAX, .values = StepBudget(SIZE_MAX)};
+                  core::raw_parser::RawParser parser{.bytes = dictionaries, .max_depth = SIZE_MAX, .values = StepBudget(SIZE_MAX)};
                   raw_value = parser.parse_value(0).has_value();
               }),
               0u);
@@ -106,7 +106,7 @@ TEST(NativeStack, StackPerLevelOfTheDeepestWalks) {
     const size_t raw = stack_per_level(
         [](size_t levels) {
             const std::string text = nested_dictionaries(levels);
-            core::syntax::RawParser parser{.bytes = text, .max_depth = SIZE_MAX, .values = StepBudget(SIZE_MAX)};
+            core::raw_parser::RawParser parser{.bytes = text, .max_depth = SIZE_MAX, .values = StepBudget(SIZE_MAX)};
             (void)parser.parse_value(0);
         },
         cap);
