@@ -142,7 +142,7 @@ std::optional<size_t> locate_endstream(std::string_view bytes, const EndstreamIn
 
 void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                         std::string_view bytes, const EndstreamIndex& index,
-                        std::optional<size_t> endstream_position, StreamSafetySummary& summary);
+                        std::optional<size_t> endstream_position, StreamSyntaxSummary& summary);
 
 // The data of a stream as the reader holds it lies at `position` of the input.
 bool data_at(std::string_view bytes, size_t position, std::string_view data) {
@@ -353,7 +353,7 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
-                                     StreamSafetySummary& summary) {
+                                     StreamSyntaxSummary& summary) {
     measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
 }
 
@@ -361,7 +361,7 @@ namespace {
 
 void measure_raw_stream(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                         std::string_view bytes, const EndstreamIndex& index,
-                        std::optional<size_t> endstream_position, StreamSafetySummary& summary) {
+                        std::optional<size_t> endstream_position, StreamSyntaxSummary& summary) {
     const bool keyword_ok = keyword_eol_ok(bytes, data_start);
     const std::optional<size_t> endstream =
         locate_endstream(bytes, index, data_start, declared_length, endstream_position);
@@ -424,7 +424,7 @@ namespace {
 
 const pdf::Dictionary kEmptyDictionary{};
 
-void record_signature(PdfObjectId id, const signatures::SignatureReading& signature, StreamSafetySummary& summary) {
+void record_signature(PdfObjectId id, const signatures::SignatureReading& signature, StreamSyntaxSummary& summary) {
     if (!signature.byte_range_covers_document) summary.signature_byte_ranges.push_back(id);
     if (!signature.contents) return;
     if (!signature.contents->has_certificates) summary.signatures_without_certificate.push_back(id);
@@ -433,12 +433,12 @@ void record_signature(PdfObjectId id, const signatures::SignatureReading& signat
 
 }  // namespace
 
-Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
+Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
                                               const core::syntax::SyntaxSummary& syntax) {
     const pdf::Document& document = context.document;
     const SafetyLimits& limits = context.limits;
     const Resolver resolver = context.resolver();
-    StreamSafetySummary summary;
+    StreamSyntaxSummary summary;
     Candidates candidates(raw_stream_data_starts(bytes));
     const EndstreamIndex endstreams(bytes);
     // Its count is printed in its error, so it is not the validation's budget.

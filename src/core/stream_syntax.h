@@ -32,7 +32,7 @@ struct StreamFailure {
     friend bool operator==(const StreamFailure&, const StreamFailure&) = default;
 };
 
-struct StreamSafetySummary {
+struct StreamSyntaxSummary {
     std::vector<StreamFailure> external_data;
     std::vector<PdfObjectId> lzw_streams;
     std::vector<PdfObjectId> invalid_pdfa2_filters;
@@ -49,13 +49,13 @@ struct StreamSafetySummary {
     bool xref_eol_invalid = false;
     bool indirect_object_syntax_invalid = false;
 
-    friend bool operator==(const StreamSafetySummary&, const StreamSafetySummary&) = default;
+    friend bool operator==(const StreamSyntaxSummary&, const StreamSyntaxSummary&) = default;
 };
 
 // Checks every stream and signature dictionary of the loaded document against
 // the input bytes as received and the raw scan of those bytes. The only error
 // is ReferenceDepthExceeded.
-Result<StreamSafetySummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
+Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, std::string_view bytes,
                                               const core::syntax::SyntaxSummary& syntax);
 
 // --- the pieces of the inspection, exposed for tests -----------------------
@@ -77,7 +77,7 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 // and `eol_errors`.
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
-                                     StreamSafetySummary& summary);
+                                     StreamSyntaxSummary& summary);
 
 Result<bool, PdfError> filter_contains_lzw_decode(const Resolver& resolver, const pdf::Object& filter);
 

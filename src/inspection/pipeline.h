@@ -70,7 +70,7 @@ enum class InspectorSwitch : uint8_t {
       features::forms::inspect(context))                                                                            \
     X(features::annotations::AnnotationSummary, annotations, empties, !content.has_page_annotations,                 \
       features::annotations::inspect(context, features.has_catalog_lang))                                           \
-    X(core::stream_syntax::StreamSafetySummary, stream_safety, none, false,                                          \
+    X(core::stream_syntax::StreamSyntaxSummary, stream_syntax, none, false,                                          \
       core::stream_syntax::inspect(context, bytes, syntax))                                                         \
     X(std::vector<RuleFailure>, unicode_names, empties, false, content::unicode_names::inspect(context))             \
     X(fonts::FontSummary, fonts, narrows, content.font_uses.empty(), fonts::inspect(context, content, skip))

@@ -391,7 +391,7 @@ void stage_closing(PdfaRun& run) {
     rules::feature_rules::validate_pdf_specifications(run.profile, in.document_features.embedded_file_spec_ef_entries,
                                                in.actions.action_file_spec_ef_entries, run.failures);
     rules::syntax_rules::validate_object_limits(run.profile, in.object_limits, in.content, run.failures);
-    rules::syntax_rules::validate_stream_safety(run.profile, in.stream_safety, in.content, run.failures);
+    rules::syntax_rules::validate_stream_syntax(run.profile, in.stream_syntax, in.content, run.failures);
     rules::font_rules::validate_font_dictionaries(run.profile, in.fonts, in.content, run.failures);
     report_rows<kUnicodeRows>(in, run.profile, run.failures);
     rules::font_rules::validate_font_embedding(in.fonts.unembedded_fonts, run.failures);

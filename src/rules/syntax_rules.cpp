@@ -13,7 +13,7 @@ using rules::profiles::kAll;
 using rules::profiles::kPdfA2Or3;
 using content::ContentExecutionSummary;
 using core::object_limits::ObjectLimitsSummary;
-using core::stream_syntax::StreamSafetySummary;
+using core::stream_syntax::StreamSyntaxSummary;
 
 using rules::profiles::kPdfA1Rules;
 
@@ -93,7 +93,7 @@ constexpr RuleRow<LimitInputs> kLimitRows[] = {
 // --------------------------------------------------------- stream safety
 
 struct StreamInputs {
-    const StreamSafetySummary* streams;
+    const StreamSyntaxSummary* streams;
     const ContentExecutionSummary* content;
 };
 
@@ -137,18 +137,18 @@ bool hex_string_invalid(const StreamInputs& in) {
 constexpr RuleRow<StreamInputs> kStreamRows[] = {
     {"PDFA1B-STREAM-EXTERNAL-DATA-001", kAll, Built<StreamInputs>{report_external_data}},
     {"PDFA1B-STREAM-LZW-001", kPdfA1Rules,
-     objects<kStreams, &StreamSafetySummary::lzw_streams>("a parsed stream declares the forbidden LZWDecode filter")},
+     objects<kStreams, &StreamSyntaxSummary::lzw_streams>("a parsed stream declares the forbidden LZWDecode filter")},
     {"PDFA1B-STREAM-FILTER-001", kPdfA2Or3,
-     objects<kStreams, &StreamSafetySummary::invalid_pdfa2_filters>(
+     objects<kStreams, &StreamSyntaxSummary::invalid_pdfa2_filters>(
          "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode")},
     {"PDFA1B-SIGNATURE-BYTERANGE-001", kPdfA2Or3,
-     objects<kStreams, &StreamSafetySummary::signature_byte_ranges>(
+     objects<kStreams, &StreamSyntaxSummary::signature_byte_ranges>(
          "a signature /ByteRange does not cover the complete PDF except for its signature contents")},
     {"PDFA1B-SIGNATURE-CERTIFICATE-001", kPdfA2Or3,
-     objects<kStreams, &StreamSafetySummary::signatures_without_certificate>(
+     objects<kStreams, &StreamSyntaxSummary::signatures_without_certificate>(
          "a parsed PKCS#7 signature does not contain a signing certificate")},
     {"PDFA1B-SIGNATURE-SIGNER-COUNT-001", kPdfA2Or3,
-     objects<kStreams, &StreamSafetySummary::signature_signer_counts>(
+     objects<kStreams, &StreamSyntaxSummary::signature_signer_counts>(
          "a parsed PKCS#7 signature does not contain exactly one signer")},
     {"PDFA1B-INLINE-IMAGE-FILTER-001", kPdfA2Or3,
      at_location<&StreamInputs::content, &ContentExecutionSummary::pdfa2_forbidden_inline_filter>(
@@ -160,19 +160,19 @@ constexpr RuleRow<StreamInputs> kStreamRows[] = {
     {"PDFA1B-HEX-STRING-CHARACTERS-001", kAll,
      Flag<StreamInputs>{hex_string_invalid, "a hexadecimal string contains a non-hexadecimal character"}},
     {"PDFA1B-XREF-SUBSECTION-SPACING-001", kPdfA1Rules,
-     when<kStreams, &StreamSafetySummary::xref_subsection_spacing_invalid>(
+     when<kStreams, &StreamSyntaxSummary::xref_subsection_spacing_invalid>(
          "an xref subsection header does not separate its numbers with one SPACE character")},
     {"PDFA1B-XREF-EOL-001", kAll,
-     when<kStreams, &StreamSafetySummary::xref_eol_invalid>(
+     when<kStreams, &StreamSyntaxSummary::xref_eol_invalid>(
          "the xref keyword is not followed by exactly one EOL marker")},
     {"PDFA1B-INDIRECT-OBJECT-SYNTAX-001", kAll,
-     when<kStreams, &StreamSafetySummary::indirect_object_syntax_invalid>(
+     when<kStreams, &StreamSyntaxSummary::indirect_object_syntax_invalid>(
          "an indirect object header or endobj keyword has invalid PDF/A-1 spacing")},
     {"PDFA1B-STREAM-LENGTH-001", kAll,
-     objects<kStreams, &StreamSafetySummary::length_mismatches>(
+     objects<kStreams, &StreamSyntaxSummary::length_mismatches>(
          "a stream /Length does not match its raw content length")},
     {"PDFA1B-STREAM-EOL-001", kAll,
-     objects<kStreams, &StreamSafetySummary::eol_errors>("a stream has invalid EOL markers around stream data")},
+     objects<kStreams, &StreamSyntaxSummary::eol_errors>("a stream has invalid EOL markers around stream data")},
 };
 
 }  // namespace
@@ -187,9 +187,9 @@ void validate_object_limits(ValidationProfile profile, const ObjectLimitsSummary
     report_rows<kLimitRows>(LimitInputs{&object_limits, &content}, profile, out);
 }
 
-void validate_stream_safety(ValidationProfile profile, const StreamSafetySummary& stream_safety,
+void validate_stream_syntax(ValidationProfile profile, const StreamSyntaxSummary& stream_syntax,
                             const ContentExecutionSummary& content, std::vector<ValidationFailure>& out) {
-    report_rows<kStreamRows>(StreamInputs{&stream_safety, &content}, profile, out);
+    report_rows<kStreamRows>(StreamInputs{&stream_syntax, &content}, profile, out);
 }
 
 }  // namespace tessora::rules::syntax_rules

@@ -26,7 +26,7 @@ void validate_object_limits(ValidationProfile profile, const core::object_limits
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 
-void validate_stream_safety(ValidationProfile profile, const core::stream_syntax::StreamSafetySummary& stream_safety,
+void validate_stream_syntax(ValidationProfile profile, const core::stream_syntax::StreamSyntaxSummary& stream_syntax,
                             const content::ContentExecutionSummary& content,
                             std::vector<ValidationFailure>& out);
 

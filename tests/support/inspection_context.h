@@ -57,7 +57,7 @@ auto inspect_in_fresh_context(const pdf::Document& document, Inspect&& inspect, 
 }
 
 // The stream checks over `document` and `bytes` under `limits`, with a fresh context.
-inline Result<core::stream_syntax::StreamSafetySummary, PdfError> inspect_streams(const pdf::Document& document,
+inline Result<core::stream_syntax::StreamSyntaxSummary, PdfError> inspect_streams(const pdf::Document& document,
                                                                              const SafetyLimits& limits,
                                                                              std::string_view bytes,
                                                                              const core::syntax::SyntaxSummary& syntax) {

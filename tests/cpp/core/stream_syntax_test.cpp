@@ -35,7 +35,7 @@ struct SignatureFindings {
     friend bool operator==(const SignatureFindings&, const SignatureFindings&) = default;
 };
 
-SignatureFindings findings_for(const StreamSafetySummary& summary) {
+SignatureFindings findings_for(const StreamSyntaxSummary& summary) {
     const PdfObjectId sig{1, 0};
     auto has = [&](const std::vector<PdfObjectId>& ids) {
         return std::find(ids.begin(), ids.end(), sig) != ids.end();
@@ -226,7 +226,7 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
     for (const Case& c : cases) {
         size_t first_eol = c.bytes.find_first_of("\r\n");
         size_t data_start = first_eol + ((c.bytes.compare(first_eol, 2, "\r\n") == 0) ? 2 : 1);
-        StreamSafetySummary summary;
+        StreamSyntaxSummary summary;
         inspect_raw_stream_measurements({3, 0}, data_start, c.declared, c.bytes, c.hint, summary);
         EXPECT_EQ(!summary.eol_errors.empty(), c.eol_error) << c.name;
         EXPECT_EQ(!summary.length_mismatches.empty(), c.length_mismatch) << c.name;
@@ -235,7 +235,7 @@ TEST(RawStreamMeasurements, EndOfLineAndLengthCases) {
 
 TEST(RawStreamMeasurements, DataStartsOutsideTheInputAreHarmless) {
     for (size_t start : {size_t(0), size_t(3), size_t(100), SIZE_MAX}) {
-        StreamSafetySummary summary;
+        StreamSyntaxSummary summary;
         inspect_raw_stream_measurements({1, 0}, start, size_t(5), "abc", std::nullopt, summary);
         inspect_raw_stream_measurements({1, 0}, start, std::nullopt, "abc", size_t(2), summary);
         EXPECT_EQ(summary.eol_errors.size(), 2u);

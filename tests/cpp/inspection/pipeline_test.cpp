@@ -118,7 +118,7 @@ TEST(Pipeline, EncryptedStubKeepsOnlyTheHeader) {
     const InspectionSummary& summary = result->inspections;
     EXPECT_EQ(summary.header, header);
     EXPECT_EQ(summary.object_limits, core::object_limits::ObjectLimitsSummary{});
-    EXPECT_EQ(summary.stream_safety, core::stream_syntax::StreamSafetySummary{});
+    EXPECT_EQ(summary.stream_syntax, core::stream_syntax::StreamSyntaxSummary{});
     EXPECT_EQ(summary.content, content::ContentExecutionSummary{});
     EXPECT_EQ(summary.document_features, features::document_features::DocumentFeatureSummary{});
     EXPECT_TRUE(summary.unicode_names.empty());
@@ -149,10 +149,10 @@ TEST(Pipeline, RunsEveryInspectorOnAPreparedDocument) {
     const InspectionSummary& summary = result->inspections;
     EXPECT_TRUE(summary.header.header_valid);
     EXPECT_EQ(summary.object_limits, limits_found);
-    EXPECT_EQ(summary.stream_safety.lzw_streams, (std::vector<PdfObjectId>{{1, 0}}));
-    EXPECT_TRUE(summary.stream_safety.length_mismatches.empty());
-    EXPECT_TRUE(summary.stream_safety.hex_string_odd_length);
-    EXPECT_TRUE(summary.stream_safety.xref_eol_invalid);
+    EXPECT_EQ(summary.stream_syntax.lzw_streams, (std::vector<PdfObjectId>{{1, 0}}));
+    EXPECT_TRUE(summary.stream_syntax.length_mismatches.empty());
+    EXPECT_TRUE(summary.stream_syntax.hex_string_odd_length);
+    EXPECT_TRUE(summary.stream_syntax.xref_eol_invalid);
     ASSERT_NE(summary.object_document, nullptr);
     EXPECT_NE(summary.object_document->find({1, 0}), nullptr);
 }
@@ -190,8 +190,8 @@ TEST(Pipeline, FromBytesLoadsScansAndInspects) {
     EXPECT_FALSE(summary.header.post_eof_data);
     EXPECT_EQ(summary.header.last_trailer_id, std::optional<std::string>("\x01\x02"));
     EXPECT_EQ(summary.object_limits.integers_out_of_range, (std::vector<PdfObjectId>{{5, 0}}));
-    EXPECT_EQ(summary.stream_safety.lzw_streams, (std::vector<PdfObjectId>{{4, 0}}));
-    EXPECT_FALSE(summary.stream_safety.indirect_object_syntax_invalid);
+    EXPECT_EQ(summary.stream_syntax.lzw_streams, (std::vector<PdfObjectId>{{4, 0}}));
+    EXPECT_FALSE(summary.stream_syntax.indirect_object_syntax_invalid);
 }
 
 TEST(Pipeline, FromBytesPassesLoadAndScanErrorsOn) {

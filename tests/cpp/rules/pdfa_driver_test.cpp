@@ -314,7 +314,7 @@ TEST(PdfaDriver, XmpRulesInTheirOrder) {
 TEST(PdfaDriver, StopFlagStillRunsTheWholeClosingStage) {
     InspectionSummary s = good_inspections();
     s.object_limits.integers_out_of_range = {{4, 0}};
-    s.stream_safety.eol_errors = {{5, 0}};
+    s.stream_syntax.eol_errors = {{5, 0}};
     const ValidationReport r = run(document_with(pdfa_xmp("1", "B")), s, PdfA1b, true);
     EXPECT_EQ(rule_ids(r), (Ids{"PDFA1B-INTEGER-RANGE-001", "PDFA1B-STREAM-EOL-001"}));
 }

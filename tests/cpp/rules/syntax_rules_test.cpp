@@ -8,7 +8,7 @@ namespace {
 using enum ValidationProfile;
 using content::ContentExecutionSummary;
 using core::object_limits::ObjectLimitsSummary;
-using core::stream_syntax::StreamSafetySummary;
+using core::stream_syntax::StreamSyntaxSummary;
 
 std::vector<std::string> ids(const std::vector<ValidationFailure>& failures) {
     std::vector<std::string> out;
@@ -129,30 +129,30 @@ TEST(ObjectLimitRules, RealMinimumBlamesTheFirstObjectHoweverManyThereAre) {
 }
 
 TEST(StreamRules, ExternalDataMessageNamesEveryStream) {
-    StreamSafetySummary one;
+    StreamSyntaxSummary one;
     one.external_data = {{{"F", "FFilter"}, 7, 0}};
     std::vector<ValidationFailure> a;
-    rules::syntax_rules::validate_stream_safety(PdfA1b, one, {}, a);
+    rules::syntax_rules::validate_stream_syntax(PdfA1b, one, {}, a);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].rule_id, "PDFA1B-STREAM-EXTERNAL-DATA-001");
     EXPECT_EQ(a[0].message, "stream object 7 0 contains F, FFilter");
     EXPECT_EQ(a[0].object_id, (PdfObjectId{7, 0}));
 
-    StreamSafetySummary two = one;
+    StreamSyntaxSummary two = one;
     two.external_data.push_back({{"FDecodeParms"}, 9, 2});
     std::vector<ValidationFailure> b;
-    rules::syntax_rules::validate_stream_safety(PdfA1b, two, {}, b);
+    rules::syntax_rules::validate_stream_syntax(PdfA1b, two, {}, b);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].message, "stream object 7 0 contains F, FFilter; stream object 9 2 contains FDecodeParms");
     EXPECT_EQ(b[0].object_id, std::nullopt);
 }
 
 TEST(StreamRules, CrossReferenceStreamFiresOnTheFlagAloneUnderPdfA1Only) {
-    StreamSafetySummary s;
+    StreamSyntaxSummary s;
     s.cross_reference_stream = true;
     std::vector<ValidationFailure> a1, a2;
-    rules::syntax_rules::validate_stream_safety(PdfA1b, s, {}, a1);
-    rules::syntax_rules::validate_stream_safety(PdfA2u, s, {}, a2);
+    rules::syntax_rules::validate_stream_syntax(PdfA1b, s, {}, a1);
+    rules::syntax_rules::validate_stream_syntax(PdfA2u, s, {}, a2);
     ASSERT_EQ(a1.size(), 1u);
     EXPECT_EQ(a1[0], (ValidationFailure{std::nullopt, "PDFA1B-XREF-STREAM-001", "the document contains an xref stream",
                                         FailureCategory::Conformance}));
@@ -160,7 +160,7 @@ TEST(StreamRules, CrossReferenceStreamFiresOnTheFlagAloneUnderPdfA1Only) {
 
     s.xref_streams = {{30, 0}};
     std::vector<ValidationFailure> listed;
-    rules::syntax_rules::validate_stream_safety(PdfA1a, s, {}, listed);
+    rules::syntax_rules::validate_stream_syntax(PdfA1a, s, {}, listed);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].object_id, (PdfObjectId{30, 0}));
 }
@@ -169,12 +169,12 @@ TEST(StreamRules, ContentHexFlagsFireWithoutTheFileLevelFlags) {
     ContentExecutionSummary content;
     content.hex_string_odd = true;
     std::vector<ValidationFailure> out;
-    rules::syntax_rules::validate_stream_safety(PdfA2b, {}, content, out);
+    rules::syntax_rules::validate_stream_syntax(PdfA2b, {}, content, out);
     EXPECT_EQ(ids(out), (std::vector<std::string>{"PDFA1B-HEX-STRING-LENGTH-001"}));
 }
 
 TEST(StreamRules, EveryRuleInOrderPerProfileGroup) {
-    StreamSafetySummary s;
+    StreamSyntaxSummary s;
     s.lzw_streams = {{1, 0}};
     s.invalid_pdfa2_filters = {{1, 0}};
     s.signature_byte_ranges = {{2, 0}};
@@ -189,8 +189,8 @@ TEST(StreamRules, EveryRuleInOrderPerProfileGroup) {
     content.pdfa2_forbidden_inline_filter = "page 1/inline image";
 
     std::vector<ValidationFailure> a1, a3;
-    rules::syntax_rules::validate_stream_safety(PdfA1b, s, content, a1);
-    rules::syntax_rules::validate_stream_safety(PdfA3a, s, content, a3);
+    rules::syntax_rules::validate_stream_syntax(PdfA1b, s, content, a1);
+    rules::syntax_rules::validate_stream_syntax(PdfA3a, s, content, a3);
     EXPECT_EQ(ids(a1), (std::vector<std::string>{
                            "PDFA1B-STREAM-LZW-001", "PDFA1B-XREF-STREAM-001", "PDFA1B-HEX-STRING-LENGTH-001",
                            "PDFA1B-HEX-STRING-CHARACTERS-001", "PDFA1B-XREF-SUBSECTION-SPACING-001",
