@@ -6,9 +6,8 @@ import os
 import resource
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
-
 import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
