@@ -73,7 +73,8 @@ class Doc:
     def set(self, number, body):
         self.objects[number - 1] = body
 
-    def build(self, trailer=ID):
+    def build(self, trailer=ID, packed=False):
+        """With `packed`, every object that is not a stream is a member of one object stream."""
         objects = list(self.objects)
         objects[0] = (b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [" + self.output_intents
                       + b"] " + self.catalog + b">>")
@@ -83,7 +84,37 @@ class Doc:
         objects[3] = self.metadata
         objects[4] = b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>"
         objects[5] = self.output_profile
-        return build_pdf(objects, trailer_extra=trailer)
+        return (build_packed if packed else build_pdf)(objects, trailer_extra=trailer)
+
+
+def build_packed(objects, trailer_extra=ID):
+    """Like build_pdf, but the objects that are not streams are members of one
+    object stream (its number the first after them), which a cross-reference
+    stream (the next number) lists."""
+    members = [number for number, body in enumerate(objects, start=1) if not body.endswith(b"endstream")]
+    header, bodies = [], bytearray()
+    for number in members:
+        header.append(b"%d %d" % (number, len(bodies)))
+        bodies += objects[number - 1] + b"\n"
+    header = b" ".join(header) + b"\n"
+    object_stream = len(objects) + 1
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    rows = [b"\0" + bytes(4) + b"\xff\xff\xff\xff"] + [None] * (len(objects) + 2)
+    for index, number in enumerate(members):
+        rows[number] = b"\x02" + object_stream.to_bytes(4, "big") + index.to_bytes(4, "big")
+    plain = [(n, body) for n, body in enumerate(objects, start=1) if rows[n] is None]
+    plain.append((object_stream, flate(b"/Type /ObjStm /N %d /First %d" % (len(members), len(header)),
+                                       header + bodies)))
+    for number, body in plain:
+        rows[number] = b"\x01" + len(out).to_bytes(4, "big") + bytes(4)
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    rows[object_stream + 1] = b"\x01" + xref.to_bytes(4, "big") + bytes(4)
+    data = zlib.compress(b"".join(rows))
+    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /Root 1 0 R /W [1 4 4] /Filter /FlateDecode " % (
+        object_stream + 1, object_stream + 2) + trailer_extra + b"/Length %d >>\nstream\n" % len(data) + data
+        + b"\nendstream\nendobj\n")
+    return bytes(out) + b"startxref\n%d\n%%%%EOF\n" % xref
 
 
 def page_with(content, resources=b"", **extra):
@@ -344,6 +375,58 @@ def fan_out_xmp(size=None):
     """One metadata stream: it counts towards the same total."""
     doc = Doc()
     doc.metadata = fan_stream(b"/Type /Metadata /Subtype /XML", size, pdfa_xmp(b"2", b"B"))
+    return doc.build()
+
+
+# ---------------------------------------------------------------- the Flate path
+
+# Whatever libdeflate does not decode whole (a breach of the limit, data cut
+# short or failing) zlib decodes again: at most twice the limit's work per
+# stream, counted once towards the totals.
+def fan_out_embedded_file_bombs(count=FAN_OUT_COUNT, size=None):
+    """Embedded PDF files that each inflate to twice the per-stream limit: each
+    counts the limit's worth."""
+    return fan_out_embedded_files(count, 2 * FAN_OUT_LIMITS["max_decoded_stream_size"] if size is None else size)
+
+
+def truncated_fan_stream(entries, size, head=b"", unit=b" "):
+    """The deflate data of `size` bytes, cut after nine tenths of it: no last block, no checksum."""
+    data = fan_data(size, head, unit)
+    return stream(entries + b" /Filter /FlateDecode", data[:len(data) * 9 // 10])
+
+
+def fan_out_truncated_embedded_files(count=FAN_OUT_COUNT, size=None):
+    """Embedded PDF files cut short after a long valid prefix: each counts the output so far."""
+    entries = b"/Type /EmbeddedFile /Subtype /application#2Fpdf"
+    return embedding_doc([truncated_fan_stream(entries, FAN_OUT_SIZE if size is None else size, b"%PDF-1.4\n")
+                          for _ in range(count)])
+
+
+def content_parts_failing_late(truncate=False):
+    """A page whose content is 40 distinct parts, each inflating to just under
+    the per-stream limit and then failing (or cut short): only the total
+    content limit stops them."""
+    def build():
+        doc = Doc()
+        if truncate:
+            parts = [doc.add(truncated_fan_stream(b"", FAN_OUT_SIZE, unit=b"q Q\n")) for _ in range(FAN_OUT_COUNT)]
+        else:
+            parts = [doc.add(stream(b"/Filter /FlateDecode", fan_data(FAN_OUT_SIZE, unit=b"q Q\n", fails=True)))
+                     for _ in range(FAN_OUT_COUNT)]
+        doc.page += b"/Contents [" + refs(parts) + b"] "
+        return doc.build()
+    return build
+
+
+def font_programs_failing_late():
+    """40 TrueType fonts, each program inflating to just under the per-stream limit and then failing."""
+    doc = Doc()
+    program = fan_data(FAN_OUT_SIZE, fails=True)
+    fonts = [truetype_font(doc, b"/FontFile2 %d 0 R" % doc.add(stream(b"/Length1 100 /Filter /FlateDecode", program)))
+             for _ in range(FAN_OUT_COUNT)]
+    doc.resources = b"/Font << " + b"".join(b"/F%d %d 0 R " % (i, n) for i, n in enumerate(fonts)) + b">> "
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", b"BT " + b"".join(
+        b"/F%d 12 Tf (a) Tj " % i for i in range(FAN_OUT_COUNT)) + b"ET"))
     return doc.build()
 
 
@@ -1724,6 +1807,70 @@ def object_stream_shared_offset(members, body):
     return build
 
 
+def object_stream_members_through_many_paths():
+    """Every object but the streams a member of one object stream: 1,000 pages
+    share one resource dictionary, its 20 fonts and graphics states, one
+    content stream and 20 annotations, and the catalog names every member a
+    thousand times."""
+    doc = Doc()
+    fonts = [truetype_font(doc) for _ in range(20)]
+    states = [doc.add(b"<< /Type /ExtGState /CA 1 /ca 1 >>") for _ in range(20)]
+    resources = doc.add(b"<< /Font << " + b"".join(b"/F%d %d 0 R " % (i, n) for i, n in enumerate(fonts)) + b">> "
+                        b"/ExtGState << " + b"".join(b"/G%d %d 0 R " % (i, n) for i, n in enumerate(states)) + b">> >>")
+    content = doc.add(stream(b"", b"".join(b"/G%d gs BT /F%d 12 Tf (a) Tj ET " % (i, i) for i in range(20))))
+    annotations = [doc.add(b"<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 >>") for _ in range(20)]
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources %d 0 R /Contents %d 0 R /Annots ["
+            % (resources, content) + refs(annotations) + b"] >>")
+    pages = [doc.add(page) for _ in range(count(1000))]
+    doc.pages = b"<< /Type /Pages /Kids [3 0 R " + refs(pages) + b"] /Count %d >>" % (len(pages) + 1)
+    doc.page += b"/Contents %d 0 R " % content
+    doc.resources = b"/Font << /F0 %d 0 R >> " % fonts[0]
+    members = [n for n in range(1, len(doc.objects) + 1) if n != content and n not in (4, 6)]
+    doc.catalog += b"/Hostile [" + b" ".join([refs(members)] * count(1000)) + b"] "
+    return doc.build(packed=True)
+
+
+def object_stream_member_that_does_not_parse(where, broken=b"<< /A [1 2 >>"):
+    """100,000 members of one object stream that nothing refers to, the first
+    or the last of them not an object."""
+    def build():
+        doc = Doc()
+        filler = [doc.add(b"[%d]" % i) for i in range(count(100_000))]
+        doc.set(filler[0] if where == "first" else filler[-1], broken)
+        return doc.build(packed=True)
+    return build
+
+
+# ---------------------------------------------------------------- content events
+
+def content_event_storm():
+    """Every kind of event the content interpreter hands on (state, colour
+    spaces and colours, paths, graphics states, rendering intents, text,
+    marked content and points, image and form XObjects, shadings, inline
+    images, an unknown operator), a million times each, in content parts that
+    each stay under the per-stream limit."""
+    doc = Doc()
+    font = truetype_font(doc)
+    image = doc.add(stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                           b"/BitsPerComponent 8", b"\0"))
+    form_xobject = doc.add(form(b"0 0 1 1 re f"))
+    doc.resources = (b"/ColorSpace << /C [/ICCBased 6 0 R] >> /ExtGState << /E << /CA 1 >> >> /Font << /F %d 0 R >> "
+                     b"/XObject << /I %d 0 R /X %d 0 R >> /Properties << /M << /A 1 >> >> /Shading << /S "
+                     b"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 1] /Function << /FunctionType 2 "
+                     b"/Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> " % (font, image, form_xobject))
+    cycle = (b"q 1 0 0 1 0 0 cm /C cs 0.5 0.5 0.5 sc /C CS 0.5 0.5 0.5 SC 0 0 1 1 re B Q /E gs /Perceptual ri "
+             b"BT /F 1 Tf (a) Tj ET /P /M BDC /P BMC EMC /Q MP /R /M DP EMC /I Do /X Do /S sh "
+             b"BI /W 1 /H 1 /CS /G /BPC 8 ID \0 EI zz\n")
+    per_part = (FAN_OUT_LIMITS["max_decoded_stream_size"] - 1) // len(cycle)
+    left, parts = count(1_000_000), []
+    while left:
+        repeats = min(left, per_part)
+        parts.append(doc.add(flate(b"", cycle * repeats)))
+        left -= repeats
+    doc.page += b"/Contents [" + refs(parts) + b"] "
+    return doc.build()
+
+
 # ---------------------------------------------------------------- the table
 
 
@@ -1849,6 +1996,12 @@ def _cases():
         "fan_out_images": fan_out_images,
         "fan_out_tint_transforms": fan_out_tint_transforms,
         "fan_out_embedded_pages": fan_out_embedded_pages,
+        # the Flate path: limit breaches, cut data and late failures decoded again by zlib
+        "fan_out_embedded_file_bombs": fan_out_embedded_file_bombs,
+        "fan_out_truncated_embedded_files": fan_out_truncated_embedded_files,
+        "flate_content_parts_failing_late": content_parts_failing_late(),
+        "flate_content_parts_truncated": content_parts_failing_late(truncate=True),
+        "flate_font_programs_failing_late": font_programs_failing_late,
         # huge counts
         "many_annotations": many_annotations,
         "many_quiet_annotations": many_quiet_annotations,
@@ -1933,6 +2086,12 @@ def _cases():
             2000, b"[" + b"1234567 " * 800_000 + b"]"),
         "object_stream_shared_offset_many_members": object_stream_shared_offset(
             count(200_000), b"[" + b"12 " * 5000 + b"]"),
+        # object-stream members reached along many paths, or not objects at all
+        "object_stream_members_through_many_paths": object_stream_members_through_many_paths,
+        "object_stream_first_member_not_an_object": object_stream_member_that_does_not_parse("first"),
+        "object_stream_last_member_not_an_object": object_stream_member_that_does_not_parse("last"),
+        # the content interpreter: every event kind a million times
+        "content_event_storm": content_event_storm,
         # the CMap tokeniser
         "cmap_hex_string_of_white_space": in_cmap(cmap_hex_white_space),
         "tounicode_hex_string_of_white_space": in_tounicode(cmap_hex_white_space),

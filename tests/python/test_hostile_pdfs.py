@@ -6,6 +6,7 @@ import os
 import resource
 import subprocess
 import sys
+import zlib
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -13,6 +14,7 @@ import pytest
 import _tessora
 import hostile_pdfs
 from hostile_pdfs import CASES, Doc, fan_stream, refs, stream
+from test_end_to_end import icc_profile, pdfa_xmp
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
@@ -33,15 +35,15 @@ def profiles_of(name):
     return PROFILES[:2] if name.startswith("many_") or name == "bomb_content_shared" else PROFILES
 
 # The child prints one line per profile: "report <verdict>" or "error <text>".
-# The fan-out files are validated with the decoded-size limits they were
-# scaled to (the defaults unless the sanitizers shrink them).
+# The fan-out and Flate files are validated with the decoded-size limits
+# they were scaled to (the defaults unless the sanitizers shrink them).
 CHILD = """
 import sys
 import _tessora
 from hostile_pdfs import CASES, FAN_OUT_LIMITS
 data = CASES[sys.argv[1]]()
 limits = _tessora.SafetyLimits(max_object_count=int(sys.argv[2]))
-if sys.argv[1].startswith("fan_out_"):
+if sys.argv[1].startswith(("fan_out_", "flate_")):
     for field, value in FAN_OUT_LIMITS.items():
         setattr(limits, field, value)
 for name in sys.argv[3:]:
@@ -157,6 +159,30 @@ def test_objects_that_exist_nowhere_end_in_a_report(name, outcomes):
     assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
 
 
+SCALED_TOTAL = hostile_pdfs.fan_out_limits(CHILD_SCALE)["max_total_decoded_content_size"]
+FILLER = max(100_000 // CHILD_SCALE, 1)  # members after the six objects of the fixture, then the object stream
+NOT_AN_OBJECT = "error PDF parser rejected the input: object {} in object stream {} does not parse: unexpected '>>'"
+
+
+@pytest.mark.parametrize("name, expected", [
+    ("flate_content_parts_truncated", f"error content streams exceed the total decoded-size limit of {SCALED_TOTAL} bytes"),
+    ("flate_font_programs_failing_late", f"error font streams exceed the total decoded-size limit of {SCALED_TOTAL} bytes"),
+    ("object_stream_first_member_not_an_object", NOT_AN_OBJECT.format(7, FILLER + 7)),
+    ("object_stream_last_member_not_an_object", NOT_AN_OBJECT.format(FILLER + 6, FILLER + 7)),
+    ("object_stream_members_through_many_paths", "report False"),
+    ("content_event_storm", "report False"),
+])
+def test_hostile_file_outcome(name, expected, outcomes):
+    """Content cut short after a long valid prefix counts the output so far,
+    font programs failing late what they decoded, so both stop at their
+    totals. A member of an object stream that is not an object ends the load,
+    wherever it stands and though nothing refers to it; members reached along
+    many paths, and every content event a million times, end in a report."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    assert [line.split(maxsplit=1)[1] for line in out.splitlines()] == [expected] * len(profiles_of(name)), out
+
+
 OTHER_SIZE = 100_000
 OTHER_TOTAL = 350_000  # three streams and the fixture's own metadata and profile
 OTHER_LIMITS = _tessora.SafetyLimits(max_total_decoded_content_size=OTHER_TOTAL)
@@ -172,14 +198,49 @@ def validate_other(data):
     lambda count, size: hostile_pdfs.fan_out_output_intents(count, size, ascii_hex=True),
     hostile_pdfs.fan_out_embedded_files, hostile_pdfs.fan_out_failing_embedded_files, hostile_pdfs.fan_out_images,
     hostile_pdfs.fan_out_tint_transforms, lambda count, size: hostile_pdfs.fan_out_xmp(size * count),
+    hostile_pdfs.fan_out_truncated_embedded_files,
 ], ids=["xfa", "icc", "output_intents", "output_intents_ascii_hex", "embedded_files", "failing_embedded_files",
-        "jpx_filters", "tint_transforms", "xmp"])
+        "jpx_filters", "tint_transforms", "xmp", "truncated_embedded_files"])
 def test_streams_other_than_content_and_fonts_share_one_decoded_total(build):
     """Two streams of a kind fit in the total; four pass it and end the run."""
     validate_other(build(2, OTHER_SIZE))
     with pytest.raises(_tessora.ValidationError) as raised:
         validate_other(build(4, OTHER_SIZE))
     assert str(raised.value) == OTHER_TOTAL_ERROR
+
+
+# Past the room each thread keeps for inflating, so that libdeflate's second,
+# larger call fails too and zlib decodes each stream again.
+LARGE = 1 << 20
+OWN_STREAMS = len(pdfa_xmp(b"2", b"B")) + len(icc_profile())  # the fixture's metadata and output profile
+
+
+def truncated_output(size):
+    """What zlib inflates of a truncated fan_out stream: the output before the cut."""
+    data = hostile_pdfs.fan_data(size, b"%PDF-1.4\n")
+    return len(zlib.decompressobj().decompress(data[:len(data) * 9 // 10]))
+
+
+@pytest.mark.parametrize("build, counted, short_by", [
+    # A breach counts the limit's worth; the last stream decoded only needs
+    # room for the limit itself, so only two bytes short always ends the run.
+    (lambda n: hostile_pdfs.fan_out_embedded_file_bombs(n, 2 * LARGE), LARGE + 1, 2),
+    (lambda n: hostile_pdfs.fan_out_failing_embedded_files(n, LARGE), LARGE, 1),
+    (lambda n: hostile_pdfs.fan_out_truncated_embedded_files(n, LARGE), truncated_output(LARGE), 1),
+], ids=["bombs", "failing_late", "truncated"])
+def test_streams_that_zlib_decodes_again_count_once(build, counted, short_by):
+    """Three large embedded files that libdeflate does not decode whole fit a
+    total of exactly what zlib's decoding of each counts; counted for both
+    decoders, they would pass it."""
+    pdf = build(3)
+    total = OWN_STREAMS + 3 * counted
+    limits = _tessora.SafetyLimits(max_decoded_stream_size=LARGE, max_total_decoded_content_size=total)
+    _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B, limits)
+    limits.max_total_decoded_content_size = total - short_by
+    with pytest.raises(_tessora.ValidationError) as raised:
+        _tessora.validate_pdf_bytes(pdf, _tessora.ValidationProfile.PDF_A_2B, limits)
+    assert str(raised.value) == ("streams other than content and fonts exceed the total decoded-size limit of "
+                                 f"{total - short_by} bytes")
 
 
 def test_a_stream_decoded_again_counts_once():

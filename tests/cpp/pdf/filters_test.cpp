@@ -180,6 +180,24 @@ TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
     };
     for (size_t cut = 3; cut < packed.size(); cut += 1 + cut / 16)
         cases.push_back({"cut at " + std::to_string(cut), packed.substr(0, cut), text.size()});
+    // Outputs larger than the room each thread keeps: libdeflate's second,
+    // larger call fails too, and zlib's partial output, breach and count
+    // must still be exactly its own.
+    std::string long_text;
+    for (int copy = 0; copy < 20; ++copy) long_text += std::to_string(copy) + sample_text();
+    const std::string long_packed = flate_compress(long_text);
+    const std::string long_failing = flate_failing_after(long_text);
+    for (size_t quarter = 1; quarter < 4; ++quarter) {
+        const std::string cut = long_packed.substr(0, long_packed.size() * quarter / 4);
+        cases.push_back({"long, cut at quarter " + std::to_string(quarter), cut, long_text.size()});
+        cases.push_back({"long, cut at quarter " + std::to_string(quarter) + ", past the limit", cut,
+                         long_text.size() / 3});
+    }
+    cases.push_back({"long, checksum missing", long_packed.substr(0, long_packed.size() - 4), long_text.size()});
+    cases.push_back({"long, fails after its output", long_failing, long_text.size()});
+    cases.push_back({"long, fails after its output, limit one byte short", long_failing, long_text.size() - 1});
+    cases.push_back({"long, fails after its output, past the limit", long_failing, long_text.size() / 2});
+    cases.push_back({"long, one byte over the limit", long_packed, long_text.size() - 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ZlibOutcome expected = zlib_outcome(c.packed, c.limit);
