@@ -148,7 +148,11 @@ def in_worker(function, *args):
         threading.Thread(target=work, daemon=True).start()
     finally:
         signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
-    done.wait()
+    # The wait wakes every tenth of a second: a SIGINT that still lands on
+    # another thread only marks itself pending, and the main thread runs its
+    # handler when the wait returns.
+    while not done.wait(0.1):
+        pass
     if "error" in outcome:
         raise outcome["error"]
     return outcome["value"]
