@@ -23,19 +23,21 @@ bool opens_uncoloured_glyph(std::string_view content) {
     }
 }
 
-Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
-                                                   size_t limit) {
+Result<DecodedContent, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
+                                                      size_t limit) {
     auto decoded = pdf::decode_stream(document, stream, limit);
-    std::string bytes;
+    DecodedContent content;
     if (decoded) {
-        bytes = std::move(*decoded);
+        content.bytes = std::move(*decoded);
     } else if (decoded.error().limit_exceeded()) {
         return unexpected(PdfError::content_stream_too_large(limit));
     } else {
-        bytes.assign(stream.data);
+        content.bytes.assign(stream.data);
+        content.counted_size = decoded.error().decoded_before_failure;
     }
-    if (bytes.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
-    return bytes;
+    if (content.bytes.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
+    content.counted_size = std::max(content.counted_size, content.bytes.size());
+    return content;
 }
 
 Result<void, PdfError> count_content_size(size_t size, std::optional<PdfObjectId> id, const SafetyLimits& limits,
@@ -49,11 +51,11 @@ Result<void, PdfError> count_content_size(size_t size, std::optional<PdfObjectId
     return {};
 }
 
-Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string bytes, std::optional<PdfObjectId> id,
+Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(DecodedContent decoded, std::optional<PdfObjectId> id,
                                                                 const SafetyLimits& limits, DecodedStreamCache& cache,
                                                                 bool keep) {
-    TESSORA_TRY_VOID(count_content_size(bytes.size(), id, limits, cache));
-    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    TESSORA_TRY_VOID(count_content_size(decoded.counted_size, id, limits, cache));
+    auto shared = std::make_shared<const std::string>(std::move(decoded.bytes));
     if (id && keep) cache.insert(*id, shared);
     return shared;
 }
@@ -66,8 +68,8 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
     if (id) {
         if (auto cached = cache.find(*id)) return cached;
     }
-    TESSORA_TRY(bytes, decode_content_bytes(document, stream, limits.max_decoded_stream_size));
-    return count_content_bytes(std::move(bytes), id, limits, cache, keep);
+    TESSORA_TRY(decoded, decode_content_bytes(document, stream, limits.max_decoded_stream_size));
+    return count_content_bytes(std::move(decoded), id, limits, cache, keep);
 }
 
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {

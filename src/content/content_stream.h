@@ -37,11 +37,17 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
 
 // The two halves of it: the decoding alone, which touches nothing shared
 // and may run on any thread, and the counting, in the order content runs.
-Result<std::string, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
-                                                   size_t limit);
+struct DecodedContent {
+    std::string bytes;  // the decoded bytes, or the stream's own when its data does not decode
+    // What the total counts: the bytes run, or those decoded before a late
+    // failure when more, so that streams failing late cost the total their work.
+    size_t counted_size = 0;
+};
+Result<DecodedContent, PdfError> decode_content_bytes(const pdf::Document& document, const pdf::Stream& stream,
+                                                      size_t limit);
 Result<void, PdfError> count_content_size(size_t size, std::optional<PdfObjectId> id, const SafetyLimits& limits,
                                           DecodedStreamCache& cache);
-Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(std::string bytes, std::optional<PdfObjectId> id,
+Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(DecodedContent decoded, std::optional<PdfObjectId> id,
                                                                 const SafetyLimits& limits, DecodedStreamCache& cache,
                                                                 bool keep);
 

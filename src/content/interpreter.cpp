@@ -713,10 +713,11 @@ void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages
     std::vector<std::optional<Prefetched>> done(wanted.size());
     std::atomic<size_t> total = 0;
     pdf::run_parallel(wanted.size(), [&](size_t i) {
-        auto bytes = decode_content_bytes(context.document, *wanted[i].stream, limit);
-        if (!bytes || total.fetch_add(bytes->size()) + bytes->size() > kMaxPrefetchedBytes) return;
-        const size_t size = bytes->size();
-        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(*bytes))), size};
+        auto decoded = decode_content_bytes(context.document, *wanted[i].stream, limit);
+        if (!decoded || total.fetch_add(decoded->bytes.size()) + decoded->bytes.size() > kMaxPrefetchedBytes) return;
+        const size_t counted_size = decoded->counted_size;
+        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes))),
+                             counted_size};
     });
     for (size_t i = 0; i < wanted.size(); ++i)
         if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));
@@ -730,7 +731,7 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
     }
     std::shared_ptr<const PreparedContent> prepared;
     if (auto fetched = id ? prefetched_.extract(*id) : decltype(prefetched_)::node_type{}) {
-        TESSORA_TRY_VOID(count_content_size(fetched.mapped().decoded_size, id, context.limits, context.decoded_streams));
+        TESSORA_TRY_VOID(count_content_size(fetched.mapped().counted_size, id, context.limits, context.decoded_streams));
         prepared = std::move(fetched.mapped().prepared);
     } else {
         TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,

@@ -197,7 +197,7 @@ private:
     std::unique_ptr<Replays> replays_;
     struct Prefetched {
         std::shared_ptr<const PreparedContent> prepared;
-        size_t decoded_size = 0;
+        size_t counted_size = 0;  // what the content total counts for it
     };
     std::unordered_map<PdfObjectId, Prefetched> prefetched_;
     // Streams started at least once, by id.

@@ -165,6 +165,7 @@ NOT_AN_OBJECT = "error PDF parser rejected the input: object {} in object stream
 
 
 @pytest.mark.parametrize("name, expected", [
+    ("flate_content_parts_failing_late", f"error content streams exceed the total decoded-size limit of {SCALED_TOTAL} bytes"),
     ("flate_content_parts_truncated", f"error content streams exceed the total decoded-size limit of {SCALED_TOTAL} bytes"),
     ("flate_font_programs_failing_late", f"error font streams exceed the total decoded-size limit of {SCALED_TOTAL} bytes"),
     ("object_stream_first_member_not_an_object", NOT_AN_OBJECT.format(7, FILLER + 7)),
@@ -173,9 +174,9 @@ NOT_AN_OBJECT = "error PDF parser rejected the input: object {} in object stream
     ("content_event_storm", "report False"),
 ])
 def test_hostile_file_outcome(name, expected, outcomes):
-    """Content cut short after a long valid prefix counts the output so far,
-    font programs failing late what they decoded, so both stop at their
-    totals. A member of an object stream that is not an object ends the load,
+    """Content failing late or cut short after a long valid prefix counts
+    the output decoded so far (not the stored bytes it then runs as), font
+    programs failing late what they decoded, so each stops at its total. A member of an object stream that is not an object ends the load,
     wherever it stands and though nothing refers to it; members reached along
     many paths, and every content event a million times, end in a report."""
     returncode, out, err = outcomes[name].result()
