@@ -38,7 +38,7 @@ void same_or_abort(const tessora::Result<pdf::Document, pdf::LoadError>& a,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto input = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
     constexpr size_t kLimit = 1 << 20;
-    const auto without_header = tessora::core::syntax::TableObjectHeaders::of(*input).objects_without_header();
+    const auto without_header = tessora::core::repair::TableObjectHeaders::of(*input).objects_without_header();
     for (auto mode : {pdf::HeaderMode::Lenient, pdf::HeaderMode::Strict}) {
         pdf::LoadOptions options{.max_decoded_stream_size = kLimit, .header_mode = mode};
         options.objects_without_header = without_header;
