@@ -148,11 +148,7 @@ def in_worker(function, *args):
         threading.Thread(target=work, daemon=True).start()
     finally:
         signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
-    # The wait wakes every tenth of a second: a SIGINT that still lands on
-    # another thread only marks itself pending, and the main thread runs its
-    # handler when the wait returns.
-    while not done.wait(0.1):
-        pass
+    done.wait()
     if "error" in outcome:
         raise outcome["error"]
     return outcome["value"]
