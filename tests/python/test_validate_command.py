@@ -166,8 +166,12 @@ def test_progress_lines_go_to_a_terminal(workdir):
 def test_ctrl_c_ends_with_130_and_no_traceback(workdir):
     # A FIFO that nobody writes holds the second validation open until the interrupt.
     os.mkfifo(workdir / "stuck.pdf")
+    # A shell without job control starts its background commands with SIGINT
+    # ignored, and Python keeps an ignored SIGINT ignored: the command starts
+    # as a terminal's foreground job would, whatever started the suite.
     process = subprocess.Popen([sys.executable, str(SCRIPT), "good.pdf", "stuck.pdf"], cwd=workdir,
-                               env=command_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                               env=command_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
         for line in process.stdout:
             if line.startswith("Result: "):
