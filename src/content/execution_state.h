@@ -3,6 +3,7 @@
 // recorders read it with each event.
 #pragma once
 
+#include "core/font_kind.h"
 #include "core/ids.h"
 #include "pdf/object.h"
 
@@ -19,6 +20,15 @@ struct SelectedFont {
     pdf::Object font;   // the resource entry as stored
     std::string label;  // "font object {n} {g}" or "direct font /{name} in {loc}"
     ResourceKey key;
+    // The font dictionary and kind the first text shown in this selection
+    // read, kept for the texts after it: they depend on the font object
+    // alone. Kept only when reading them succeeded, so that an error is met
+    // again at every text as before.
+    struct Reading {
+        const pdf::Dictionary* dictionary = nullptr;
+        FontKind kind = FontKind::Unknown;
+    };
+    mutable std::optional<Reading> reading;
 };
 
 struct GraphicsState {

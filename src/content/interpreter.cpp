@@ -269,13 +269,18 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
 
 Result<void, PdfError> ContentExecutor::show_text(const ExecutionFrame& frame, ExecutionState& state,
                                                   const SelectedFont& font, std::string_view bytes) {
-    TESSORA_TRY(resolved, resolver.resolve(font.font));
-    const pdf::Dictionary* dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
-    FontKind kind = FontKind::Unknown;
-    if (dictionary) {
-        TESSORA_TRY(subtype, resolver.name(*dictionary, "Subtype"));
-        if (subtype) kind = font_kind(*subtype);
+    if (!font.reading) {
+        TESSORA_TRY(resolved, resolver.resolve(font.font));
+        SelectedFont::Reading reading;
+        reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
+        if (reading.dictionary) {
+            TESSORA_TRY(subtype, resolver.name(*reading.dictionary, "Subtype"));
+            if (subtype) reading.kind = font_kind(*subtype);
+        }
+        font.reading = reading;
     }
+    const pdf::Dictionary* dictionary = font.reading->dictionary;
+    const FontKind kind = font.reading->kind;
     recorder_->text_shown(place(frame), state, ShownText{bytes, &font, kind});
     if (kind != FontKind::Type3) return {};
     return execute_type3_glyphs(frame, state, font, *dictionary, bytes);

@@ -126,10 +126,26 @@ Token Lexer::next() {
 }
 
 Token Lexer::number_or_keyword(size_t start) {
+    const size_t n = buf_.size();
     size_t p = start;
-    while (p < buf_.size() && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     Token t;
     t.start = start;
+    // Most tokens here are short unsigned integers (object numbers, lengths,
+    // coordinates): their value is read while their end is found. Eighteen
+    // digits cannot overflow; longer runs take the general reading below.
+    if (is_ascii_digit(uint8_t(buf_[p]))) {
+        int64_t value = 0;
+        while (p < n && p - start < 18 && is_ascii_digit(uint8_t(buf_[p]))) value = value * 10 + (buf_[p++] - '0');
+        if (p == n || !is_pdf_regular(uint8_t(buf_[p]))) {
+            t.type = TokenType::Integer;
+            t.integer = value;
+            t.end = p;
+            t.text = buf_.substr(start, p - start);
+            pos_ = p;
+            return t;
+        }
+    }
+    while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     t.end = p;
     t.text = buf_.substr(start, p - start);
     pos_ = p;
@@ -274,7 +290,7 @@ std::optional<Number> parse_number(std::string_view text) {
     return out;
 }
 
-std::string_view decode_name(std::string_view raw, std::string& scratch) {
+std::string_view decode_escaped_name(std::string_view raw, std::string& scratch) {
     size_t hash = raw.find('#');
     if (hash == std::string_view::npos) return raw;
     scratch.assign(raw.substr(0, hash));
@@ -295,7 +311,11 @@ std::string_view decode_name(std::string_view raw, std::string& scratch) {
 }
 
 std::string_view decode_literal_string(std::string_view raw, std::string& scratch) {
-    if (raw.find_first_of("\\\r") == std::string_view::npos) return raw;
+    // Most strings hold neither: one plain pass, where find_first_of would
+    // search the set for every byte.
+    bool changes = false;
+    for (const char c : raw) changes |= c == '\\' || c == '\r';
+    if (!changes) return raw;
     scratch.clear();
     scratch.reserve(raw.size());
     const size_t n = raw.size();

@@ -78,7 +78,13 @@ std::optional<Number> parse_number(std::string_view text);
 
 // Name bytes after #xx decoding; a # not followed by two hex digits is kept.
 // Returns a view of `raw` when nothing changes, otherwise of `scratch`.
-std::string_view decode_name(std::string_view raw, std::string& scratch);
+std::string_view decode_escaped_name(std::string_view raw, std::string& scratch);
+// Names are short and seldom escaped: a plain look for '#' before the call.
+inline std::string_view decode_name(std::string_view raw, std::string& scratch) {
+    for (const char c : raw)
+        if (c == '#') return decode_escaped_name(raw, scratch);
+    return raw;
+}
 // Literal string contents after escapes; an unescaped end of line reads as LF.
 std::string_view decode_literal_string(std::string_view raw, std::string& scratch);
 // Hexadecimal string contents; white space is ignored and an odd final digit

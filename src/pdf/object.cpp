@@ -8,10 +8,11 @@
 
 namespace tessora::pdf {
 
-const Object* Dictionary::find(std::string_view key) const {
+const Object* Dictionary::find(std::string_view key, uint64_t tag) const {
     if (!indexed) {
         for (uint32_t i = 0; i < count; ++i)
-            if ((*names)[keys[i]] == key) return &values[i];
+            if (names->tag(keys[i]) == tag && (key.size() <= kNameTagBytes || (*names)[keys[i]] == key))
+                return &values[i];
         return nullptr;
     }
     const uint32_t* sorted = keys + count;
@@ -22,16 +23,24 @@ const Object* Dictionary::find(std::string_view key) const {
 }
 
 uint32_t NameTable::intern(std::string_view name) {
+    const uint64_t tag = name_tag(name);
+    uint32_t& recent = recent_[(tag * 0x9E3779B97F4A7C15ull) >> 56];
+    if (recent != 0 && holds(recent - 1, name, tag)) return recent - 1;
     if ((names_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t slot = input_hash(name) & mask;; slot = (slot + 1) & mask) {
         const uint32_t held = slots_[slot];
         if (held == 0) {
             names_.push_back(name);
+            tags_.push_back(tag);
             slots_[slot] = uint32_t(names_.size());
+            recent = uint32_t(names_.size());
             return uint32_t(names_.size() - 1);
         }
-        if (names_[held - 1] == name) return held - 1;
+        if (holds(held - 1, name, tag)) {
+            recent = held;
+            return held - 1;
+        }
     }
 }
 

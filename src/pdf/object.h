@@ -3,12 +3,14 @@
 // document is immutable, so handles may be copied freely and compared by value.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -138,22 +140,71 @@ struct DictionaryEntry {
     Object value;
 };
 
+// A name's length and first seven bytes in one word: equal words mean equal
+// names up to seven bytes long (most dictionary keys), and longer names
+// compare their bytes only when the words agree.
+constexpr uint64_t name_tag(std::string_view name) {
+    const size_t size = name.size();
+    const uint64_t length = uint64_t(size < 255 ? size : 255) << 56;
+    if (std::is_constant_evaluated()) {
+        uint64_t tag = length;
+        for (size_t i = 0; i < size && i < 7; ++i) tag |= uint64_t(uint8_t(name[i])) << (8 * i);
+        return tag;
+    }
+    // A few loads instead of a loop per byte (most keys are looked up by a
+    // length known only at run time); overlapping loads read the same bytes
+    // into the same places. Little-endian byte order is assumed throughout:
+    // the tag only has to be the same for the same bytes on one machine.
+    const char* p = name.data();
+    auto load32 = [](const char* at) {
+        uint32_t v;
+        __builtin_memcpy(&v, at, 4);
+        return uint64_t(v);
+    };
+    uint64_t head;
+    if (size >= 8) {
+        __builtin_memcpy(&head, p, 8);
+        head &= 0x00FFFFFFFFFFFFFFull;
+    } else if (size >= 4) {
+        head = load32(p) | (load32(p + size - 4) << (8 * (size - 4)));
+    } else if (size > 0) {
+        head = uint64_t(uint8_t(p[0])) | (uint64_t(uint8_t(p[size / 2])) << (8 * (size / 2))) |
+               (uint64_t(uint8_t(p[size - 1])) << (8 * (size - 1)));
+    } else {
+        head = 0;
+    }
+    return length | head;
+}
+constexpr size_t kNameTagBytes = 7;
+
 // The dictionary keys of one arena, each kept once (names are few and repeat
 // a lot), so that a dictionary entry holds a 32-bit index instead of a view.
 // A key's bytes must live as long as the table (the arena's input or storage).
 class NameTable {
 public:
     std::string_view operator[](uint32_t index) const { return names_[index]; }
+    uint64_t tag(uint32_t index) const { return tags_[index]; }
     size_t size() const { return names_.size(); }
     // The index of `name`, added when it is new.
     uint32_t intern(std::string_view name);
-    size_t held_bytes() const { return names_.capacity() * sizeof(std::string_view) + slots_.capacity() * sizeof(uint32_t); }
+    size_t held_bytes() const {
+        return names_.capacity() * sizeof(std::string_view) + tags_.capacity() * sizeof(uint64_t) +
+               slots_.capacity() * sizeof(uint32_t) + sizeof(recent_);
+    }
 
 private:
     void grow();
+    bool holds(uint32_t index, std::string_view name, uint64_t tag) const {
+        return tags_[index] == tag && (name.size() <= kNameTagBytes || names_[index] == name);
+    }
 
     std::vector<std::string_view> names_;
+    std::vector<uint64_t> tags_;  // name_tag of each name
     std::vector<uint32_t> slots_;  // open addressing over names_: index + 1, 0 when free
+    // The last name met at each of a few positions chosen by its tag: keys
+    // repeat so much that most are found here without the keyed hash. A tag
+    // is easy to aim at, but a clash only sends the name on to the table.
+    std::array<uint32_t, 256> recent_{};  // index + 1, 0 when empty
 };
 
 // Keys unique, in file order (a repeated key kept its first position and took
@@ -209,7 +260,9 @@ struct Dictionary {
     const Object& value(size_t i) const { return values[i]; }
     Entry entry(size_t i) const { return {key(i), values[i]}; }
     // The value stored under key, as stored (not resolved); nullptr when absent.
-    const Object* find(std::string_view key) const;
+    // Inline so that the tag of a literal key is computed while compiling.
+    const Object* find(std::string_view key) const { return find(key, name_tag(key)); }
+    const Object* find(std::string_view key, uint64_t tag) const;
 };
 
 struct Stream {

@@ -44,7 +44,7 @@ uint32_t literal_string_nesting(std::string_view text) {
 
 }  // namespace
 
-ValueTally ObjectParser::number_tally(const Token& t) const {
+ValueTally ObjectParser::number_tally(const Token& t, bool single_precision_may_mislead) const {
     const ValueLimits& limits = *record_limits_;
     ValueTally tally;
     std::string_view text = t.text;
@@ -57,7 +57,7 @@ ValueTally ObjectParser::number_tally(const Token& t) const {
         // Where single precision cannot mislead, the lexer's real lies on the
         // same side of every threshold as the text read in double precision.
         const double real =
-            limits.single_precision_may_mislead(t.real) ? value_text::real(text, negative) : double(t.real);
+            single_precision_may_mislead ? value_text::real(text, negative) : double(t.real);
         const bool finite = std::isfinite(real);
         tally.reals_over_narrow = !finite || std::fabs(real) > limits.max_real_narrow;
         tally.reals_over = !finite || std::fabs(real) > limits.max_real;
@@ -160,8 +160,9 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::Real:
                 value = Object::make_real(t.real);
                 if (recording) {
-                    tally = number_tally(t);
-                    doubtful_real_ = doubtful_real_ || record_limits_->single_precision_may_mislead(t.real);
+                    const bool may_mislead = record_limits_->single_precision_may_mislead(t.real);
+                    tally = number_tally(t, may_mislead);
+                    doubtful_real_ = doubtful_real_ || may_mislead;
                     integer_as_real_ = integer_as_real_ || t.text.find('.') == std::string_view::npos;
                 }
                 break;

@@ -76,7 +76,9 @@ private:
     };
 
     std::string_view intern(std::string_view decoded, std::string_view raw);
-    ValueTally number_tally(const lex::Token& t) const;
+    // `single_precision_may_mislead`: the limits' judgement of a real token's
+    // value, which its caller needs as well (unused for integers).
+    ValueTally number_tally(const lex::Token& t, bool single_precision_may_mislead = false) const;
     ValueTally string_tally(const lex::Token& t, size_t length);
     // The counts of the dictionary closing now: its own, and those of the
     // last entry of each key from `first` on.

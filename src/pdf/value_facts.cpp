@@ -21,20 +21,6 @@ bool ValueTally::empty() const {
            !hex_invalid_character;
 }
 
-void ValueTally::add(const ValueTally& other) {
-    integers += other.integers;
-    reals_over_narrow += other.reals_over_narrow;
-    reals_over += other.reals_over;
-    reals_below += other.reals_below;
-    strings_over += other.strings_over;
-    strings_over_narrow += other.strings_over_narrow;
-    names += other.names;
-    arrays += other.arrays;
-    dictionaries += other.dictionaries;
-    hex_odd_length = hex_odd_length || other.hex_odd_length;
-    hex_invalid_character = hex_invalid_character || other.hex_invalid_character;
-}
-
 namespace value_text {
 
 std::optional<__int128> integer(std::string_view digits, bool negative) {

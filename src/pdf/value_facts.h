@@ -48,7 +48,20 @@ struct ValueTally {
     bool hex_invalid_character = false;
 
     bool empty() const;
-    void add(const ValueTally& other);
+    // Inline: every value of every object adds its counts to its container's.
+    void add(const ValueTally& other) {
+        integers += other.integers;
+        reals_over_narrow += other.reals_over_narrow;
+        reals_over += other.reals_over;
+        reals_below += other.reals_below;
+        strings_over += other.strings_over;
+        strings_over_narrow += other.strings_over_narrow;
+        names += other.names;
+        arrays += other.arrays;
+        dictionaries += other.dictionaries;
+        hex_odd_length = hex_odd_length || other.hex_odd_length;
+        hex_invalid_character = hex_invalid_character || other.hex_invalid_character;
+    }
 };
 
 // One indirect object as its value was read from the file.

@@ -49,6 +49,49 @@ TEST(ObjectModel, NameTableTakesKeysThatShareOneStdHash) {
     }
 }
 
+// Keys are told apart by a word of their length and first seven bytes, and
+// by their bytes only when the words agree: keys that share the word, sit on
+// either side of the seventh byte, are empty, hold NUL or high bytes, or pass
+// 255 bytes each find their own entry, in small and indexed dictionaries, and
+// intern to their own index however often they repeat.
+TEST(ObjectModel, KeysSharingTheirFirstBytesStayApart) {
+    const std::string long_a(300, 'A');
+    const std::vector<std::string> keys = {
+        "",        "T",       "Ty",      "Typ",      "Type",      std::string("Type\0", 5), "Subtyp",   "Subtype",
+        "SubtypeA", "SubtypeB", "Subtypf", "Resources", "ResourceS", std::string("A\0B", 3),
+        std::string("A\0C", 3), "\xff\xfe", "\xff\xff", long_a, long_a + "A", long_a + "B", std::string(255, 'A'),
+        std::string(254, 'A') + "B"};
+    for (const size_t size : {keys.size(), size_t(12)}) {
+        Document doc;
+        std::vector<DictionaryEntry> entries;
+        for (size_t i = 0; i < size; ++i) entries.push_back({keys[i], Object::make_integer(int64_t(i))});
+        const Dictionary* d = doc.make_dictionary(entries);
+        ASSERT_EQ(d->size(), size);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const Object* v = d->find(keys[i]);
+            if (i >= size) {
+                EXPECT_EQ(v, nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(v->integer, int64_t(i));
+        }
+    }
+    NameTable table;
+    for (int round = 0; round < 3; ++round)
+        for (uint32_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.intern(keys[i]), i);
+    // A literal key's word, computed while compiling, is the one computed at run time.
+    static_assert(name_tag("Subtype") == (uint64_t(7) << 56 | 0x65707974627553ull));
+    for (const std::string& key : keys) {
+        std::string copy = key;  // a run-time view
+        EXPECT_EQ(name_tag(copy), [&] {
+            uint64_t tag = uint64_t(std::min<size_t>(key.size(), 255)) << 56;
+            for (size_t i = 0; i < key.size() && i < 7; ++i) tag |= uint64_t(uint8_t(key[i])) << (8 * i);
+            return tag;
+        }());
+    }
+}
+
 TEST(ObjectModel, EqualityByKindAndValue) {
     Document doc;
     EXPECT_FALSE(Object::make_integer(1) == Object::make_real(1.0f));
