@@ -130,20 +130,48 @@ Token Lexer::number_or_keyword(size_t start) {
     size_t p = start;
     Token t;
     t.start = start;
-    // Most tokens here are short unsigned integers (object numbers, lengths,
-    // coordinates): their value is read while their end is found. Eighteen
-    // digits cannot overflow; longer runs take the general reading below.
-    if (is_ascii_digit(uint8_t(buf_[p]))) {
-        int64_t value = 0;
-        while (p < n && p - start < 18 && is_ascii_digit(uint8_t(buf_[p]))) value = value * 10 + (buf_[p++] - '0');
-        if (p == n || !is_pdf_regular(uint8_t(buf_[p]))) {
-            t.type = TokenType::Integer;
-            t.integer = value;
+    // Most tokens here are short numbers (object numbers, lengths,
+    // coordinates): their value is read while their end is found, giving what
+    // parse_number gives for up to eighteen digits of an integer and seven of
+    // a real. Anything else takes the general reading below.
+    {
+        bool negative = false;
+        if (buf_[p] == '+' || buf_[p] == '-') {
+            negative = buf_[p] == '-';
+            ++p;
+        }
+        uint64_t whole = 0;
+        size_t digits = 0, fraction = 0;
+        bool point = false;
+        for (; p < n && digits <= 18; ++p) {
+            const uint8_t c = uint8_t(buf_[p]);
+            if (is_ascii_digit(c)) {
+                whole = whole * 10 + (c - '0');
+                ++digits;
+                fraction += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        const bool ends = p == n || !is_pdf_regular(uint8_t(buf_[p]));
+        if (ends && digits > 0 && (point ? digits <= 7 : digits <= 18)) {
+            if (point) {
+                static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+                const float value = float(uint32_t(whole)) / kPowers[fraction];
+                t.type = TokenType::Real;
+                t.real = negative ? -value : value;
+            } else {
+                t.type = TokenType::Integer;
+                t.integer = negative ? -int64_t(whole) : int64_t(whole);
+            }
             t.end = p;
             t.text = buf_.substr(start, p - start);
             pos_ = p;
             return t;
         }
+        p = start;
     }
     while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     t.end = p;

@@ -107,7 +107,7 @@ TEST(Lexer, TokenTable) {
 
 // Reals are single precision, rounded once from the decimal text however
 // few or many digits it has: each row must give the very float that a full
-// conversion of its digits gives, sign applied after.
+// conversion of its digits gives, sign applied after, read alone or by the lexer.
 TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
     const std::string_view rows[] = {
         "0.1",      "0.2",       "0.3",      "0.7",       "1.1",        "3.14159",    "2.718281",
@@ -129,6 +129,10 @@ TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
         auto got = parse_number(text);
         ASSERT_TRUE(got && !got->is_integer) << text;
         EXPECT_EQ(std::bit_cast<uint32_t>(got->real), std::bit_cast<uint32_t>(want)) << text;
+        // The lexer reads short numbers itself: it must give the same float.
+        const Token token = Lexer(text, 0).next();
+        ASSERT_EQ(token.type, TokenType::Real) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(token.real), std::bit_cast<uint32_t>(want)) << text;
     }
 }
 
