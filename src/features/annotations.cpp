@@ -240,7 +240,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
 
     TESSORA_TRY(flags, resolver.integer(annotation, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, found.page, annotation));
+    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, walk.page_boxes, found.page, annotation));
     if (!hidden && !outside) {
         AnnotationInspection inspection{resolver, walk.lookups, summary};
         TESSORA_TRY_VOID(inspect_tagging(inspection, found, subtype));
