@@ -49,9 +49,14 @@ Result<bool, PdfError> devicen_colourants_present(const Resolver& resolver, std:
     });
 }
 
-Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
-                                              DeviceNFindings& findings) {
-    std::vector<pdf::Object> pending{object};
+namespace {
+
+// The walk of inspect_devicen_object on a stack of values still to visit,
+// handed in empty and left empty unless the walk fails: the walk over every
+// object of the document grows one stack instead of allocating one per object.
+Result<void, PdfError> inspect_devicen_values(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
+                                              DeviceNFindings& findings, std::vector<pdf::Object>& pending) {
+    pending.push_back(object);
     while (!pending.empty()) {
         const pdf::Object value = pending.back();
         pending.pop_back();
@@ -78,9 +83,18 @@ Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pd
     return {};
 }
 
+}  // namespace
+
+Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
+                                              DeviceNFindings& findings) {
+    std::vector<pdf::Object> pending;
+    return inspect_devicen_values(resolver, object, owner, findings, pending);
+}
+
 Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, DeviceNFindings& findings) {
+    std::vector<pdf::Object> pending;
     for (const pdf::Document::TableEntry& entry : resolver.document().objects())
-        TESSORA_TRY_VOID(inspect_devicen_object(resolver, entry.object, entry.id, findings));
+        TESSORA_TRY_VOID(inspect_devicen_values(resolver, entry.object, entry.id, findings, pending));
     return {};
 }
 
