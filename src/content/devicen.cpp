@@ -56,6 +56,10 @@ namespace {
 // object of the document grows one stack instead of allocating one per object.
 Result<void, PdfError> inspect_devicen_values(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
                                               DeviceNFindings& findings, std::vector<pdf::Object>& pending) {
+    // Only arrays and dictionaries hold colour spaces, so nothing else is pushed.
+    const auto push_container = [&pending](const pdf::Object& value) {
+        if (value.is_array() || value.as_dictionary()) pending.push_back(value);
+    };
     pending.push_back(object);
     while (!pending.empty()) {
         const pdf::Object value = pending.back();
@@ -75,9 +79,9 @@ Result<void, PdfError> inspect_devicen_values(const Resolver& resolver, const pd
                     findings.colourants.push_back(
                         RuleFailure{owner, "a DeviceN colour space has a spot colour without a matching /Colorants entry"});
             }
-            pending.insert(pending.end(), array.items.rbegin(), array.items.rend());
+            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
         } else if (const pdf::Dictionary* dictionary = value.as_dictionary()) {
-            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(dictionary->value(i));
+            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
         }
     }
     return {};

@@ -286,6 +286,10 @@ enum class NestedWalk { Continue, Stop };
 Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& resolver, const pdf::Object& object,
                                                                 std::string_view bytes, Candidates& candidates,
                                                                 std::vector<const pdf::Object*>& pending) {
+    // Only containers can hold a stream, so nothing else is pushed.
+    const auto push_container = [&pending](const pdf::Object& value) {
+        if (value.is_array() || value.is_dictionary() || value.is_stream()) pending.push_back(&value);
+    };
     pending.clear();
     pending.push_back(&object);
     while (!pending.empty()) {
@@ -304,10 +308,10 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& r
             dictionary = current->dictionary;
         } else if (current->is_array()) {
             const pdf::Array& array = *current->array;
-            for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
+            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
         }
         if (dictionary) {
-            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->value(i));
+            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
         }
     }
     return NestedWalk::Continue;
