@@ -105,8 +105,10 @@ Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Obj
                                                                   size_t depth, bool accepts_stream) {
     // /Next chains run on a stack of their own, parents before their /Next
     // entries in order, so the native stack stays flat however long they are.
-    // One stack serves every action value of the inspection: a walk that
-    // succeeds empties it, and one that fails ends the inspection.
+    // One stack serves every action value of the inspection instead of one
+    // allocated for each. A walk that succeeds empties it and one that fails
+    // ends the inspection; it is emptied anyway, so that no walk can start on
+    // another's leftovers.
     DepthStack<PendingAction>& stack = pending_actions_;
     while (!stack.empty()) stack.pop();
     if (!stack.push({value, {}, accepts_stream}, depth)) return unexpected(resolver_.depth_error());

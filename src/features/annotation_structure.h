@@ -80,7 +80,7 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
 // The box of the page an annotation walk is on: every annotation of a page
 // measures against the same inherited box, so it is read through the page
 // tree once for a run of annotations on one page instead of once for each.
-// Only the last page read is kept; a read that fails keeps nothing, so
+// Only the last page read is kept; a read that fails changes nothing, so
 // asking again gives the same error.
 class PageBoxes {
 public:
