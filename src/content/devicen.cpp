@@ -49,9 +49,18 @@ Result<bool, PdfError> devicen_colourants_present(const Resolver& resolver, std:
     });
 }
 
-Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
-                                              DeviceNFindings& findings) {
-    std::vector<pdf::Object> pending{object};
+namespace {
+
+// The walk of inspect_devicen_object on a stack of values still to visit,
+// handed in empty and left empty unless the walk fails: the walk over every
+// object of the document grows one stack instead of allocating one per object.
+Result<void, PdfError> inspect_devicen_values(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
+                                              DeviceNFindings& findings, std::vector<pdf::Object>& pending) {
+    // Only arrays and dictionaries hold colour spaces, so nothing else is pushed.
+    const auto push_container = [&pending](const pdf::Object& value) {
+        if (value.is_array() || value.as_dictionary()) pending.push_back(value);
+    };
+    pending.push_back(object);
     while (!pending.empty()) {
         const pdf::Object value = pending.back();
         pending.pop_back();
@@ -70,17 +79,26 @@ Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pd
                     findings.colourants.push_back(
                         RuleFailure{owner, "a DeviceN colour space has a spot colour without a matching /Colorants entry"});
             }
-            pending.insert(pending.end(), array.items.rbegin(), array.items.rend());
+            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
         } else if (const pdf::Dictionary* dictionary = value.as_dictionary()) {
-            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(dictionary->value(i));
+            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
         }
     }
     return {};
 }
 
+}  // namespace
+
+Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pdf::Object& object, PdfObjectId owner,
+                                              DeviceNFindings& findings) {
+    std::vector<pdf::Object> pending;
+    return inspect_devicen_values(resolver, object, owner, findings, pending);
+}
+
 Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, DeviceNFindings& findings) {
+    std::vector<pdf::Object> pending;
     for (const pdf::Document::TableEntry& entry : resolver.document().objects())
-        TESSORA_TRY_VOID(inspect_devicen_object(resolver, entry.object, entry.id, findings));
+        TESSORA_TRY_VOID(inspect_devicen_values(resolver, entry.object, entry.id, findings, pending));
     return {};
 }
 

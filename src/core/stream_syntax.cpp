@@ -280,10 +280,18 @@ enum class NestedWalk { Continue, Stop };
 
 // Streams written directly inside other objects take their data starts from
 // the candidates too, so that no two streams claim one start; they are not
-// measured. Walks direct nesting with an explicit stack.
+// measured. Walks direct nesting with an explicit stack, `pending`, which the
+// caller keeps across objects so that a walk over every object grows one
+// stack instead of allocating one per object.
 Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& resolver, const pdf::Object& object,
-                                                                std::string_view bytes, Candidates& candidates) {
-    std::vector<const pdf::Object*> pending{&object};
+                                                                std::string_view bytes, Candidates& candidates,
+                                                                std::vector<const pdf::Object*>& pending) {
+    // Only containers can hold a stream, so nothing else is pushed.
+    const auto push_container = [&pending](const pdf::Object& value) {
+        if (value.is_array() || value.is_dictionary() || value.is_stream()) pending.push_back(&value);
+    };
+    pending.clear();
+    pending.push_back(&object);
     while (!pending.empty()) {
         const pdf::Object* current = pending.back();
         pending.pop_back();
@@ -300,10 +308,10 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& r
             dictionary = current->dictionary;
         } else if (current->is_array()) {
             const pdf::Array& array = *current->array;
-            for (size_t i = array.size(); i-- > 0;) pending.push_back(&array[i]);
+            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
         }
         if (dictionary) {
-            for (size_t i = dictionary->size(); i-- > 0;) pending.push_back(&dictionary->value(i));
+            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
         }
     }
     return NestedWalk::Continue;
@@ -512,9 +520,10 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
                            location.endstream_position, summary);
     }
 
+    std::vector<const pdf::Object*> nested_pending;
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         if (entry.object.is_stream()) continue;
-        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(resolver, entry.object, bytes, candidates));
+        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(resolver, entry.object, bytes, candidates, nested_pending));
     }
 
     summary.cross_reference_stream = document.xref_is_stream();

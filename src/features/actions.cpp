@@ -90,6 +90,8 @@ private:
     core::object_resolution::VisitedObjects outline_items_{context_.document};
     core::object_resolution::VisitedObjects media_clips_{context_.document};
     core::page_annotations::AnnotationArrays annotation_arrays_;
+    DepthStack<PendingAction> pending_actions_{context_.limits.max_reference_depth,
+                                               DepthRule::refuse_deeper_than_limit};
     // What a media clip answers, by dictionary: a direct clip in an action that
     // many paths reach has its /Alt read once.
     struct ClipAnswers {
@@ -103,7 +105,12 @@ Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Obj
                                                                   size_t depth, bool accepts_stream) {
     // /Next chains run on a stack of their own, parents before their /Next
     // entries in order, so the native stack stays flat however long they are.
-    DepthStack<PendingAction> stack(context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    // One stack serves every action value of the inspection instead of one
+    // allocated for each. A walk that succeeds empties it and one that fails
+    // ends the inspection; it is emptied anyway, so that no walk can start on
+    // another's leftovers.
+    DepthStack<PendingAction>& stack = pending_actions_;
+    while (!stack.empty()) stack.pop();
     if (!stack.push({value, {}, accepts_stream}, depth)) return unexpected(resolver_.depth_error());
     while (!stack.empty()) {
         const size_t pending_depth = stack.top_depth();
@@ -306,20 +313,22 @@ Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary
         if (!resolved || !resolved->is_dictionary()) continue;
         if (id && !annotations_.insert(*id)) continue;
         const pdf::Dictionary& annotation = *resolved->dictionary;
-        const std::string label = "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
+        const LabelSource label = [&] {
+            return "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
+        };
         TESSORA_TRY(subtype, resolver_.name(annotation, "Subtype"));
         if (subtype == "Widget") {
             if (contains_key(annotation, "A"))
                 keep_compact(summary_.widget_action,
-                             [&] { return RuleFailure{id, label + " is a Widget containing /A"}; });
+                             [&] { return RuleFailure{id, label() + " is a Widget containing /A"}; });
             if (contains_key(annotation, "AA"))
                 keep_compact(summary_.widget_additional_actions,
-                             [&] { return RuleFailure{id, label + " is a Widget containing /AA"}; });
+                             [&] { return RuleFailure{id, label() + " is a Widget containing /AA"}; });
         }
         if (const pdf::Object* action = annotation.find("A"))
-            TESSORA_TRY_VOID(inspect_action_value_with_shape(*action, fixed_label(label + " /A"), 0, false));
+            TESSORA_TRY_VOID(inspect_action_value_with_shape(*action, [&] { return label() + " /A"; }, 0, false));
         TESSORA_TRY_VOID(inspect_additional_actions(annotation.find("AA"), kAnnotationTriggers,
-                                                    fixed_label(label + " /AA"), 0, false));
+                                                    [&] { return label() + " /AA"; }, 0, false));
     }
     return {};
 }
@@ -358,12 +367,12 @@ Result<ActionSummary, PdfError> Inspector::run() {
         ++page_number;
         const pdf::Dictionary* page = entry.resolve(context_.document);
         if (!page) continue;
-        const std::string page_label = "page " + std::to_string(page_number);
+        const LabelSource page_label = [&] { return "page " + std::to_string(page_number); };
         if (contains_key(*page, "AA"))
             keep_compact(summary_.page_additional_actions,
-                         [&] { return RuleFailure{entry.object_id(), page_label + " contains /AA"}; });
-        TESSORA_TRY_VOID(
-            inspect_additional_actions(page->find("AA"), kPageTriggers, fixed_label(page_label + " /AA"), 0, false));
+                         [&] { return RuleFailure{entry.object_id(), page_label() + " contains /AA"}; });
+        TESSORA_TRY_VOID(inspect_additional_actions(page->find("AA"), kPageTriggers,
+                                                    [&] { return page_label() + " /AA"; }, 0, false));
         TESSORA_TRY_VOID(inspect_page_annotations(*page, page_number));
     }
     TESSORA_TRY_VOID(inspect_acro_form(root.find("AcroForm")));

@@ -214,18 +214,23 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
                                                 lookups.resolver.limits().max_object_count);
 }
 
-Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,
-                                                      const pdf::Dictionary& annotation) {
+Result<std::optional<Rectangle>, PdfError> PageBoxes::box(const Resolver& resolver, const pdf::Dictionary& page) {
+    if (page_ == &page) return box_;
+    TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
+    TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
+    const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
+    box_ = chosen ? rectangle(*chosen) : std::nullopt;
+    page_ = &page;
+    return box_;
+}
+
+Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
+                                                      const pdf::Dictionary& page, const pdf::Dictionary& annotation) {
     TESSORA_TRY(rect_value, resolver.entry(annotation, "Rect"));
     if (!rect_value) return false;
     const std::optional<Rectangle> rect = rectangle(*rect_value);
     if (!rect) return false;
-    TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
-    // The media box is read even when a crop box was found, so that its errors show alike.
-    TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
-    const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
-    if (!chosen) return false;
-    const std::optional<Rectangle> box = rectangle(*chosen);
+    TESSORA_TRY(box, boxes.box(resolver, page));
     if (!box) return false;
     const Rectangle& a = *rect;
     const Rectangle& b = *box;

@@ -77,10 +77,28 @@ Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureL
 Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_standard_type(
     StructureLookups& lookups, const pdf::Dictionary* element);
 
+// The box of the page an annotation walk is on: every annotation of a page
+// measures against the same inherited box, so it is read through the page
+// tree once for a run of annotations on one page instead of once for each.
+// Only the last page read is kept; a read that fails changes nothing, so
+// asking again gives the same error.
+class PageBoxes {
+public:
+    // The rectangle of the page's inherited /CropBox, or of its /MediaBox when
+    // no crop box is inherited; none when the chosen entry is not a rectangle.
+    // Both entries are read, so that an error of the media box shows alike.
+    Result<std::optional<Rectangle>, PdfError> box(const Resolver& resolver, const pdf::Dictionary& page);
+
+private:
+    const pdf::Dictionary* page_ = nullptr;
+    std::optional<Rectangle> box_;
+};
+
 // True when the annotation's /Rect reaches beyond the page's crop box (or
 // media box, when no crop box is inherited) on any side. No rectangle, or a
-// box that is not one, is never outside.
-Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, const pdf::Dictionary& page,
-                                                      const pdf::Dictionary& annotation);
+// box that is not one, is never outside. The page's box is read only for an
+// annotation with a rectangle.
+Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
+                                                      const pdf::Dictionary& page, const pdf::Dictionary& annotation);
 
 }  // namespace tessora::features::annotations

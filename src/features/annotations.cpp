@@ -130,21 +130,20 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const P
     return {};
 }
 
-Result<void, PdfError> inspect_flags(const Resolver& resolver, const PageAnnotation& found,
-                                     const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
-    TESSORA_TRY(flags, resolver.integer(found.annotation, "F"));
+// `flags` is the annotation's integer /F, when it has one.
+void inspect_flags(const PageAnnotation& found, std::optional<int64_t> flags,
+                   const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
     if (!flags) {
         if (subtype != "Popup")
             report(summary.flags_present, found, "has no required /F annotation flags");
         report(summary.flags_pdfa1, found, "is not printable or is hidden, invisible, or not viewable");
-        return {};
+        return;
     }
     const bool printable_and_visible = (*flags & (kInvisible | kHidden | kPrint)) == kPrint;
     if (!printable_and_visible || (*flags & kNoView) != 0)
         report(summary.flags_pdfa1, found, "is not printable or is hidden, invisible, or not viewable");
     if (!printable_and_visible || (*flags & (kNoView | kToggleNoView)) != 0)
         report(summary.flags_pdfa2, found, "has invalid PDF/A-2/3 annotation flags");
-    return {};
 }
 
 Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
@@ -240,7 +239,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
 
     TESSORA_TRY(flags, resolver.integer(annotation, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, found.page, annotation));
+    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, walk.page_boxes, found.page, annotation));
     if (!hidden && !outside) {
         AnnotationInspection inspection{resolver, walk.lookups, summary};
         TESSORA_TRY_VOID(inspect_tagging(inspection, found, subtype));
@@ -265,7 +264,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
             report(summary.opacity, found, "has /CA other than 1");
     }
 
-    TESSORA_TRY_VOID(inspect_flags(resolver, found, subtype, summary));
+    inspect_flags(found, flags, subtype, summary);
 
     TESSORA_TRY(has_color, contains_array(resolver, annotation, "C"));
     bool has_interior_color = false;

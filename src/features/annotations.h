@@ -62,6 +62,7 @@ struct AnnotationWalk {
     // Whether a normal-appearance subdictionary holds a stream: one shared by
     // very many button widgets is read once.
     std::unordered_map<ObjectKey, bool> appearance_streams;
+    PageBoxes page_boxes;
 };
 
 // The PDF/A and PDF/UA-1 rules of one annotation as the page walk met it;

@@ -86,13 +86,14 @@ void report_widget(std::vector<RuleFailure>& findings, const PageAnnotation& fou
 }
 
 Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annotations::StructureLookups& lookups,
-                                      const PageAnnotation& found, FormSummary& summary) {
+                                      features::annotations::PageBoxes& page_boxes, const PageAnnotation& found,
+                                      FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
     TESSORA_TRY(flags, resolver.integer(widget, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, features::annotations::annotation_is_outside_crop_box(resolver, found.page, widget));
+    TESSORA_TRY(outside, features::annotations::annotation_is_outside_crop_box(resolver, page_boxes, found.page, widget));
     const bool visible = !hidden && !outside;
     TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, widget));
     if (visible) {
@@ -263,9 +264,10 @@ Result<FormSummary, PdfError> inspect(const InspectionContext& context) {
         }
     }
     core::object_resolution::VisitedObjects visited(context.document);
+    features::annotations::PageBoxes page_boxes;
     TESSORA_TRY_VOID(core::page_annotations::for_each_page_annotation(
         resolver, context.pages, visited, [&](const PageAnnotation& found) {
-            return inspect_widget(resolver, lookups, found, summary);
+            return inspect_widget(resolver, lookups, page_boxes, found, summary);
         }));
     return summary;
 }

@@ -45,7 +45,8 @@ TEST(AnnotationStructure, CropBoxTest) {
         objects[5] = "<< /Type /Annot /Rect " + c.rect + " >>";
         objects[7] = "700";
         LoadedPdf pdf(objects);
-        auto outside = annotation_is_outside_crop_box(pdf.resolver(), object_dictionary(pdf, 3),
+        PageBoxes boxes;
+        auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3),
                                                       object_dictionary(pdf, 5));
         ASSERT_TRUE(outside) << c.name;
         EXPECT_EQ(*outside, c.outside) << c.name;
@@ -57,9 +58,57 @@ TEST(AnnotationStructure, CropBoxWalkOfALoopingParentIsTheDepthError) {
                    {3, "<< /Type /Page /Parent 4 0 R >>"},
                    {4, "<< /Type /Pages /Parent 3 0 R >>"},
                    {5, "<< /Rect [0 0 1 1] >>"}});
-    auto outside = annotation_is_outside_crop_box(pdf.resolver(), object_dictionary(pdf, 3), object_dictionary(pdf, 5));
+    PageBoxes boxes;
+    auto outside =
+        annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3), object_dictionary(pdf, 5));
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error(), PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth));
+}
+
+// One walk asks for the boxes of several pages in turn, failing ones among them.
+TEST(AnnotationStructure, CropBoxOfEachPageIsReadForThatPage) {
+    LoadedPdf pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                   {2, "<< /Type /Pages /Kids [10 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>"},
+                   {10, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 /CropBox [0 0 100 100] >>"},
+                   {3, "<< /Type /Page /Parent 10 0 R >>"},
+                   {4, "<< /Type /Page /Parent 2 0 R >>"},
+                   {6, "<< /Type /Page /Parent 7 0 R >>"},
+                   {7, "<< /Type /Pages /Parent 6 0 R >>"},
+                   {5, "<< /Rect [10 10 200 20] >>"},
+                   {8, "<< /Subtype /Text >>"}});
+    const PdfError depth_error = PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth);
+    struct Step {
+        uint32_t page;
+        uint32_t annotation;
+        std::optional<bool> expected;  // none: the reference-depth error
+    };
+    const Step steps[] = {
+        {3, 5, true},
+        {4, 5, false},
+        {3, 5, true},
+        {3, 5, true},
+        // Without a rectangle the page's box is not read, so its loop is no error yet.
+        {6, 8, false},
+        {6, 5, std::nullopt},
+        {6, 5, std::nullopt},
+        {4, 5, false},
+        {6, 5, std::nullopt},
+        {3, 5, true},
+    };
+    PageBoxes boxes;
+    size_t step_number = 0;
+    for (const Step& step : steps) {
+        ++step_number;
+        auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, step.page),
+                                                      object_dictionary(pdf, step.annotation));
+        if (step.expected) {
+            ASSERT_TRUE(outside) << "step " << step_number;
+            EXPECT_EQ(*outside, *step.expected) << "step " << step_number;
+        } else {
+            ASSERT_FALSE(outside) << "step " << step_number;
+            EXPECT_EQ(outside.error(), depth_error) << "step " << step_number;
+        }
+    }
 }
 
 // Structure elements carry /ID (the answer's name) so that a test can tell them apart.

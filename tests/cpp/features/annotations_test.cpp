@@ -165,6 +165,22 @@ TEST(Annotations, LabelsIdsAndTheSharedWalk) {
               }));
 }
 
+TEST(Annotations, EachPageMeasuresItsAnnotationsAgainstItsOwnCropBox) {
+    // Pages 1 and 3 inherit a small crop box that their link leaves; pages 2
+    // and 4 hold theirs whole, so only those are held to the tagging rules.
+    const std::string annots = "/Annots [<< /Subtype /Link /F 4 /Rect [10 10 200 20] >>]";
+    std::map<uint32_t, std::string> objects = with_pages({annots, annots, annots, annots});
+    objects[10] = "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 /CropBox [0 0 100 100] >>";
+    objects[3] = "<< /Type /Page /Parent 10 0 R /MediaBox [0 0 612 792] " + annots + " >>";
+    objects[5] = "<< /Type /Page /Parent 10 0 R /MediaBox [0 0 612 792] " + annots + " >>";
+    LoadedPdf pdf(objects);
+    auto summary = inspect(pdf.context(), true);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(messages(summary->link_tag),
+              (std::vector<std::string>{"annotation 0 on page 2 is not nested within a Link structure element",
+                                        "annotation 0 on page 4 is not nested within a Link structure element"}));
+}
+
 TEST(Annotations, ListsKeepTheFirstFindingAndTheFirstUnlikeIt) {
     // Five faulty links: the rules read only the first finding and whether
     // all are alike, so the third and later ones are not kept.
