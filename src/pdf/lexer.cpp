@@ -119,17 +119,18 @@ Token Lexer::next() {
             break;
         }
         default:
-            return number_or_keyword(pos_);
+            // Into this token: one named result lets it be built in place.
+            read_number_or_keyword(t);
+            return t;
     }
     t.end = pos_;
     return t;
 }
 
-Token Lexer::number_or_keyword(size_t start) {
+void Lexer::read_number_or_keyword(Token& t) {
+    const size_t start = t.start;
     const size_t n = buf_.size();
     size_t p = start;
-    Token t;
-    t.start = start;
     // Most tokens here are short numbers (object numbers, lengths,
     // coordinates): their value is read while their end is found, giving what
     // parse_number gives for up to eighteen digits of an integer and seven of
@@ -169,7 +170,7 @@ Token Lexer::number_or_keyword(size_t start) {
             t.end = p;
             t.text = buf_.substr(start, p - start);
             pos_ = p;
-            return t;
+            return;
         }
         p = start;
     }
@@ -187,11 +188,11 @@ Token Lexer::number_or_keyword(size_t start) {
                 t.type = TokenType::Real;
                 t.real = num->real;
             }
-            return t;
+            return;
         }
     }
     t.type = TokenType::Keyword;
-    return t;
+    return;
 }
 
 std::optional<uint64_t> Lexer::match_reference_tail() {

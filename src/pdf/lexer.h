@@ -60,7 +60,8 @@ public:
     bool match_keyword(std::string_view keyword);
 
 private:
-    Token number_or_keyword(size_t start);
+    // The number or keyword starting at t.start (the current position).
+    void read_number_or_keyword(Token& t);
 
     std::string_view buf_;
     size_t pos_;
