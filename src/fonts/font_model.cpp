@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <memory>
 #include <utility>
 
@@ -20,11 +19,16 @@ namespace {
 // as the text is sorted nor all 65,536 bits read for each of many fonts.
 class DistinctValues {
 public:
-    void add(uint16_t value) {
-        if (seen_->test(value)) return;
-        seen_->set(value);
+    // Inline: long texts meet the same few values again and again, and a call
+    // for each cost several times the test of the bit.
+    [[gnu::always_inline]] void add(uint16_t value) {
+        uint64_t& word = (*seen_)[value >> 6];
+        const uint64_t bit = uint64_t{1} << (value & 63);
+        if (word & bit) return;
+        word |= bit;
         values_.push_back(value);
     }
+    bool contains(uint16_t value) const { return (*seen_)[value >> 6] >> (value & 63) & 1; }
     std::vector<uint16_t> ascending() const {
         std::vector<uint16_t> sorted = values_;
         std::sort(sorted.begin(), sorted.end());
@@ -32,7 +36,7 @@ public:
     }
 
 private:
-    std::unique_ptr<std::bitset<0x10000>> seen_ = std::make_unique<std::bitset<0x10000>>();
+    std::unique_ptr<std::array<uint64_t, 0x10000 / 64>> seen_ = std::make_unique<std::array<uint64_t, 0x10000 / 64>>();
     std::vector<uint16_t> values_;
 };
 
@@ -97,6 +101,8 @@ void read_identity_rendered_text(const content::FontUse& use, Type0Text& text) {
     text.rendered_cids = seen.ascending();
 }
 
+// The pairs of a text whose codes are taken are not searched for CID 0 as
+// well: a 0 among them is a 0 among the codes taken, told once at the end.
 void read_identity_operations(const content::FontUse& use, Type0Text& text) {
     DistinctValues outside;
     std::vector<uint8_t> read(use.texts.size(), 0);
@@ -104,16 +110,20 @@ void read_identity_operations(const content::FontUse& use, Type0Text& text) {
         const std::string_view bytes = use.bytes(run);
         uint8_t& done = read[run.text];
         const size_t pairs = bytes.size() / 2;
-        if (!text.an_operation_shows_cid_0 && !(done & kCheckedForCid0)) {
+        const bool check_cid_0 = !text.an_operation_shows_cid_0 && !(done & kCheckedForCid0);
+        const bool take_codes = !run.inside_actual_text && !(done & kCodesTakenOutside);
+        if (check_cid_0) {
             done |= kCheckedForCid0;
             bool cid_0 = bytes.size() % 2 != 0 && bytes.back() == 0;
-            for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
+            if (!take_codes)
+                for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
             text.an_operation_shows_cid_0 = cid_0;
         }
-        if (run.inside_actual_text || (done & kCodesTakenOutside)) continue;
+        if (!take_codes) continue;
         done |= kCodesTakenOutside;
         for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, 2 * pair));
     }
+    if (outside.contains(0)) text.an_operation_shows_cid_0 = true;
     text.codes_outside_actual_text = two_byte_codes(outside);
 }
 

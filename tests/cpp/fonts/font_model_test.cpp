@@ -81,6 +81,8 @@ TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
         {"Identity, a single byte has a CID and no code", "/Identity-H", {bytes({9})}, {run(bytes({9}), true)}},
         {"Identity, CID 0 inside /ActualText still counts", "/Identity-H", {bytes({0, 1})},
          {run(bytes({0, 0}), true), run(bytes({0, 3}))}},
+        {"Identity, CID 0 among the codes of an operation outside /ActualText", "/Identity-H",
+         {bytes({0, 1, 0, 0})}, {run(bytes({0, 1, 0, 0})), run(bytes({0, 1, 0, 0}), true)}},
         {"an unknown CMap decodes nothing", "/Unknown-H", {bytes({0, 1})}, {run(bytes({0, 0}))}},
         {"embedded, every code mapped", "7 0 R", {bytes({1, 0x80, 0x10, 2, 1})},
          {run(bytes({1, 2})), run(bytes({0x80, 0x01, 0}))}},
