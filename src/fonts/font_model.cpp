@@ -19,14 +19,13 @@ namespace {
 // as the text is sorted nor all 65,536 bits read for each of many fonts.
 class DistinctValues {
 public:
-    // Inline: long texts meet the same few values again and again, and a call
-    // for each cost several times the test of the bit.
-    [[gnu::always_inline]] void add(uint16_t value) {
-        uint64_t& word = (*seen_)[value >> 6];
-        const uint64_t bit = uint64_t{1} << (value & 63);
-        if (word & bit) return;
-        word |= bit;
-        values_.push_back(value);
+    void add(uint16_t value) { add_to(seen_->data(), value); }
+    // The two-byte values of `bytes` from offset `from` on; an odd last byte
+    // is left out.
+    void add_pairs(std::string_view bytes, size_t from) {
+        uint64_t* const words = seen_->data();
+        const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t at = from; at + 1 < bytes.size(); at += 2) add_to(words, uint32_t(data[at] << 8 | data[at + 1]));
     }
     bool contains(uint16_t value) const { return (*seen_)[value >> 6] >> (value & 63) & 1; }
     std::vector<uint16_t> ascending() const {
@@ -36,7 +35,21 @@ public:
     }
 
 private:
-    std::unique_ptr<std::array<uint64_t, 0x10000 / 64>> seen_ = std::make_unique<std::array<uint64_t, 0x10000 / 64>>();
+    // Inline, with the bits held in a local pointer: long texts meet the same
+    // few values again and again, and a call for each, or a load of the
+    // member that every pushed value might have changed, cost several times
+    // the test of the bit. `value` is below 0x10000, as a wide integer that
+    // indexes the bits without a conversion.
+    [[gnu::always_inline]] void add_to(uint64_t* words, uint32_t value) {
+        const uint64_t bit = uint64_t{1} << (value & 63);
+        uint64_t& word = words[value >> 6];
+        if (word & bit) return;
+        word |= bit;
+        values_.push_back(uint16_t(value));
+    }
+
+    using Bits = std::array<uint64_t, 0x10000 / 64>;
+    std::unique_ptr<Bits> seen_ = std::make_unique<Bits>();
     std::vector<uint16_t> values_;
 };
 
@@ -92,7 +105,7 @@ void read_identity_rendered_text(const content::FontUse& use, Type0Text& text) {
         const uint8_t way = from == 0 ? kReadFromEvenOffset : kReadFromOddOffset;
         if (!(read[index] & way)) {
             read[index] |= way;
-            for (size_t at = from; at + 1 < bytes.size(); at += 2) seen.add(pair_at(bytes, at));
+            seen.add_pairs(bytes, from);
         }
         if (total % 2 != 0) unpaired = uint8_t(bytes.back());
     }
@@ -121,7 +134,7 @@ void read_identity_operations(const content::FontUse& use, Type0Text& text) {
         }
         if (!take_codes) continue;
         done |= kCodesTakenOutside;
-        for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, 2 * pair));
+        outside.add_pairs(bytes, 0);
     }
     if (outside.contains(0)) text.an_operation_shows_cid_0 = true;
     text.codes_outside_actual_text = two_byte_codes(outside);
