@@ -34,6 +34,18 @@ size_t skip_spaces(std::string_view text, size_t i) {
     return i;
 }
 
+bool is_pfb(std::string_view program) {
+    return program.size() >= 2 && static_cast<uint8_t>(program[0]) == 0x80 && static_cast<uint8_t>(program[1]) == 0x01;
+}
+
+// The payload of a program without a copy unless it is in PFB segments, which
+// `joined` then holds.
+std::string_view payload_of(std::string_view program, std::string& joined) {
+    if (!is_pfb(program)) return program;
+    joined = type1_pfb_payload(program);
+    return joined;
+}
+
 // The format's decryption into `out`, which is resized to the plain bytes kept:
 // one buffer serves every charstring of a program.
 void decrypt_into(std::string_view ciphertext, uint16_t key, uint64_t drop, std::string& out) {
@@ -161,8 +173,7 @@ std::optional<double> charstring_width(std::string_view code) {
 }  // namespace
 
 std::string type1_pfb_payload(std::string_view program) {
-    if (program.size() < 2 || static_cast<uint8_t>(program[0]) != 0x80 || static_cast<uint8_t>(program[1]) != 0x01)
-        return std::string(program);
+    if (!is_pfb(program)) return std::string(program);
     std::string payload;
     size_t i = 0;
     while (program.size() - i >= 6 && static_cast<uint8_t>(program[i]) == 0x80) {
@@ -211,7 +222,8 @@ std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t dr
 
 Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
     Type1ProgramGlyphs glyphs;
-    const std::string plain = private_part(type1_pfb_payload(program));
+    std::string joined;
+    const std::string plain = private_part(payload_of(program, joined));
     const std::string_view text = plain;
 
     uint64_t len_iv = 4;
@@ -231,8 +243,8 @@ Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
 
 Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     Type1ProgramEncoding encoding;
-    const std::string payload = type1_pfb_payload(program);
-    std::string_view clear = payload;
+    std::string joined;
+    std::string_view clear = payload_of(program, joined);
     if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
 
     std::vector<std::string_view> tokens;
@@ -300,8 +312,9 @@ std::set<std::string_view> type1_charset_names(std::string_view charset) {
 double type1_font_matrix_scale(std::string_view program) {
     constexpr double kUsualScale = 0.001;
     constexpr std::string_view kKey = "/FontMatrix";
-    const std::string payload = type1_pfb_payload(program);
-    const std::string_view clear = std::string_view(payload).substr(0, payload.find("eexec"));
+    std::string joined;
+    const std::string_view payload = payload_of(program, joined);
+    const std::string_view clear = payload.substr(0, payload.find("eexec"));
     size_t at = clear.find(kKey);
     // A longer name that begins with the key ("/FontMatrixX") is another entry.
     while (at != std::string_view::npos && at + kKey.size() < clear.size() &&
