@@ -247,21 +247,20 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     std::string_view clear = payload_of(program, joined);
     if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
 
+    // The tokens: runs of bytes other than white space, where a '%' hides
+    // the rest of its line. One pass, a byte at a time.
     std::vector<std::string_view> tokens;
-    size_t line_start = 0;
-    while (line_start < clear.size()) {
-        // A scan of its own: find_first_of tries both line-break bytes at every byte.
-        size_t line_end = line_start;
-        while (line_end < clear.size() && clear[line_end] != '\r' && clear[line_end] != '\n') ++line_end;
-        std::string_view line = clear.substr(line_start, line_end - line_start);
-        line = line.substr(0, line.find('%'));
-        size_t i = 0;
-        while ((i = skip_spaces(line, i)) < line.size()) {
+    size_t i = 0;
+    while (i < clear.size()) {
+        if (clear[i] == '%') {
+            while (i < clear.size() && clear[i] != '\r' && clear[i] != '\n') ++i;
+        } else if (is_space(clear[i])) {
+            ++i;
+        } else {
             const size_t start = i;
-            while (i < line.size() && !is_space(line[i])) ++i;
-            tokens.push_back(line.substr(start, i - start));
+            while (i < clear.size() && !is_space(clear[i]) && clear[i] != '%') ++i;
+            tokens.push_back(clear.substr(start, i - start));
         }
-        line_start = line_end + 1;
     }
 
     size_t at = 0;
