@@ -34,6 +34,36 @@ size_t skip_spaces(std::string_view text, size_t i) {
     return i;
 }
 
+bool is_pfb(std::string_view program) {
+    return program.size() >= 2 && static_cast<uint8_t>(program[0]) == 0x80 && static_cast<uint8_t>(program[1]) == 0x01;
+}
+
+// The payload of a program without a copy unless it is in PFB segments, which
+// `joined` then holds.
+std::string_view payload_of(std::string_view program, std::string& joined) {
+    if (!is_pfb(program)) return program;
+    joined = type1_pfb_payload(program);
+    return joined;
+}
+
+// The format's decryption into `out`, which is resized to the plain bytes kept:
+// one buffer serves every charstring of a program.
+void decrypt_into(std::string_view ciphertext, uint16_t key, uint64_t drop, std::string& out) {
+    if (ciphertext.size() <= drop) {
+        out.clear();
+        return;
+    }
+    out.resize(ciphertext.size() - drop);
+    const auto* in = reinterpret_cast<const uint8_t*>(ciphertext.data());
+    char* plain = out.data();
+    uint16_t r = key;
+    for (size_t i = 0; i < drop; ++i) r = static_cast<uint16_t>((in[i] + r) * 52845u + 22719u);
+    for (size_t i = drop; i < ciphertext.size(); ++i) {
+        plain[i - drop] = static_cast<char>(in[i] ^ (r >> 8));
+        r = static_cast<uint16_t>((in[i] + r) * 52845u + 22719u);
+    }
+}
+
 // The decrypted private part: the eexec ciphertext after the first "eexec" of the
 // payload, decrypted with the eexec key; empty when there is no "eexec".
 std::string private_part(std::string_view payload) {
@@ -143,8 +173,7 @@ std::optional<double> charstring_width(std::string_view code) {
 }  // namespace
 
 std::string type1_pfb_payload(std::string_view program) {
-    if (program.size() < 2 || static_cast<uint8_t>(program[0]) != 0x80 || static_cast<uint8_t>(program[1]) != 0x01)
-        return std::string(program);
+    if (!is_pfb(program)) return std::string(program);
     std::string payload;
     size_t i = 0;
     while (program.size() - i >= 6 && static_cast<uint8_t>(program[i]) == 0x80) {
@@ -186,49 +215,52 @@ std::string type1_eexec_ciphertext(std::string_view after_eexec) {
 }
 
 std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t drop) {
-    if (ciphertext.size() <= drop) return {};
     std::string out;
-    out.reserve(ciphertext.size() - drop);
-    uint16_t r = key;
-    for (size_t i = 0; i < ciphertext.size(); ++i) {
-        const auto c = static_cast<uint8_t>(ciphertext[i]);
-        if (i >= drop) out.push_back(static_cast<char>(c ^ (r >> 8)));
-        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
-    }
+    decrypt_into(ciphertext, key, drop, out);
     return out;
 }
 
-std::set<std::string> type1_program_char_names(std::string_view program) {
-    std::set<std::string> names;
-    const std::string payload = type1_pfb_payload(program);
-    if (payload.size() < 5) return names;
-    const std::string plain = private_part(payload);
-    for_each_charstring(plain, [&names](std::string_view name, std::string_view) {
-        if (text::is_valid_utf8(name)) names.emplace(name);
+Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
+    Type1ProgramGlyphs glyphs;
+    std::string joined;
+    const std::string plain = private_part(payload_of(program, joined));
+    const std::string_view text = plain;
+
+    uint64_t len_iv = 4;
+    if (size_t at = text.find("/lenIV"); at != std::string_view::npos) {
+        size_t i = at + 6;
+        len_iv = read_count(text, i).value_or(4);
+    }
+
+    std::string code;
+    for_each_charstring(text, [&glyphs, &code, len_iv](std::string_view name, std::string_view charstring) {
+        if (text::is_valid_utf8(name)) glyphs.names.emplace(name);
+        decrypt_into(charstring, kType1CharstringKey, len_iv, code);
+        if (auto width = charstring_width(code)) glyphs.widths[text::sanitize_utf8(name)] = *width;
     });
-    return names;
+    return glyphs;
 }
 
 Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     Type1ProgramEncoding encoding;
-    const std::string payload = type1_pfb_payload(program);
-    std::string_view clear = payload;
+    std::string joined;
+    std::string_view clear = payload_of(program, joined);
     if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
 
+    // The tokens: runs of bytes other than white space, where a '%' hides
+    // the rest of its line. One pass, a byte at a time.
     std::vector<std::string_view> tokens;
-    size_t line_start = 0;
-    while (line_start < clear.size()) {
-        size_t line_end = clear.find_first_of("\r\n", line_start);
-        if (line_end == std::string_view::npos) line_end = clear.size();
-        std::string_view line = clear.substr(line_start, line_end - line_start);
-        line = line.substr(0, line.find('%'));
-        size_t i = 0;
-        while ((i = skip_spaces(line, i)) < line.size()) {
+    size_t i = 0;
+    while (i < clear.size()) {
+        if (clear[i] == '%') {
+            while (i < clear.size() && clear[i] != '\r' && clear[i] != '\n') ++i;
+        } else if (is_space(clear[i])) {
+            ++i;
+        } else {
             const size_t start = i;
-            while (i < line.size() && !is_space(line[i])) ++i;
-            tokens.push_back(line.substr(start, i - start));
+            while (i < clear.size() && !is_space(clear[i]) && clear[i] != '%') ++i;
+            tokens.push_back(clear.substr(start, i - start));
         }
-        line_start = line_end + 1;
     }
 
     size_t at = 0;
@@ -276,32 +308,12 @@ std::set<std::string_view> type1_charset_names(std::string_view charset) {
     return names;
 }
 
-std::map<std::string, double> type1_program_widths(std::string_view program) {
-    std::map<std::string, double> widths;
-    const std::string payload = type1_pfb_payload(program);
-    const size_t eexec = payload.find("eexec");
-    if (eexec == std::string::npos || eexec + 5 >= payload.size()) return widths;
-    const std::string plain = private_part(payload);
-    const std::string_view text = plain;
-
-    uint64_t len_iv = 4;
-    if (size_t at = text.find("/lenIV"); at != std::string_view::npos) {
-        size_t i = at + 6;
-        len_iv = read_count(text, i).value_or(4);
-    }
-
-    for_each_charstring(text, [&widths, len_iv](std::string_view name, std::string_view charstring) {
-        const std::string code = type1_decrypt(charstring, kType1CharstringKey, len_iv);
-        if (auto width = charstring_width(code)) widths[text::sanitize_utf8(name)] = *width;
-    });
-    return widths;
-}
-
 double type1_font_matrix_scale(std::string_view program) {
     constexpr double kUsualScale = 0.001;
     constexpr std::string_view kKey = "/FontMatrix";
-    const std::string payload = type1_pfb_payload(program);
-    const std::string_view clear = std::string_view(payload).substr(0, payload.find("eexec"));
+    std::string joined;
+    const std::string_view payload = payload_of(program, joined);
+    const std::string_view clear = payload.substr(0, payload.find("eexec"));
     size_t at = clear.find(kKey);
     // A longer name that begins with the key ("/FontMatrixX") is another entry.
     while (at != std::string_view::npos && at + kKey.size() < clear.size() &&

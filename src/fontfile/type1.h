@@ -25,9 +25,16 @@ std::string type1_eexec_ciphertext(std::string_view after_eexec);
 // The format's decryption; the first `drop` plain bytes are left out.
 std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t drop);
 
-// The glyph names of the program's /CharStrings entries ("/name n RD <n bytes>",
-// with any token in place of RD).
-std::set<std::string> type1_program_char_names(std::string_view program);
+// The entries of the program's /CharStrings ("/name n RD <n bytes>", with any
+// token in place of RD), read from one decryption of its private part.
+struct Type1ProgramGlyphs {
+    std::set<std::string> names;
+    // Glyph name to advance width, from the hsbw or sbw operator at the start
+    // of each charstring.
+    std::map<std::string, double> widths;
+};
+
+Type1ProgramGlyphs type1_program_glyphs(std::string_view program);
 
 // The built-in encoding of the clear-text part.
 struct Type1ProgramEncoding {
@@ -39,10 +46,6 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program);
 
 // The names of a /CharSet string; borrowed from it.
 std::set<std::string_view> type1_charset_names(std::string_view charset);
-
-// Glyph name to advance width, from the hsbw or sbw operator at the start of each
-// charstring of /CharStrings (the entries that `type1_program_char_names` names).
-std::map<std::string, double> type1_program_widths(std::string_view program);
 
 // The horizontal scale (first element) of the /FontMatrix the clear-text part defines;
 // 0.001, the scale of the usual 1000-unit em, when it defines none or its matrix is not

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <memory>
 #include <utility>
 
@@ -20,11 +19,26 @@ namespace {
 // as the text is sorted nor all 65,536 bits read for each of many fonts.
 class DistinctValues {
 public:
-    void add(uint16_t value) {
-        if (seen_->test(value)) return;
-        seen_->set(value);
-        values_.push_back(value);
+    void add(uint16_t value) { add_to(seen_->data(), value); }
+    // The two-byte values of `bytes` from offset `from` on; an odd last byte
+    // is left out.
+    void add_pairs(std::string_view bytes, size_t from) {
+        uint64_t* const words = seen_->data();
+        const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t at = from; at + 1 < bytes.size(); at += 2) add_to(words, uint32_t(data[at] << 8 | data[at + 1]));
     }
+    // The pairs of `bytes` added to both, in one walk of them.
+    static void add_pairs_to_both(std::string_view bytes, DistinctValues& first, DistinctValues& second) {
+        uint64_t* const first_words = first.seen_->data();
+        uint64_t* const second_words = second.seen_->data();
+        const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+            const auto value = uint32_t(data[at] << 8 | data[at + 1]);
+            first.add_to(first_words, value);
+            second.add_to(second_words, value);
+        }
+    }
+    bool contains(uint16_t value) const { return (*seen_)[value >> 6] >> (value & 63) & 1; }
     std::vector<uint16_t> ascending() const {
         std::vector<uint16_t> sorted = values_;
         std::sort(sorted.begin(), sorted.end());
@@ -32,7 +46,21 @@ public:
     }
 
 private:
-    std::unique_ptr<std::bitset<0x10000>> seen_ = std::make_unique<std::bitset<0x10000>>();
+    // Inline, with the bits held in a local pointer: long texts meet the same
+    // few values again and again, and a call for each, or a load of the
+    // member that every pushed value might have changed, cost several times
+    // the test of the bit. `value` is below 0x10000, as a wide integer that
+    // indexes the bits without a conversion.
+    [[gnu::always_inline]] void add_to(uint64_t* words, uint32_t value) {
+        const uint64_t bit = uint64_t{1} << (value & 63);
+        uint64_t& word = words[value >> 6];
+        if (word & bit) return;
+        word |= bit;
+        values_.push_back(uint16_t(value));
+    }
+
+    using Bits = std::array<uint64_t, 0x10000 / 64>;
+    std::unique_ptr<Bits> seen_ = std::make_unique<Bits>();
     std::vector<uint16_t> values_;
 };
 
@@ -60,9 +88,9 @@ std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
     return codes;
 }
 
-// What a text was read for already: a text read again the same way adds
-// nothing to the distinct values and codes, so each is read at most once
-// however often it was shown.
+// What each text is read for: a text read again the same way adds nothing
+// to the distinct values and codes, so each is read at most once however
+// often it was shown.
 enum : uint8_t { kReadFromEvenOffset = 1, kReadFromOddOffset = 2, kCheckedForCid0 = 4, kCodesTakenOutside = 8 };
 
 // An Identity CMap reads two bytes as one code whose CID is its value; an odd
@@ -70,50 +98,52 @@ enum : uint8_t { kReadFromEvenOffset = 1, kReadFromOddOffset = 2, kCheckedForCid
 // splits into no codes. The rendered texts are read as one sequence: a text
 // that starts at an odd offset of it pairs its first byte with the byte
 // before. These loops read the text as the decoder does, in the few
-// instructions a byte that the bulk of real Type 0 text takes.
-void read_identity_rendered_text(const content::FontUse& use, Type0Text& text) {
-    DistinctValues seen;
+// instructions a byte that the bulk of real Type 0 text takes: the sequence
+// and the operations only tell how each text is read, and each text is then
+// walked once for all of its readings (the values come out sorted, so the
+// order of the walk changes nothing).
+void read_identity_text(const content::FontUse& use, Type0Text& text) {
+    DistinctValues rendered;
+    DistinctValues outside;
     std::vector<uint8_t> read(use.texts.size(), 0);
     size_t total = 0;
     uint8_t unpaired = 0;  // the last byte so far, when `total` is odd
     for (const uint32_t index : use.rendered) {
         const std::string_view bytes = use.texts[index];
         if (bytes.empty()) continue;
-        size_t from = 0;
-        if (total % 2 != 0) {
-            seen.add(uint16_t(unpaired << 8 | uint8_t(bytes[0])));
-            from = 1;
-        }
+        const bool from_odd_offset = total % 2 != 0;
+        if (from_odd_offset) rendered.add(uint16_t(unpaired << 8 | uint8_t(bytes[0])));
+        read[index] |= from_odd_offset ? kReadFromOddOffset : kReadFromEvenOffset;
         total += bytes.size();
-        const uint8_t way = from == 0 ? kReadFromEvenOffset : kReadFromOddOffset;
-        if (!(read[index] & way)) {
-            read[index] |= way;
-            for (size_t at = from; at + 1 < bytes.size(); at += 2) seen.add(pair_at(bytes, at));
-        }
         if (total % 2 != 0) unpaired = uint8_t(bytes.back());
     }
-    if (total >= 2) text.rendered_codes = two_byte_codes(seen);
-    if (total % 2 != 0) seen.add(unpaired);
-    text.rendered_cids = seen.ascending();
-}
-
-void read_identity_operations(const content::FontUse& use, Type0Text& text) {
-    DistinctValues outside;
-    std::vector<uint8_t> read(use.texts.size(), 0);
+    // The pairs of a text whose codes are taken are not searched for CID 0 as
+    // well: a 0 among them is a 0 among the codes taken.
     for (const content::FontTextRun& run : use.runs) {
         const std::string_view bytes = use.bytes(run);
         uint8_t& done = read[run.text];
-        const size_t pairs = bytes.size() / 2;
         if (!text.an_operation_shows_cid_0 && !(done & kCheckedForCid0)) {
             done |= kCheckedForCid0;
             bool cid_0 = bytes.size() % 2 != 0 && bytes.back() == 0;
-            for (size_t pair = 0; pair < pairs && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
+            if (run.inside_actual_text)
+                for (size_t pair = 0; pair < bytes.size() / 2 && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
             text.an_operation_shows_cid_0 = cid_0;
         }
-        if (run.inside_actual_text || (done & kCodesTakenOutside)) continue;
-        done |= kCodesTakenOutside;
-        for (size_t pair = 0; pair < pairs; ++pair) outside.add(pair_at(bytes, 2 * pair));
+        if (!run.inside_actual_text) done |= kCodesTakenOutside;
     }
+    for (size_t index = 0; index < use.texts.size(); ++index) {
+        const std::string_view bytes = use.texts[index];
+        const bool even = read[index] & kReadFromEvenOffset;
+        const bool taken = read[index] & kCodesTakenOutside;
+        if (even && taken) DistinctValues::add_pairs_to_both(bytes, rendered, outside);
+        else if (even) rendered.add_pairs(bytes, 0);
+        else if (taken) outside.add_pairs(bytes, 0);
+        if (read[index] & kReadFromOddOffset) rendered.add_pairs(bytes, 1);
+    }
+    if (outside.contains(0)) text.an_operation_shows_cid_0 = true;
+    if (total >= 2) text.rendered_codes = two_byte_codes(rendered);
+    if (total % 2 != 0) rendered.add(unpaired);
+    text.rendered_cids = rendered.ascending();
     text.codes_outside_actual_text = two_byte_codes(outside);
 }
 
@@ -261,8 +291,7 @@ Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resource
     if (!kept) {
         Type0Text text;
         if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
-            read_identity_rendered_text(type0_shown(), text);
-            read_identity_operations(type0_shown(), text);
+            read_identity_text(type0_shown(), text);
         } else {
             read_rendered_text(*decoder, type0_shown(), text);
             read_operations(*decoder, type0_shown(), text);

@@ -6,19 +6,18 @@
 
 namespace tessora::fonts {
 
-const std::set<std::string>& Type1Program::char_names() {
-    if (!char_names_) char_names_ = fontfile::type1_program_char_names(bytes_);
-    return *char_names_;
+const fontfile::Type1ProgramGlyphs& Type1Program::glyphs() {
+    if (!glyphs_) {
+        glyphs_ = fontfile::type1_program_glyphs(bytes_);
+        const double scale = fontfile::type1_font_matrix_scale(bytes_);
+        for (auto& [name, width] : glyphs_->widths) width = fontfile::advance_in_thousandths(width, scale);
+    }
+    return *glyphs_;
 }
 
-const std::map<std::string, double>& Type1Program::widths() {
-    if (!widths_) {
-        widths_ = fontfile::type1_program_widths(bytes_);
-        const double scale = fontfile::type1_font_matrix_scale(bytes_);
-        for (auto& [name, width] : *widths_) width = fontfile::advance_in_thousandths(width, scale);
-    }
-    return *widths_;
-}
+const std::set<std::string>& Type1Program::char_names() { return glyphs().names; }
+
+const std::map<std::string, double>& Type1Program::widths() { return glyphs().widths; }
 
 const fontfile::Type1ProgramEncoding& Type1Program::encoding() {
     if (!encoding_) encoding_ = fontfile::type1_program_encoding(bytes_);

@@ -30,9 +30,12 @@ public:
     const fontfile::Type1ProgramEncoding& encoding();
 
 private:
+    // Names and widths come from one decryption of the private part, so the
+    // first of either reads both.
+    const fontfile::Type1ProgramGlyphs& glyphs();
+
     std::string_view bytes_;
-    std::optional<std::set<std::string>> char_names_;
-    std::optional<std::map<std::string, double>> widths_;
+    std::optional<fontfile::Type1ProgramGlyphs> glyphs_;
     std::optional<fontfile::Type1ProgramEncoding> encoding_;
 };
 

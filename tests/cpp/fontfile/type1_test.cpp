@@ -145,21 +145,22 @@ TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
                                 "/E\n  7\tRD abcdefg\n/F 12 ND /X 1 RD x/Y\n/ 3 RD\n/G\xFF 1 RD x\n" +
                                 "/a_b 4 RD /Z 1\n/H[1 RD x\n";  // a delimiter ends H, and no count follows
     const std::set<std::string> expected{"A", "D", "E", "F", "a_b"};
-    EXPECT_EQ(type1_program_char_names(pfa(entries)), expected);
-    EXPECT_EQ(type1_program_char_names(pfb(entries)), expected);
-    EXPECT_EQ(type1_program_char_names(pfa()), (std::set<std::string>{".notdef", "A", "B"}));
+    EXPECT_EQ(type1_program_glyphs(pfa(entries)).names, expected);
+    EXPECT_EQ(type1_program_glyphs(pfb(entries)).names, expected);
+    EXPECT_EQ(type1_program_glyphs(pfa()).names, (std::set<std::string>{".notdef", "A", "B"}));
 
     // The /CharStrings key's own count sizes the dictionary and skips nothing.
-    EXPECT_EQ(type1_program_char_names(kClearText + to_hex(encrypt("abcd/CharStrings 900 dict begin /A 1 RD x",
-                                                                   kType1EexecKey))),
+    EXPECT_EQ(type1_program_glyphs(kClearText + to_hex(encrypt("abcd/CharStrings 900 dict begin /A 1 RD x",
+                                                               kType1EexecKey)))
+                  .names,
               std::set<std::string>{"A"});
     // A count past the end of the text ends the walk without that name.
-    EXPECT_EQ(type1_program_char_names(pfa("/A 1 RD x\n/B 9999 RD x\n/C 1 RD x\n")), std::set<std::string>{"A"});
+    EXPECT_EQ(type1_program_glyphs(pfa("/A 1 RD x\n/B 9999 RD x\n/C 1 RD x\n")).names, std::set<std::string>{"A"});
 
     // Without "eexec", or without /CharStrings, there are no names.
-    EXPECT_TRUE(type1_program_char_names(kClearText.substr(0, kClearText.find("eexec"))).empty());
-    EXPECT_TRUE(type1_program_char_names(kClearText + to_hex(encrypt("abcd/A 1 RD x", kType1EexecKey))).empty());
-    EXPECT_TRUE(type1_program_char_names("eex").empty());
+    EXPECT_TRUE(type1_program_glyphs(kClearText.substr(0, kClearText.find("eexec"))).names.empty());
+    EXPECT_TRUE(type1_program_glyphs(kClearText + to_hex(encrypt("abcd/A 1 RD x", kType1EexecKey))).names.empty());
+    EXPECT_TRUE(type1_program_glyphs("eex").names.empty());
 }
 
 TEST(Type1Encoding, DupPutEntriesOfTheClearText) {
@@ -202,7 +203,7 @@ TEST(Type1CharSet, NamesAfterEachSlash) {
 
 TEST(Type1CharSet, ASubsetCharSetThatOmitsAProgramGlyphIsToldApart) {
     // The names the subset check compares: the program's (less .notdef) and the CharSet's.
-    std::set<std::string> program = type1_program_char_names(pfb());
+    std::set<std::string> program = type1_program_glyphs(pfb()).names;
     program.erase(".notdef");
     auto as_strings = [](const std::set<std::string_view>& names) {
         return std::set<std::string>(names.begin(), names.end());
@@ -213,8 +214,9 @@ TEST(Type1CharSet, ASubsetCharSetThatOmitsAProgramGlyphIsToldApart) {
 }
 
 TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
-    EXPECT_EQ(type1_program_widths(pfa()), (std::map<std::string, double>{{".notdef", 100}, {"A", 108}, {"B", -118}}));
-    EXPECT_EQ(type1_program_widths(pfb()), type1_program_widths(pfa()));
+    EXPECT_EQ(type1_program_glyphs(pfa()).widths,
+              (std::map<std::string, double>{{".notdef", 100}, {"A", 108}, {"B", -118}}));
+    EXPECT_EQ(type1_program_glyphs(pfb()).widths, type1_program_glyphs(pfa()).widths);
 
     // lenIV 0 keeps every decrypted byte; the five-byte number form; a later entry wins.
     std::string lenient = "/lenIV 0 def /CharStrings 2 dict begin\n";
@@ -223,7 +225,7 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
         const std::string cipher = encrypt(code, kType1CharstringKey);
         lenient += std::string("/") + name + " " + std::to_string(cipher.size()) + " RD " + cipher + " ND\n";
     }
-    EXPECT_EQ(type1_program_widths(kClearText + to_hex(encrypt("abcd" + lenient, kType1EexecKey))),
+    EXPECT_EQ(type1_program_glyphs(kClearText + to_hex(encrypt("abcd" + lenient, kType1EexecKey))).widths,
               (std::map<std::string, double>{{"A", 101}}));
 
     // Operands computed with div before hsbw or sbw: a fractional side bearing (as the
@@ -238,7 +240,8 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
         const std::string cipher = encrypt(code, kType1CharstringKey);
         divided += std::string("/") + name + " " + std::to_string(cipher.size()) + " RD " + cipher + " ND\n";
     }
-    const auto divided_widths = type1_program_widths(kClearText + to_hex(encrypt("abcd" + divided, kType1EexecKey)));
+    const auto divided_widths =
+        type1_program_glyphs(kClearText + to_hex(encrypt("abcd" + divided, kType1EexecKey))).widths;
     EXPECT_EQ(divided_widths.size(), 3u);
     EXPECT_EQ(divided_widths.at("bearing"), 531);
     EXPECT_NEAR(divided_widths.at("width"), 531.3, 1e-9);
@@ -249,14 +252,59 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     for (const std::string& middle : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
                                       charstring_entry("a_b", bytes({139, 239, 13})),
                                       charstring_entry("X", bytes({139, 239, 13}), "RD", "/Y 1 RD x")}) {
-        const auto widths = type1_program_widths(pfa(charstring_entry("A", bytes({139, 200, 13})) + middle +
-                                                     charstring_entry("B", bytes({139, 200, 13}))));
+        const auto widths = type1_program_glyphs(pfa(charstring_entry("A", bytes({139, 200, 13})) + middle +
+                                                     charstring_entry("B", bytes({139, 200, 13}))))
+                                .widths;
         const std::string name = middle.substr(1, middle.find(' ') - 1);
         EXPECT_EQ(widths, (std::map<std::string, double>{{"A", 61}, {name, 100}, {"B", 61}})) << middle;
     }
     // A count past the end of the text ends the walk; "eexec" at the very end gives nothing.
-    EXPECT_TRUE(type1_program_widths(pfa("/A 99999 RD abc")).empty());
-    EXPECT_TRUE(type1_program_widths("/CharStrings eexec").empty());
+    EXPECT_TRUE(type1_program_glyphs(pfa("/A 99999 RD abc")).widths.empty());
+    EXPECT_TRUE(type1_program_glyphs("/CharStrings eexec").widths.empty());
+}
+
+TEST(Type1Glyphs, NamesAndWidthsComeFromOneReadingOfDamagedOrUnusualPrograms) {
+    // Names and widths are read in one walk of one decryption: a program cut short,
+    // a charstring key of its own or a charstring without a width must leave each
+    // as it would be read alone.
+    const std::string plain = "abcd" + private_text(kGlyphs);
+    const std::string cipher = encrypt(plain, kType1EexecKey);
+    const size_t inside_a = plain.find("/A ") + 8;
+    auto with_len_iv = [](const std::string& definition, const std::string& entries) {
+        return kClearText +
+               to_hex(encrypt("abcd" + definition + "\n/CharStrings 4 dict dup begin\n" + entries + "end\n",
+                              kType1EexecKey));
+    };
+    using Names = std::set<std::string>;
+    using Widths = std::map<std::string, double>;
+    struct Case {
+        std::string what;
+        std::string program;
+        Names names;
+        Widths widths;
+    };
+    const Case cases[] = {
+        {"binary ciphertext", kClearText + cipher, {".notdef", "A", "B"}, {{".notdef", 100}, {"A", 108}, {"B", -118}}},
+        {"ciphertext cut inside a charstring", kClearText + to_hex(cipher.substr(0, inside_a)), {".notdef"},
+         {{".notdef", 100}}},
+        {"a stray byte in the hexadecimal",
+         kClearText + to_hex(cipher.substr(0, inside_a)) + " zz " + to_hex(cipher.substr(inside_a)), {".notdef"},
+         {{".notdef", 100}}},
+        {"lenIV 2 leaves key bytes", with_len_iv("/lenIV 2 def", kGlyphs), {".notdef", "A", "B"}, {}},
+        {"no lenIV", with_len_iv("", kGlyphs), {".notdef", "A", "B"}, {{".notdef", 100}, {"A", 108}, {"B", -118}}},
+        {"lenIV -1 is not a count", with_len_iv("/lenIV -1 def", kGlyphs), {".notdef", "A", "B"},
+         {{".notdef", 100}, {"A", 108}, {"B", -118}}},
+        {"a charstring that starts with callsubr",
+         pfa(charstring_entry("S", bytes({139, 10, 139, 13})) + charstring_entry("T", bytes({139, 239, 13}))),
+         {"S", "T"}, {{"T", 100}}},
+        {"a name that is not UTF-8", pfa(charstring_entry("G\xFF", bytes({139, 239, 13}))), {},
+         {{"G\xEF\xBF\xBD", 100}}},
+    };
+    for (const Case& c : cases) {
+        const Type1ProgramGlyphs glyphs = type1_program_glyphs(c.program);
+        EXPECT_EQ(glyphs.names, c.names) << c.what;
+        EXPECT_EQ(glyphs.widths, c.widths) << c.what;
+    }
 }
 
 TEST(Type1FontMatrix, TheScaleOfTheClearTextMatrix) {
@@ -317,8 +365,7 @@ TEST(Type1Smoke, InstalledFontsMatchTheirMetrics) {
         ASSERT_GT(afm_widths.size(), 50u) << afm;
         ++fonts;
 
-        const std::set<std::string> names = type1_program_char_names(program);
-        const std::map<std::string, double> widths = type1_program_widths(program);
+        const auto [names, widths] = type1_program_glyphs(program);
         for (const auto& [name, width] : afm_widths) {
             EXPECT_TRUE(names.count(name)) << entry.path() << " " << name;
             ASSERT_TRUE(widths.count(name)) << entry.path() << " " << name;
@@ -333,7 +380,7 @@ TEST(Type1Smoke, InstalledFontsMatchTheirMetrics) {
         const size_t split = program.find("eexec") + 6;
         const std::string as_pfb =
             segment(1, program.substr(0, split)) + segment(2, program.substr(split)) + bytes({0x80, 3});
-        EXPECT_EQ(type1_program_char_names(as_pfb), names) << entry.path();
+        EXPECT_EQ(type1_program_glyphs(as_pfb).names, names) << entry.path();
     }
     EXPECT_GT(fonts, 0u);
 }
