@@ -622,10 +622,14 @@ uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
 uint32_t SummaryRecorder::keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text) {
     FontUse& use = summary_.font_uses[index];
     const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
-    const auto [position, added] = run_index_[index].runs.find_or_add(
+    FontRunIndex& kept_index = run_index_[index];
+    uint32_t& recent = kept_index.recent_runs[kept.text % kept_index.recent_runs.size()];
+    if (recent != 0 && use.runs[recent - 1] == kept) return kept.text;
+    const auto [position, added] = kept_index.runs.find_or_add(
         run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text),
         [&](uint32_t earlier) { return use.runs[earlier] == kept; });
     if (added) use.runs.push_back(kept);
+    recent = position + 1;
     return kept.text;
 }
 

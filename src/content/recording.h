@@ -105,6 +105,8 @@ private:
         // soon after is found by comparing its bytes, with no keyed hash.
         // Position + 1, 0 when free; a slot is only ever a hint.
         std::array<uint32_t, 256> recent_texts{};
+        // Runs met lately, by their text: run position + 1, a hint as above.
+        std::array<uint32_t, 256> recent_runs{};
     };
     struct RunView;
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
