@@ -10,6 +10,7 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,6 +88,7 @@ private:
     // beyond the first finding until a name is forgotten.
     struct RecentFind {
         ResourceCategory category = ResourceCategory::Font;
+        uint64_t tag = 0;  // of the name, so that most names differ without a compare
         std::string name;
         pdf::Object entry;
         bool valid = false;
