@@ -16,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessora::content {
@@ -216,6 +217,21 @@ uint64_t run_hash(uint32_t text, std::optional<int64_t> mcid, std::optional<PdfO
     h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
     return h;
+}
+
+// A slot among `slots` (a power of two) for a text, from its length and its
+// first and last bytes: cheap, and never trusted, so a hostile file that makes
+// texts share slots only sends them to the keyed lookup.
+size_t recent_text_slot(std::string_view bytes, size_t slots) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    const size_t n = std::min<size_t>(bytes.size(), sizeof head);
+    if (n != 0) {
+        std::memcpy(&head, bytes.data(), n);
+        std::memcpy(&tail, bytes.data() + bytes.size() - n, n);
+    }
+    const uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ bytes.size()) * 0xFF51AFD7ED558CCDull;
+    return size_t(h >> 32) & (slots - 1);
 }
 
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
@@ -571,10 +587,11 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
 
 size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
                                        FontKind kind, int64_t render_mode) {
-    // Text runs in a row of one font, nearly always: the last font is asked first.
-    if (last_font_ && last_font_->first == key) return last_font_->second;
+    for (const std::pair<const ResourceKey, size_t>* recent : recent_fonts_)
+        if (recent && recent->first == key) return recent->second;
     auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
-    last_font_ = &*it;
+    recent_fonts_[next_recent_font_] = &*it;
+    next_recent_font_ = (next_recent_font_ + 1) % recent_fonts_.size();
     if (added) {
         FontUse use;
         use.font = font;
@@ -590,19 +607,29 @@ size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::strin
 
 uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     FontUse& use = summary_.font_uses[index];
-    const auto [position, added] = run_index_[index].texts.find_or_add(
+    FontRunIndex& kept_index = run_index_[index];
+    // The kept texts are distinct, so equal bytes at the hinted position are
+    // the position the keyed lookup would give.
+    uint32_t& recent = kept_index.recent_texts[recent_text_slot(bytes, kept_index.recent_texts.size())];
+    if (recent != 0 && use.texts[recent - 1] == bytes) return recent - 1;
+    const auto [position, added] = kept_index.texts.find_or_add(
         input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
     if (added) use.texts.emplace_back(bytes);
+    recent = position + 1;
     return position;
 }
 
 uint32_t SummaryRecorder::keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text) {
     FontUse& use = summary_.font_uses[index];
     const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
-    const auto [position, added] = run_index_[index].runs.find_or_add(
+    FontRunIndex& kept_index = run_index_[index];
+    uint32_t& recent = kept_index.recent_runs[kept.text % kept_index.recent_runs.size()];
+    if (recent != 0 && use.runs[recent - 1] == kept) return kept.text;
+    const auto [position, added] = kept_index.runs.find_or_add(
         run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text),
         [&](uint32_t earlier) { return use.runs[earlier] == kept; });
     if (added) use.runs.push_back(kept);
+    recent = position + 1;
     return kept.text;
 }
 
@@ -763,7 +790,7 @@ RecordingSize SummaryRecorder::size() const {
 
 void SummaryRecorder::keep_for_replay() {
     // A replay merges the summary alone.
-    last_font_ = nullptr;
+    recent_fonts_ = {};
     font_index_.clear();
     run_index_.clear();
     extgstate_seen_.clear();

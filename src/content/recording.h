@@ -10,6 +10,7 @@
 #include "core/ids.h"
 #include "pdf/object.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,6 +101,12 @@ private:
     struct FontRunIndex {
         HashIndex texts;
         HashIndex runs;
+        // Texts met lately, by a cheap hash of their bytes: text shown again
+        // soon after is found by comparing its bytes, with no keyed hash.
+        // Position + 1, 0 when free; a slot is only ever a hint.
+        std::array<uint32_t, 256> recent_texts{};
+        // Runs met lately, by their text: run position + 1, a hint as above.
+        std::array<uint32_t, 256> recent_runs{};
     };
     struct RunView;
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
@@ -117,7 +124,9 @@ private:
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
-    const std::pair<const ResourceKey, size_t>* last_font_ = nullptr;
+    // The fonts asked for last: text alternates between a few of them.
+    std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
+    size_t next_recent_font_ = 0;
     std::vector<FontRunIndex> run_index_;
     // Equal graphics-state uses tell the graphics inspection nothing new.
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;

@@ -10,6 +10,7 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -82,6 +83,18 @@ private:
     Categories own_;
     Categories page_;
     std::set<std::string> inherited_names_;
+    // Entries of the content's own resources found lately: content selects a
+    // few fonts and states over and over, and finding one again has no effect
+    // beyond the first finding until a name is forgotten.
+    struct RecentFind {
+        ResourceCategory category = ResourceCategory::Font;
+        uint64_t tag = 0;  // of the name, so that most names differ without a compare
+        std::string name;
+        pdf::Object entry;
+        bool valid = false;
+    };
+    std::array<RecentFind, 8> recent_;
+    size_t next_recent_ = 0;
 };
 
 // A reference is keyed by its object id; a direct entry by the text given

@@ -190,6 +190,16 @@ TEST(ContentSnippets, FillTheSummary) {
          "0 g /F3 12 Tf (ab) Tj /Span <</ActualText (x)>> BDC (ab) Tj EMC 3 Tr (ab) Tj",
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abab' runs ab@-|ab@- "
          "texts 1\n"},
+        {"texts alike but for their middle bytes are told apart, shown again in and out of marked content",
+         "0 g /F3 12 Tf (aaaaaaaaXbbbbbbbb) Tj (aaaaaaaaYbbbbbbbb) Tj (aaaaaaaaXbbbbbbbb) Tj"
+         " /P <</MCID 1>> BDC (aaaaaaaaYbbbbbbbb) Tj EMC (aaaaaaaaYbbbbbbbb) Tj",
+         "font direct font /F3 in page 1 mode 0 rendered 'XYab' shown 'XYab' bytes '" +
+             repeat("aaaaaaaaXbbbbbbbbaaaaaaaaYbbbbbbbb", 2) + "aaaaaaaaYbbbbbbbb' runs "
+             "aaaaaaaaXbbbbbbbb@-|aaaaaaaaYbbbbbbbb@- texts 2\n"},
+        {"fonts taken in turn keep their own texts",
+         "0 g /F3 12 Tf (ab) Tj /F1 12 Tf (c) Tj /F3 12 Tf (ab) Tj (cd) Tj /F1 12 Tf (e) Tj",
+         "font direct font /F3 in page 1 mode 0 rendered 'abcd' shown 'abcd' bytes 'ababcd' runs ab@-|cd@- texts 2\n"
+         "font font object 10 0 mode 0 rendered 'ce' shown 'ce'\n"},
         {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 rendered 'a' shown 'a'\ndefault colour\n"},
         {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},

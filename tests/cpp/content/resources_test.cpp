@@ -75,6 +75,27 @@ TEST(ResourceLookup, FallsBackToThePageAndNotesInheritedNames) {
     }
 }
 
+// A lookup asked again answers as the first time: per category, and noting
+// a name again once it was forgotten.
+TEST(ResourceLookup, AskedAgainAnswersAsTheFirstTime) {
+    ResourceFixture f;
+    ContentResources resources{f.own, f.page, true, true, false};
+    ResourceLookup lookup(f.resolver, resources);
+    for (int round = 0; round < 2; ++round) {
+        auto font = lookup.find(ResourceCategory::Font, "F1");
+        ASSERT_TRUE(font && *font);
+        EXPECT_EQ(**font, f.font);
+        for (const ResourceCategory other : {ResourceCategory::ExtGState, ResourceCategory::XObject}) {
+            auto elsewhere = lookup.find(other, "F1");
+            ASSERT_TRUE(elsewhere);
+            EXPECT_EQ(*elsewhere, std::nullopt);
+        }
+        EXPECT_EQ(lookup.inherited_names(), std::set<std::string>{"F1"});
+        lookup.forget_inherited("F1");
+        EXPECT_TRUE(lookup.inherited_names().empty());
+    }
+}
+
 TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
     EXPECT_EQ(resource_key(ref(7, 1), "page 1/Font"), ResourceKey::object({7, 1}));
     pdf::Document doc;
