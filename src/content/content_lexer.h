@@ -255,7 +255,7 @@ private:
                 if (!point && digits <= 18) {
                     t.type = TokenType::Integer;
                     t.integer = negative ? -int64_t(whole) : int64_t(whole);
-                    finish(t, p);
+                    finish_number(t, p);
                     return t;
                 }
                 if (point && digits <= 7) {
@@ -263,7 +263,7 @@ private:
                     const float value = float(uint32_t(whole)) / kPowers[fraction];
                     t.type = TokenType::Real;
                     t.real = negative ? -value : value;
-                    finish(t, p);
+                    finish_number(t, p);
                     return t;
                 }
             }
@@ -285,6 +285,13 @@ private:
         }
         finish(t, p);
         return t;
+    }
+
+    // A number read on the fast path keeps no text: its value is all the
+    // running mode reads of it.
+    void finish_number(pdf::lex::Token& t, size_t end) {
+        pos_ = end;
+        t.end = end;
     }
 
     void finish(pdf::lex::Token& t, size_t end) {

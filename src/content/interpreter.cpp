@@ -134,8 +134,19 @@ constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
 }();
 
 std::optional<Op> find_operator(std::string_view op) {
-    if (op.empty() || op.size() > 3) return std::nullopt;
-    const uint32_t code = operator_code(op);
+    // The code of an operator of one to three bytes, put together without a
+    // loop over its bytes.
+    const char* const bytes = op.data();
+    uint32_t code = 0;
+    switch (op.size()) {
+        case 1: code = 1u << 24 | uint32_t(uint8_t(bytes[0])) << 16; break;
+        case 2: code = 2u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8; break;
+        case 3:
+            code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
+                   uint32_t(uint8_t(bytes[2]));
+            break;
+        default: return std::nullopt;
+    }
     for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
         const OperatorEntry& entry = kOperatorTable[slot];
         if (entry.code == code) return entry.op;
@@ -1095,8 +1106,11 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 continue;
             }
             case TokenType::Keyword: {
-                if (reader.scalar(token, operands.emplace_back())) continue;
-                operands.pop_back();
+                // Operators have at most three bytes; true, false and null more.
+                if (token.text.size() > 3) {
+                    if (reader.scalar(token, operands.emplace_back())) continue;
+                    operands.pop_back();
+                }
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
