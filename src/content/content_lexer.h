@@ -160,13 +160,16 @@ private:
     bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
 
     void skip_whitespace() {
+        // On a local position: the member, stored once, is not reloaded per byte.
         const size_t n = buf_.size();
-        while (pos_ < n) {
-            const uint8_t c = uint8_t(buf_[pos_]);
-            if (pdf::is_pdf_whitespace(c)) ++pos_;
-            else if (c == '%') pos_ = comment_end(buf_, pos_);
+        size_t p = pos_;
+        while (p < n) {
+            const uint8_t c = uint8_t(buf_[p]);
+            if (pdf::is_pdf_whitespace(c)) ++p;
+            else if (c == '%') p = comment_end(buf_, p);
             else break;
         }
+        pos_ = p;
     }
 
     pdf::lex::Token single(pdf::lex::TokenType type) {
@@ -228,28 +231,24 @@ private:
         const bool numeric_start = starts_like_a_number(first);
         if (numeric_start) {
             // The common numbers read here; anything else ends the fast path.
-            bool negative = false;
-            if (first == '+' || first == '-') {
-                negative = first == '-';
-                ++p;
-            }
+            // The digits before and after the point are read in loops of
+            // their own, their counts taken from the positions.
+            const char* const data = buf_.data();
+            const bool negative = first == '-';
+            if (first == '+' || first == '-') ++p;
             uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
-            size_t digits = 0, fraction = 0;
-            bool point = false, plain = true;
-            for (; p < n; ++p) {
-                const uint8_t c = uint8_t(buf_[p]);
-                const uint8_t kind = kWordBytes[c];
-                if (kind == kDigit) {
-                    whole = whole * 10 + (c - '0');
-                    ++digits;
-                    fraction += point;
-                } else if (kind == kPoint && !point) {
-                    point = true;
-                } else {
-                    plain = kind == kEnd;
-                    break;
-                }
+            const size_t whole_start = p;
+            for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
+            size_t digits = p - whole_start, fraction = 0;
+            const bool point = p < n && data[p] == '.';
+            if (point) {
+                const size_t fraction_start = ++p;
+                for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p)
+                    whole = whole * 10 + digit;
+                fraction = p - fraction_start;
+                digits += fraction;
             }
+            const bool plain = p == n || kWordBytes[uint8_t(data[p])] == kEnd;
             // The numbers fast_number admits, tested in the order that costs least.
             if (plain && digits > 0) {
                 if (!point && digits <= 18) {
