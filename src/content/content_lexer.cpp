@@ -41,18 +41,10 @@ bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time while they are all digits, as they nearly
     // always are; a block with any other byte goes through the table.
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i lower_a = _mm_set1_epi8('a');
-    const __m128i case_bit = _mm_set1_epi8(0x20);
     const char* const data = hex.data();
     for (; i + 16 <= hex.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        // A byte is at most a bound, unsigned, where their minimum is the byte.
-        const __m128i decimal = _mm_sub_epi8(v, zero);
-        const __m128i is_decimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
-        const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, case_bit), lower_a);
-        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-        if (_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)) == 0xFFFF) {
+        __m128i nibbles;
+        if (hex_digit_block(data + i, nibbles)) {
             counted += 16;
             continue;
         }

@@ -1024,6 +1024,20 @@ private:
         const char* p = hex.data();
         const char* const end = p + hex.size();
         while (p != end) {
+#if defined(__SSE2__)
+            // Sixteen digits in a row make eight bytes: the high nibble of
+            // each pair shifted up in its 16-bit lane, the pairs packed.
+            __m128i nibbles;
+            if (end - p >= 16 && hex_digit_block(p, nibbles)) {
+                const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+                const __m128i low = _mm_srli_epi16(nibbles, 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
+                                 _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+                length += 8;
+                p += 16;
+                continue;
+            }
+#endif
             // Two digits in a row, nearly always.
             if (end - p >= 2) {
                 const uint8_t first = kHexStringBytes[uint8_t(p[0])];
