@@ -1,9 +1,10 @@
 // The one lexer of content bytes, in two modes.
 //
 // Running, it gives the tokens as the object reader's lexer gives them, with
-// words read for speed: numbers are converted while their bytes are scanned,
-// and only words that are no plain number of at most seven digits (or an
-// integer of at most eighteen) go to the reader's own number syntax. Names,
+// words read for speed: numbers are converted while their bytes are scanned
+// (a number read so carries its value, not its text), and only words that
+// are no plain number of at most seven digits (or an integer of at most
+// eighteen) go to the reader's own number syntax. Names,
 // the strings and brackets of TJ's arrays and closed hexadecimal strings are
 // read here as the reader's lexer reads them; every other token comes from
 // that lexer. While a stream runs, the lexer
