@@ -37,8 +37,26 @@ constexpr std::array<uint8_t, 256> kHexFactBits = [] {
 bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
     size_t counted = 0;
     uint8_t seen = 0;
-    for (char ch : hex) {
-        const uint8_t bits = kHexFactBits[uint8_t(ch)];
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are all digits, as they nearly
+    // always are; a block with any other byte goes through the table.
+    const char* const data = hex.data();
+    for (; i + 16 <= hex.size(); i += 16) {
+        __m128i nibbles;
+        if (hex_digit_block(data + i, nibbles)) {
+            counted += 16;
+            continue;
+        }
+        for (size_t k = i; k < i + 16; ++k) {
+            const uint8_t bits = kHexFactBits[uint8_t(data[k])];
+            counted += bits & kHexCounted;
+            seen |= bits;
+        }
+    }
+#endif
+    for (; i < hex.size(); ++i) {
+        const uint8_t bits = kHexFactBits[uint8_t(hex[i])];
         counted += bits & kHexCounted;
         seen |= bits;
     }

@@ -1,9 +1,10 @@
 // The one lexer of content bytes, in two modes.
 //
 // Running, it gives the tokens as the object reader's lexer gives them, with
-// words read for speed: numbers are converted while their bytes are scanned,
-// and only words that are no plain number of at most seven digits (or an
-// integer of at most eighteen) go to the reader's own number syntax. Names,
+// words read for speed: numbers are converted while their bytes are scanned
+// (a number read so carries its value, not its text), and only words that
+// are no plain number of at most seven digits (or an integer of at most
+// eighteen) go to the reader's own number syntax. Names,
 // the strings and brackets of TJ's arrays and closed hexadecimal strings are
 // read here as the reader's lexer reads them; every other token comes from
 // that lexer. While a stream runs, the lexer
@@ -160,13 +161,16 @@ private:
     bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
 
     void skip_whitespace() {
+        // On a local position: the member, stored once, is not reloaded per byte.
         const size_t n = buf_.size();
-        while (pos_ < n) {
-            const uint8_t c = uint8_t(buf_[pos_]);
-            if (pdf::is_pdf_whitespace(c)) ++pos_;
-            else if (c == '%') pos_ = comment_end(buf_, pos_);
+        size_t p = pos_;
+        while (p < n) {
+            const uint8_t c = uint8_t(buf_[p]);
+            if (pdf::is_pdf_whitespace(c)) ++p;
+            else if (c == '%') p = comment_end(buf_, p);
             else break;
         }
+        pos_ = p;
     }
 
     pdf::lex::Token single(pdf::lex::TokenType type) {
@@ -228,34 +232,30 @@ private:
         const bool numeric_start = starts_like_a_number(first);
         if (numeric_start) {
             // The common numbers read here; anything else ends the fast path.
-            bool negative = false;
-            if (first == '+' || first == '-') {
-                negative = first == '-';
-                ++p;
-            }
+            // The digits before and after the point are read in loops of
+            // their own, their counts taken from the positions.
+            const char* const data = buf_.data();
+            const bool negative = first == '-';
+            if (first == '+' || first == '-') ++p;
             uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
-            size_t digits = 0, fraction = 0;
-            bool point = false, plain = true;
-            for (; p < n; ++p) {
-                const uint8_t c = uint8_t(buf_[p]);
-                const uint8_t kind = kWordBytes[c];
-                if (kind == kDigit) {
-                    whole = whole * 10 + (c - '0');
-                    ++digits;
-                    fraction += point;
-                } else if (kind == kPoint && !point) {
-                    point = true;
-                } else {
-                    plain = kind == kEnd;
-                    break;
-                }
+            const size_t whole_start = p;
+            for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
+            size_t digits = p - whole_start, fraction = 0;
+            const bool point = p < n && data[p] == '.';
+            if (point) {
+                const size_t fraction_start = ++p;
+                for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p)
+                    whole = whole * 10 + digit;
+                fraction = p - fraction_start;
+                digits += fraction;
             }
+            const bool plain = p == n || kWordBytes[uint8_t(data[p])] == kEnd;
             // The numbers fast_number admits, tested in the order that costs least.
             if (plain && digits > 0) {
                 if (!point && digits <= 18) {
                     t.type = TokenType::Integer;
                     t.integer = negative ? -int64_t(whole) : int64_t(whole);
-                    finish(t, p);
+                    finish_number(t, p);
                     return t;
                 }
                 if (point && digits <= 7) {
@@ -263,7 +263,7 @@ private:
                     const float value = float(uint32_t(whole)) / kPowers[fraction];
                     t.type = TokenType::Real;
                     t.real = negative ? -value : value;
-                    finish(t, p);
+                    finish_number(t, p);
                     return t;
                 }
             }
@@ -285,6 +285,13 @@ private:
         }
         finish(t, p);
         return t;
+    }
+
+    // A number read on the fast path keeps no text: its value is all the
+    // running mode reads of it.
+    void finish_number(pdf::lex::Token& t, size_t end) {
+        pos_ = end;
+        t.end = end;
     }
 
     void finish(pdf::lex::Token& t, size_t end) {

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessora::content {
 
 // Each byte's part in a hexadecimal string: the value of a digit, else one of
@@ -31,6 +35,24 @@ inline constexpr std::array<uint8_t, 256> kHexStringBytes = [] {
     }
     return table;
 }();
+
+#if defined(__SSE2__)
+// Whether the sixteen bytes at `in` are all hexadecimal digits, and their
+// values in `nibbles` when they are: most hexadecimal strings are nothing but
+// digits, read a block at a time.
+inline bool hex_digit_block(const char* in, __m128i& nibbles) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // A byte is at most a bound, unsigned, where their minimum is the byte.
+    const __m128i decimal = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i is_decimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    if (_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)) != 0xFFFF) return false;
+    nibbles = _mm_or_si128(_mm_and_si128(is_decimal, decimal),
+                           _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    return true;
+}
+#endif
 
 // Name bytes after #-escapes. A # followed by two bytes that read as an
 // unsigned hexadecimal number (a leading plus sign with one digit counts, as

@@ -134,8 +134,19 @@ constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
 }();
 
 std::optional<Op> find_operator(std::string_view op) {
-    if (op.empty() || op.size() > 3) return std::nullopt;
-    const uint32_t code = operator_code(op);
+    // The code of an operator of one to three bytes, put together without a
+    // loop over its bytes.
+    const char* const bytes = op.data();
+    uint32_t code = 0;
+    switch (op.size()) {
+        case 1: code = 1u << 24 | uint32_t(uint8_t(bytes[0])) << 16; break;
+        case 2: code = 2u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8; break;
+        case 3:
+            code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
+                   uint32_t(uint8_t(bytes[2]));
+            break;
+        default: return std::nullopt;
+    }
     for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
         const OperatorEntry& entry = kOperatorTable[slot];
         if (entry.code == code) return entry.op;
@@ -1013,6 +1024,20 @@ private:
         const char* p = hex.data();
         const char* const end = p + hex.size();
         while (p != end) {
+#if defined(__SSE2__)
+            // Sixteen digits in a row make eight bytes: the high nibble of
+            // each pair shifted up in its 16-bit lane, the pairs packed.
+            __m128i nibbles;
+            if (end - p >= 16 && hex_digit_block(p, nibbles)) {
+                const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+                const __m128i low = _mm_srli_epi16(nibbles, 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
+                                 _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+                length += 8;
+                p += 16;
+                continue;
+            }
+#endif
             // Two digits in a row, nearly always.
             if (end - p >= 2) {
                 const uint8_t first = kHexStringBytes[uint8_t(p[0])];
@@ -1095,8 +1120,11 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 continue;
             }
             case TokenType::Keyword: {
-                if (reader.scalar(token, operands.emplace_back())) continue;
-                operands.pop_back();
+                // Operators have at most three bytes; true, false and null more.
+                if (token.text.size() > 3) {
+                    if (reader.scalar(token, operands.emplace_back())) continue;
+                    operands.pop_back();
+                }
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;

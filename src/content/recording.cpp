@@ -359,11 +359,12 @@ void SummaryRecorder::operand_value(const ContentPlace& place, std::string_view 
 }
 
 void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) {
-    for (const pdf::Object& operand : operands) {
-        if (!scalar_may_break_limits(operand)) continue;
+    // Nearly no operand could break a limit: the walk of the few that could
+    // stays out of line, so that the test of the rest is all an operator pays.
+    auto check = [&](const pdf::Object& operand) __attribute__((noinline)) {
         if (!operand.is_array() && !operand.is_dictionary()) {
             operand_value(place, op, operand);
-            continue;
+            return;
         }
         // Operands nest at most as deep as the parser allows; an explicit
         // stack keeps the walk off the native stack all the same.
@@ -376,7 +377,7 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             size_t i = 0;
             for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
                 if (scalar_may_break_limits(items[i])) operand_value(place, op, items[i]);
-            if (i == items.size()) continue;
+            if (i == items.size()) return;
             for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
         } else {
             pending.push_back(&operand);
@@ -393,7 +394,9 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
                 operand_value(place, op, *value);
             }
         }
-    }
+    };
+    for (const pdf::Object& operand : operands)
+        if (scalar_may_break_limits(operand)) check(operand);
 }
 
 void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_view op) {

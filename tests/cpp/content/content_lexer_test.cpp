@@ -82,5 +82,29 @@ TEST(ContentLexerFastMode, SeesEveryDelimiterWhereverItStands) {
     }
 }
 
+// The facts of a hexadecimal string are read sixteen bytes at a time while
+// the bytes are digits: every byte value, at every place in and across a
+// block, must count as what it is. White space is not counted, NUL is
+// counted and invalid, and any other non-digit is invalid and stops the
+// running mode.
+TEST(ContentLexerFastMode, ReadsEveryByteOfAHexadecimalString) {
+    for (int value = 0; value < 256; ++value) {
+        const char c = char(value);
+        if (c == '>') continue;  // it closes the string
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        const bool invalid = !digit && !white;
+        const bool refused = invalid && c != '\0';
+        for (size_t offset = c == '<' ? 1 : 0; offset < 40; ++offset) {  // "<<" opens a dictionary
+            const std::string bytes = "<" + std::string(offset, 'a') + c + std::string(41 - offset, 'F') + "> Tj";
+            const ContentSyntaxCheck check = check_content_syntax(bytes);
+            ASSERT_TRUE(check.balanced) << value << " at " << offset;
+            EXPECT_EQ(check.facts.hex_string_invalid, invalid) << value << " at " << offset;
+            EXPECT_EQ(check.facts.hex_string_odd, white) << value << " at " << offset;
+            EXPECT_EQ(check.decodable, !refused) << value << " at " << offset;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessora::content

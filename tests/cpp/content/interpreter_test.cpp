@@ -304,6 +304,33 @@ TEST(Operators, ExactlyThePdf14Set) {
     EXPECT_FALSE(is_pdf14_operator(std::string_view("Tj\0", 3)));
 }
 
+// The running mode decodes a hexadecimal string sixteen digits at a time
+// where it can: wherever white space (NUL among it) interrupts the digits,
+// and whatever their case, a string means what the object reader reads.
+TEST(OperandReading, HexadecimalStringsReadAsTheObjectReaderReadsThem) {
+    const std::string digits = "0123456789abcdefABCDEF9f8E7d6C5b4A3f2e1D0c";
+    std::vector<std::string> strings;
+    for (size_t length : {digits.size(), digits.size() - 1})
+        for (char space : {' ', '\n', '\0'})
+            for (size_t at = 0; at <= length; ++at)
+                strings.push_back("<" + digits.substr(0, at) + space + digits.substr(at, length - at) + ">");
+    std::string content;
+    std::vector<std::string> expected;
+    for (const std::string& hex : strings) {
+        content += hex + " Tj\n";
+        pdf::ObjectArena arena;
+        pdf::ObjectParser parser(arena, hex);
+        pdf::lex::Lexer lexer(hex, 0);
+        auto value = parser.parse_value(lexer);
+        ASSERT_TRUE(value && value->is_string()) << hex;
+        expected.push_back("operands Tj " + test_content::object_text(*value));
+    }
+    std::vector<std::string> read;
+    for (const std::string& line : events_of(EventCase{"hex", content, "", {}, {}}))
+        if (line.starts_with("operands Tj")) read.push_back(line);
+    EXPECT_EQ(read, expected);
+}
+
 // A text operator shows the strings of its operands in order, however its
 // arrays nest.
 TEST(ShownText, JoinsTheStringsOfEveryOperandInOrder) {
