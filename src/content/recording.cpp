@@ -611,14 +611,20 @@ size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::strin
 uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     FontUse& use = summary_.font_uses[index];
     FontRunIndex& kept_index = run_index_[index];
+    if (!kept_index.hints && use.texts.size() >= kHintsAfterTexts)
+        kept_index.hints = std::make_unique<FontRunIndex::Hints>();
     // The kept texts are distinct, so equal bytes at the hinted position are
     // the position the keyed lookup would give.
-    uint32_t& recent = kept_index.recent_texts[recent_text_slot(bytes, kept_index.recent_texts.size())];
-    if (recent != 0 && use.texts[recent - 1] == bytes) return recent - 1;
+    uint32_t* recent = nullptr;
+    if (kept_index.hints) {
+        auto& slots = kept_index.hints->recent_texts;
+        recent = &slots[recent_text_slot(bytes, slots.size())];
+        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
+    }
     const auto [position, added] = kept_index.texts.find_or_add(
         input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
     if (added) use.texts.emplace_back(bytes);
-    recent = position + 1;
+    if (recent) *recent = position + 1;
     return position;
 }
 
@@ -626,13 +632,17 @@ uint32_t SummaryRecorder::keep_distinct_run(size_t index, const RunView& run, st
     FontUse& use = summary_.font_uses[index];
     const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
     FontRunIndex& kept_index = run_index_[index];
-    uint32_t& recent = kept_index.recent_runs[kept.text % kept_index.recent_runs.size()];
-    if (recent != 0 && use.runs[recent - 1] == kept) return kept.text;
+    uint32_t* recent = nullptr;
+    if (kept_index.hints) {
+        auto& slots = kept_index.hints->recent_runs;
+        recent = &slots[kept.text % slots.size()];
+        if (*recent != 0 && use.runs[*recent - 1] == kept) return kept.text;
+    }
     const auto [position, added] = kept_index.runs.find_or_add(
         run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text),
         [&](uint32_t earlier) { return use.runs[earlier] == kept; });
     if (added) use.runs.push_back(kept);
-    recent = position + 1;
+    if (recent) *recent = position + 1;
     return kept.text;
 }
 

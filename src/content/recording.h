@@ -103,11 +103,17 @@ private:
         HashIndex runs;
         // Texts met lately, by a cheap hash of their bytes: text shown again
         // soon after is found by comparing its bytes, with no keyed hash.
-        // Position + 1, 0 when free; a slot is only ever a hint.
-        std::array<uint32_t, 256> recent_texts{};
-        // Runs met lately, by their text: run position + 1, a hint as above.
-        std::array<uint32_t, 256> recent_runs{};
+        // Position + 1, 0 when free; a slot is only ever a hint. Runs met
+        // lately, by their text: run position + 1, a hint as above.
+        struct Hints {
+            std::array<uint32_t, 256> recent_texts{};
+            std::array<uint32_t, 256> recent_runs{};
+        };
+        // Made once the font has kept kHintsAfterTexts texts: a file of many
+        // barely used fonts then costs no more memory per font than before.
+        std::unique_ptr<Hints> hints;
     };
+    static constexpr size_t kHintsAfterTexts = 64;
     struct RunView;
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
                           int64_t render_mode);

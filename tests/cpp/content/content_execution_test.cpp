@@ -100,6 +100,14 @@ std::string repeat(std::string_view piece, size_t times) {
 }
 
 TEST(ContentSnippets, FillTheSummary) {
+    // Sixty-four distinct texts shown before the cases that need a font with many.
+    std::string many_texts, many_bytes, many_runs;
+    for (int i = 0; i < 64; ++i) {
+        const std::string text = "t" + std::string(1, char('0' + i / 10)) + std::string(1, char('0' + i % 10));
+        many_texts += "(" + text + ") Tj ";
+        many_bytes += text;
+        many_runs += text + "@-|";
+    }
     struct Case {
         std::string name;
         std::string content;
@@ -196,6 +204,13 @@ TEST(ContentSnippets, FillTheSummary) {
          "font direct font /F3 in page 1 mode 0 rendered 'XYab' shown 'XYab' bytes '" +
              repeat("aaaaaaaaXbbbbbbbbaaaaaaaaYbbbbbbbb", 2) + "aaaaaaaaYbbbbbbbb' runs "
              "aaaaaaaaXbbbbbbbb@-|aaaaaaaaYbbbbbbbb@- texts 2\n"},
+        // The same after enough texts for the font to keep hints of recent ones.
+        {"texts alike but for their middle bytes are told apart once the font keeps hints",
+         "0 g /F3 12 Tf " + many_texts + "(aaaaaaaaXbbbbbbbb) Tj (aaaaaaaaYbbbbbbbb) Tj (aaaaaaaaXbbbbbbbb) Tj"
+         " /P <</MCID 1>> BDC (aaaaaaaaYbbbbbbbb) Tj EMC (aaaaaaaaYbbbbbbbb) Tj " + many_texts,
+         "font direct font /F3 in page 1 mode 0 rendered '0123456789XYabt' shown '0123456789XYabt' bytes '" +
+             many_bytes + repeat("aaaaaaaaXbbbbbbbbaaaaaaaaYbbbbbbbb", 2) + "aaaaaaaaYbbbbbbbb" + many_bytes +
+             "' runs " + many_runs + "aaaaaaaaXbbbbbbbb@-|aaaaaaaaYbbbbbbbb@- texts 66\n"},
         {"fonts taken in turn keep their own texts",
          "0 g /F3 12 Tf (ab) Tj /F1 12 Tf (c) Tj /F3 12 Tf (ab) Tj (cd) Tj /F1 12 Tf (e) Tj",
          "font direct font /F3 in page 1 mode 0 rendered 'abcd' shown 'abcd' bytes 'ababcd' runs ab@-|cd@- texts 2\n"
