@@ -21,11 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string plain = ff::type1_decrypt(bytes, ff::kType1EexecKey, drop);
         if (plain.size() != (bytes.size() > drop ? bytes.size() - drop : 0)) std::abort();
     }
-    for (const auto& name : ff::type1_program_char_names(bytes))
+    const ff::Type1ProgramGlyphs glyphs = ff::type1_program_glyphs(bytes);
+    for (const auto& name : glyphs.names)
         if (!tessora::text::is_valid_utf8(name)) std::abort();
     for (const auto& [code, name] : ff::type1_program_encoding(bytes).entries)
         if (name.empty() || !tessora::text::is_valid_utf8(name)) std::abort();
-    for (const auto& [name, width] : ff::type1_program_widths(bytes))
+    for (const auto& [name, width] : glyphs.widths)
         if (name.empty() || !tessora::text::is_valid_utf8(name)) std::abort();
     for (std::string_view name : ff::type1_charset_names(bytes))
         if (name.empty()) std::abort();
