@@ -189,7 +189,7 @@ private:
         t.start = pos_;
         pos_ = regular_run_end(buf_, pos_ + 1);
         t.end = pos_;
-        t.text = std::string_view(buf_.data() + t.start + 1, pos_ - t.start - 1);
+        t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
         if (facts_) note_name_limit_facts(t.text, *facts_);
         return t;
     }
@@ -204,7 +204,7 @@ private:
         pdf::lex::Token t;
         t.type = pdf::lex::TokenType::HexString;
         t.start = pos_;
-        t.text = std::string_view(buf_.data() + pos_ + 1, close - pos_ - 1);
+        t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
         t.end = pos_ = close + 1;
         return t;
     }
@@ -216,7 +216,7 @@ private:
         pdf::lex::Token t;
         t.type = pdf::lex::TokenType::LiteralString;
         t.start = pos_;
-        t.text = std::string_view(buf_.data() + pos_ + 1, *end - pos_ - 2);
+        t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
         t.end = pos_ = *end;
         return t;
     }
