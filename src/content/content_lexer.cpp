@@ -34,7 +34,8 @@ constexpr std::array<uint8_t, 256> kHexFactBits = [] {
     return table;
 }();
 
-bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
+// `readable`: how many bytes from the start of `hex` the stream holds.
+bool hex_string_facts(std::string_view hex, size_t readable, SyntaxLimitFacts& facts) {
     size_t counted = 0;
     uint8_t seen = 0;
     size_t i = 0;
@@ -53,6 +54,12 @@ bool hex_string_facts(std::string_view hex, SyntaxLimitFacts& facts) {
             counted += bits & kHexCounted;
             seen |= bits;
         }
+    }
+    // The short rest, most strings whole, in one block when the stream holds
+    // sixteen bytes from it.
+    if (i < hex.size() && readable - i >= 16 && hex_digit_prefix(data + i, hex.size() - i)) {
+        counted += hex.size() - i;
+        i = hex.size();
     }
 #endif
     for (; i < hex.size(); ++i) {
@@ -308,7 +315,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
                 if (scan.string_facts) {
-                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), n - p - 1, *facts);
                     if (decoder) {
                         if (!decodes) decoder->refuse();
                         decoder->scalar();

@@ -270,7 +270,8 @@ private:
         }
         p = regular_run_end(buf_, p);
         t.type = TokenType::Keyword;
-        t.text = buf_.substr(start, p - start);
+        // Within the bytes by construction: no bounds test.
+        t.text = std::string_view(buf_.data() + start, p - start);
         if (numeric_start) {
             if (facts_) note_word_limit_facts(t.text, *facts_);
             if (auto number = pdf::lex::parse_number(t.text)) {
@@ -283,7 +284,8 @@ private:
                 }
             }
         }
-        finish(t, p);
+        pos_ = p;
+        t.end = p;
         return t;
     }
 
@@ -292,12 +294,6 @@ private:
     void finish_number(pdf::lex::Token& t, size_t end) {
         pos_ = end;
         t.end = end;
-    }
-
-    void finish(pdf::lex::Token& t, size_t end) {
-        pos_ = end;
-        t.end = end;
-        t.text = buf_.substr(t.start, end - t.start);
     }
 
     static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }

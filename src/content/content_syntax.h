@@ -37,20 +37,38 @@ inline constexpr std::array<uint8_t, 256> kHexStringBytes = [] {
 }();
 
 #if defined(__SSE2__)
-// Whether the sixteen bytes at `in` are all hexadecimal digits, and their
-// values in `nibbles` when they are: most hexadecimal strings are nothing but
-// digits, read a block at a time.
-inline bool hex_digit_block(const char* in, __m128i& nibbles) {
+// Sixteen bytes at `in` read as hexadecimal digits: which are decimal and
+// which letters, their offsets from '0' and from 'a', and a bit a digit.
+struct HexLanes {
+    __m128i decimal, is_decimal, letter, is_letter;
+    unsigned digits;
+};
+inline HexLanes hex_lanes(const char* in) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     // A byte is at most a bound, unsigned, where their minimum is the byte.
     const __m128i decimal = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i is_decimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    if (_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)) != 0xFFFF) return false;
-    nibbles = _mm_or_si128(_mm_and_si128(is_decimal, decimal),
-                           _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    return {decimal, is_decimal, letter, is_letter, unsigned(_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)))};
+}
+
+// Whether the sixteen bytes at `in` are all hexadecimal digits, and their
+// values in `nibbles` when they are: most hexadecimal strings are nothing but
+// digits, read a block at a time.
+inline bool hex_digit_block(const char* in, __m128i& nibbles) {
+    const HexLanes lanes = hex_lanes(in);
+    if (lanes.digits != 0xFFFF) return false;
+    nibbles = _mm_or_si128(_mm_and_si128(lanes.is_decimal, lanes.decimal),
+                           _mm_and_si128(lanes.is_letter, _mm_add_epi8(lanes.letter, _mm_set1_epi8(10))));
     return true;
+}
+
+// Whether the `count` (below sixteen) bytes at `in` are all hexadecimal
+// digits; sixteen bytes from `in` must be readable.
+inline bool hex_digit_prefix(const char* in, size_t count) {
+    const unsigned wanted = (1u << count) - 1;
+    return (hex_lanes(in).digits & wanted) == wanted;
 }
 #endif
 

@@ -325,8 +325,9 @@ struct OperationRunner {
 
     ContentPlace place() const { return executor.place(frame); }
 
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands) {
-        if (!operands.empty()) recorder.operands(place(), name, operands);
+    // `tell_operands`: whether the recorder hears of these operands.
+    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool tell_operands) {
+        if (tell_operands) recorder.operands(place(), name, operands);
         auto op = find_operator(name);
         if (!op) {
             recorder.undefined_operator(place(), name);
@@ -974,10 +975,13 @@ public:
     }
 
     // The array or dictionary that `token` opens; none when it does not read.
-    std::optional<pdf::Object> container(const pdf::lex::Token& token) {
+    // `may_break_limits` is set when the value may break a limit: an array of
+    // scalars is told by its elements, any other container is walked.
+    std::optional<pdf::Object> container(const pdf::lex::Token& token, bool& may_break_limits) {
         if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
-            if (auto flat = flat_array()) return flat;
+            if (auto flat = flat_array(may_break_limits)) return flat;
         }
+        may_break_limits = true;
         if (!parser_) {
             parser_.emplace(arena_, bytes_);
             parser_->set_references_allowed(false);
@@ -1071,13 +1075,17 @@ private:
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 
-    std::optional<pdf::Object> flat_array() {
+    std::optional<pdf::Object> flat_array(bool& may_break_limits) {
         items_.clear();
+        bool item_may_break = false;
         for (;;) {
             const pdf::lex::Token token = lexer_.next();
             if (token.type == pdf::lex::TokenType::ArrayClose) break;
-            if (!scalar(token, items_.emplace_back())) return std::nullopt;
+            pdf::Object& item = items_.emplace_back();
+            if (!scalar(token, item)) return std::nullopt;
+            item_may_break |= operand_may_break_limits(item);
         }
+        if (item_may_break) may_break_limits = true;
         flat_array_taken_ = true;
         flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
         return pdf::Object::make_array(&flat_);
@@ -1105,6 +1113,9 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
     using pdf::lex::TokenType;
     OperandReader reader(lexer.bytes(), lexer);
     std::vector<pdf::Object> operands;
+    // Whether the recorder hears of the operands read so far.
+    const bool tell_every_operand = recorder_->hears_every_operand();
+    bool operands_may_break_limits = false;
     size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     for (;;) {
@@ -1114,7 +1125,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             case TokenType::Error: return {};  // the syntax check let no such stream run
             case TokenType::ArrayOpen:
             case TokenType::DictOpen: {
-                auto value = reader.container(token);
+                auto value = reader.container(token, operands_may_break_limits);
                 if (!value) return {};  // the syntax check let no such stream run
                 operands.push_back(*value);
                 continue;
@@ -1122,14 +1133,19 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             case TokenType::Keyword: {
                 // Operators have at most three bytes; true, false and null more.
                 if (token.text.size() > 3) {
-                    if (reader.scalar(token, operands.emplace_back())) continue;
+                    if (reader.scalar(token, operands.emplace_back())) {
+                        operands_may_break_limits |= operand_may_break_limits(operands.back());
+                        continue;
+                    }
                     operands.pop_back();
                 }
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                TESSORA_TRY_VOID(runner.run(op, operands));
+                const bool tell_operands = tell_every_operand ? !operands.empty() : operands_may_break_limits;
+                TESSORA_TRY_VOID(runner.run(op, operands, tell_operands));
                 operands.clear();
+                operands_may_break_limits = false;
                 reader.operator_done();
                 // An inline image runs as BI; its header and data were read
                 // before the stream ran.
@@ -1141,6 +1157,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             default: {
                 pdf::Object& operand = operands.emplace_back();
                 if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
+                operands_may_break_limits |= operand_may_break_limits(operand);
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
+#include "core/pdfa_limits.h"
 #include "core/resolver.h"
 #include "pdf/object.h"
 
@@ -113,12 +114,30 @@ struct RecordingSize {
     size_t bytes = 0;
 };
 
+// Whether an operand could break a value limit; containers are walked.
+// Asked of nearly every operand: kept inline.
+[[gnu::always_inline]] inline bool operand_may_break_limits(const pdf::Object& value) {
+    switch (value.kind) {
+        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
+        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
+        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Array:
+        case pdf::Kind::Dictionary: return true;
+        default: return false;
+    }
+}
+
 class ContentRecorder {
 public:
     virtual ~ContentRecorder() = default;
 
     // The operands read for an operator, before it runs (d0 and d1 run as n).
     virtual void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) = 0;
+    // Whether `operands` hears of every operation that has operands, or only
+    // of those where operand_may_break_limits holds for an operand (for an
+    // array of scalars, for one of its elements): a recorder that looks for
+    // broken limits alone is then not called for nearly every operator.
+    virtual bool hears_every_operand() const { return true; }
     // An operator the interpreter does not know.
     virtual void undefined_operator(const ContentPlace& place, std::string_view op) = 0;
     // The facts the raw bytes of a stream give of its numbers, names and strings.

@@ -239,19 +239,6 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
     return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
 }
 
-// Whether an operand could give a limit finding; containers are walked.
-// Asked of nearly every operand: kept inline.
-[[gnu::always_inline]] inline bool scalar_may_break_limits(const pdf::Object& value) {
-    switch (value.kind) {
-        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
-        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
-        case pdf::Kind::Array:
-        case pdf::Kind::Dictionary: return true;
-        default: return false;
-    }
-}
-
 std::string join_names(const std::set<std::string>& names) {
     std::string out;
     for (const std::string& name : names) {
@@ -376,7 +363,7 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             const pdf::Array& items = *operand.array;
             size_t i = 0;
             for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
-                if (scalar_may_break_limits(items[i])) operand_value(place, op, items[i]);
+                if (operand_may_break_limits(items[i])) operand_value(place, op, items[i]);
             if (i == items.size()) return;
             for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
         } else {
@@ -390,13 +377,13 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             } else if (value->is_dictionary()) {
                 const pdf::Dictionary& dictionary = *value->dictionary;
                 for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
-            } else if (scalar_may_break_limits(*value)) {
+            } else if (operand_may_break_limits(*value)) {
                 operand_value(place, op, *value);
             }
         }
     };
     for (const pdf::Object& operand : operands)
-        if (scalar_may_break_limits(operand)) check(operand);
+        if (operand_may_break_limits(operand)) check(operand);
 }
 
 void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_view op) {
@@ -814,6 +801,7 @@ namespace {
 class NullRecorder final : public ContentRecorder {
 public:
     void operands(const ContentPlace&, std::string_view, std::span<const pdf::Object>) override {}
+    bool hears_every_operand() const override { return false; }
     void undefined_operator(const ContentPlace&, std::string_view) override {}
     void syntax_facts(const SyntaxLimitFacts&, std::optional<PdfObjectId>, std::string_view) override {}
     void state_pushed(const ContentPlace&, size_t) override {}

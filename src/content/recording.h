@@ -41,6 +41,7 @@ public:
     ContentExecutionSummary take() { return std::move(summary_); }
 
     void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) override;
+    bool hears_every_operand() const override { return false; }
     void undefined_operator(const ContentPlace& place, std::string_view op) override;
     void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id, std::string_view location) override;
     void state_pushed(const ContentPlace& place, size_t depth) override;

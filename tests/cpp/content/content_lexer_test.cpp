@@ -103,6 +103,21 @@ TEST(ContentLexerFastMode, ReadsEveryByteOfAHexadecimalString) {
             EXPECT_EQ(check.facts.hex_string_odd, white) << value << " at " << offset;
             EXPECT_EQ(check.decodable, !refused) << value << " at " << offset;
         }
+        // Strings shorter than a block, read whole when the stream holds
+        // sixteen bytes from their start and byte by byte near its end.
+        for (const std::string& after : {std::string("> Tj"), std::string("> Tj 0 0 10 10 re f")}) {
+            for (size_t length = 1; length < 16; ++length) {
+                for (size_t offset = c == '<' ? 1 : 0; offset < length; ++offset) {
+                    const std::string bytes = "<" + std::string(offset, 'a') + c + std::string(length - 1 - offset, 'F') + after;
+                    const ContentSyntaxCheck check = check_content_syntax(bytes);
+                    const size_t counted = white ? length - 1 : length;
+                    ASSERT_TRUE(check.balanced) << value << " at " << offset << " of " << length;
+                    EXPECT_EQ(check.facts.hex_string_invalid, invalid) << value << " at " << offset << " of " << length;
+                    EXPECT_EQ(check.facts.hex_string_odd, counted % 2 == 1) << value << " at " << offset << " of " << length;
+                    EXPECT_EQ(check.decodable, !refused) << value << " at " << offset << " of " << length;
+                }
+            }
+        }
     }
 }
 
