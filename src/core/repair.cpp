@@ -388,7 +388,8 @@ TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
     for_each_in_use_table_entry(bytes, [&](size_t line_start, PdfObjectId id) { map.entries_.emplace_back(line_start, id); });
     map.listed_.reserve(map.entries_.size());
     for (const auto& entry : map.entries_) map.listed_.push_back(entry.second);
-    std::sort(map.listed_.begin(), map.listed_.end());
+    // Tables list their objects by number, so the check usually spares the sort.
+    if (!std::is_sorted(map.listed_.begin(), map.listed_.end())) std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
     map.positions_.assign(map.listed_.size(), kNoHeader);
     return map;

@@ -257,9 +257,12 @@ private:
         // offset: cairo lists the objects it reserved and never wrote at the
         // offset of its first object, whose header is not theirs, so they are
         // read as absent rather than as starting inside that object.
-        std::sort(in_use.begin(), in_use.end(), [](const OffsetEntry& a, const OffsetEntry& b) {
+        // Most writers number objects in file order; the check spares sorting
+        // them again (the order is total, so the result is the same).
+        auto by_offset = [](const OffsetEntry& a, const OffsetEntry& b) {
             return std::tuple(a.offset, !a.may_be_absent, a.number) < std::tuple(b.offset, !b.may_be_absent, b.number);
-        });
+        };
+        if (!std::is_sorted(in_use.begin(), in_use.end(), by_offset)) std::sort(in_use.begin(), in_use.end(), by_offset);
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 
         size_t previous_end = 0;
