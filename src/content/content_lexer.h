@@ -81,12 +81,17 @@ public:
             if (pdf::is_pdf_regular(c)) return word(c);
             // The brackets and strings of TJ's arrays.
             if (c == '[' || c == ']') return single(c == '[' ? pdf::lex::TokenType::ArrayOpen : pdf::lex::TokenType::ArrayClose);
+            // A string comes back as a plain token (End when it does not
+            // close): an optional around it was built on the stack in pieces
+            // and copied whole, which stalled on every string.
             if (c == '(') {
-                if (auto string = literal_string()) return *string;
+                pdf::lex::Token string = literal_string();
+                if (string.type != pdf::lex::TokenType::End) return string;
             }
             if (c == '/') return name();
             if (c == '<') {
-                if (auto hex = hex_string()) return *hex;
+                pdf::lex::Token hex = hex_string();
+                if (hex.type != pdf::lex::TokenType::End) return hex;
             }
         }
         // The rest of the strings and delimiters, and the end: the object
@@ -195,13 +200,13 @@ private:
     }
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
-    // (the bytes up to the first >); none for << and for one that runs to the
-    // end.
-    [[gnu::noinline]] std::optional<pdf::lex::Token> hex_string() {
-        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return std::nullopt;
-        const size_t close = buf_.find('>', pos_ + 1);
-        if (close == std::string_view::npos) return std::nullopt;
+    // (the bytes up to the first >); an End token for << and for one that
+    // runs to the end.
+    [[gnu::noinline]] pdf::lex::Token hex_string() {
         pdf::lex::Token t;
+        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return t;
+        const size_t close = buf_.find('>', pos_ + 1);
+        if (close == std::string_view::npos) return t;
         t.type = pdf::lex::TokenType::HexString;
         t.start = pos_;
         t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
@@ -209,11 +214,11 @@ private:
         return t;
     }
 
-    // A literal string that closes; none for one that runs to the end.
-    std::optional<pdf::lex::Token> literal_string() {
-        const auto end = literal_string_end(buf_, pos_, string_as_written_);
-        if (!end) return std::nullopt;
+    // A literal string that closes; an End token for one that runs to the end.
+    pdf::lex::Token literal_string() {
         pdf::lex::Token t;
+        const auto end = literal_string_end(buf_, pos_, string_as_written_);
+        if (!end) return t;
         t.type = pdf::lex::TokenType::LiteralString;
         t.start = pos_;
         t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
