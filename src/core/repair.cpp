@@ -418,6 +418,18 @@ std::optional<size_t> TableObjectHeaders::position(PdfObjectId id) const {
     return position;
 }
 
+std::optional<size_t> TableObjectHeaders::position(PdfObjectId id, size_t& next) const {
+    size_t index = next;
+    if (index >= listed_.size() || listed_[index] != id) {
+        auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
+        if (it == listed_.end() || *it != id) return std::nullopt;
+        index = size_t(it - listed_.begin());
+    }
+    next = index + 1;
+    if (positions_[index] == kNoHeader) return std::nullopt;
+    return positions_[index];
+}
+
 std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
     std::vector<PdfObjectId> absent;
     for (size_t i = 0; i < listed_.size(); ++i)
@@ -427,8 +439,9 @@ std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
 
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
+    size_t next_listed = 0;
     for (const auto& [line_start, id] : headers.entries()) {
-        const auto position = headers.position(id);
+        const auto position = headers.position(id, next_listed);
         if (!position || *position >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*position);
         if (stands_at(copy, line_start, view_of(digits))) continue;

@@ -53,6 +53,9 @@ public:
     void note(size_t position, PdfObjectId id);
     // The position of the object's last header; none when no header of it stands in the file.
     std::optional<size_t> position(PdfObjectId id) const;
+    // The same, tried first at the listed index `next`, which it moves past
+    // the object found: a walk of the entries by number finds each at once.
+    std::optional<size_t> position(PdfObjectId id, size_t& next) const;
     // The objects listed in use whose header stands nowhere, ascending. The
     // object reader reads an entry for one of them as free when its offset
     // holds no header of the object either, so that the object is absent like

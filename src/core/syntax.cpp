@@ -12,7 +12,6 @@
 #include <limits>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -323,8 +322,30 @@ RawParser object_parser(std::string_view bytes, size_t position, const SafetyLim
     return parser;
 }
 
+// The objects the raw scan read, ascending: it takes them in the order of the
+// cross-reference entries, which hold each number once, ascending. A sorted
+// list, as a node-based set cost an allocation and a cache miss per object in
+// files without object streams.
+using ScannedObjects = std::vector<PdfObjectId>;
+
+// Whether the scan took each object asked of it: a walk of ascending ids,
+// as the document's table gives them, moves through the list once.
+class ScannedCursor {
+public:
+    explicit ScannedCursor(const ScannedObjects& taken) : taken_(taken) {}
+    bool contains(PdfObjectId id) {
+        if (next_ > 0 && id < taken_[next_ - 1]) return std::binary_search(taken_.begin(), taken_.end(), id);
+        while (next_ < taken_.size() && taken_[next_] < id) ++next_;
+        return next_ < taken_.size() && taken_[next_] == id;
+    }
+
+private:
+    const ScannedObjects& taken_;
+    size_t next_ = 0;
+};
+
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
-                      SyntaxSummary& summary, std::unordered_set<PdfObjectId>& taken) {
+                      SyntaxSummary& summary, ScannedObjects& taken) {
     Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"), KeywordIndex(bytes, "endstream"),
                       DeclaredLengths(bytes)};
     // Objects that overlap (an offset inside another object's string) would
@@ -334,11 +355,12 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
     // (no repaired copy, no bytes before the header).
     const bool reader_read_these_bytes =
         document.source().data() == bytes.data() && document.source().size() == bytes.size();
+    size_t next_facts = 0;
 
     for (const auto& [number, entry] : document.xref_entries()) {
         if (entry.type != pdf::XrefEntry::Type::InUse) continue;
         const PdfObjectId id{number, static_cast<uint16_t>(entry.field3)};
-        if (!taken.insert(id).second) continue;
+        taken.push_back(id);
         const size_t offset = entry.field2 > std::numeric_limits<size_t>::max()
                                   ? std::numeric_limits<size_t>::max()
                                   : static_cast<size_t>(entry.field2);
@@ -352,7 +374,7 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
 
         parser.skip_space_and_comments();
         const size_t value_start = parser.position;
-        const pdf::ValueFacts* facts = reader_read_these_bytes ? document.value_facts_at(position) : nullptr;
+        const pdf::ValueFacts* facts = reader_read_these_bytes ? document.value_facts_at(position, next_facts) : nullptr;
         if (facts && !facts_hold(*facts, value_start, position, bytes.size(), limits, budget)) facts = nullptr;
         std::optional<RawValue> value;
         if (facts) parser.position = facts->value_end;
@@ -680,11 +702,13 @@ const pdf::ValueTally* recorded_member_tally(const pdf::Document& document, PdfO
 // object id. Objects whose text cannot be read (a stream that does not
 // decode, a member the header does not place) are absent.
 std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(
-    const pdf::Document& document, const std::unordered_set<PdfObjectId>& taken, const SafetyLimits& limits) {
+    const pdf::Document& document, const ScannedObjects& taken, const SafetyLimits& limits) {
     std::map<uint64_t, std::vector<Member>> by_stream;
     XrefCursor cursor(document);
+    ScannedCursor scanned(taken);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.id.generation != 0 || taken.count(entry.id) || recorded_member_tally(document, entry.id, cursor)) continue;
+        if (entry.id.generation != 0 || scanned.contains(entry.id) || recorded_member_tally(document, entry.id, cursor))
+            continue;
         const pdf::XrefEntry* xref = cursor.at(entry.id.object_number);
         if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
         by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
@@ -768,13 +792,14 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     summary.header.linearized = is_linearized(bytes);
     inspect_trailer_ids(revisions, summary.header);
 
-    std::unordered_set<PdfObjectId> taken;
+    ScannedObjects taken;
     scan_raw_objects(bytes, document, limits, summary, taken);
 
     const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, taken, limits);
     XrefCursor cursor(document);
+    ScannedCursor scanned(taken);
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (taken.count(entry.id)) continue;
+        if (scanned.contains(entry.id)) continue;
         if (const pdf::ValueTally* recorded = recorded_member_tally(document, entry.id, cursor)) {
             // A walk of the loaded value cannot tell hexadecimal strings apart.
             pdf::ValueTally counts = *recorded;

@@ -57,6 +57,15 @@ const ValueFacts* Document::value_facts_at(size_t header_offset) const {
     return it != value_facts_.end() && it->header_offset == header_offset ? &*it : nullptr;
 }
 
+const ValueFacts* Document::value_facts_at(size_t header_offset, size_t& next) const {
+    // Only the first facts at an offset are the ones the search gives.
+    const bool first_at_next = next < value_facts_.size() && value_facts_[next].header_offset == header_offset &&
+                               (next == 0 || value_facts_[next - 1].header_offset != header_offset);
+    const ValueFacts* found = first_at_next ? &value_facts_[next] : value_facts_at(header_offset);
+    if (found) next = size_t(found - value_facts_.data()) + 1;
+    return found;
+}
+
 const ValueTally& Document::value_tally(const ValueFacts& facts) const {
     static const ValueTally kNothing;
     return facts.tally < value_tallies_.size() ? value_tallies_[facts.tally] : kNothing;

@@ -73,6 +73,9 @@ public:
     // The facts of the value of the object whose header the reader parsed at
     // this offset, when it was asked to keep them; nullptr otherwise.
     const ValueFacts* value_facts_at(size_t header_offset) const;
+    // The same, tried first at `next`, which it moves past the facts found:
+    // a walk of ascending offsets finds each without a search.
+    const ValueFacts* value_facts_at(size_t header_offset, size_t& next) const;
     const ValueTally& value_tally(const ValueFacts& facts) const;
     // The facts of the value of the object-stream member with this number,
     // kept by the reader only for a value holding a real that single

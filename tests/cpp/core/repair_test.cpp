@@ -389,6 +389,18 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     ObjectReaderInput input = repair_for_object_reader(bytes);
     EXPECT_FALSE(input.repaired);
     EXPECT_EQ(input.objects_without_header, headers.objects_without_header());
+
+    // A lookup that starts where the last one ended answers as the search,
+    // whatever order the objects are asked in.
+    const std::vector<std::vector<PdfObjectId>> orders = {
+        {{1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}, {7, 0}},
+        {{7, 0}, {3, 0}, {2, 0}, {2, 0}, {1, 0}},
+        {{1, 0}, {4, 0}, {6, 1}, {3, 0}, {9, 0}, {2, 0}}};
+    for (const auto& order : orders) {
+        size_t next = 0;
+        for (PdfObjectId id : order)
+            EXPECT_EQ(headers.position(id, next), headers.position(id)) << "object " << id.object_number;
+    }
 }
 
 TEST(Repair, HexadecimalStrings) {

@@ -87,6 +87,22 @@ std::string shift_offsets(std::string s, long delta) {
     return shift_startxref(s, delta);
 }
 
+// A lookup of facts that starts after the last one found answers as the
+// search, in any order, and at an offset that holds facts twice gives the
+// first, as the search does.
+TEST(Document, ValueFactsFromTheLastFoundAnswerAsTheSearch) {
+    Document document;
+    for (auto [offset, start] : {std::pair<size_t, size_t>{10, 1}, {20, 2}, {20, 3}, {30, 4}, {50, 5}})
+        document.add_value_facts(ValueFacts{.header_offset = offset, .value_start = start}, ValueTally{});
+    const std::vector<std::vector<size_t>> orders = {
+        {10, 20, 30, 50}, {20, 20, 30}, {50, 30, 20, 10}, {0, 15, 20, 60, 10, 30}};
+    for (const auto& order : orders) {
+        size_t next = 0;
+        for (size_t offset : order)
+            EXPECT_EQ(document.value_facts_at(offset, next), document.value_facts_at(offset)) << "offset " << offset;
+    }
+}
+
 TEST(Load, ClassicTable) {
     std::string bytes = basic_table_file();
     auto doc = load_text(bytes);
