@@ -1,6 +1,7 @@
 #include "core/revisions.h"
 
 #include "core/repair.h"
+#include "pdf/keyword_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,7 +257,9 @@ std::optional<size_t> final_startxref(std::string_view bytes) {
 std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, size_t start) {
     if (keyword.empty()) return std::nullopt;
     size_t p = start;
-    while ((p = bytes.find(keyword, p)) != kNotFound) {
+    // Through the keyword's last byte: for endstream, the m that names and
+    // keywords hold far less often than an e.
+    while ((p = pdf::find_anchored(bytes, keyword, keyword.size() - 1, p)) != kNotFound) {
         const bool before_ok = p == 0 || !is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]));
         const size_t after = p + keyword.size();
         const bool after_ok = after == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[after]));

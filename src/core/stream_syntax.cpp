@@ -5,6 +5,7 @@
 #include "core/object_resolution.h"
 #include "core/signatures.h"
 #include "pdf/byte_classes.h"
+#include "pdf/keyword_search.h"
 
 #include <algorithm>
 #include <array>
@@ -323,7 +324,8 @@ Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& r
 
 std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
     std::vector<size_t> starts;
-    for (size_t p = bytes.find(kStream); p != std::string_view::npos; p = bytes.find(kStream, p + 1)) {
+    for (size_t p = pdf::find_stream_keyword(bytes); p != std::string_view::npos;
+         p = pdf::find_stream_keyword(bytes, p + 1)) {
         if (p > 0 && !is_separator(static_cast<unsigned char>(bytes[p - 1]))) continue;
         size_t q = p + kStream.size();
         if (q >= bytes.size() || !is_separator(static_cast<unsigned char>(bytes[q]))) continue;
@@ -341,7 +343,8 @@ std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
 std::vector<size_t> find_endstream(std::string_view bytes, size_t start) {
     std::vector<size_t> found;
     if (start > bytes.size()) return found;
-    for (size_t q = bytes.find(kEndstream, start); q != std::string_view::npos; q = bytes.find(kEndstream, q + 1)) {
+    for (size_t q = pdf::find_endstream_keyword(bytes, start); q != std::string_view::npos;
+         q = pdf::find_endstream_keyword(bytes, q + 1)) {
         if (delimited_at(bytes, q, kEndstream.size())) found.push_back(q);
     }
     return found;

@@ -4,6 +4,7 @@
 #include "core/pdfa_limits.h"
 #include "core/revisions.h"
 #include "base/depth_guard.h"
+#include "pdf/keyword_search.h"
 #include "pdf/lexer.h"
 #include "pdf/reader.h"
 
@@ -74,8 +75,9 @@ void record_string_length(size_t length, PdfObjectId id, core::object_limits::Ob
 // per-object searches of the scan are binary searches instead of rescans.
 class KeywordIndex {
 public:
-    KeywordIndex(std::string_view bytes, std::string_view keyword) {
-        for (size_t p = bytes.find(keyword); p != std::string_view::npos; p = bytes.find(keyword, p + 1)) {
+    using Finder = size_t (*)(std::string_view bytes, size_t from);
+    KeywordIndex(std::string_view bytes, std::string_view keyword, Finder find) {
+        for (size_t p = find(bytes, 0); p != std::string_view::npos; p = find(bytes, p + 1)) {
             if (p > 0 && is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) continue;
             size_t after = p + keyword.size();
             if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
@@ -101,7 +103,7 @@ private:
 class DeclaredLengths {
 public:
     explicit DeclaredLengths(std::string_view bytes) : bytes_(bytes) {
-        for (size_t p = bytes.find(kLength); p != std::string_view::npos; p = bytes.find(kLength, p + 1)) {
+        for (size_t p = pdf::find_length_key(bytes); p != std::string_view::npos; p = pdf::find_length_key(bytes, p + 1)) {
             size_t after = p + kLength.size();
             if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
             keys_.push_back(p);
@@ -346,8 +348,9 @@ private:
 
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
                       SyntaxSummary& summary, ScannedObjects& taken) {
-    Keywords keywords{KeywordIndex(bytes, "endobj"), KeywordIndex(bytes, "stream"), KeywordIndex(bytes, "endstream"),
-                      DeclaredLengths(bytes)};
+    Keywords keywords{KeywordIndex(bytes, "endobj", pdf::find_endobj_keyword),
+                      KeywordIndex(bytes, "stream", pdf::find_stream_keyword),
+                      KeywordIndex(bytes, "endstream", pdf::find_endstream_keyword), DeclaredLengths(bytes)};
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());

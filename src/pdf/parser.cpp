@@ -1,5 +1,6 @@
 #include "pdf/parser.h"
 
+#include "pdf/keyword_search.h"
 #include "pdf/security.h"
 
 #include <algorithm>
@@ -267,7 +268,7 @@ std::optional<size_t> EndstreamIndex::next(size_t from) {
         constexpr std::string_view kw = "endstream";
         const size_t n = buf_.size();
         size_t p = 0;
-        while ((p = buf_.find(kw, p)) != std::string_view::npos) {
+        while ((p = find_endstream_keyword(buf_, p)) != std::string_view::npos) {
             bool before_ok = p == 0 || !is_pdf_regular(uint8_t(buf_[p - 1]));
             bool after_ok = p + kw.size() >= n || !is_pdf_regular(uint8_t(buf_[p + kw.size()]));
             if (before_ok && after_ok) positions_.push_back(p);
