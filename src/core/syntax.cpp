@@ -85,15 +85,29 @@ public:
         }
     }
 
-    // The first occurrence at or after `start`.
-    std::optional<size_t> first_from(size_t start) const {
-        auto it = std::lower_bound(positions_.begin(), positions_.end(), start);
-        if (it == positions_.end()) return std::nullopt;
-        return *it;
+    // The first occurrence at or after `start`. The scan asks in file order
+    // as a rule, so the search starts from the last answer whenever that
+    // cannot skip the one sought, and most answers take a comparison or two.
+    std::optional<size_t> first_from(size_t start) {
+        const auto begin = positions_.begin();
+        size_t index;
+        if (last_ < positions_.size() && positions_[last_] < start) {
+            index = last_ + 1;
+            if (index < positions_.size() && positions_[index] < start)
+                index = size_t(std::lower_bound(begin + index, positions_.end(), start) - begin);
+        } else if (last_ < positions_.size() && (last_ == 0 || positions_[last_ - 1] < start)) {
+            index = last_;
+        } else {
+            index = size_t(std::lower_bound(begin, positions_.end(), start) - begin);
+        }
+        if (index == positions_.size()) return std::nullopt;
+        last_ = index;
+        return positions_[index];
     }
 
 private:
     std::vector<size_t> positions_;
+    size_t last_ = 0;  // index of the last answer
 };
 
 // The declared length of each stream keyword's dictionary text. Objects
@@ -269,7 +283,7 @@ bool header_well_spaced(std::string_view bytes, size_t first_digit, RawParser& p
     return parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
 }
 
-bool endobj_well_spaced(std::string_view bytes, size_t from, const Keywords& keywords) {
+bool endobj_well_spaced(std::string_view bytes, size_t from, Keywords& keywords) {
     auto endobj = keywords.endobj.first_from(from);
     if (!endobj) return false;
     if (*endobj > 0 && !is_eol_byte(bytes[*endobj - 1])) return false;

@@ -337,6 +337,28 @@ TEST(StreamLocation, KeywordEndOfLineAndDeclaredLength) {
     }
 }
 
+// The scan asks its keyword indexes in the order of object numbers; objects
+// written in another order make it ask for positions before its last answers,
+// which must be found as if asked first.
+TEST(StreamLocation, ObjectsWrittenOutOfNumberOrder) {
+    for (bool third_badly_spaced : {false, true}) {
+        RawFile file;
+        file.add(3, std::string("3 0 obj\n<< /Length 5 >>\nstream\nTHREE\nendstream\n") +
+                        (third_badly_spaced ? "endobj \n" : "endobj\n"));
+        file.add(1, "1 0 obj\n<< /A 1 >>\nendobj\n");
+        file.add(2, "2 0 obj\n<< /Length 3 >>\nstream\nTWO\nendstream\nendobj\n");
+        file.finish("<< /Size 4 >>");
+        const SyntaxSummary summary = scan_file(file);
+        EXPECT_EQ(summary.indirect_object_syntax_invalid, third_badly_spaced);
+        ASSERT_EQ(summary.raw_streams.size(), 2u);
+        for (const auto& [number, data, length] : {std::tuple<uint32_t, std::string, size_t>{2, "TWO", 3}, {3, "THREE", 5}}) {
+            const size_t at = file.bytes.find(data);
+            const RawStreamLocation expected{file.bytes.find("endstream", at), length, at};
+            EXPECT_EQ(summary.raw_streams.at({number, 0}), expected) << "object " << number;
+        }
+    }
+}
+
 TEST(DeclaredLength, DirectAndIndirectForms) {
     pdf::Document doc;
     add_object(doc, 5, integer(1234));
