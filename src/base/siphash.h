@@ -2,11 +2,11 @@
 // key (the function Python uses for str and bytes).
 #pragma once
 
+#include "base/byte_loads.h"
+
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -22,31 +22,8 @@ inline uint64_t siphash13(uint64_t key0, uint64_t key1, std::string_view data) {
         v0 += v3; v3 = rotate_left(v3, 21); v3 ^= v0;
         v2 += v1; v1 = rotate_left(v1, 17); v1 ^= v2; v2 = rotate_left(v2, 32);
     };
-    // Little-endian words, as the function is defined. On a little-endian
-    // machine a word is one load and a tail of n < 8 bytes at most two
-    // overlapping ones (the overlap reads the same bytes into the same places).
-    auto load = [&](size_t at, size_t n) {
-        const char* p = data.data() + at;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (n == 8) {
-                uint64_t m;
-                std::memcpy(&m, p, 8);
-                return m;
-            }
-            auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
-            if (n >= 4) {
-                uint32_t low, high;
-                std::memcpy(&low, p, 4);
-                std::memcpy(&high, p + n - 4, 4);
-                return uint64_t(low) | (uint64_t(high) << (8 * (n - 4)));
-            }
-            if (n == 0) return uint64_t(0);
-            return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
-        }
-        uint64_t m = 0;
-        for (size_t i = 0; i < n; ++i) m |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-        return m;
-    };
+    // Little-endian words, as the function is defined.
+    auto load = [&](size_t at, size_t n) { return load_little_endian(data.data() + at, n); };
     const size_t length = data.size();
     size_t at = 0;
     for (; at + 8 <= length; at += 8) {

@@ -3,6 +3,8 @@
 // document is immutable, so handles may be copied freely and compared by value.
 #pragma once
 
+#include "base/byte_loads.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -152,27 +154,9 @@ constexpr uint64_t name_tag(std::string_view name) {
         return tag;
     }
     // A few loads instead of a loop per byte (most keys are looked up by a
-    // length known only at run time); overlapping loads read the same bytes
-    // into the same places. Little-endian byte order is assumed throughout:
-    // the tag only has to be the same for the same bytes on one machine.
-    const char* p = name.data();
-    auto load32 = [](const char* at) {
-        uint32_t v;
-        __builtin_memcpy(&v, at, 4);
-        return uint64_t(v);
-    };
-    uint64_t head;
-    if (size >= 8) {
-        __builtin_memcpy(&head, p, 8);
-        head &= 0x00FFFFFFFFFFFFFFull;
-    } else if (size >= 4) {
-        head = load32(p) | (load32(p + size - 4) << (8 * (size - 4)));
-    } else if (size > 0) {
-        head = uint64_t(uint8_t(p[0])) | (uint64_t(uint8_t(p[size / 2])) << (8 * (size / 2))) |
-               (uint64_t(uint8_t(p[size - 1])) << (8 * (size - 1)));
-    } else {
-        head = 0;
-    }
+    // length known only at run time).
+    const uint64_t head = size >= 8 ? load_little_endian(name.data(), 8) & 0x00FFFFFFFFFFFFFFull
+                                    : load_little_endian(name.data(), size);
     return length | head;
 }
 constexpr size_t kNameTagBytes = 7;
