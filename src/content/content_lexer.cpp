@@ -3,6 +3,7 @@
 #include "pdf/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -188,16 +189,8 @@ size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
 }  // namespace
 
 bool ContentLexer::reads_fast(std::string_view word) {
-    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < word.size(); ++i) {
-        const uint8_t kind = kWordBytes[uint8_t(word[i])];
-        if (kind == kDigit) ++digits;
-        else if (kind == kPoint && !point) point = true;
-        else return false;
-    }
-    return fast_number(digits, point);
+    pdf::lex::Token token;  // from the word's first byte
+    return pdf::lex::read_short_number(word, token);
 }
 
 std::optional<ContentTokenBounds> ContentLexer::next_bounds() {

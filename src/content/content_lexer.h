@@ -21,7 +21,6 @@
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -229,51 +228,17 @@ private:
     // A run of regular bytes: a number or a keyword.
     [[gnu::always_inline]] pdf::lex::Token word(uint8_t first) {
         using pdf::lex::TokenType;
-        const size_t n = buf_.size();
         const size_t start = pos_;
-        size_t p = start;
         pdf::lex::Token t;
         t.start = start;
         const bool numeric_start = starts_like_a_number(first);
-        if (numeric_start) {
-            // The common numbers read here; anything else ends the fast path.
-            // The digits before and after the point are read in loops of
-            // their own, their counts taken from the positions.
-            const char* const data = buf_.data();
-            const bool negative = first == '-';
-            if (first == '+' || first == '-') ++p;
-            uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
-            const size_t whole_start = p;
-            for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
-            size_t digits = p - whole_start, fraction = 0;
-            const bool point = p < n && data[p] == '.';
-            if (point) {
-                const size_t fraction_start = ++p;
-                for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p)
-                    whole = whole * 10 + digit;
-                fraction = p - fraction_start;
-                digits += fraction;
-            }
-            const bool plain = p == n || kWordBytes[uint8_t(data[p])] == kEnd;
-            // The numbers fast_number admits, tested in the order that costs least.
-            if (plain && digits > 0) {
-                if (!point && digits <= 18) {
-                    t.type = TokenType::Integer;
-                    t.integer = negative ? -int64_t(whole) : int64_t(whole);
-                    finish_number(t, p);
-                    return t;
-                }
-                if (point && digits <= 7) {
-                    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-                    const float value = float(uint32_t(whole)) / kPowers[fraction];
-                    t.type = TokenType::Real;
-                    t.real = negative ? -value : value;
-                    finish_number(t, p);
-                    return t;
-                }
-            }
+        // A number read so keeps no text: its value is all the running mode
+        // reads of it.
+        if (numeric_start && pdf::lex::read_short_number(buf_, t)) {
+            pos_ = t.end;
+            return t;
         }
-        p = regular_run_end(buf_, p);
+        const size_t p = regular_run_end(buf_, start);
         t.type = TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + start, p - start);
@@ -294,31 +259,11 @@ private:
         return t;
     }
 
-    // A number read on the fast path keeps no text: its value is all the
-    // running mode reads of it.
-    void finish_number(pdf::lex::Token& t, size_t end) {
-        pos_ = end;
-        t.end = end;
-    }
-
     static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
-    // The plain numbers `word` converts itself: these never break a value
-    // limit, so only the other words that start like a number reach the facts.
-    static bool fast_number(size_t digits, bool point) { return digits > 0 && (point ? digits <= 7 : digits <= 18); }
-    // Whether the running mode's fast path reads `word` (which starts like a number).
+    // Whether the running mode's fast path reads `word` (which starts like a
+    // number): such plain numbers never break a value limit, so only the other
+    // words that start like a number reach the facts.
     static bool reads_fast(std::string_view word);
-
-    enum : uint8_t { kDigit, kPoint, kOtherRegular, kEnd };
-    static constexpr std::array<uint8_t, 256> kWordBytes = [] {
-        std::array<uint8_t, 256> table{};
-        for (size_t c = 0; c < 256; ++c) {
-            if (!pdf::is_pdf_regular(uint8_t(c))) table[c] = kEnd;
-            else if (pdf::is_ascii_digit(uint8_t(c))) table[c] = kDigit;
-            else if (c == '.') table[c] = kPoint;
-            else table[c] = kOtherRegular;
-        }
-        return table;
-    }();
 
     std::string_view buf_;
     size_t pos_ = 0;

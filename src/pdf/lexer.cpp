@@ -1,6 +1,5 @@
 #include "pdf/lexer.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,72 +127,16 @@ Token Lexer::next() {
     return t;
 }
 
-namespace {
-
-// The bytes of a number as the fast reading sees them.
-enum : uint8_t { kDigit, kPoint, kOtherRegular, kEnd };
-constexpr std::array<uint8_t, 256> kNumberBytes = [] {
-    std::array<uint8_t, 256> table{};
-    for (size_t c = 0; c < 256; ++c) {
-        if (!is_pdf_regular(uint8_t(c))) table[c] = kEnd;
-        else if (is_ascii_digit(uint8_t(c))) table[c] = kDigit;
-        else if (c == '.') table[c] = kPoint;
-        else table[c] = kOtherRegular;
-    }
-    return table;
-}();
-
-}  // namespace
-
 void Lexer::read_number_or_keyword(Token& t) {
     const size_t start = t.start;
     const size_t n = buf_.size();
-    size_t p = start;
-    // Most tokens here are short numbers (object numbers, lengths,
-    // coordinates): their value is read while their end is found, giving what
-    // parse_number gives for up to eighteen digits of an integer and seven of
-    // a real. Anything else takes the general reading below.
-    {
-        bool negative = false;
-        if (buf_[p] == '+' || buf_[p] == '-') {
-            negative = buf_[p] == '-';
-            ++p;
-        }
-        uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
-        size_t digits = 0, fraction = 0;
-        bool point = false, ends = true;
-        const char* bytes = buf_.data();
-        for (; p < n; ++p) {
-            const uint8_t c = uint8_t(bytes[p]);
-            const uint8_t kind = kNumberBytes[c];
-            if (kind == kDigit) {
-                whole = whole * 10 + (c - '0');
-                ++digits;
-                fraction += point;
-            } else if (kind == kPoint && !point) {
-                point = true;
-            } else {
-                ends = kind == kEnd;
-                break;
-            }
-        }
-        if (ends && digits > 0 && (point ? digits <= 7 : digits <= 18)) {
-            if (point) {
-                static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-                const float value = float(uint32_t(whole)) / kPowers[fraction];
-                t.type = TokenType::Real;
-                t.real = negative ? -value : value;
-            } else {
-                t.type = TokenType::Integer;
-                t.integer = negative ? -int64_t(whole) : int64_t(whole);
-            }
-            t.end = p;
-            t.text = buf_.substr(start, p - start);
-            pos_ = p;
-            return;
-        }
-        p = start;
+    // Most tokens here are short numbers (object numbers, lengths, coordinates).
+    if (read_short_number(buf_, t)) {
+        t.text = buf_.substr(start, t.end - start);
+        pos_ = t.end;
+        return;
     }
+    size_t p = start;
     while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     t.end = p;
     t.text = buf_.substr(start, p - start);

@@ -77,6 +77,47 @@ struct Number {
 };
 std::optional<Number> parse_number(std::string_view text);
 
+// The common numbers, read while their end is found: a sign, digits and at
+// most one point up to the end of the regular bytes, with at most eighteen
+// digits for an integer and seven with a point. Sets the type, the value and
+// the end of `t`, which starts at t.start (a byte of `bytes`), and gives true;
+// false for any other word, which parse_number reads. Both lexers read numbers
+// this way, so they give the same values, those of parse_number.
+[[gnu::always_inline]] inline bool read_short_number(std::string_view bytes, Token& t) {
+    const char* const data = bytes.data();
+    const size_t n = bytes.size();
+    size_t p = t.start;
+    const bool negative = data[p] == '-';
+    if (data[p] == '+' || data[p] == '-') ++p;
+    // The digits before and after the point in loops of their own, their
+    // counts taken from the positions.
+    uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
+    const size_t whole_start = p;
+    for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
+    size_t digits = p - whole_start, fraction = 0;
+    const bool point = p < n && data[p] == '.';
+    if (point) {
+        const size_t fraction_start = ++p;
+        for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
+        fraction = p - fraction_start;
+        digits += fraction;
+    }
+    if (digits == 0 || (p < n && is_pdf_regular(uint8_t(data[p])))) return false;
+    if (!point) {
+        if (digits > 18) return false;
+        t.type = TokenType::Integer;
+        t.integer = negative ? -int64_t(whole) : int64_t(whole);
+    } else {
+        if (digits > 7) return false;
+        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+        const float value = float(uint32_t(whole)) / kPowers[fraction];
+        t.type = TokenType::Real;
+        t.real = negative ? -value : value;
+    }
+    t.end = p;
+    return true;
+}
+
 // Name bytes after #xx decoding; a # not followed by two hex digits is kept.
 // Returns a view of `raw` when nothing changes, otherwise of `scratch`.
 std::string_view decode_escaped_name(std::string_view raw, std::string& scratch);
