@@ -30,6 +30,8 @@ SEVERITY = [EXIT_COMPLIANT, EXIT_NOT_COMPLIANT, EXIT_ERROR]
 PDFA_LEVELS = ["1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "4", "4e", "4f"]
 PDFUA_PARTS = ["1", "2"]
 PROFILE_SPELLING = re.compile(r"(?:pdf)?[-_/ ]*(ua|a)?[-_/ ]*([0-9][a-z]?)")
+# How a slashed profile spelling starts, in lower case.
+PROFILE_FAMILY_STARTS = ("pdf/a", "pdfa/", "pdf/ua", "pdfua/", "a/", "ua/")
 
 DESCRIPTION = """\
 Validates PDF files and prints one report per file.
@@ -38,27 +40,37 @@ Each PATH is a PDF file or a folder; a folder stands for every *.pdf file in
 it (any case of the suffix), sorted by name; with --recursive, also those of
 its subfolders.
 
-The profile is given with --profile or as the last argument, as before the
-files were many: a last argument that names no existing file or folder and
-does not end in .pdf is read as the profile. Without a profile, each
-document's own XMP identification chooses it. Accepted spellings, in any case:
-PDF_A_2B, PDF/A-2b, pdfa-2b, 2b; PDF_UA_1, PDF/UA-1, ua1. The levels are
-1a 1b 2a 2b 2u 3a 3b 3u (PDF/A) and ua1 (PDF/UA); 4 4e 4f and ua2 are
-accepted and refused by the module as not implemented yet.
+The profile is given with --profile or as the last of several arguments.
+That last argument is the profile unless it names an existing file or
+folder, ends in .pdf (any case), or holds a '/' and is no accepted spelling
+and does not start, in any case, with pdf/a, pdfa/, pdf/ua, pdfua/, a/ or
+ua/: then it is a path. So a mistyped T/missing is a file that cannot be
+read, while PDF/A-5b and pdf/a2x are unknown profiles, a usage error.
+Without a profile, each document's own XMP identification chooses it.
+Accepted spellings, in any case: PDF_A_2B, PDF/A-2b, pdfa-2b, 2b; PDF_UA_1,
+PDF/UA-1, ua1. The levels are 1a 1b 2a 2b 2u 3a 3b 3u (PDF/A) and ua1
+(PDF/UA); 4 4e 4f and ua2 are accepted and refused by the module as not
+implemented yet.
 """
 
 EPILOG = """\
 output: the text report of each file (headed by its path when there are
 several files), then, for several files, one summary line. With --json, one
-JSON object per file and line: the report's to_json(), or
-{"file": PATH, "error": MESSAGE} when the file could not be validated; the
-summary line then goes to standard error.
+compact JSON object per file and line: for a report, its to_json() with, in
+each failure after "message", "object": [number, generation] when the
+failure names an object and "category" as the text report spells it
+("Conformance" or "Metadata"); for a file that could not be validated,
+{"file": PATH, "error": MESSAGE}, MESSAGE being the text of the module's
+ValidationError. The summary line then goes to standard error. No
+validation reports an OPERATIONAL or PARSER failure, so a report's line never
+holds the "error" object that to_json() keeps for one.
 
 exit status: the worst over the files: 0 every file compliant, 2 some file
 not compliant, 1 some file could not be validated (unreadable, not a PDF the
-module can load, a limit passed, no or an invalid profile declaration) or its
-report holds an operational failure; 64 a usage error; 130 interrupted;
-141 standard output closed before the last report was written.
+module can load, a limit passed, no or an invalid profile declaration, a
+profile not implemented yet) or a folder holds no PDF file; 64 a usage error;
+130 interrupted; 141 standard output closed before the last report was
+written.
 """
 
 
@@ -73,8 +85,8 @@ class Parser(argparse.ArgumentParser):
         sys.exit(EXIT_USAGE)
 
 
-def profile_name(spelling):
-    """The ValidationProfile constant name that a spelling stands for."""
+def known_profile(spelling):
+    """The ValidationProfile constant name that a spelling stands for, or None."""
     match = PROFILE_SPELLING.fullmatch(spelling.strip().lower())
     if match:
         family, level = match.groups()
@@ -82,19 +94,33 @@ def profile_name(spelling):
             return "PDF_UA_" + level
         if family != "ua" and level in PDFA_LEVELS:
             return "PDF_A_" + level.upper()
-    accepted = " ".join(PDFA_LEVELS[:8]) + " ua1"
-    raise UsageError(f"unknown profile {spelling!r}; accepted: {accepted} (and 4 4e 4f ua2), "
-                     "in any case and also written as PDF_A_2B, PDF/A-2b, pdfa-2b, PDF_UA_1 or PDF/UA-1")
+    return None
+
+
+def profile_name(spelling):
+    name = known_profile(spelling)
+    if name is None:
+        accepted = " ".join(PDFA_LEVELS[:8]) + " ua1"
+        raise UsageError(f"unknown profile {spelling!r}; accepted: {accepted} (and 4 4e 4f ua2), "
+                         "in any case and also written as PDF_A_2B, PDF/A-2b, pdfa-2b, PDF_UA_1 or PDF/UA-1")
+    return name
+
+
+def is_path(argument):
+    """Whether a last argument is a path rather than a profile: a mistyped
+    path (T/missing) is reported as unreadable, while a slashed word that
+    reads as a profile family (PDF/A-5b, pdf/a2x) is an unknown profile."""
+    if os.path.exists(argument) or argument.lower().endswith(".pdf"):
+        return True
+    spelling = argument.strip().lower()
+    return "/" in spelling and known_profile(spelling) is None and not spelling.startswith(PROFILE_FAMILY_STARTS)
 
 
 def split_profile(paths, profile):
     """Separates a trailing positional profile from the paths."""
-    if profile is not None or len(paths) < 2:
+    if profile is not None or len(paths) < 2 or is_path(paths[-1]):
         return paths, profile
-    last = paths[-1]
-    if os.path.exists(last) or last.lower().endswith(".pdf"):
-        return paths, None
-    return paths[:-1], last
+    return paths[:-1], paths[-1]
 
 
 def folder_pdfs(folder, recursive):
@@ -123,6 +149,23 @@ def shown(path):
     """The path as text that any terminal or JSON reader takes: undecodable
     bytes become U+FFFD, as in the report's own JSON."""
     return os.fsencode(path).decode("utf-8", "replace")
+
+
+def json_line(record):
+    """One line as compact as the report's own to_json()."""
+    return json.dumps(record, ensure_ascii=False, separators=(",", ":"))
+
+
+def report_record(report, category_texts):
+    """The report's to_json() record with, in each failure, the object it
+    names and its category, which to_json() leaves out."""
+    record = json.loads(report.to_json())
+    # to_json() lists the failures in the report's order.
+    for entry, failure in zip(record["failures"], report.failures):
+        if failure.object_id is not None:
+            entry["object"] = [failure.object_id.object_number, failure.object_id.generation]
+        entry["category"] = category_texts[failure.category]
+    return record
 
 
 def in_worker(function, *args):
@@ -178,6 +221,9 @@ def run(arguments):
               "and installs it", file=sys.stderr)
         return EXIT_ERROR
     profile = getattr(_tessora.ValidationProfile, arguments.profile) if arguments.profile else None
+    # As the text report spells the categories: "Conformance", "Metadata" ...
+    category_texts = {getattr(_tessora.FailureCategory, name): name.capitalize()
+                      for name in ("OPERATIONAL", "PARSER", "METADATA", "CONFORMANCE")}
 
     entries = list(inputs(arguments.paths, arguments.recursive))
     several = len(entries) > 1
@@ -199,8 +245,7 @@ def run(arguments):
             errors += 1
             statuses.append(EXIT_ERROR)
             if arguments.json:
-                print(json.dumps({"file": shown(path), "error": problem}, ensure_ascii=False, separators=(",", ":")),
-                      flush=True)
+                print(json_line({"file": shown(path), "error": problem}), flush=True)
             else:
                 print(f"error: {shown(path)}: {problem}", file=sys.stderr, flush=True)
                 if several:
@@ -211,7 +256,7 @@ def run(arguments):
         else:
             not_compliant += 1
         statuses.append(report.exit_code())
-        print(report.to_json() if arguments.json else report, flush=True)
+        print(json_line(report_record(report, category_texts)) if arguments.json else report, flush=True)
 
     if several:
         summary = (f"{len(entries)} files: {compliant} compliant, {not_compliant} not compliant, "

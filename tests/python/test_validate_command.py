@@ -28,6 +28,7 @@ NO_DECLARATION = "document does not declare a PDF/A or PDF/UA validation profile
 def workdir(tmp_path):
     (tmp_path / "good.pdf").write_bytes(COMPLIANT)
     (tmp_path / "bad.pdf").write_bytes(NOT_COMPLIANT)
+    (tmp_path / "bäd.pdf").write_bytes(NOT_COMPLIANT)
     (tmp_path / "plain.pdf").write_bytes(simple_pdf())  # declares no profile
     (tmp_path / "broken.pdf").write_bytes(b"not a PDF at all")
     folder = tmp_path / "folder"
@@ -75,6 +76,10 @@ CASES = {
     "unknown positional profile": (["plain.pdf", "PDF/A-5b"], 64,
                                    {"profiles": [], "stderr": "unknown profile 'PDF/A-5b'; accepted: 1b 1a 2b 2a 2u 3b 3a 3u ua1"}),
     "unknown option profile": (["--profile", "a2x", "good.pdf"], 64, {"profiles": [], "stderr": "unknown profile 'a2x'"}),
+    "slashed unknown profile": (["plain.pdf", "pdf/a2x"], 64, {"profiles": [], "stderr": "unknown profile 'pdf/a2x'"}),
+    "a mistyped slashed path last is a file, not a profile": (["good.pdf", "T/missing"], 1, {
+        "headers": ["good.pdf", "T/missing"], "stderr": "T/missing: could not read input: ",
+        "summary": "2 files: 1 compliant, 0 not compliant, 1 error"}),
     "a missing .pdf last is a file, not a profile": (["good.pdf", "other.pdf"], 1, {
         "headers": ["good.pdf", "other.pdf"], "stderr": "other.pdf: could not read input: ",
         "summary": "2 files: 1 compliant, 0 not compliant, 1 error"}),
@@ -95,8 +100,16 @@ CASES = {
         {"file": "missing.pdf"},
         {"file": "bad.pdf", "profile": "2b", "valid": False,
          "failures": [{"rule": "PDFA2B-TRAILER-ID-001",
-                       "message": "the applicable document trailer does not contain an ID entry"}]},
+                       "message": "the applicable document trailer does not contain an ID entry",
+                       "category": "Conformance"}]},
     ], "stderr": "3 files: 1 compliant, 1 not compliant, 1 error"}),
+    "json failures with their object and category": (["--json", "bäd.pdf", "3b"], 2, {"json": [
+        {"file": "bäd.pdf", "profile": "3b", "valid": False, "failures": [
+            {"rule": "PDFA3B-ID-PART-001", "message": 'XMP declares PDF/A part values ["2"], expected exactly one value 3',
+             "object": [4, 0], "category": "Metadata"},
+            {"rule": "PDFA3B-TRAILER-ID-001", "message": "the applicable document trailer does not contain an ID entry",
+             "category": "Conformance"}]},
+    ]}),
     "json error of one file": (["--json", "plain.pdf"], 1, {"json": [{"file": "plain.pdf", "error": NO_DECLARATION}]}),
     "help": (["--help"], 0, {"stdout": "--profile PROFILE"}),
     "no arguments": ([], 64, {"stderr": "usage: validate.sh"}),
@@ -114,11 +127,14 @@ def test_arguments(workdir, args, status, expected):
     if "json" in expected:
         records = [json.loads(line) for line in lines]
         assert len(records) == len(expected["json"])
-        for record, subset in zip(records, expected["json"]):
+        for line, record, subset in zip(lines, records, expected["json"]):
+            assert line == json.dumps(record, ensure_ascii=False, separators=(",", ":"))
             assert {key: record.get(key) for key in subset} == subset
-            assert set(record) in ({"file", "profile", "valid", "failures"}, {"file", "error"})
+            assert list(record) in (["file", "profile", "valid", "failures"], ["file", "error"])
             if "error" in record:
-                assert record["error"]
+                assert isinstance(record["error"], str) and record["error"]
+            for failure in record.get("failures", []):
+                assert list(failure) in (["rule", "message", "category"], ["rule", "message", "object", "category"])
     if "profiles" in expected:
         assert [line.removeprefix("Profile: ") for line in lines if line.startswith("Profile: ")] == expected["profiles"]
     if "headers" in expected:

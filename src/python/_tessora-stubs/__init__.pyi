@@ -1,4 +1,7 @@
-"""PDF/A and PDF/UA validation: four functions, the report classes, the limits and the error."""
+"""PDF/A and PDF/UA validation: four functions, the report classes, the limits and the error.
+
+Each function releases the interpreter lock while it validates, so threads of one process validate in parallel.
+"""
 
 import os
 from typing import ClassVar, Final, final
@@ -46,12 +49,15 @@ class ValidationProfile:
 
 @final
 class FailureCategory:
-    """The category of a reported failure: one shared instance each; int() gives its number."""
+    """The category of a reported failure: one shared instance each; int() gives its number.
+
+    Validations report only METADATA and CONFORMANCE; OPERATIONAL and PARSER complete the vocabulary.
+    """
 
     OPERATIONAL: ClassVar[FailureCategory]
-    """A failure of the validation itself, number 0; the report's exit code is then 1."""
+    """Number 0; no validation reports it (one that cannot finish raises ValidationError); it would make the exit code 1."""
     PARSER: ClassVar[FailureCategory]
-    """A parser failure, number 1."""
+    """Number 1; no validation reports it (a file that does not load raises ValidationError)."""
     METADATA: ClassVar[FailureCategory]
     """A failed XMP, identification or metadata-stream rule, number 2."""
     CONFORMANCE: ClassVar[FailureCategory]
@@ -185,11 +191,14 @@ class ValidationReport:
     def failures(self) -> list[ValidationFailure]:
         """A new list of the failed rules, one each, ordered by rule identifier."""
     def has_operational_failure(self) -> bool:
-        """Whether some failure has the category OPERATIONAL."""
+        """Whether some failure has the category OPERATIONAL, which no validation reports."""
     def exit_code(self) -> int:
-        """0 compliant, 2 not compliant, 1 when some failure is OPERATIONAL."""
+        """0 compliant, 2 not compliant (1 when some failure is OPERATIONAL, which no validation reports)."""
     def to_json(self) -> str:
-        """The report as compact JSON: file (path validations only), profile, valid, failures and error (only when present)."""
+        """The report as compact JSON: file (path validations only), profile, valid and failures (rule and message each).
+
+        An OPERATIONAL or PARSER failure, which no validation reports, would empty failures and add error.
+        """
 
 def is_pdf_compliant(
     path: str | os.PathLike[str], profile: ValidationProfile | None = None, limits: SafetyLimits | None = None
