@@ -19,7 +19,7 @@ using core::object_resolution::resolve;
 using core::object_resolution::resolve_optional;
 
 pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode,
-                              std::span<const PdfObjectId> objects_without_header) {
+                              std::span<const pdf::ListedObject> objects_without_header) {
     pdf::LoadOptions options;
     options.max_decoded_stream_size = limits.max_decoded_stream_size;
     options.header_mode = mode;
@@ -144,7 +144,7 @@ bool has_pdf_header_after_start(std::string_view bytes) {
 
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
                                                     std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::span<const PdfObjectId> objects_without_header) {
+                                                    std::span<const pdf::ListedObject> objects_without_header) {
     const auto strict = load_options(limits, pdf::HeaderMode::Strict, objects_without_header);
     if (!repaired) return pdf::load(std::move(bytes), strict);
     {

@@ -90,7 +90,7 @@ namespace tessora::core::model {
 // the objects the tables list but the file holds nowhere as absent.
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
                                                     std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::span<const PdfObjectId> objects_without_header = {});
+                                                    std::span<const pdf::ListedObject> objects_without_header = {});
 
 struct FontCounts {
     size_t font_count = 0;

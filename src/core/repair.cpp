@@ -2,6 +2,7 @@
 
 #include "core/raw_parser.h"
 #include "core/revisions.h"
+#include "pdf/xref.h"
 
 #include <algorithm>
 #include <array>
@@ -58,29 +59,86 @@ constexpr uint64_t kTenDigitLimit = 10000000000ull;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-// The start of the next line at or after `from` that is exactly xref.
+// Whether the xref at `p` that ends its line opens a table by its place on
+// the line: it starts the line, or only endobj and white space stand before
+// it (iText writes "endobj xref").
+bool opens_table_on_its_line(std::string_view bytes, size_t p) {
+    if (p == 0 || is_line_end(bytes[p - 1])) return true;
+    size_t blanks = p;
+    while (blanks > 0 && is_pdf_whitespace(static_cast<unsigned char>(bytes[blanks - 1])) && !is_line_end(bytes[blanks - 1])) {
+        --blanks;
+    }
+    constexpr std::string_view endobj = "endobj";
+    if (blanks == p || blanks < endobj.size()) return false;
+    const size_t line_start = blanks - endobj.size();
+    return bytes.substr(line_start, endobj.size()) == endobj && (line_start == 0 || is_line_end(bytes[line_start - 1]));
+}
+
+// The next xref at or after `from` that opens a table by its place on its line.
 size_t next_xref_line(std::string_view bytes, size_t from) {
     for (size_t p = bytes.find("xref", from); p != kNotFound; p = bytes.find("xref", p + 1)) {
-        const bool starts_line = p == 0 || is_line_end(bytes[p - 1]);
         const bool ends_line = p + 4 == bytes.size() || is_line_end(bytes[p + 4]);
-        if (starts_line && ends_line) return p;
+        if (ends_line && opens_table_on_its_line(bytes, p)) return p;
     }
     return kNotFound;
 }
 
-// Calls `visit(line_start, line)` for every line of `bytes` between a line
-// that is exactly xref and one that is exactly trailer; lines end at every CR
-// and at every LF.
-void for_each_table_line(std::string_view bytes, const std::function<void(size_t, std::string_view)>& visit) {
-    // Outside a table only an xref line matters, so the search jumps to the next one.
-    for (size_t start = next_xref_line(bytes, 0); start != kNotFound;) {
+// Whether xref stands at `p` as a keyword, with neither neighbour a regular
+// character (the xref inside startxref is none).
+bool xref_keyword_at(std::string_view bytes, size_t p) {
+    return stands_at(bytes, p, "xref") && (p == 0 || !is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) &&
+           (p + 4 == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[p + 4])));
+}
+
+// Where the sections of the chain that are tables begin, ascending: the object
+// reader reads a table wherever the final startxref or a /Prev names one,
+// whatever stands before it on its line.
+std::vector<size_t> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
+    std::vector<size_t> starts;
+    for (const Revision& section : chain)
+        if (xref_keyword_at(bytes, section.offset)) starts.push_back(section.offset);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+// The same when the caller has not walked the chain: as many sections as the
+// object reader follows; a longer chain names none.
+std::vector<size_t> tables_of_chain(std::string_view bytes) {
+    SafetyLimits limits;
+    limits.max_xref_revisions = pdf::kMaxCrossReferenceSections;
+    auto chain = inspect_revisions(bytes, limits);
+    if (!chain) return {};
+    return tables_of_chain(bytes, *chain);
+}
+
+// Calls `visit(line_start, line)` for every line of `bytes` from a table's
+// xref up to a line that is exactly trailer, without the xref line itself;
+// lines end at every CR and at every LF. `chain_tables` are where the chain
+// names tables, ascending.
+void for_each_table_line(std::string_view bytes, std::span<const size_t> chain_tables,
+                         const std::function<void(size_t, std::string_view)>& visit) {
+    // Outside a table only a table's start matters, so the walk jumps to the
+    // next one. The search for xref lines keeps its last answer while it lies
+    // ahead, so that tables the chain names between them cost no new search.
+    size_t next_line = kNotFound;
+    bool line_searched = false;
+    auto next_start = [&](size_t from) {
+        if (!line_searched || (next_line != kNotFound && next_line < from)) {
+            next_line = next_xref_line(bytes, from);
+            line_searched = true;
+        }
+        auto named = std::lower_bound(chain_tables.begin(), chain_tables.end(), from);
+        return named == chain_tables.end() ? next_line : std::min(next_line, *named);
+    };
+    for (size_t start = next_start(0); start != kNotFound;) {
         const size_t found = find_line_end(bytes, start);
         const size_t end = found == kNotFound ? bytes.size() : found;
         std::string_view line = bytes.substr(start, end - start);
         const bool leaves_table = line == "trailer";
         if (line != "xref" && !leaves_table) visit(start, line);
         if (end >= bytes.size()) return;
-        start = leaves_table ? next_xref_line(bytes, end + 1) : end + 1;
+        start = leaves_table ? next_start(end + 1) : end + 1;
     }
 }
 
@@ -136,7 +194,7 @@ Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view byt
     if (declared > limits.max_object_count) {
         return unexpected(PdfError::object_count_exceeded(declared, limits.max_object_count));
     }
-    TableObjectHeaders map = TableObjectHeaders::listed_in(bytes);
+    TableObjectHeaders map = TableObjectHeaders::listed_in(bytes, revisions);
     size_t headers = 0;
     for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
         ++headers;
@@ -178,7 +236,26 @@ HeaderRepair repair_header(std::string& copy) {
 bool rebase_offsets(std::string& copy, size_t shift) {
     if (shift == 0) return false;
     bool changed = false;
-    for_each_table_line(copy, [&](size_t start, std::string_view line) {
+    // startxref first, so that the chain read from the copy names its tables
+    // where they now stand; the table lines keep their places either way.
+    const size_t keyword = copy.rfind("startxref");
+    if (keyword != kNotFound) {
+        size_t digits = keyword + 9;
+        while (digits < copy.size() && !is_ascii_digit(static_cast<unsigned char>(copy[digits]))) ++digits;
+        size_t digits_end = digits;
+        while (digits_end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[digits_end]))) ++digits_end;
+        std::string_view run = std::string_view(copy).substr(digits, digits_end - digits);
+        const size_t significant = run.find_first_not_of('0');
+        auto value =
+            significant == kNotFound ? std::optional<uint64_t>(0) : parse_decimal<uint64_t>(run.substr(significant));
+        if (!run.empty() && value && *value >= shift) {
+            copy.replace(digits, run.size(), std::to_string(*value - shift));
+            changed = true;
+        }
+    }
+
+    const std::vector<size_t> chain_tables = tables_of_chain(copy);
+    for_each_table_line(copy, chain_tables, [&](size_t start, std::string_view line) {
         if (line.size() < 18 || line[10] != ' ' || line[16] != ' ') return;
         // Only in-use entries hold byte offsets; a free entry's first field is
         // the next free object number and must keep its value.
@@ -188,20 +265,6 @@ bool rebase_offsets(std::string& copy, size_t shift) {
         copy.replace(start, 10, view_of(ten_digits(*offset - shift)));
         changed = true;
     });
-
-    const size_t keyword = copy.rfind("startxref");
-    if (keyword == kNotFound) return changed;
-    size_t digits = keyword + 9;
-    while (digits < copy.size() && !is_ascii_digit(static_cast<unsigned char>(copy[digits]))) ++digits;
-    size_t digits_end = digits;
-    while (digits_end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[digits_end]))) ++digits_end;
-    std::string_view run = std::string_view(copy).substr(digits, digits_end - digits);
-    const size_t significant = run.find_first_not_of('0');
-    auto value = significant == kNotFound ? std::optional<uint64_t>(0) : parse_decimal<uint64_t>(run.substr(significant));
-    if (!run.empty() && value && *value >= shift) {
-        copy.replace(digits, run.size(), std::to_string(*value - shift));
-        changed = true;
-    }
     return changed;
 }
 
@@ -359,10 +422,11 @@ constexpr size_t kNoHeader = std::numeric_limits<size_t>::max();
 
 // Visits the in-use entries of the lines between xref and trailer: the start
 // of each entry's line and the object it lists (the subsection's current
-// number and the entry's generation).
-void for_each_in_use_table_entry(std::string_view bytes, const std::function<void(size_t line_start, PdfObjectId)>& visit) {
+// number and the entry's generation as written).
+void for_each_in_use_table_entry(std::string_view bytes, std::span<const size_t> chain_tables,
+                                 const std::function<void(size_t line_start, pdf::ListedObject)>& visit) {
     std::optional<uint64_t> current;
-    for_each_table_line(bytes, [&](size_t start, std::string_view line) {
+    for_each_table_line(bytes, chain_tables, [&](size_t start, std::string_view line) {
         const auto [fields, count] = leading_fields(line);
         if (count == 2) {
             auto first = parse_decimal<uint64_t>(fields[0]);
@@ -373,8 +437,8 @@ void for_each_in_use_table_entry(std::string_view bytes, const std::function<voi
         }
         if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
         if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
-            if (auto generation = parse_decimal<uint16_t>(fields[1])) {
-                visit(start, PdfObjectId{uint32_t(*current), *generation});
+            if (auto generation = parse_decimal<uint32_t>(fields[1])) {
+                visit(start, pdf::ListedObject{uint32_t(*current), *generation});
             }
         }
         ++*current;
@@ -384,8 +448,18 @@ void for_each_in_use_table_entry(std::string_view bytes, const std::function<voi
 }  // namespace
 
 TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
+    return listing(bytes, tables_of_chain(bytes));
+}
+
+TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes, std::span<const Revision> chain) {
+    return listing(bytes, tables_of_chain(bytes, chain));
+}
+
+TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span<const size_t> chain_tables) {
     TableObjectHeaders map;
-    for_each_in_use_table_entry(bytes, [&](size_t line_start, PdfObjectId id) { map.entries_.emplace_back(line_start, id); });
+    for_each_in_use_table_entry(bytes, chain_tables, [&](size_t line_start, pdf::ListedObject object) {
+        map.entries_.emplace_back(line_start, object);
+    });
     map.listed_.reserve(map.entries_.size());
     for (const auto& entry : map.entries_) map.listed_.push_back(entry.second);
     // Tables list their objects by number, so the check usually spares the sort.
@@ -396,8 +470,9 @@ TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes) {
 }
 
 void TableObjectHeaders::note(size_t position, PdfObjectId id) {
-    auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
-    if (it != listed_.end() && *it == id) positions_[size_t(it - listed_.begin())] = position;
+    const pdf::ListedObject object{id.object_number, id.generation};
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
+    if (it != listed_.end() && *it == object) positions_[size_t(it - listed_.begin())] = position;
 }
 
 TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
@@ -410,19 +485,19 @@ TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
     return map;
 }
 
-std::optional<size_t> TableObjectHeaders::position(PdfObjectId id) const {
-    auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
-    if (it == listed_.end() || *it != id) return std::nullopt;
+std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object) const {
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
+    if (it == listed_.end() || *it != object) return std::nullopt;
     const size_t position = positions_[size_t(it - listed_.begin())];
     if (position == kNoHeader) return std::nullopt;
     return position;
 }
 
-std::optional<size_t> TableObjectHeaders::position(PdfObjectId id, size_t& next) const {
+std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object, size_t& next) const {
     size_t index = next;
-    if (index >= listed_.size() || listed_[index] != id) {
-        auto it = std::lower_bound(listed_.begin(), listed_.end(), id);
-        if (it == listed_.end() || *it != id) return std::nullopt;
+    if (index >= listed_.size() || listed_[index] != object) {
+        auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
+        if (it == listed_.end() || *it != object) return std::nullopt;
         index = size_t(it - listed_.begin());
     }
     next = index + 1;
@@ -430,8 +505,8 @@ std::optional<size_t> TableObjectHeaders::position(PdfObjectId id, size_t& next)
     return positions_[index];
 }
 
-std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
-    std::vector<PdfObjectId> absent;
+std::vector<pdf::ListedObject> TableObjectHeaders::objects_without_header() const {
+    std::vector<pdf::ListedObject> absent;
     for (size_t i = 0; i < listed_.size(); ++i)
         if (positions_[i] == kNoHeader) absent.push_back(listed_[i]);
     return absent;
@@ -440,8 +515,8 @@ std::vector<PdfObjectId> TableObjectHeaders::objects_without_header() const {
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
     size_t next_listed = 0;
-    for (const auto& [line_start, id] : headers.entries()) {
-        const auto position = headers.position(id, next_listed);
+    for (const auto& [line_start, object] : headers.entries()) {
+        const auto position = headers.position(object, next_listed);
         if (!position || *position >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*position);
         if (stands_at(copy, line_start, view_of(digits))) continue;

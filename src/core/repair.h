@@ -7,9 +7,11 @@
 
 #include "core/error.h"
 #include "core/limits.h"
+#include "core/revisions.h"
 #include "base/result.h"
 #include "pdf/byte_classes.h"
 #include "pdf/object.h"
+#include "pdf/reader.h"
 
 #include <array>
 #include <optional>
@@ -43,33 +45,44 @@ LeadingFields leading_fields(std::string_view text);
 // have their last one-line header, found in one walk of the file. The walk
 // visits the lines between xref and trailer loosely, wherever they stand, and
 // keeps only the headers of the objects listed, so that it costs one pass.
+// A table begins at an xref that is a line of its own, that follows endobj
+// and white space on its line (iText writes "endobj xref"), or that the
+// final startxref or a /Prev names, as the object reader reads it there.
+// Objects are listed with the generation their entries write, which may pass
+// what an object header can hold.
 class TableObjectHeaders {
 public:
     // Nothing is walked when the file holds no table entry.
     static TableObjectHeaders of(std::string_view bytes);
     // The objects the tables list, none of their headers found yet.
     static TableObjectHeaders listed_in(std::string_view bytes);
+    // The same, given the file's section chain as inspect_revisions read it.
+    static TableObjectHeaders listed_in(std::string_view bytes, std::span<const revisions::Revision> chain);
     // Takes one header of the walk; a later header of an object replaces an earlier one.
     void note(size_t position, PdfObjectId id);
     // The position of the object's last header; none when no header of it stands in the file.
-    std::optional<size_t> position(PdfObjectId id) const;
+    std::optional<size_t> position(pdf::ListedObject object) const;
     // The same, tried first at the listed index `next`, which it moves past
     // the object found: a walk of the entries by number finds each at once.
-    std::optional<size_t> position(PdfObjectId id, size_t& next) const;
+    std::optional<size_t> position(pdf::ListedObject object, size_t& next) const;
     // The objects listed in use whose header stands nowhere, ascending. The
     // object reader reads an entry for one of them as free when its offset
     // holds no header of the object either, so that the object is absent like
     // any other the file does not hold (macOS lists objects at offset 0 that
-    // it never wrote, cairo at the offset of its first object).
-    std::vector<PdfObjectId> objects_without_header() const;
+    // it never wrote, cairo at the offset of its first object, iText at
+    // offset 0 with generation 65536).
+    std::vector<pdf::ListedObject> objects_without_header() const;
     // Every in-use entry line of the tables, in file order: where it starts
     // and the object it lists.
-    std::span<const std::pair<size_t, PdfObjectId>> entries() const { return entries_; }
+    std::span<const std::pair<size_t, pdf::ListedObject>> entries() const { return entries_; }
 
 private:
-    std::vector<std::pair<size_t, PdfObjectId>> entries_;
-    std::vector<PdfObjectId> listed_;  // ascending, each once
-    std::vector<size_t> positions_;    // by listed_, kNoHeader when none
+    // `chain_tables`: where the section chain names tables, ascending.
+    static TableObjectHeaders listing(std::string_view bytes, std::span<const size_t> chain_tables);
+
+    std::vector<std::pair<size_t, pdf::ListedObject>> entries_;
+    std::vector<pdf::ListedObject> listed_;  // ascending, each once
+    std::vector<size_t> positions_;          // by listed_, kNoHeader when none
 };
 
 // Fails with ObjectCountExceeded when the in-use entries that the
@@ -88,7 +101,7 @@ Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view byt
 // exist nowhere.
 struct ObjectReaderInput {
     std::optional<std::string> repaired;
-    std::vector<PdfObjectId> objects_without_header;
+    std::vector<pdf::ListedObject> objects_without_header;
 };
 // `headers_of_input`, when given, is TableObjectHeaders::of(bytes): the
 // repair takes it rather than walking its copy again whenever its earlier

@@ -181,13 +181,14 @@ private:
 
     // Whether an in-use entry lists an object that exists nowhere, should its
     // offset hold no header of the object either: only a table's entry
-    // qualifies (the producers known to list objects they never wrote, macOS
-    // and cairo, write tables; a stream's entry stays an error), and only for
-    // an object whose header the walk before loading found nowhere.
+    // qualifies (the producers known to list objects they never wrote, macOS,
+    // cairo and iText, write tables; a stream's entry stays an error), and
+    // only for an object whose header the walk before loading found nowhere,
+    // whatever generation the entry gives it.
     bool may_list_absent_object(uint32_t number, const XrefEntry& e) const {
-        if (!e.in_table || e.field3 > std::numeric_limits<uint16_t>::max()) return false;
+        if (!e.in_table) return false;
         return std::binary_search(options_.objects_without_header.begin(), options_.objects_without_header.end(),
-                                  PdfObjectId{number, uint16_t(e.field3)});
+                                  ListedObject{number, e.field3});
     }
 
     // The entries read as absent become free entries, as if the file said so.

@@ -8,7 +8,9 @@
 #include "pdf/document.h"
 #include "pdf/value_facts.h"
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +22,16 @@ namespace tessora::pdf {
 enum class HeaderMode : uint8_t {
     Strict,   // nothing but an end of line after the version digits
     Lenient,  // anything after the version digits
+};
+
+// An object that an in-use entry of a cross-reference table lists, with the
+// generation as the entry writes it: five digits, which may pass the 65535 an
+// object id holds (iText lists an object that exists nowhere as generation 65536).
+struct ListedObject {
+    uint32_t number = 0;
+    uint32_t generation = 0;
+    friend constexpr bool operator==(ListedObject, ListedObject) = default;
+    friend constexpr auto operator<=>(ListedObject, ListedObject) = default;
 };
 
 struct LoadOptions {
@@ -43,7 +55,7 @@ struct LoadOptions {
     // header of its object is read as free, so that a reference to the object
     // gives null, as for any object that does not exist. The view must
     // outlive the load.
-    std::span<const PdfObjectId> objects_without_header{};
+    std::span<const ListedObject> objects_without_header{};
 };
 
 // Load failures carry a stable English message.

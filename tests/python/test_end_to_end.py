@@ -190,10 +190,10 @@ def test_an_unembedded_font_is_reported_when_any_of_its_text_is_visible(text, un
     assert ("PDFA2B-FONT-EMBEDDING-001" in rules) == unembedded, report.failures
 
 
-def listing_object_7_at_offset_0(data, offset=0):
+def listing_object_7_at_offset_0(data, offset=0, generation=0):
     """`data` (objects 1 to 6, one subsection) with object 7 listed in use at `offset` and written nowhere."""
     data = data.replace(b"xref\n0 7\n", b"xref\n0 8\n", 1).replace(b"/Size 7 ", b"/Size 8 ", 1)
-    return data.replace(b"trailer\n", b"%010d 00000 n \ntrailer\n" % offset, 1)
+    return data.replace(b"trailer\n", b"%010d %05d n \ntrailer\n" % (offset, generation), 1)
 
 
 def listing_object_7_at_the_first_object(data):
@@ -214,6 +214,35 @@ def test_cross_reference_quirks_of_real_producers_leave_conforming_documents_con
     report = _tessora.validate_pdf_bytes(data, profile)
     assert report.failures == []
     assert report.is_compliant
+
+
+def xref_on_the_line_of_the_last_endobj(data):
+    """As iText writes its table: the xref keyword where the end of line after the last endobj was."""
+    return data.replace(b"\nendobj\nxref\n", b"\nendobj xref\n", 1)
+
+
+def xref_indented(data):
+    """The xref keyword after two spaces on its line, which startxref names."""
+    xref = data.index(b"\nxref\n") + 1
+    data = data.replace(b"\nxref\n", b"\n  xref\n", 1)
+    return data.replace(b"startxref\n%d\n" % xref, b"startxref\n%d\n" % (xref + 2), 1)
+
+
+@pytest.mark.parametrize("layout, generation, rule_ids", [
+    # iText lists an object it never wrote as generation 65536 at offset 0, in
+    # a table whose xref stands on the line of the last endobj; that endobj is
+    # not followed by an end of line.
+    (xref_on_the_line_of_the_last_endobj, 65536, ["PDFA2B-INDIRECT-OBJECT-SYNTAX-001"]),
+    (xref_on_the_line_of_the_last_endobj, 0, ["PDFA2B-INDIRECT-OBJECT-SYNTAX-001"]),
+    (lambda data: data, 65536, []),
+    (xref_indented, 0, []),
+])
+def test_a_table_entry_for_an_object_that_exists_nowhere_gets_a_report_wherever_its_table_stands(
+        layout, generation, rule_ids):
+    data = layout(listing_object_7_at_offset_0(document(pdfa_xmp(b"2", b"B")), generation=generation))
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    assert [f.rule_id for f in report.failures] == rule_ids
+    assert report.document.object_count == 6
 
 
 def test_a_reference_to_an_object_that_exists_nowhere_gets_a_report():

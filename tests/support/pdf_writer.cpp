@@ -56,7 +56,7 @@ void PdfWriter::add_free(uint32_t number, uint16_t generation) {
     size_ = std::max(size_, number + 1);
 }
 
-void PdfWriter::add_in_use_entry(uint32_t number, uint64_t offset, uint16_t generation) {
+void PdfWriter::add_in_use_entry(uint32_t number, uint64_t offset, uint32_t generation) {
     revision_[number] = {'n', offset, generation};
     size_ = std::max(size_, number + 1);
 }

@@ -27,8 +27,9 @@ public:
     // An object stream `number`; its members get compressed entries.
     size_t add_object_stream(uint32_t number, const std::vector<std::pair<uint32_t, std::string>>& members, bool flate = true);
     void add_free(uint32_t number, uint16_t generation);
-    // An in-use entry at `offset` for an object written elsewhere or nowhere.
-    void add_in_use_entry(uint32_t number, uint64_t offset, uint16_t generation = 0);
+    // An in-use entry at `offset` for an object written elsewhere or nowhere;
+    // a table writes its generation in five digits, whatever a header could hold.
+    void add_in_use_entry(uint32_t number, uint64_t offset, uint32_t generation = 0);
     void append(std::string_view raw) { out_ += raw; }
     size_t size() const { return out_.size(); }
 

@@ -234,7 +234,8 @@ TEST(Repair, RebaseSteps) {
 
 TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
     // Entry lines are rebased only inside a table: from a line that is exactly
-    // xref (at the start, or after any CR or LF) to a line that is exactly trailer.
+    // xref (at the start, or after any CR or LF), or endobj, white space and
+    // xref, to a line that is exactly trailer.
     const std::string entry = "0000000015 00000 n ";
     const std::string rebased = "0000000005 00000 n ";
     struct Case {
@@ -251,6 +252,17 @@ TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
          "xref\nxref\n" + rebased + "\ntrailer\n" + entry + "\nxref\n" + rebased},
         {"xref\n" + entry + "\ntrailer \n" + entry, "xref\n" + rebased + "\ntrailer \n" + rebased},
         {entry + "\nxref", entry + "\nxref"},
+        // iText writes the keyword on the line of the last endobj.
+        {"endobj xref\n" + entry + "\n", "endobj xref\n" + rebased + "\n"},
+        {"a\nendobj \t\f xref\r\n" + entry + "\r\n", "a\nendobj \t\f xref\r\n" + rebased + "\r\n"},
+        {"1 0 obj 5 endobj xref\n" + entry + "\n", "1 0 obj 5 endobj xref\n" + entry + "\n"},
+        {"xendobj xref\n" + entry + "\n", "xendobj xref\n" + entry + "\n"},
+        {"endobjxref\n" + entry + "\n", "endobjxref\n" + entry + "\n"},
+        {"endobj xref \n" + entry + "\n", "endobj xref \n" + entry + "\n"},
+        // Wherever it stands on its line, the table that startxref names,
+        // which is rebased first.
+        {"%PDF-1.4\n  xref\n0 1\n" + entry + "\ntrailer\n<< >>\nstartxref\n21\n%%EOF\n",
+         "%PDF-1.4\n  xref\n0 1\n" + rebased + "\ntrailer\n<< >>\nstartxref\n11\n%%EOF\n"},
     };
     // Long lines end where they end, whichever marker comes first, at and across the search's windows.
     for (size_t length : {250, 251, 252, 507, 600}) {
@@ -380,7 +392,7 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
                                        "8 1\n0000000000 00001 f \ntrailer");
     const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
-    EXPECT_EQ(headers.objects_without_header(), (std::vector<PdfObjectId>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(headers.objects_without_header(), (std::vector<pdf::ListedObject>{{5, 0}, {6, 0}, {7, 0}}));
     EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
     EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
     EXPECT_TRUE(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n").objects_without_header().empty());
@@ -392,14 +404,14 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
 
     // A lookup that starts where the last one ended answers as the search,
     // whatever order the objects are asked in.
-    const std::vector<std::vector<PdfObjectId>> orders = {
+    const std::vector<std::vector<pdf::ListedObject>> orders = {
         {{1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}, {7, 0}},
         {{7, 0}, {3, 0}, {2, 0}, {2, 0}, {1, 0}},
         {{1, 0}, {4, 0}, {6, 1}, {3, 0}, {9, 0}, {2, 0}}};
     for (const auto& order : orders) {
         size_t next = 0;
-        for (PdfObjectId id : order)
-            EXPECT_EQ(headers.position(id, next), headers.position(id)) << "object " << id.object_number;
+        for (pdf::ListedObject object : order)
+            EXPECT_EQ(headers.position(object, next), headers.position(object)) << "object " << object.number;
     }
 }
 
@@ -502,6 +514,88 @@ TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
         const ObjectReaderInput walked = repair_for_object_reader(c.bytes);
         EXPECT_EQ(shared.repaired, walked.repaired) << c.defect;
         EXPECT_EQ(shared.objects_without_header, walked.objects_without_header) << c.defect;
+    }
+}
+
+// The classic file with its table's xref keyword placed as `layout` says:
+// "own line", "endobj xref" (on the line of the last endobj, as iText writes
+// it) or "indented" (two spaces before it, so that only startxref names it).
+std::string laid_out(const Built& b, std::string_view layout) {
+    if (layout == "endobj xref") return replaced(b.bytes, "endobj\nxref\n", "endobj xref\n");
+    if (layout == "indented") {
+        const std::string moved = replaced(b.bytes, "endobj\nxref\n", "endobj\n  xref\n");
+        return replaced(moved, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 2));
+    }
+    return b.bytes;
+}
+
+TEST(Repair, TablesOffTheirOwnLineListTheirObjects) {
+    Built b = classic(kBodies);
+    // Object 7 listed in use at offset 0 with `generation`, written nowhere.
+    auto listing_seven = [](const std::string& bytes, const std::string& generation) {
+        return replaced(bytes, "trailer", "7 1\n0000000000 " + generation + " n \ntrailer");
+    };
+    // `text` before the classic table, startxref still naming the table
+    // unless `named` says where it points.
+    auto before_table = [&](const std::string& text, std::optional<size_t> named = std::nullopt) {
+        const std::string moved = replaced(listing_seven(b.bytes, "00000"), "endobj\nxref\n", "endobj\n" + text + "xref\n");
+        return replaced(moved, "startxref\n" + std::to_string(b.xref),
+                        "startxref\n" + std::to_string(named.value_or(b.xref + text.size())));
+    };
+    // A newer revision, its xref on a line of its own, whose /Prev names the
+    // section `older`'s startxref names.
+    auto updated = [](const std::string& older) {
+        const size_t prev = older.rfind("startxref\n") + 10;
+        return older + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 8 /Root 1 0 R /Prev " +
+               older.substr(prev, older.find('\n', prev) - prev) + " >>\nstartxref\n" + std::to_string(older.size()) +
+               "\n%%EOF\n";
+    };
+    using Listed = std::vector<pdf::ListedObject>;
+    struct Case {
+        const char* layout;
+        std::string bytes;
+        Listed without_header;
+    };
+    const Case cases[] = {
+        {"own line", listing_seven(b.bytes, "00000"), Listed{{7, 0}}},
+        {"own line, generation 65536", listing_seven(b.bytes, "65536"), Listed{{7, 65536}}},
+        {"endobj xref", listing_seven(laid_out(b, "endobj xref"), "00000"), Listed{{7, 0}}},
+        {"endobj xref, generation 65536", listing_seven(laid_out(b, "endobj xref"), "65536"), Listed{{7, 65536}}},
+        {"indented, named by startxref", listing_seven(laid_out(b, "indented"), "00000"), Listed{{7, 0}}},
+        {"indented, named by /Prev", updated(listing_seven(laid_out(b, "indented"), "00000")), Listed{{7, 0}}},
+        // Listed: 7 in the file's table; 9 only in a table that nothing names
+        // and whose xref does not open its line, so 9 stays unlisted.
+        {"indented, named by nothing", before_table("  xref\n9 1\n0000000000 00000 n \ntrailer\n<< >>\n"),
+         Listed{{7, 0}}},
+        // startxref names the xref inside a startxref keyword that table lines follow.
+        {"startxref's xref named", before_table("startxref\n9 1\n0000000000 00000 n \ntrailer\n<< >>\n", b.xref + 5),
+         Listed{{7, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TableObjectHeaders::of(c.bytes).objects_without_header(), c.without_header) << c.layout;
+        auto map = preflight_object_limit(c.bytes, SafetyLimits{});
+        ASSERT_TRUE(map) << c.layout;
+        EXPECT_EQ(map->objects_without_header(), c.without_header) << c.layout;
+    }
+}
+
+// The rebasing and the entry-offset repair read the same tables.
+TEST(Repair, TablesOffTheirOwnLineAreRebasedAndMended) {
+    Built b = classic(kBodies);
+    for (std::string_view layout : {"endobj xref", "indented"}) {
+        const std::string good = laid_out(b, layout);
+        ASSERT_EQ(load_error(good, pdf::HeaderMode::Strict), std::nullopt) << layout;
+        const size_t xref = good.find("xref\n0 5\n");
+        std::string junk_counted = good;
+        for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
+        junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref + 7));
+        const std::string defects[] = {
+            "garbage" + junk_counted,
+            replaced(good, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n"),
+        };
+        for (const std::string& defective : defects) {
+            EXPECT_EQ(repair_for_object_reader(defective).repaired, good) << layout << "\n" << defective;
+        }
     }
 }
 

@@ -110,7 +110,7 @@ TEST(ParallelLoad, AbsentObjectsReadAsSequentially) {
         ASSERT_NE(at, std::string::npos) << header;
         bytes[at + std::string_view(header).size() - 2] = 'x';
     }
-    const PdfObjectId absent[] = {{1503, 0}, {2700, 0}};
+    const ListedObject absent[] = {{1503, 0}, {2700, 0}};
     const auto input = std::make_shared<const std::string>(bytes);
     const size_t saved = parallel_min_objects();
     set_parallel_min_objects(size_t(-1));
@@ -129,9 +129,9 @@ TEST(ParallelLoad, AbsentObjectsReadAsSequentially) {
         EXPECT_TRUE(a[i].object == b[i].object) << a[i].id.object_number;
     }
     for (const Document* doc : {&*sequential, &*parallel}) {
-        for (const PdfObjectId id : absent) {
-            EXPECT_EQ(doc->find(id), nullptr);
-            EXPECT_EQ(doc->xref_entry(id.object_number)->type, XrefEntry::Type::Free);
+        for (const ListedObject listed : absent) {
+            EXPECT_EQ(doc->find(listed.number, 0), nullptr);
+            EXPECT_EQ(doc->xref_entry(listed.number)->type, XrefEntry::Type::Free);
         }
     }
 }

@@ -468,7 +468,7 @@ TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
     w.add_in_use_entry(7, 0);
     w.finish_table("/Root 1 0 R");
     const std::string bytes = w.bytes();
-    const PdfObjectId seven[] = {{7, 0}};
+    const ListedObject seven[] = {{7, 0}};
 
     auto refused = load_text(bytes);
     ASSERT_FALSE(refused);
@@ -483,8 +483,21 @@ TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
     EXPECT_EQ(doc->xref_entry(3)->type, XrefEntry::Type::InUse);
 
     // Another generation of the object is not the object listed.
-    const PdfObjectId seven_one[] = {{7, 1}};
+    const ListedObject seven_one[] = {{7, 1}};
     EXPECT_FALSE(load_text(bytes, {.objects_without_header = seven_one}));
+
+    // iText lists such an object with generation 65536, which the entry is
+    // matched on as written.
+    PdfWriter itext;
+    itext.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    itext.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    itext.add_in_use_entry(7, 0, 65536);
+    itext.finish_table("/Root 1 0 R");
+    const ListedObject seven_65536[] = {{7, 65536}};
+    auto generation_65536 = load_text(itext.bytes(), {.objects_without_header = seven_65536});
+    ASSERT_TRUE(generation_65536) << generation_65536.error().message;
+    EXPECT_EQ(generation_65536->xref_entry(7)->type, XrefEntry::Type::Free);
+    EXPECT_FALSE(load_text(itext.bytes(), {.objects_without_header = seven}));
 
     // Whether an object starts inside the one before it is asked first.
     PdfWriter inside;
