@@ -1,4 +1,5 @@
 #include "cpp/fonts/font_test_support.h"
+#include "support/cff_builder.h"
 #include "support/object_text.h"
 #include "support/pdf_writer.h"
 
@@ -186,6 +187,41 @@ TEST(UnicodeMappings, GlyphNamesThatGiveTheText) {
             EXPECT_EQ(summary->unicode_mapping_type3_exempt, missing_unless(!(c.exempt && type3)))
                 << c.names << " " << font.kind;
         }
+    }
+}
+
+// Without /Encoding and /CharSet, a Type 1 font whose program is CFF names
+// its rendered bytes by the glyphs the program's own encoding selects. SIDs:
+// 34 A, 207 eacute, 391 on: the program's strings.
+TEST(UnicodeMappings, Type1CProgramsNameTheRenderedBytes) {
+    using namespace test_support;
+    struct Case {
+        const char* name;
+        std::vector<std::string> strings;
+        std::string charset;
+        std::string encoding;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"Latin names", {}, charset_format0({34, 207}), bytes({0, 2, 65, 66}), true},
+        {"names outside both sets", {"g1", "uni1D538"}, charset_format0({391, 392}), bytes({0, 2, 65, 66}), false},
+        {"a byte without a glyph is passed over", {"uni1D538"}, charset_format0({34, 391}), bytes({0, 1, 65}), true},
+        {"no byte with a glyph", {}, charset_format0({34, 207}), bytes({0, 1, 67}), false},
+    };
+    for (const auto& c : cases) {
+        CffSpec spec;
+        spec.charstrings = {op(14), op(14), op(14)};
+        spec.strings = c.strings;
+        spec.charset = c.charset;
+        spec.encoding = c.encoding;
+        pdf::Document doc;
+        add_text_stream(doc, 7, "<< /Subtype /Type1C >>", build_cff(spec));
+        add_text_object(doc, 6, "<< /Type /FontDescriptor /FontFile3 7 0 R >>");
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /F /FontDescriptor 6 0 R >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "AB")});
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(summary->unicode_mapping, missing_unless(c.exempt)) << c.name;
     }
 }
 
