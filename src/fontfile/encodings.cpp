@@ -19,6 +19,8 @@ struct Tables {
     std::array<std::array<std::string_view, 256>, kEncodingCount> names{};
     std::vector<std::pair<std::string_view, char32_t>> unicode;  // sorted by name
     std::vector<std::string_view> adobe_names;                   // sorted, unique
+    std::vector<std::string_view> latin_set;                     // sorted, unique
+    std::vector<std::string_view> symbol_set;                    // sorted, unique
 };
 
 // Calls `row` with the tab-separated cells of every line after the header.
@@ -44,6 +46,26 @@ void for_each_row(std::string_view text, Row&& row) {
     }
 }
 
+void sort_unique(std::vector<std::string_view>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+bool contains(std::span<const std::string_view> sorted_names, std::string_view name) {
+    return std::binary_search(sorted_names.begin(), sorted_names.end(), name);
+}
+
+// The names of a one-column list of glyph names.
+std::vector<std::string_view> load_name_list(std::string_view file) {
+    std::vector<std::string_view> names;
+    if (auto text = embedded_data(file))
+        for_each_row(*text, [&](const std::vector<std::string_view>& cells) {
+            if (!cells[0].empty()) names.push_back(cells[0]);
+        });
+    sort_unique(names);
+    return names;
+}
+
 Tables load_tables() {
     Tables tables;
     if (auto annex = embedded_data("encodings/annex-d.tsv")) {
@@ -66,9 +88,9 @@ Tables load_tables() {
     for (const auto& encoding : tables.names)
         for (std::string_view name : encoding)
             if (!name.empty()) tables.adobe_names.push_back(name);
-    std::sort(tables.adobe_names.begin(), tables.adobe_names.end());
-    tables.adobe_names.erase(std::unique(tables.adobe_names.begin(), tables.adobe_names.end()),
-                             tables.adobe_names.end());
+    sort_unique(tables.adobe_names);
+    tables.latin_set = load_name_list("encodings/latin-character-set.tsv");
+    tables.symbol_set = load_name_list("encodings/symbol-character-set.tsv");
     return tables;
 }
 
@@ -137,15 +159,18 @@ std::optional<std::string_view> SimpleFontEncoding::glyph_name(uint8_t code) con
     return std::nullopt;
 }
 
-bool is_adobe_glyph_name(std::string_view name) {
-    const auto& names = tables().adobe_names;
-    return std::binary_search(names.begin(), names.end(), name);
-}
+bool is_adobe_glyph_name(std::string_view name) { return contains(tables().adobe_names, name); }
 
-bool is_symbol_glyph_name(std::string_view name) {
-    return std::binary_search(std::begin(kSymbolGlyphNames), std::end(kSymbolGlyphNames), name);
-}
+bool is_symbol_glyph_name(std::string_view name) { return contains(kSymbolGlyphNames, name); }
 
 std::span<const std::string_view> symbol_glyph_names() { return kSymbolGlyphNames; }
+
+std::span<const std::string_view> latin_set_glyph_names() { return tables().latin_set; }
+
+bool is_latin_set_glyph_name(std::string_view name) { return contains(tables().latin_set, name); }
+
+std::span<const std::string_view> symbol_set_glyph_names() { return tables().symbol_set; }
+
+bool is_symbol_set_glyph_name(std::string_view name) { return contains(tables().symbol_set, name); }
 
 }  // namespace tessora::fontfile::encodings

@@ -2,7 +2,7 @@
 // (StandardEncoding, MacRomanEncoding, MacExpertEncoding and WinAnsiEncoding
 // of ISO 32000-1 Annex D), a simple font's encoding as a base encoding plus
 // /Differences (content/font_encoding.h reads it from a font dictionary), the
-// Unicode value of every glyph name those tables use, and two fixed
+// Unicode value of every glyph name those tables use, and the fixed
 // glyph-name sets.
 #pragma once
 
@@ -58,5 +58,17 @@ bool is_adobe_glyph_name(std::string_view name);
 bool is_symbol_glyph_name(std::string_view name);
 // The set, sorted by bytes.
 std::span<const std::string_view> symbol_glyph_names();
+
+// The names of the Latin character set of ISO 32000-1 Annex D.2: every name of
+// the Standard, MacRoman and WinAnsi tables, and `minus`, which only
+// PDFDocEncoding holds. The MacExpert names (`ff`, `Asmall`) are not Latin
+// names. Sorted by bytes.
+std::span<const std::string_view> latin_set_glyph_names();
+bool is_latin_set_glyph_name(std::string_view name);
+
+// The names of the Symbol set of ISO 32000-1 Annex D.5: every name of the
+// Symbol font's encoding, `Euro` included. Sorted by bytes.
+std::span<const std::string_view> symbol_set_glyph_names();
+bool is_symbol_set_glyph_name(std::string_view name);
 
 }  // namespace tessora::fontfile::encodings

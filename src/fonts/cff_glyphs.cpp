@@ -13,12 +13,9 @@
 
 namespace tessora::fonts {
 
-namespace {
-
-// The parsed CFF program of the font's /FontFile3 when that stream's /Subtype
-// is `subtype`; null otherwise.
-Result<std::shared_ptr<const ParsedProgram>, PdfError> cff_program(FontResources& resources, FontModel& font,
-                                                                    std::string_view subtype) {
+Result<std::shared_ptr<const ParsedProgram>, PdfError> font_file3_cff_program(FontResources& resources,
+                                                                              FontModel& font,
+                                                                              std::string_view subtype) {
     const std::shared_ptr<const ParsedProgram> none;
     TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile3));
     if (!stream) return none;
@@ -29,13 +26,11 @@ Result<std::shared_ptr<const ParsedProgram>, PdfError> cff_program(FontResources
     return program;
 }
 
-}  // namespace
-
 Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontResources& resources,
                                                          FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.embedded || model.codes().rendered.empty()) return {};
-    TESSORA_TRY(program, cff_program(resources, model, "Type1C"));
+    TESSORA_TRY(program, font_file3_cff_program(resources, model, "Type1C"));
     if (!program) return {};
     const fontfile::CffProgram& cff = *program->cff;
     TESSORA_TRY(encoding, model.encoding(resources));
@@ -71,7 +66,7 @@ Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font
                                                            std::span<const uint16_t> cids) {
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();
-    TESSORA_TRY(program, cff_program(resources, cid_font, "CIDFontType0C"));
+    TESSORA_TRY(program, font_file3_cff_program(resources, cid_font, "CIDFontType0C"));
     if (!program) return {};
     TESSORA_TRY(widths, cid_font.cid_widths(resources));
     for (uint16_t cid : cids) {

@@ -2,11 +2,14 @@
 // stream and shared by every check and font that reads it.
 #pragma once
 
+#include "base/result.h"
+#include "core/error.h"
 #include "fontfile/cff.h"
 #include "fontfile/truetype.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,9 @@
 #include <vector>
 
 namespace tessora::fonts {
+
+class FontModel;
+struct FontResources;
 
 // Views borrow the kept stream bytes or `cff->bytes`: the record is built in
 // place and never moved.
@@ -47,6 +53,13 @@ struct ParsedProgram {
     // The advance width of a CFF glyph in thousandths of a text-space unit.
     std::optional<double> cff_glyph_width(uint16_t glyph) const;
 };
+
+// The parsed CFF program of the font's /FontFile3 when that stream's /Subtype
+// is `subtype` (Type1C, CIDFontType0C); null otherwise, and when it does not
+// parse as CFF.
+Result<std::shared_ptr<const ParsedProgram>, PdfError> font_file3_cff_program(FontResources& resources,
+                                                                              FontModel& font,
+                                                                              std::string_view subtype);
 
 // "has rendered CID {cid} width {program} in its embedded {kind} program but
 // {declared} in {source}", both widths with three decimals.

@@ -39,8 +39,10 @@ private:
     std::optional<fontfile::Type1ProgramEncoding> encoding_;
 };
 
-// The built-in encoding of the descriptor's /FontFile program (only /FontFile:
-// CFF and TrueType programs carry no Type 1 encoding); none without one.
+// The built-in encoding of the descriptor's /FontFile program, else of its
+// Type1C /FontFile3 program: the name of the glyph that the CFF program's own
+// encoding (Standard, Expert or its table) selects for each code; none without
+// either.
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     FontResources& resources, FontModel& font);
 

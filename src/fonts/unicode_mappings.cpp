@@ -11,7 +11,6 @@
 #include "text/utf.h"
 
 #include <algorithm>
-#include <set>
 
 namespace tessora::fonts {
 
@@ -19,38 +18,26 @@ namespace {
 
 using fontfile::encodings::PredefinedEncoding;
 
-// The names of the Standard encoding table: the standard Latin character set
-// without its accented letters.
-bool is_standard_glyph_name(std::string_view name) {
-    static const std::set<std::string_view> names = [] {
-        std::set<std::string_view> standard;
-        for (unsigned code = 0; code < 256; ++code)
-            if (auto entry = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, uint8_t(code)))
-                standard.insert(*entry);
-        return standard;
-    }();
-    return names.contains(name);
-}
-
-// Glyph names that are all standard Latin names, or all Symbol names, give
-// the text they draw without a ToUnicode CMap. An empty list gives nothing.
-class GlyphNameKinds {
+// A reader maps every name of the Latin character set and of the Symbol set
+// to Unicode by its tables, whichever mix of the two a font uses; so glyphs
+// named only so give their text without a ToUnicode CMap. An empty list
+// gives nothing.
+class GlyphNameList {
 public:
     void add(std::string_view name) {
         named_ = true;
-        all_standard_ = all_standard_ && is_standard_glyph_name(name);
-        all_symbol_ = all_symbol_ && fontfile::encodings::is_symbol_glyph_name(name);
+        all_mapped_ = all_mapped_ && (fontfile::encodings::is_latin_set_glyph_name(name) ||
+                                      fontfile::encodings::is_symbol_set_glyph_name(name));
     }
-    bool map_to_unicode() const { return named_ && (all_standard_ || all_symbol_); }
+    bool map_to_unicode() const { return named_ && all_mapped_; }
 
 private:
     bool named_ = false;
-    bool all_standard_ = true;
-    bool all_symbol_ = true;
+    bool all_mapped_ = true;
 };
 
-// Type 1 fonts whose /CharSet or rendered glyph names are all standard Latin
-// or all Symbol names map to Unicode through those names.
+// Type 1 fonts whose /CharSet or rendered glyph names are all Latin or
+// Symbol names map to Unicode through those names.
 Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& font,
                                           const fontfile::encodings::SimpleFontEncoding& encoding,
                                           const content::ByteCodes& rendered) {
@@ -58,14 +45,14 @@ Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& f
     if (descriptor) {
         TESSORA_TRY(charset, resources.resolver.string(*descriptor, "CharSet"));
         if (charset && text::is_valid_utf8(*charset)) {
-            GlyphNameKinds charset_kinds;
-            for (std::string_view name : fontfile::type1_charset_names(*charset)) charset_kinds.add(name);
-            if (charset_kinds.map_to_unicode()) return true;
+            GlyphNameList charset_names;
+            for (std::string_view name : fontfile::type1_charset_names(*charset)) charset_names.add(name);
+            if (charset_names.map_to_unicode()) return true;
         }
     }
 
     TESSORA_TRY(program_encoding, embedded_type1_program_encoding(resources, font));
-    GlyphNameKinds rendered_kinds;
+    GlyphNameList rendered_names;
     for (const uint8_t code : rendered.codes()) {
         std::optional<std::string_view> name = encoding.glyph_name(code);
         if (!name && program_encoding) {
@@ -74,9 +61,9 @@ Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& f
             else if (program_encoding->uses_standard_encoding)
                 name = fontfile::encodings::glyph_name(PredefinedEncoding::Standard, code);
         }
-        if (name) rendered_kinds.add(*name);
+        if (name) rendered_names.add(*name);
     }
-    return rendered_kinds.map_to_unicode();
+    return rendered_names.map_to_unicode();
 }
 
 bool is_adobe_cjk_collection(const fontfile::CidSystemInfo& info) {
@@ -143,7 +130,7 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontR
     if (!stored) {
         report("does not define a ToUnicode CMap for rendered text");
         if (model.kind() == FontKind::Type3) {
-            // Standard or Symbol glyph names given by /Differences let the
+            // Latin or Symbol glyph names given by /Differences let the
             // text be mapped anyway.
             TESSORA_TRY(encoding, resolver.dictionary(font, "Encoding"));
             const pdf::Array* differences = nullptr;
@@ -153,10 +140,10 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontR
             }
             if (differences) {
                 TESSORA_TRY(names, model.encoding(resources));
-                GlyphNameKinds rendered_kinds;
+                GlyphNameList rendered_names;
                 for (const uint8_t code : model.codes().rendered.codes())
-                    if (auto name = names->glyph_name(code)) rendered_kinds.add(*name);
-                if (rendered_kinds.map_to_unicode())
+                    if (auto name = names->glyph_name(code)) rendered_names.add(*name);
+                if (rendered_names.map_to_unicode())
                     findings.unicode_mapping_type3_exempt.push_back(findings.unicode_mapping.back());
             }
         }

@@ -92,8 +92,8 @@ def mapping_failures(data, profile):
 
 
 # A simple font whose glyph names give no text, so that its ToUnicode CMap is read.
-ACCENTED_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /eacute /ecircumflex] >> "
-                 b"/ToUnicode 11 0 R >>")
+EXPERT_NAMES_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /ff /ffi] >> "
+                     b"/ToUnicode 11 0 R >>")
 SPACE = b"1 begincodespacerange <00><ff> endcodespacerange\n"
 
 
@@ -111,7 +111,7 @@ SPACE = b"1 begincodespacerange <00><ff> endcodespacerange\n"
 @pytest.mark.parametrize("profile", UNICODE_PROFILES)
 def test_to_unicode_cmaps_as_postscript_writes_them(to_unicode, malformed, profile):
     shown = b"(AB)" if b"<42>" in to_unicode else b"(A)"
-    data = one_font_document(PDFUA_XMP, ACCENTED_FONT, shown, (stream(b"", to_unicode),))
+    data = one_font_document(PDFUA_XMP, EXPERT_NAMES_FONT, shown, (stream(b"", to_unicode),))
     expected = ["font object 9 0 has a malformed ToUnicode CMap"] if malformed else []
     assert mapping_failures(data, profile) == expected
 
@@ -144,27 +144,52 @@ def test_an_embedded_cmap_without_blanks_splits_codes_as_with_them(cmap, to_unic
 MISSING = ["font object 9 0 does not define a ToUnicode CMap for rendered text"]
 
 
-@pytest.mark.parametrize("names, exempt", [(b"/square /triangle", False), (b"/alpha /beta", True)])
+def shown_by(names):
+    """The bytes 65, 66 ... that /Differences [65 names] names, as a string operand."""
+    return b"(" + b"ABCD"[:names.count(b"/")] + b")"
+
+
+@pytest.mark.parametrize("names, exempt", [
+    (b"/square /triangle", False),
+    (b"/alpha /beta", True),
+    (b"/alpha /A", True),
+    (b"/a136", False),
+])
 @pytest.mark.parametrize("profile", [*UNICODE_PROFILES, Profile.PDF_A_2B])
 def test_type3_fonts_without_to_unicode_are_exempt_only_for_names_that_give_text(names, exempt, profile):
     font = (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
             b"/CharProcs << >> /Encoding << /Type /Encoding /Differences [65 " + names + b"] >> "
             b"/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
-    data = one_font_document(PDFUA_XMP, font, b"(AB)", ())
+    data = one_font_document(PDFUA_XMP, font, shown_by(names), ())
     # Only PDF/A-2 and 3 exempt Type 3 fonts; PDF/A-2b has no Unicode mapping rule.
     fails = profile != Profile.PDF_A_2B and not (exempt and profile == Profile.PDF_A_2U)
     assert mapping_failures(data, profile) == (MISSING if fails else [])
 
 
+# Latin and Symbol names in any mix give the text; MacExpert and other names do not.
 @pytest.mark.parametrize("names, exempt", [
     (b"/A /B", True),
     (b"/alpha /beta", True),
-    (b"/A /eacute", False),  # no accented letters among the standard names
-    (b"/A /alpha", False),
+    (b"/A /eacute /icircumflex", True),
+    (b"/A /minus", True),
+    (b"/periodcentered /asteriskmath", True),
+    (b"/multiply /braceleft /one", True),
+    (b"/epsilon /x", True),
+    (b"/A /alpha", True),
+    (b"/A /ff", False),
+    (b"/A /uni1D538", False),
 ])
+@pytest.mark.parametrize("where", ["charset", "rendered"])
 @pytest.mark.parametrize("profile", UNICODE_PROFILES)
-def test_type1_fonts_without_charset_are_exempt_by_their_rendered_names(names, exempt, profile):
-    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 " + names + b"] >> "
-            b"/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
-    data = one_font_document(PDFUA_XMP, font, b"(AB)", ())
+def test_type1_fonts_without_to_unicode_are_exempt_by_their_glyph_names(names, exempt, where, profile):
+    """The names are the descriptor's /CharSet beside rendered names that give
+    no text, or the rendered names of a font without /CharSet."""
+    shown = shown_by(names)
+    if where == "charset":
+        encoding, more = b"/ff /a136 /g3", (b"<< /Type /FontDescriptor /CharSet (" + names + b") >>",)
+    else:
+        encoding, more = names, ()
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 " + encoding + b"] >> "
+            + (b"/FontDescriptor 11 0 R " if more else b"") + b"/FirstChar 65 /LastChar 67 /Widths [500 500 500] >>")
+    data = one_font_document(PDFUA_XMP, font, shown, more)
     assert mapping_failures(data, profile) == ([] if exempt else MISSING)

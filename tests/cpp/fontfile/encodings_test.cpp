@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace tessora::fontfile::encodings {
@@ -120,6 +121,56 @@ TEST(Encodings, GlyphNameSets) {
         EXPECT_TRUE(is_symbol_glyph_name(name)) << name;
     for (std::string_view name : {"exclam", "Euro", "zero", "alpha1", "SPACE", "", "a"})
         EXPECT_FALSE(is_symbol_glyph_name(name)) << name;
+}
+
+// The Latin set is every name of the Standard, MacRoman and WinAnsi tables and
+// `minus`; the Symbol set is the whole Symbol encoding. A name may be in both.
+TEST(Encodings, LatinAndSymbolCharacterSets) {
+    const auto latin = latin_set_glyph_names();
+    const auto symbol = symbol_set_glyph_names();
+    EXPECT_EQ(latin.size(), 229u);
+    EXPECT_EQ(symbol.size(), 189u);
+    for (const auto names : {latin, symbol}) {
+        EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), std::greater_equal<>()) == names.end());
+        EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string_view()));
+    }
+
+    std::set<std::string_view> table_names{"minus"};
+    for (auto encoding : {PredefinedEncoding::Standard, PredefinedEncoding::MacRoman, PredefinedEncoding::WinAnsi})
+        for (int code = 0; code < 256; ++code)
+            if (auto name = glyph_name(encoding, uint8_t(code))) table_names.insert(*name);
+    EXPECT_EQ(std::set<std::string_view>(latin.begin(), latin.end()), table_names);
+    for (std::string_view name : symbol_glyph_names()) EXPECT_TRUE(is_symbol_set_glyph_name(name)) << name;
+
+    struct Case {
+        std::string_view name;
+        bool latin;
+        bool symbol;
+    };
+    const Case cases[] = {
+        {"A", true, false},
+        {"eacute", true, false},
+        {"Scaron", true, false},
+        {"periodcentered", true, false},
+        {"minus", true, true},
+        {"Euro", true, true},
+        {"one", true, true},
+        {"braceleft", true, true},
+        {"alpha", false, true},
+        {"asteriskmath", false, true},
+        {"therefore", false, true},
+        {"carriagereturn", false, true},
+        {"ff", false, false},      // MacExpert
+        {"Asmall", false, false},  // MacExpert
+        {"apple", false, false},   // a Symbol font glyph the Symbol encoding leaves out
+        {"uni1D538", false, false},
+        {".notdef", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_latin_set_glyph_name(c.name), c.latin) << c.name;
+        EXPECT_EQ(is_symbol_set_glyph_name(c.name), c.symbol) << c.name;
+    }
 }
 
 TEST(Encodings, GlyphNameOfACodePrefersDifferences) {

@@ -4,10 +4,13 @@
 #include "fonts/font_resources.h"
 #include "fonts/font_model.h"
 #include "fonts/type1_program.h"
+#include "support/cff_builder.h"
 #include "support/type1_program_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,26 +175,71 @@ TEST(Type1Subset, TheCffFixtureParsesWithItsNames) {
     EXPECT_EQ(fontfile::type1c_program_char_names(*program), (std::set<std::string>{".notdef", "A", "B"}));
 }
 
-TEST(EmbeddedType1ProgramEncoding, ReadsOnlyTheFontFileProgram) {
-    Font font;
-    font.program = test_support::type1_program({{"A", 500}}, "256 array 0 1 255 {1 index exch /.notdef put} for "
-                                                             "dup 65 /B put readonly");
+Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> program_encoding_of(const Font& font) {
     const pdf::Document doc = subset_document(font);
     test_support::TestInspection inspection;
     FontResources resources(inspection.context(doc));
     FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
-    auto encoding = embedded_type1_program_encoding(resources, model);
+    return embedded_type1_program_encoding(resources, model);
+}
+
+TEST(EmbeddedType1ProgramEncoding, TheType1ProgramsEncoding) {
+    Font font;
+    font.program = test_support::type1_program({{"A", 500}}, "256 array 0 1 255 {1 index exch /.notdef put} for "
+                                                             "dup 65 /B put readonly");
+    auto encoding = program_encoding_of(font);
     ASSERT_TRUE(encoding && *encoding);
     EXPECT_EQ((*encoding)->entries, (std::map<uint8_t, std::string>{{65, "B"}}));
     EXPECT_FALSE((*encoding)->uses_standard_encoding);
+}
 
-    font.program_key = "FontFile3";
-    const pdf::Document cff_doc = subset_document(font);
-    FontResources cff_resources(inspection.context(cff_doc));
-    FontModel cff_model(*cff_doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type1, "font", PdfObjectId{5, 0});
-    auto none = embedded_type1_program_encoding(cff_resources, cff_model);
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(*none);
+// A Type1C program names a code by the glyph its own encoding selects. SIDs:
+// 13 comma, 34 A, 36 C, 207 eacute, 266 ff; the Expert encoding has comma at
+// 44 and ff at 86.
+TEST(EmbeddedType1ProgramEncoding, TheCffProgramsOwnEncoding) {
+    using namespace test_support;
+    struct Case {
+        const char* name;
+        std::string program;  // empty: no /FontFile3
+        std::optional<std::map<uint8_t, std::string>> entries;
+    };
+    const auto program = [](std::string charset, std::string encoding, std::optional<int> predefined = {}) {
+        CffSpec spec;
+        spec.charstrings = {op(14), op(14), op(14)};
+        spec.charset = std::move(charset);
+        spec.encoding = std::move(encoding);
+        spec.encoding_predefined = predefined;
+        return build_cff(spec);
+    };
+    const std::string a_and_eacute = charset_format0({34, 207});
+    const Case cases[] = {
+        {"the Standard encoding, of the glyphs the subset has", program(charset_format0({34, 36}), "", 0),
+         std::map<uint8_t, std::string>{{65, "A"}, {67, "C"}}},
+        // The Standard encoding has no code for eacute.
+        {"no Encoding entry is the Standard encoding", program(a_and_eacute, ""),
+         std::map<uint8_t, std::string>{{65, "A"}}},
+        {"the Expert encoding", program(charset_format0({13, 266}), "", 1),
+         std::map<uint8_t, std::string>{{44, "comma"}, {86, "ff"}}},
+        {"a table of format 0", program(a_and_eacute, bytes({0, 2, 66, 65})),
+         std::map<uint8_t, std::string>{{65, "eacute"}, {66, "A"}}},
+        {"a table of format 1", program(a_and_eacute, bytes({1, 1, 97, 1})),
+         std::map<uint8_t, std::string>{{97, "A"}, {98, "eacute"}}},
+        {"a supplement names a glyph by its SID", program(a_and_eacute, bytes({0x80, 1, 65, 1, 200, 0, 207})),
+         std::map<uint8_t, std::string>{{65, "A"}, {200, "eacute"}}},
+        {"a program that does not parse", "not a CFF program", std::nullopt},
+        {"no program", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Font font;
+        font.program_key = c.program.empty() ? "" : "FontFile3";
+        font.program = c.program;
+        auto encoding = program_encoding_of(font);
+        ASSERT_TRUE(encoding) << c.name;
+        ASSERT_EQ(encoding->has_value(), c.entries.has_value()) << c.name;
+        if (!c.entries) continue;
+        EXPECT_EQ((*encoding)->entries, *c.entries) << c.name;
+        EXPECT_FALSE((*encoding)->uses_standard_encoding) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "cpp/fonts/font_test_support.h"
+#include "support/cff_builder.h"
 #include "support/object_text.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ void add_shared_objects(pdf::Document& doc) {
     add_text_object(doc, 31, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
     add_text_object(doc, 32, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan2) /Supplement 0 >> >>");
     add_text_object(doc, 40, "<< /Type /FontDescriptor /CharSet (/A/B) >>");
-    add_text_object(doc, 41, "<< /Type /FontDescriptor /CharSet (/A/alpha) >>");
+    add_text_object(doc, 41, "<< /Type /FontDescriptor /CharSet (/A/ff) >>");
 }
 
 struct Expected {
@@ -47,8 +49,8 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         Expected expected;
     };
     const std::string type1 = "/Type /Font /Subtype /Type1 /BaseFont /F ";
-    // Names that are neither standard Latin nor Symbol names.
-    const std::string differences = "/Encoding << /Differences [65 /eacute /copyright] >> ";
+    // Names that are neither Latin nor Symbol names.
+    const std::string differences = "/Encoding << /Differences [65 /ff /a136] >> ";
     const std::string type0 = "/Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H ";
     const Case cases[] = {
         {"WinAnsi with no differences needs no CMap", type1 + "/Encoding /WinAnsiEncoding", "AB", 0, {}},
@@ -58,26 +60,15 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         {"differences need a CMap", type1 + differences, "AB", 0, {{missing}}},
         {"TrueType with StandardEncoding", "/Type /Font /Subtype /TrueType /Encoding /StandardEncoding", "A", 0,
          {{missing}}},
-        {"a standard /CharSet exempts a Type 1 font", type1 + differences + "/FontDescriptor 40 0 R", "AB", 0, {}},
-        {"a /CharSet of mixed names does not", type1 + differences + "/FontDescriptor 41 0 R", "AB", 0, {{missing}}},
-        {"rendered Symbol glyph names exempt", type1 + "/Encoding << /Differences [65 /alpha /beta] >>", "AB", 0, {}},
-        {"one Latin name among Symbol names does not", type1 + "/Encoding << /Differences [65 /alpha /B] >>", "AB", 0,
+        {"a Latin /CharSet exempts a Type 1 font", type1 + differences + "/FontDescriptor 40 0 R", "AB", 0, {}},
+        {"a /CharSet with a MacExpert name does not", type1 + differences + "/FontDescriptor 41 0 R", "AB", 0,
          {{missing}}},
-        {"rendered standard Latin names exempt without a /CharSet",
-         type1 + "/Encoding << /Differences [65 /A /B] >>", "AB", 0, {}},
-        {"standard names through the base encoding, an unrendered odd name",
+        {"Latin names through the base encoding, an unrendered odd name",
          type1 + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [67 /square] >>", "AB", 0, {}},
-        // The standard set has no accented letters.
-        {"a rendered accented letter does not", type1 + "/Encoding << /Differences [65 /A /eacute] >>", "AB", 0,
-         {{missing}}},
-        {"Type 3 standard glyph names from /Differences",
+        {"Type 3 Latin glyph names from /Differences",
          "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a] >>", "AB", 0, {{missing}, true}},
-        {"Type 3 Symbol glyph names", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /alpha /beta] >>",
-         "AB", 0, {{missing}, true}},
         {"Type 3 names that give no text", "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /square /triangle] >>",
          "AB", 0, {{missing}}},
-        {"Type 3 standard and Symbol names mixed",
-         "/Type /Font /Subtype /Type3 /Encoding << /Differences [65 /a /alpha] >>", "AB", 0, {{missing}}},
         {"Type 3 with a base encoding behind /Differences",
          "/Type /Font /Subtype /Type3 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /square] >>",
          "AB", 0, {{missing}}},
@@ -136,6 +127,101 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         EXPECT_EQ(summary->unicode_value, c.expected.reserved ? reserved : std::vector<RuleFailure>{}) << c.name;
         EXPECT_EQ(summary->unicode_value_pdfua1, c.expected.reserved_pdfua1 ? reserved : std::vector<RuleFailure>{})
             << c.name;
+    }
+}
+
+const std::string kMissing = "does not define a ToUnicode CMap for rendered text";
+
+std::vector<RuleFailure> missing_unless(bool exempt) {
+    if (exempt) return {};
+    return {{PdfObjectId{5, 0}, "font object 5 0 " + kMissing}};
+}
+
+// One name test serves a Type 1 font's /CharSet, its rendered glyph names and
+// a Type 3 font's rendered glyph names: every name is one of the Latin or the
+// Symbol set, in any mix.
+TEST(UnicodeMappings, GlyphNamesThatGiveTheText) {
+    struct Case {
+        std::string names;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"/A/eacute/icircumflex", true},
+        {"/A/minus", true},
+        {"/periodcentered/asteriskmath", true},
+        {"/multiply/braceleft/one", true},
+        {"/epsilon/x", true},
+        {"/alpha/A", true},
+        {"/Euro/therefore/Scaron", true},
+        {"/A/ff", false},  // a MacExpert name
+        {"/A/uni1D538", false},
+        {"/a136", false},
+        {"/alpha/apple", false},  // a Symbol font glyph outside the Symbol encoding
+        {"/A/.notdef", false},
+    };
+    for (const auto& c : cases) {
+        const auto count = size_t(std::count(c.names.begin(), c.names.end(), '/'));
+        const std::string shown = std::string("ABC").substr(0, count);
+        const std::string differences = "/Encoding << /Differences [65 " + c.names + "] >>";
+        struct Font {
+            std::string kind;
+            std::string text;
+        };
+        const Font fonts[] = {
+            // The rendered names give nothing, so the /CharSet decides.
+            {"/CharSet", "/Subtype /Type1 /Encoding << /Differences [65 /ff /a136 /g3] >> /FontDescriptor 6 0 R"},
+            {"rendered names", "/Subtype /Type1 " + differences},
+            {"Type 3", "/Subtype /Type3 " + differences},
+        };
+        for (const Font& font : fonts) {
+            pdf::Document doc;
+            add_text_object(doc, 6, "<< /Type /FontDescriptor /CharSet (" + c.names + ") >>");
+            add_text_object(doc, 5, "<< /Type /Font " + font.text + " >>");
+            test_support::finish_document(doc);
+            auto summary = inspect_fonts(doc, {indirect_use(5, 0, shown)});
+            ASSERT_TRUE(summary) << c.names << " " << font.kind;
+            // A Type 3 font always needs a CMap; PDF/A-2 and 3 drop the finding
+            // when its names give the text.
+            const bool type3 = font.kind == "Type 3";
+            EXPECT_EQ(summary->unicode_mapping, missing_unless(c.exempt && !type3)) << c.names << " " << font.kind;
+            EXPECT_EQ(summary->unicode_mapping_type3_exempt, missing_unless(!(c.exempt && type3)))
+                << c.names << " " << font.kind;
+        }
+    }
+}
+
+// Without /Encoding and /CharSet, a Type 1 font whose program is CFF names
+// its rendered bytes by the glyphs the program's own encoding selects. SIDs:
+// 34 A, 207 eacute, 391 on: the program's strings.
+TEST(UnicodeMappings, Type1CProgramsNameTheRenderedBytes) {
+    using namespace test_support;
+    struct Case {
+        const char* name;
+        std::vector<std::string> strings;
+        std::string charset;
+        std::string encoding;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"Latin names", {}, charset_format0({34, 207}), bytes({0, 2, 65, 66}), true},
+        {"names outside both sets", {"g1", "uni1D538"}, charset_format0({391, 392}), bytes({0, 2, 65, 66}), false},
+        {"a byte without a glyph is passed over", {"uni1D538"}, charset_format0({34, 391}), bytes({0, 1, 65}), true},
+        {"no byte with a glyph", {}, charset_format0({34, 207}), bytes({0, 1, 67}), false},
+    };
+    for (const auto& c : cases) {
+        CffSpec spec;
+        spec.charstrings = {op(14), op(14), op(14)};
+        spec.strings = c.strings;
+        spec.charset = c.charset;
+        spec.encoding = c.encoding;
+        pdf::Document doc;
+        add_text_stream(doc, 7, "<< /Subtype /Type1C >>", build_cff(spec));
+        add_text_object(doc, 6, "<< /Type /FontDescriptor /FontFile3 7 0 R >>");
+        add_text_object(doc, 5, "<< /Type /Font /Subtype /Type1 /BaseFont /F /FontDescriptor 6 0 R >>");
+        test_support::finish_document(doc);
+        auto summary = inspect_fonts(doc, {indirect_use(5, 0, "AB")});
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(summary->unicode_mapping, missing_unless(c.exempt)) << c.name;
     }
 }
 
