@@ -86,7 +86,17 @@ RunVerdict judge_run(std::string_view prefix, uint32_t first_last, uint32_t fina
 // below 65,536): the last unit runs up once, and at most once wraps, carrying
 // one into the units before it.
 RunVerdict judge_destinations(std::string_view destination, uint32_t first, uint32_t last) {
-    if (destination.empty() || destination.size() % 2 != 0) return {false, false};
+    if (destination.size() % 2 != 0) {
+        // Never valid. Its units are the whole pairs before the odd last
+        // byte, and they run up once for every carry out of that byte.
+        if (destination.size() == 1) return {false, false};
+        std::string start(destination);
+        add_to_bytes(start, first);
+        const uint32_t carries = (uint8_t(start.back()) + (last - first)) >> 8;
+        start.pop_back();
+        return {false, judge_destinations(start, 0, carries).reserved};
+    }
+    if (destination.empty()) return {false, false};
     std::string start(destination);
     add_to_bytes(start, first);
     const std::string_view prefix = std::string_view(start).substr(0, start.size() - 2);
@@ -238,13 +248,13 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
         group_end = group_begin;
     }
 
-    for (const Piece& piece : cmap.pieces_) {
+    for (Piece& piece : cmap.pieces_) {
         const std::string_view entry_low = cmap.slice(piece.entry_low, piece.source_length);
         const uint32_t first = *difference(cmap.slice(piece.low, piece.source_length), entry_low);
         const uint32_t last = *difference(cmap.slice(piece.high, piece.source_length), entry_low);
         const RunVerdict verdict =
             judge_destinations(cmap.slice(piece.destination, piece.destination_length), first, last);
-        if (!verdict.valid) return std::nullopt;
+        piece.all_valid = verdict.valid;
         cmap.has_reserved_value_ |= verdict.reserved;
     }
     std::sort(cmap.pieces_.begin(), cmap.pieces_.end(), [&cmap](const Piece& a, const Piece& b) {
@@ -269,8 +279,17 @@ const UnicodeCmap::Piece* UnicodeCmap::piece_of(std::string_view code) const {
 std::optional<std::string> UnicodeCmap::destination(std::string_view code) const {
     const Piece* piece = piece_of(code);
     if (!piece) return std::nullopt;
-    std::string result(slice(piece->destination, piece->destination_length));
-    add_to_bytes(result, *difference(code, slice(piece->entry_low, piece->source_length)));
+    return destination_in(*piece, code);
+}
+
+bool UnicodeCmap::maps_validly(std::string_view code) const {
+    const Piece* piece = piece_of(code);
+    return piece && (piece->all_valid || valid_unicode_bytes(destination_in(*piece, code)));
+}
+
+std::string UnicodeCmap::destination_in(const Piece& piece, std::string_view code) const {
+    std::string result(slice(piece.destination, piece.destination_length));
+    add_to_bytes(result, *difference(code, slice(piece.entry_low, piece.source_length)));
     return result;
 }
 

@@ -23,24 +23,27 @@ void add_to_bytes(std::string& bytes, uint32_t addend);
 
 // A parsed ToUnicode CMap with map semantics: a later bfchar or bfrange entry
 // replaces an earlier one for every code both cover. Only the destinations
-// that no later entry replaces take part in the validity and reserved-value
-// tests.
+// that no later entry replaces take part in the reserved-value test.
+// Destinations that are not valid UTF-16BE are kept: they fail only the codes
+// they belong to, so one bad entry for a code no text shows costs nothing.
 class UnicodeCmap {
 public:
     // None when the CMap is malformed: fewer than two tokens, a block entry
     // that is not a hexadecimal string, a range whose ends differ in length,
     // run backwards or span more than 65,536 codes, a range's destination
-    // array that is unclosed or does not hold one string per code, no entry
-    // at all, or a destination that is not valid UTF-16BE.
+    // array that is unclosed or does not hold one string per code, or no
+    // entry at all.
     static std::optional<UnicodeCmap> parse(std::string_view text);
 
-    // The UTF-16BE destination of a code (its bytes as written, length and
-    // all: <41> and <0041> are different codes); none when no entry covers it.
+    // The destination of a code (its bytes as written, length and all: <41>
+    // and <0041> are different codes); none when no entry covers it. It may
+    // be any bytes, valid UTF-16BE or not.
     std::optional<std::string> destination(std::string_view code) const;
-    // Some entry covers the code: destination(code) has a value.
-    bool covers(std::string_view code) const { return piece_of(code) != nullptr; }
+    // Some entry covers the code and its destination is valid UTF-16BE.
+    bool maps_validly(std::string_view code) const;
 
-    // Some destination holds the unit 0x0000, 0xFEFF or 0xFFFE.
+    // Some destination, read as two-byte units from its start (an odd last
+    // byte left out), holds the unit 0x0000, 0xFEFF or 0xFFFE.
     bool has_reserved_value() const { return has_reserved_value_; }
 
     // The disjoint code ranges kept after later entries replaced earlier ones.
@@ -56,10 +59,13 @@ private:
         size_t destination = 0;
         uint32_t source_length = 0;
         uint32_t destination_length = 0;
+        bool all_valid = false;  // every code's destination is valid UTF-16BE
     };
 
     // The piece that covers a code, if any.
     const Piece* piece_of(std::string_view code) const;
+    // The destination of a code that `piece` covers.
+    std::string destination_in(const Piece& piece, std::string_view code) const;
 
     std::string_view slice(size_t offset, size_t length) const {
         return std::string_view(bytes_).substr(offset, length);

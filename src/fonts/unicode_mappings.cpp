@@ -165,18 +165,19 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontR
     }
     report_reserved_values(*cmap);
 
-    // Every destination a parsed CMap keeps is valid, so a code only needs an entry.
+    // A code is mapped when it has an entry whose destination for it is valid
+    // UTF-16BE; a bad destination for a code no text shows is no fault.
     bool complete = true;
     if (model.kind() == FontKind::Type0) {
         TESSORA_TRY(text, model.type0_text(resources));
         // Text that does not split into codes is not judged at all.
         if (!text || !text->rendered_codes) return {};
         complete = std::all_of(text->rendered_codes->begin(), text->rendered_codes->end(),
-                               [&](std::string_view code) { return cmap->covers(code); });
+                               [&](std::string_view code) { return cmap->maps_validly(code); });
     } else {
         for (const uint8_t code : model.codes().rendered.codes()) {
             const char byte = char(code);
-            complete = cmap->covers(std::string_view(&byte, 1));
+            complete = cmap->maps_validly(std::string_view(&byte, 1));
             if (!complete) break;
         }
     }

@@ -1,6 +1,7 @@
 // Unicode values of ToUnicode CMaps: reserved values in the CMaps of fonts
 // that the rendered-text check does not read, and text mapped to a Private
 // Use Area without an /ActualText that replaces it.
+#include "fontfile/tounicode.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 
@@ -13,16 +14,17 @@ namespace tessora::fonts {
 namespace {
 
 // Any character of the destination (UTF-16BE; an odd last byte dropped) in a
-// Private Use Area.
+// Private Use Area. A destination with an unpaired surrogate decodes to no
+// text at all; the rendered-text check reports the codes it belongs to.
 bool maps_to_private_use(std::string_view destination) {
-    for (size_t i = 0; i + 1 < destination.size(); i += 2) {
+    destination.remove_suffix(destination.size() % 2);
+    if (!fontfile::valid_unicode_bytes(destination)) return false;
+    for (size_t i = 0; i < destination.size(); i += 2) {
         char32_t unit = char32_t(uint8_t(destination[i])) << 8 | uint8_t(destination[i + 1]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < destination.size()) {
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
             const char32_t low = char32_t(uint8_t(destination[i + 2])) << 8 | uint8_t(destination[i + 3]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
         }
         if ((unit >= 0xE000 && unit <= 0xF8FF) || (unit >= 0xF0000 && unit <= 0xFFFFD) ||
             (unit >= 0x100000 && unit <= 0x10FFFD))

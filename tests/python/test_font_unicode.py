@@ -39,9 +39,14 @@ def type0_document(to_unicode):
 
 COMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfrange <0001> <0002> <0041> endbfrange"
 INCOMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar <0001> <0041> endbfchar"
+# The range runs into the surrogates at its third code: <D800> alone is no text.
+BAD_UNSHOWN_END = b"1 beginbfrange <0001> <0003> <D7FE> endbfrange"
+BAD_SHOWN_CODE = b"1 beginbfrange <0000> <0002> <D7FE> endbfrange"
 
 
-@pytest.mark.parametrize("to_unicode, fails", [(COMPLETE, False), (INCOMPLETE, True)])
+@pytest.mark.parametrize("to_unicode, fails", [
+    (COMPLETE, False), (INCOMPLETE, True), (BAD_UNSHOWN_END, False), (BAD_SHOWN_CODE, True),
+])
 def test_a_code_missing_from_to_unicode_fails_pdfua1(to_unicode, fails):
     report = _tessora.validate_pdf_bytes(type0_document(to_unicode), _tessora.ValidationProfile.PDF_UA_1)
     failures = [f for f in report.failures if f.rule_id == "PDFUA1-FONT-UNICODE-MAPPING-001"]
@@ -113,6 +118,26 @@ def test_to_unicode_cmaps_as_postscript_writes_them(to_unicode, malformed, profi
     shown = b"(AB)" if b"<42>" in to_unicode else b"(A)"
     data = one_font_document(PDFUA_XMP, EXPERT_NAMES_FONT, shown, (stream(b"", to_unicode),))
     expected = ["font object 9 0 has a malformed ToUnicode CMap"] if malformed else []
+    assert mapping_failures(data, profile) == expected
+
+
+# Glyph names that give no text, so that the ToUnicode CMap is read.
+UNNAMED_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /g65] >> "
+                b"/ToUnicode 11 0 R >>")
+INVALID = ["font object 9 0 has rendered character codes missing from or invalid in its ToUnicode CMap"]
+
+
+@pytest.mark.parametrize("to_unicode, shown, expected", [
+    # One-byte destinations, as mmap's TeX-MI-H CMap has for codes C5 to FE.
+    pytest.param(b"1 beginbfchar <41> <0041> endbfchar 1 beginbfrange <C5> <D6> <C5> endbfrange", b"(A)", [],
+                 id="bad-range-unshown"),
+    pytest.param(b"1 beginbfchar <41> <0041> endbfchar 1 beginbfrange <C5> <D6> <C5> endbfrange", b"<41C6>", INVALID,
+                 id="bad-range-shown"),
+    pytest.param(b"1 beginbfchar <41> <D835 3538> endbfchar", b"(A)", INVALID, id="broken-surrogate-pair"),
+])
+@pytest.mark.parametrize("profile", UNICODE_PROFILES)
+def test_an_invalid_destination_fails_only_the_codes_shown_with_it(to_unicode, shown, expected, profile):
+    data = one_font_document(PDFUA_XMP, UNNAMED_FONT, shown, (stream(b"", SPACE + to_unicode),))
     assert mapping_failures(data, profile) == expected
 
 

@@ -93,58 +93,105 @@ TEST(UnicodeCmap, MalformedCmaps) {
         "1 beginbfrange <41> <42> [<0041> <0042>",  // never closed
         "1 beginbfrange <41> <42> [<0041> [<0042>]] endbfrange",
         "1 beginbfrange <41> <42> [<0041> (B)] endbfrange",
-        "1 beginbfrange <41> <42> [<0041> <D800>] endbfrange",
         "1 beginbfchar <41> [<0041>] endbfchar",  // only ranges take arrays
         "2 beginbfrange <41> <41> [<0041>]",  // the array ends the text: no second triple
         "2 beginbfchar <01> <0041> endbfchar",  // the count asks for a second pair
         "1 beginbfrange <0000> <010000> <0041> endbfrange",  // ends of different lengths
         "1 beginbfrange <0010> <0001> <0041> endbfrange",  // backwards
         "1 beginbfrange <000000> <010000> <0041> endbfrange",  // 65,537 codes
-        "1 beginbfchar <01> <004142> endbfchar",  // a destination of three bytes
-        "1 beginbfchar <01> <D800> endbfchar",  // an unpaired high surrogate
-        "1 beginbfchar <01> <DC000041> endbfchar",  // an unpaired low surrogate
         "1 beginbfchar <01> <> endbfchar",
         "1 beginbfchar <01> <0G41> endbfchar",
         "1 begincidchar <01> 5 endcidchar",  // no bfchar or bfrange at all
-        "1 beginbfrange <00> <01> <DBFF> endbfrange",  // runs from a high into a low surrogate
-        "1 beginbfrange <00> <02> <D7FF> endbfrange",  // runs into the high surrogates
-        "1 beginbfrange <00> <01> <D7FFFFFF> endbfrange",  // the carry makes D800 without its low half
-        // Every range over the whole two-byte space runs through the surrogates.
-        "1 beginbfrange <0000> <FFFF> <0000> endbfrange",
     };
     for (const char* text : cases) EXPECT_FALSE(UnicodeCmap::parse(text)) << text;
+}
+
+// A destination that is not valid UTF-16BE is kept as written and fails only
+// the codes it gives; the codes around it in the same range still map.
+TEST(UnicodeCmap, InvalidDestinationsFailOnlyTheirOwnCodes) {
+    struct Lookup {
+        const char* code;
+        const char* destination;  // hexadecimal
+        bool valid;
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Lookup> lookups;
+    };
+    const Case cases[] = {
+        {"one-byte destinations beside a good entry",
+         "1 beginbfchar <41> <0041> endbfchar 1 beginbfrange <C5> <D6> <C5> endbfrange",
+         {{"41", "0041", true}, {"C5", "C5", false}, {"C6", "C6", false}, {"D6", "D6", false}}},
+        {"a high surrogate before a unit that is no low one", "1 beginbfchar <41> <D835 3538> endbfchar",
+         {{"41", "D8353538", false}}},
+        {"three bytes", "1 beginbfchar <01> <004142> endbfchar", {{"01", "004142", false}}},
+        {"an unpaired high surrogate", "1 beginbfchar <01> <D800> endbfchar", {{"01", "D800", false}}},
+        {"an unpaired low surrogate", "1 beginbfchar <01> <DC000041> endbfchar", {{"01", "DC000041", false}}},
+        {"one bad string in a destination array", "1 beginbfrange <41> <42> [<0041> <D800>] endbfrange",
+         {{"41", "0041", true}, {"42", "D800", false}}},
+        {"a range from a high into a low surrogate", "1 beginbfrange <00> <01> <DBFF> endbfrange",
+         {{"00", "DBFF", false}, {"01", "DC00", false}}},
+        {"a range that runs into the high surrogates", "1 beginbfrange <00> <02> <D7FF> endbfrange",
+         {{"00", "D7FF", true}, {"01", "D800", false}, {"02", "D801", false}}},
+        {"a carry that leaves D800 without its low half", "1 beginbfrange <00> <01> <D7FFFFFF> endbfrange",
+         {{"00", "D7FFFFFF", true}, {"01", "D8000000", false}}},
+        {"a range over the whole two-byte space", "1 beginbfrange <0000> <FFFF> <0000> endbfrange",
+         {{"D7FF", "D7FF", true}, {"D800", "D800", false}, {"DFFF", "DFFF", false}, {"E000", "E000", true}}},
+        {"a surrogate pair run stays valid", "1 beginbfrange <00> <03> <D83DDE00> endbfrange",
+         {{"00", "D83DDE00", true}, {"03", "D83DDE03", true}}},
+        {"a later valid entry mends one code",
+         "1 beginbfrange <00> <02> <D7FE> endbfrange 1 beginbfchar <02> <0041> endbfchar",
+         {{"00", "D7FE", true}, {"01", "D7FF", true}, {"02", "0041", true}}},
+        {"a later invalid entry spoils one code",
+         "1 beginbfchar <02> <0041> endbfchar 1 beginbfrange <00> <02> <D7FE> endbfrange",
+         {{"02", "D800", false}}},
+        {"odd destinations run with carry", "1 beginbfrange <00> <01> <0041FF> endbfrange",
+         {{"00", "0041FF", false}, {"01", "004200", false}}},
+    };
+    for (const auto& c : cases) {
+        const auto cmap = UnicodeCmap::parse(c.text);
+        ASSERT_TRUE(cmap) << c.name;
+        for (const auto& lookup : c.lookups) {
+            EXPECT_EQ(destination_of(*cmap, lookup.code), hex(lookup.destination)) << c.name << " code " << lookup.code;
+            EXPECT_EQ(cmap->maps_validly(hex(lookup.code)), lookup.valid) << c.name << " code " << lookup.code;
+        }
+        EXPECT_FALSE(cmap->maps_validly(hex("0102030405"))) << c.name;
+    }
 }
 
 TEST(UnicodeCmap, OnlyDestinationsNoLaterEntryReplacesAreJudged) {
     struct Case {
         const char* name;
         const char* text;
-        bool parses;
         bool reserved;
     };
     const Case cases[] = {
-        {"U+0000", "1 beginbfchar <01> <0000> endbfchar", true, true},
-        {"U+FEFF", "1 beginbfchar <01> <0041FEFF> endbfchar", true, true},
-        {"U+FFFE inside a range", "1 beginbfrange <00> <FF> <FF00> endbfrange", true, true},
-        {"U+FFFF is not reserved", "1 beginbfchar <01> <FFFF> endbfchar", true, false},
-        {"a range that wraps to U+0000", "1 beginbfrange <00> <01> <FFFF> endbfrange", true, true},
+        {"U+0000", "1 beginbfchar <01> <0000> endbfchar", true},
+        {"U+FEFF", "1 beginbfchar <01> <0041FEFF> endbfchar", true},
+        {"U+FFFE inside a range", "1 beginbfrange <00> <FF> <FF00> endbfrange", true},
+        {"U+FFFF is not reserved", "1 beginbfchar <01> <FFFF> endbfchar", false},
+        {"a range that wraps to U+0000", "1 beginbfrange <00> <01> <FFFF> endbfrange", true},
         {"a reserved value that a later entry replaces",
-         "1 beginbfchar <01> <0000> endbfchar 1 beginbfchar <01> <0041> endbfchar",
-         true, false},
+         "1 beginbfchar <01> <0000> endbfchar 1 beginbfchar <01> <0041> endbfchar", false},
         {"a reserved range end replaced by a later range",
-         "1 beginbfrange <00> <02> <FEFD> endbfrange 1 beginbfrange <02> <03> <0041> endbfrange", true, false},
-        {"an invalid destination that a later entry replaces",
-         "1 beginbfrange <00> <02> <D7FE> endbfrange 1 beginbfchar <02> <0041> endbfchar", true, false},
-        {"an invalid destination that replaces a valid one",
-         "1 beginbfchar <02> <0041> endbfchar 1 beginbfrange <00> <02> <D7FE> endbfrange", false, false},
-        {"a surrogate pair is valid", "1 beginbfrange <00> <03> <D83DDE00> endbfrange", true, false},
+         "1 beginbfrange <00> <02> <FEFD> endbfrange 1 beginbfrange <02> <03> <0041> endbfrange", false},
+        {"a reserved unit beside an unpaired surrogate", "1 beginbfchar <01> <D8000000> endbfchar", true},
+        // Odd destinations: only the whole units before the last byte count,
+        // and a carry out of that byte moves them.
+        {"a reserved unit before an odd byte", "1 beginbfchar <01> <FEFF41> endbfchar", true},
+        {"a single byte holds no unit", "1 beginbfchar <01> <00> endbfchar", false},
+        {"an odd range whose units stay clear", "1 beginbfrange <00> <02> <00FEFE> endbfrange", false},
+        {"an odd range carried into U+FEFF", "1 beginbfrange <00> <01> <FEFEFF> endbfrange", true},
+        {"an odd range carried into U+FEFF by its last code only",
+         "1 beginbfrange <0000> <0100> <FEFE00> endbfrange", true},
+        {"an odd range stopping one code short", "1 beginbfrange <0000> <00FF> <FEFE00> endbfrange", false},
+        {"an odd range wrapping to U+0000", "1 beginbfrange <00> <01> <FFFFFF> endbfrange", true},
     };
     for (const auto& c : cases) {
         const auto cmap = UnicodeCmap::parse(c.text);
-        ASSERT_EQ(bool(cmap), c.parses) << c.name;
-        if (cmap) {
-            EXPECT_EQ(cmap->has_reserved_value(), c.reserved) << c.name;
-        }
+        ASSERT_TRUE(cmap) << c.name;
+        EXPECT_EQ(cmap->has_reserved_value(), c.reserved) << c.name;
     }
 }
 
@@ -204,9 +251,7 @@ TEST(UnicodeCmap, EveryTruncationParsesOrFails) {
         if (!cmap) continue;
         for (const char* code : {"0000", "0011", "00FF", "0100", "00", "FFFFFFFFFFFFFFFF", "0003"}) {
             const auto destination = destination_of(*cmap, code);
-            if (destination) {
-                EXPECT_TRUE(valid_unicode_bytes(*destination)) << length;
-            }
+            EXPECT_EQ(cmap->maps_validly(hex(code)), destination && valid_unicode_bytes(*destination)) << length;
         }
     }
     EXPECT_GT(parsed, 50u);

@@ -24,6 +24,12 @@ void add_shared_objects(pdf::Document& doc) {
     add_text_stream(doc, 22, "<< >>", "1 beginbfchar <41> <0041");
     add_text_stream(doc, 23, "<< >>", "2 beginbfchar <41> <0000> <42> <0042> endbfchar");
     add_text_stream(doc, 24, "<< >>", "1 beginbfrange <0041> <0042> <4E00> endbfrange");
+    // Destinations that are not UTF-16BE: one-byte ones for C5 to D6, a high
+    // surrogate before a unit that is no low one, D800 alone for 0043.
+    add_text_stream(doc, 25, "<< >>", "1 beginbfchar <41> <0041> endbfchar 1 beginbfrange <C5> <D6> <C5> endbfrange");
+    add_text_stream(doc, 26, "<< >>", "1 beginbfchar <41> <D835 3538> endbfchar");
+    add_text_stream(doc, 27, "<< >>", "1 beginbfrange <0041> <0043> <D7FE> endbfrange");
+    add_text_stream(doc, 28, "<< >>", "2 beginbfchar <41> <0000D800> <42> <0042> endbfchar");
     add_text_object(doc, 30, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>");
     add_text_object(doc, 31, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
     add_text_object(doc, 32, "<< /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan2) /Supplement 0 >> >>");
@@ -82,6 +88,14 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
         {"a malformed CMap", type1 + differences + "/ToUnicode 22 0 R", "A", 0, {{"has a malformed ToUnicode CMap"}}},
         {"every rendered code mapped", type1 + differences + "/ToUnicode 20 0 R", "ABAB", 0, {}},
         {"a rendered code unmapped", type1 + differences + "/ToUnicode 21 0 R", "AB", 0, {{incomplete}}},
+        {"an invalid destination for a code not shown", type1 + differences + "/ToUnicode 25 0 R", "A", 0, {}},
+        {"a shown code inside a range of invalid destinations", type1 + differences + "/ToUnicode 25 0 R",
+         "A\xC6", 0, {{incomplete}}},
+        {"a broken surrogate pair", type1 + differences + "/ToUnicode 26 0 R", "A", 0, {{incomplete}}},
+        {"a reserved unit in an invalid destination not shown", type1 + differences + "/ToUnicode 28 0 R", "B",
+         0, {{}, false, true, true}},
+        {"a reserved unit in an invalid destination shown", type1 + differences + "/ToUnicode 28 0 R", "AB", 0,
+         {{incomplete}, false, true, true}},
         {"a reserved value with every code mapped", type1 + differences + "/ToUnicode 23 0 R", "AB", 0,
          {{}, false, true, true}},
         // Content hands over no bytes for text shown only in rendering mode 3.
@@ -109,6 +123,10 @@ TEST(UnicodeMappings, RenderedTextNeedsAToUnicodeValue) {
          std::string("\0A\0C", 4), 0, {{incomplete}}},
         {"one-byte codes against two-byte sources", type0 + "/DescendantFonts [31 0 R] /ToUnicode 20 0 R",
          std::string("\0A", 2), 0, {{incomplete}}},
+        {"two-byte codes before a range's invalid end", type0 + "/DescendantFonts [31 0 R] /ToUnicode 27 0 R",
+         std::string("\0A\0B", 4), 0, {}},
+        {"a two-byte code at a range's invalid end", type0 + "/DescendantFonts [31 0 R] /ToUnicode 27 0 R",
+         std::string("\0A\0C", 4), 0, {{incomplete}}},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
@@ -270,6 +288,11 @@ TEST(UnicodeValues, PrivateUseTextNeedsActualText) {
         {"U+10FFFD", "DBFFDFFD", run("A"), true},
         {"inside /ActualText", "E000", run("A", true), false},
         {"a code without an entry", "E000", run("B"), false},
+        // Destinations that are not UTF-16BE: an odd last byte is left out,
+        // and one with an unpaired surrogate gives no text to judge.
+        {"U+E000 before an odd byte", "E00041", run("A"), true},
+        {"a single byte", "E0", run("A"), false},
+        {"U+E000 after an unpaired high surrogate", "D800E000", run("A"), false},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
