@@ -472,8 +472,9 @@ struct OperationRunner {
         if (!name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
-        ResourceKey key = entry->is_reference() ? ResourceKey::object(entry->reference)
-                                                : ResourceKey::text(frame.location + "/ExtGState");
+        ResourceKey key = entry->is_reference()
+                              ? ResourceKey::object(entry->reference)
+                              : direct_resource_key(frame.location, ResourceCategory::ExtGState, name->bytes());
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         const pdf::Dictionary& dictionary = *resolved->dictionary;
@@ -520,7 +521,7 @@ struct OperationRunner {
             next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
-            font->key = ResourceKey::text(frame.location + "/Font");
+            font->key = direct_resource_key(frame.location, ResourceCategory::Font, name);
         }
         gs.font = std::move(font);
         return {};

@@ -90,4 +90,23 @@ ResourceKey resource_key(const pdf::Object& entry, std::string text) {
     return ResourceKey::text(std::move(text));
 }
 
+ResourceKey direct_resource_key(std::string_view location, ResourceCategory category, std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string_view category_name = category_key(category);
+    std::string key;
+    key.reserve(location.size() + category_name.size() + 3 + name.size());
+    key.append(location).append("/").append(category_name).append(" /");
+    for (const char c : name) {
+        const auto byte = uint8_t(c);
+        if (byte > ' ' && byte < 0x7F && byte != '#' && byte != '/') {
+            key += c;
+        } else {
+            key += '#';
+            key += kHex[byte >> 4];
+            key += kHex[byte & 0xF];
+        }
+    }
+    return ResourceKey::text(std::move(key));
+}
+
 }  // namespace tessora::content

@@ -101,4 +101,11 @@ private:
 // (the place where it was used).
 ResourceKey resource_key(const pdf::Object& entry, std::string text);
 
+// The key of a direct entry of a resource dictionary: the dictionary's place,
+// the category and the entry's name, "page 1/Font /F1". The name is written
+// with '#', '/' and every byte outside printable ASCII as #XX, so two names
+// never share a key, and the key holds no byte of a location marker that the
+// name could forge.
+ResourceKey direct_resource_key(std::string_view location, ResourceCategory category, std::string_view name);
+
 }  // namespace tessora::content

@@ -13,7 +13,7 @@
 namespace tessora {
 
 // Key of one used resource: an indirect object's id, or a text key the
-// recording inspector builds for a direct object ("direct/F1").
+// recording inspector builds for a direct object ("page 1/Font /F1").
 // Every Object key orders before every Text key.
 struct ResourceKey {
     std::variant<PdfObjectId, std::string> value;

@@ -74,9 +74,13 @@ Result<const pdf::Dictionary*, PdfError> first_descendant_dictionary(const Resol
     return first->dictionary;
 }
 
-ResourceKey object_key(const pdf::Object& object, std::string_view text) {
-    if (object.is_reference()) return ResourceKey::object(object.reference);
-    return ResourceKey::text("direct/" + std::string(text));
+ResourceKey descendant_key(const pdf::Object& descendant, const ResourceKey& parent) {
+    if (descendant.is_reference()) return ResourceKey::object(descendant.reference);
+    const std::string parent_text =
+        parent.is_object() ? "object " + std::to_string(parent.object_id().object_number) + " " +
+                                 std::to_string(parent.object_id().generation)
+                           : parent.text_key();
+    return ResourceKey::text("direct/" + parent_text + "/descendant 0");
 }
 
 std::string describe_descendant(const pdf::Object& descendant, std::string_view parent_label) {

@@ -101,7 +101,7 @@ Result<void, PdfError> FontRecorder::record_descendant(const pdf::Dictionary& ty
         if (descendants && descendants->is_array() && !descendants->array->empty()) {
             const pdf::Object element = (*descendants->array)[0];
             const FontSight descendant{element, describe_descendant(element, parent.label),
-                                          object_key(element, parent.label + "/descendant 0")};
+                                          descendant_key(element, parent.key)};
             TESSORA_TRY_VOID(record_font(descendant, render_mode, nullptr));
             fonts.at(parent.key).set_descendant_key(descendant.key);
         }

@@ -190,6 +190,23 @@ def test_an_unembedded_font_is_reported_when_any_of_its_text_is_visible(text, un
     assert ("PDFA2B-FONT-EMBEDDING-001" in rules) == unembedded, report.failures
 
 
+@pytest.mark.parametrize("profile, part, second, rule", [
+    (Profile.PDF_A_2B, b"2", b"/TR /Identity", "PDFA2B-EXTGSTATE-TR-001"),
+    (Profile.PDF_A_1B, b"1", b"/TR /Identity", "PDFA1B-EXTGSTATE-TR-001"),
+    (Profile.PDF_A_1B, b"1", b"/ca 0.5", "PDFA1B-EXTGSTATE-FILL-ALPHA-001"),
+])
+def test_each_graphics_state_of_one_dictionary_is_examined_written_directly_or_not(profile, part, second, rule):
+    """The page's /ExtGState dictionary holds two graphics states, the
+    second at fault: as direct dictionaries, or as objects 8 and 9."""
+    for states in (b"/GS1 << /LW 1 >> /GS2 << " + second + b" >>", b"/GS1 8 0 R /GS2 9 0 R"):
+        data = document(pdfa_xmp(part, b"B"),
+                        page_extra=b"/Resources << /ExtGState << " + states + b" >> >> /Contents 7 0 R ",
+                        more_objects=(stream(b"", b"/GS1 gs /GS2 gs 0 0 m 1 1 l S"), b"<< /LW 1 >>",
+                                      b"<< " + second + b" >>"))
+        report = _tessora.validate_pdf_bytes(data, profile)
+        assert [f.rule_id for f in report.failures] == [rule], states
+
+
 def listing_object_7_at_offset_0(data, offset=0, generation=0):
     """`data` (objects 1 to 6, one subsection) with object 7 listed in use at `offset` and written nowhere."""
     data = data.replace(b"xref\n0 7\n", b"xref\n0 8\n", 1).replace(b"/Size 7 ", b"/Size 8 ", 1)

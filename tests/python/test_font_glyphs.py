@@ -1,6 +1,7 @@
 """Embedded font programs through whole validations: the glyph that a rendered
-byte selects in a TrueType program that has only a Macintosh cmap, and the
-widths of Type 1 programs under their own font matrix."""
+byte selects in a TrueType program that has only a Macintosh cmap, the fonts
+of one /Font dictionary each examined as itself, and the widths of Type 1
+programs under their own font matrix."""
 import pytest
 
 import _tessora
@@ -11,21 +12,27 @@ from test_end_to_end import PDFUA_XMP, TAGGED, UA_TAGGED, icc_profile, pdfa_xmp,
 Profile = _tessora.ValidationProfile
 
 PROFILES = {
+    Profile.PDF_A_2B: (pdfa_xmp(b"2", b"B"), TAGGED),
     Profile.PDF_A_2U: (pdfa_xmp(b"2", b"U"), TAGGED),
+    Profile.PDF_A_1B: (pdfa_xmp(b"1", b"B"), TAGGED),
     Profile.PDF_A_1A: (pdfa_xmp(b"1", b"A"), TAGGED),
     Profile.PDF_UA_1: (PDFUA_XMP, UA_TAGGED),
 }
 
 
-def font_document(profile, font, shown, more_objects):
-    """Page 3 shows `shown` with font 9 in the marked content of paragraph 8;
-    `more_objects` are numbered from 11."""
+def font_document(profile, font, shown, more_objects, fonts=b"/F1 9 0 R"):
+    """Page 3 shows `shown` in the marked content of paragraph 8: a string
+    with font 9 as /F1, or (name, string) pairs with the fonts of `fonts`, its
+    /Font dictionary. `more_objects` are numbered from 11."""
     metadata, catalog = PROFILES[profile]
-    content = b"/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td " + shown + b" Tj ET EMC"
+    if isinstance(shown, bytes):
+        shown = [(b"F1", shown)]
+    text = b"".join(b"/%s 12 Tf %s Tj " % pair for pair in shown)
+    content = b"/P << /MCID 0 >> BDC BT 72 700 Td " + text + b"ET EMC"
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> "
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts + b" >> >> "
         b"/Contents 10 0 R /StructParents 0 /Tabs /S >>",
         stream(b"/Type /Metadata /Subtype /XML", metadata),
         b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
@@ -73,14 +80,21 @@ MAC_ROMAN_ONLY = cmap_table((1, 0, format_0({0xD2: 1})))  # quotedblleft
 WITH_MICROSOFT_UNICODE = cmap_table((1, 0, format_0({0xD2: 1})), (3, 1, format_4(0x41, 1)))
 
 
-def truetype_document(profile, encoding, byte, cmap):
+def truetype_font(encoding, byte, descriptor):
     # Every glyph of the face is 500 units of 1000 wide.
-    font = (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [500] "
-            b"/Encoding /%s /FontDescriptor 11 0 R >>" % (byte, byte, encoding))
-    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
-                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>")
+    return (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [500] "
+            b"/Encoding /%s /FontDescriptor %d 0 R >>" % (byte, byte, encoding, descriptor))
+
+
+def truetype_descriptor(program):
+    return (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+            b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % program)
+
+
+def truetype_document(profile, encoding, byte, cmap):
     program = sfnt_face(2, cmap=cmap)
-    return font_document(profile, font, b"<%02X>" % byte, (descriptor, stream(b"", program)))
+    return font_document(profile, truetype_font(encoding, byte, 11), b"<%02X>" % byte,
+                         (truetype_descriptor(12), stream(b"", program)))
 
 
 UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
@@ -100,6 +114,53 @@ UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
 def test_a_macintosh_cmap_finds_a_glyph_by_its_mac_roman_code(encoding, byte, cmap, expected):
     for profile, rules in expected.items():
         assert failures(truetype_document(profile, encoding, byte, cmap), profile) == rules, profile
+
+
+# ---------------------------------------------------------------- fonts of one /Font dictionary
+
+# Font 9: a TrueType font with a glyph for A alone (through 11 and 12); 15:
+# Helvetica, not embedded; 16: a TrueType subset with a glyph for H alone
+# (through 13 and 14).
+SHARED_FONTS = {
+    9: truetype_font(b"WinAnsiEncoding", 0x41, 11),
+    11: truetype_descriptor(12),
+    12: stream(b"", sfnt_face(2, cmap=cmap_table((3, 1, format_4(0x41, 1))))),
+    13: truetype_descriptor(14),
+    14: stream(b"", sfnt_face(2, cmap=cmap_table((3, 1, format_4(0x48, 1))))),
+    15: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    16: truetype_font(b"WinAnsiEncoding", 0x48, 13),
+}
+
+UNEMBEDDED_HELVETICA = {
+    Profile.PDF_A_2B: ["PDFA2B-FONT-EMBEDDING-001"],
+    Profile.PDF_A_2U: ["PDFA2U-FONT-EMBEDDING-001", "PDFA2U-UNICODE-MAPPING-001"],
+    Profile.PDF_A_1B: ["PDFA1B-FONT-EMBEDDING-001"],
+    Profile.PDF_A_1A: ["PDFA1A-UNICODE-MAPPING-001", "PDFA1B-FONT-EMBEDDING-001"],
+    Profile.PDF_UA_1: ["PDFUA1-FONT-EMBEDDING-001", "PDFUA1-FONT-UNICODE-MAPPING-001"],
+}
+
+
+@pytest.mark.parametrize("fonts, shown, expected, subject", [
+    # Only Helvetica lacks its program, and the findings name it.
+    ({b"F1": 9, b"F2": 15}, [(b"F1", b"(A)"), (b"F2", b"(B)")], UNEMBEDDED_HELVETICA, (15, b"F2")),
+    # Each font shows the one glyph it has.
+    ({b"F1": 16, b"F2": 9}, [(b"F1", b"(H)"), (b"F2", b"(A)")], dict.fromkeys(PROFILES, []), None),
+])
+def test_the_fonts_of_one_font_dictionary_are_apart_written_directly_or_not(fonts, shown, expected, subject):
+    for direct in (False, True):
+        entries = b" ".join(b"/%s %s" % (name, SHARED_FONTS[number] if direct else b"%d 0 R" % number)
+                            for name, number in fonts.items())
+        label = None
+        if subject:
+            number, name = subject
+            label = ("direct font /%s in page 1" % name.decode()) if direct else "font object %d 0" % number
+        for profile, rules in expected.items():
+            data = font_document(profile, SHARED_FONTS[9], shown,
+                                 [SHARED_FONTS[number] for number in range(11, 17)], fonts=entries)
+            report = _tessora.validate_pdf_bytes(data, profile)
+            assert sorted(f.rule_id for f in report.failures) == rules, (direct, profile, report.failures)
+            if label:
+                assert all(label in f.message for f in report.failures), (direct, profile, report.failures)
 
 
 # ---------------------------------------------------------------- Type 1

@@ -22,13 +22,17 @@ namespace {
 using test_support::TestInspection;
 using namespace test_content;
 
-// The resources every snippet page has: a font by reference and two direct
-// ones (the second a Type 0 font, whose text is kept as shown), graphics
-// states, and a shading.
+// The resources every snippet page has: a font by reference and direct ones
+// (/F3 a Type 0 font, whose text is kept as shown; /F20 a name that begins
+// as /F2 does; two names whose bytes are not UTF-8 and read alike in
+// labels), graphics states, and a shading.
 constexpr std::string_view kResources =
     "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
-    " /F3 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >> >>"
-    " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> >> /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
+    " /F3 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>"
+    " /F20 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    " /#C3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> /#C4 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >>"
+    " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> /GS3 << /CA 0.5 >> >>"
+    " /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB >> >> >>";
 
 // The snippet page: a font (10) and a graphics state (11) besides page 3 and stream 4.
 test_support::PdfWriter one_page(std::string_view content, std::string_view page_entries,
@@ -229,8 +233,16 @@ TEST(ContentSnippets, FillTheSummary) {
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
         {"Tf needs two operands", "0 g /F1 Tf (x) Tj", ""},
         {"q keeps the font", "0 g /F1 12 Tf q /F2 1 Tf Q (x) Tj", "font font object 10 0 mode 0 rendered 'x' shown 'x'\n"},
+        {"direct fonts of one dictionary are apart, whatever their names",
+         "0 g /F2 12 Tf (a) Tj /F20 12 Tf (b) Tj /F2 12 Tf (c) Tj /#C3 12 Tf (d) Tj /#C4 12 Tf (e) Tj",
+         "font direct font /F2 in page 1 mode 0 rendered 'ac' shown 'ac'\n"
+         "font direct font /F20 in page 1 mode 0 rendered 'b' shown 'b'\n"
+         "font direct font /\xEF\xBF\xBD in page 1 mode 0 rendered 'd' shown 'd'\n"
+         "font direct font /\xEF\xBF\xBD in page 1 mode 0 rendered 'e' shown 'e'\n"},
         {"graphics states, equal uses once; /CA 0.5 is transparency", "/GS1 gs /GS1 gs /GS2 gs /Missing gs",
-         "gs 11 0\ngs page 1/ExtGState\ntransparent page 1\n"},
+         "gs 11 0\ngs page 1/ExtGState /GS2\ntransparent page 1\n"},
+        {"direct graphics states of one dictionary are apart", "/GS2 gs /GS3 gs /GS2 gs",
+         "gs page 1/ExtGState /GS2\ngs page 1/ExtGState /GS3\ntransparent page 1\n"},
         {"shading with a colour space", "/Sh1 sh", ""},
     };
     for (const Case& c : cases) {
@@ -301,23 +313,39 @@ TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
     EXPECT_EQ(digest(*summary), "");
 }
 
-TEST(ContentResources, DirectFontsAreKeyedByPlace) {
+TEST(ContentResources, DirectFontsAreKeyedByPlaceAndName) {
+    // Two pages share one resource dictionary and one form whose own
+    // resources hold direct fonts too, one named with the bytes of a
+    // location marker. Each page draws the form three times: the first runs,
+    // the second is recorded and placed, the third replays.
     test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /Resources " + std::string(kResources) + " >>");
+    w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
     w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 7 0 R >>");
     w.add_object(5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 7 0 R >>");
-    w.add_stream(4, "", "0 g /F2 1 Tf (a) Tj");
-    w.add_object(7, std::string(kResources));
-    w.add_object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
-    w.add_object(11, "<< /Type /ExtGState >>");
+    w.add_stream(4, "", "0 g /F2 1 Tf (a) Tj /F20 1 Tf (b) Tj /Fm Do /Fm Do /Fm Do");
+    w.add_object(7, "<< /Font << /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+                    " /F20 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /Fm 8 0 R >> >>");
+    w.add_stream(8, "/Subtype /Form /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"
+                    " /#FF1#FF << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>",
+                 "0 g /F1 1 Tf (c) Tj /#FF1#FF 1 Tf (d) Tj");
     w.finish_table("/Root 1 0 R");
     auto summary = execute(load(w));
     ASSERT_TRUE(summary);
-    ASSERT_EQ(summary->font_uses.size(), 2u);
-    EXPECT_EQ(summary->font_uses[0].key, ResourceKey::text("page 1/Font"));
-    EXPECT_EQ(summary->font_uses[1].key, ResourceKey::text("page 2/Font"));
-    EXPECT_EQ(summary->font_uses[1].label, "direct font /F2 in page 2");
+    std::vector<std::pair<std::string, std::string>> uses;
+    for (const FontUse& use : summary->font_uses) uses.emplace_back(use.key.text_key(), use.label);
+    const std::string marker_label = "direct font /\xEF\xBF\xBD" "1\xEF\xBF\xBD in ";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"page 1/Font /F2", "direct font /F2 in page 1"},
+        {"page 1/Font /F20", "direct font /F20 in page 1"},
+        {"page 1/XObject /Fm/Font /F1", "direct font /F1 in page 1/XObject /Fm"},
+        {"page 1/XObject /Fm/Font /#FF1#FF", marker_label + "page 1/XObject /Fm"},
+        {"page 2/Font /F2", "direct font /F2 in page 2"},
+        {"page 2/Font /F20", "direct font /F20 in page 2"},
+        {"page 2/XObject /Fm/Font /F1", "direct font /F1 in page 2/XObject /Fm"},
+        {"page 2/XObject /Fm/Font /#FF1#FF", marker_label + "page 2/XObject /Fm"},
+    };
+    EXPECT_EQ(uses, expected);
 }
 
 TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {

@@ -127,9 +127,9 @@ TEST(GraphicsInspection, EachKeyOnceDirectOnesApart) {
     const pdf::Object direct = f.dict({{"ca", real(0.25f)}});
     run.use_extgstate(ref(10), key_of(10));
     run.use_extgstate(ref(10), key_of(10));
-    run.use_extgstate(direct, ResourceKey::text("page 1/ExtGState"));
-    run.use_extgstate(direct, ResourceKey::text("page 2/ExtGState"));
-    run.use_extgstate(direct, ResourceKey::text("page 2/ExtGState"));
+    run.use_extgstate(direct, ResourceKey::text("page 1/ExtGState /GS1"));
+    run.use_extgstate(direct, ResourceKey::text("page 2/ExtGState /GS1"));
+    run.use_extgstate(direct, ResourceKey::text("page 2/ExtGState /GS1"));
     auto summary = run.inspect_all();
     ASSERT_TRUE(summary);
     EXPECT_EQ(texts(summary->stroke_alpha),

@@ -112,6 +112,22 @@ std::vector<ReplayCase> cases() {
                    repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
                    [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT ET /F1 9 Tf"); }});
+    all.push_back({"shared content that selects the second of two direct fonts for the next stream",
+                   repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
+                   "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+                   "/F10 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>",
+                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT /F1 9 Tf (x) Tj ET /F10 9 Tf"); }});
+    all.push_back({"a form with direct fonts and graphics states of its own, one font named with a marker's bytes",
+                   repeat({{"/Fm Do /Fm Do /Fm Do"}, kFormResources}, 2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << "
+                                         "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                                         "/F10 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> "
+                                         "/#FF1#FF << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> "
+                                         "/ExtGState << /G1 << /CA 0.5 >> /G10 << /TR /Identity >> >> >>",
+                                    "BT /F1 1 Tf (a) Tj /F10 1 Tf (b) Tj /#FF1#FF 1 Tf (c) Tj ET /G1 gs /G10 gs");
+                   }});
     all.push_back({"marked content with MCIDs in a form, on pages whose structure differs",
                    repeat({{"/P <</MCID 0>> BDC /Fm Do EMC /Fm Do /Fm Do"}, kFormResources}, 3),
                    "",

@@ -2,6 +2,7 @@
 // resources as fallback, the names found only through inheritance, and keys.
 #include "content/resources.h"
 
+#include "content/recorder.h"
 #include "support/doc_builder.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,33 @@ TEST(ResourceLookup, AskedAgainAnswersAsTheFirstTime) {
 TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
     EXPECT_EQ(resource_key(ref(7, 1), "page 1/Font"), ResourceKey::object({7, 1}));
     pdf::Document doc;
-    EXPECT_EQ(resource_key(doc.dictionary({}), "page 2/Font"), ResourceKey::text("page 2/Font"));
+    EXPECT_EQ(resource_key(doc.dictionary({}), "page 2/XObject /Im1"), ResourceKey::text("page 2/XObject /Im1"));
+}
+
+TEST(ResourceKeys, DirectEntriesByPlaceAndNameWrittenApart) {
+    EXPECT_EQ(direct_resource_key("page 1", ResourceCategory::Font, "F1"), ResourceKey::text("page 1/Font /F1"));
+    EXPECT_EQ(direct_resource_key("page 1", ResourceCategory::ExtGState, std::string("a #/\0\xFF", 6)),
+              ResourceKey::text("page 1/ExtGState /a#20#23#2F#00#FF"));
+    // Places and names that a plain joining, a sanitising or an unwritten
+    // '#' or '/' would give one key.
+    const struct {
+        std::string_view location_a, name_a, location_b, name_b;
+    } apart[] = {
+        {"page 1", "F1", "page 1", "F10"},
+        {"page 1", "\xC3", "page 1", "\xC4"},
+        {"page 1", "\xFF", "page 1", "\xEF\xBF\xBD"},
+        {"page 1", "A#2FB", "page 1", "A/B"},
+        {"page 1", "X/Font /F1", "page 1/Font /X", "F1"},
+    };
+    for (const auto& c : apart) {
+        SCOPED_TRACE(std::string(c.name_a) + " / " + std::string(c.name_b));
+        EXPECT_NE(direct_resource_key(c.location_a, ResourceCategory::Font, c.name_a),
+                  direct_resource_key(c.location_b, ResourceCategory::Font, c.name_b));
+    }
+    // A name holding a location marker's bytes does not carry one into its key.
+    const std::string marker = location_marker(1);
+    EXPECT_EQ(with_location(direct_resource_key(marker, ResourceCategory::Font, marker).text_key(), marker, "page 2"),
+              "page 2/Font /#FF1#FF");
 }
 
 }  // namespace

@@ -217,9 +217,10 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     EXPECT_FALSE(is_standard_14_font("ABCDEF+Helvetica"));
     EXPECT_FALSE(is_standard_14_font("Arial"));
 
-    EXPECT_EQ(object_key(test_support::ref(7, 1), "ignored"), ResourceKey::object({7, 1}));
-    EXPECT_EQ(object_key(font, "direct font /F1 in page 1/descendant 0"),
-              ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
+    EXPECT_EQ(descendant_key(test_support::ref(7, 1), ResourceKey::text("page 1/Font /F1")), ResourceKey::object({7, 1}));
+    EXPECT_EQ(descendant_key(font, ResourceKey::text("page 1/Font /F1")),
+              ResourceKey::text("direct/page 1/Font /F1/descendant 0"));
+    EXPECT_EQ(descendant_key(font, ResourceKey::object({3, 0})), ResourceKey::text("direct/object 3 0/descendant 0"));
     EXPECT_EQ(describe_descendant(test_support::ref(7, 1), "font object 3 0"), "descendant font object 7 1");
     EXPECT_EQ(describe_descendant(font, "font object 3 0"), "direct descendant font of font object 3 0");
     EXPECT_EQ(font_failure(std::nullopt, "direct font /F1 in page 1", "has x"),

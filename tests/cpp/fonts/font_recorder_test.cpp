@@ -150,22 +150,44 @@ TEST(FontRecorder, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     Recording recording(inspection.context(doc));
     FontRecorder& recorder = recording.recorder;
     const content::FontUse shown_ab = indirect_use(1, 0, "ab");
-    ASSERT_TRUE(recorder.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font/F1")},
+    ASSERT_TRUE(recorder.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font /F1")},
                                     0, &shown_ab));
     ASSERT_TRUE(recorder.record_font(selected(7), 0, nullptr));
     const std::vector<ResourceKey> expected_keys = {
         ResourceKey::object({7, 0}),
-        ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"),
-        ResourceKey::text("direct/font object 7 0/descendant 0"),
-        ResourceKey::text("page 1/Font/F1"),
+        ResourceKey::text("direct/object 7 0/descendant 0"),
+        ResourceKey::text("direct/page 1/Font /F1/descendant 0"),
+        ResourceKey::text("page 1/Font /F1"),
     };
     EXPECT_EQ(keys(recorder), expected_keys);
-    const FontModel& descendant = recorder.fonts.at(ResourceKey::text("direct/direct font /F1 in page 1/descendant 0"));
+    const FontModel& descendant = recorder.fonts.at(ResourceKey::text("direct/page 1/Font /F1/descendant 0"));
     EXPECT_EQ(descendant.object_id(), std::nullopt);
     EXPECT_EQ(descendant.kind(), FontKind::CIDFontType2);
     EXPECT_TRUE(descendant.codes().rendered.empty());
     EXPECT_TRUE(descendant.visible);
     EXPECT_EQ(recorder.type0_in_progress.size(), 0u);
+}
+
+TEST(FontRecorder, TheDirectDescendantsOfTwoFontsThatReadAlikeAreTwo) {
+    // Names that are not UTF-8 give two direct fonts one label: the keys
+    // content gave them keep them, and their descendants, apart.
+    pdf::Document doc;
+    const pdf::Object type0 = parse_object(doc, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                                                "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>] >>");
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+    Recording recording(inspection.context(doc));
+    FontRecorder& recorder = recording.recorder;
+    const std::string label = "direct font /\xEF\xBF\xBD in page 1";
+    for (const char* key : {"page 1/Font /#C3", "page 1/Font /#C4"})
+        ASSERT_TRUE(recorder.record_font(FontSight{type0, label, ResourceKey::text(key)}, 0, nullptr));
+    const std::vector<ResourceKey> expected_keys = {
+        ResourceKey::text("direct/page 1/Font /#C3/descendant 0"),
+        ResourceKey::text("direct/page 1/Font /#C4/descendant 0"),
+        ResourceKey::text("page 1/Font /#C3"),
+        ResourceKey::text("page 1/Font /#C4"),
+    };
+    EXPECT_EQ(keys(recorder), expected_keys);
 }
 
 TEST(FontRecorder, ChainsAndLoopsOfType0Fonts) {

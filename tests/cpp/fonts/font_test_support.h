@@ -62,7 +62,7 @@ inline content::FontUse direct_use(pdf::Object dictionary, const std::string& na
     content::FontUse use;
     use.font = dictionary;
     use.label = "direct font /" + name + " in page 1";
-    use.key = ResourceKey::text("page 1/Font/" + name);
+    use.key = ResourceKey::text("page 1/Font /" + name);
     return use;
 }
 
