@@ -194,7 +194,7 @@ struct ContentExecutor::ContentRecord {
     ReplayConditions conditions;
     std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;  // the state the run left
-    size_t level = 0;     // of its location marker
+    std::string marker;   // of its nesting level of records, made once for every replay
     std::optional<PdfObjectId> page;  // the page whose structure the run read
     size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
     size_t native_depth = 0;
@@ -814,7 +814,7 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
         replays_->active.back()->add(record.conditions);
         if (record.page) replays_->active.back()->reads_structure = true;
     }
-    const std::string marker = location_marker(record.level);
+    const std::string& marker = record.marker;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     state = record.exit;
     place_fonts(state, marker, location);
@@ -832,11 +832,11 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
                                    resources.colour_ignored,
                                    resources.glyph_procedure,
                                    state};
-    record.level = replays_->active.size() + 1;
+    record.marker = location_marker(replays_->active.size() + 1);
     record.depth = depth;
     record.native_depth = native_depth_;
     record.record = recorder_->nested();
-    const std::string marker = location_marker(record.level);
+    const std::string& marker = record.marker;
 
     ContentRecorder* const outer = recorder_;
     recorder_ = record.record.get();

@@ -706,6 +706,7 @@ std::string with_location(std::string_view text, std::string_view marker, std::s
 
 void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
     // Records come from nested(), so they are summary recorders too.
+    if (static_cast<const SummaryRecorder&>(record).holds_nothing_) return;
     const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
@@ -794,6 +795,8 @@ void SummaryRecorder::keep_for_replay() {
     font_index_.clear();
     run_index_.clear();
     extgstate_seen_.clear();
+    static const ContentExecutionSummary kNothing;
+    holds_nothing_ = !saw_mcid_ && summary_ == kNothing;
 }
 
 namespace {

@@ -142,6 +142,9 @@ private:
     bool saw_mcid_ = false;
     // The identity of the last colour-space selection, kept between selections.
     std::string selection_identity_;
+    // A record kept for replays that holds nothing, as most glyphs drawn
+    // again do: merging it adds nothing.
+    bool holds_nothing_ = false;
 };
 
 }  // namespace tessora::content
