@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +78,11 @@ private:
     // message need not be built.
     bool keeps(Finding kind) const;
     void finding(Finding kind, RuleFailure finding);
+    // The same for a finding whose message is these pieces joined, which
+    // is built only when kept: false as well when the list holds this same
+    // finding alone, as content shown again and again at one place has it.
+    bool keeps(Finding kind, std::optional<PdfObjectId> id, std::initializer_list<std::string_view> message) const;
+    void finding(Finding kind, std::optional<PdfObjectId> id, std::initializer_list<std::string_view> message);
     void first_location(std::map<std::string, std::string> ContentExecutionSummary::*list, std::string key,
                         const std::string& location);
     void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
