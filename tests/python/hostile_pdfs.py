@@ -9,8 +9,7 @@ import functools
 import os
 import zlib
 
-from pdf_fixtures import build_pdf
-from test_end_to_end import icc_profile, pdfa_xmp, stream
+from pdf_fixtures import build_pdf, icc_profile, pdfa_xmp, stream
 
 SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "1"))
 DEEP = max(100_000 // SCALE, 2_000)  # past every depth cap
