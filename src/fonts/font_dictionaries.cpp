@@ -1,7 +1,5 @@
 #include "fonts/font_dictionaries.h"
 
-#include "fontfile/cff.h"
-#include "fontfile/sfnt.h"
 #include "fonts/font_model.h"
 #include "fonts/font_checks.h"
 #include "text/utf.h"
@@ -35,15 +33,6 @@ std::optional<int64_t> character_count(int64_t first, int64_t last) {
     if (__builtin_sub_overflow(last, first, &difference) || __builtin_add_overflow(difference, int64_t{1}, &count))
         return std::nullopt;
     return count;
-}
-
-// A Type 1 program as a PostScript text with its encrypted part, or as a PFB
-// file with a binary segment after the first. The format allows either
-// header line; TeX's cm-super fonts and LibreOffice write "%!FontType1".
-bool is_type1_program(std::string_view bytes) {
-    const bool text_header = bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
-    if (text_header && bytes.find("eexec") != std::string_view::npos) return true;
-    return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
 }
 
 }  // namespace
@@ -134,33 +123,6 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
         break;
     }
     return {};
-}
-
-Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
-    const auto cache_key = std::make_pair(ObjectKey::record(stream), key);
-    if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
-
-    TESSORA_TRY(kept, kept_stream(stream));
-    bool valid = false;
-    if (kept->decoded) {
-        const std::string_view bytes = *kept->bytes;
-        if (key == FontFileKey::FontFile) {
-            valid = is_type1_program(bytes);
-        } else if (key == FontFileKey::FontFile2) {
-            valid = bool(fontfile::sfnt::parse_face(bytes));
-        } else {
-            TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
-            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
-            else if (subtype == "OpenType") valid = bool(fontfile::sfnt::parse_face(bytes));
-        }
-    }
-    program_verdicts.emplace(cache_key, valid);
-    return valid;
-}
-
-Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {
-    TESSORA_TRY(kept, kept_stream(stream));
-    return std::string_view(*kept->bytes);
 }
 
 }  // namespace tessora::fonts

@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view kNonSymbolicEncodingText =
     "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
 
-bool is_unicode_compliant_name(std::string_view name) {
-    return name == ".notdef" || fontfile::encodings::is_adobe_glyph_name(name) ||
-           fontfile::encodings::is_symbol_glyph_name(name);
-}
-
 bool is_standard_truetype_encoding(std::optional<std::string_view> base) {
     return base == "WinAnsiEncoding" || base == "MacRomanEncoding";
 }
@@ -46,30 +41,6 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, F
     TESSORA_TRY(compliant, differences_are_unicode_compliant(resources, font, *encoding->dictionary));
     result.differences_compliant = compliant;
     return result;
-}
-
-Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
-    using Names = DifferencesNames;
-    if (auto known = differences_verdicts.find(ObjectKey::record(encoding)); known != differences_verdicts.end()) return known->second;
-    TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
-    Names verdict = Names::Absent;
-    if (differences && !differences->is_null()) {
-        verdict = Names::NotCompliant;
-        if (differences->is_array()) {
-            bool any_name = false;
-            bool compliant = true;
-            for (const pdf::Object& stored : *differences->array) {
-                TESSORA_TRY(element, resolver.resolve(stored));
-                if (element && element->is_integer()) continue;
-                compliant = element && element->is_name() && is_unicode_compliant_name(element->bytes());
-                if (!compliant) break;
-                any_name = true;
-            }
-            if (compliant && any_name) verdict = Names::Compliant;
-        }
-    }
-    differences_verdicts.emplace(ObjectKey::record(encoding), verdict);
-    return verdict;
 }
 
 Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, FontModel& font,

@@ -34,14 +34,6 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 
 }  // namespace
 
-Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
-    constexpr size_t kLookupsPerStep = 64;
-    uncharged_cmap_lookups += subtables;
-    const size_t steps = uncharged_cmap_lookups / kLookupsPerStep;
-    uncharged_cmap_lookups %= kLookupsPerStep;
-    return steps ? resolver.charge(steps) : Result<void, PdfError>{};
-}
-
 Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
                                                         FontSummary& findings) {
     const Resolver& resolver = resources.resolver;

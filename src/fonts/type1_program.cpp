@@ -25,12 +25,6 @@ const fontfile::Type1ProgramEncoding& Type1Program::encoding() {
     return *encoding_;
 }
 
-Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
-    if (auto known = type1_programs.find(ObjectKey::record(stream)); known != type1_programs.end()) return &known->second;
-    TESSORA_TRY(bytes, decode_font_stream(stream));
-    return &type1_programs.emplace(ObjectKey::record(stream), Type1Program(bytes)).first->second;
-}
-
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     FontResources& resources, FontModel& font) {
     TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile));

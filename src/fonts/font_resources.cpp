@@ -1,0 +1,202 @@
+#include "fonts/font_resources.h"
+
+#include "core/font_kind.h"
+#include "fontfile/cff.h"
+#include "fontfile/cmap.h"
+#include "fontfile/encodings.h"
+#include "fontfile/sfnt.h"
+#include "fontfile/truetype.h"
+#include "fonts/cmap_streams.h"
+#include "fonts/font_model.h"
+#include "fonts/parsed_program.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tessora::fonts {
+
+namespace {
+
+// A Type 1 program as a PostScript text with its encrypted part, or as a PFB
+// file with a binary segment after the first. The format allows either
+// header line; TeX's cm-super fonts and LibreOffice write "%!FontType1".
+bool is_type1_program(std::string_view bytes) {
+    const bool text_header = bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
+    if (text_header && bytes.find("eexec") != std::string_view::npos) return true;
+    return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
+}
+
+bool is_unicode_compliant_name(std::string_view name) {
+    return name == ".notdef" || fontfile::encodings::is_adobe_glyph_name(name) ||
+           fontfile::encodings::is_symbol_glyph_name(name);
+}
+
+}  // namespace
+
+FontResources::FontResources(const InspectionContext& context)
+    : resolver(context.resolver()), limits(context.limits),
+      streams(context.document, context.limits, context.decoded_streams.font_total()) {}
+
+FontResources::~FontResources() = default;
+
+Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {
+    if (auto known = kept_streams.find(ObjectKey::record(stream)); known != kept_streams.end()) return &known->second;
+    TESSORA_TRY(decoded, streams.decode(stream));
+    KeptStream kept;
+    kept.decoded = decoded.has_value();
+    kept.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
+    return &kept_streams.emplace(ObjectKey::record(stream), std::move(kept)).first->second;
+}
+
+Result<const FontResources::CmapTextFacts*, PdfError> FontResources::cmap_facts(const pdf::Stream& stream) {
+    if (auto known = cmap_text_facts.find(ObjectKey::record(stream)); known != cmap_text_facts.end()) return &known->second;
+    TESSORA_TRY(text, decode_font_stream(stream));
+    CmapTextFacts facts;
+    if (const auto name = fontfile::cmap_usecmap_name(text)) facts.usecmap_name = std::string(*name);
+    facts.maximal_cid = fontfile::cmap_maximal_cid(text);
+    facts.wmode = fontfile::cmap_content_wmode(text);
+    return &cmap_text_facts.emplace(ObjectKey::record(stream), std::move(facts)).first->second;
+}
+
+Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dictionary) {
+    if (auto known = cid_fonts.find(ObjectKey::record(dictionary)); known != cid_fonts.end()) return known->second.get();
+    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
+    auto model = std::make_unique<FontModel>(dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown,
+                                             std::string(), std::nullopt);
+    return cid_fonts.emplace(ObjectKey::record(dictionary), std::move(model)).first->second.get();
+}
+
+Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
+    constexpr size_t kLookupsPerStep = 64;
+    uncharged_cmap_lookups += subtables;
+    const size_t steps = uncharged_cmap_lookups / kLookupsPerStep;
+    uncharged_cmap_lookups %= kLookupsPerStep;
+    return steps ? resolver.charge(steps) : Result<void, PdfError>{};
+}
+
+Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
+    if (auto known = type1_programs.find(ObjectKey::record(stream)); known != type1_programs.end()) return &known->second;
+    TESSORA_TRY(bytes, decode_font_stream(stream));
+    return &type1_programs.emplace(ObjectKey::record(stream), Type1Program(bytes)).first->second;
+}
+
+Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
+    using Names = DifferencesNames;
+    if (auto known = differences_verdicts.find(ObjectKey::record(encoding)); known != differences_verdicts.end()) return known->second;
+    TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
+    Names verdict = Names::Absent;
+    if (differences && !differences->is_null()) {
+        verdict = Names::NotCompliant;
+        if (differences->is_array()) {
+            bool any_name = false;
+            bool compliant = true;
+            for (const pdf::Object& stored : *differences->array) {
+                TESSORA_TRY(element, resolver.resolve(stored));
+                if (element && element->is_integer()) continue;
+                compliant = element && element->is_name() && is_unicode_compliant_name(element->bytes());
+                if (!compliant) break;
+                any_name = true;
+            }
+            if (compliant && any_name) verdict = Names::Compliant;
+        }
+    }
+    differences_verdicts.emplace(ObjectKey::record(encoding), verdict);
+    return verdict;
+}
+
+Result<CidToGidMap, PdfError> FontResources::cid_to_gid_map(const pdf::Object& value) {
+    TESSORA_TRY(resolved, resolver.resolve(value));
+    if (!resolved) return CidToGidMap{};
+    if (resolved->is_name("Identity")) return CidToGidMap{CidToGidMap::Kind::Identity, nullptr};
+    if (!resolved->is_stream()) return CidToGidMap{};
+    TESSORA_TRY(table, kept_stream_bytes(*resolved->stream));
+    return CidToGidMap{CidToGidMap::Kind::Table, std::move(table)};
+}
+
+Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {
+    TESSORA_TRY(kept, kept_stream(stream));
+    return kept->bytes;
+}
+
+Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::unicode_cmap(const pdf::Stream& stream) {
+    if (auto known = unicode_cmaps.find(ObjectKey::record(stream)); known != unicode_cmaps.end()) return known->second;
+    TESSORA_TRY(text, decode_font_stream(stream));
+    std::shared_ptr<const fontfile::UnicodeCmap> cmap;
+    if (auto parsed = fontfile::UnicodeCmap::parse(text)) cmap = std::make_shared<const fontfile::UnicodeCmap>(std::move(*parsed));
+    unicode_cmaps.emplace(ObjectKey::record(stream), cmap);
+    return cmap;
+}
+
+Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_program(const pdf::Stream& stream,
+                                                                                       bool cff) {
+    const auto key = std::make_pair(ObjectKey::record(stream), cff);
+    if (auto known = parsed_programs.find(key); known != parsed_programs.end()) return known->second;
+    TESSORA_TRY(decoded, decode_font_stream(stream));
+    auto program = std::make_shared<ParsedProgram>();
+    if (cff) {
+        program->cff = fontfile::read_cff(decoded);
+        if (program->cff) {
+            program->cff_widths = fontfile::cff_cid_width_reader(program->cff->bytes);
+            for (uint32_t glyph = 0; glyph < program->cff->glyph_count; ++glyph)
+                if (auto cid = fontfile::cff_glyph_cid(*program->cff, uint16_t(glyph)))
+                    program->cid_glyphs.emplace_back(*cid, uint16_t(glyph));
+            // Sorted by CID, then glyph: the first pair of each CID has its lowest glyph.
+            std::sort(program->cid_glyphs.begin(), program->cid_glyphs.end());
+            program->cid_glyphs.erase(
+                std::unique(program->cid_glyphs.begin(), program->cid_glyphs.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                program->cid_glyphs.end());
+        }
+    } else {
+        program->truetype = fontfile::RawTrueType::parse(decoded);
+    }
+    parsed_programs.emplace(key, program);
+    return std::shared_ptr<const ParsedProgram>(program);
+}
+
+Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
+    const auto cache_key = std::make_pair(ObjectKey::record(stream), key);
+    if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
+
+    TESSORA_TRY(kept, kept_stream(stream));
+    bool valid = false;
+    if (kept->decoded) {
+        const std::string_view bytes = *kept->bytes;
+        if (key == FontFileKey::FontFile) {
+            valid = is_type1_program(bytes);
+        } else if (key == FontFileKey::FontFile2) {
+            valid = bool(fontfile::sfnt::parse_face(bytes));
+        } else {
+            TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
+            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
+            else if (subtype == "OpenType") valid = bool(fontfile::sfnt::parse_face(bytes));
+        }
+    }
+    program_verdicts.emplace(cache_key, valid);
+    return valid;
+}
+
+Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {
+    TESSORA_TRY(kept, kept_stream(stream));
+    return std::string_view(*kept->bytes);
+}
+
+Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::Object& encoding) {
+    // An embedded CMap is read as the font's other streams are: counted once
+    // towards the font total, and kept for the scan of every embedded CMap.
+    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+        TESSORA_TRY(kept, kept_stream_bytes(stream));
+        return *kept;
+    };
+    // Kept by the stream, however many fonts or objects lead to it; a name's
+    // decoder comes from the built-in CMaps, each parsed once.
+    TESSORA_TRY(resolved, resolver.resolve(encoding));
+    if (!resolved) return fontfile::CmapDecoder::unavailable();
+    if (!resolved->is_stream()) return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
+    TESSORA_TRY(decoder, memoised(cmap_decoders, ObjectKey::record(*resolved->stream), [&] {
+        return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
+    }));
+    return *decoder;
+}
+
+}  // namespace tessora::fonts
