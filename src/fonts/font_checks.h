@@ -29,7 +29,7 @@ namespace tessora::fonts {
 // At a font's first sight, by kind.
 
 // /Type, /BaseFont, the character range with /Widths, and the subtype of an
-// embedded FontFile3 program (font_dictionaries.cpp).
+// embedded FontFile3 program (font_dictionary_checks.cpp).
 Result<void, PdfError> inspect_font_dictionary(FontModel& font, FontResources& resources,
                                                FontSummary& findings);
 // The encoding and cmap rules of simple TrueType fonts (truetype_font.cpp).
