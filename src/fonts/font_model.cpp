@@ -337,12 +337,12 @@ Result<FontModel*, PdfError> FontModel::descendant_font(FontResources& resources
 Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resources) {
     if (!cid_widths_) {
         TESSORA_TRY(entries, cid_width_entries(resources.resolver, *dictionary_));
-        std::shared_ptr<const CidWidths>& kept = resources.cid_widths[entries];
-        if (!kept) {
-            TESSORA_TRY(read, parse_cid_widths(resources.resolver, entries));
-            kept = std::make_shared<const CidWidths>(std::move(read));
-        }
-        cid_widths_ = kept;
+        TESSORA_TRY(kept, memoised(resources.cid_widths, entries,
+                                   [&]() -> Result<std::shared_ptr<const CidWidths>, PdfError> {
+                                       TESSORA_TRY(read, parse_cid_widths(resources.resolver, entries));
+                                       return std::make_shared<const CidWidths>(std::move(read));
+                                   }));
+        cid_widths_ = *kept;
     }
     return cid_widths_.get();
 }

@@ -31,6 +31,28 @@ bool is_unicode_compliant_name(std::string_view name) {
            fontfile::encodings::is_symbol_glyph_name(name);
 }
 
+// A CFF (`cff`) or sfnt program read from the kept bytes of its stream, which
+// its views borrow.
+std::shared_ptr<const ParsedProgram> read_program(std::string_view bytes, bool cff) {
+    auto program = std::make_shared<ParsedProgram>();
+    if (!cff) {
+        program->truetype = fontfile::RawTrueType::parse(bytes);
+        return program;
+    }
+    program->cff = fontfile::read_cff(bytes);
+    if (!program->cff) return program;
+    program->cff_widths = fontfile::cff_cid_width_reader(program->cff->bytes);
+    for (uint32_t glyph = 0; glyph < program->cff->glyph_count; ++glyph)
+        if (auto cid = fontfile::cff_glyph_cid(*program->cff, uint16_t(glyph)))
+            program->cid_glyphs.emplace_back(*cid, uint16_t(glyph));
+    // Sorted by CID, then glyph: the first pair of each CID has its lowest glyph.
+    std::sort(program->cid_glyphs.begin(), program->cid_glyphs.end());
+    program->cid_glyphs.erase(std::unique(program->cid_glyphs.begin(), program->cid_glyphs.end(),
+                                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+                              program->cid_glyphs.end());
+    return program;
+}
+
 }  // namespace
 
 FontResources::FontResources(const InspectionContext& context)
@@ -40,30 +62,37 @@ FontResources::FontResources(const InspectionContext& context)
 FontResources::~FontResources() = default;
 
 Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {
-    if (auto known = kept_streams.find(ObjectKey::record(stream)); known != kept_streams.end()) return &known->second;
-    TESSORA_TRY(decoded, streams.decode(stream));
-    KeptStream kept;
-    kept.decoded = decoded.has_value();
-    kept.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
-    return &kept_streams.emplace(ObjectKey::record(stream), std::move(kept)).first->second;
+    TESSORA_TRY(kept, memoised(kept_streams, ObjectKey::record(stream), [&]() -> Result<KeptStream, PdfError> {
+        TESSORA_TRY(decoded, streams.decode(stream));
+        KeptStream read;
+        read.decoded = decoded.has_value();
+        read.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
+        return read;
+    }));
+    return kept;
 }
 
 Result<const FontResources::CmapTextFacts*, PdfError> FontResources::cmap_facts(const pdf::Stream& stream) {
-    if (auto known = cmap_text_facts.find(ObjectKey::record(stream)); known != cmap_text_facts.end()) return &known->second;
-    TESSORA_TRY(text, decode_font_stream(stream));
-    CmapTextFacts facts;
-    if (const auto name = fontfile::cmap_usecmap_name(text)) facts.usecmap_name = std::string(*name);
-    facts.maximal_cid = fontfile::cmap_maximal_cid(text);
-    facts.wmode = fontfile::cmap_content_wmode(text);
-    return &cmap_text_facts.emplace(ObjectKey::record(stream), std::move(facts)).first->second;
+    TESSORA_TRY(facts, memoised(cmap_text_facts, ObjectKey::record(stream), [&]() -> Result<CmapTextFacts, PdfError> {
+        TESSORA_TRY(text, decode_font_stream(stream));
+        CmapTextFacts read;
+        if (const auto name = fontfile::cmap_usecmap_name(text)) read.usecmap_name = std::string(*name);
+        read.maximal_cid = fontfile::cmap_maximal_cid(text);
+        read.wmode = fontfile::cmap_content_wmode(text);
+        return read;
+    }));
+    return facts;
 }
 
 Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dictionary) {
-    if (auto known = cid_fonts.find(ObjectKey::record(dictionary)); known != cid_fonts.end()) return known->second.get();
-    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
-    auto model = std::make_unique<FontModel>(dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown,
-                                             std::string(), std::nullopt);
-    return cid_fonts.emplace(ObjectKey::record(dictionary), std::move(model)).first->second.get();
+    TESSORA_TRY(model, memoised(cid_fonts, ObjectKey::record(dictionary),
+                                [&]() -> Result<std::unique_ptr<FontModel>, PdfError> {
+                                    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
+                                    return std::make_unique<FontModel>(
+                                        dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown, std::string(),
+                                        std::nullopt);
+                                }));
+    return model->get();
 }
 
 Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
@@ -75,33 +104,29 @@ Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
 }
 
 Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
-    if (auto known = type1_programs.find(ObjectKey::record(stream)); known != type1_programs.end()) return &known->second;
-    TESSORA_TRY(bytes, decode_font_stream(stream));
-    return &type1_programs.emplace(ObjectKey::record(stream), Type1Program(bytes)).first->second;
+    return memoised(type1_programs, ObjectKey::record(stream), [&]() -> Result<Type1Program, PdfError> {
+        TESSORA_TRY(bytes, decode_font_stream(stream));
+        return Type1Program(bytes);
+    });
 }
 
 Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
     using Names = DifferencesNames;
-    if (auto known = differences_verdicts.find(ObjectKey::record(encoding)); known != differences_verdicts.end()) return known->second;
-    TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
-    Names verdict = Names::Absent;
-    if (differences && !differences->is_null()) {
-        verdict = Names::NotCompliant;
-        if (differences->is_array()) {
-            bool any_name = false;
-            bool compliant = true;
-            for (const pdf::Object& stored : *differences->array) {
-                TESSORA_TRY(element, resolver.resolve(stored));
-                if (element && element->is_integer()) continue;
-                compliant = element && element->is_name() && is_unicode_compliant_name(element->bytes());
-                if (!compliant) break;
-                any_name = true;
-            }
-            if (compliant && any_name) verdict = Names::Compliant;
+    TESSORA_TRY(names, memoised(differences_verdicts, ObjectKey::record(encoding), [&]() -> Result<Names, PdfError> {
+        TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
+        if (!differences || differences->is_null()) return Names::Absent;
+        if (!differences->is_array()) return Names::NotCompliant;
+        bool any_name = false;
+        for (const pdf::Object& stored : *differences->array) {
+            TESSORA_TRY(element, resolver.resolve(stored));
+            if (element && element->is_integer()) continue;
+            if (!element || !element->is_name() || !is_unicode_compliant_name(element->bytes()))
+                return Names::NotCompliant;
+            any_name = true;
         }
-    }
-    differences_verdicts.emplace(ObjectKey::record(encoding), verdict);
-    return verdict;
+        return any_name ? Names::Compliant : Names::NotCompliant;
+    }));
+    return *names;
 }
 
 Result<CidToGidMap, PdfError> FontResources::cid_to_gid_map(const pdf::Object& value) {
@@ -119,61 +144,37 @@ Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_
 }
 
 Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::unicode_cmap(const pdf::Stream& stream) {
-    if (auto known = unicode_cmaps.find(ObjectKey::record(stream)); known != unicode_cmaps.end()) return known->second;
-    TESSORA_TRY(text, decode_font_stream(stream));
-    std::shared_ptr<const fontfile::UnicodeCmap> cmap;
-    if (auto parsed = fontfile::UnicodeCmap::parse(text)) cmap = std::make_shared<const fontfile::UnicodeCmap>(std::move(*parsed));
-    unicode_cmaps.emplace(ObjectKey::record(stream), cmap);
-    return cmap;
+    using Cmap = std::shared_ptr<const fontfile::UnicodeCmap>;
+    TESSORA_TRY(cmap, memoised(unicode_cmaps, ObjectKey::record(stream), [&]() -> Result<Cmap, PdfError> {
+        TESSORA_TRY(text, decode_font_stream(stream));
+        auto parsed = fontfile::UnicodeCmap::parse(text);
+        return parsed ? std::make_shared<const fontfile::UnicodeCmap>(std::move(*parsed)) : Cmap();
+    }));
+    return *cmap;
 }
 
 Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_program(const pdf::Stream& stream,
                                                                                        bool cff) {
-    const auto key = std::make_pair(ObjectKey::record(stream), cff);
-    if (auto known = parsed_programs.find(key); known != parsed_programs.end()) return known->second;
-    TESSORA_TRY(decoded, decode_font_stream(stream));
-    auto program = std::make_shared<ParsedProgram>();
-    if (cff) {
-        program->cff = fontfile::read_cff(decoded);
-        if (program->cff) {
-            program->cff_widths = fontfile::cff_cid_width_reader(program->cff->bytes);
-            for (uint32_t glyph = 0; glyph < program->cff->glyph_count; ++glyph)
-                if (auto cid = fontfile::cff_glyph_cid(*program->cff, uint16_t(glyph)))
-                    program->cid_glyphs.emplace_back(*cid, uint16_t(glyph));
-            // Sorted by CID, then glyph: the first pair of each CID has its lowest glyph.
-            std::sort(program->cid_glyphs.begin(), program->cid_glyphs.end());
-            program->cid_glyphs.erase(
-                std::unique(program->cid_glyphs.begin(), program->cid_glyphs.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                program->cid_glyphs.end());
-        }
-    } else {
-        program->truetype = fontfile::RawTrueType::parse(decoded);
-    }
-    parsed_programs.emplace(key, program);
-    return std::shared_ptr<const ParsedProgram>(program);
+    using Program = std::shared_ptr<const ParsedProgram>;
+    TESSORA_TRY(kept, memoised(parsed_programs, {ObjectKey::record(stream), cff}, [&]() -> Result<Program, PdfError> {
+        TESSORA_TRY(decoded, decode_font_stream(stream));
+        return read_program(decoded, cff);
+    }));
+    return *kept;
 }
 
 Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
-    const auto cache_key = std::make_pair(ObjectKey::record(stream), key);
-    if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
-
-    TESSORA_TRY(kept, kept_stream(stream));
-    bool valid = false;
-    if (kept->decoded) {
+    TESSORA_TRY(verdict, memoised(program_verdicts, {ObjectKey::record(stream), key}, [&]() -> Result<bool, PdfError> {
+        TESSORA_TRY(kept, kept_stream(stream));
+        if (!kept->decoded) return false;
         const std::string_view bytes = *kept->bytes;
-        if (key == FontFileKey::FontFile) {
-            valid = is_type1_program(bytes);
-        } else if (key == FontFileKey::FontFile2) {
-            valid = bool(fontfile::sfnt::parse_face(bytes));
-        } else {
-            TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
-            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
-            else if (subtype == "OpenType") valid = bool(fontfile::sfnt::parse_face(bytes));
-        }
-    }
-    program_verdicts.emplace(cache_key, valid);
-    return valid;
+        if (key == FontFileKey::FontFile) return is_type1_program(bytes);
+        if (key == FontFileKey::FontFile2) return bool(fontfile::sfnt::parse_face(bytes));
+        TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
+        if (subtype == "Type1C" || subtype == "CIDFontType0C") return fontfile::read_cff(bytes).has_value();
+        return subtype == "OpenType" && bool(fontfile::sfnt::parse_face(bytes));
+    }));
+    return *verdict;
 }
 
 Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {

@@ -56,25 +56,23 @@ Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resource
 
 Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontResources& resources,
                                                                            FontModel& font) {
+    using Summary = std::optional<TrueTypeCmapSummary>;
     TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
-    if (!program) return std::optional<TrueTypeCmapSummary>{};
-    const ObjectKey key = ObjectKey::record(*program);
-    if (auto known = resources.truetype_cmaps.find(key); known != resources.truetype_cmaps.end())
-        return known->second;
-
-    TESSORA_TRY(parsed, resources.parsed_program(*program, false));
-    std::optional<TrueTypeCmapSummary> summary;
-    if (const auto& font = parsed->truetype; font && font->cmap) {
-        summary.emplace();
-        summary->subtable_count = font->cmap->size();
-        for (const fontfile::TrueTypeCmapSubtable subtable : *font->cmap) {
+    if (!program) return Summary{};
+    TESSORA_TRY(kept, memoised(resources.truetype_cmaps, ObjectKey::record(*program), [&]() -> Result<Summary, PdfError> {
+        TESSORA_TRY(parsed, resources.parsed_program(*program, false));
+        const auto& face = parsed->truetype;
+        if (!face || !face->cmap) return Summary{};
+        TrueTypeCmapSummary summary;
+        summary.subtable_count = face->cmap->size();
+        for (const fontfile::TrueTypeCmapSubtable subtable : *face->cmap) {
             if (subtable.platform_id != 3) continue;
-            summary->has_microsoft_symbol |= subtable.encoding_id == 0;
-            summary->has_microsoft_unicode |= subtable.encoding_id == 1;
+            summary.has_microsoft_symbol |= subtable.encoding_id == 0;
+            summary.has_microsoft_unicode |= subtable.encoding_id == 1;
         }
-    }
-    resources.truetype_cmaps.emplace(key, summary);
-    return summary;
+        return Summary(summary);
+    }));
+    return *kept;
 }
 
 Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& resources,
