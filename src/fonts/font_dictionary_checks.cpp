@@ -60,12 +60,12 @@ Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& 
     for (const FontFileKey key : {FontFileKey::FontFile, FontFileKey::FontFile2, FontFileKey::FontFile3}) {
         TESSORA_TRY(program, model.font_file(resolver, key));
         if (!program) continue;
-        TESSORA_TRY(program_subtype, resolver.name(*program->dictionary, "Subtype"));
-        if (!program_subtype || *program_subtype == "Type1C" || *program_subtype == "CIDFontType0C") continue;
+        TESSORA_TRY(subtype, resources.font_file_subtype(*program));
+        if (subtype.kind == FontFileKind::Absent || is_cff(subtype.kind)) continue;
         const RuleFailure failure =
-            font_failure(id, label, "uses unsupported embedded font subtype /" + text::sanitize_utf8(*program_subtype));
+            font_failure(id, label, "uses unsupported embedded font subtype /" + text::sanitize_utf8(subtype.name));
         findings.font_file_subtype_pdfa1.push_back(failure);
-        if (*program_subtype != "OpenType") findings.font_file_subtype.push_back(failure);
+        if (subtype.kind != FontFileKind::OpenType) findings.font_file_subtype.push_back(failure);
         break;
     }
     return {};

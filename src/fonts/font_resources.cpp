@@ -170,11 +170,19 @@ Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const 
         const std::string_view bytes = *kept->bytes;
         if (key == FontFileKey::FontFile) return is_type1_program(bytes);
         if (key == FontFileKey::FontFile2) return bool(fontfile::sfnt::parse_face(bytes));
-        TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
-        if (subtype == "Type1C" || subtype == "CIDFontType0C") return fontfile::read_cff(bytes).has_value();
-        return subtype == "OpenType" && bool(fontfile::sfnt::parse_face(bytes));
+        TESSORA_TRY(subtype, font_file_subtype(stream));
+        if (is_cff(subtype.kind)) return fontfile::read_cff(bytes).has_value();
+        return subtype.kind == FontFileKind::OpenType && bool(fontfile::sfnt::parse_face(bytes));
     }));
     return *verdict;
+}
+
+Result<FontFileSubtype, PdfError> FontResources::font_file_subtype(const pdf::Stream& stream) {
+    TESSORA_TRY(subtype, memoised(font_file_subtypes, ObjectKey::record(stream), [&]() -> Result<FontFileSubtype, PdfError> {
+        TESSORA_TRY(name, resolver.name(*stream.dictionary, "Subtype"));
+        return FontFileSubtype{font_file_kind(name), name.value_or(std::string_view())};
+    }));
+    return *subtype;
 }
 
 Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {

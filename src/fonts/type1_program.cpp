@@ -32,7 +32,7 @@ Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_p
         TESSORA_TRY(program, resources.type1_program(*stream));
         return std::optional<fontfile::Type1ProgramEncoding>(program->encoding());
     }
-    TESSORA_TRY(compact, font_file3_cff_program(resources, font, "Type1C"));
+    TESSORA_TRY(compact, font_file3_cff_program(resources, font, FontFileKind::Type1C));
     if (!compact) return std::optional<fontfile::Type1ProgramEncoding>{};
     // A CFF program's own encoding selects glyphs, which carry the names; a
     // code whose glyph the program lacks has none.
