@@ -2,14 +2,14 @@
 // inspection's shared resources and adds to the findings. `kFontChecks`
 // states each once with the kinds it reads and when it runs: the first-sight
 // ones as each font is recorded (font_recorder.cpp), each later one as a pass
-// over the fonts of its kinds, in key order (font_embedding.cpp).
+// over the fonts of its kinds, in key order (font_inspection.cpp).
 #pragma once
 
 #include "base/result.h"
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "fonts/font_model.h"
 #include "fonts/font_resources.h"
 #include "pdf/document.h"
