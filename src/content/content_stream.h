@@ -70,7 +70,10 @@ struct PreparedContent {
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);
 
-// Everything about the bytes that does not depend on where they run.
-std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
+// Everything about the bytes that does not depend on where they run, the
+// facts of strings measured against `thresholds`. Touches nothing shared:
+// it runs on the worker pool for content decoded ahead.
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
+                                                       const ValueThresholds& thresholds);
 
 }  // namespace tessora::content

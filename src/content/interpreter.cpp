@@ -217,6 +217,7 @@ ContentExecutor::ContentExecutor(const InspectionContext& context,
       resolver(context.resolver()),
       marked_content_references(marked_content_references),
       recorder_(&recorder),
+      thresholds_(recorder.value_thresholds()),
       replay_(replay == ContentReplay::On),
       replays_(std::make_unique<Replays>()) {}
 
@@ -570,9 +571,16 @@ Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& cont
 class RunningLimitFacts {
 public:
     RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
-                      std::optional<PdfObjectId> id, const std::string& location, ContentRecorder& recorder)
-        : bytes_(bytes), images_(images), lexer_(lexer), id_(id), location_(location), recorder_(recorder) {
-        lexer_.collect_limit_facts(&facts_);
+                      const ValueThresholds& thresholds, std::optional<PdfObjectId> id, const std::string& location,
+                      ContentRecorder& recorder)
+        : bytes_(bytes),
+          images_(images),
+          lexer_(lexer),
+          collector_(facts_, thresholds),
+          id_(id),
+          location_(location),
+          recorder_(recorder) {
+        lexer_.collect_limit_facts(&collector_);
     }
     RunningLimitFacts(const RunningLimitFacts&) = delete;
     RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
@@ -581,7 +589,7 @@ public:
         if (settled_) return;
         settled_ = true;
         lexer_.collect_limit_facts(nullptr);
-        collect_word_limit_facts(bytes_, facts_, lexer_.position(), images_);
+        collect_word_limit_facts(bytes_, collector_, lexer_.position(), images_);
         recorder_.syntax_facts(facts_, id_, location_);
     }
 
@@ -589,10 +597,11 @@ private:
     std::string_view bytes_;
     std::span<const InlineImageSpan> images_;
     ContentLexer& lexer_;
+    SyntaxLimitFacts facts_;
+    LimitFactsCollector collector_;
     std::optional<PdfObjectId> id_;
     const std::string& location_;
     ContentRecorder& recorder_;
-    SyntaxLimitFacts facts_;
     bool settled_ = false;
 };
 
@@ -734,8 +743,8 @@ void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages
         auto decoded = decode_content_bytes(context.document, *wanted[i].stream, limit);
         if (!decoded || total.fetch_add(decoded->bytes.size()) + decoded->bytes.size() > kMaxPrefetchedBytes) return;
         const size_t counted_size = decoded->counted_size;
-        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes))),
-                             counted_size};
+        done[i] = Prefetched{
+            prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes)), thresholds_), counted_size};
     });
     for (size_t i = 0; i < wanted.size(); ++i)
         if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));
@@ -754,7 +763,7 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
     } else {
         TESSORA_TRY(bytes, decode_content_stream_cached(context.document, stream, id, context.limits,
                                                         context.decoded_streams, false));
-        prepared = prepare_content(std::move(bytes));
+        prepared = prepare_content(std::move(bytes), thresholds_);
     }
     // Content drawn again in the same context is replayed; what is kept
     // serves content drawn again in a new context.
@@ -901,14 +910,15 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     recorder.syntax_facts(prepared->syntax_facts, id, location);
     if (!prepared->decodable) {
         SyntaxLimitFacts word_facts;
-        collect_word_limit_facts(*prepared->bytes, word_facts, 0, prepared->image_spans);
+        LimitFactsCollector collector(word_facts, thresholds_);
+        collect_word_limit_facts(*prepared->bytes, collector, 0, prepared->image_spans);
         recorder.syntax_facts(word_facts, id, location);
         return {};
     }
 
     const std::string_view bytes = *prepared->bytes;
     ContentLexer lexer(bytes);
-    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, id, location, recorder);
+    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, thresholds_, id, location, recorder);
     frame.limit_facts = &limit_facts;
     TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
     limit_facts.settle();
@@ -925,7 +935,8 @@ namespace {
 // dictionaries through the object reader's parser.
 class OperandReader {
 public:
-    OperandReader(std::string_view bytes, ContentLexer& lexer) : bytes_(bytes), lexer_(lexer) {}
+    OperandReader(std::string_view bytes, ContentLexer& lexer, const ValueThresholds& thresholds)
+        : bytes_(bytes), lexer_(lexer), thresholds_(thresholds) {}
 
     [[gnu::always_inline]] pdf::lex::Token next() { return lexer_.next(); }
 
@@ -976,13 +987,13 @@ public:
     }
 
     // The array or dictionary that `token` opens; none when it does not read.
-    // `may_break_limits` is set when the value may break a limit: an array of
-    // scalars is told by its elements, any other container is walked.
-    std::optional<pdf::Object> container(const pdf::lex::Token& token, bool& may_break_limits) {
+    // `beyond` is set when the value may lie beyond the thresholds: an array
+    // of scalars is told by its elements, any other container is walked.
+    std::optional<pdf::Object> container(const pdf::lex::Token& token, bool& beyond) {
         if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
-            if (auto flat = flat_array(may_break_limits)) return flat;
+            if (auto flat = flat_array(beyond)) return flat;
         }
-        may_break_limits = true;
+        beyond = true;
         if (!parser_) {
             parser_.emplace(arena_, bytes_);
             parser_->set_references_allowed(false);
@@ -991,7 +1002,7 @@ public:
         auto parsed = parser_->parse_value(lexer);
         // The object reader's lexer takes no limit facts: the raw bytes of
         // what it read give them.
-        if (SyntaxLimitFacts* facts = lexer_.limit_facts())
+        if (LimitFactsCollector* facts = lexer_.limit_facts())
             collect_word_limit_facts(bytes_.substr(0, lexer.position()), *facts, token.start);
         lexer_.seek(lexer.position());
         if (!parsed) return std::nullopt;
@@ -1076,17 +1087,17 @@ private:
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 
-    std::optional<pdf::Object> flat_array(bool& may_break_limits) {
+    std::optional<pdf::Object> flat_array(bool& beyond) {
         items_.clear();
-        bool item_may_break = false;
+        bool item_beyond = false;
         for (;;) {
             const pdf::lex::Token token = lexer_.next();
             if (token.type == pdf::lex::TokenType::ArrayClose) break;
             pdf::Object& item = items_.emplace_back();
             if (!scalar(token, item)) return std::nullopt;
-            item_may_break |= operand_may_break_limits(item);
+            item_beyond |= may_lie_beyond(item, thresholds_);
         }
-        if (item_may_break) may_break_limits = true;
+        if (item_beyond) beyond = true;
         flat_array_taken_ = true;
         flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
         return pdf::Object::make_array(&flat_);
@@ -1094,6 +1105,7 @@ private:
 
     std::string_view bytes_;
     ContentLexer& lexer_;
+    const ValueThresholds& thresholds_;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
     pdf::ObjectArena arena_;
@@ -1112,11 +1124,13 @@ private:
 Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
                                                     const ExecutionFrame& frame, ExecutionState& state) {
     using pdf::lex::TokenType;
-    OperandReader reader(lexer.bytes(), lexer);
+    // A copy on the stack: the compiler keeps it at hand for every operand.
+    const ValueThresholds thresholds = thresholds_;
+    OperandReader reader(lexer.bytes(), lexer, thresholds);
     std::vector<pdf::Object> operands;
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
-    bool operands_may_break_limits = false;
+    bool operands_beyond = false;
     size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     for (;;) {
@@ -1126,7 +1140,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             case TokenType::Error: return {};  // the syntax check let no such stream run
             case TokenType::ArrayOpen:
             case TokenType::DictOpen: {
-                auto value = reader.container(token, operands_may_break_limits);
+                auto value = reader.container(token, operands_beyond);
                 if (!value) return {};  // the syntax check let no such stream run
                 operands.push_back(*value);
                 continue;
@@ -1135,7 +1149,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 // Operators have at most three bytes; true, false and null more.
                 if (token.text.size() > 3) {
                     if (reader.scalar(token, operands.emplace_back())) {
-                        operands_may_break_limits |= operand_may_break_limits(operands.back());
+                        operands_beyond |= may_lie_beyond(operands.back(), thresholds);
                         continue;
                     }
                     operands.pop_back();
@@ -1143,10 +1157,10 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
                 // The glyph metrics of d0 and d1 mean nothing to the rules:
                 // they run as n, the operator that does nothing.
                 const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                const bool tell_operands = tell_every_operand ? !operands.empty() : operands_may_break_limits;
+                const bool tell_operands = tell_every_operand ? !operands.empty() : operands_beyond;
                 TESSORA_TRY_VOID(runner.run(op, operands, tell_operands));
                 operands.clear();
-                operands_may_break_limits = false;
+                operands_beyond = false;
                 reader.operator_done();
                 // An inline image runs as BI; its header and data were read
                 // before the stream ran.
@@ -1158,7 +1172,7 @@ Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::sp
             default: {
                 pdf::Object& operand = operands.emplace_back();
                 if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
-                operands_may_break_limits |= operand_may_break_limits(operand);
+                operands_beyond |= may_lie_beyond(operand, thresholds);
             }
         }
     }

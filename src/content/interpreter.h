@@ -193,6 +193,9 @@ private:
                                                                               std::optional<PdfObjectId> id, bool keep);
 
     ContentRecorder* recorder_;
+    // The recorder's thresholds, asked once: a plain value the worker pool
+    // reads while it prepares content ahead.
+    const ValueThresholds thresholds_;
     bool replay_ = true;
     std::unique_ptr<Replays> replays_;
     struct Prefetched {

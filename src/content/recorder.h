@@ -14,10 +14,10 @@
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
-#include "core/pdfa_limits.h"
 #include "core/resolver.h"
 #include "pdf/object.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,13 +114,14 @@ struct RecordingSize {
     size_t bytes = 0;
 };
 
-// Whether an operand could break a value limit; containers are walked.
-// Asked of nearly every operand: kept inline.
-[[gnu::always_inline]] inline bool operand_may_break_limits(const pdf::Object& value) {
+// Whether an operand lies beyond `thresholds`, or is a container that may
+// hold a value that does (the caller walks it). Asked of nearly every
+// operand: kept inline.
+[[gnu::always_inline]] inline bool may_lie_beyond(const pdf::Object& value, const ValueThresholds& thresholds) {
     switch (value.kind) {
-        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
-        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Integer: return value.integer < thresholds.min_integer || value.integer > thresholds.max_integer;
+        case pdf::Kind::Real: return !(std::fabs(value.real) <= thresholds.max_real);
+        case pdf::Kind::String: return value.bytes().size() > thresholds.max_string;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;
@@ -131,16 +132,22 @@ class ContentRecorder {
 public:
     virtual ~ContentRecorder() = default;
 
+    // The values this recorder wants to hear of, asked once before content
+    // runs: the operands and the raw bytes' facts it is handed lie beyond
+    // them. The default lets nothing through.
+    virtual ValueThresholds value_thresholds() const { return {}; }
     // The operands read for an operator, before it runs (d0 and d1 run as n).
     virtual void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) = 0;
     // Whether `operands` hears of every operation that has operands, or only
-    // of those where operand_may_break_limits holds for an operand (for an
-    // array of scalars, for one of its elements): a recorder that looks for
-    // broken limits alone is then not called for nearly every operator.
+    // of those where may_lie_beyond holds for an operand against the
+    // recorder's thresholds (for an array of scalars, for one of its
+    // elements): a recorder that looks for broken limits alone is then not
+    // called for nearly every operator.
     virtual bool hears_every_operand() const { return true; }
     // An operator the interpreter does not know.
     virtual void undefined_operator(const ContentPlace& place, std::string_view op) = 0;
-    // The facts the raw bytes of a stream give of its numbers, names and strings.
+    // The facts the raw bytes of a stream give of its numbers, names and
+    // strings, measured against the recorder's thresholds.
     virtual void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
                               std::string_view location) = 0;
     // q pushed the graphics state, or Q popped it; the stack is `depth` deep.
@@ -188,7 +195,8 @@ public:
     virtual void keep_for_replay() {}
 };
 
-// A recorder that records nothing.
+// A recorder that records nothing, for the tests that run the interpreter
+// on its own.
 std::unique_ptr<ContentRecorder> null_recorder();
 
 }  // namespace tessora::content

@@ -14,10 +14,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace tessora::content {
 
@@ -25,109 +23,29 @@ using core::compact_findings::is_full;
 using core::compact_findings::keep_compact;
 
 // ------------------------------------------------------------ value limits
-// The lexer hands over what the raw bytes show; which of it breaks a limit
-// is decided here, where the limits are known.
+// The interpreter and the lexer hand over what lies beyond the thresholds
+// given them; which of it breaks a limit is decided here, where the limits
+// are known.
 
 namespace {
 
-// Keeps the first value and the first value unlike it.
-template <typename T>
-void keep_first_two_distinct(std::vector<T>& values, T value) {
-    if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
-}
-
-// Whether a number word that does not fit a double is too large rather than
-// too close to zero. Doubles span about 1e-324 to 1e308, so the sign of the
-// decimal exponent of its first nonzero digit decides.
-bool overflows_double(std::string_view word) {
-    int64_t exponent = 0;
-    bool after_point = false;
-    bool nonzero_seen = false;
-    size_t i = 0;
-    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
-        const char c = word[i];
-        if (c == '.') {
-            after_point = true;
-        } else if (c >= '0' && c <= '9') {
-            if (!nonzero_seen) {
-                nonzero_seen = c != '0';
-                if (after_point) --exponent;  // 0.001 has its 1 at exponent -3
-            } else if (!after_point) {
-                ++exponent;
-            }
-        }
-    }
-    if (i < word.size()) {
-        bool negative = false;
-        size_t j = i + 1;
-        if (j < word.size() && (word[j] == '-' || word[j] == '+')) negative = word[j++] == '-';
-        int64_t written = 0;
-        for (; j < word.size(); ++j) written = std::min<int64_t>(written * 10 + (word[j] - '0'), 1'000'000'000);
-        exponent += negative ? -written : written;
-    }
-    return exponent > 0;
-}
-
-// The word as a double when it reads as one in decimal or exponent syntax
-// (with an optional sign): a value beyond the double range reads as an
-// infinity of its sign, one too close to zero as none.
-std::optional<double> read_double(std::string_view word) {
-    if (!word.empty() && word.front() == '+') {
-        word.remove_prefix(1);
-        if (!word.empty() && (word.front() == '-' || word.front() == '+')) return std::nullopt;
-    }
-    if (word.empty()) return std::nullopt;
-    double value = 0;
-    auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
-    if (res.ptr != word.data() + word.size()) return std::nullopt;
-    if (res.ec == std::errc::result_out_of_range && overflows_double(word))
-        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (res.ec != std::errc()) return std::nullopt;
-    return value;
-}
-
-// The limits a name shows: its length once #-escapes are decoded.
-void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
-    // Escapes only shorten a name: short raw names need no decoding.
-    if (raw_name.size() <= core::pdfa_limits::kMaxNameLength) return;
-    const size_t length = decode_pdf_name(raw_name).size();
-    if (length > core::pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
-}
-
-bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
-
-// The limits a word shows: a real beyond the PDF/A-2/3 range (read in double
-// precision, as the single-precision operands cannot tell a value just past
-// their range from one far beyond it), or a nonzero real below the minimum.
-void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
-    // Only a word that begins like a number can read as a number: the other
-    // words that read as doubles are inf, infinity and nan, all too short to
-    // be read below.
-    if (!starts_like_a_number(word.front())) return;
-    // Without an exponent a magnitude below the minimum needs 38 zeros after
-    // the point and one above the maximum 39 digits before it, so shorter
-    // plain words need not be read.
-    if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
-        return;
-    if (!text::is_valid_utf8(word)) return;
-    auto value = read_double(word);
-    if (!value) return;
-    if (core::pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
-    if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
-}
+// Beyond these a value may break a PDF/A limit: the integer range, the
+// PDF/A-1 real range for operands (single precision), the shorter of the two
+// string lengths, and for the raw words of a stream the PDF/A-2/3 real range
+// in double precision and the name length.
+constexpr ValueThresholds kThresholds = {
+    .min_integer = core::pdfa_limits::kMinInteger,
+    .max_integer = core::pdfa_limits::kMaxInteger,
+    .max_real = float(core::pdfa_limits::kMaxRealPdfA1),  // 32767, exact in single precision
+    .max_string = core::pdfa_limits::kMaxStringLengthPdfA2,
+    .max_word_real = core::pdfa_limits::kMaxReal,
+    .min_word_real = core::pdfa_limits::kMinNonZeroReal,
+    .max_name = core::pdfa_limits::kMaxNameLength,
+};
 
 }  // namespace
 
-void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
-    if (!word.empty()) word_facts(word, facts);
-}
-
-void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
-
-void note_literal_string_limit_facts(size_t longest, SyntaxLimitFacts& facts) {
-    if (longest > core::pdfa_limits::kMaxStringLengthPdfA1) facts.literal_over_65535 = true;
-    if (longest > core::pdfa_limits::kMaxStringLengthPdfA2) facts.literal_over_32767 = true;
-}
+ValueThresholds SummaryRecorder::thresholds() { return kThresholds; }
 
 enum class SummaryRecorder::Finding : uint8_t {
     GraphicsStateNesting,
@@ -363,7 +281,7 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             const pdf::Array& items = *operand.array;
             size_t i = 0;
             for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
-                if (operand_may_break_limits(items[i])) operand_value(place, op, items[i]);
+                if (may_lie_beyond(items[i], kThresholds)) operand_value(place, op, items[i]);
             if (i == items.size()) return;
             for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
         } else {
@@ -377,13 +295,13 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             } else if (value->is_dictionary()) {
                 const pdf::Dictionary& dictionary = *value->dictionary;
                 for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
-            } else if (operand_may_break_limits(*value)) {
+            } else if (may_lie_beyond(*value, kThresholds)) {
                 operand_value(place, op, *value);
             }
         }
     };
     for (const pdf::Object& operand : operands)
-        if (operand_may_break_limits(operand)) check(operand);
+        if (may_lie_beyond(operand, kThresholds)) check(operand);
 }
 
 void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_view op) {
@@ -392,20 +310,26 @@ void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_
 
 void SummaryRecorder::syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
                                    std::string_view location) {
+    namespace limits = core::pdfa_limits;
     if (facts.hex_string_odd) summary_.hex_string_odd = true;
     if (facts.hex_string_invalid) summary_.hex_string_invalid = true;
     const std::string loc(location);
-    if (facts.literal_over_65535)
+    if (facts.longest_literal > limits::kMaxStringLengthPdfA1)
         finding(Finding::StringLengthPdfA1, {id, loc + " contains a literal string longer than 65535 bytes"});
-    if (facts.literal_over_32767)
+    if (facts.longest_literal > limits::kMaxStringLengthPdfA2)
         finding(Finding::StringLengthPdfA2, {id, loc + " contains a literal string longer than 32767 bytes"});
-    for (const std::string& value : facts.real_range_values)
-        finding(Finding::RealRangePdfA2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
-    for (const std::string& value : facts.real_minimum_values)
-        finding(Finding::RealMinimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
-    for (size_t length : facts.long_name_lengths)
-        finding(Finding::NameLength,
-                {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
+    for (const double value : facts.word_reals_above)
+        if (limits::real_out_of_range(value))
+            finding(Finding::RealRangePdfA2,
+                    {id, loc + " contains real value " + plain_decimal(value) + " outside the PDF/A-2/3 range"});
+    for (const double value : facts.word_reals_below)
+        if (limits::real_below_minimum(value))
+            finding(Finding::RealMinimum,
+                    {id, loc + " contains nonzero real value " + plain_decimal(value) + " below the PDF/A-2/3 minimum"});
+    for (const size_t length : facts.name_lengths)
+        if (length > limits::kMaxNameLength)
+            finding(Finding::NameLength, {id, loc + " contains a name of " + std::to_string(length) +
+                                                  " bytes, exceeding the 127-byte limit"});
 }
 
 void SummaryRecorder::state_pushed(const ContentPlace& place, size_t depth) {
@@ -690,20 +614,6 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     return std::make_unique<SummaryRecorder>(std::move(owned));
 }
 
-std::string location_marker(size_t level) { return "\xFF" + std::to_string(level) + "\xFF"; }
-
-std::string with_location(std::string_view text, std::string_view marker, std::string_view location) {
-    std::string out;
-    size_t from = 0;
-    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, from)) {
-        out.append(text.substr(from, at - from));
-        out.append(location);
-        from = at + marker.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
 void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
     // Records come from nested(), so they are summary recorders too.
     const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
@@ -795,44 +705,5 @@ void SummaryRecorder::keep_for_replay() {
     run_index_.clear();
     extgstate_seen_.clear();
 }
-
-namespace {
-
-class NullRecorder final : public ContentRecorder {
-public:
-    void operands(const ContentPlace&, std::string_view, std::span<const pdf::Object>) override {}
-    bool hears_every_operand() const override { return false; }
-    void undefined_operator(const ContentPlace&, std::string_view) override {}
-    void syntax_facts(const SyntaxLimitFacts&, std::optional<PdfObjectId>, std::string_view) override {}
-    void state_pushed(const ContentPlace&, size_t) override {}
-    void state_popped(const ContentPlace&, size_t) override {}
-    void path_painted(const ContentPlace&, const ExecutionState&, bool, bool) override {}
-    void text_shown(const ContentPlace&, const ExecutionState&, const ShownText&) override {}
-    void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
-    void rendering_intent(std::string_view, const std::string&) override {}
-    void inline_image(const InlineImage&, const std::string&) override {}
-    void colour_space(const pdf::Object&, const SelectionPlace&) override {}
-    Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey) override { return {}; }
-    Result<void, PdfError> group(const ContentPlace&, const pdf::Dictionary&) override { return {}; }
-    void marked_content_opened(const ContentPlace&, const MarkedContentOpening&) override {}
-    void marked_content_closed(const ContentPlace&) override {}
-    void xobject(const pdf::Object&, ResourceKey, XObjectContext) override {}
-    Result<void, PdfError> form(const ContentPlace&, std::optional<PdfObjectId>, const pdf::Dictionary&) override {
-        return {};
-    }
-    Result<void, PdfError> image(const ContentPlace&, const MarkedContentStack&, const pdf::Dictionary&,
-                                 XObjectContext) override {
-        return {};
-    }
-    void inherited_resources(const ContentPlace&, const std::set<std::string>&) override {}
-    void page_fact(PageFact) override {}
-    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<NullRecorder>(); }
-    void merge(const ContentRecorder&, const MergePlace&) override {}
-    RecordingSize size() const override { return {}; }
-};
-
-}  // namespace
-
-std::unique_ptr<ContentRecorder> null_recorder() { return std::make_unique<NullRecorder>(); }
 
 }  // namespace tessora::content

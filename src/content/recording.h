@@ -39,7 +39,10 @@ public:
     explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr);
 
     ContentExecutionSummary take() { return std::move(summary_); }
+    // Beyond these a value may break a PDF/A limit.
+    static ValueThresholds thresholds();
 
+    ValueThresholds value_thresholds() const override { return thresholds(); }
     void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) override;
     bool hears_every_operand() const override { return false; }
     void undefined_operator(const ContentPlace& place, std::string_view op) override;

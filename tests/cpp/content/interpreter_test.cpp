@@ -27,6 +27,7 @@ class EventLog final : public ContentRecorder {
 public:
     std::vector<std::string> lines;
 
+    ValueThresholds value_thresholds() const override { return SummaryRecorder::thresholds(); }
     void operands(const ContentPlace&, std::string_view op, std::span<const pdf::Object> operands) override {
         std::string line = "operands ";
         line += op;
@@ -42,8 +43,8 @@ public:
     void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId>, std::string_view location) override {
         if (facts == SyntaxLimitFacts{}) return;
         std::string line = "syntax facts at " + std::string(location);
-        for (const std::string& value : facts.real_range_values) line += " real " + value;
-        for (size_t length : facts.long_name_lengths) line += " name " + std::to_string(length);
+        for (const double value : facts.word_reals_above) line += " real " + plain_decimal(value);
+        for (const size_t length : facts.name_lengths) line += " name " + std::to_string(length);
         if (facts.hex_string_odd) line += " odd hex";
         write(std::move(line));
     }
