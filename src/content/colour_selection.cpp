@@ -140,19 +140,12 @@ Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor,
                                                      DefaultsInProgress in_progress) {
     TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, 0, in_progress));
     ColourSelection selection;
+    selection.space = resolved;
     selection.is_pattern =
         resolved.is_name("Pattern") || (resolved.is_array() && !resolved.array->empty() && (*resolved.array)[0].is_name("Pattern"));
-    TESSORA_TRY(again, executor.resolver.resolve(resolved));
-    if (again && again->is_array() && again->array->size() >= 2 && (*again->array)[0].is_name("ICCBased")) {
-        TESSORA_TRY(profile, executor.resolver.resolve((*again->array)[1]));
-        if (profile && profile->is_stream()) {
-            TESSORA_TRY(components, executor.resolver.integer(*profile->stream->dictionary, "N"));
-            selection.is_icc_cmyk = components && *components == 4;
-        }
-    }
     // A selection with an identity at a place is recorded once however often repeated.
     selection.recorded_once = has_space_identity(resolved);
-    executor.recorder().colour_space(resolved, where);
+    TESSORA_TRY_VOID(executor.recorder().colour_space(executor.resolver, resolved, where));
     return selection;
 }
 

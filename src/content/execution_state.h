@@ -40,8 +40,10 @@ struct GraphicsState {
     bool fill_is_pattern = false;
     bool stroke_overprint = false;
     bool fill_overprint = false;
-    bool stroke_icc_cmyk = false;
-    bool fill_icc_cmyk = false;
+    // The colour space last selected by CS and by cs, resolved; null before
+    // either. The device colour operators leave them.
+    pdf::Object stroke_space;
+    pdf::Object fill_space;
     bool stroke_colour_set = false;
     bool fill_colour_set = false;
 };

@@ -367,11 +367,11 @@ struct OperationRunner {
                 TESSORA_TRY(selection, executor.record_colour_space(frame, *space, SelectionPlace(frame.location, name)));
                 if (op == Op::StrokeSpace) {
                     gs.stroke_colour_set = true;
-                    gs.stroke_icc_cmyk = selection.is_icc_cmyk;
+                    gs.stroke_space = selection.space;
                     gs.stroke_is_pattern = selection.is_pattern;
                 } else {
                     gs.fill_colour_set = true;
-                    gs.fill_icc_cmyk = selection.is_icc_cmyk;
+                    gs.fill_space = selection.space;
                     gs.fill_is_pattern = selection.is_pattern;
                 }
                 return {};
@@ -669,7 +669,7 @@ bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
     return same_font(a.font, b.font) && a.render_mode == b.render_mode && a.overprint_mode == b.overprint_mode &&
            a.stroke_is_pattern == b.stroke_is_pattern && a.fill_is_pattern == b.fill_is_pattern &&
            a.stroke_overprint == b.stroke_overprint && a.fill_overprint == b.fill_overprint &&
-           a.stroke_icc_cmyk == b.stroke_icc_cmyk && a.fill_icc_cmyk == b.fill_icc_cmyk &&
+           same_stored_value(a.stroke_space, b.stroke_space) && same_stored_value(a.fill_space, b.fill_space) &&
            a.stroke_colour_set == b.stroke_colour_set && a.fill_colour_set == b.fill_colour_set;
 }
 

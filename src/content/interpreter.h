@@ -56,10 +56,10 @@ struct ExecutionFrame {
     RunningLimitFacts* limit_facts = nullptr;
 };
 
-// Colour-space facts a selection reports back to the interpreter.
+// What a selection reports back to the interpreter.
 struct ColourSelection {
+    pdf::Object space;  // as resolved
     bool is_pattern = false;
-    bool is_icc_cmyk = false;
     // The selection has an identity: the same space selected again at the
     // same location records nothing more.
     bool recorded_once = false;

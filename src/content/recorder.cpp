@@ -36,7 +36,9 @@ public:
     void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
     void rendering_intent(std::string_view, const std::string&) override {}
     void inline_image(const InlineImage&, const std::string&) override {}
-    void colour_space(const pdf::Object&, const SelectionPlace&) override {}
+    Result<void, PdfError> colour_space(const Resolver&, const pdf::Object&, const SelectionPlace&) override {
+        return {};
+    }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey) override { return {}; }
     Result<void, PdfError> group(const ContentPlace&, const pdf::Dictionary&) override { return {}; }
     void marked_content_opened(const ContentPlace&, const MarkedContentOpening&) override {}

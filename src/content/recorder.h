@@ -163,8 +163,10 @@ public:
     virtual void rendering_intent(std::string_view intent, const std::string& location) = 0;
     // An inline image, with the header facts read before the stream ran.
     virtual void inline_image(const InlineImage& image, const std::string& location) = 0;
-    // A colour space selected, as resolved, at a location.
-    virtual void colour_space(const pdf::Object& space, const SelectionPlace& where) = 0;
+    // A colour space selected, as resolved, at a location. What the space
+    // names may be read with `resolver`: an error ends the run.
+    virtual Result<void, PdfError> colour_space(const Resolver& resolver, const pdf::Object& space,
+                                                const SelectionPlace& where) = 0;
     // A graphics-state dictionary used, under its resource key.
     virtual Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                                   ResourceKey key) = 0;

@@ -346,11 +346,19 @@ void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentSta
                                                              " that is neither /Artifact nor tagged real content"});
 }
 
+bool SummaryRecorder::icc_cmyk(const pdf::Object& space) const {
+    if (!space.is_array()) return false;
+    // Every space in force was decided when it was selected: an error there
+    // ended the run.
+    const auto decided = icc_cmyk_->find(space.array);
+    return decided != icc_cmyk_->end() && decided->second;
+}
+
 void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) {
     const GraphicsState& gs = state.current;
     if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) summary_.uses_default_colour = true;
-    const bool overprinted_cmyk =
-        (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
+    const bool overprinted_cmyk = (strokes && gs.stroke_overprint && icc_cmyk(gs.stroke_space)) ||
+                                  (fills && gs.fill_overprint && icc_cmyk(gs.fill_space));
     if (overprinted_cmyk && gs.overprint_mode != 0 && keeps(Finding::IccCmykOverprint))
         finding(Finding::IccCmykOverprint, {std::nullopt, place.location + " paints ICCBased CMYK with overprint mode " +
                                                               std::to_string(gs.overprint_mode) +
@@ -475,7 +483,28 @@ void SummaryRecorder::page_fact(PageFact fact) {
     }
 }
 
-void SummaryRecorder::colour_space(const pdf::Object& space, const SelectionPlace& where) {
+Result<void, PdfError> SummaryRecorder::colour_space(const Resolver& resolver, const pdf::Object& space,
+                                                     const SelectionPlace& where) {
+    // An ICCBased space is asked for its components once, at its first
+    // selection of any kind, so that a profile that does not resolve ends
+    // the run where it is first selected.
+    if (space.is_array() && !icc_cmyk_->contains(space.array)) {
+        bool four_components = false;
+        const pdf::Array& array = *space.array;
+        if (array.size() >= 2 && array[0].is_name("ICCBased")) {
+            TESSORA_TRY(profile, resolver.resolve(array[1]));
+            if (profile && profile->is_stream()) {
+                TESSORA_TRY(components, resolver.integer(*profile->stream->dictionary, "N"));
+                four_components = components && *components == 4;
+            }
+        }
+        icc_cmyk_->emplace(space.array, four_components);
+    }
+    keep_selection(space, where);
+    return {};
+}
+
+void SummaryRecorder::keep_selection(const pdf::Object& space, const SelectionPlace& where) {
     // The identity is written into storage kept between selections, and
     // copied only when it is new.
     if (append_selection_identity(selection_identity_, space, where)) {
@@ -611,7 +640,9 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     owned.arena = summary_.owned.arena;
     owned.names = summary_.owned.names;
     owned.rebuilt_arrays = summary_.owned.rebuilt_arrays;
-    return std::make_unique<SummaryRecorder>(std::move(owned));
+    auto record = std::make_unique<SummaryRecorder>(std::move(owned));
+    record->icc_cmyk_ = icc_cmyk_;
+    return record;
 }
 
 void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
@@ -620,7 +651,7 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
     for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
-        colour_space(selection.colour_space, at_place(selection.location));
+        keep_selection(selection.colour_space, at_place(selection.location));
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
         const size_t index =

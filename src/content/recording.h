@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,8 @@ public:
     void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) override;
     void rendering_intent(std::string_view intent, const std::string& location) override;
     void inline_image(const InlineImage& image, const std::string& location) override;
-    void colour_space(const pdf::Object& space, const SelectionPlace& where) override;
+    Result<void, PdfError> colour_space(const Resolver& resolver, const pdf::Object& space,
+                                        const SelectionPlace& where) override;
     Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                           ResourceKey key) override;
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
@@ -85,7 +87,10 @@ private:
     void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
     void untagged(const ContentPlace& place, const MarkedContentStack& marked_content, std::string_view kind);
     void tagged_content(std::span<const PdfObjectId> form_path);
+    void keep_selection(const pdf::Object& space, const SelectionPlace& where);
     void keep_graphics_state(const pdf::Object& dictionary, ResourceKey key);
+    // Whether a space selected by CS or cs is ICCBased with four components.
+    bool icc_cmyk(const pdf::Object& space) const;
     void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
     void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
 
@@ -145,6 +150,11 @@ private:
     bool saw_mcid_ = false;
     // The identity of the last colour-space selection, kept between selections.
     std::string selection_identity_;
+    // Whether each ICCBased array selected has four components, decided once
+    // when it is first selected and shared with the records of this
+    // recorder: painting asks it of the space in force.
+    std::shared_ptr<std::unordered_map<const pdf::Array*, bool>> icc_cmyk_ =
+        std::make_shared<std::unordered_map<const pdf::Array*, bool>>();
 };
 
 }  // namespace tessora::content

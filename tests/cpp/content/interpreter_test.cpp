@@ -51,9 +51,11 @@ public:
     void state_pushed(const ContentPlace&, size_t depth) override { write("push " + std::to_string(depth)); }
     void state_popped(const ContentPlace&, size_t depth) override { write("pop " + std::to_string(depth)); }
     void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override {
+        const GraphicsState& gs = state.current;
         write(std::string("path") + (strokes ? " stroke" : "") + (fills ? " fill" : "") +
-              (state.current.fill_colour_set ? " fill colour set" : "") + marked(state.marked_content) +
-              (place.real_content ? "" : " not real content"));
+              (gs.fill_colour_set ? " fill colour set" : "") + space(" stroke space ", gs.stroke_space) +
+              space(" fill space ", gs.fill_space) + (gs.fill_overprint ? " overprint" : "") +
+              marked(state.marked_content) + (place.real_content ? "" : " not real content"));
     }
     void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override {
         write("text (" + std::string(text.bytes) + ") " + (text.font ? text.font->label : "no font") + " mode " +
@@ -70,8 +72,9 @@ public:
     void inline_image(const InlineImage& image, const std::string& location) override {
         write("inline image at " + location + (image.lzw_filter ? " lzw" : "") + (image.interpolate ? " interpolated" : ""));
     }
-    void colour_space(const pdf::Object& space, const SelectionPlace& where) override {
+    Result<void, PdfError> colour_space(const Resolver&, const pdf::Object& space, const SelectionPlace& where) override {
         write("colour space " + test_content::object_text(space) + " at " + where.text());
+        return {};
     }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
         write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
@@ -117,6 +120,9 @@ public:
 
 private:
     void write(std::string line) { lines.push_back(std::move(line)); }
+    static std::string space(std::string_view label, const pdf::Object& selected) {
+        return selected.is_null() ? "" : std::string(label) + test_content::object_text(selected);
+    }
     static std::string marked(const MarkedContentStack& open) {
         std::string out;
         if (open.innermost_mcid()) out += " mcid " + std::to_string(*open.innermost_mcid());
@@ -220,6 +226,59 @@ TEST(InterpreterEvents, ContentDrawnAgainMergesTheRecordOfItsFirstRun) {
         // The second run made a record, merged where it ran.
         "replayed push 1", "replayed undefined Foo at page 1/XObject /X"};
     EXPECT_EQ(events, expected);
+}
+
+// The interpreter keeps the state, the recorder decides what it means: the
+// events of path painting and text carry the state in force, and the summary
+// holds the findings the summary recorder makes of it.
+TEST(InterpreterEvents, TheRecorderDecidesFromTheStateTheEventsCarry) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string page_entries;
+        std::function<void(test_support::PdfWriter&)> objects;
+        std::vector<std::string> painting;  // the events of painting and text, in order
+        std::string findings;
+    };
+    // Colour space CS0 is ICCBased with four components; GS turns
+    // overprinting on in mode 1.
+    const std::string icc_resources =
+        "/Resources << /ColorSpace << /CS0 [/ICCBased 6 0 R] >> /ExtGState << /GS << /op true /OPM 1 >> >> "
+        "/XObject << /A 7 0 R /B 7 0 R /C 7 0 R /D 7 0 R >> >>";
+    auto icc_objects = [](test_support::PdfWriter& w) {
+        w.add_stream(6, "/N 4", "profile");
+        w.add_stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f");
+    };
+    const std::string icc = " fill space [/ICCBased 6 0 R] overprint";
+    const std::vector<Case> cases = {
+        {"a device colour operator leaves the space cs selected",
+         "/CS0 cs /GS gs 0 g 0 0 1 1 re f", icc_resources, icc_objects,
+         {"path fill fill colour set" + icc},
+         "overprint: [-] page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+        {"a form starts with the space of its invoker, which replay compares",
+         "/CS0 cs /GS gs /A Do /DeviceRGB cs /B Do /C Do /CS0 cs /D Do", icc_resources, icc_objects,
+         {"path fill fill colour set" + icc, "replayed path fill fill colour set fill space /DeviceRGB overprint",
+          "replayed path fill fill colour set fill space /DeviceRGB overprint", "replayed path fill fill colour set" + icc},
+         "overprint: [-] page 1/XObject /A paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"
+         "overprint: [-] page 1/XObject /D paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> painting;
+        for (const std::string& line : events_of({c.name, c.content, c.page_entries, c.objects, {}}))
+            if (line.starts_with("path") || line.starts_with("replayed path") || line.starts_with("text") ||
+                line.starts_with("replayed text"))
+                painting.push_back(line);
+        EXPECT_EQ(painting, c.painting);
+        const test_content::LoadedPdf pdf =
+            test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
+        auto summary = test_content::execute(pdf);
+        ASSERT_TRUE(summary);
+        std::string findings;
+        test_content::append_findings(findings, "overprint", summary->icc_cmyk_overprint);
+        test_content::append_findings(findings, "text without language", summary->text_without_lang);
+        EXPECT_EQ(findings, c.findings);
+    }
 }
 
 struct NestedFixture {
