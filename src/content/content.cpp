@@ -65,15 +65,14 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
                                                           ContentReplayOptions replay) {
     OwnedObjects storage;
     ActualTextCoverage coverage(context.document);
-    SummaryRecorder recorder(storage, &coverage);
-    TESSORA_TRY_VOID(run_content(context, marked_content_references, recorder, storage, replay));
+    SummaryRecorder recorder(storage, &coverage, &marked_content_references);
+    TESSORA_TRY_VOID(run_content(context, recorder, storage, replay));
     return recorder.take();
 }
 
-Result<void, PdfError> run_content(const InspectionContext& context,
-                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+Result<void, PdfError> run_content(const InspectionContext& context, ContentRecorder& recorder,
                                    const OwnedObjects& storage, ContentReplayOptions replay) {
-    ContentExecutor executor(context, marked_content_references, recorder, replay.replay);
+    ContentExecutor executor(context, recorder, replay.replay);
     executor.storage = storage;
     constexpr size_t kPrefetchedPages = 32;
     for (size_t index = 0; index < context.pages.size(); ++index) {

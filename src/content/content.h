@@ -39,8 +39,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
 class ContentRecorder;
 // The same run handing what it meets to any recorder; `storage` holds the
 // values content builds and must live as long as what the recorder keeps.
-Result<void, PdfError> run_content(const InspectionContext& context,
-                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+Result<void, PdfError> run_content(const InspectionContext& context, ContentRecorder& recorder,
                                    const OwnedObjects& storage, ContentReplayOptions replay = {});
 
 }  // namespace tessora::content

@@ -210,12 +210,9 @@ struct ContentExecutor::Replays {
     size_t count = 0;
 };
 
-ContentExecutor::ContentExecutor(const InspectionContext& context,
-                                 const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
-                                 ContentReplay replay)
+ContentExecutor::ContentExecutor(const InspectionContext& context, ContentRecorder& recorder, ContentReplay replay)
     : context(context),
       resolver(context.resolver()),
-      marked_content_references(marked_content_references),
       recorder_(&recorder),
       thresholds_(recorder.value_thresholds()),
       replay_(replay == ContentReplay::On),

@@ -66,15 +66,14 @@ struct ColourSelection {
 };
 
 struct ContentExecutor {
-    ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references,
-                    ContentRecorder& recorder, ContentReplay replay = ContentReplay::On);
+    ContentExecutor(const InspectionContext& context, ContentRecorder& recorder,
+                    ContentReplay replay = ContentReplay::On);
     ~ContentExecutor();
     ContentExecutor(const ContentExecutor&) = delete;
     ContentExecutor& operator=(const ContentExecutor&) = delete;
 
     const InspectionContext& context;
     Resolver resolver;
-    const MarkedContentReferences& marked_content_references;
     std::optional<PdfObjectId> current_object;  // the page being executed
     uint64_t page_number = 0;
     std::vector<PdfObjectId> form_path;

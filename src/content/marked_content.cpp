@@ -7,14 +7,6 @@ namespace tessora::content {
 
 namespace {
 
-// An MCID whose structure element carries a language (the stack of one
-// page's content is asked with that page as the current object).
-bool structure_language(ContentExecutor& executor, std::optional<int64_t> mcid) {
-    if (!mcid || !executor.current_object) return false;
-    executor.note_structure_read();
-    return executor.marked_content_references.contains({*executor.current_object, *mcid});
-}
-
 bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
     const pdf::Object* value = dictionary.find(key);
     return value && !value->is_null();
@@ -69,7 +61,12 @@ Result<void, PdfError> ContentExecutor::run_marked_content_operator(const Execut
         opened.has_actual_text = actual_text && actual_text->is_string();
     }
     opened.has_mcid = opened.mcid.has_value();
-    opened.language_from_structure = structure_language(*this, opened.mcid);
+    // The structure is asked of the page being executed: what content drawn
+    // again records while it asks holds on that page only.
+    if (opened.mcid && current_object) {
+        note_structure_read();
+        opened.structure_fact = recorder_->structure_fact(place(frame), *opened.mcid);
+    }
     recorder_->marked_content_opened(place(frame), {MarkedContentOperator::BDC, tag, properties, &opened,
                                                     state.marked_content});
     state.marked_content.push(opened);

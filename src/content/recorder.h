@@ -172,6 +172,14 @@ public:
                                                   ResourceKey key) = 0;
     // The /Group dictionary of a page or a form.
     virtual Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) = 0;
+    // What the structure element that marked content with `mcid` on the page
+    // being executed belongs to tells this recorder (the summary recorder:
+    // whether it carries a language). Asked once for each BDC with an MCID on
+    // a known page, before the sequence opens; the interpreter keeps the
+    // answer with the sequence, hands it back with the open sequences, and
+    // replays content recorded while the structure was asked only on its
+    // page.
+    virtual bool structure_fact(const ContentPlace&, int64_t) { return false; }
     // BMC, BDC or DP ran; EMC closed the innermost sequence.
     virtual void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) = 0;
     virtual void marked_content_closed(const ContentPlace& place) = 0;

@@ -173,8 +173,8 @@ bool is_standard_rendering_intent(std::string_view intent) {
 }
 
 // Content has a language when an open sequence carries /Lang, or has an
-// MCID whose structure element carries one.
-bool has_language(const MarkedContentStack& open) { return open.any_lang() || open.any_language_from_structure(); }
+// MCID whose structure element carries one (the answer structure_fact gave).
+bool has_language(const MarkedContentStack& open) { return open.any_lang() || open.any_structure_fact(); }
 
 // Resolution errors are ignored: a property that does not resolve is absent.
 bool resolves_to_string(const Resolver& resolver, const pdf::Dictionary& properties, std::string_view key) {
@@ -222,7 +222,9 @@ std::pair<uint32_t, bool> SummaryRecorder::HashIndex::find_or_add(uint64_t hash,
     return {position, true};
 }
 
-SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage) : coverage_(coverage) {
+SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage,
+                                 const MarkedContentReferences* languages)
+    : coverage_(coverage), languages_(languages) {
     summary_.owned = std::move(owned);
 }
 
@@ -404,6 +406,10 @@ Result<void, PdfError> SummaryRecorder::group(const ContentPlace& place, const p
     return {};
 }
 
+bool SummaryRecorder::structure_fact(const ContentPlace& place, int64_t mcid) {
+    return languages_ && place.page && languages_->contains({*place.page, mcid});
+}
+
 void SummaryRecorder::marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) {
     const MarkedContentStack& enclosing = opening.enclosing;
     auto push = [&](Finding kind, std::string_view text) {
@@ -422,7 +428,7 @@ void SummaryRecorder::marked_content_opened(const ContentPlace& place, const Mar
             const bool actual_text = present_not_null(*properties, "ActualText");
             const bool alt = resolves_to_string(place.resolver, *properties, "Alt");
             const bool expansion = resolves_to_string(place.resolver, *properties, "E");
-            if ((actual_text || alt || expansion) && !has_language(enclosing) && !opened.language_from_structure) {
+            if ((actual_text || alt || expansion) && !has_language(enclosing) && !opened.structure_fact) {
                 if (actual_text)
                     push(Finding::SpanActualTextWithoutLang,
                          " Span marked content /ActualText has no local, inherited, or catalog /Lang");
@@ -640,7 +646,7 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     owned.arena = summary_.owned.arena;
     owned.names = summary_.owned.names;
     owned.rebuilt_arrays = summary_.owned.rebuilt_arrays;
-    auto record = std::make_unique<SummaryRecorder>(std::move(owned));
+    auto record = std::make_unique<SummaryRecorder>(std::move(owned), nullptr, languages_);
     record->icc_cmyk_ = icc_cmyk_;
     return record;
 }

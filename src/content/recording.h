@@ -8,6 +8,7 @@
 #include "content/summary.h"
 #include "content/recorder.h"
 #include "core/ids.h"
+#include "core/marked_content.h"
 #include "pdf/object.h"
 
 #include <array>
@@ -37,7 +38,10 @@ public:
     // With `coverage`, the recorder of the summary, which decides as text is
     // met whether a structure element's /ActualText covers it; without, the
     // recorder of a record, which keeps tagged text by place.
-    explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr);
+    // `languages`: the (page, MCID) pairs whose structure element carries a
+    // language, own or inherited; none when no content takes one from there.
+    explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr,
+                             const MarkedContentReferences* languages = nullptr);
 
     ContentExecutionSummary take() { return std::move(summary_); }
     // Beyond these a value may break a PDF/A limit.
@@ -60,6 +64,7 @@ public:
     Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                           ResourceKey key) override;
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
+    bool structure_fact(const ContentPlace& place, int64_t mcid) override;
     void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) override;
     void marked_content_closed(const ContentPlace&) override {}
     void xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) override;
@@ -138,6 +143,7 @@ private:
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
+    const MarkedContentReferences* languages_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
     // The fonts asked for last: text alternates between a few of them.
     std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};

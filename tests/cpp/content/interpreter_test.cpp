@@ -22,9 +22,14 @@ namespace {
 
 using test_support::TestInspection;
 
+// (page number, MCID) pairs whose structure element tells a recorder something.
+using StructureFacts = std::set<std::pair<uint64_t, int64_t>>;
+
 // A recorder that writes each event as a line, with the state it carries.
 class EventLog final : public ContentRecorder {
 public:
+    explicit EventLog(StructureFacts structure = {}) : structure_(std::move(structure)) {}
+
     std::vector<std::string> lines;
 
     ValueThresholds value_thresholds() const override { return SummaryRecorder::thresholds(); }
@@ -93,6 +98,9 @@ public:
         if (opening.opened && opening.opened->has_lang) line += " lang";
         write(line + " inside" + marked(opening.enclosing) + " forms " + std::to_string(place.form_path.size()));
     }
+    bool structure_fact(const ContentPlace& place, int64_t mcid) override {
+        return structure_.contains({place.page_number, mcid});
+    }
     void marked_content_closed(const ContentPlace&) override { write("EMC"); }
     void xobject(const pdf::Object&, ResourceKey key, XObjectContext context) override {
         write("xobject " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()) + " context " +
@@ -111,7 +119,7 @@ public:
         for (const std::string& name : names) write("inherited /" + name);
     }
     void page_fact(PageFact fact) override { write("page fact " + std::to_string(int(fact))); }
-    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(); }
+    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(structure_); }
     void merge(const ContentRecorder& record, const MergePlace& place) override {
         for (const std::string& line : static_cast<const EventLog&>(record).lines)
             write("replayed " + with_location(line, place.marker, place.location));
@@ -119,6 +127,8 @@ public:
     RecordingSize size() const override { return {lines.size(), 0}; }
 
 private:
+    StructureFacts structure_;
+
     void write(std::string line) { lines.push_back(std::move(line)); }
     static std::string space(std::string_view label, const pdf::Object& selected) {
         return selected.is_null() ? "" : std::string(label) + test_content::object_text(selected);
@@ -128,6 +138,7 @@ private:
         if (open.innermost_mcid()) out += " mcid " + std::to_string(*open.innermost_mcid());
         if (open.any_artifact()) out += " artifact";
         if (open.any_lang()) out += " lang";
+        if (open.any_structure_fact()) out += " structure";
         return out.empty() ? "" : " [" + out.substr(1) + "]";
     }
 };
@@ -140,11 +151,11 @@ struct EventCase {
     std::vector<std::string> events;
 };
 
-std::vector<std::string> events_of(const EventCase& c) {
+std::vector<std::string> events_of(const EventCase& c, StructureFacts structure = {}) {
     const test_content::LoadedPdf pdf = test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
-    EventLog log;
+    EventLog log(std::move(structure));
     auto ran = test_support::inspect_in_fresh_context(
-        pdf.document, [&](const InspectionContext& context) { return run_content(context, {}, log, OwnedObjects{}); },
+        pdf.document, [&](const InspectionContext& context) { return run_content(context, log, OwnedObjects{}); },
         {}, pdf.pages);
     EXPECT_TRUE(ran);
     return log.lines;
@@ -239,6 +250,7 @@ TEST(InterpreterEvents, TheRecorderDecidesFromTheStateTheEventsCarry) {
         std::function<void(test_support::PdfWriter&)> objects;
         std::vector<std::string> painting;  // the events of painting and text, in order
         std::string findings;
+        StructureFacts languages = {};  // (page number, MCID) pairs whose structure element carries a language
     };
     // Colour space CS0 is ICCBased with four components; GS turns
     // overprinting on in mode 1.
@@ -261,18 +273,33 @@ TEST(InterpreterEvents, TheRecorderDecidesFromTheStateTheEventsCarry) {
           "replayed path fill fill colour set fill space /DeviceRGB overprint", "replayed path fill fill colour set" + icc},
          "overprint: [-] page 1/XObject /A paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"
          "overprint: [-] page 1/XObject /D paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+        {"a form whose language comes from the structure on one page and not on the next",
+         "/P <</MCID 0>> BDC /Fm Do /Fm Do EMC", "/Resources << /XObject << /Fm 7 0 R >> >>",
+         [](test_support::PdfWriter& w) {
+             w.add_object(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
+             w.add_object(20, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 21 0 R "
+                              "/Resources << /XObject << /Fm 7 0 R >> >> >>");
+             w.add_stream(21, "", "/P <</MCID 0>> BDC /Fm Do /Fm Do EMC");
+             w.add_stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "(a) Tj");
+         },
+         {"text (a) no font mode 0 [mcid 0 structure] page 3 0", "replayed text (a) no font mode 0 [mcid 0 structure] page 3 0",
+          "replayed text (a) no font mode 0 [mcid 0] page 20 0", "replayed text (a) no font mode 0 [mcid 0] page 20 0"},
+         "text without language: [7 0] page 2/XObject /Fm text has no local, inherited, or catalog /Lang\n",
+         {{1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> painting;
-        for (const std::string& line : events_of({c.name, c.content, c.page_entries, c.objects, {}}))
+        for (const std::string& line : events_of({c.name, c.content, c.page_entries, c.objects, {}}, c.languages))
             if (line.starts_with("path") || line.starts_with("replayed path") || line.starts_with("text") ||
                 line.starts_with("replayed text"))
                 painting.push_back(line);
         EXPECT_EQ(painting, c.painting);
         const test_content::LoadedPdf pdf =
             test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
-        auto summary = test_content::execute(pdf);
+        MarkedContentReferences languages;
+        for (const auto& [page, mcid] : c.languages) languages.insert({*pdf.pages.at(page - 1).object_id(), mcid});
+        auto summary = test_content::execute(pdf, {}, languages);
         ASSERT_TRUE(summary);
         std::string findings;
         test_content::append_findings(findings, "overprint", summary->icc_cmyk_overprint);
@@ -298,9 +325,8 @@ struct NestedFixture {
     pdf::Object form;
     TestInspection inspection;
     InspectionContext context = inspection.context(document);
-    MarkedContentReferences references;
     SummaryRecorder recorder{{}};
-    ContentExecutor executor{context, references, recorder};
+    ContentExecutor executor{context, recorder};
     ContentResources resources;
     ExecutionState state;
     std::string location = "page 1";
