@@ -79,20 +79,14 @@ std::string object_text_key(const pdf::Object& value) {
     return std::string(1, char(value.kind)) + std::to_string(reinterpret_cast<uintptr_t>(value.as_dictionary()));
 }
 
-}  // namespace
-
-Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
-    TESSORA_TRY(resolved, resolver.resolve(space));
-    return resolved && device_family(*resolved).has_value();
-}
-
+// The space a selection names, with its Default applied and the spaces it
+// is built on resolved in turn. `depth` counts this recursion's frames, so
+// the reference depth caps the native stack too.
 Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                  const pdf::Object& space, size_t depth,
+                                                  const pdf::Object& space, size_t& depth,
                                                   DefaultsInProgress in_progress) {
-    // The depth counts this recursion's own frames, so it also caps the native stack.
-    if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-        !within_depth_limit(depth, kNativeRecursionCap, DepthRule::refuse_at_limit))
-        return unexpected(executor.resolver.depth_error());
+    const DepthGuard level(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (level.exceeded()) return unexpected(executor.resolver.depth_error());
     TESSORA_TRY(target, executor.resolver.resolve(space));
     const pdf::Object value = target ? *target : space;
 
@@ -102,7 +96,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
         if (!(in_progress & bit)) {
             TESSORA_TRY(replacement, find_colour_space(executor, scope, device.default_key, false));
             if (replacement)
-                return resolve_colour_space(executor, scope, *replacement, depth + 1, DefaultsInProgress(in_progress | bit));
+                return resolve_colour_space(executor, scope, *replacement, depth, DefaultsInProgress(in_progress | bit));
         }
         return pdf::Object::make_name(device.name);
     }
@@ -113,13 +107,13 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
             TESSORA_TRY(is_device, resolves_to_device_colour_space(executor.resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
         }
-        return resolve_colour_space(executor, scope, *entry, depth + 1, in_progress);
+        return resolve_colour_space(executor, scope, *entry, depth, in_progress);
     }
     if (value.is_array()) {
         const pdf::Array& array = *value.array;
         const std::optional<size_t> position = nested_space_position(array);
         if (!position) return value;
-        TESSORA_TRY(nested, resolve_colour_space(executor, scope, array[*position], depth + 1, in_progress));
+        TESSORA_TRY(nested, resolve_colour_space(executor, scope, array[*position], depth, in_progress));
         if (same_handle(nested, array[*position])) return value;
         OwnedObjects& owned = executor.storage;
         std::string identity = space_identity(nested);
@@ -135,10 +129,18 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
     return value;
 }
 
+}  // namespace
+
+Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
+    TESSORA_TRY(resolved, resolver.resolve(space));
+    return resolved && device_family(*resolved).has_value();
+}
+
 Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress) {
-    TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, 0, in_progress));
+    size_t depth = 0;
+    TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, depth, in_progress));
     ColourSelection selection;
     selection.space = resolved;
     selection.is_pattern =

@@ -32,10 +32,6 @@ struct ColourSpaceScope {
 // inside its own Default a device name stays that device name.
 using DefaultsInProgress = uint8_t;
 
-Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                  const pdf::Object& space, size_t depth,
-                                                  DefaultsInProgress in_progress = 0);
-
 // Resolves and records one selection at `location`.
 Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,

@@ -93,7 +93,7 @@ Result<void, PdfError> run_content(const InspectionContext& context, ContentReco
         TESSORA_TRY_VOID(executor.record_group_colour_space(*page, page_resources, location + "/Group"));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
-            TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));
+            TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, ContentRole::Page));
         }
         TESSORA_TRY_VOID(walk_annotations(executor, *page, page_resources, location));
     }

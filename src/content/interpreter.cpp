@@ -196,8 +196,7 @@ struct ContentExecutor::ContentRecord {
     ExecutionState exit;  // the state the run left
     size_t level = 0;     // of its location marker
     std::optional<PdfObjectId> page;  // the page whose structure the run read
-    size_t depth = 0;         // nesting depth it ran at: a replay no deeper meets no limit the run did not
-    size_t native_depth = 0;
+    size_t depth = 0;  // levels held when it ran: a replay no deeper meets no limit the run did not
     size_t steps = 0;  // charged at each replay
 };
 
@@ -543,21 +542,39 @@ struct OperationRunner {
 
 Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& contents, const ContentResources& resources,
                                                          ExecutionState& state, const std::string& location,
-                                                         size_t depth, ContentRole role) {
-    DepthGuard guard(native_depth_, kNativeRecursionCap);
-    if (!within_depth_limit(depth, context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-        guard.exceeded())
-        return unexpected(resolver.depth_error());
+                                                         ContentRole role) {
+    return enter_contents(contents, resources, state, location, role, false);
+}
+
+Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& contents, const ContentResources& resources,
+                                                       ExecutionState& state, const std::string& location,
+                                                       ContentRole role, bool charged) {
     const std::optional<PdfObjectId> id = stored_reference(&contents);
+    // Depth and cycle in one step. Only nested content goes on the running
+    // path: page content and the elements of a /Contents array are counted
+    // but never cut. Content met again on its own path is cut quietly and
+    // free of charge, however deep.
+    const auto level = running.enter(role == ContentRole::Nested ? id : std::nullopt, native_depth_,
+                                     context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit,
+                                     FirstRefusal::cycle);
+    if (level.entry() == PathEntry::cycle) {
+        note_cut(*id);
+        return {};
+    }
+    // Content reached along many paths multiplies work only when what starts
+    // it runs again itself; first runs are bounded by the decoded bytes.
+    if (charged) TESSORA_TRY_VOID(resolver.charge());
+    if (!level.entered()) return unexpected(resolver.depth_error());
+    if (role == ContentRole::Nested && id && !replays_->active.empty()) replays_->active.back()->entered.insert(*id);
     TESSORA_TRY(resolved, resolver.resolve(contents));
     if (!resolved) return {};
     if (resolved->is_array()) {
         for (const pdf::Object& element : *resolved->array)
-            TESSORA_TRY_VOID(execute_contents(element, resources, state, location, depth + 1, role));
+            TESSORA_TRY_VOID(enter_contents(element, resources, state, location, role, false));
         return {};
     }
     if (!resolved->is_stream()) return {};
-    return execute_stream(*resolved->stream, id, resources, state, location, depth, role);
+    return execute_stream(*resolved->stream, id, resources, state, location, role);
 }
 
 // The number and name limits of a running stream are taken by its lexer as
@@ -606,24 +623,7 @@ Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFr
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
     if (parent.limit_facts) parent.limit_facts->settle();
-    const std::optional<PdfObjectId> id = stored_reference(&contents);
-    // Only the cycle is answered here, and it is a cut, not an error: the
-    // depth is counted in execute_contents, which page content and the
-    // elements of a /Contents array pass through as well.
-    CurrentPath<PdfObjectId>::Step step;
-    if (id) {
-        auto entered = running.enter(*id);
-        if (!entered) {
-            note_cut(*id);
-            return {};
-        }
-        step = std::move(*entered);
-        if (!replays_->active.empty()) replays_->active.back()->entered.insert(*id);
-    }
-    // Content reached along many paths multiplies work only when what starts
-    // it runs again itself; first runs are bounded by the decoded bytes.
-    if (parent.running_again) TESSORA_TRY_VOID(resolver.charge());
-    return execute_contents(contents, resources, state, location, parent.depth + 1, ContentRole::Nested);
+    return enter_contents(contents, resources, state, location, ContentRole::Nested, parent.running_again);
 }
 
 namespace {
@@ -774,23 +774,23 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> ContentExecutor::prepar
 
 Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                        const ContentResources& resources, ExecutionState& state,
-                                                       const std::string& location, size_t depth, ContentRole role) {
+                                                       const std::string& location, ContentRole role) {
     // Most content is drawn once: a record is made when a stream starts again.
     if (!id || !replay_ || started_.insert(*id).second)
-        return run_stream(stream, id, resources, state, location, depth, role, false);
-    TESSORA_TRY(record, replayable_record(*id, resources, state, depth, role));
+        return run_stream(stream, id, resources, state, location, role, false);
+    TESSORA_TRY(record, replayable_record(*id, resources, state, role));
     if (record) return replay(*record, state, location);
-    return record_stream(stream, *id, resources, state, location, depth, role);
+    return record_stream(stream, *id, resources, state, location, role);
 }
 
 Result<const ContentExecutor::ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObjectId id,
                                                                           const ContentResources& resources,
-                                                                          const ExecutionState& state, size_t depth,
+                                                                          const ExecutionState& state,
                                                                           ContentRole role) {
     auto found = replays_->records.find(id);
     if (found == replays_->records.end()) return nullptr;
     for (const ContentRecord& record : found->second) {
-        if (depth > record.depth || native_depth_ > record.native_depth) continue;
+        if (native_depth_ > record.depth) continue;
         if (record.page && record.page != current_object) continue;
         if (!record.context.matches(resources, state, role)) continue;
         const ReplayConditions& conditions = record.conditions;
@@ -829,7 +829,7 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
 
 Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream, PdfObjectId id,
                                                       const ContentResources& resources, ExecutionState& state,
-                                                      const std::string& location, size_t depth, ContentRole role) {
+                                                      const std::string& location, ContentRole role) {
     ContentRecord record;
     record.context = ReplayContext{role,
                                    resources.resources,
@@ -839,15 +839,14 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
                                    resources.glyph_procedure,
                                    state};
     record.level = replays_->active.size() + 1;
-    record.depth = depth;
-    record.native_depth = native_depth_;
+    record.depth = native_depth_;
     record.record = recorder_->nested();
     const std::string marker = location_marker(record.level);
 
     ContentRecorder* const outer = recorder_;
     recorder_ = record.record.get();
     replays_->active.push_back(&record.conditions);
-    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, depth, role, true);
+    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, role, true);
     replays_->active.pop_back();
     recorder_ = outer;
     if (!result) return result;
@@ -875,8 +874,7 @@ void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
 
 Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                    const ContentResources& resources, ExecutionState& state,
-                                                   const std::string& location, size_t depth, ContentRole role,
-                                                   bool keep) {
+                                                   const std::string& location, ContentRole role, bool keep) {
     TESSORA_TRY(prepared, prepared_content(stream, id, keep));
     const bool running_again = role == ContentRole::Nested && (!id || !executed_.insert(*id).second);
     // Content drawn again where no record of it replays runs again, and a
@@ -890,7 +888,8 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     ContentResources in_force = resources;
     if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;
     ResourceLookup lookup(resolver, in_force, page_lookup_log());
-    ExecutionFrame frame{in_force, lookup, location, id, depth, running_again};
+    // The level of this content is held: the depth is one less.
+    ExecutionFrame frame{in_force, lookup, location, id, native_depth_ - 1, running_again};
     ContentRecorder& recorder = *recorder_;
 
     if (!prepared->images.empty()) {

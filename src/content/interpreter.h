@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/current_path.h"
+#include "base/depth_guard.h"
 #include "base/result.h"
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
@@ -47,6 +48,8 @@ struct ExecutionFrame {
     ResourceLookup& lookup;
     const std::string& location;
     std::optional<PdfObjectId> content_id;
+    // The nesting depth it runs at: 0 for page content, one more for each
+    // /Contents array and each start from content.
     size_t depth = 0;
     // This content runs for the second or later time (or has no id to tell):
     // whatever it starts again multiplies work and is charged.
@@ -103,10 +106,10 @@ struct ContentExecutor {
     }
 
     // Runs one /Contents value: a stream, an array (each element one level
-    // deeper), or a reference to either.
+    // deeper), or a reference to either, one level deeper than the content
+    // running.
     Result<void, PdfError> execute_contents(const pdf::Object& contents, const ContentResources& resources,
-                                            ExecutionState& state, const std::string& location, size_t depth,
-                                            ContentRole role);
+                                            ExecutionState& state, const std::string& location, ContentRole role);
 
     // The one road for content started from content: a form, a tiling
     // pattern, a glyph procedure. One level deeper; content already running
@@ -115,6 +118,14 @@ struct ContentExecutor {
     Result<void, PdfError> execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                   const ContentResources& resources, ExecutionState& state,
                                                   const std::string& location);
+
+    // One level on the depth counter of content, for a walk that leads to
+    // content without being content (an appearance state dictionary), so
+    // that the content it reaches runs as deep as it stands: exceeded deeper
+    // than max_reference_depth.
+    DepthGuard hold_level() {
+        return DepthGuard(native_depth_, context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    }
 
     // Records one text-showing operation of a font, and runs the glyph
     // procedures of a Type 3 font. The font's kind decides how its text is
@@ -169,19 +180,22 @@ private:
     struct ContentRecord;
     struct Replays;
 
+    // `charged`: nested content started from content that runs again, whose
+    // start is charged to the step budget unless it is cut.
+    Result<void, PdfError> enter_contents(const pdf::Object& contents, const ContentResources& resources,
+                                          ExecutionState& state, const std::string& location, ContentRole role,
+                                          bool charged);
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
-                                          const std::string& location, size_t depth, ContentRole role);
+                                          const std::string& location, ContentRole role);
     // `keep`: the stream has started before, and may start again in a new context.
     Result<void, PdfError> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                       const ContentResources& resources, ExecutionState& state,
-                                      const std::string& location, size_t depth, ContentRole role, bool keep);
+                                      const std::string& location, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
-                                         ExecutionState& state, const std::string& location, size_t depth,
-                                         ContentRole role);
+                                         ExecutionState& state, const std::string& location, ContentRole role);
     Result<const ContentRecord*, PdfError> replayable_record(PdfObjectId id, const ContentResources& resources,
-                                                             const ExecutionState& state, size_t depth,
-                                                             ContentRole role);
+                                                             const ExecutionState& state, ContentRole role);
     Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
     void keep_record(PdfObjectId id, ContentRecord record);
     // Reads the operands and operators of a stream that the syntax check
@@ -210,6 +224,9 @@ private:
     size_t prepared_size_ = 0;
     // Ids whose content has run at least once.
     std::unordered_set<PdfObjectId> executed_;
+    // The levels of content nesting held now, each /Contents value one and
+    // each level an appearance holds: one more than the depth of the content
+    // running.
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;

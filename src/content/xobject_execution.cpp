@@ -64,6 +64,10 @@ struct Invocation {
         // a use although its content does not run again.
         TESSORA_TRY_VOID(executor.recorder().form(executor.place(location, id, frame.resources.real_content), id,
                                                   dictionary));
+        // The cycle is answered again where the content starts, with the
+        // depth; it is asked here too because a form met again on its own
+        // path records its use and nothing else, and its /Resources and
+        // /Group are read and recorded before its content starts.
         if (id && executor.running.contains(*id)) {
             executor.note_cut(*id);
             return {};

@@ -315,7 +315,13 @@ struct NestedFixture {
         test_support::finish_document(document);
     }
 
-    Result<void, PdfError> run_from(bool parent_runs_again, size_t parent_depth = 0) {
+    // Runs the form from content at `parent_depth`, whose levels are held as
+    // the content that runs it holds them: its own and those around it.
+    Result<void, PdfError> run_from(bool parent_runs_again, size_t parent_depth = 0, size_t held = 0) {
+        if (held <= parent_depth) {
+            const DepthGuard level = executor.hold_level();
+            return run_from(parent_runs_again, parent_depth, held + 1);
+        }
         ResourceLookup lookup(executor.resolver, resources);
         const ExecutionFrame parent{resources, lookup, location, PdfObjectId{4, 0}, parent_depth, parent_runs_again};
         return executor.execute_nested_content(parent, form, resources, state, location + "/XObject /X");
