@@ -1,7 +1,6 @@
 // Content streams made ready to run: decoded once under the size limits,
-// inline images found and the raw syntax tested. Content that runs many
-// times (a form, pattern or glyph procedure) is prepared once and kept by
-// object id.
+// inline images found and the raw syntax tested. The cache of prepared
+// content keeps them by object id (prepared_content.h).
 #pragma once
 
 #include "base/result.h"

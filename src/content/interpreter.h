@@ -1,8 +1,10 @@
 // The content interpreter: runs /Contents values (a stream, an array of them,
 // or a reference to either) operation by operation under a resource context,
 // keeps the graphics-state and marked-content stacks, the resources and their
-// lookup, the cycle and depth guard, prepared content and replay, and hands
-// each operation to a recorder as an event with the state it owns.
+// lookup, and the cycle and depth guard, and hands each operation to a
+// recorder as an event with the state it owns. Content is made ready to run
+// by the prepared-content cache and drawn again by replay, each in files of
+// their own.
 #pragma once
 
 #include "base/current_path.h"
@@ -10,10 +12,11 @@
 #include "base/result.h"
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
-#include "content/font_encoding.h"
-#include "content/content.h"
 #include "content/execution_state.h"
+#include "content/font_encoding.h"
+#include "content/prepared_content.h"
 #include "content/recorder.h"
+#include "content/replay.h"
 #include "content/resources.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
@@ -30,15 +33,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace tessora::content {
-
-// Who started an execution: page and appearance content are bounded by their
-// decoded bytes; nested content can be reached along many paths.
-enum class ContentRole : uint8_t { Page, Appearance, Nested };
 
 class RunningLimitFacts;
 
@@ -71,7 +69,6 @@ struct ColourSelection {
 struct ContentExecutor {
     ContentExecutor(const InspectionContext& context, ContentRecorder& recorder,
                     ContentReplay replay = ContentReplay::On);
-    ~ContentExecutor();
     ContentExecutor(const ContentExecutor&) = delete;
     ContentExecutor& operator=(const ContentExecutor&) = delete;
 
@@ -166,20 +163,15 @@ struct ContentExecutor {
     // pool, ahead of running them; they count as content when they run.
     void prefetch(std::span<const core::page_tree::PageEntry> pages);
 
-    // What the content being recorded depends on.
+    // What the content being recorded depends on, noted in the conditions of
+    // the innermost record being made (none when no record is being made):
+    // lookups that reach the page resources, content cut as a cycle, and
+    // whether the recorder was asked of the page's structure.
     PageLookupLog* page_lookup_log();
     void note_cut(PdfObjectId id);
-    void note_structure_read();
+    bool* structure_asked();
 
 private:
-    // Replay: what a run depends on, the context it started in, the record
-    // of a first run, and all records kept. They live in the interpreter's
-    // own file.
-    struct ReplayConditions;
-    struct ReplayContext;
-    struct ContentRecord;
-    struct Replays;
-
     // `charged`: nested content started from content that runs again, whose
     // start is charged to the step budget unless it is cut.
     Result<void, PdfError> enter_contents(const pdf::Object& contents, const ContentResources& resources,
@@ -194,6 +186,7 @@ private:
                                       const std::string& location, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
                                          ExecutionState& state, const std::string& location, ContentRole role);
+    // The replay steps (replay.cpp).
     Result<const ContentRecord*, PdfError> replayable_record(PdfObjectId id, const ContentResources& resources,
                                                              const ExecutionState& state, ContentRole role);
     Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
@@ -202,28 +195,21 @@ private:
     // passed, one token at a time, and runs each operator as it is met.
     Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
                                        const ExecutionFrame& frame, ExecutionState& state);
-    Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
-                                                                              std::optional<PdfObjectId> id, bool keep);
 
     ContentRecorder* recorder_;
     // The recorder's thresholds, asked once: a plain value the worker pool
     // reads while it prepares content ahead.
     const ValueThresholds thresholds_;
     bool replay_ = true;
-    std::unique_ptr<Replays> replays_;
-    struct Prefetched {
-        std::shared_ptr<const PreparedContent> prepared;
-        size_t counted_size = 0;  // what the content total counts for it
+    Replays replays_;
+    PreparedContentCache contents_;
+    // What each stream has done so far, by id: started at all (only counted
+    // while replay is on), and run as nested content.
+    struct StreamHistory {
+        bool started = false;
+        bool ran = false;
     };
-    std::unordered_map<PdfObjectId, Prefetched> prefetched_;
-    // Streams started at least once, by id.
-    std::unordered_set<PdfObjectId> started_;
-    // Nested content prepared once and kept, by object id, under a bound:
-    // content drawn again in a new context need not be decoded again.
-    std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
-    size_t prepared_size_ = 0;
-    // Ids whose content has run at least once.
-    std::unordered_set<PdfObjectId> executed_;
+    std::unordered_map<PdfObjectId, StreamHistory> streams_;
     // The levels of content nesting held now, each /Contents value one and
     // each level an appearance holds: one more than the depth of the content
     // running.
@@ -232,11 +218,12 @@ private:
     friend struct OperationRunner;
 };
 
-// The bytes of every string operand, arrays searched throughout.
-std::string shown_text_bytes(std::span<const pdf::Object> operands);
+// The bytes of every string operand, arrays searched throughout, appended.
 void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes);
 
-// The 73 operators PDF 1.4 defines.
+// For the tests: the same bytes on their own, and whether an operator is one
+// of the 73 that PDF 1.4 defines.
+std::string shown_text_bytes(std::span<const pdf::Object> operands);
 bool is_pdf14_operator(std::string_view op);
 
 }  // namespace tessora::content

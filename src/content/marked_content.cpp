@@ -64,7 +64,7 @@ Result<void, PdfError> ContentExecutor::run_marked_content_operator(const Execut
     // The structure is asked of the page being executed: what content drawn
     // again records while it asks holds on that page only.
     if (opened.mcid && current_object) {
-        note_structure_read();
+        if (bool* asked = structure_asked()) *asked = true;
         opened.structure_fact = recorder_->structure_fact(place(frame), *opened.mcid);
     }
     recorder_->marked_content_opened(place(frame), {MarkedContentOperator::BDC, tag, properties, &opened,
