@@ -90,7 +90,9 @@ Result<void, PdfError> run_content(const InspectionContext& context, ContentReco
         if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().page_fact(PageFact::Actions);
 
         ExecutionState state;
-        TESSORA_TRY_VOID(executor.record_group_colour_space(*page, page_resources, location + "/Group"));
+        const std::string group_location = location + "/Group";
+        TESSORA_TRY_VOID(record_group_of(executor.colour_context(), executor.place(group_location, std::nullopt, false),
+                                         *page, page_resources, page_resources));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
             TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, ContentRole::Page));

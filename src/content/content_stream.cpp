@@ -82,8 +82,8 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     // The whole stream is checked before its first operator runs: a stream
     // that the running mode cannot read to its end runs nothing at all, which
     // only a pass over all of it can tell, and the findings of its strings and
-    // inline images are recorded before the run's own, as the finding lists,
-    // which keep their first values, have always had them.
+    // inline images come before the run's own in the finding lists, which
+    // keep their first values.
     ContentSyntaxCheck check = check_content_syntax(*decoded, thresholds, prepared->image_spans);
     prepared->balanced = check.balanced;
     prepared->decodable = check.decodable;

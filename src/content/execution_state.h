@@ -22,8 +22,8 @@ struct SelectedFont {
     ResourceKey key;
     // The font dictionary and kind the first text shown in this selection
     // read, kept for the texts after it: they depend on the font object
-    // alone. Kept only when reading them succeeded, so that an error is met
-    // again at every text as before.
+    // alone. Kept only when reading them succeeded: an error is met again at
+    // every text that reads them.
     struct Reading {
         const pdf::Dictionary* dictionary = nullptr;
         FontKind kind = FontKind::Unknown;

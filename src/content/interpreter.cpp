@@ -162,6 +162,14 @@ ContentExecutor::ContentExecutor(const InspectionContext& context, ContentRecord
       replay_(replay == ContentReplay::On),
       contents_(context, thresholds_) {}
 
+Result<ColourSelection, PdfError> ContentExecutor::record_colour_space(const ExecutionFrame& frame,
+                                                                      const pdf::Object& colour_space,
+                                                                      const SelectionPlace& where) {
+    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
+                                 frame.resources.resources_inherited, &frame.lookup};
+    return select_colour_space(colour_context(), scope, colour_space, where);
+}
+
 void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages) {
     contents_.prefetch(pages, [this](PdfObjectId id) {
         const auto history = streams_.find(id);
@@ -342,9 +350,26 @@ struct OperationRunner {
             case Op::BI:
                 if (operands.empty()) recorder.painted(place(), state.marked_content, Painting::InlineImage);
                 return {};
-            case Op::MarkedContent: return executor.run_marked_content_operator(frame, state, name, operands);
+            case Op::MarkedContent: return marked_content(name, operands);
         }
         return {};
+    }
+
+    // Asked until the stream has recorded the Default of a family for good;
+    // out of line, as are the other rare handlers, so that the operator
+    // switch stays small.
+    [[gnu::noinline]] Result<bool, PdfError> default_colour_space(std::string_view default_name,
+                                                                 std::string_view device_name) {
+        const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
+        return select_default_colour_space(executor.colour_context(), scope, default_name, device_name,
+                                           frame.location);
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> marked_content(std::string_view name,
+                                                            std::span<const pdf::Object> operands) {
+        const ContentPlace here = place();
+        const MarkedContentRun run{executor.resolver, recorder, frame.lookup, here, executor.structure_asked()};
+        return run_marked_content_operator(run, state.marked_content, name, operands);
     }
 
     Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
@@ -369,7 +394,7 @@ struct OperationRunner {
                 default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
             }
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, executor.record_default_colour_space(frame, default_name, device_name));
+                TESSORA_TRY(settled, default_colour_space(default_name, device_name));
                 if (settled) defaults_recorded |= family;
             }
         }

@@ -10,17 +10,18 @@
 #include "base/current_path.h"
 #include "base/depth_guard.h"
 #include "base/result.h"
+#include "content/colour_selection.h"
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
 #include "content/execution_state.h"
 #include "content/font_encoding.h"
+#include "content/marked_content.h"
 #include "content/prepared_content.h"
 #include "content/recorder.h"
 #include "content/replay.h"
 #include "content/resources.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
-#include "core/marked_content.h"
 #include "core/resolver.h"
 #include "core/page_tree.h"
 
@@ -55,15 +56,6 @@ struct ExecutionFrame {
     // The number and name limits the run has met so far, which are recorded
     // before any nested content records its own.
     RunningLimitFacts* limit_facts = nullptr;
-};
-
-// What a selection reports back to the interpreter.
-struct ColourSelection {
-    pdf::Object space;  // as resolved
-    bool is_pattern = false;
-    // The selection has an identity: the same space selected again at the
-    // same location records nothing more.
-    bool recorded_once = false;
 };
 
 struct ContentExecutor {
@@ -130,25 +122,18 @@ struct ContentExecutor {
     Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state, const SelectedFont& font,
                                      std::string_view bytes);
 
-    // The parts of running content that live in files of their own, each
-    // called where its operator runs.
-    // Colour: a colour space selected by CS, cs, sh or an inline image. Names
-    // of inline images view bytes of the prepared content, which may be
-    // dropped after the stream has run: whatever is kept must be copied into
-    // `storage`.
+    // Colour selection (colour_selection.h) with what it needs of the
+    // content running now.
+    ColourContext colour_context() { return ColourContext{resolver, storage, *recorder_, page_lookup_log()}; }
+    // A colour space selected by CS, cs, sh or an inline image, looked up as
+    // the running stream looks up its resources. Names of inline images view
+    // bytes of the prepared content, which may be dropped after the stream
+    // has run: whatever is kept must be copied into `storage`.
     Result<ColourSelection, PdfError> record_colour_space(const ExecutionFrame& frame, const pdf::Object& colour_space,
                                                          const SelectionPlace& where);
-    // Colour: a device colour operator, which a Default* resource may replace.
-    // True when the same call from the same frame would record nothing more.
-    Result<bool, PdfError> record_default_colour_space(const ExecutionFrame& frame, std::string_view default_name,
-                                                      std::string_view device_name);
-    // Colour: the transparency group of a page.
-    Result<void, PdfError> record_group_colour_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
-                                                    const std::string& location);
-    // Marked content: BMC, BDC, DP and EMC.
-    Result<void, PdfError> run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
-                                                       std::string_view op, std::span<const pdf::Object> operands);
-    // Nested content. Each runs through execute_nested_content.
+
+    // Nested content, in files of their own. Each runs through
+    // execute_nested_content.
     Result<void, PdfError> execute_xobject(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
                                            XObjectContext context, const std::string& location);
     Result<void, PdfError> execute_pattern(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,

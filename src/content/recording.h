@@ -123,8 +123,9 @@ private:
             std::array<uint32_t, 256> recent_texts{};
             std::array<uint32_t, 256> recent_runs{};
         };
-        // Made once the font has kept kHintsAfterTexts texts: a file of many
-        // barely used fonts then costs no more memory per font than before.
+        // Made once the font has kept kHintsAfterTexts texts: a font barely
+        // used holds none, so a file of many such fonts costs little memory
+        // per font.
         std::unique_ptr<Hints> hints;
     };
     static constexpr size_t kHintsAfterTexts = 64;
