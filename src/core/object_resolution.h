@@ -45,7 +45,7 @@ public:
     bool insert(PdfObjectId id);
     bool contains(PdfObjectId id) const;
     size_t size() const { return spilled_.empty() ? inline_count_ : spilled_.size(); }
-    bool spilled() const { return !spilled_.empty(); }
+    bool spilled() const { return !spilled_.empty(); }  // only the tests ask it
     std::span<const PdfObjectId> ids() const {
         if (spilled_.empty()) return {inline_.data(), inline_count_};
         return spilled_;

@@ -564,12 +564,4 @@ bool structured_xmp_value_matches(const XmpProperty& property, std::string_view 
            all_match(std::move(fields), declared, cache);
 }
 
-bool extension_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
-                                 const DeclaredTypes* declared) {
-    ValueTypeCache cache;
-    PendingMatches fields;
-    return declared_structure_matches(property, structure, cache, fields) &&
-           all_match(std::move(fields), declared, cache);
-}
-
 }  // namespace tessora::metadata
