@@ -57,7 +57,7 @@ struct BuiltInStructure {
     std::initializer_list<FieldType> fields;
 };
 
-// The structure types of the XMP specification that the predefined tables use.
+// The structure types of the XMP standard that the predefined tables use.
 const BuiltInStructure kBuiltInStructures[] = {
     {"job", ns::kStJob, {{"name", "text"}, {"url", "url"}, {"id", "text"}}},
     {"font",
