@@ -5,6 +5,7 @@
 // happen before the clock starts.
 //   content_bench <folder> [repetitions]
 #include "content/content.h"
+#include "core/catalog.h"
 #include "core/page_tree.h"
 #include "pdf/reader.h"
 #include "pdf_folder.h"

@@ -7,6 +7,7 @@
 // a whole validation under a profile picked by the first byte.
 #include "content/content_stream.h"
 #include "content/content_lexer.h"
+#include "content/recording.h"
 #include "core/profile.h"
 #include "fuzz_pdf.h"
 #include "rules/validation.h"
@@ -29,28 +30,30 @@ constexpr std::array<ValidationProfile, 4> kProfiles = {ValidationProfile::PdfA1
 
 void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const std::string_view text = *bytes;
+    const cs::ValueThresholds thresholds = cs::SummaryRecorder::thresholds();
     size_t at = 0;
     while (auto token = cs::next_content_token(text, at)) {
         if (token->end <= token->start || token->start < at || token->end > text.size()) std::abort();
         at = token->end;
     }
     const bool balanced = cs::content_syntax_is_balanced(text);
-    const auto facts = cs::inspect_balanced_content_syntax(text);
+    const auto facts = cs::inspect_balanced_content_syntax(text, thresholds);
     if (facts.has_value() != balanced) std::abort();
-    if (facts && *facts != cs::inspect_content_syntax_limits(text)) std::abort();
+    if (facts && *facts != cs::inspect_content_syntax_limits(text, thresholds)) std::abort();
     const auto images = cs::tokenize_inline_images(text);
-    const auto with_images = cs::check_content_syntax(text, images.spans);
+    const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
     (void)cs::decode_pdf_name(text);
-    const auto check = cs::check_content_syntax(text);
+    const auto check = cs::check_content_syntax(text, thresholds);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
     if (check.balanced) {
         // The check gives the facts of strings, the run those of words and names.
         cs::SyntaxLimitFacts whole = check.facts;
-        cs::collect_word_limit_facts(text, whole);
+        cs::LimitFactsCollector collector(whole, thresholds);
+        cs::collect_word_limit_facts(text, collector);
         if (whole != *facts) std::abort();
     }
-    (void)cs::prepare_content(bytes);
+    (void)cs::prepare_content(bytes, thresholds);
 }
 
 std::shared_ptr<const std::string> page_with_content(std::string_view content) {

@@ -12,9 +12,9 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "python"))
 
+from pdf_fixtures import PDFUA_XMP, UA_TAGGED, document, stream, structure  # noqa: E402
 from test_colour import painting_document  # noqa: E402
 from test_embedded_files import CONFORMING_1B, embedding  # noqa: E402
-from test_end_to_end import PDFUA_XMP, UA_TAGGED, document, stream, structure  # noqa: E402
 from test_font_unicode import COMPLETE, type0_document  # noqa: E402
 from test_interactive import DYNAMIC, ua_form  # noqa: E402
 from test_type3 import type3_document  # noqa: E402

@@ -9,12 +9,14 @@ namespace tessora::content {
 namespace {
 
 // Nesting 0 is a value of /N, /R or /D; 1 an entry of an appearance state
-// dictionary, whose own dictionaries are no appearances.
+// dictionary, whose own dictionaries are no appearances. Each holds a level
+// of content nesting, as page content does: an appearance stream runs as a
+// form at the depth of a form drawn by content of that nesting.
 Result<void, PdfError> execute_appearance(ContentExecutor& executor, const pdf::Object& entry,
                                           const pdf::Dictionary* page_resources, const std::string& location,
                                           size_t nesting) {
-    if (!within_depth_limit(nesting, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
-        return unexpected(executor.resolver.depth_error());
+    const DepthGuard level = executor.hold_level();
+    if (level.exceeded()) return unexpected(executor.resolver.depth_error());
     TESSORA_TRY(resolved, executor.resolver.resolve(entry));
     if (!resolved) return {};
     if (resolved->is_stream()) {

@@ -1,7 +1,6 @@
 #include "content/colour_selection.h"
 
 #include "base/depth_guard.h"
-#include "content/interpreter.h"
 
 #include <array>
 #include <cstdint>
@@ -52,13 +51,13 @@ bool same_handle(const pdf::Object& a, const pdf::Object& b) {
 
 // A colour-space resource; with the stream's lookup, names found through the
 // page count as inherited.
-Result<std::optional<pdf::Object>, PdfError> find_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<std::optional<pdf::Object>, PdfError> find_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                               std::string_view name, bool note_inherited) {
     if (note_inherited && scope.stream_lookup) return scope.stream_lookup->find(ResourceCategory::ColorSpace, name);
-    TESSORA_TRY(own, resource_once(executor.resolver, scope.resources, ResourceCategory::ColorSpace, name));
+    TESSORA_TRY(own, resource_once(context.resolver, scope.resources, ResourceCategory::ColorSpace, name));
     if (own) return own;
-    TESSORA_TRY(page, resource_once(executor.resolver, scope.page_resources, ResourceCategory::ColorSpace, name));
-    note_page_lookup(executor.page_lookup_log(), ResourceCategory::ColorSpace, name, page);
+    TESSORA_TRY(page, resource_once(context.resolver, scope.page_resources, ResourceCategory::ColorSpace, name));
+    note_page_lookup(context.page_lookups, ResourceCategory::ColorSpace, name, page);
     return page;
 }
 
@@ -79,49 +78,44 @@ std::string object_text_key(const pdf::Object& value) {
     return std::string(1, char(value.kind)) + std::to_string(reinterpret_cast<uintptr_t>(value.as_dictionary()));
 }
 
-}  // namespace
-
-Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
-    TESSORA_TRY(resolved, resolver.resolve(space));
-    return resolved && device_family(*resolved).has_value();
-}
-
-Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                  const pdf::Object& space, size_t depth,
+// The space a selection names, with its Default applied and the spaces it
+// is built on resolved in turn. `depth` counts this recursion's frames, so
+// the reference depth caps the native stack too.
+Result<pdf::Object, PdfError> resolve_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
+                                                  const pdf::Object& space, size_t& depth,
                                                   DefaultsInProgress in_progress) {
-    // The depth counts this recursion's own frames, so it also caps the native stack.
-    if (!within_depth_limit(depth, executor.context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-        !within_depth_limit(depth, kNativeRecursionCap, DepthRule::refuse_at_limit))
-        return unexpected(executor.resolver.depth_error());
-    TESSORA_TRY(target, executor.resolver.resolve(space));
+    const Resolver& resolver = context.resolver;
+    const DepthGuard level(depth, resolver.limits().max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    if (level.exceeded()) return unexpected(resolver.depth_error());
+    TESSORA_TRY(target, resolver.resolve(space));
     const pdf::Object value = target ? *target : space;
 
     if (const std::optional<size_t> family = device_family(value)) {
         const DeviceFamily& device = kDeviceFamilies[*family];
         const auto bit = DefaultsInProgress(1u << *family);
         if (!(in_progress & bit)) {
-            TESSORA_TRY(replacement, find_colour_space(executor, scope, device.default_key, false));
+            TESSORA_TRY(replacement, find_colour_space(context, scope, device.default_key, false));
             if (replacement)
-                return resolve_colour_space(executor, scope, *replacement, depth + 1, DefaultsInProgress(in_progress | bit));
+                return resolve_colour_space(context, scope, *replacement, depth, DefaultsInProgress(in_progress | bit));
         }
         return pdf::Object::make_name(device.name);
     }
     if (value.is_name()) {
-        TESSORA_TRY(entry, find_colour_space(executor, scope, value.bytes(), true));
-        if (!entry) return executor.storage.name(value.bytes());
+        TESSORA_TRY(entry, find_colour_space(context, scope, value.bytes(), true));
+        if (!entry) return context.storage.name(value.bytes());
         if (scope.stream_lookup) {
-            TESSORA_TRY(is_device, resolves_to_device_colour_space(executor.resolver, *entry));
+            TESSORA_TRY(is_device, resolves_to_device_colour_space(resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
         }
-        return resolve_colour_space(executor, scope, *entry, depth + 1, in_progress);
+        return resolve_colour_space(context, scope, *entry, depth, in_progress);
     }
     if (value.is_array()) {
         const pdf::Array& array = *value.array;
         const std::optional<size_t> position = nested_space_position(array);
         if (!position) return value;
-        TESSORA_TRY(nested, resolve_colour_space(executor, scope, array[*position], depth + 1, in_progress));
+        TESSORA_TRY(nested, resolve_colour_space(context, scope, array[*position], depth, in_progress));
         if (same_handle(nested, array[*position])) return value;
-        OwnedObjects& owned = executor.storage;
+        OwnedObjects& owned = context.storage;
         std::string identity = space_identity(nested);
         if (identity.empty()) identity = object_text_key(nested);
         auto [it, added] = owned.rebuilt_arrays->try_emplace({ObjectKey::record(array), std::move(identity)});
@@ -135,68 +129,56 @@ Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, co
     return value;
 }
 
-Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+}  // namespace
+
+Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
+    TESSORA_TRY(resolved, resolver.resolve(space));
+    return resolved && device_family(*resolved).has_value();
+}
+
+Result<ColourSelection, PdfError> select_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress) {
-    TESSORA_TRY(resolved, resolve_colour_space(executor, scope, space, 0, in_progress));
+    size_t depth = 0;
+    TESSORA_TRY(resolved, resolve_colour_space(context, scope, space, depth, in_progress));
     ColourSelection selection;
+    selection.space = resolved;
     selection.is_pattern =
         resolved.is_name("Pattern") || (resolved.is_array() && !resolved.array->empty() && (*resolved.array)[0].is_name("Pattern"));
-    TESSORA_TRY(again, executor.resolver.resolve(resolved));
-    if (again && again->is_array() && again->array->size() >= 2 && (*again->array)[0].is_name("ICCBased")) {
-        TESSORA_TRY(profile, executor.resolver.resolve((*again->array)[1]));
-        if (profile && profile->is_stream()) {
-            TESSORA_TRY(components, executor.resolver.integer(*profile->stream->dictionary, "N"));
-            selection.is_icc_cmyk = components && *components == 4;
-        }
-    }
     // A selection with an identity at a place is recorded once however often repeated.
     selection.recorded_once = has_space_identity(resolved);
-    executor.recorder().colour_space(resolved, where);
+    TESSORA_TRY_VOID(context.recorder.colour_space(context.resolver, resolved, where));
     return selection;
 }
 
-Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dictionary& owner,
-                                       const pdf::Dictionary* resources, const pdf::Dictionary* page_resources,
-                                       const std::string& location) {
-    if (!owner.find("Group")) return {};
-    TESSORA_TRY(group, executor.resolver.dictionary(owner, "Group"));
-    if (!group) return {};
-    TESSORA_TRY_VOID(executor.recorder().group(executor.place(location, std::nullopt, false), *group));
-    if (const pdf::Object* space = group->find("CS")) {
-        const ColourSpaceScope scope{resources, page_resources, false, nullptr};
-        TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
-    }
-    return {};
-}
-
-Result<ColourSelection, PdfError> ContentExecutor::record_colour_space(const ExecutionFrame& frame,
-                                                                      const pdf::Object& colour_space,
-                                                                      const SelectionPlace& where) {
-    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
-                                 frame.resources.resources_inherited, &frame.lookup};
-    return select_colour_space(*this, scope, colour_space, where);
-}
-
-Result<bool, PdfError> ContentExecutor::record_default_colour_space(const ExecutionFrame& frame,
-                                                                   std::string_view default_name,
-                                                                   std::string_view device_name) {
-    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
-    TESSORA_TRY(entry, find_colour_space(*this, scope, default_name, false));
-    const pdf::Object selected = entry ? *entry : storage.name(device_name);
+Result<bool, PdfError> select_default_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
+                                                  std::string_view default_name, std::string_view device_name,
+                                                  std::string_view location) {
+    TESSORA_TRY(entry, find_colour_space(context, scope, default_name, false));
+    const pdf::Object selected = entry ? *entry : context.storage.name(device_name);
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;
     if (auto family = family_of_default(default_name)) in_progress = DefaultsInProgress(1u << *family);
-    TESSORA_TRY(selection, select_colour_space(*this, scope, selected,
-                                              frame.location + "/" + std::string(default_name), in_progress));
+    std::string where(location);
+    where += '/';
+    where += default_name;
+    TESSORA_TRY(selection, select_colour_space(context, scope, selected, where, in_progress));
     return selection.recorded_once;
 }
 
-Result<void, PdfError> ContentExecutor::record_group_colour_space(const pdf::Dictionary& page,
-                                                                 const pdf::Dictionary* page_resources,
-                                                                 const std::string& location) {
-    return record_group_of(*this, page, page_resources, page_resources, location);
+Result<void, PdfError> record_group_of(const ColourContext& context, const ContentPlace& place,
+                                       const pdf::Dictionary& owner, const pdf::Dictionary* resources,
+                                       const pdf::Dictionary* page_resources) {
+    if (!owner.find("Group")) return {};
+    TESSORA_TRY(group, context.resolver.dictionary(owner, "Group"));
+    if (!group) return {};
+    TESSORA_TRY_VOID(context.recorder.group(place, *group));
+    if (const pdf::Object* space = group->find("CS")) {
+        const ColourSpaceScope scope{resources, page_resources, false, nullptr};
+        TESSORA_TRY_VOID(select_colour_space(context, scope, *space, place.location));
+    }
+    return {};
 }
 
 bool append_selection_identity(std::string& out, const pdf::Object& space, const SelectionPlace& where) {

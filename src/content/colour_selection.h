@@ -5,8 +5,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "content/interpreter.h"
+#include "content/recorder.h"
 #include "content/resources.h"
+#include "content/summary.h"
 #include "core/error.h"
 #include "core/resolver.h"
 #include "pdf/object.h"
@@ -16,6 +17,26 @@
 #include <string_view>
 
 namespace tessora::content {
+
+// What selecting a colour space needs of the running content.
+struct ColourContext {
+    const Resolver& resolver;
+    // Holds the spaces a selection builds (a device space with its Default
+    // applied, a name taken from content bytes) for as long as the recorder
+    // keeps them.
+    OwnedObjects& storage;
+    ContentRecorder& recorder;    // where each selection is recorded
+    PageLookupLog* page_lookups;  // where lookups that reach the page resources are noted, if anywhere
+};
+
+// What a selection reports back to the interpreter.
+struct ColourSelection {
+    pdf::Object space;  // as resolved
+    bool is_pattern = false;
+    // The selection has an identity: the same space selected again at the
+    // same location records nothing more.
+    bool recorded_once = false;
+};
 
 // Where names are looked up while one selection is resolved. With
 // `stream_lookup` the lookups are those of the executing stream (names found
@@ -32,20 +53,24 @@ struct ColourSpaceScope {
 // inside its own Default a device name stays that device name.
 using DefaultsInProgress = uint8_t;
 
-Result<pdf::Object, PdfError> resolve_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
-                                                  const pdf::Object& space, size_t depth,
-                                                  DefaultsInProgress in_progress = 0);
-
 // Resolves and records one selection at `location`.
-Result<ColourSelection, PdfError> select_colour_space(ContentExecutor& executor, const ColourSpaceScope& scope,
+Result<ColourSelection, PdfError> select_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress = 0);
 
-// The /Group of a page or form: a transparency group marks the page, and a
-// group colour space is recorded whatever the group's type.
-Result<void, PdfError> record_group_of(ContentExecutor& executor, const pdf::Dictionary& owner,
-                                       const pdf::Dictionary* resources, const pdf::Dictionary* page_resources,
-                                       const std::string& location);
+// The selection a device colour operator makes, which the Default of its
+// family (`default_name`, the device space `device_name`) may replace,
+// recorded at "{location}/{default_name}". True when the same call would
+// record nothing more.
+Result<bool, PdfError> select_default_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
+                                                  std::string_view default_name, std::string_view device_name,
+                                                  std::string_view location);
+
+// The /Group of a page or form, at `place`: a transparency group marks the
+// page, and a group colour space is recorded whatever the group's type.
+Result<void, PdfError> record_group_of(const ColourContext& context, const ContentPlace& place,
+                                       const pdf::Dictionary& owner, const pdf::Dictionary* resources,
+                                       const pdf::Dictionary* page_resources);
 
 // DeviceGray, DeviceRGB, DeviceCMYK or their inline-image abbreviations, after
 // following references.

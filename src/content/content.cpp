@@ -65,15 +65,14 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
                                                           ContentReplayOptions replay) {
     OwnedObjects storage;
     ActualTextCoverage coverage(context.document);
-    SummaryRecorder recorder(storage, &coverage);
-    TESSORA_TRY_VOID(run_content(context, marked_content_references, recorder, storage, replay));
+    SummaryRecorder recorder(storage, &coverage, &marked_content_references);
+    TESSORA_TRY_VOID(run_content(context, recorder, storage, replay));
     return recorder.take();
 }
 
-Result<void, PdfError> run_content(const InspectionContext& context,
-                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+Result<void, PdfError> run_content(const InspectionContext& context, ContentRecorder& recorder,
                                    const OwnedObjects& storage, ContentReplayOptions replay) {
-    ContentExecutor executor(context, marked_content_references, recorder, replay.replay);
+    ContentExecutor executor(context, recorder, replay.replay);
     executor.storage = storage;
     constexpr size_t kPrefetchedPages = 32;
     for (size_t index = 0; index < context.pages.size(); ++index) {
@@ -91,10 +90,12 @@ Result<void, PdfError> run_content(const InspectionContext& context,
         if (core::object_resolution::contains_key(*page, "AA")) executor.recorder().page_fact(PageFact::Actions);
 
         ExecutionState state;
-        TESSORA_TRY_VOID(executor.record_group_colour_space(*page, page_resources, location + "/Group"));
+        const std::string group_location = location + "/Group";
+        TESSORA_TRY_VOID(record_group_of(executor.colour_context(), executor.place(group_location, std::nullopt, false),
+                                         *page, page_resources, page_resources));
         if (const pdf::Object* contents = page->find("Contents")) {
             const ContentResources resources{page_resources, page_resources, !has_own_resources, true, false};
-            TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, 0, ContentRole::Page));
+            TESSORA_TRY_VOID(executor.execute_contents(*contents, resources, state, location, ContentRole::Page));
         }
         TESSORA_TRY_VOID(walk_annotations(executor, *page, page_resources, location));
     }

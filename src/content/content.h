@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "content/replay.h"
 #include "content/summary.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
@@ -21,9 +22,6 @@ namespace tessora::content {
 // stream included) and for a dangling reference.
 std::optional<const pdf::Dictionary*> inherited_page_resources(std::optional<pdf::Object> value);
 
-// Whether content drawn again in the same context replays the record of its
-// first run: off only to show that replaying and running record the same.
-enum class ContentReplay : uint8_t { On, Off };
 struct ContentReplayOptions {
     ContentReplay replay = ContentReplay::On;
     size_t* replays = nullptr;  // counts the replays when given
@@ -39,8 +37,7 @@ Result<ContentExecutionSummary, PdfError> execute_content(const InspectionContex
 class ContentRecorder;
 // The same run handing what it meets to any recorder; `storage` holds the
 // values content builds and must live as long as what the recorder keeps.
-Result<void, PdfError> run_content(const InspectionContext& context,
-                                   const MarkedContentReferences& marked_content_references, ContentRecorder& recorder,
+Result<void, PdfError> run_content(const InspectionContext& context, ContentRecorder& recorder,
                                    const OwnedObjects& storage, ContentReplayOptions replay = {});
 
 }  // namespace tessora::content

@@ -1,9 +1,13 @@
 #include "content/content_lexer.h"
 
 #include "pdf/parser.h"
+#include "text/utf.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -188,6 +192,117 @@ size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
 
 }  // namespace
 
+// ------------------------------------------------------------ limit facts
+
+namespace {
+
+// Keeps the first value and the first value unlike it.
+template <typename T>
+void keep_first_two_distinct(std::vector<T>& values, T value) {
+    if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
+}
+
+// Whether a number word that does not fit a double is too large rather than
+// too close to zero. Doubles span about 1e-324 to 1e308, so the sign of the
+// decimal exponent of its first nonzero digit decides.
+bool overflows_double(std::string_view word) {
+    int64_t exponent = 0;
+    bool after_point = false;
+    bool nonzero_seen = false;
+    size_t i = 0;
+    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
+        const char c = word[i];
+        if (c == '.') {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!nonzero_seen) {
+                nonzero_seen = c != '0';
+                if (after_point) --exponent;  // 0.001 has its 1 at exponent -3
+            } else if (!after_point) {
+                ++exponent;
+            }
+        }
+    }
+    if (i < word.size()) {
+        bool negative = false;
+        size_t j = i + 1;
+        if (j < word.size() && (word[j] == '-' || word[j] == '+')) negative = word[j++] == '-';
+        int64_t written = 0;
+        for (; j < word.size(); ++j) written = std::min<int64_t>(written * 10 + (word[j] - '0'), 1'000'000'000);
+        exponent += negative ? -written : written;
+    }
+    return exponent > 0;
+}
+
+// The word as a double when it reads as one in decimal or exponent syntax
+// (with an optional sign): a value beyond the double range reads as an
+// infinity of its sign, one too close to zero as none.
+std::optional<double> read_double(std::string_view word) {
+    if (!word.empty() && word.front() == '+') {
+        word.remove_prefix(1);
+        if (!word.empty() && (word.front() == '-' || word.front() == '+')) return std::nullopt;
+    }
+    if (word.empty()) return std::nullopt;
+    double value = 0;
+    auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    if (res.ptr != word.data() + word.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range && overflows_double(word))
+        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (res.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+// A word of n bytes without an exponent holds a magnitude below 10^n and, when
+// nonzero, of at least 10^-(n-1): the longest such word that lies within the
+// word thresholds whatever its digits, with a margin of a factor of two for
+// the rounding of the powers. Thresholds that no word can pass pass over all.
+size_t plain_words_within(const ValueThresholds& thresholds) {
+    constexpr size_t kLongest = 400;  // beyond the double range both ways
+    double above = 10;                // 10^n
+    double below = 1;                 // 10^-(n-1)
+    for (size_t n = 1; n <= kLongest; ++n, above *= 10, below /= 10) {
+        if (!(2 * above <= thresholds.max_word_real && below >= 2 * thresholds.min_word_real)) return n - 1;
+    }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+LimitFactsCollector::LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds)
+    : facts_(facts), thresholds_(thresholds) {}
+
+void LimitFactsCollector::word(std::string_view word) {
+    // Only a word that begins like a number can read as a number: the other
+    // words that read as doubles are inf, infinity and nan, all too short to
+    // be read below.
+    if (word.empty() || !ContentLexer::starts_like_a_number(uint8_t(word.front()))) return;
+    if (!plain_words_within_) plain_words_within_ = plain_words_within(thresholds_);
+    if (word.size() <= *plain_words_within_ &&
+        std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+        return;
+    if (!text::is_valid_utf8(word)) return;
+    const std::optional<double> value = read_double(word);
+    if (!value) return;
+    // Read in double precision, as single-precision operands cannot tell a
+    // value just past a threshold from one far beyond it.
+    if (!(std::fabs(*value) <= thresholds_.max_word_real)) keep_first_two_distinct(facts_.word_reals_above, *value);
+    if (*value != 0 && std::fabs(*value) < thresholds_.min_word_real)
+        keep_first_two_distinct(facts_.word_reals_below, *value);
+}
+
+void LimitFactsCollector::name(std::string_view raw_name) {
+    // Escapes only shorten a name: short raw names need no decoding.
+    if (raw_name.size() <= thresholds_.max_name) return;
+    const size_t length = decode_pdf_name(raw_name).size();
+    if (length > thresholds_.max_name) keep_first_two_distinct(facts_.name_lengths, length);
+}
+
+void LimitFactsCollector::literal(size_t longest) {
+    if (longest > thresholds_.max_string) facts_.longest_literal = std::max(facts_.longest_literal, longest);
+}
+
+// ------------------------------------------------------------------ lexer
+
 bool ContentLexer::reads_fast(std::string_view word) {
     pdf::lex::Token token;  // from the word's first byte
     return pdf::lex::read_short_number(word, token);
@@ -232,7 +347,7 @@ std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
 
 // What one fast pass gathers besides the balance.
 struct ContentLexer::Scan {
-    SyntaxLimitFacts* facts = nullptr;
+    LimitFactsCollector* facts = nullptr;
     bool string_facts = false;
     bool word_facts = false;
     DecodabilityTracker* decoder = nullptr;
@@ -245,7 +360,7 @@ struct ContentLexer::Scan {
 // inside arrays and dictionaries only. The pass stops early only at a literal
 // string that never closes, where the last token runs to the end.
 bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> images) {
-    SyntaxLimitFacts* const facts = scan.facts;
+    LimitFactsCollector* const facts = scan.facts;
     DecodabilityTracker* const decoder = scan.decoder;
     const std::string_view bytes = buf_;
     const size_t n = bytes.size();
@@ -258,7 +373,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
     while (next_image < images.size() && images[next_image].start < p) ++next_image;
     size_t image_start = next_image < images.size() ? images[next_image].start : n;
     auto finish = [&](bool closed) {
-        if (scan.string_facts && longest_literal > 0) note_literal_string_limit_facts(longest_literal, *facts);
+        if (scan.string_facts && longest_literal > 0) facts->literal(longest_literal);
         return closed && balanced && dictionaries == 0 && arrays == 0;
     };
     while (p < n) {
@@ -280,7 +395,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
             if (is_pdf_regular(c)) {
                 const size_t end = regular_run_end(bytes, p + 1);
                 const std::string_view word = bytes.substr(p, end - p);
-                if (scan.word_facts && starts_like_a_number(c) && !reads_fast(word)) note_word_limit_facts(word, *facts);
+                if (scan.word_facts && starts_like_a_number(c) && !reads_fast(word)) facts->word(word);
                 if (decoder_reads_words) decoder->word(word);
                 p = end;
                 continue;
@@ -308,7 +423,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
                 if (scan.string_facts) {
-                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), n - p - 1, *facts);
+                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), n - p - 1, facts->facts());
                     if (decoder) {
                         if (!decodes) decoder->refuse();
                         decoder->scalar();
@@ -348,7 +463,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
             default:
                 if (bytes[p] == '/' && (scan.word_facts || decoder_reads_words)) {
                     const size_t end = regular_run_end(bytes, p + 1);
-                    if (scan.word_facts) note_name_limit_facts(bytes.substr(p + 1, end - p - 1), *facts);
+                    if (scan.word_facts) facts->name(bytes.substr(p + 1, end - p - 1));
                     if (decoder_reads_words) decoder->name();
                     p = end;
                 } else {
@@ -361,20 +476,22 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
     return finish(true);
 }
 
-ContentSyntaxCheck ContentLexer::check_syntax(std::span<const InlineImageSpan> images) {
+ContentSyntaxCheck ContentLexer::check_syntax(const ValueThresholds& thresholds,
+                                              std::span<const InlineImageSpan> images) {
     ContentSyntaxCheck check;
+    LimitFactsCollector facts(check.facts, thresholds);
     DecodabilityTracker decoder;
     pos_ = 0;
-    check.balanced = scan(Scan{&check.facts, true, false, &decoder}, images);
+    check.balanced = scan(Scan{&facts, true, false, &decoder}, images);
     check.decodable = check.balanced && decoder.decodable();
     return check;
 }
 
 bool ContentLexer::balanced() { return scan(Scan{}, {}); }
 
-bool ContentLexer::collect_all_limit_facts(SyntaxLimitFacts& facts) { return scan(Scan{&facts, true, true, nullptr}, {}); }
+bool ContentLexer::collect_all_limit_facts(LimitFactsCollector& facts) { return scan(Scan{&facts, true, true, nullptr}, {}); }
 
-void ContentLexer::collect_word_limit_facts(SyntaxLimitFacts& facts, std::span<const InlineImageSpan> images) {
+void ContentLexer::collect_word_limit_facts(LimitFactsCollector& facts, std::span<const InlineImageSpan> images) {
     scan(Scan{&facts, false, true, nullptr}, images);
 }
 
@@ -493,19 +610,22 @@ std::optional<ContentToken> next_content_token(std::string_view bytes, size_t st
     return token;
 }
 
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes) {
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds) {
     SyntaxLimitFacts facts;
-    ContentLexer(bytes).collect_all_limit_facts(facts);
+    LimitFactsCollector collector(facts, thresholds);
+    ContentLexer(bytes).collect_all_limit_facts(collector);
     return facts;
 }
 
-std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes) {
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
+                                                                const ValueThresholds& thresholds) {
     SyntaxLimitFacts facts;
-    if (!ContentLexer(bytes).collect_all_limit_facts(facts)) return std::nullopt;
+    LimitFactsCollector collector(facts, thresholds);
+    if (!ContentLexer(bytes).collect_all_limit_facts(collector)) return std::nullopt;
     return facts;
 }
 
-void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from,
+void collect_word_limit_facts(std::string_view bytes, LimitFactsCollector& facts, size_t from,
                               std::span<const InlineImageSpan> images) {
     ContentLexer lexer(bytes);
     lexer.seek(from);

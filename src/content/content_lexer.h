@@ -9,7 +9,7 @@
 // read here as the reader's lexer reads them; every other token comes from
 // that lexer. While a stream runs, the lexer
 // hands the words and names it meets on its slow paths, which are the only
-// paths a word that may break a value limit takes, to the limit facts.
+// paths a word beyond the thresholds takes, to the limit facts.
 //
 // Fast, it passes over the bytes with the same token boundaries and reads
 // only what it is asked for: the balance, whether the running mode reads
@@ -58,6 +58,32 @@ struct ContentSyntaxCheck {
     SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
 };
 
+// Where the lexer files the facts of the words, names and literal strings
+// it meets, measured against a recorder's thresholds.
+class LimitFactsCollector {
+public:
+    LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds);
+    LimitFactsCollector(const LimitFactsCollector&) = delete;
+    LimitFactsCollector& operator=(const LimitFactsCollector&) = delete;
+
+    SyntaxLimitFacts& facts() { return facts_; }
+    // A word that starts like a number and that the running mode does not
+    // read as a plain short number.
+    void word(std::string_view word);
+    // A name's bytes after the slash, still escaped.
+    void name(std::string_view raw_name);
+    // The longest literal string of a pass, as written.
+    void literal(size_t longest);
+
+private:
+    SyntaxLimitFacts& facts_;
+    const ValueThresholds& thresholds_;
+    // Words of digits, a sign and a point no longer than this lie within the
+    // word thresholds whatever their digits, and are not read; worked out at
+    // the first word, as most passes meet none.
+    std::optional<size_t> plain_words_within_;
+};
+
 class ContentLexer {
 public:
     explicit ContentLexer(std::string_view bytes) : buf_(bytes) {}
@@ -65,8 +91,8 @@ public:
     size_t position() const { return pos_; }
     void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
     // Where the facts of the numbers and names met from now on go; none stops it.
-    void collect_limit_facts(SyntaxLimitFacts* facts) { facts_ = facts; }
-    SyntaxLimitFacts* limit_facts() const { return facts_; }
+    void collect_limit_facts(LimitFactsCollector* facts) { facts_ = facts; }
+    LimitFactsCollector* limit_facts() const { return facts_; }
     std::string_view bytes() const { return buf_; }
     // Whether the last literal string next() gave holds its value as written.
     bool string_as_written() const { return string_as_written_; }
@@ -80,9 +106,9 @@ public:
             if (pdf::is_pdf_regular(c)) return word(c);
             // The brackets and strings of TJ's arrays.
             if (c == '[' || c == ']') return single(c == '[' ? pdf::lex::TokenType::ArrayOpen : pdf::lex::TokenType::ArrayClose);
-            // A string comes back as a plain token (End when it does not
-            // close): an optional around it was built on the stack in pieces
-            // and copied whole, which stalled on every string.
+            // A string comes back as a plain token, End when it does not
+            // close: an optional around it would be built on the stack in
+            // pieces and copied whole, a stall on every string.
             if (c == '(') {
                 pdf::lex::Token string = literal_string();
                 if (string.type != pdf::lex::TokenType::End) return string;
@@ -108,17 +134,18 @@ public:
 
     // --------------------------------------------------------------- fast
 
-    // From the start of the bytes, skipping `images`, each read as the word BI.
-    ContentSyntaxCheck check_syntax(std::span<const InlineImageSpan> images = {});
+    // From the start of the bytes, skipping `images`, each read as the word
+    // BI; literal strings measured against `thresholds`.
+    ContentSyntaxCheck check_syntax(const ValueThresholds& thresholds, std::span<const InlineImageSpan> images = {});
     // From the position: strings, arrays and dictionaries all close, and
     // nothing closes that was not opened (braces are not tracked).
     bool balanced();
     // From the position: the facts of strings, words and names; whether the
     // bytes are balanced.
-    bool collect_all_limit_facts(SyntaxLimitFacts& facts);
+    bool collect_all_limit_facts(LimitFactsCollector& facts);
     // From the position: the facts of every word and name, as the running
     // mode would take them, `images` skipped.
-    void collect_word_limit_facts(SyntaxLimitFacts& facts, std::span<const InlineImageSpan> images = {});
+    void collect_word_limit_facts(LimitFactsCollector& facts, std::span<const InlineImageSpan> images = {});
     // From the start: every complete inline image (BI ... ID data EI at array
     // depth 0); an image ends at the first EI that stands between white space
     // or delimiters, or at the end. An image whose header never reaches ID is
@@ -154,6 +181,8 @@ public:
         }
         return std::nullopt;
     }
+    // A digit, a sign or a point: the bytes a number word starts with.
+    static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -194,7 +223,7 @@ private:
         pos_ = regular_run_end(buf_, pos_ + 1);
         t.end = pos_;
         t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
-        if (facts_) note_name_limit_facts(t.text, *facts_);
+        if (facts_) facts_->name(t.text);
         return t;
     }
 
@@ -243,7 +272,7 @@ private:
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + start, p - start);
         if (numeric_start) {
-            if (facts_) note_word_limit_facts(t.text, *facts_);
+            if (facts_) facts_->word(t.text);
             if (auto number = pdf::lex::parse_number(t.text)) {
                 if (number->is_integer) {
                     t.type = TokenType::Integer;
@@ -259,7 +288,6 @@ private:
         return t;
     }
 
-    static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
     // Whether the running mode's fast path reads `word` (which starts like a
     // number): such plain numbers never break a value limit, so only the other
     // words that start like a number reach the facts.
@@ -267,7 +295,7 @@ private:
 
     std::string_view buf_;
     size_t pos_ = 0;
-    SyntaxLimitFacts* facts_ = nullptr;
+    LimitFactsCollector* facts_ = nullptr;
     bool string_as_written_ = true;
 };
 
@@ -282,16 +310,21 @@ struct ContentToken {
 // The token at or after `start`; none once only white space and comments remain.
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
 
-inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, std::span<const InlineImageSpan> images = {}) {
-    return ContentLexer(bytes).check_syntax(images);
+inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, const ValueThresholds& thresholds,
+                                                std::span<const InlineImageSpan> images = {}) {
+    return ContentLexer(bytes).check_syntax(thresholds, images);
 }
-inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
-// The facts of strings, words and names; the facts of balanced bytes only, none for unbalanced ones.
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes);
-std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes);
 // The facts of every word and name in `bytes` from `from`, a token boundary.
-void collect_word_limit_facts(std::string_view bytes, SyntaxLimitFacts& facts, size_t from = 0,
+void collect_word_limit_facts(std::string_view bytes, LimitFactsCollector& facts, size_t from = 0,
                               std::span<const InlineImageSpan> images = {});
+
+// For the tests and the fuzzer, which compare the passes with one another:
+// whether the bytes are balanced; the facts of strings, words and names in
+// one pass; the same for balanced bytes only, none for unbalanced ones.
+inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds);
+std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
+                                                                const ValueThresholds& thresholds);
 inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
     return ContentLexer(bytes).inline_images();
 }

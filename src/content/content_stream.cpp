@@ -72,7 +72,8 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
     return count_content_bytes(std::move(decoded), id, limits, cache, keep);
 }
 
-std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
+                                                       const ValueThresholds& thresholds) {
     auto prepared = std::make_shared<PreparedContent>();
     prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
     InlineImageTokenization images = tokenize_inline_images(*decoded);
@@ -81,9 +82,9 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     // The whole stream is checked before its first operator runs: a stream
     // that the running mode cannot read to its end runs nothing at all, which
     // only a pass over all of it can tell, and the findings of its strings and
-    // inline images are recorded before the run's own, as the finding lists,
-    // which keep their first values, have always had them.
-    ContentSyntaxCheck check = check_content_syntax(*decoded, prepared->image_spans);
+    // inline images come before the run's own in the finding lists, which
+    // keep their first values.
+    ContentSyntaxCheck check = check_content_syntax(*decoded, thresholds, prepared->image_spans);
     prepared->balanced = check.balanced;
     prepared->decodable = check.decodable;
     if (!check.balanced) return prepared;

@@ -1,7 +1,6 @@
 // Content streams made ready to run: decoded once under the size limits,
-// inline images found and the raw syntax tested. Content that runs many
-// times (a form, pattern or glyph procedure) is prepared once and kept by
-// object id.
+// inline images found and the raw syntax tested. The cache of prepared
+// content keeps them by object id (prepared_content.h).
 #pragma once
 
 #include "base/result.h"
@@ -70,7 +69,10 @@ struct PreparedContent {
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);
 
-// Everything about the bytes that does not depend on where they run.
-std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
+// Everything about the bytes that does not depend on where they run, the
+// facts of strings measured against `thresholds`. Touches nothing shared:
+// it runs on the worker pool for content decoded ahead.
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
+                                                       const ValueThresholds& thresholds);
 
 }  // namespace tessora::content

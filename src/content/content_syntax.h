@@ -1,5 +1,6 @@
 // The byte-level records of content streams: names, inline images, the
-// value-limit facts that only the raw bytes show and the printing of reals.
+// thresholds values are measured against, the facts the raw bytes show
+// beyond them and the printing of reals.
 // The lexer (content_lexer.h) reads them from the bytes.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,29 +110,45 @@ bool is_pdfa2_inline_filter(std::string_view name);
 
 // ------------------------------------------------------------------ limits
 
-// What the raw bytes of one stream show about the value limits, independent
-// of where the stream runs. Value lists keep the first value and the first
-// value unlike it: the finding lists they feed keep no more (see findings.h).
+// The values a recorder wants to hear of, as plain numbers: the interpreter
+// compares every operand with them and the lexer every word, name and
+// literal string, and only what lies beyond them is handed on. What a value
+// beyond them means is the recorder's to decide. The defaults let nothing
+// through.
+struct ValueThresholds {
+    // Operands: an integer outside [min_integer, max_integer], a real whose
+    // magnitude is above max_real or which is not a number (operands are
+    // single precision, and so is the threshold), a string longer than
+    // max_string.
+    int64_t min_integer = INT64_MIN;
+    int64_t max_integer = INT64_MAX;
+    float max_real = std::numeric_limits<float>::infinity();
+    size_t max_string = SIZE_MAX;  // literal strings as written, too
+    // The words of the raw bytes that read as numbers in double precision: a
+    // magnitude above the first, or a nonzero one below the second. The
+    // running mode reads plain numbers of at most seven digits and integers
+    // of at most eighteen without measuring them: these thresholds lie
+    // beyond all of those.
+    double max_word_real = std::numeric_limits<double>::infinity();
+    double min_word_real = 0;
+    size_t max_name = SIZE_MAX;  // in bytes after #-escapes are decoded
+};
+
+// What the raw bytes of one stream show, independent of where the stream
+// runs: the facts of its hexadecimal strings, and the values beyond the
+// thresholds it was measured against. Each list keeps its first value and
+// the first value unlike it: the finding lists they feed keep no more (see
+// core/compact_findings.h).
 struct SyntaxLimitFacts {
     bool hex_string_odd = false;
     bool hex_string_invalid = false;
-    bool literal_over_65535 = false;
-    bool literal_over_32767 = false;  // also set by strings over 65535
-    std::vector<std::string> real_range_values;    // beyond the PDF/A-2/3 range, printed plain
-    std::vector<std::string> real_minimum_values;  // printed plain
-    std::vector<size_t> long_name_lengths;
+    size_t longest_literal = 0;  // the longest literal string beyond max_string, as written; 0 for none
+    std::vector<double> word_reals_above;  // magnitude above max_word_real
+    std::vector<double> word_reals_below;  // nonzero, magnitude below min_word_real
+    std::vector<size_t> name_lengths;      // above max_name
 
     friend bool operator==(const SyntaxLimitFacts&, const SyntaxLimitFacts&) = default;
 };
-
-// Which words, names and strings break a value limit is the summary
-// recorder's decision, made in recording.cpp with the limits; the lexer hands
-// over what it meets. A word that starts like a number and that the lexer
-// does not read as a plain short number; a name's bytes after the slash,
-// still escaped; the length of the longest literal string as written.
-void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts);
-void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts);
-void note_literal_string_limit_facts(size_t longest, SyntaxLimitFacts& facts);
 
 // ------------------------------------------------------------------ numbers
 

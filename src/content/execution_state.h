@@ -22,8 +22,8 @@ struct SelectedFont {
     ResourceKey key;
     // The font dictionary and kind the first text shown in this selection
     // read, kept for the texts after it: they depend on the font object
-    // alone. Kept only when reading them succeeded, so that an error is met
-    // again at every text as before.
+    // alone. Kept only when reading them succeeded: an error is met again at
+    // every text that reads them.
     struct Reading {
         const pdf::Dictionary* dictionary = nullptr;
         FontKind kind = FontKind::Unknown;
@@ -40,8 +40,10 @@ struct GraphicsState {
     bool fill_is_pattern = false;
     bool stroke_overprint = false;
     bool fill_overprint = false;
-    bool stroke_icc_cmyk = false;
-    bool fill_icc_cmyk = false;
+    // The colour space last selected by CS and by cs, resolved; null before
+    // either. The device colour operators leave them.
+    pdf::Object stroke_space;
+    pdf::Object fill_space;
     bool stroke_colour_set = false;
     bool fill_colour_set = false;
 };
@@ -53,7 +55,10 @@ struct MarkedContent {
     bool has_lang = false;
     bool is_artifact = false;
     bool has_mcid = false;
-    bool language_from_structure = false;  // its MCID's structure element carries /Lang
+    // The recorder's answer for the structure element its MCID names, on a
+    // page that is known; kept with the sequence, so that content drawn again
+    // inside it under another answer is not replayed.
+    bool structure_fact = false;
 
     friend bool operator==(const MarkedContent&, const MarkedContent&) = default;
 };
@@ -75,7 +80,7 @@ public:
     bool any_artifact() const { return artifacts_ != 0; }
     bool any_mcid() const { return !mcids_.empty(); }
     bool any_actual_text() const { return with_actual_text_ != 0; }
-    bool any_language_from_structure() const { return with_structure_language_ != 0; }
+    bool any_structure_fact() const { return with_structure_fact_ != 0; }
     std::optional<int64_t> innermost_mcid() const {
         if (mcids_.empty()) return std::nullopt;
         return mcids_.back();
@@ -91,7 +96,7 @@ private:
         adjust(with_lang_, entry.has_lang);
         adjust(artifacts_, entry.is_artifact);
         adjust(with_actual_text_, entry.has_actual_text);
-        adjust(with_structure_language_, entry.language_from_structure);
+        adjust(with_structure_fact_, entry.structure_fact);
         if (!entry.mcid) return;
         if (opening) mcids_.push_back(*entry.mcid);
         else mcids_.pop_back();
@@ -102,7 +107,7 @@ private:
     size_t with_lang_ = 0;
     size_t artifacts_ = 0;
     size_t with_actual_text_ = 0;
-    size_t with_structure_language_ = 0;
+    size_t with_structure_fact_ = 0;
 };
 
 // The state a page's streams share (a q in one stream may be matched by a Q

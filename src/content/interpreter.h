@@ -1,22 +1,27 @@
 // The content interpreter: runs /Contents values (a stream, an array of them,
 // or a reference to either) operation by operation under a resource context,
 // keeps the graphics-state and marked-content stacks, the resources and their
-// lookup, the cycle and depth guard, prepared content and replay, and hands
-// each operation to a recorder as an event with the state it owns.
+// lookup, and the cycle and depth guard, and hands each operation to a
+// recorder as an event with the state it owns. Content is made ready to run
+// by the prepared-content cache and drawn again by replay, each in files of
+// their own.
 #pragma once
 
 #include "base/current_path.h"
+#include "base/depth_guard.h"
 #include "base/result.h"
+#include "content/colour_selection.h"
 #include "content/content_lexer.h"
 #include "content/content_stream.h"
-#include "content/font_encoding.h"
-#include "content/content.h"
 #include "content/execution_state.h"
+#include "content/font_encoding.h"
+#include "content/marked_content.h"
+#include "content/prepared_content.h"
 #include "content/recorder.h"
+#include "content/replay.h"
 #include "content/resources.h"
 #include "core/error.h"
 #include "core/inspection_context.h"
-#include "core/marked_content.h"
 #include "core/resolver.h"
 #include "core/page_tree.h"
 
@@ -29,15 +34,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace tessora::content {
-
-// Who started an execution: page and appearance content are bounded by their
-// decoded bytes; nested content can be reached along many paths.
-enum class ContentRole : uint8_t { Page, Appearance, Nested };
 
 class RunningLimitFacts;
 
@@ -47,6 +47,8 @@ struct ExecutionFrame {
     ResourceLookup& lookup;
     const std::string& location;
     std::optional<PdfObjectId> content_id;
+    // The nesting depth it runs at: 0 for page content, one more for each
+    // /Contents array and each start from content.
     size_t depth = 0;
     // This content runs for the second or later time (or has no id to tell):
     // whatever it starts again multiplies work and is charged.
@@ -56,25 +58,14 @@ struct ExecutionFrame {
     RunningLimitFacts* limit_facts = nullptr;
 };
 
-// Colour-space facts a selection reports back to the interpreter.
-struct ColourSelection {
-    bool is_pattern = false;
-    bool is_icc_cmyk = false;
-    // The selection has an identity: the same space selected again at the
-    // same location records nothing more.
-    bool recorded_once = false;
-};
-
 struct ContentExecutor {
-    ContentExecutor(const InspectionContext& context, const MarkedContentReferences& marked_content_references,
-                    ContentRecorder& recorder, ContentReplay replay = ContentReplay::On);
-    ~ContentExecutor();
+    ContentExecutor(const InspectionContext& context, ContentRecorder& recorder,
+                    ContentReplay replay = ContentReplay::On);
     ContentExecutor(const ContentExecutor&) = delete;
     ContentExecutor& operator=(const ContentExecutor&) = delete;
 
     const InspectionContext& context;
     Resolver resolver;
-    const MarkedContentReferences& marked_content_references;
     std::optional<PdfObjectId> current_object;  // the page being executed
     uint64_t page_number = 0;
     std::vector<PdfObjectId> form_path;
@@ -104,10 +95,10 @@ struct ContentExecutor {
     }
 
     // Runs one /Contents value: a stream, an array (each element one level
-    // deeper), or a reference to either.
+    // deeper), or a reference to either, one level deeper than the content
+    // running.
     Result<void, PdfError> execute_contents(const pdf::Object& contents, const ContentResources& resources,
-                                            ExecutionState& state, const std::string& location, size_t depth,
-                                            ContentRole role);
+                                            ExecutionState& state, const std::string& location, ContentRole role);
 
     // The one road for content started from content: a form, a tiling
     // pattern, a glyph procedure. One level deeper; content already running
@@ -117,31 +108,32 @@ struct ContentExecutor {
                                                   const ContentResources& resources, ExecutionState& state,
                                                   const std::string& location);
 
+    // One level on the depth counter of content, for a walk that leads to
+    // content without being content (an appearance state dictionary), so
+    // that the content it reaches runs as deep as it stands: exceeded deeper
+    // than max_reference_depth.
+    DepthGuard hold_level() {
+        return DepthGuard(native_depth_, context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit);
+    }
+
     // Records one text-showing operation of a font, and runs the glyph
     // procedures of a Type 3 font. The font's kind decides how its text is
     // kept.
     Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state, const SelectedFont& font,
                                      std::string_view bytes);
 
-    // The parts of running content that live in files of their own, each
-    // called where its operator runs.
-    // Colour: a colour space selected by CS, cs, sh or an inline image. Names
-    // of inline images view bytes of the prepared content, which may be
-    // dropped after the stream has run: whatever is kept must be copied into
-    // `storage`.
+    // Colour selection (colour_selection.h) with what it needs of the
+    // content running now.
+    ColourContext colour_context() { return ColourContext{resolver, storage, *recorder_, page_lookup_log()}; }
+    // A colour space selected by CS, cs, sh or an inline image, looked up as
+    // the running stream looks up its resources. Names of inline images view
+    // bytes of the prepared content, which may be dropped after the stream
+    // has run: whatever is kept must be copied into `storage`.
     Result<ColourSelection, PdfError> record_colour_space(const ExecutionFrame& frame, const pdf::Object& colour_space,
                                                          const SelectionPlace& where);
-    // Colour: a device colour operator, which a Default* resource may replace.
-    // True when the same call from the same frame would record nothing more.
-    Result<bool, PdfError> record_default_colour_space(const ExecutionFrame& frame, std::string_view default_name,
-                                                      std::string_view device_name);
-    // Colour: the transparency group of a page.
-    Result<void, PdfError> record_group_colour_space(const pdf::Dictionary& page, const pdf::Dictionary* page_resources,
-                                                    const std::string& location);
-    // Marked content: BMC, BDC, DP and EMC.
-    Result<void, PdfError> run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
-                                                       std::string_view op, std::span<const pdf::Object> operands);
-    // Nested content. Each runs through execute_nested_content.
+
+    // Nested content, in files of their own. Each runs through
+    // execute_nested_content.
     Result<void, PdfError> execute_xobject(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
                                            XObjectContext context, const std::string& location);
     Result<void, PdfError> execute_pattern(const ExecutionFrame& frame, ExecutionState& state, const pdf::Object& entry,
@@ -156,68 +148,67 @@ struct ContentExecutor {
     // pool, ahead of running them; they count as content when they run.
     void prefetch(std::span<const core::page_tree::PageEntry> pages);
 
-    // What the content being recorded depends on.
+    // What the content being recorded depends on, noted in the conditions of
+    // the innermost record being made (none when no record is being made):
+    // lookups that reach the page resources, content cut as a cycle, and
+    // whether the recorder was asked of the page's structure.
     PageLookupLog* page_lookup_log();
     void note_cut(PdfObjectId id);
-    void note_structure_read();
+    bool* structure_asked();
 
 private:
-    // Replay: what a run depends on, the context it started in, the record
-    // of a first run, and all records kept. They live in the interpreter's
-    // own file.
-    struct ReplayConditions;
-    struct ReplayContext;
-    struct ContentRecord;
-    struct Replays;
-
+    // `charged`: nested content started from content that runs again, whose
+    // start is charged to the step budget unless it is cut.
+    Result<void, PdfError> enter_contents(const pdf::Object& contents, const ContentResources& resources,
+                                          ExecutionState& state, const std::string& location, ContentRole role,
+                                          bool charged);
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
-                                          const std::string& location, size_t depth, ContentRole role);
+                                          const std::string& location, ContentRole role);
     // `keep`: the stream has started before, and may start again in a new context.
     Result<void, PdfError> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                       const ContentResources& resources, ExecutionState& state,
-                                      const std::string& location, size_t depth, ContentRole role, bool keep);
+                                      const std::string& location, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
-                                         ExecutionState& state, const std::string& location, size_t depth,
-                                         ContentRole role);
+                                         ExecutionState& state, const std::string& location, ContentRole role);
+    // The replay steps (replay.cpp).
     Result<const ContentRecord*, PdfError> replayable_record(PdfObjectId id, const ContentResources& resources,
-                                                             const ExecutionState& state, size_t depth,
-                                                             ContentRole role);
+                                                             const ExecutionState& state, ContentRole role);
     Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
     void keep_record(PdfObjectId id, ContentRecord record);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
     Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
                                        const ExecutionFrame& frame, ExecutionState& state);
-    Result<std::shared_ptr<const PreparedContent>, PdfError> prepared_content(const pdf::Stream& stream,
-                                                                              std::optional<PdfObjectId> id, bool keep);
 
     ContentRecorder* recorder_;
+    // The recorder's thresholds, asked once: a plain value the worker pool
+    // reads while it prepares content ahead.
+    const ValueThresholds thresholds_;
     bool replay_ = true;
-    std::unique_ptr<Replays> replays_;
-    struct Prefetched {
-        std::shared_ptr<const PreparedContent> prepared;
-        size_t counted_size = 0;  // what the content total counts for it
+    Replays replays_;
+    PreparedContentCache contents_;
+    // What each stream has done so far, by id: started at all (only counted
+    // while replay is on), and run as nested content.
+    struct StreamHistory {
+        bool started = false;
+        bool ran = false;
     };
-    std::unordered_map<PdfObjectId, Prefetched> prefetched_;
-    // Streams started at least once, by id.
-    std::unordered_set<PdfObjectId> started_;
-    // Nested content prepared once and kept, by object id, under a bound:
-    // content drawn again in a new context need not be decoded again.
-    std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> prepared_;
-    size_t prepared_size_ = 0;
-    // Ids whose content has run at least once.
-    std::unordered_set<PdfObjectId> executed_;
+    std::unordered_map<PdfObjectId, StreamHistory> streams_;
+    // The levels of content nesting held now, each /Contents value one and
+    // each level an appearance holds: one more than the depth of the content
+    // running.
     size_t native_depth_ = 0;
 
     friend struct OperationRunner;
 };
 
-// The bytes of every string operand, arrays searched throughout.
-std::string shown_text_bytes(std::span<const pdf::Object> operands);
+// The bytes of every string operand, arrays searched throughout, appended.
 void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes);
 
-// The 73 operators PDF 1.4 defines.
+// For the tests: the same bytes on their own, and whether an operator is one
+// of the 73 that PDF 1.4 defines.
+std::string shown_text_bytes(std::span<const pdf::Object> operands);
 bool is_pdf14_operator(std::string_view op);
 
 }  // namespace tessora::content

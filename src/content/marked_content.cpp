@@ -1,62 +1,50 @@
-// Marked content while content runs: BMC and BDC open a sequence on the
-// marked-content stack, EMC closes the innermost, and each is handed to the
-// recorder with its property list and the sequences around it.
-#include "content/interpreter.h"
+#include "content/marked_content.h"
+
+#include <optional>
 
 namespace tessora::content {
 
 namespace {
-
-// An MCID whose structure element carries a language (the stack of one
-// page's content is asked with that page as the current object).
-bool structure_language(ContentExecutor& executor, std::optional<int64_t> mcid) {
-    if (!mcid || !executor.current_object) return false;
-    executor.note_structure_read();
-    return executor.marked_content_references.contains({*executor.current_object, *mcid});
-}
 
 bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
     const pdf::Object* value = dictionary.find(key);
     return value && !value->is_null();
 }
 
-Result<const pdf::Dictionary*, PdfError> property_list(ContentExecutor& executor, const ExecutionFrame& frame,
-                                                       const pdf::Object& operand) {
+Result<const pdf::Dictionary*, PdfError> property_list(const MarkedContentRun& run, const pdf::Object& operand) {
     pdf::Object stored = operand;
     if (operand.is_name()) {
-        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Properties, operand.bytes()));
+        TESSORA_TRY(entry, run.lookup.find(ResourceCategory::Properties, operand.bytes()));
         if (!entry) return nullptr;
         stored = *entry;
     }
-    auto resolved = executor.resolver.resolve(stored);
+    auto resolved = run.resolver.resolve(stored);
     if (!resolved || !*resolved || !(*resolved)->is_dictionary()) return nullptr;
     return (*resolved)->dictionary;
 }
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::run_marked_content_operator(const ExecutionFrame& frame, ExecutionState& state,
-                                                                    std::string_view op,
-                                                                    std::span<const pdf::Object> operands) {
+Result<void, PdfError> run_marked_content_operator(const MarkedContentRun& run, MarkedContentStack& open,
+                                                   std::string_view op, std::span<const pdf::Object> operands) {
+    ContentRecorder& recorder = run.recorder;
     if (op == "EMC") {
-        state.marked_content.pop();
-        recorder_->marked_content_closed(place(frame));
+        open.pop();
+        recorder.marked_content_closed(run.place);
         return {};
     }
     const pdf::Object* tag = operands.empty() ? nullptr : &operands.front();
     const bool is_artifact = tag && tag->is_name("Artifact");
     if (op == "BMC") {
         const MarkedContent opened{std::nullopt, false, false, is_artifact, false};
-        recorder_->marked_content_opened(place(frame), {MarkedContentOperator::BMC, tag, nullptr, &opened,
-                                                        state.marked_content});
-        state.marked_content.push(opened);
+        recorder.marked_content_opened(run.place, {MarkedContentOperator::BMC, tag, nullptr, &opened, open});
+        open.push(opened);
         return {};
     }
     if (operands.empty()) return {};
-    TESSORA_TRY(properties, property_list(*this, frame, operands.back()));
+    TESSORA_TRY(properties, property_list(run, operands.back()));
     if (op != "BDC") {
-        recorder_->marked_content_opened(place(frame), {MarkedContentOperator::DP, tag, properties, nullptr,
-                                                        state.marked_content});
+        recorder.marked_content_opened(run.place, {MarkedContentOperator::DP, tag, properties, nullptr, open});
         return {};
     }
     MarkedContent opened;
@@ -69,10 +57,14 @@ Result<void, PdfError> ContentExecutor::run_marked_content_operator(const Execut
         opened.has_actual_text = actual_text && actual_text->is_string();
     }
     opened.has_mcid = opened.mcid.has_value();
-    opened.language_from_structure = structure_language(*this, opened.mcid);
-    recorder_->marked_content_opened(place(frame), {MarkedContentOperator::BDC, tag, properties, &opened,
-                                                    state.marked_content});
-    state.marked_content.push(opened);
+    // The structure is asked of the page being executed: what content drawn
+    // again records while it asks holds on that page only.
+    if (opened.mcid && run.place.page) {
+        if (run.structure_asked) *run.structure_asked = true;
+        opened.structure_fact = recorder.structure_fact(run.place, *opened.mcid);
+    }
+    recorder.marked_content_opened(run.place, {MarkedContentOperator::BDC, tag, properties, &opened, open});
+    open.push(opened);
     return {};
 }
 

@@ -14,10 +14,10 @@
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
-#include "core/pdfa_limits.h"
 #include "core/resolver.h"
 #include "pdf/object.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,13 +114,14 @@ struct RecordingSize {
     size_t bytes = 0;
 };
 
-// Whether an operand could break a value limit; containers are walked.
-// Asked of nearly every operand: kept inline.
-[[gnu::always_inline]] inline bool operand_may_break_limits(const pdf::Object& value) {
+// Whether an operand lies beyond `thresholds`, or is a container that may
+// hold a value that does (the caller walks it). Asked of nearly every
+// operand: kept inline.
+[[gnu::always_inline]] inline bool may_lie_beyond(const pdf::Object& value, const ValueThresholds& thresholds) {
     switch (value.kind) {
-        case pdf::Kind::Integer: return core::pdfa_limits::integer_out_of_range(value.integer);
-        case pdf::Kind::Real: return core::pdfa_limits::real_out_of_pdfa1_range(value.real);
-        case pdf::Kind::String: return value.bytes().size() > core::pdfa_limits::kMaxStringLengthPdfA2;
+        case pdf::Kind::Integer: return value.integer < thresholds.min_integer || value.integer > thresholds.max_integer;
+        case pdf::Kind::Real: return !(std::fabs(value.real) <= thresholds.max_real);
+        case pdf::Kind::String: return value.bytes().size() > thresholds.max_string;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
         default: return false;
@@ -131,16 +132,22 @@ class ContentRecorder {
 public:
     virtual ~ContentRecorder() = default;
 
+    // The values this recorder wants to hear of, asked once before content
+    // runs: the operands and the raw bytes' facts it is handed lie beyond
+    // them. The default lets nothing through.
+    virtual ValueThresholds value_thresholds() const { return {}; }
     // The operands read for an operator, before it runs (d0 and d1 run as n).
     virtual void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) = 0;
     // Whether `operands` hears of every operation that has operands, or only
-    // of those where operand_may_break_limits holds for an operand (for an
-    // array of scalars, for one of its elements): a recorder that looks for
-    // broken limits alone is then not called for nearly every operator.
+    // of those where may_lie_beyond holds for an operand against the
+    // recorder's thresholds (for an array of scalars, for one of its
+    // elements): a recorder that looks for broken limits alone is then not
+    // called for nearly every operator.
     virtual bool hears_every_operand() const { return true; }
     // An operator the interpreter does not know.
     virtual void undefined_operator(const ContentPlace& place, std::string_view op) = 0;
-    // The facts the raw bytes of a stream give of its numbers, names and strings.
+    // The facts the raw bytes of a stream give of its numbers, names and
+    // strings, measured against the recorder's thresholds.
     virtual void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
                               std::string_view location) = 0;
     // q pushed the graphics state, or Q popped it; the stack is `depth` deep.
@@ -156,13 +163,23 @@ public:
     virtual void rendering_intent(std::string_view intent, const std::string& location) = 0;
     // An inline image, with the header facts read before the stream ran.
     virtual void inline_image(const InlineImage& image, const std::string& location) = 0;
-    // A colour space selected, as resolved, at a location.
-    virtual void colour_space(const pdf::Object& space, const SelectionPlace& where) = 0;
+    // A colour space selected, as resolved, at a location. What the space
+    // names may be read with `resolver`: an error ends the run.
+    virtual Result<void, PdfError> colour_space(const Resolver& resolver, const pdf::Object& space,
+                                                const SelectionPlace& where) = 0;
     // A graphics-state dictionary used, under its resource key.
     virtual Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                                   ResourceKey key) = 0;
     // The /Group dictionary of a page or a form.
     virtual Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) = 0;
+    // What the structure element that marked content with `mcid` on the page
+    // being executed belongs to tells this recorder (the summary recorder:
+    // whether it carries a language). Asked once for each BDC with an MCID on
+    // a known page, before the sequence opens; the interpreter keeps the
+    // answer with the sequence, hands it back with the open sequences, and
+    // replays content recorded while the structure was asked only on its
+    // page.
+    virtual bool structure_fact(const ContentPlace&, int64_t) { return false; }
     // BMC, BDC or DP ran; EMC closed the innermost sequence.
     virtual void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) = 0;
     virtual void marked_content_closed(const ContentPlace& place) = 0;
@@ -188,7 +205,8 @@ public:
     virtual void keep_for_replay() {}
 };
 
-// A recorder that records nothing.
+// A recorder that records nothing, for the tests that run the interpreter
+// on its own.
 std::unique_ptr<ContentRecorder> null_recorder();
 
 }  // namespace tessora::content

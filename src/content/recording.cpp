@@ -14,10 +14,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace tessora::content {
 
@@ -25,109 +23,29 @@ using core::compact_findings::is_full;
 using core::compact_findings::keep_compact;
 
 // ------------------------------------------------------------ value limits
-// The lexer hands over what the raw bytes show; which of it breaks a limit
-// is decided here, where the limits are known.
+// The interpreter and the lexer hand over what lies beyond the thresholds
+// given them; which of it breaks a limit is decided here, where the limits
+// are known.
 
 namespace {
 
-// Keeps the first value and the first value unlike it.
-template <typename T>
-void keep_first_two_distinct(std::vector<T>& values, T value) {
-    if (values.empty() || (values.size() == 1 && values.front() != value)) values.push_back(std::move(value));
-}
-
-// Whether a number word that does not fit a double is too large rather than
-// too close to zero. Doubles span about 1e-324 to 1e308, so the sign of the
-// decimal exponent of its first nonzero digit decides.
-bool overflows_double(std::string_view word) {
-    int64_t exponent = 0;
-    bool after_point = false;
-    bool nonzero_seen = false;
-    size_t i = 0;
-    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
-        const char c = word[i];
-        if (c == '.') {
-            after_point = true;
-        } else if (c >= '0' && c <= '9') {
-            if (!nonzero_seen) {
-                nonzero_seen = c != '0';
-                if (after_point) --exponent;  // 0.001 has its 1 at exponent -3
-            } else if (!after_point) {
-                ++exponent;
-            }
-        }
-    }
-    if (i < word.size()) {
-        bool negative = false;
-        size_t j = i + 1;
-        if (j < word.size() && (word[j] == '-' || word[j] == '+')) negative = word[j++] == '-';
-        int64_t written = 0;
-        for (; j < word.size(); ++j) written = std::min<int64_t>(written * 10 + (word[j] - '0'), 1'000'000'000);
-        exponent += negative ? -written : written;
-    }
-    return exponent > 0;
-}
-
-// The word as a double when it reads as one in decimal or exponent syntax
-// (with an optional sign): a value beyond the double range reads as an
-// infinity of its sign, one too close to zero as none.
-std::optional<double> read_double(std::string_view word) {
-    if (!word.empty() && word.front() == '+') {
-        word.remove_prefix(1);
-        if (!word.empty() && (word.front() == '-' || word.front() == '+')) return std::nullopt;
-    }
-    if (word.empty()) return std::nullopt;
-    double value = 0;
-    auto res = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
-    if (res.ptr != word.data() + word.size()) return std::nullopt;
-    if (res.ec == std::errc::result_out_of_range && overflows_double(word))
-        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (res.ec != std::errc()) return std::nullopt;
-    return value;
-}
-
-// The limits a name shows: its length once #-escapes are decoded.
-void name_facts(std::string_view raw_name, SyntaxLimitFacts& facts) {
-    // Escapes only shorten a name: short raw names need no decoding.
-    if (raw_name.size() <= core::pdfa_limits::kMaxNameLength) return;
-    const size_t length = decode_pdf_name(raw_name).size();
-    if (length > core::pdfa_limits::kMaxNameLength) keep_first_two_distinct(facts.long_name_lengths, length);
-}
-
-bool starts_like_a_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
-
-// The limits a word shows: a real beyond the PDF/A-2/3 range (read in double
-// precision, as the single-precision operands cannot tell a value just past
-// their range from one far beyond it), or a nonzero real below the minimum.
-void word_facts(std::string_view word, SyntaxLimitFacts& facts) {
-    // Only a word that begins like a number can read as a number: the other
-    // words that read as doubles are inf, infinity and nan, all too short to
-    // be read below.
-    if (!starts_like_a_number(word.front())) return;
-    // Without an exponent a magnitude below the minimum needs 38 zeros after
-    // the point and one above the maximum 39 digits before it, so shorter
-    // plain words need not be read.
-    if (word.size() <= 38 && std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
-        return;
-    if (!text::is_valid_utf8(word)) return;
-    auto value = read_double(word);
-    if (!value) return;
-    if (core::pdfa_limits::real_out_of_range(*value)) keep_first_two_distinct(facts.real_range_values, plain_decimal(*value));
-    if (core::pdfa_limits::real_below_minimum(*value)) keep_first_two_distinct(facts.real_minimum_values, plain_decimal(*value));
-}
+// Beyond these a value may break a PDF/A limit: the integer range, the
+// PDF/A-1 real range for operands (single precision), the shorter of the two
+// string lengths, and for the raw words of a stream the PDF/A-2/3 real range
+// in double precision and the name length.
+constexpr ValueThresholds kThresholds = {
+    .min_integer = core::pdfa_limits::kMinInteger,
+    .max_integer = core::pdfa_limits::kMaxInteger,
+    .max_real = float(core::pdfa_limits::kMaxRealPdfA1),  // 32767, exact in single precision
+    .max_string = core::pdfa_limits::kMaxStringLengthPdfA2,
+    .max_word_real = core::pdfa_limits::kMaxReal,
+    .min_word_real = core::pdfa_limits::kMinNonZeroReal,
+    .max_name = core::pdfa_limits::kMaxNameLength,
+};
 
 }  // namespace
 
-void note_word_limit_facts(std::string_view word, SyntaxLimitFacts& facts) {
-    if (!word.empty()) word_facts(word, facts);
-}
-
-void note_name_limit_facts(std::string_view raw_name, SyntaxLimitFacts& facts) { name_facts(raw_name, facts); }
-
-void note_literal_string_limit_facts(size_t longest, SyntaxLimitFacts& facts) {
-    if (longest > core::pdfa_limits::kMaxStringLengthPdfA1) facts.literal_over_65535 = true;
-    if (longest > core::pdfa_limits::kMaxStringLengthPdfA2) facts.literal_over_32767 = true;
-}
+ValueThresholds SummaryRecorder::thresholds() { return kThresholds; }
 
 enum class SummaryRecorder::Finding : uint8_t {
     GraphicsStateNesting,
@@ -255,8 +173,8 @@ bool is_standard_rendering_intent(std::string_view intent) {
 }
 
 // Content has a language when an open sequence carries /Lang, or has an
-// MCID whose structure element carries one.
-bool has_language(const MarkedContentStack& open) { return open.any_lang() || open.any_language_from_structure(); }
+// MCID whose structure element carries one (the answer structure_fact gave).
+bool has_language(const MarkedContentStack& open) { return open.any_lang() || open.any_structure_fact(); }
 
 // Resolution errors are ignored: a property that does not resolve is absent.
 bool resolves_to_string(const Resolver& resolver, const pdf::Dictionary& properties, std::string_view key) {
@@ -304,7 +222,9 @@ std::pair<uint32_t, bool> SummaryRecorder::HashIndex::find_or_add(uint64_t hash,
     return {position, true};
 }
 
-SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage) : coverage_(coverage) {
+SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage,
+                                 const MarkedContentReferences* languages)
+    : coverage_(coverage), languages_(languages) {
     summary_.owned = std::move(owned);
 }
 
@@ -384,7 +304,7 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             const pdf::Array& items = *operand.array;
             size_t i = 0;
             for (; i < items.size() && !items[i].is_array() && !items[i].is_dictionary(); ++i)
-                if (operand_may_break_limits(items[i])) operand_value(place, op, items[i]);
+                if (may_lie_beyond(items[i], kThresholds)) operand_value(place, op, items[i]);
             if (i == items.size()) return;
             for (size_t k = items.size(); k-- > i;) pending.push_back(&items[k]);
         } else {
@@ -398,13 +318,13 @@ void SummaryRecorder::operands(const ContentPlace& place, std::string_view op, s
             } else if (value->is_dictionary()) {
                 const pdf::Dictionary& dictionary = *value->dictionary;
                 for (size_t i = dictionary.size(); i-- > 0;) pending.push_back(&dictionary.value(i));
-            } else if (operand_may_break_limits(*value)) {
+            } else if (may_lie_beyond(*value, kThresholds)) {
                 operand_value(place, op, *value);
             }
         }
     };
     for (const pdf::Object& operand : operands)
-        if (operand_may_break_limits(operand)) check(operand);
+        if (may_lie_beyond(operand, kThresholds)) check(operand);
 }
 
 void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_view op) {
@@ -413,20 +333,26 @@ void SummaryRecorder::undefined_operator(const ContentPlace& place, std::string_
 
 void SummaryRecorder::syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId> id,
                                    std::string_view location) {
+    namespace limits = core::pdfa_limits;
     if (facts.hex_string_odd) summary_.hex_string_odd = true;
     if (facts.hex_string_invalid) summary_.hex_string_invalid = true;
     const std::string loc(location);
-    if (facts.literal_over_65535)
+    if (facts.longest_literal > limits::kMaxStringLengthPdfA1)
         finding(Finding::StringLengthPdfA1, {id, loc + " contains a literal string longer than 65535 bytes"});
-    if (facts.literal_over_32767)
+    if (facts.longest_literal > limits::kMaxStringLengthPdfA2)
         finding(Finding::StringLengthPdfA2, {id, loc + " contains a literal string longer than 32767 bytes"});
-    for (const std::string& value : facts.real_range_values)
-        finding(Finding::RealRangePdfA2, {id, loc + " contains real value " + value + " outside the PDF/A-2/3 range"});
-    for (const std::string& value : facts.real_minimum_values)
-        finding(Finding::RealMinimum, {id, loc + " contains nonzero real value " + value + " below the PDF/A-2/3 minimum"});
-    for (size_t length : facts.long_name_lengths)
-        finding(Finding::NameLength,
-                {id, loc + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit"});
+    for (const double value : facts.word_reals_above)
+        if (limits::real_out_of_range(value))
+            finding(Finding::RealRangePdfA2,
+                    {id, loc + " contains real value " + plain_decimal(value) + " outside the PDF/A-2/3 range"});
+    for (const double value : facts.word_reals_below)
+        if (limits::real_below_minimum(value))
+            finding(Finding::RealMinimum,
+                    {id, loc + " contains nonzero real value " + plain_decimal(value) + " below the PDF/A-2/3 minimum"});
+    for (const size_t length : facts.name_lengths)
+        if (length > limits::kMaxNameLength)
+            finding(Finding::NameLength, {id, loc + " contains a name of " + std::to_string(length) +
+                                                  " bytes, exceeding the 127-byte limit"});
 }
 
 void SummaryRecorder::state_pushed(const ContentPlace& place, size_t depth) {
@@ -443,11 +369,19 @@ void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentSta
             {place.location, " contains ", kind, " that is neither /Artifact nor tagged real content"});
 }
 
+bool SummaryRecorder::icc_cmyk(const pdf::Object& space) const {
+    if (!space.is_array()) return false;
+    // Every space in force was decided when it was selected: an error there
+    // ended the run.
+    const auto decided = icc_cmyk_->find(space.array);
+    return decided != icc_cmyk_->end() && decided->second;
+}
+
 void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) {
     const GraphicsState& gs = state.current;
     if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) summary_.uses_default_colour = true;
-    const bool overprinted_cmyk =
-        (strokes && gs.stroke_icc_cmyk && gs.stroke_overprint) || (fills && gs.fill_icc_cmyk && gs.fill_overprint);
+    const bool overprinted_cmyk = (strokes && gs.stroke_overprint && icc_cmyk(gs.stroke_space)) ||
+                                  (fills && gs.fill_overprint && icc_cmyk(gs.fill_space));
     if (overprinted_cmyk && gs.overprint_mode != 0 && keeps(Finding::IccCmykOverprint))
         finding(Finding::IccCmykOverprint, {std::nullopt, place.location + " paints ICCBased CMYK with overprint mode " +
                                                               std::to_string(gs.overprint_mode) +
@@ -493,6 +427,10 @@ Result<void, PdfError> SummaryRecorder::group(const ContentPlace& place, const p
     return {};
 }
 
+bool SummaryRecorder::structure_fact(const ContentPlace& place, int64_t mcid) {
+    return languages_ && place.page && languages_->contains({*place.page, mcid});
+}
+
 void SummaryRecorder::marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) {
     const MarkedContentStack& enclosing = opening.enclosing;
     auto push = [&](Finding kind, std::string_view text) {
@@ -511,7 +449,7 @@ void SummaryRecorder::marked_content_opened(const ContentPlace& place, const Mar
             const bool actual_text = present_not_null(*properties, "ActualText");
             const bool alt = resolves_to_string(place.resolver, *properties, "Alt");
             const bool expansion = resolves_to_string(place.resolver, *properties, "E");
-            if ((actual_text || alt || expansion) && !has_language(enclosing) && !opened.language_from_structure) {
+            if ((actual_text || alt || expansion) && !has_language(enclosing) && !opened.structure_fact) {
                 if (actual_text)
                     push(Finding::SpanActualTextWithoutLang,
                          " Span marked content /ActualText has no local, inherited, or catalog /Lang");
@@ -572,7 +510,28 @@ void SummaryRecorder::page_fact(PageFact fact) {
     }
 }
 
-void SummaryRecorder::colour_space(const pdf::Object& space, const SelectionPlace& where) {
+Result<void, PdfError> SummaryRecorder::colour_space(const Resolver& resolver, const pdf::Object& space,
+                                                     const SelectionPlace& where) {
+    // An ICCBased space is asked for its components once, at its first
+    // selection of any kind, so that a profile that does not resolve ends
+    // the run where it is first selected.
+    if (space.is_array() && !icc_cmyk_->contains(space.array)) {
+        bool four_components = false;
+        const pdf::Array& array = *space.array;
+        if (array.size() >= 2 && array[0].is_name("ICCBased")) {
+            TESSORA_TRY(profile, resolver.resolve(array[1]));
+            if (profile && profile->is_stream()) {
+                TESSORA_TRY(components, resolver.integer(*profile->stream->dictionary, "N"));
+                four_components = components && *components == 4;
+            }
+        }
+        icc_cmyk_->emplace(space.array, four_components);
+    }
+    keep_selection(space, where);
+    return {};
+}
+
+void SummaryRecorder::keep_selection(const pdf::Object& space, const SelectionPlace& where) {
     // The identity is written into storage kept between selections, and
     // copied only when it is new.
     if (append_selection_identity(selection_identity_, space, where)) {
@@ -708,21 +667,9 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     owned.arena = summary_.owned.arena;
     owned.names = summary_.owned.names;
     owned.rebuilt_arrays = summary_.owned.rebuilt_arrays;
-    return std::make_unique<SummaryRecorder>(std::move(owned));
-}
-
-std::string location_marker(size_t level) { return "\xFF" + std::to_string(level) + "\xFF"; }
-
-std::string with_location(std::string_view text, std::string_view marker, std::string_view location) {
-    std::string out;
-    size_t from = 0;
-    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, from)) {
-        out.append(text.substr(from, at - from));
-        out.append(location);
-        from = at + marker.size();
-    }
-    out.append(text.substr(from));
-    return out;
+    auto record = std::make_unique<SummaryRecorder>(std::move(owned), nullptr, languages_);
+    record->icc_cmyk_ = icc_cmyk_;
+    return record;
 }
 
 void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
@@ -732,7 +679,7 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
     for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
-        colour_space(selection.colour_space, at_place(selection.location));
+        keep_selection(selection.colour_space, at_place(selection.location));
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
         const size_t index =
@@ -819,44 +766,5 @@ void SummaryRecorder::keep_for_replay() {
     static const ContentExecutionSummary kNothing;
     holds_nothing_ = !saw_mcid_ && summary_ == kNothing;
 }
-
-namespace {
-
-class NullRecorder final : public ContentRecorder {
-public:
-    void operands(const ContentPlace&, std::string_view, std::span<const pdf::Object>) override {}
-    bool hears_every_operand() const override { return false; }
-    void undefined_operator(const ContentPlace&, std::string_view) override {}
-    void syntax_facts(const SyntaxLimitFacts&, std::optional<PdfObjectId>, std::string_view) override {}
-    void state_pushed(const ContentPlace&, size_t) override {}
-    void state_popped(const ContentPlace&, size_t) override {}
-    void path_painted(const ContentPlace&, const ExecutionState&, bool, bool) override {}
-    void text_shown(const ContentPlace&, const ExecutionState&, const ShownText&) override {}
-    void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
-    void rendering_intent(std::string_view, const std::string&) override {}
-    void inline_image(const InlineImage&, const std::string&) override {}
-    void colour_space(const pdf::Object&, const SelectionPlace&) override {}
-    Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey) override { return {}; }
-    Result<void, PdfError> group(const ContentPlace&, const pdf::Dictionary&) override { return {}; }
-    void marked_content_opened(const ContentPlace&, const MarkedContentOpening&) override {}
-    void marked_content_closed(const ContentPlace&) override {}
-    void xobject(const pdf::Object&, ResourceKey, XObjectContext) override {}
-    Result<void, PdfError> form(const ContentPlace&, std::optional<PdfObjectId>, const pdf::Dictionary&) override {
-        return {};
-    }
-    Result<void, PdfError> image(const ContentPlace&, const MarkedContentStack&, const pdf::Dictionary&,
-                                 XObjectContext) override {
-        return {};
-    }
-    void inherited_resources(const ContentPlace&, const std::set<std::string>&) override {}
-    void page_fact(PageFact) override {}
-    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<NullRecorder>(); }
-    void merge(const ContentRecorder&, const MergePlace&) override {}
-    RecordingSize size() const override { return {}; }
-};
-
-}  // namespace
-
-std::unique_ptr<ContentRecorder> null_recorder() { return std::make_unique<NullRecorder>(); }
 
 }  // namespace tessora::content

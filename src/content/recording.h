@@ -8,6 +8,7 @@
 #include "content/summary.h"
 #include "content/recorder.h"
 #include "core/ids.h"
+#include "core/marked_content.h"
 #include "pdf/object.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,10 +39,16 @@ public:
     // With `coverage`, the recorder of the summary, which decides as text is
     // met whether a structure element's /ActualText covers it; without, the
     // recorder of a record, which keeps tagged text by place.
-    explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr);
+    // `languages`: the (page, MCID) pairs whose structure element carries a
+    // language, own or inherited; none when no content takes one from there.
+    explicit SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage = nullptr,
+                             const MarkedContentReferences* languages = nullptr);
 
     ContentExecutionSummary take() { return std::move(summary_); }
+    // Beyond these a value may break a PDF/A limit.
+    static ValueThresholds thresholds();
 
+    ValueThresholds value_thresholds() const override { return thresholds(); }
     void operands(const ContentPlace& place, std::string_view op, std::span<const pdf::Object> operands) override;
     bool hears_every_operand() const override { return false; }
     void undefined_operator(const ContentPlace& place, std::string_view op) override;
@@ -52,10 +60,12 @@ public:
     void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) override;
     void rendering_intent(std::string_view intent, const std::string& location) override;
     void inline_image(const InlineImage& image, const std::string& location) override;
-    void colour_space(const pdf::Object& space, const SelectionPlace& where) override;
+    Result<void, PdfError> colour_space(const Resolver& resolver, const pdf::Object& space,
+                                        const SelectionPlace& where) override;
     Result<void, PdfError> graphics_state(const ContentPlace& place, const pdf::Object& dictionary,
                                           ResourceKey key) override;
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
+    bool structure_fact(const ContentPlace& place, int64_t mcid) override;
     void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) override;
     void marked_content_closed(const ContentPlace&) override {}
     void xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) override;
@@ -88,7 +98,10 @@ private:
     void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
     void untagged(const ContentPlace& place, const MarkedContentStack& marked_content, std::string_view kind);
     void tagged_content(std::span<const PdfObjectId> form_path);
+    void keep_selection(const pdf::Object& space, const SelectionPlace& where);
     void keep_graphics_state(const pdf::Object& dictionary, ResourceKey key);
+    // Whether a space selected by CS or cs is ICCBased with four components.
+    bool icc_cmyk(const pdf::Object& space) const;
     void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
     void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
 
@@ -116,8 +129,9 @@ private:
             std::array<uint32_t, 256> recent_texts{};
             std::array<uint32_t, 256> recent_runs{};
         };
-        // Made once the font has kept kHintsAfterTexts texts: a file of many
-        // barely used fonts then costs no more memory per font than before.
+        // Made once the font has kept kHintsAfterTexts texts: a font barely
+        // used holds none, so a file of many such fonts costs little memory
+        // per font.
         std::unique_ptr<Hints> hints;
     };
     static constexpr size_t kHintsAfterTexts = 64;
@@ -136,6 +150,7 @@ private:
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
+    const MarkedContentReferences* languages_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
     // The fonts asked for last: text alternates between a few of them.
     std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
@@ -151,6 +166,11 @@ private:
     // A record kept for replays that holds nothing, as most glyphs drawn
     // again do: merging it adds nothing.
     bool holds_nothing_ = false;
+    // Whether each ICCBased array selected has four components, decided once
+    // when it is first selected and shared with the records of this
+    // recorder: painting asks it of the space in force.
+    std::shared_ptr<std::unordered_map<const pdf::Array*, bool>> icc_cmyk_ =
+        std::make_shared<std::unordered_map<const pdf::Array*, bool>>();
 };
 
 }  // namespace tessora::content

@@ -64,6 +64,10 @@ struct Invocation {
         // a use although its content does not run again.
         TESSORA_TRY_VOID(executor.recorder().form(executor.place(location, id, frame.resources.real_content), id,
                                                   dictionary));
+        // The cycle is answered again where the content starts, with the
+        // depth; it is asked here too because a form met again on its own
+        // path records its use and nothing else, and its /Resources and
+        // /Group are read and recorded before its content starts.
         if (id && executor.running.contains(*id)) {
             executor.note_cut(*id);
             return {};
@@ -75,7 +79,10 @@ struct Invocation {
             own_resources = resources;
         }
         const ContentResources& invoking = frame.resources;
-        TESSORA_TRY_VOID(record_group_of(executor, dictionary, own_resources, invoking.page_resources, location + "/Group"));
+        const std::string group_location = location + "/Group";
+        TESSORA_TRY_VOID(record_group_of(executor.colour_context(),
+                                         executor.place(group_location, std::nullopt, false), dictionary,
+                                         own_resources, invoking.page_resources));
         if (!resolved.is_stream()) return {};
 
         const ContentResources resources{own_resources, invoking.page_resources, false, invoking.real_content,
@@ -105,7 +112,7 @@ struct Invocation {
             if (space && !(image_mask && *image_mask)) {
                 const ColourSpaceScope scope{resources.resources, resources.page_resources,
                                              resources.resources_inherited, nullptr};
-                TESSORA_TRY_VOID(select_colour_space(executor, scope, *space, location));
+                TESSORA_TRY_VOID(select_colour_space(executor.colour_context(), scope, *space, location));
             }
         }
         if (id) {

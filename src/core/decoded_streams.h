@@ -75,7 +75,6 @@ public:
     size_t total_content() const { return totals_->content; }
     // The font total, which the font checks count themselves.
     size_t& font_total() { return totals_->fonts; }
-    size_t other_total() const { return totals_->other; }
 
     // Decodes a stream that is neither content nor a font stream with
     // `decode` (pdf::decode_stream unless given), under `stream_limit`,

@@ -70,7 +70,6 @@ struct ValidationError {
     ValidationProfile profile = ValidationProfile::PdfA1b;  // UnsupportedProfile
 
     static ValidationError io(std::string description) { return {Kind::Io, std::move(description), {}, {}}; }
-    static ValidationError from_pdf(PdfError e) { return {Kind::Pdf, {}, std::move(e), {}}; }
     static ValidationError missing_profile() { return {Kind::MissingProfile, {}, {}, {}}; }
     static ValidationError invalid_profile_declaration(std::string detail) {
         return {Kind::InvalidProfileDeclaration, std::move(detail), {}, {}};

@@ -1,8 +1,10 @@
 // Object identifiers, resource keys and inspector findings.
 #pragma once
 
+#include "base/named_member.h"
 #include "pdf/object.h"
 
+#include <array>
 #include <compare>
 #include <functional>
 #include <optional>
@@ -45,6 +47,22 @@ struct RuleFailure {
 
     friend bool operator==(const RuleFailure&, const RuleFailure&) = default;
 };
+
+// A summary whose findings are lists states them once, as a macro LISTS(X)
+// that applies X to the name of each list. TESSORA_FINDING_LIST_MEMBERS(LISTS)
+// in the summary's body declares them, and
+// TESSORA_FINDING_LIST_TABLE(Summary, table, LISTS) after it defines `table`,
+// every list with its name, for code that walks them all. The entries name
+// their summary through the alias that the table's initializer declares.
+#define TESSORA_FINDING_LIST_MEMBER(name) std::vector<RuleFailure> name;
+#define TESSORA_FINDING_LIST_MEMBERS(LISTS) LISTS(TESSORA_FINDING_LIST_MEMBER)
+#define TESSORA_FINDING_LIST_ENTRY(name) \
+    NamedMember<FindingListOwner, std::vector<RuleFailure>>{#name, &FindingListOwner::name},
+#define TESSORA_FINDING_LIST_TABLE(Summary, table, LISTS)         \
+    inline constexpr auto table = [] {                            \
+        using FindingListOwner = Summary;                         \
+        return std::array{LISTS(TESSORA_FINDING_LIST_ENTRY)};     \
+    }();
 
 // Entries without an id first, then by id; ties by message byte by byte.
 bool rule_failure_less(const RuleFailure& a, const RuleFailure& b);

@@ -1,5 +1,6 @@
 #include "core/model.h"
 
+#include "core/catalog.h"
 #include "core/object_description.h"
 #include "core/object_resolution.h"
 #include "core/page_tree.h"

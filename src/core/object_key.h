@@ -79,13 +79,14 @@ struct ObjectKeyAndHash {
     }
 };
 
-// The value kept under `key`, computed by `compute` (a Result of the value)
+// The value kept under `key` in `memo` (a map or an unordered map, by an
+// object's key or any other), computed by `compute` (a Result of the value)
 // and kept the first time it is asked for, so that an object shared by many
 // users costs one computation. `compute` may itself add to `memo`; an error
 // is passed on and nothing is kept.
-template <typename Value, typename Compute>
-auto memoised(std::unordered_map<ObjectKey, Value>& memo, ObjectKey key, Compute&& compute)
-    -> Result<Value*, typename std::invoke_result_t<Compute>::error_type> {
+template <typename Map, typename Compute>
+auto memoised(Map& memo, const typename Map::key_type& key, Compute&& compute)
+    -> Result<typename Map::mapped_type*, typename std::invoke_result_t<Compute>::error_type> {
     if (auto known = memo.find(key); known != memo.end()) return &known->second;
     auto computed = std::forward<Compute>(compute)();
     if (!computed) return unexpected(std::move(computed).error());

@@ -101,28 +101,6 @@ Result<std::optional<pdf::Object>, PdfError> resolved_entry(const pdf::Document&
 
 }  // namespace
 
-Result<std::optional<bool>, PdfError> resolved_bool(const pdf::Document& doc, const pdf::Dictionary& dictionary,
-                                                    std::string_view key, size_t depth_limit) {
-    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
-    if (!entry || !entry->is_bool()) return std::optional<bool>();
-    return std::optional<bool>(entry->boolean);
-}
-
-Result<std::optional<std::string_view>, PdfError> resolved_name(const pdf::Document& doc,
-                                                                const pdf::Dictionary& dictionary,
-                                                                std::string_view key, size_t depth_limit) {
-    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
-    if (!entry || !entry->is_name()) return std::optional<std::string_view>();
-    return std::optional<std::string_view>(entry->bytes());
-}
-
-Result<std::optional<int64_t>, PdfError> resolved_integer(const pdf::Document& doc, const pdf::Dictionary& dictionary,
-                                                          std::string_view key, size_t depth_limit) {
-    TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));
-    if (!entry || !entry->is_integer()) return std::optional<int64_t>();
-    return std::optional<int64_t>(entry->integer);
-}
-
 Result<bool, PdfError> has_non_empty_string_entry(const pdf::Document& doc, const pdf::Dictionary& dictionary,
                                                   std::string_view key, size_t depth_limit) {
     TESSORA_TRY(entry, resolved_entry(doc, dictionary, key, depth_limit));

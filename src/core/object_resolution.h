@@ -45,7 +45,7 @@ public:
     bool insert(PdfObjectId id);
     bool contains(PdfObjectId id) const;
     size_t size() const { return spilled_.empty() ? inline_count_ : spilled_.size(); }
-    bool spilled() const { return !spilled_.empty(); }
+    bool spilled() const { return !spilled_.empty(); }  // only the tests ask it
     std::span<const PdfObjectId> ids() const {
         if (spilled_.empty()) return {inline_.data(), inline_count_};
         return spilled_;
@@ -91,18 +91,9 @@ Result<pdf::Object, PdfError> resolve(const pdf::Document& doc, pdf::Object obje
 Result<std::optional<pdf::Object>, PdfError> resolve_optional(const pdf::Document& doc, pdf::Object object,
                                                               size_t depth_limit);
 
-// Typed entry readers: none when the key is absent, the chain dangles or the
-// resolved value has another kind (a real is never an integer). The only
-// error is ReferenceDepthExceeded.
-Result<std::optional<bool>, PdfError> resolved_bool(const pdf::Document& doc, const pdf::Dictionary& dictionary,
-                                                    std::string_view key, size_t depth_limit);
-// The name's bytes, borrowed from the document.
-Result<std::optional<std::string_view>, PdfError> resolved_name(const pdf::Document& doc,
-                                                                const pdf::Dictionary& dictionary,
-                                                                std::string_view key, size_t depth_limit);
-Result<std::optional<int64_t>, PdfError> resolved_integer(const pdf::Document& doc, const pdf::Dictionary& dictionary,
-                                                          std::string_view key, size_t depth_limit);
-// True when the entry resolves to a string of at least one byte.
+// True when the entry resolves to a string of at least one byte; false when
+// the key is absent or the chain dangles. The only error is
+// ReferenceDepthExceeded.
 Result<bool, PdfError> has_non_empty_string_entry(const pdf::Document& doc, const pdf::Dictionary& dictionary,
                                                   std::string_view key, size_t depth_limit);
 

@@ -1,5 +1,4 @@
-// The document's top level: the catalog found through the trailer, and the
-// page tree flattened into the ordered page list that every page-walking
+// The page tree flattened into the ordered page list that every page-walking
 // inspector shares.
 #pragma once
 
@@ -12,21 +11,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-namespace tessora::core::catalog {
-
-struct Catalog {
-    const pdf::Dictionary* dictionary = nullptr;  // borrowed from the document
-    PdfObjectId id;                               // of the trailer's /Root reference
-};
-
-// The catalog: /Root must be an indirect reference resolving to a dictionary
-// (not a stream) whose stored /Type is the name Catalog. A missing, direct or
-// dangling /Root, or anything else it leads to, gives none; the only error is
-// ReferenceDepthExceeded.
-Result<std::optional<Catalog>, PdfError> resolve_catalog(const pdf::Document& doc, const SafetyLimits& limits);
-
-}  // namespace tessora::core::catalog
 
 namespace tessora::core::page_tree {
 

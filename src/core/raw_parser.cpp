@@ -63,10 +63,8 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
     // Every container level is one more frame of this function. The fixed cap
     // stands in for max_depth whenever it is lower.
     const DepthGuard frame(frames);
-    if (!within_depth_limit(depth, max_depth, DepthRule::refuse_deeper_than_limit) || frame.exceeded()) {
-        depth_limit_reached = true;
+    if (!within_depth_limit(depth, max_depth, DepthRule::refuse_deeper_than_limit) || frame.exceeded())
         return std::nullopt;
-    }
     if (!values.charge()) return std::nullopt;
     skip_space_and_comments();
     if (at_end(position)) return std::nullopt;
@@ -199,10 +197,7 @@ std::optional<RawValue> RawParser::parse_literal_string() {
         char c = bytes[position++];
         switch (c) {
             case '(':
-                if (!within_depth_limit(level, max_depth, DepthRule::refuse_at_limit)) {
-                    depth_limit_reached = true;
-                    return std::nullopt;
-                }
+                if (!within_depth_limit(level, max_depth, DepthRule::refuse_at_limit)) return std::nullopt;
                 out.push_back(c);
                 ++level;
                 break;

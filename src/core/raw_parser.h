@@ -2,12 +2,12 @@
 // reader: duplicate dictionary keys, hexadecimal strings with odd or invalid
 // digits and out-of-range numbers stay visible. The parser never fails hard:
 // a value that cannot be read is simply absent, and every parse is bounded by
-// a nesting depth and a count of values. A value cut at the depth also leaves
-// the depth error behind, for callers that answer it.
+// a nesting depth and a count of values. A value cut at the depth is absent
+// like one cut by any other limit: its callers decide what the absence means
+// (the file-structure scan and the repair never fail on it).
 #pragma once
 
 #include "base/step_budget.h"
-#include "core/error.h"
 #include "pdf/byte_classes.h"
 
 #include <algorithm>
@@ -138,14 +138,6 @@ struct RawParser {
     size_t scan_limit = std::numeric_limits<size_t>::max();
     bool scan_limit_reached = false;
     size_t frames = 0;  // of parse_value on the native stack
-    // Set when a parse met max_depth or the fixed native cap (which stands in
-    // for max_depth when lower). The value is then absent, as it is for every
-    // other limit, and depth_error() is the error a capped walk answers.
-    bool depth_limit_reached = false;
-    std::optional<PdfError> depth_error() const {
-        if (!depth_limit_reached) return std::nullopt;
-        return PdfError::reference_depth_exceeded(max_depth);
-    }
 
     // One value at `depth` (callers start at 0); the position is left after it.
     std::optional<RawValue> parse_value(size_t depth);

@@ -1,6 +1,6 @@
 #include "core/stream_syntax.h"
 
-#include "base/current_path.h"
+#include "base/depth_guard.h"
 #include "base/step_budget.h"
 #include "core/object_resolution.h"
 #include "core/signatures.h"
@@ -188,37 +188,47 @@ struct FilterWalk {
     // starting afresh; the elements walked inside arrays reached through a
     // reference count against max_object_count over the whole inspection.
     StepBudget* shared_steps = nullptr;
-    // The arrays reached through a reference whose elements are being walked.
-    CurrentPath<PdfObjectId> shared_arrays{};
+    // How many arrays reached through a reference enclose the element being walked.
+    size_t shared_arrays = 0;
 };
-
-using FilterFrame = CurrentPath<PdfObjectId>::Frame;
 
 // Counts the elements of an array about to be walked; `through_reference`
 // when the filter value that led to it is a reference.
 Result<void, PdfError> count_shared_elements(FilterWalk& walk, bool through_reference, size_t elements) {
-    if (!walk.shared_steps || (!through_reference && walk.shared_arrays.size() == 0)) return {};
+    if (!walk.shared_steps || (!through_reference && walk.shared_arrays == 0)) return {};
     if (!walk.shared_steps->charge(elements))
         return unexpected(PdfError::object_count_exceeded(walk.shared_steps->used(), walk.shared_steps->limit()));
     return {};
 }
 
-// Holds an array reached through a reference on the path for as long as its
-// elements are walked. It is never a cycle: the walk enters an array once.
-void hold_shared_array(FilterFrame& frame, const pdf::Object& filter) {
-    if (filter.is_reference()) frame.hold(filter.reference);
-}
+// Counts an array reached through a reference as enclosing the elements
+// walked while it lives.
+class [[nodiscard]] SharedArrayScope {
+public:
+    SharedArrayScope(FilterWalk& walk, const pdf::Object& filter)
+        : count_(filter.is_reference() ? &walk.shared_arrays : nullptr) {
+        if (count_) ++*count_;
+    }
+    ~SharedArrayScope() {
+        if (count_) --*count_;
+    }
+    SharedArrayScope(const SharedArrayScope&) = delete;
+    SharedArrayScope& operator=(const SharedArrayScope&) = delete;
+
+private:
+    size_t* count_;
+};
 
 Result<bool, PdfError> contains_lzw(FilterWalk& walk, const pdf::Object& filter) {
-    FilterFrame frame = walk.shared_arrays.enter(std::nullopt, walk.nesting);
-    if (!frame.entered()) return unexpected(walk.resolver.depth_error());
+    const DepthGuard frame(walk.nesting);
+    if (frame.exceeded()) return unexpected(walk.resolver.depth_error());
     TESSORA_TRY(resolved, walk.resolver.resolve(filter));
     if (!resolved) return false;
     if (resolved->is_name()) return resolved->bytes() == "LZWDecode";
     if (!resolved->is_array()) return false;
     if (filter.is_reference() && !walk.entered.insert(filter.reference)) return false;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), resolved->array->size()));
-    hold_shared_array(frame, filter);
+    const SharedArrayScope shared(walk, filter);
     for (const pdf::Object& element : *resolved->array) {
         auto found = contains_lzw(walk, element);
         if (!found || *found) return found;
@@ -233,8 +243,8 @@ constexpr std::array<std::string_view, 8> kPdfA2Filters = {
 
 Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Object& filter,
                                               const pdf::Object* decode_parms) {
-    FilterFrame frame = walk.shared_arrays.enter(std::nullopt, walk.nesting);
-    if (!frame.entered()) return unexpected(walk.resolver.depth_error());
+    const DepthGuard frame(walk.nesting);
+    if (frame.exceeded()) return unexpected(walk.resolver.depth_error());
     TESSORA_TRY(resolved, walk.resolver.resolve(filter));
     if (!resolved) return true;
     if (resolved->is_name()) {
@@ -255,7 +265,7 @@ Result<bool, PdfError> contains_invalid_pdfa2(FilterWalk& walk, const pdf::Objec
     }
     const pdf::Array& filters = *resolved->array;
     TESSORA_TRY_VOID(count_shared_elements(walk, filter.is_reference(), filters.size()));
-    hold_shared_array(frame, filter);
+    const SharedArrayScope shared(walk, filter);
     for (size_t i = 0; i < filters.size(); ++i) {
         const pdf::Object* element_parms = nullptr;
         if (parms) {

@@ -74,11 +74,16 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
                                  size_t endstream_position);
 
 // Measures one stream's data in the raw bytes; appends to `length_mismatches`
-// and `eol_errors`.
+// and `eol_errors`. Only the tests call it: the inspection measures every
+// stream against one index of the endstream keywords.
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSyntaxSummary& summary);
 
+// Whether a /Filter value names LZWDecode, and whether it names a filter
+// outside the PDF/A-2 list (Crypt only with /Name /Identity), walking nested
+// and shared arrays once each. Only the tests call them: the inspection walks
+// every stream's filters with one budget for the shared arrays.
 Result<bool, PdfError> filter_contains_lzw_decode(const Resolver& resolver, const pdf::Object& filter);
 
 Result<bool, PdfError> filter_contains_invalid_pdfa2_filter(const Resolver& resolver, const pdf::Object& filter,

@@ -1,6 +1,7 @@
 #include "features/actions.h"
 
 #include "base/depth_stack.h"
+#include "core/catalog.h"
 #include "core/compact_findings.h"
 #include "core/file_spec.h"
 #include "core/object_key.h"

@@ -2,7 +2,6 @@
 // outline, pages, annotations, form fields) and its /Next chain.
 #pragma once
 
-#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -29,18 +28,12 @@ namespace tessora::features::actions {
     X(media_clip_ct) X(media_clip_alt)
 
 struct ActionSummary {
-#define TESSORA_ACTION_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
-    TESSORA_ACTION_SUMMARY_LISTS(TESSORA_ACTION_SUMMARY_MEMBER)
-#undef TESSORA_ACTION_SUMMARY_MEMBER
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_ACTION_SUMMARY_LISTS)
 
     friend bool operator==(const ActionSummary&, const ActionSummary&) = default;
 };
 
-inline constexpr NamedMember<ActionSummary, std::vector<RuleFailure>> kActionSummaryLists[] = {
-#define TESSORA_ACTION_SUMMARY_ENTRY(name) {#name, &ActionSummary::name},
-    TESSORA_ACTION_SUMMARY_LISTS(TESSORA_ACTION_SUMMARY_ENTRY)
-#undef TESSORA_ACTION_SUMMARY_ENTRY
-};
+TESSORA_FINDING_LIST_TABLE(ActionSummary, kActionSummaryLists, TESSORA_ACTION_SUMMARY_LISTS)
 
 // Every action reachable from the catalog (/OpenAction, /AA), the outline,
 // the pages (/AA), their annotations (/A, /AA) and the form fields (/AA), with

@@ -3,6 +3,7 @@
 #include "base/current_path.h"
 #include "base/depth_stack.h"
 #include "base/step_budget.h"
+#include "core/catalog.h"
 #include "core/object_key.h"
 
 #include <cmath>

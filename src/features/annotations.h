@@ -2,7 +2,6 @@
 // every page, and the tab order of pages with annotations.
 #pragma once
 
-#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -35,18 +34,12 @@ namespace tessora::features::annotations {
     X(link_contents) X(contents_alt) X(trapnet) X(printer_mark) X(contents_language)
 
 struct AnnotationSummary {
-#define TESSORA_ANNOTATION_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
-    TESSORA_ANNOTATION_SUMMARY_LISTS(TESSORA_ANNOTATION_SUMMARY_MEMBER)
-#undef TESSORA_ANNOTATION_SUMMARY_MEMBER
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_ANNOTATION_SUMMARY_LISTS)
 
     friend bool operator==(const AnnotationSummary&, const AnnotationSummary&) = default;
 };
 
-inline constexpr NamedMember<AnnotationSummary, std::vector<RuleFailure>> kAnnotationSummaryLists[] = {
-#define TESSORA_ANNOTATION_SUMMARY_ENTRY(name) {#name, &AnnotationSummary::name},
-    TESSORA_ANNOTATION_SUMMARY_LISTS(TESSORA_ANNOTATION_SUMMARY_ENTRY)
-#undef TESSORA_ANNOTATION_SUMMARY_ENTRY
-};
+TESSORA_FINDING_LIST_TABLE(AnnotationSummary, kAnnotationSummaryLists, TESSORA_ANNOTATION_SUMMARY_LISTS)
 
 // The tab order of every page with annotations, then every annotation of
 // every page once (one reached through a shared reference at its first

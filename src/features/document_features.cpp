@@ -1,7 +1,7 @@
 #include "features/document_features.h"
 
+#include "core/catalog.h"
 #include "core/object_resolution.h"
-#include "core/page_tree.h"
 #include "features/catalog_features.h"
 #include "features/embedded_files.h"
 #include "features/optional_content.h"

@@ -2,7 +2,6 @@
 // pipeline, whose marked-content references content execution needs.
 #pragma once
 
-#include "base/named_member.h"
 #include "core/inspection_context.h"
 #include "core/marked_content.h"
 #include "core/error.h"
@@ -42,9 +41,7 @@ struct DocumentFeatureSummary {
     std::optional<PdfObjectId> viewer_preferences_id;
     std::optional<PdfObjectId> struct_tree_root_id;
 
-#define TESSORA_DOCUMENT_FEATURE_MEMBER(name) std::vector<RuleFailure> name;
-    TESSORA_DOCUMENT_FEATURE_LISTS(TESSORA_DOCUMENT_FEATURE_MEMBER)
-#undef TESSORA_DOCUMENT_FEATURE_MEMBER
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_DOCUMENT_FEATURE_LISTS)
 
     // Lent to content execution.
     MarkedContentReferences marked_content_references;
@@ -67,11 +64,7 @@ struct DocumentFeatureSummary {
     friend bool operator==(const DocumentFeatureSummary&, const DocumentFeatureSummary&) = default;
 };
 
-inline constexpr NamedMember<DocumentFeatureSummary, std::vector<RuleFailure>> kDocumentFeatureLists[] = {
-#define TESSORA_DOCUMENT_FEATURE_ENTRY(name) {#name, &DocumentFeatureSummary::name},
-    TESSORA_DOCUMENT_FEATURE_LISTS(TESSORA_DOCUMENT_FEATURE_ENTRY)
-#undef TESSORA_DOCUMENT_FEATURE_ENTRY
-};
+TESSORA_FINDING_LIST_TABLE(DocumentFeatureSummary, kDocumentFeatureLists, TESSORA_DOCUMENT_FEATURE_LISTS)
 
 Result<DocumentFeatureSummary, PdfError> inspect(const InspectionContext& context);
 

@@ -1,6 +1,7 @@
 #include "features/forms.h"
 
 #include "base/depth_stack.h"
+#include "core/catalog.h"
 #include "core/compact_findings.h"
 #include "core/object_key.h"
 #include "core/page_annotations.h"

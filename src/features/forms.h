@@ -3,7 +3,6 @@
 // walk over a form-field tree that the action inspector shares.
 #pragma once
 
-#include "base/named_member.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -34,18 +33,12 @@ namespace tessora::features::forms {
     X(dynamic_xfa)
 
 struct FormSummary {
-#define TESSORA_FORM_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
-    TESSORA_FORM_SUMMARY_LISTS(TESSORA_FORM_SUMMARY_MEMBER)
-#undef TESSORA_FORM_SUMMARY_MEMBER
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_FORM_SUMMARY_LISTS)
 
     friend bool operator==(const FormSummary&, const FormSummary&) = default;
 };
 
-inline constexpr NamedMember<FormSummary, std::vector<RuleFailure>> kFormSummaryLists[] = {
-#define TESSORA_FORM_SUMMARY_ENTRY(name) {#name, &FormSummary::name},
-    TESSORA_FORM_SUMMARY_LISTS(TESSORA_FORM_SUMMARY_ENTRY)
-#undef TESSORA_FORM_SUMMARY_ENTRY
-};
+TESSORA_FINDING_LIST_TABLE(FormSummary, kFormSummaryLists, TESSORA_FORM_SUMMARY_LISTS)
 
 // The catalog's /AcroForm, then every widget annotation of every page (also
 // without an interactive form). Errors: a breached reference depth, the

@@ -1,6 +1,6 @@
 #include "features/structure_elements.h"
 
-#include "core/page_tree.h"
+#include "core/catalog.h"
 #include "features/structure_kids.h"
 #include "text/utf.h"
 

@@ -35,26 +35,11 @@ void settle_chain_ends(RoleMap& role_map) {
 }
 
 // Whether some chain, followed without regard to standard names, comes back
-// to a name it passed. Every chain is followed until it leaves the map or
-// meets a name an earlier chain already explored.
+// to a name it passed: followed so, a chain ends only at an unmapped name, and
+// one that never ends has met a cycle.
 bool has_cycle(const RoleMap& role_map) {
-    std::unordered_map<std::string_view, size_t, InputHash> explored_by;
-    size_t chain = 0;
-    for (const auto& [start, unused] : role_map.entries) {
-        ++chain;
-        std::string_view current = start;
-        while (true) {
-            auto [seen, inserted] = explored_by.try_emplace(current, chain);
-            if (!inserted) {
-                if (seen->second == chain) return true;
-                break;
-            }
-            auto found = role_map.entries.find(current);
-            if (found == role_map.entries.end()) break;
-            current = found->second.mapped;
-        }
-    }
-    return false;
+    const RoleChainEnds ends = settle_role_chains(role_map, [](std::string_view) { return false; });
+    return std::ranges::any_of(ends, [](const auto& entry) { return entry.second.steps == RoleMap::kNeverEnds; });
 }
 
 // Where the chain from `name` ends, as (lookups needed, standard type there).

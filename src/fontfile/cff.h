@@ -59,7 +59,8 @@ CffDict cff_dict(std::string_view dict);
 // 0..4294967295.
 std::optional<uint32_t> cff_dict_offset(const CffDict& dict, uint16_t key);
 
-// The FD index of `glyph` in the FDSelect table at `offset` (formats 0 and 3).
+// The FD index of `glyph` in the FDSelect table at `offset` (formats 0 and 3). Only
+// the tests and the fuzz target ask one glyph; the width reading takes the table.
 std::optional<uint8_t> cff_fd_select(std::string_view program, size_t offset, uint16_t glyph);
 
 // `cff_fd_select` of the glyphs 0 to glyph_count - 1 at once (-1: no FD index), in time
@@ -77,6 +78,7 @@ struct CffPrivate {
 // operand of the first stem hint, hint or counter mask, moveto or endchar, else
 // defaultWidthX. A charstring alone has no subroutines: one that calls a subroutine
 // before that operator, or whose first other operator comes first, has no width.
+// Only the tests and the fuzz target read a charstring alone.
 std::optional<double> cff_charstring_width(std::string_view charstring, double nominal_width_x,
                                            double default_width_x);
 

@@ -39,7 +39,8 @@ std::optional<T> parse_digits(std::string_view digits) {
 }
 
 // Whether comment text is dropped or handed out as tokens split at blanks
-// only (the WMode and largest-CID readers have always seen comment text).
+// only: the WMode and largest-CID readers take the text as written, so that a
+// /WMode or a CID that a comment holds counts for them.
 enum class Comments : uint8_t { Skip, SplitAtBlanks };
 
 // The tokens of CMap text one at a time, as PostScript delimits them: a walk

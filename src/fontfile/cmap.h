@@ -138,6 +138,7 @@ std::optional<uint32_t> parse_cmap_integer(std::string_view token);
 // blanks between them allowed.
 std::optional<std::string> parse_cmap_bytes(std::string_view token);
 // `length` bytes of `value`, most significant first; bytes beyond four are zero.
+// Only the tests write codes this way.
 std::string value_bytes(uint32_t value, size_t length);
 
 // Parses CMap text and the chain of built-in bases it names with usecmap.
@@ -145,6 +146,8 @@ std::string value_bytes(uint32_t value, size_t length);
 // again is a cycle: the CMap that closes it yields none) and `depth` this
 // call's level; callers start with an empty set and 0. None when nothing was
 // read. Bases come only from the built-in data, never from the document.
+// Only the tests and the fuzz target parse this way; the font checks decode
+// through CmapDecoder.
 std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapNameSet& visited, unsigned depth);
 // Two-byte codes 0000 to FFFF mapped to themselves.
 ParsedCmap identity_parsed_cmap();
@@ -190,7 +193,7 @@ public:
 
     Kind kind() const { return kind_; }
     // The own content of a Parsed decoder's top CMap (the bases it is layered
-    // on are not merged in); nullptr otherwise.
+    // on are not merged in); nullptr otherwise. Only the tests ask it.
     const ParsedCmap* parsed_cmap() const;
 
     // The CIDs of one shown string; none unless every code maps. An Identity

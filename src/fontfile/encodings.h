@@ -56,18 +56,18 @@ bool is_adobe_glyph_name(std::string_view name);
 // Symbol encoding (the ASCII punctuation and digit names, among others, are
 // left out).
 bool is_symbol_glyph_name(std::string_view name);
-// The set, sorted by bytes.
+// The set, sorted by bytes; only the tests list it.
 std::span<const std::string_view> symbol_glyph_names();
 
 // The names of the Latin character set of ISO 32000-1 Annex D.2: every name of
 // the Standard, MacRoman and WinAnsi tables, and `minus`, which only
 // PDFDocEncoding holds. The MacExpert names (`ff`, `Asmall`) are not Latin
-// names. Sorted by bytes.
+// names. Sorted by bytes; only the tests list them.
 std::span<const std::string_view> latin_set_glyph_names();
 bool is_latin_set_glyph_name(std::string_view name);
 
 // The names of the Symbol set of ISO 32000-1 Annex D.5: every name of the
-// Symbol font's encoding, `Euro` included. Sorted by bytes.
+// Symbol font's encoding, `Euro` included. Sorted by bytes; only the tests list them.
 std::span<const std::string_view> symbol_set_glyph_names();
 bool is_symbol_set_glyph_name(std::string_view name);
 

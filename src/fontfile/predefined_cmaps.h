@@ -20,7 +20,7 @@ std::optional<std::string_view> get(std::string_view name);
 
 // The 118 names with a built-in file, sorted.
 std::span<const std::string_view> names();
-// The 61 names of ISO 32000-1 Table 118, sorted.
+// The 61 names of ISO 32000-1 Table 118, sorted; only the tests list them.
 std::span<const std::string_view> iso_table_118_names();
 
 // Decoders of built-in CMaps, each parsed at most once while the cache lives.

@@ -46,7 +46,8 @@ public:
     // byte left out), holds the unit 0x0000, 0xFEFF or 0xFFFE.
     bool has_reserved_value() const { return has_reserved_value_; }
 
-    // The disjoint code ranges kept after later entries replaced earlier ones.
+    // The disjoint code ranges kept after later entries replaced earlier ones;
+    // only the tests and the fuzz target count them.
     size_t piece_count() const { return pieces_.size(); }
 
 private:

@@ -78,7 +78,8 @@ struct RawTrueType {
 
     // The glyph of a Unicode or Macintosh code: the subtables of platform 0,
     // platform 1 and platform 3 (except the Microsoft Symbol encoding 0) in
-    // table order; the first that finds a glyph decides.
+    // table order; the first that finds a glyph decides. Only the tests and
+    // the fuzz target ask it.
     std::optional<uint16_t> glyph_index(uint32_t code) const;
 
     // The glyph of a character of a non-symbolic simple font, through the

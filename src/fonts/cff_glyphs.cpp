@@ -15,12 +15,12 @@ namespace tessora::fonts {
 
 Result<std::shared_ptr<const ParsedProgram>, PdfError> font_file3_cff_program(FontResources& resources,
                                                                               FontModel& font,
-                                                                              std::string_view subtype) {
+                                                                              FontFileKind kind) {
     const std::shared_ptr<const ParsedProgram> none;
     TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile3));
     if (!stream) return none;
-    TESSORA_TRY(stream_subtype, resources.resolver.name(*stream->dictionary, "Subtype"));
-    if (stream_subtype != subtype) return none;
+    TESSORA_TRY(subtype, resources.font_file_subtype(*stream));
+    if (subtype.kind != kind) return none;
     TESSORA_TRY(program, resources.parsed_program(*stream, true));
     if (!program->cff) return none;
     return program;
@@ -30,7 +30,7 @@ Result<void, PdfError> inspect_rendered_cff_type1_glyphs(FontModel& model, FontR
                                                          FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
     if (!model.embedded || model.codes().rendered.empty()) return {};
-    TESSORA_TRY(program, font_file3_cff_program(resources, model, "Type1C"));
+    TESSORA_TRY(program, font_file3_cff_program(resources, model, FontFileKind::Type1C));
     if (!program) return {};
     const fontfile::CffProgram& cff = *program->cff;
     TESSORA_TRY(encoding, model.encoding(resources));
@@ -66,7 +66,7 @@ Result<void, PdfError> inspect_rendered_cff_cidfont_glyphs(const FontModel& font
                                                            std::span<const uint16_t> cids) {
     const std::optional<PdfObjectId>& id = font.object_id();
     const std::string& label = font.label();
-    TESSORA_TRY(program, font_file3_cff_program(resources, cid_font, "CIDFontType0C"));
+    TESSORA_TRY(program, font_file3_cff_program(resources, cid_font, FontFileKind::CIDFontType0C));
     if (!program) return {};
     TESSORA_TRY(widths, cid_font.cid_widths(resources));
     for (uint16_t cid : cids) {

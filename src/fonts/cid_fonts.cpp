@@ -101,17 +101,17 @@ Result<CidWidths, PdfError> parse_cid_widths(const Resolver& resolver, const Cid
         TESSORA_TRY(second, resolver.resolve(w[i + 1]));
         if (second && second->is_array()) {
             const pdf::Array& list = *second->array;
-            auto& slots = lists_read[ObjectKey::record(list)];
-            if (!slots) {
+            using Slots = std::shared_ptr<const WGroup::Widths>;
+            TESSORA_TRY(slots, memoised(lists_read, ObjectKey::record(list), [&]() -> Result<Slots, PdfError> {
                 auto read = std::make_shared<WGroup::Widths>();
                 read->reserve(std::min(list.size(), kMaxListWidths));
                 for (size_t k = 0; k < std::min(list.size(), kMaxListWidths); ++k) {
                     TESSORA_TRY(element, resolver.resolve(list[k]));
                     read->push_back(width_of(element));
                 }
-                slots = std::move(read);
-            }
-            groups.push_back(WGroup{*first, 0, 0, slots, true});
+                return Slots(std::move(read));
+            }));
+            groups.push_back(WGroup{*first, 0, 0, *slots, true});
             if (list.size() > kMaxListWidths) break;
             i += 2;
             continue;

@@ -114,8 +114,8 @@ Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontReso
         if (map.kind == CidToGidMap::Kind::Unavailable) return {};
         source = {program, map};
     } else {
-        TESSORA_TRY(program_subtype, resolver.name(*program_stream->dictionary, "Subtype"));
-        if (program_subtype != "CIDFontType0C") return {};
+        TESSORA_TRY(program_subtype, resources.font_file_subtype(*program_stream));
+        if (program_subtype.kind != FontFileKind::CIDFontType0C) return {};
         TESSORA_TRY(program, resources.parsed_program(*program_stream, true));
         if (!program->cff) return {};
         source = {program, {}};

@@ -48,33 +48,6 @@ std::string cid_width_mismatch_text(uint16_t cid, double program_width, std::str
     return "has rendered CID " + std::to_string(cid) + program + std::string(kind) + declared + std::string(source);
 }
 
-Result<std::shared_ptr<const ParsedProgram>, PdfError> FontResources::parsed_program(const pdf::Stream& stream,
-                                                                                       bool cff) {
-    const auto key = std::make_pair(ObjectKey::record(stream), cff);
-    if (auto known = parsed_programs.find(key); known != parsed_programs.end()) return known->second;
-    TESSORA_TRY(decoded, decode_font_stream(stream));
-    auto program = std::make_shared<ParsedProgram>();
-    if (cff) {
-        program->cff = fontfile::read_cff(decoded);
-        if (program->cff) {
-            program->cff_widths = fontfile::cff_cid_width_reader(program->cff->bytes);
-            for (uint32_t glyph = 0; glyph < program->cff->glyph_count; ++glyph)
-                if (auto cid = fontfile::cff_glyph_cid(*program->cff, uint16_t(glyph)))
-                    program->cid_glyphs.emplace_back(*cid, uint16_t(glyph));
-            // Sorted by CID, then glyph: the first pair of each CID has its lowest glyph.
-            std::sort(program->cid_glyphs.begin(), program->cid_glyphs.end());
-            program->cid_glyphs.erase(
-                std::unique(program->cid_glyphs.begin(), program->cid_glyphs.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                program->cid_glyphs.end());
-        }
-    } else {
-        program->truetype = fontfile::RawTrueType::parse(decoded);
-    }
-    parsed_programs.emplace(key, program);
-    return std::shared_ptr<const ParsedProgram>(program);
-}
-
 Result<void, PdfError> inspect_rendered_cidfont_glyphs(FontModel& model, FontResources& resources,
                                                        FontSummary& findings) {
     const Resolver& resolver = resources.resolver;

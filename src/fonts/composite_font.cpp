@@ -4,8 +4,6 @@
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 
-#include <utility>
-
 namespace tessora::fonts {
 
 Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& resources,
@@ -42,29 +40,6 @@ Result<void, PdfError> inspect_composite_font(FontModel& font, FontResources& re
     findings.cid_to_gid_map.push_back(failure);
     findings.cid_to_gid_map_pdfa1.push_back(failure);
     return {};
-}
-
-Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(const pdf::Stream& stream) {
-    if (auto known = kept_streams.find(ObjectKey::record(stream)); known != kept_streams.end()) return &known->second;
-    TESSORA_TRY(decoded, streams.decode(stream));
-    KeptStream kept;
-    kept.decoded = decoded.has_value();
-    kept.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
-    return &kept_streams.emplace(ObjectKey::record(stream), std::move(kept)).first->second;
-}
-
-Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {
-    TESSORA_TRY(kept, kept_stream(stream));
-    return kept->bytes;
-}
-
-Result<CidToGidMap, PdfError> FontResources::cid_to_gid_map(const pdf::Object& value) {
-    TESSORA_TRY(resolved, resolver.resolve(value));
-    if (!resolved) return CidToGidMap{};
-    if (resolved->is_name("Identity")) return CidToGidMap{CidToGidMap::Kind::Identity, nullptr};
-    if (!resolved->is_stream()) return CidToGidMap{};
-    TESSORA_TRY(table, kept_stream_bytes(*resolved->stream));
-    return CidToGidMap{CidToGidMap::Kind::Table, std::move(table)};
 }
 
 }  // namespace tessora::fonts

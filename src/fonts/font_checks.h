@@ -2,14 +2,14 @@
 // inspection's shared resources and adds to the findings. `kFontChecks`
 // states each once with the kinds it reads and when it runs: the first-sight
 // ones as each font is recorded (font_recorder.cpp), each later one as a pass
-// over the fonts of its kinds, in key order (font_embedding.cpp).
+// over the fonts of its kinds, in key order (font_inspection.cpp).
 #pragma once
 
 #include "base/result.h"
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "fonts/font_model.h"
 #include "fonts/font_resources.h"
 #include "pdf/document.h"
@@ -29,7 +29,7 @@ namespace tessora::fonts {
 // At a font's first sight, by kind.
 
 // /Type, /BaseFont, the character range with /Widths, and the subtype of an
-// embedded FontFile3 program (font_dictionaries.cpp).
+// embedded FontFile3 program (font_dictionary_checks.cpp).
 Result<void, PdfError> inspect_font_dictionary(FontModel& font, FontResources& resources,
                                                FontSummary& findings);
 // The encoding and cmap rules of simple TrueType fonts (truetype_font.cpp).

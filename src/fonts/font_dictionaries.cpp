@@ -1,11 +1,5 @@
 #include "fonts/font_dictionaries.h"
 
-#include "fontfile/cff.h"
-#include "fontfile/sfnt.h"
-#include "fonts/font_model.h"
-#include "fonts/font_checks.h"
-#include "text/utf.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -19,32 +13,6 @@ constexpr std::string_view kStandard14Fonts[] = {
     "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
     "Symbol",      "ZapfDingbats",
 };
-
-// Kinds whose dictionary carries the character range and /Widths (Type 1
-// fonts only when they are not one of the standard 14).
-bool has_character_range(FontKind kind, std::optional<std::string_view> base_font) {
-    if (kind == FontKind::TrueType || kind == FontKind::Type3) return true;
-    if (is_type1(kind)) return !base_font || !is_standard_14_font(*base_font);
-    return false;
-}
-
-// The /Widths count LastChar - FirstChar + 1, when it fits in 64 bits.
-std::optional<int64_t> character_count(int64_t first, int64_t last) {
-    int64_t difference = 0;
-    int64_t count = 0;
-    if (__builtin_sub_overflow(last, first, &difference) || __builtin_add_overflow(difference, int64_t{1}, &count))
-        return std::nullopt;
-    return count;
-}
-
-// A Type 1 program as a PostScript text with its encrypted part, or as a PFB
-// file with a binary segment after the first. The format allows either
-// header line; TeX's cm-super fonts and LibreOffice write "%!FontType1".
-bool is_type1_program(std::string_view bytes) {
-    const bool text_header = bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
-    if (text_header && bytes.find("eexec") != std::string_view::npos) return true;
-    return bytes.starts_with("\x80\x01") && bytes.find("\x80\x02") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -95,72 +63,6 @@ RuleFailure font_failure(std::optional<PdfObjectId> id, std::string_view subject
     message.reserve(subject.size() + 1 + text.size());
     message.append(subject).append(" ").append(text);
     return RuleFailure{id, std::move(message)};
-}
-
-Result<void, PdfError> inspect_font_dictionary(FontModel& model, FontResources& resources,
-                                               FontSummary& findings) {
-    const Resolver& resolver = resources.resolver;
-    const pdf::Dictionary& font = model.dictionary();
-    const std::optional<PdfObjectId>& id = model.object_id();
-    const std::string& label = model.label();
-    TESSORA_TRY(type, resolver.name(font, "Type"));
-    if (type != "Font") findings.font_type.push_back(font_failure(id, label, "has a missing or invalid /Type instead of /Font"));
-
-    TESSORA_TRY(base_font, resolver.name(font, "BaseFont"));
-    if (!base_font && model.kind() != FontKind::Type3)
-        findings.base_font.push_back(font_failure(id, label, "has a missing or invalid /BaseFont"));
-
-    if (has_character_range(model.kind(), base_font)) {
-        TESSORA_TRY(first_char, resolver.integer(font, "FirstChar"));
-        TESSORA_TRY(last_char, resolver.integer(font, "LastChar"));
-        if (!first_char) findings.first_char.push_back(font_failure(id, label, "has a missing or invalid /FirstChar"));
-        if (!last_char) findings.last_char.push_back(font_failure(id, label, "has a missing or invalid /LastChar"));
-        TESSORA_TRY(widths, resolver.array(font, "Widths"));
-        const auto count = first_char && last_char ? character_count(*first_char, *last_char) : std::nullopt;
-        if (!count || !widths || int64_t(widths->size()) != *count)
-            findings.widths.push_back(font_failure(
-                id, label, "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1"));
-    }
-
-    for (const FontFileKey key : {FontFileKey::FontFile, FontFileKey::FontFile2, FontFileKey::FontFile3}) {
-        TESSORA_TRY(program, model.font_file(resolver, key));
-        if (!program) continue;
-        TESSORA_TRY(program_subtype, resolver.name(*program->dictionary, "Subtype"));
-        if (!program_subtype || *program_subtype == "Type1C" || *program_subtype == "CIDFontType0C") continue;
-        const RuleFailure failure =
-            font_failure(id, label, "uses unsupported embedded font subtype /" + text::sanitize_utf8(*program_subtype));
-        findings.font_file_subtype_pdfa1.push_back(failure);
-        if (*program_subtype != "OpenType") findings.font_file_subtype.push_back(failure);
-        break;
-    }
-    return {};
-}
-
-Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const pdf::Stream& stream) {
-    const auto cache_key = std::make_pair(ObjectKey::record(stream), key);
-    if (auto it = program_verdicts.find(cache_key); it != program_verdicts.end()) return it->second;
-
-    TESSORA_TRY(kept, kept_stream(stream));
-    bool valid = false;
-    if (kept->decoded) {
-        const std::string_view bytes = *kept->bytes;
-        if (key == FontFileKey::FontFile) {
-            valid = is_type1_program(bytes);
-        } else if (key == FontFileKey::FontFile2) {
-            valid = bool(fontfile::sfnt::parse_face(bytes));
-        } else {
-            TESSORA_TRY(subtype, resolver.name(*stream.dictionary, "Subtype"));
-            if (subtype == "Type1C" || subtype == "CIDFontType0C") valid = fontfile::read_cff(bytes).has_value();
-            else if (subtype == "OpenType") valid = bool(fontfile::sfnt::parse_face(bytes));
-        }
-    }
-    program_verdicts.emplace(cache_key, valid);
-    return valid;
-}
-
-Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {
-    TESSORA_TRY(kept, kept_stream(stream));
-    return std::string_view(*kept->bytes);
 }
 
 }  // namespace tessora::fonts

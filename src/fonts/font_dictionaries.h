@@ -24,6 +24,29 @@ inline constexpr std::array<std::string_view, 3> kFontFileKeys = {"FontFile", "F
 enum class FontFileKey : uint8_t { FontFile, FontFile2, FontFile3 };
 constexpr std::string_view font_file_key_name(FontFileKey key) { return kFontFileKeys[size_t(key)]; }
 
+// What a font-file stream's /Subtype names: a bare CFF program (Type1C for a
+// simple font, CIDFontType0C for a CIDFont), an OpenType face, no name at
+// all, or another name.
+enum class FontFileKind : uint8_t { Absent, Type1C, CIDFontType0C, OpenType, Other };
+
+constexpr FontFileKind font_file_kind(std::optional<std::string_view> subtype) {
+    if (!subtype) return FontFileKind::Absent;
+    if (*subtype == "Type1C") return FontFileKind::Type1C;
+    if (*subtype == "CIDFontType0C") return FontFileKind::CIDFontType0C;
+    if (*subtype == "OpenType") return FontFileKind::OpenType;
+    return FontFileKind::Other;
+}
+
+constexpr bool is_cff(FontFileKind kind) { return kind == FontFileKind::Type1C || kind == FontFileKind::CIDFontType0C; }
+
+// A font-file stream's /Subtype as its kind, with the name as stored
+// (borrowed from the document; empty when absent) for the findings that
+// print it.
+struct FontFileSubtype {
+    FontFileKind kind = FontFileKind::Absent;
+    std::string_view name;
+};
+
 // One of the standard 14 font names, byte for byte (a subset prefix does not match).
 bool is_standard_14_font(std::string_view base_font);
 

@@ -334,29 +334,15 @@ Result<FontModel*, PdfError> FontModel::descendant_font(FontResources& resources
     return *kept;
 }
 
-FontResources::FontResources(const InspectionContext& context)
-    : resolver(context.resolver()), limits(context.limits),
-      streams(context.document, context.limits, context.decoded_streams.font_total()) {}
-
-FontResources::~FontResources() = default;
-
-Result<FontModel*, PdfError> FontResources::cid_font(const pdf::Dictionary& dictionary) {
-    if (auto known = cid_fonts.find(ObjectKey::record(dictionary)); known != cid_fonts.end()) return known->second.get();
-    TESSORA_TRY(subtype, resolver.name(dictionary, "Subtype"));
-    auto model = std::make_unique<FontModel>(dictionary, subtype ? font_kind(*subtype) : FontKind::Unknown,
-                                             std::string(), std::nullopt);
-    return cid_fonts.emplace(ObjectKey::record(dictionary), std::move(model)).first->second.get();
-}
-
 Result<const CidWidths*, PdfError> FontModel::cid_widths(FontResources& resources) {
     if (!cid_widths_) {
         TESSORA_TRY(entries, cid_width_entries(resources.resolver, *dictionary_));
-        std::shared_ptr<const CidWidths>& kept = resources.cid_widths[entries];
-        if (!kept) {
-            TESSORA_TRY(read, parse_cid_widths(resources.resolver, entries));
-            kept = std::make_shared<const CidWidths>(std::move(read));
-        }
-        cid_widths_ = kept;
+        TESSORA_TRY(kept, memoised(resources.cid_widths, entries,
+                                   [&]() -> Result<std::shared_ptr<const CidWidths>, PdfError> {
+                                       TESSORA_TRY(read, parse_cid_widths(resources.resolver, entries));
+                                       return std::make_shared<const CidWidths>(std::move(read));
+                                   }));
+        cid_widths_ = *kept;
     }
     return cid_widths_.get();
 }

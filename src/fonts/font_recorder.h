@@ -8,7 +8,7 @@
 #include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "fonts/font_model.h"
 #include "fonts/font_resources.h"
 #include "pdf/object.h"

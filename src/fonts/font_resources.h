@@ -97,6 +97,9 @@ struct FontResources {
     Result<DifferencesNames, PdfError> differences_names(const pdf::Dictionary& encoding);
     // The cmap tables of the /FontFile2 programs already read, by stream.
     std::unordered_map<ObjectKey, std::optional<TrueTypeCmapSummary>> truetype_cmaps;
+    // The /Subtype of each font-file stream, read once.
+    std::unordered_map<ObjectKey, FontFileSubtype> font_file_subtypes;
+    Result<FontFileSubtype, PdfError> font_file_subtype(const pdf::Stream& stream);
 
     // /CIDToGIDMap resolved: Identity, a stream's bytes, or Unavailable.
     Result<CidToGidMap, PdfError> cid_to_gid_map(const pdf::Object& value);

@@ -3,7 +3,6 @@
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/cmap.h"
-#include "fonts/cmap_streams.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 
@@ -24,24 +23,6 @@ bool names_notdef(const fontfile::encodings::SimpleFontEncoding& encoding, const
 }
 
 }  // namespace
-
-Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::Object& encoding) {
-    // An embedded CMap is read as the font's other streams are: counted once
-    // towards the font total, and kept for the scan of every embedded CMap.
-    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
-        TESSORA_TRY(kept, kept_stream_bytes(stream));
-        return *kept;
-    };
-    // Kept by the stream, however many fonts or objects lead to it; a name's
-    // decoder comes from the built-in CMaps, each parsed once.
-    TESSORA_TRY(resolved, resolver.resolve(encoding));
-    if (!resolved) return fontfile::CmapDecoder::unavailable();
-    if (!resolved->is_stream()) return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
-    TESSORA_TRY(decoder, memoised(cmap_decoders, ObjectKey::record(*resolved->stream), [&] {
-        return resolve_cmap_decoder(resolver, *resolved, predefined_cmaps, read_text);
-    }));
-    return *decoder;
-}
 
 Result<void, PdfError> inspect_rendered_notdef_glyphs(FontModel& model, FontResources& resources,
                                                       FontSummary& findings) {

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "fontfile/cff.h"
 #include "fontfile/truetype.h"
+#include "fonts/font_dictionaries.h"
 
 #include <cstdint>
 #include <map>
@@ -55,11 +56,10 @@ struct ParsedProgram {
 };
 
 // The parsed CFF program of the font's /FontFile3 when that stream's /Subtype
-// is `subtype` (Type1C, CIDFontType0C); null otherwise, and when it does not
+// is of `kind` (Type1C, CIDFontType0C); null otherwise, and when it does not
 // parse as CFF.
 Result<std::shared_ptr<const ParsedProgram>, PdfError> font_file3_cff_program(FontResources& resources,
-                                                                              FontModel& font,
-                                                                              std::string_view subtype);
+                                                                              FontModel& font, FontFileKind kind);
 
 // "has rendered CID {cid} width {program} in its embedded {kind} program but
 // {declared} in {source}", both widths with three decimals.

@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view kNonSymbolicEncodingText =
     "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
 
-bool is_unicode_compliant_name(std::string_view name) {
-    return name == ".notdef" || fontfile::encodings::is_adobe_glyph_name(name) ||
-           fontfile::encodings::is_symbol_glyph_name(name);
-}
-
 bool is_standard_truetype_encoding(std::optional<std::string_view> base) {
     return base == "WinAnsiEncoding" || base == "MacRomanEncoding";
 }
@@ -48,30 +43,6 @@ Result<TrueTypeEncoding, PdfError> truetype_encoding(FontResources& resources, F
     return result;
 }
 
-Result<FontResources::DifferencesNames, PdfError> FontResources::differences_names(const pdf::Dictionary& encoding) {
-    using Names = DifferencesNames;
-    if (auto known = differences_verdicts.find(ObjectKey::record(encoding)); known != differences_verdicts.end()) return known->second;
-    TESSORA_TRY(differences, resolver.entry(encoding, "Differences"));
-    Names verdict = Names::Absent;
-    if (differences && !differences->is_null()) {
-        verdict = Names::NotCompliant;
-        if (differences->is_array()) {
-            bool any_name = false;
-            bool compliant = true;
-            for (const pdf::Object& stored : *differences->array) {
-                TESSORA_TRY(element, resolver.resolve(stored));
-                if (element && element->is_integer()) continue;
-                compliant = element && element->is_name() && is_unicode_compliant_name(element->bytes());
-                if (!compliant) break;
-                any_name = true;
-            }
-            if (compliant && any_name) verdict = Names::Compliant;
-        }
-    }
-    differences_verdicts.emplace(ObjectKey::record(encoding), verdict);
-    return verdict;
-}
-
 Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resources, FontModel& font,
                                                          const pdf::Dictionary& encoding) {
     TESSORA_TRY(names, resources.differences_names(encoding));
@@ -85,25 +56,23 @@ Result<bool, PdfError> differences_are_unicode_compliant(FontResources& resource
 
 Result<std::optional<TrueTypeCmapSummary>, PdfError> truetype_cmap_summary(FontResources& resources,
                                                                            FontModel& font) {
+    using Summary = std::optional<TrueTypeCmapSummary>;
     TESSORA_TRY(program, font.font_file(resources.resolver, FontFileKey::FontFile2));
-    if (!program) return std::optional<TrueTypeCmapSummary>{};
-    const ObjectKey key = ObjectKey::record(*program);
-    if (auto known = resources.truetype_cmaps.find(key); known != resources.truetype_cmaps.end())
-        return known->second;
-
-    TESSORA_TRY(parsed, resources.parsed_program(*program, false));
-    std::optional<TrueTypeCmapSummary> summary;
-    if (const auto& font = parsed->truetype; font && font->cmap) {
-        summary.emplace();
-        summary->subtable_count = font->cmap->size();
-        for (const fontfile::TrueTypeCmapSubtable subtable : *font->cmap) {
+    if (!program) return Summary{};
+    TESSORA_TRY(kept, memoised(resources.truetype_cmaps, ObjectKey::record(*program), [&]() -> Result<Summary, PdfError> {
+        TESSORA_TRY(parsed, resources.parsed_program(*program, false));
+        const auto& face = parsed->truetype;
+        if (!face || !face->cmap) return Summary{};
+        TrueTypeCmapSummary summary;
+        summary.subtable_count = face->cmap->size();
+        for (const fontfile::TrueTypeCmapSubtable subtable : *face->cmap) {
             if (subtable.platform_id != 3) continue;
-            summary->has_microsoft_symbol |= subtable.encoding_id == 0;
-            summary->has_microsoft_unicode |= subtable.encoding_id == 1;
+            summary.has_microsoft_symbol |= subtable.encoding_id == 0;
+            summary.has_microsoft_unicode |= subtable.encoding_id == 1;
         }
-    }
-    resources.truetype_cmaps.emplace(key, summary);
-    return summary;
+        return Summary(summary);
+    }));
+    return *kept;
 }
 
 Result<void, PdfError> inspect_truetype_font(FontModel& model, FontResources& resources,

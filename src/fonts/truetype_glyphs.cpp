@@ -34,14 +34,6 @@ std::optional<uint16_t> symbolic_glyph(const fontfile::RawTrueType& program, uin
 
 }  // namespace
 
-Result<void, PdfError> FontResources::charge_cmap_lookups(size_t subtables) {
-    constexpr size_t kLookupsPerStep = 64;
-    uncharged_cmap_lookups += subtables;
-    const size_t steps = uncharged_cmap_lookups / kLookupsPerStep;
-    uncharged_cmap_lookups %= kLookupsPerStep;
-    return steps ? resolver.charge(steps) : Result<void, PdfError>{};
-}
-
 Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontResources& resources,
                                                         FontSummary& findings) {
     const Resolver& resolver = resources.resolver;
@@ -72,18 +64,15 @@ Result<void, PdfError> inspect_rendered_truetype_glyphs(FontModel& model, FontRe
     // work is charged to the step budget by the subtables asked, so that many
     // programs with tens of thousands of encoding records stay bounded.
     auto answer = [&](ParsedProgram::CmapQuestion question) -> Result<std::optional<uint16_t>, PdfError> {
-        if (auto known = parsed->cmap_answers.find(question); known != parsed->cmap_answers.end())
-            return known->second;
-        TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->size() : 0));
-        const std::optional<uint16_t> glyph =
-            question.symbolic_byte
-                ? symbolic_glyph(*program, uint8_t(question.code))
-                : program->non_symbolic_glyph(char32_t(question.code),
-                                              question.mac_roman_code < 0
-                                                  ? std::nullopt
-                                                  : std::optional<uint8_t>(uint8_t(question.mac_roman_code)));
-        parsed->cmap_answers.emplace(question, glyph);
-        return glyph;
+        TESSORA_TRY(glyph, memoised(parsed->cmap_answers, question, [&]() -> Result<std::optional<uint16_t>, PdfError> {
+            TESSORA_TRY_VOID(resources.charge_cmap_lookups(program->cmap ? program->cmap->size() : 0));
+            if (question.symbolic_byte) return symbolic_glyph(*program, uint8_t(question.code));
+            return program->non_symbolic_glyph(char32_t(question.code),
+                                               question.mac_roman_code < 0
+                                                   ? std::nullopt
+                                                   : std::optional<uint8_t>(uint8_t(question.mac_roman_code)));
+        }));
+        return *glyph;
     };
 
     for (const uint8_t byte : model.codes().rendered.codes()) {

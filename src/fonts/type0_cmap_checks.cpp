@@ -58,16 +58,6 @@ void record_type0_system_info(const FontModel& font, FontSummary& findings,
 
 }  // namespace
 
-Result<const FontResources::CmapTextFacts*, PdfError> FontResources::cmap_facts(const pdf::Stream& stream) {
-    if (auto known = cmap_text_facts.find(ObjectKey::record(stream)); known != cmap_text_facts.end()) return &known->second;
-    TESSORA_TRY(text, decode_font_stream(stream));
-    CmapTextFacts facts;
-    if (const auto name = fontfile::cmap_usecmap_name(text)) facts.usecmap_name = std::string(*name);
-    facts.maximal_cid = fontfile::cmap_maximal_cid(text);
-    facts.wmode = fontfile::cmap_content_wmode(text);
-    return &cmap_text_facts.emplace(ObjectKey::record(stream), std::move(facts)).first->second;
-}
-
 Result<void, PdfError> inspect_type0_encoding(FontModel& model, FontResources& resources,
                                               FontSummary& findings) {
     const Resolver& resolver = resources.resolver;

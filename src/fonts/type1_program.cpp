@@ -25,12 +25,6 @@ const fontfile::Type1ProgramEncoding& Type1Program::encoding() {
     return *encoding_;
 }
 
-Result<Type1Program*, PdfError> FontResources::type1_program(const pdf::Stream& stream) {
-    if (auto known = type1_programs.find(ObjectKey::record(stream)); known != type1_programs.end()) return &known->second;
-    TESSORA_TRY(bytes, decode_font_stream(stream));
-    return &type1_programs.emplace(ObjectKey::record(stream), Type1Program(bytes)).first->second;
-}
-
 Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
     FontResources& resources, FontModel& font) {
     TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile));
@@ -38,7 +32,7 @@ Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_p
         TESSORA_TRY(program, resources.type1_program(*stream));
         return std::optional<fontfile::Type1ProgramEncoding>(program->encoding());
     }
-    TESSORA_TRY(compact, font_file3_cff_program(resources, font, "Type1C"));
+    TESSORA_TRY(compact, font_file3_cff_program(resources, font, FontFileKind::Type1C));
     if (!compact) return std::optional<fontfile::Type1ProgramEncoding>{};
     // A CFF program's own encoding selects glyphs, which carry the names; a
     // code whose glyph the program lacks has none.

@@ -27,13 +27,13 @@ struct SubsetProgram {
     bool compact = false;  // a CFF program
 };
 
-Result<SubsetProgram, PdfError> subset_program(const Resolver& resolver, FontModel& font) {
-    TESSORA_TRY(type1, font.font_file(resolver, FontFileKey::FontFile));
+Result<SubsetProgram, PdfError> subset_program(FontResources& resources, FontModel& font) {
+    TESSORA_TRY(type1, font.font_file(resources.resolver, FontFileKey::FontFile));
     if (type1) return SubsetProgram{type1, false};
-    TESSORA_TRY(compact, font.font_file(resolver, FontFileKey::FontFile3));
+    TESSORA_TRY(compact, font.font_file(resources.resolver, FontFileKey::FontFile3));
     if (!compact) return SubsetProgram{};
-    TESSORA_TRY(subtype, resolver.name(*compact->dictionary, "Subtype"));
-    if (subtype != "Type1C") return SubsetProgram{};
+    TESSORA_TRY(subtype, resources.font_file_subtype(*compact));
+    if (subtype.kind != FontFileKind::Type1C) return SubsetProgram{};
     return SubsetProgram{compact, true};
 }
 
@@ -63,7 +63,7 @@ Result<void, PdfError> inspect_type1_subset_font(FontModel& model, FontResources
         return {};
     }
 
-    TESSORA_TRY(program, subset_program(resolver, model));
+    TESSORA_TRY(program, subset_program(resources, model));
     if (!program.stream) return {};
     TESSORA_TRY(valid, resources.valid_font_program(program.compact ? FontFileKey::FontFile3 : FontFileKey::FontFile, *program.stream));
     if (!valid) return {};
@@ -101,7 +101,7 @@ Result<void, PdfError> inspect_rendered_type1_subset_charsets(FontModel& model, 
     if (!charset) return {};  // reported at the font's first sight
     const std::set<std::string_view> charset_names = fontfile::type1_charset_names(*charset);
 
-    TESSORA_TRY(program, subset_program(resolver, model));
+    TESSORA_TRY(program, subset_program(resources, model));
     bool fails = !program.stream;
     if (program.stream) {
         const std::set<std::string>* program_names = nullptr;

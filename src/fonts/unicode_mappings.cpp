@@ -93,15 +93,6 @@ Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontM
 
 }  // namespace
 
-Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> FontResources::unicode_cmap(const pdf::Stream& stream) {
-    if (auto known = unicode_cmaps.find(ObjectKey::record(stream)); known != unicode_cmaps.end()) return known->second;
-    TESSORA_TRY(text, decode_font_stream(stream));
-    std::shared_ptr<const fontfile::UnicodeCmap> cmap;
-    if (auto parsed = fontfile::UnicodeCmap::parse(text)) cmap = std::make_shared<const fontfile::UnicodeCmap>(std::move(*parsed));
-    unicode_cmaps.emplace(ObjectKey::record(stream), cmap);
-    return cmap;
-}
-
 Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontResources& resources,
                                                          FontSummary& findings) {
     const Resolver& resolver = resources.resolver;

@@ -22,7 +22,7 @@
 #include "features/annotations.h"
 #include "features/document_features.h"
 #include "features/forms.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "pdf/document.h"
 
 #include <cstdint>

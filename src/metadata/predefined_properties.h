@@ -19,6 +19,7 @@ using TextSet = std::set<std::string>;
 
 // The lines in lookup order ("{uri}local=type", without line feeds): the
 // later additions first when later_parts is on, then the XMP 2004 table.
+// Only the tests read them whole.
 const std::vector<std::string_view>& predefined_xmp2004_lines(bool later_parts);
 
 // Whether some line in play is of that namespace.

@@ -348,22 +348,10 @@ RdfWalkResult validate_property_element_list(const Document& doc, NodeId element
     return walker.property_element_list(element, node_list, top_level, state);
 }
 
-RdfWalkResult validate_node_element(const Document& doc, NodeId element, bool top_level, RdfNodeState& state,
-                                    std::optional<std::string_view>& top_level_about, std::string_view text) {
-    Walker walker{doc, top_level_about, text};
-    return walker.node_element(element, top_level, state);
-}
-
 RdfWalkResult validate_resource_property(const Document& doc, NodeId property, RdfNodeState& parent,
                                          std::optional<std::string_view>& top_level_about, std::string_view text) {
     Walker walker{doc, top_level_about, text};
     return walker.resource_property(property, parent);
-}
-
-RdfWalkResult validate_parse_type_resource(const Document& doc, NodeId property, RdfNodeState& parent,
-                                           std::optional<std::string_view>& top_level_about, std::string_view text) {
-    Walker walker{doc, top_level_about, text};
-    return walker.parse_type_resource(property, parent);
 }
 
 RdfWalkResult validate_literal_property(const Document& doc, NodeId property, RdfNodeState& parent) {

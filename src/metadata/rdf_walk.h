@@ -100,14 +100,11 @@ struct RdfNodeState {
 RdfWalkResult validate_property_element_list(const xml::Document& doc, xml::NodeId element, bool node_list,
                                              bool top_level, RdfNodeState& state,
                                              std::optional<std::string_view>& top_level_about, std::string_view text);
-RdfWalkResult validate_node_element(const xml::Document& doc, xml::NodeId element, bool top_level,
-                                    RdfNodeState& state, std::optional<std::string_view>& top_level_about,
-                                    std::string_view text);
+// One resource property as the walk of its parent reads it; only the tests
+// call it alone.
 RdfWalkResult validate_resource_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent,
                                          std::optional<std::string_view>& top_level_about, std::string_view text);
 RdfWalkResult validate_literal_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent);
-RdfWalkResult validate_parse_type_resource(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent,
-                                           std::optional<std::string_view>& top_level_about, std::string_view text);
 RdfWalkResult validate_empty_property(const xml::Document& doc, xml::NodeId property, RdfNodeState& parent);
 
 }  // namespace tessora::metadata

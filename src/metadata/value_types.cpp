@@ -57,7 +57,7 @@ struct BuiltInStructure {
     std::initializer_list<FieldType> fields;
 };
 
-// The structure types of the XMP specification that the predefined tables use.
+// The structure types of the XMP standard that the predefined tables use.
 const BuiltInStructure kBuiltInStructures[] = {
     {"job", ns::kStJob, {{"name", "text"}, {"url", "url"}, {"id", "text"}}},
     {"font",
@@ -561,14 +561,6 @@ bool structured_xmp_value_matches(const XmpProperty& property, std::string_view 
     ValueTypeCache cache;
     PendingMatches fields;
     return built_in_structure_matches(property, *structure, cache, fields) &&
-           all_match(std::move(fields), declared, cache);
-}
-
-bool extension_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
-                                 const DeclaredTypes* declared) {
-    ValueTypeCache cache;
-    PendingMatches fields;
-    return declared_structure_matches(property, structure, cache, fields) &&
            all_match(std::move(fields), declared, cache);
 }
 

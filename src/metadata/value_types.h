@@ -74,7 +74,8 @@ struct ValueTypeCache {
 
 // Whether the property's value has the shape of the value type. Declared
 // types (of the schema of the property's namespace) take precedence over
-// the built-in structures and simple types of the same key.
+// the built-in structures and simple types of the same key. Only the tests
+// call this form: the inspection shares one cache over the packet.
 bool value_type_matches(const XmpProperty& property, std::string_view value_type, const DeclaredTypes* declared);
 // The same with a cache shared across calls; value_type and the declared
 // types must outlive the cache.
@@ -84,9 +85,8 @@ bool value_type_matches(const XmpProperty& property, std::string_view value_type
 // Whether the name is a known key, directly or as an array ("seq ...") of one.
 bool xmp_type_is_known(std::string_view name, const KnownTypes& known);
 
-// The field checks of a built-in and of a declared structure; steps of value_type_matches.
+// The field checks of a built-in structure, a step of value_type_matches that
+// only the tests call alone.
 bool structured_xmp_value_matches(const XmpProperty& property, std::string_view key, const DeclaredTypes* declared);
-bool extension_xmp_value_matches(const XmpProperty& property, const ExtensionTypeDefinition::Structure& structure,
-                                 const DeclaredTypes* declared);
 
 }  // namespace tessora::metadata

@@ -38,7 +38,8 @@ struct XmpProperty {
     std::optional<std::string_view> prefix(std::string_view text) const;
     // The simple value; none for a property that holds elements instead of text.
     std::optional<std::string_view> value() const;
-    // The rdf:value element that carries the value of a qualified property.
+    // The rdf:value element that carries the value of a qualified property;
+    // only the tests ask it.
     std::optional<xml::NodeId> qualified_value() const;
     bool is_simple() const;
     std::optional<XmpArrayKind> array_kind() const;

@@ -24,9 +24,6 @@ struct PdfObjectId {
     uint16_t generation = 0;
 
     constexpr uint64_t packed() const { return (uint64_t(object_number) << 16) | generation; }
-    static constexpr PdfObjectId from_packed(uint64_t v) {
-        return PdfObjectId{uint32_t(v >> 16), uint16_t(v & 0xFFFF)};
-    }
     friend constexpr bool operator==(PdfObjectId, PdfObjectId) = default;
     friend constexpr auto operator<=>(PdfObjectId a, PdfObjectId b) { return a.packed() <=> b.packed(); }
 };

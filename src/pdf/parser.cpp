@@ -23,8 +23,9 @@ std::string_view ObjectParser::intern(std::string_view decoded, std::string_view
 namespace {
 
 // An object holds at most Object::kMaxBytes of a name or string.
-constexpr std::string_view kNameTooLong = "name is longer than 4294967295 bytes";
-constexpr std::string_view kStringTooLong = "string is longer than 4294967295 bytes";
+ReadError name_too_long() { return {ReadErrorKind::LimitExceeded, "name is longer than 4294967295 bytes"}; }
+ReadError string_too_long() { return {ReadErrorKind::LimitExceeded, "string is longer than 4294967295 bytes"}; }
+ReadError nested_too_deeply() { return {ReadErrorKind::NestedTooDeeply, "arrays and dictionaries nest too deeply"}; }
 
 // The deepest parenthesis level of a literal string's text (1 when none nests).
 uint32_t literal_string_nesting(std::string_view text) {
@@ -102,7 +103,7 @@ ValueTally ObjectParser::dictionary_tally(size_t first, const Dictionary& built)
     return tally;
 }
 
-Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
+Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
     frames_.clear();
     items_.clear();
     entry_keys_.clear();
@@ -128,9 +129,9 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 continue;
             }
             if (t.type != TokenType::DictClose) {
-                if (t.type == TokenType::End) return unexpected(std::string("unexpected end of data in a dictionary"));
-                if (t.type == TokenType::Error) return unexpected(std::string(t.text));
-                return unexpected(std::string("dictionary key is not a name"));
+                if (t.type == TokenType::End) return unexpected(malformed("unexpected end of data in a dictionary"));
+                if (t.type == TokenType::Error) return unexpected(malformed(std::string(t.text)));
+                return unexpected(malformed("dictionary key is not a name"));
             }
         }
 
@@ -141,8 +142,8 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             facts_.deepest = std::max(facts_.deepest, uint32_t(frames_.size()));
         }
         switch (t.type) {
-            case TokenType::End: return unexpected(std::string("unexpected end of data"));
-            case TokenType::Error: return unexpected(std::string(t.text));
+            case TokenType::End: return unexpected(malformed("unexpected end of data"));
+            case TokenType::Error: return unexpected(malformed(std::string(t.text)));
             case TokenType::Integer: {
                 value = Object::make_integer(t.integer);
                 if (references_allowed_ && t.integer >= 0 && t.integer <= int64_t(std::numeric_limits<uint32_t>::max())) {
@@ -150,7 +151,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                     if (auto gen = lexer.match_reference_tail()) {
                         if (*gen > std::numeric_limits<uint16_t>::max()) {
                             lexer.seek(before);
-                            return unexpected(std::string("reference generation out of range"));
+                            return unexpected(malformed("reference generation out of range"));
                         }
                         value = Object::make_reference({uint32_t(t.integer), uint16_t(*gen)});
                     }
@@ -169,7 +170,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 break;
             case TokenType::Name: {
                 const std::string_view name = lex::decode_name(t.text, scratch_);
-                if (name.size() > Object::kMaxBytes) return unexpected(std::string(kNameTooLong));
+                if (name.size() > Object::kMaxBytes) return unexpected(name_too_long());
                 value = Object::make_name(intern(name, t.text));
                 if (recording) tally.names = value.bytes().size() > record_limits_->max_name_length;
                 break;
@@ -181,10 +182,10 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                     bytes = lex::decode_literal_string(t.text, scratch_);
                 } else {
                     auto hex = lex::decode_hex_string(t.text, scratch_);
-                    if (!hex) return unexpected(std::string("hexadecimal string holds a non-hexadecimal character"));
+                    if (!hex) return unexpected(malformed("hexadecimal string holds a non-hexadecimal character"));
                     bytes = *hex;
                 }
-                if (bytes.size() > Object::kMaxBytes) return unexpected(std::string(kStringTooLong));
+                if (bytes.size() > Object::kMaxBytes) return unexpected(string_too_long());
                 // Judged as written: before any decryption.
                 if (recording) tally = string_tally(t, bytes.size());
                 if (decryptor_) {
@@ -199,13 +200,13 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
             }
             case TokenType::ArrayOpen:
             case TokenType::DictOpen:
-                if (frames_.size() >= kMaxObjectNesting) return unexpected(std::string("arrays and dictionaries nest too deeply"));
+                if (frames_.size() >= kMaxObjectNesting) return unexpected(nested_too_deeply());
                 if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, 0, items_.size()});
                 else frames_.push_back({true, false, 0, entry_keys_.size()});
                 if (recording) frame_tallies_.emplace_back();
                 continue;
             case TokenType::ArrayClose: {
-                if (frames_.empty() || frames_.back().is_dictionary) return unexpected(std::string("unexpected ']'"));
+                if (frames_.empty() || frames_.back().is_dictionary) return unexpected(malformed("unexpected ']'"));
                 size_t first = frames_.back().first;
                 value = arena_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
                 if (recording) {
@@ -218,8 +219,8 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 break;
             }
             case TokenType::DictClose: {
-                if (frames_.empty() || !frames_.back().is_dictionary) return unexpected(std::string("unexpected '>>'"));
-                if (frames_.back().has_key) return unexpected(std::string("dictionary key without a value"));
+                if (frames_.empty() || !frames_.back().is_dictionary) return unexpected(malformed("unexpected '>>'"));
+                if (frames_.back().has_key) return unexpected(malformed("dictionary key without a value"));
                 size_t first = frames_.back().first;
                 const size_t count = entry_keys_.size() - first;
                 value = Object::make_dictionary(arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + first, count),
@@ -238,7 +239,7 @@ Result<Object, std::string> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (t.text == "true") value = Object::make_bool(true);
                 else if (t.text == "false") value = Object::make_bool(false);
                 else if (t.text == "null") value = Object::null();
-                else return unexpected("unexpected keyword '" + std::string(t.text.substr(0, 32)) + "'");
+                else return unexpected(malformed("unexpected keyword '" + std::string(t.text.substr(0, 32)) + "'"));
                 break;
         }
 
@@ -318,13 +319,13 @@ std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t of
     return read_header(buffer, offset);
 }
 
-Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, size_t offset,
+Result<IndirectObject, ReadError> parse_indirect_object(ObjectParser& parser, size_t offset,
                                                           const LengthLookup& length_lookup, EndstreamIndex& endstreams) {
     std::string_view buf = parser.buffer();
-    if (offset >= buf.size()) return unexpected(std::string("offset is past the end of the file"));
+    if (offset >= buf.size()) return unexpected(malformed("offset is past the end of the file"));
     size_t p = offset;
     auto id = read_header(buf, p);
-    if (!id) return unexpected(std::string("no object header"));
+    if (!id) return unexpected(malformed("no object header"));
 
     lex::Lexer lexer(buf, p);
     auto value = parser.parse_value(lexer);
@@ -341,7 +342,7 @@ Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, 
         return result;
     }
     if (!lexer.match_keyword("stream")) return result;  // a missing endobj is tolerated
-    if (!value->is_dictionary()) return unexpected(std::string("stream keyword after a value that is not a dictionary"));
+    if (!value->is_dictionary()) return unexpected(malformed("stream keyword after a value that is not a dictionary"));
 
     // The data begins after the end of line that follows the keyword.
     size_t s = lexer.position();
@@ -366,7 +367,7 @@ Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, 
         after = buf.find("endstream", data_end) + 9;
     } else {
         auto es = endstreams.next(s);
-        if (!es) return unexpected(std::string("stream has no endstream"));
+        if (!es) return unexpected(malformed("stream has no endstream"));
         data_end = *es;
         if (data_end > s && buf[data_end - 1] == '\n') --data_end;
         if (data_end > s && buf[data_end - 1] == '\r') --data_end;

@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/lexer.h"
+#include "pdf/read_error.h"
 #include "pdf/value_facts.h"
 
 #include <cstddef>
@@ -62,7 +63,7 @@ public:
 
     // One complete value from the lexer's position; the lexer ends right after
     // it. The lexer may run over any bytes, so values can be read one at a time.
-    Result<Object, std::string> parse_value(lex::Lexer& lexer);
+    Result<Object, ReadError> parse_value(lex::Lexer& lexer);
 
     ObjectArena& arena() { return arena_; }
     std::string_view buffer() const { return buf_; }
@@ -135,8 +136,8 @@ struct IndirectObject {
 
 // Reads "N G obj", the value, and for a dictionary followed by "stream" the
 // stream data with its extent. `offset` must point at the first digit of N.
-Result<IndirectObject, std::string> parse_indirect_object(ObjectParser& parser, size_t offset,
-                                                          const LengthLookup& length_lookup, EndstreamIndex& endstreams);
+Result<IndirectObject, ReadError> parse_indirect_object(ObjectParser& parser, size_t offset,
+                                                        const LengthLookup& length_lookup, EndstreamIndex& endstreams);
 
 // Only the "N G obj" header at `offset`, or nothing.
 std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset);

@@ -23,6 +23,7 @@ namespace {
 constexpr int kFilterResolveDepth = 8;
 
 LoadError error(std::string message) { return LoadError{std::move(message)}; }
+LoadError error(ReadError read) { return LoadError{std::move(read.text)}; }
 
 std::string object_label(uint32_t number) { return "object " + std::to_string(number); }
 std::string object_label(PdfObjectId id) {
@@ -204,18 +205,21 @@ private:
     // One in-use entry: every check but whether it starts inside the object
     // before it, which needs that object's end (`previous_end`, when known).
     // Fills `out` only when it reads an object.
-    Result<EntryRead, std::string> load_entry(ObjectParser& parser, ObjectParser& length_parser, const OffsetEntry& entry,
-                                              std::optional<size_t> previous_end, IndirectObject& out) {
+    Result<EntryRead, ReadError> load_entry(ObjectParser& parser, ObjectParser& length_parser, const OffsetEntry& entry,
+                                            std::optional<size_t> previous_end, IndirectObject& out) {
         const uint32_t number = entry.number;
         if (entry.offset >= buf_.size()) {
             if (entry.may_be_absent) return EntryRead::Absent;
-            return unexpected(object_label(number) + ": offset " + std::to_string(entry.offset) + " is past the end of the file");
+            return unexpected(malformed(object_label(number) + ": offset " + std::to_string(entry.offset) +
+                                        " is past the end of the file"));
         }
         const size_t offset = size_t(entry.offset);
-        if (previous_end && offset < *previous_end) return unexpected(object_label(number) + " starts inside another object");
-        auto no_header = [&]() -> Result<EntryRead, std::string> {
+        if (previous_end && offset < *previous_end)
+            return unexpected(malformed(object_label(number) + " starts inside another object"));
+        auto no_header = [&]() -> Result<EntryRead, ReadError> {
             if (entry.may_be_absent) return EntryRead::Absent;
-            return unexpected(object_label(number) + ": no object header at offset " + std::to_string(offset));
+            return unexpected(
+                malformed(object_label(number) + ": no object header at offset " + std::to_string(offset)));
         };
         if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
             out = cached->second;
@@ -229,7 +233,8 @@ private:
             auto parsed = parse_indirect_object(parser, offset, lengths, endstreams_);
             parser.set_recording(nullptr);
             parser.set_decryption(nullptr, {});
-            if (!parsed) return unexpected(object_label(*id) + " does not parse: " + parsed.error());
+            if (!parsed)
+                return unexpected(in_context(object_label(*id) + " does not parse: ", std::move(parsed).error()));
             out = *parsed;
             if (decryptor_ && out.object.is_stream()) {
                 const Stream& st = *out.object.stream;
@@ -293,7 +298,7 @@ private:
             ObjectArena arena;
             std::vector<IndirectObject> objects;
             std::vector<uint32_t> absent;
-            std::optional<std::string> failure;  // after `objects`
+            std::optional<ReadError> failure;  // after `objects`
             bool out_of_memory = false;
         };
         std::vector<Run> results(runs);
@@ -392,8 +397,8 @@ private:
         // Only of the members holding a real that single precision may misjudge.
         std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts;
         std::vector<MemberTally> member_tallies;
-        std::optional<std::string> before_charge;
-        std::optional<std::string> after_charge;
+        std::optional<ReadError> before_charge;
+        std::optional<ReadError> after_charge;
         bool out_of_memory = false;
     };
 
@@ -402,7 +407,7 @@ private:
         if (expansion.out_of_memory) throw std::bad_alloc();
         if (expansion.before_charge) return unexpected(error(std::move(*expansion.before_charge)));
         if (auto over = charge_decoded(decode_budget_, expansion.decoded->size()))
-            return unexpected(error(expansion.label + ": " + *over));
+            return unexpected(error(in_context(expansion.label + ": ", std::move(*over))));
         if (expansion.after_charge) return unexpected(error(std::move(*expansion.after_charge)));
         doc_.keep_object_stream(std::move(expansion.decoded));
         members.insert(members.end(), expansion.members.begin(), expansion.members.end());
@@ -451,34 +456,35 @@ private:
         const uint64_t number64 = requests[0].stream_number;
         out.label = "object stream " + std::to_string(number64);
         const std::string& label = out.label;
-        auto fail = [&](std::string message) { out.before_charge = std::move(message); };
-        if (number64 > std::numeric_limits<uint32_t>::max()) return fail(label + " is missing");
+        auto fail = [&](ReadError read) { out.before_charge = std::move(read); };
+        if (number64 > std::numeric_limits<uint32_t>::max()) return fail(malformed(label + " is missing"));
         const uint32_t number = uint32_t(number64);
         const XrefEntry* e = entry(number);
-        if (e && e->type == XrefEntry::Type::Compressed) return fail(label + " is itself inside an object stream");
-        if (!e || e->type != XrefEntry::Type::InUse) return fail(label + " is missing");
+        if (e && e->type == XrefEntry::Type::Compressed)
+            return fail(malformed(label + " is itself inside an object stream"));
+        if (!e || e->type != XrefEntry::Type::InUse) return fail(malformed(label + " is missing"));
         auto table = doc_.objects();
         auto it = std::lower_bound(table.begin(), table.end(), PdfObjectId{number, 0},
                                    [](const Document::TableEntry& t, PdfObjectId k) { return t.id < k; });
-        if (it == table.end() || it->id.object_number != number) return fail(label + " is missing");
-        if (!it->object.is_stream()) return fail(label + " is not a stream");
+        if (it == table.end() || it->id.object_number != number) return fail(malformed(label + " is missing"));
+        if (!it->object.is_stream()) return fail(malformed(label + " is not a stream"));
         const Stream& stream = *it->object.stream;
         const Object* n = stream.dictionary->find("N");
         const Object* first = stream.dictionary->find("First");
         if (!n || !n->is_integer() || n->integer < 0 || !first || !first->is_integer() || first->integer < 0)
-            return fail(label + " has no valid /N and /First");
+            return fail(malformed(label + " has no valid /N and /First"));
 
         auto decoded = filters::decode(stream, options_.max_decoded_stream_size,
                                        [this](const Object& o) { return resolve_in(doc_, o); });
-        if (!decoded) return fail(label + ": " + decoded.error().message);
+        if (!decoded) return fail(in_context(label + ": ", decode_failure(decoded.error())));
         // Kept for the whole validation and viewed by its members: without
         // the slack a growing decoder leaves (up to as much again).
         decoded->shrink_to_fit();
         out.decoded = std::make_unique<const std::string>(std::move(*decoded));
         const std::string_view data = *out.decoded;
         // Failures from here on come after the charge of the decoded bytes.
-        auto fail_after = [&](std::string message) { out.after_charge = std::move(message); };
-        if (uint64_t(first->integer) > data.size()) return fail_after(label + " has /First past its data");
+        auto fail_after = [&](ReadError read) { out.after_charge = std::move(read); };
+        if (uint64_t(first->integer) > data.size()) return fail_after(malformed(label + " has /First past its data"));
         const size_t first_offset = size_t(first->integer);
 
         // The header: /N pairs of object number and offset.
@@ -489,7 +495,7 @@ private:
             lex::Token b = header.next();
             if (a.type != lex::TokenType::Integer || b.type != lex::TokenType::Integer || a.integer < 0 || b.integer < 0 ||
                 uint64_t(a.integer) > std::numeric_limits<uint32_t>::max())
-                return fail_after(label + " has a malformed header");
+                return fail_after(malformed(label + " has a malformed header"));
             pairs.push_back({uint32_t(a.integer), uint64_t(b.integer)});
         }
 
@@ -508,9 +514,9 @@ private:
                     for (const auto& [num, o] : pairs) by_number.emplace(num, o);
                 if (auto f = by_number.find(req.number); f != by_number.end()) off = f->second;
             }
-            if (!off) return fail_after(object_label(req.number) + " is not in " + label);
+            if (!off) return fail_after(malformed(object_label(req.number) + " is not in " + label));
             if (*off >= data.size() - first_offset)
-                return fail_after(object_label(req.number) + " lies past the data of " + label);
+                return fail_after(malformed(object_label(req.number) + " lies past the data of " + label));
             wanted.push_back({first_offset + size_t(*off), req.number});
         }
         std::sort(wanted.begin(), wanted.end(),
@@ -524,10 +530,12 @@ private:
         size_t previous_end = 0;
         for (const Wanted& w : wanted) {
             if (w.position < previous_end)
-                return fail_after(object_label(w.number) + " starts inside another object of " + label);
+                return fail_after(malformed(object_label(w.number) + " starts inside another object of " + label));
             lex::Lexer lexer(data, w.position);
             auto parsed = member_parser.parse_value(lexer);
-            if (!parsed) return fail_after(object_label(w.number) + " in " + label + " does not parse: " + parsed.error());
+            if (!parsed)
+                return fail_after(in_context(object_label(w.number) + " in " + label + " does not parse: ",
+                                             std::move(parsed).error()));
             const Object value = *parsed;
             previous_end = std::max(lexer.position(), w.position + 1);
             std::optional<std::pair<ValueFacts, ValueTally>> facts_found;

@@ -14,6 +14,7 @@ namespace {
 constexpr uint64_t kMaxObjectNumber = std::numeric_limits<uint32_t>::max();
 
 std::string at(size_t offset) { return " at offset " + std::to_string(offset); }
+ReadError malformed_at(std::string_view text, size_t offset) { return malformed(std::string(text) + at(offset)); }
 
 bool end_of_line(std::string_view buf, size_t& p) {
     if (p < buf.size() && buf[p] == '\r') {
@@ -42,12 +43,12 @@ struct Section {
     Object trailer;
 };
 
-Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
+Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset) {
     std::string_view buf = parser.buffer();
     const size_t n = buf.size();
     size_t p = offset + 4;
     while (p < n && (buf[p] == ' ' || buf[p] == '\t')) ++p;
-    if (!end_of_line(buf, p)) return unexpected("malformed cross-reference table" + at(offset));
+    if (!end_of_line(buf, p)) return unexpected(malformed_at("malformed cross-reference table", offset));
     Section section;
     for (;;) {
         if (p < n && is_ascii_digit(uint8_t(buf[p]))) {
@@ -64,26 +65,27 @@ Result<Section, std::string> read_table(ObjectParser& parser, size_t offset) {
                 while (p < n && (buf[p] == ' ' || buf[p] == '\t')) ++p;
                 ok = end_of_line(buf, p);
             }
-            if (!ok) return unexpected("malformed cross-reference subsection header" + at(header));
-            if (*count > (n - p) / 20) return unexpected("cross-reference subsection runs past the end of the file" + at(header));
+            if (!ok) return unexpected(malformed_at("malformed cross-reference subsection header", header));
+            if (*count > (n - p) / 20)
+                return unexpected(malformed_at("cross-reference subsection runs past the end of the file", header));
             if (*count > 0 && *first + *count - 1 > kMaxObjectNumber)
-                return unexpected("cross-reference subsection numbers exceed the object number range" + at(header));
+                return unexpected(malformed_at("cross-reference subsection numbers exceed the object number range", header));
             for (uint64_t i = 0; i < *count; ++i, p += 20) {
                 auto entry = parse_table_entry(buf, p);
-                if (!entry) return unexpected("malformed cross-reference entry" + at(p));
+                if (!entry) return unexpected(malformed_at("malformed cross-reference entry", p));
                 section.entries.push_back({uint32_t(*first + i), *entry});
             }
             continue;
         }
         while (p < n && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
         if (keyword_at(buf, p, "trailer")) break;
-        if (p >= n) return unexpected("cross-reference table has no trailer" + at(offset));
-        return unexpected("malformed cross-reference subsection header" + at(p));
+        if (p >= n) return unexpected(malformed_at("cross-reference table has no trailer", offset));
+        return unexpected(malformed_at("malformed cross-reference subsection header", p));
     }
     lex::Lexer lexer(buf, p + 7);
     auto trailer = parser.parse_value(lexer);
-    if (!trailer) return unexpected("trailer does not parse: " + trailer.error());
-    if (!trailer->is_dictionary()) return unexpected(std::string("trailer is not a dictionary"));
+    if (!trailer) return unexpected(in_context("trailer does not parse: ", std::move(trailer).error()));
+    if (!trailer->is_dictionary()) return unexpected(malformed("trailer is not a dictionary"));
     section.trailer = *trailer;
     return section;
 }
@@ -97,34 +99,37 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
 // The entries of a cross-reference stream object.
-Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& stream, size_t offset, LoadDecodeBudget& budget) {
+Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset,
+                                                             LoadDecodeBudget& budget) {
     const Dictionary& dict = *stream.dictionary;
     const Object* w = dict.find("W");
-    if (!w || !w->is_array() || w->array->size() != 3) return unexpected("cross-reference stream has no valid /W" + at(offset));
+    if (!w || !w->is_array() || w->array->size() != 3)
+        return unexpected(malformed_at("cross-reference stream has no valid /W", offset));
     int widths[3];
     int total = 0;
     for (int i = 0; i < 3; ++i) {
         const Object& v = (*w->array)[size_t(i)];
-        if (!v.is_integer() || v.integer < 0 || v.integer > 8) return unexpected("cross-reference stream has no valid /W" + at(offset));
+        if (!v.is_integer() || v.integer < 0 || v.integer > 8)
+            return unexpected(malformed_at("cross-reference stream has no valid /W", offset));
         widths[i] = int(v.integer);
         total += widths[i];
     }
-    if (total == 0) return unexpected("cross-reference stream has no valid /W" + at(offset));
+    if (total == 0) return unexpected(malformed_at("cross-reference stream has no valid /W", offset));
     const Object* size = dict.find("Size");
     if (!size || !size->is_integer() || size->integer < 0 || uint64_t(size->integer) > kMaxObjectNumber + 1)
-        return unexpected("cross-reference stream has no valid /Size" + at(offset));
+        return unexpected(malformed_at("cross-reference stream has no valid /Size", offset));
 
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     const Object* index = dict.find("Index");
     if (index) {
         if (!index->is_array() || index->array->size() % 2 != 0)
-            return unexpected("cross-reference stream has an invalid /Index" + at(offset));
+            return unexpected(malformed_at("cross-reference stream has an invalid /Index", offset));
         for (size_t i = 0; i < index->array->size(); i += 2) {
             const Object& a = (*index->array)[i];
             const Object& b = (*index->array)[i + 1];
             if (!a.is_integer() || !b.is_integer() || a.integer < 0 || b.integer < 0 || uint64_t(a.integer) > kMaxObjectNumber ||
                 uint64_t(b.integer) > kMaxObjectNumber + 1 - uint64_t(a.integer))
-                return unexpected("cross-reference stream has an invalid /Index" + at(offset));
+                return unexpected(malformed_at("cross-reference stream has an invalid /Index", offset));
             ranges.push_back({uint64_t(a.integer), uint64_t(b.integer)});
         }
     } else {
@@ -132,13 +137,14 @@ Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& str
     }
 
     auto decoded = filters::decode(stream, budget.per_stream, direct_only);
-    if (!decoded) return unexpected("cross-reference stream" + at(offset) + ": " + decoded.error().message);
-    if (auto over = charge_decoded(budget, decoded->size()))
-        return unexpected("cross-reference stream" + at(offset) + ": " + *over);
+    const std::string context = "cross-reference stream" + at(offset) + ": ";
+    if (!decoded) return unexpected(in_context(context, decode_failure(decoded.error())));
+    if (auto over = charge_decoded(budget, decoded->size())) return unexpected(in_context(context, std::move(*over)));
     const std::string& data = *decoded;
     uint64_t count = 0;
     for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
-    if (count > data.size() / uint64_t(total)) return unexpected("cross-reference stream data is too short" + at(offset));
+    if (count > data.size() / uint64_t(total))
+        return unexpected(malformed_at("cross-reference stream data is too short", offset));
 
     std::vector<Numbered> entries;
     entries.reserve(size_t(count));
@@ -162,21 +168,28 @@ Result<std::vector<Numbered>, std::string> read_stream_entries(const Stream& str
     return entries;
 }
 
-Result<std::optional<size_t>, std::string> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
+Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
     const Object* o = trailer.find(key);
     if (!o) return std::optional<size_t>();
-    if (!o->is_integer() || o->integer < 0) return unexpected("/" + std::string(key) + " is not a valid offset");
-    if (uint64_t(o->integer) >= size) return unexpected("/" + std::string(key) + " points past the end of the file");
+    if (!o->is_integer() || o->integer < 0)
+        return unexpected(malformed("/" + std::string(key) + " is not a valid offset"));
+    if (uint64_t(o->integer) >= size)
+        return unexpected(malformed("/" + std::string(key) + " points past the end of the file"));
     return std::optional<size_t>(size_t(o->integer));
 }
 
 }  // namespace
 
-std::optional<std::string> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size) {
+std::optional<ReadError> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size) {
     if (decoded_size > budget.total_remaining)
-        return "streams decoded while loading exceed the total limit of " + std::to_string(budget.total_limit) + " bytes";
+        return ReadError{ReadErrorKind::LimitExceeded, "streams decoded while loading exceed the total limit of " +
+                                                           std::to_string(budget.total_limit) + " bytes"};
     budget.total_remaining -= decoded_size;
     return std::nullopt;
+}
+
+ReadError decode_failure(const DecodeError& error) {
+    return {error.limit_exceeded() ? ReadErrorKind::LimitExceeded : ReadErrorKind::Undecodable, error.message};
 }
 
 std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
@@ -205,30 +218,30 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     return entry;
 }
 
-Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
+Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
                                                          LoadDecodeBudget& budget) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
     size_t sx = buf.rfind("startxref");
-    if (sx == std::string_view::npos) return unexpected(std::string("startxref not found"));
+    if (sx == std::string_view::npos) return unexpected(malformed("startxref not found"));
     size_t p = sx + 9;
     while (p < buf.size() && is_pdf_whitespace(uint8_t(buf[p]))) ++p;
     auto start = lex::read_unsigned(buf, p, std::numeric_limits<uint64_t>::max());
-    if (!start) return unexpected(std::string("startxref has no offset"));
-    if (*start >= buf.size()) return unexpected(std::string("startxref points past the end of the file"));
+    if (!start) return unexpected(malformed("startxref has no offset"));
+    if (*start >= buf.size()) return unexpected(malformed("startxref points past the end of the file"));
 
     // Offsets that differ only in leading zeros of the object number reach
     // the same stream; it is read once, however many offsets name it.
     std::unordered_set<int64_t> streams_read;
     // Reads the stream section at `offset`; the object is kept for the table.
     // False when that stream was already read from another offset.
-    auto read_stream_section = [&](size_t offset, Section& out) -> Result<bool, std::string> {
+    auto read_stream_section = [&](size_t offset, Section& out) -> Result<bool, ReadError> {
         auto parsed = parse_indirect_object(parser, offset, LengthLookup(), endstreams);
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
         if (!type || !type->is_name("XRef"))
-            return unexpected(std::string(offset == *start ? "startxref" : "a cross-reference offset") +
-                              " does not point at a cross-reference table or stream");
+            return unexpected(malformed(std::string(offset == *start ? "startxref" : "a cross-reference offset") +
+                                        " does not point at a cross-reference table or stream"));
         if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
         auto entries = read_stream_entries(*parsed->object.stream, offset, budget);
         if (!entries) return unexpected(std::move(entries).error());
@@ -245,7 +258,8 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
     while (next) {
         size_t offset = *next;
         if (!visited.insert(offset).second) break;  // a /Prev loop ends the chain
-        if (visited.size() > kMaxCrossReferenceSections) return unexpected(std::string("too many cross-reference sections"));
+        if (visited.size() > kMaxCrossReferenceSections)
+            return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference sections"});
         Section section;
         bool is_table = keyword_at(buf, offset, "xref");
         if (is_table) {
@@ -281,7 +295,8 @@ Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, E
         } else {
             all.insert(all.end(), section.entries.begin(), section.entries.end());
         }
-        if (all.size() > kMaxCrossReferenceEntries) return unexpected(std::string("too many cross-reference entries"));
+        if (all.size() > kMaxCrossReferenceEntries)
+            return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference entries"});
         auto prev = offset_entry(trailer, "Prev", buf.size());
         if (!prev) return unexpected(std::move(prev).error());
         next = *prev;

@@ -5,6 +5,8 @@
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/parser.h"
+#include "pdf/read_error.h"
+#include "pdf/reader.h"
 
 #include <cstddef>
 #include <string>
@@ -38,11 +40,15 @@ struct LoadDecodeBudget {
     size_t total_limit = 0;
 };
 
-// Charges `decoded_size` to the budget; the load error text when the total is passed.
-std::optional<std::string> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size);
+// Charges `decoded_size` to the budget; the load error when the total is passed.
+std::optional<ReadError> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size);
 
-Result<CrossReference, std::string> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                         LoadDecodeBudget& budget);
+// The read error of a stream decoded while loading whose filters fail or pass
+// the per-stream limit.
+ReadError decode_failure(const DecodeError& error);
+
+Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
+                                                       LoadDecodeBudget& budget);
 
 // The 20-byte entry at `p`, or nothing when it is malformed.
 std::optional<XrefEntry> parse_table_entry(std::string_view buffer, size_t p);

@@ -92,7 +92,7 @@ constexpr RuleRow<GraphicsInputs> kGraphicsRows[] = {
     {"PDFA1B-EXTGSTATE-HTP-001", kPdfA2Or3, findings<kGraphics, &GraphicsSummary::extgstate_htp>()},
     {"PDFA1B-HALFTONE-TYPE-001", kPdfA2Or3, findings<kGraphics, &GraphicsSummary::halftone_type>()},
     {"PDFA1B-HALFTONE-NAME-001", kPdfA2Or3, findings<kGraphics, &GraphicsSummary::halftone_name>()},
-    // Mixed case, as the rule has always been named.
+    // Mixed case: the rule's identifier is spelt so.
     {"PDFA1B-ICCBased-CMYK-OVERPRINT-001", kPdfA2Or3,
      findings<kContent, &ContentExecutionSummary::icc_cmyk_overprint>()},
     {"PDFA1B-CONTENT-RESOURCES-001", kPdfA2Or3,

@@ -7,7 +7,7 @@
 #include "content/summary.h"
 #include "core/ids.h"
 #include "core/profile.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "rules/report.h"
 
 #include <string_view>

@@ -68,6 +68,7 @@ constexpr bool is_pdfa1(ValidationProfile p) { return kPdfA1.contains(p); }
 constexpr bool is_pdfa2(ValidationProfile p) { return kPdfA2.contains(p); }
 constexpr bool is_pdfa3(ValidationProfile p) { return kPdfA3.contains(p); }
 constexpr bool is_pdfa2_or_3(ValidationProfile p) { return kPdfA2Or3.contains(p); }
+// is_pdfa4 and is_level_b complete the family; only the tests ask them.
 constexpr bool is_pdfa4(ValidationProfile p) { return kPdfA4.contains(p); }
 constexpr bool is_pdfua(ValidationProfile p) { return kPdfUa.contains(p); }
 constexpr bool is_level_a(ValidationProfile p) { return kLevelA.contains(p); }

@@ -60,32 +60,6 @@ std::pair<std::optional<PdfObjectId>, std::string> joined_failure(std::span<cons
     return {joined_object_id(findings), findings.front().message};
 }
 
-void aggregate_findings(std::span<const RuleFailure> findings, std::string_view rule_id, FailureCategory category,
-                        std::vector<ValidationFailure>& out) {
-    if (findings.empty()) return;
-    auto [object_id, message] = joined_failure(findings);
-    out.push_back(failure(rule_id, std::move(message), object_id, category));
-}
-
-void aggregate_failures(std::span<const RuleFailure> findings, std::string_view rule_id,
-                        std::vector<ValidationFailure>& out) {
-    aggregate_findings(findings, rule_id, FailureCategory::Conformance, out);
-}
-
-void aggregate_failures_with_location(std::span<const RuleFailure> findings, std::string_view rule_id,
-                                      std::optional<std::string_view> location, std::vector<ValidationFailure>& out) {
-    if (findings.empty()) return;
-    const RuleFailure& first = findings.front();
-    std::string message;
-    if (location && !first.object_id) {
-        message.reserve(location->size() + 2 + first.message.size());
-        message.append(*location).append(": ").append(first.message);
-    } else {
-        message = first.message;
-    }
-    out.push_back(failure(rule_id, std::move(message), joined_object_id(findings), FailureCategory::Conformance));
-}
-
 std::vector<RuleFailure> finding_difference(std::span<const RuleFailure> from, std::span<const RuleFailure> remove) {
     std::vector<RuleFailure> kept;
     if (remove.empty()) {

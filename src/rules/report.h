@@ -57,19 +57,6 @@ ValidationFailure failure(std::string_view rule_id, std::string message, std::op
 // id and that same message. The list must not be empty.
 std::pair<std::optional<PdfObjectId>, std::string> joined_failure(std::span<const RuleFailure> findings);
 
-// Nothing for an empty list, else one failure with the joined id and message.
-void aggregate_findings(std::span<const RuleFailure> findings, std::string_view rule_id, FailureCategory category,
-                        std::vector<ValidationFailure>& out);
-
-// aggregate_findings with category Conformance.
-void aggregate_failures(std::span<const RuleFailure> findings, std::string_view rule_id,
-                        std::vector<ValidationFailure>& out);
-
-// As aggregate_failures; when the first finding has no object id, a given
-// location ("direct profile") is put before its message as "{location}: ".
-void aggregate_failures_with_location(std::span<const RuleFailure> findings, std::string_view rule_id,
-                                      std::optional<std::string_view> location, std::vector<ValidationFailure>& out);
-
 // Copies of the entries of `from`, in order, that equal no entry of `remove`.
 std::vector<RuleFailure> finding_difference(std::span<const RuleFailure> from, std::span<const RuleFailure> remove);
 

@@ -6,7 +6,7 @@
 
 namespace tessora::text {
 
-// The Unicode version the tables were generated from.
+// The Unicode version the tables were generated from; only the tests ask it.
 std::string_view unicode_version();
 
 // The digit value of a Basic Multilingual Plane character of general

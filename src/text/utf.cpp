@@ -133,16 +133,4 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
     return out;
 }
 
-std::u32string utf8_to_utf32(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const Utf8Step step = decode_utf8_step(bytes, i);
-        i += step.length;
-        out.push_back(step.code_point);
-    }
-    return out;
-}
-
 }  // namespace tessora::text

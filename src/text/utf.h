@@ -42,7 +42,4 @@ std::string utf32_to_utf8(std::span<const char32_t> units);
 // UTF-8 to UTF-16 code units; ill-formed parts become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view bytes);
 
-// UTF-8 to code points; ill-formed parts become U+FFFD.
-std::u32string utf8_to_utf32(std::string_view bytes);
-
 }  // namespace tessora::text

@@ -154,10 +154,12 @@ bool has_name(const ExpandedName& name, std::optional<std::string_view> namespac
 const Attribute* find_attribute(const Document& doc, NodeId element, std::optional<std::string_view> namespace_uri,
                                 std::string_view local_name);
 
-// The element children of a node, in document order.
+// The element children of a node, in document order; only the tests and the
+// fuzz target list them.
 std::vector<NodeId> element_children(const Document& doc, NodeId parent);
 
-// The document element (the one element child of the root), or kNoNode.
+// The document element (the one element child of the root), or kNoNode; only
+// the tests and the fuzz target ask it.
 NodeId document_element(const Document& doc);
 
 // "row:column", both counted from 1, of a byte position in the text: rows

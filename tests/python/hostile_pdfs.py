@@ -9,8 +9,7 @@ import functools
 import os
 import zlib
 
-from pdf_fixtures import build_pdf
-from test_end_to_end import icc_profile, pdfa_xmp, stream
+from pdf_fixtures import build_pdf, icc_profile, pdfa_xmp, stream
 
 SCALE = int(os.environ.get("TESSORA_HOSTILE_SCALE", "1"))
 DEEP = max(100_000 // SCALE, 2_000)  # past every depth cap
@@ -501,39 +500,39 @@ def share_forms_in_contexts(count, body_around):
     return build
 
 
-def pattern_chain(count, draws, cycle=False):
+def drawing_chain(use, names, level, count, draws, cycle, step=1):
+    """Levels of `step` objects each: a level's content draws the next level
+    `draws` times with the operators `use`, under the resources `names` % the
+    next level's number, and the page draws the first; the last level paints
+    a rectangle, or draws the first when `cycle`. `level(number, content,
+    resources)` gives the objects of the level at `number`."""
     def build():
-        doc = Doc(content=b"/Pattern cs /P sc 0 0 9 9 re f")
+        doc = Doc(content=use + b" 0 0 9 9 re f")
         first = len(doc.objects) + 1
-
-        def body(next_number):
-            target = next_number or (first if cycle else None)
-            content = b"/Pattern cs /P sc 0 0 1 1 re f " * draws if target else b"0 0 1 1 re f"
-            resources = b"/Pattern << /P %d 0 R >> " % target if target else b""
-            return stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 9 9] "
-                          b"/XStep 9 /YStep 9 /Resources << " + resources + b">>", content)
-        chain(doc, count, body)
-        doc.resources = b"/Pattern << /P %d 0 R >> " % first
+        for number, target in links(first, count, cycle, step):
+            content = (use + b" 0 0 1 1 re f ") * draws if target else b"0 0 1 1 re f"
+            for body in level(number, content, names % target if target else b""):
+                doc.add(body)
+        doc.resources = names % first
         return doc.build()
     return build
+
+
+def pattern_chain(count, draws, cycle=False):
+    """Tiling patterns whose cell paints with the next pattern."""
+    def level(number, content, resources):
+        return [stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 9 9] "
+                       b"/XStep 9 /YStep 9 /Resources << " + resources + b">>", content)]
+    return drawing_chain(b"/Pattern cs /P sc", b"/Pattern << /P %d 0 R >> ", level, count, draws, cycle)
 
 
 def soft_mask_chain(count, draws, cycle=False):
     """Graphics states whose soft-mask group sets the next graphics state."""
-    def build():
-        doc = Doc(content=b"/G gs 0 0 9 9 re f")
-        first = len(doc.objects) + 1
-        for state, target in links(first, count, cycle, step=2):
-            group = state + 1
-            doc.add(b"<< /Type /ExtGState /SMask << /S /Luminosity /G %d 0 R >> >>" % group)
-            doc.reserve()
-            content = b"/G gs 0 0 1 1 re f " * draws if target else b"0 0 1 1 re f"
-            resources = b"/ExtGState << /G %d 0 R >> " % target if target else b""
-            doc.set(group, stream(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S /Transparency "
-                                  b"/CS /DeviceGray >> /Resources << " + resources + b">>", content))
-        doc.resources = b"/ExtGState << /G %d 0 R >> " % first
-        return doc.build()
-    return build
+    def level(state, content, resources):
+        return [b"<< /Type /ExtGState /SMask << /S /Luminosity /G %d 0 R >> >>" % (state + 1),
+                stream(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S /Transparency "
+                       b"/CS /DeviceGray >> /Resources << " + resources + b">>", content)]
+    return drawing_chain(b"/G gs", b"/ExtGState << /G %d 0 R >> ", level, count, draws, cycle, step=2)
 
 
 def type3_chain(count, draws, cycle=False):

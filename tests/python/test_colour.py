@@ -1,8 +1,7 @@
 """Device colour through whole validations: content that paints DeviceRGB
 needs an RGB output intent under PDF/A-1."""
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import icc_profile, pdfa_xmp, stream
+from pdf_fixtures import build_pdf, icc_profile, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
 

@@ -3,8 +3,7 @@ page without an output intent then needs a group colour space."""
 import pytest
 
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import icc_profile, pdfa_xmp, stream
+from pdf_fixtures import build_pdf, icc_profile, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
 

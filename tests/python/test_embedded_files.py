@@ -5,8 +5,7 @@ import zlib
 import pytest
 
 import _tessora
-from pdf_fixtures import simple_pdf
-from test_end_to_end import document, pdfa_xmp, stream
+from pdf_fixtures import document, pdfa_xmp, simple_pdf, stream
 
 Profile = _tessora.ValidationProfile
 

@@ -1,69 +1,11 @@
-"""Whole validations from Python: small documents built here, validated
+"""Whole validations from Python: small documents (pdf_fixtures.py) validated
 through the module's functions."""
 import pytest
 
 import _tessora
-from pdf_fixtures import build_pdf
+from pdf_fixtures import PDFUA_XMP, TAGGED, UA_TAGGED, document, pdfa_xmp, stream, structure, xmp
 
 Profile = _tessora.ValidationProfile
-
-
-def icc_profile(device_class=b"mntr", color_space=b"RGB ", major=2):
-    header = bytearray(128)
-    header[3] = 128
-    header[8] = major
-    header[9] = 0x10
-    header[12:16] = device_class
-    header[16:20] = color_space
-    header[20:24] = b"XYZ "
-    header[36:40] = b"acsp"
-    return bytes(header)
-
-
-def xmp(properties, namespaces):
-    return (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
-            b'<x:xmpmeta xmlns:x="adobe:ns:meta/">\n'
-            b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
-            b'<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" ' + namespaces + b'>\n'
-            b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Minimal</rdf:li></rdf:Alt></dc:title>\n'
-            + properties + b'\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end="w"?>')
-
-
-def pdfa_xmp(part, conformance):
-    return xmp(b"<pdfaid:part>" + part + b"</pdfaid:part><pdfaid:conformance>" + conformance +
-               b"</pdfaid:conformance>", b'xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/"')
-
-
-PDFUA_XMP = xmp(b"<pdfuaid:part>1</pdfuaid:part>", b'xmlns:pdfuaid="http://www.aiim.org/pdfua/ns/id/"')
-
-
-def stream(entries, data):
-    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-
-
-def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=(), page_extra=b""):
-    """Objects 1 to 6 as below; `more_objects` are numbered from 7."""
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog_extra + b">>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + b">>",
-        stream(b"/Type /Metadata /Subtype /XML", metadata),
-        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
-        stream(b"/N 3", icc_profile()),
-        *more_objects,
-    ]
-    return build_pdf(objects, trailer_extra=trailer_id)
-
-
-# A marked catalog with a structure tree root (object 7) holding one
-# paragraph (object 8) on the page.
-TAGGED = b"/Lang (en) /MarkInfo << /Marked true >> /StructTreeRoot 7 0 R "
-UA_TAGGED = TAGGED + b"/ViewerPreferences << /DisplayDocTitle true >> "
-
-
-def structure(root_extra=b"", paragraph_extra=b""):
-    return (b"<< /Type /StructTreeRoot /K [8 0 R] " + root_extra + b">>",
-            b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 " + paragraph_extra + b">>")
 
 
 CONFORMING = [

@@ -6,8 +6,7 @@ import pytest
 
 import _tessora
 from hostile_pdfs import sfnt_face
-from pdf_fixtures import build_pdf
-from test_end_to_end import PDFUA_XMP, TAGGED, UA_TAGGED, icc_profile, pdfa_xmp, stream
+from pdf_fixtures import PDFUA_XMP, TAGGED, UA_TAGGED, one_font_document, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
 
@@ -27,23 +26,9 @@ def font_document(profile, font, shown, more_objects, fonts=b"/F1 9 0 R"):
     metadata, catalog = PROFILES[profile]
     if isinstance(shown, bytes):
         shown = [(b"F1", shown)]
-    text = b"".join(b"/%s 12 Tf %s Tj " % pair for pair in shown)
-    content = b"/P << /MCID 0 >> BDC BT 72 700 Td " + text + b"ET EMC"
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + catalog + b">>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts + b" >> >> "
-        b"/Contents 10 0 R /StructParents 0 /Tabs /S >>",
-        stream(b"/Type /Metadata /Subtype /XML", metadata),
-        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
-        stream(b"/N 3", icc_profile()),
-        b"<< /Type /StructTreeRoot /K [8 0 R] /ParentTree << /Nums [0 [8 0 R]] >> >>",
-        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 >>",
-        font,
-        stream(b"", content),
-        *more_objects,
-    ]
-    return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
+    text = b"72 700 Td " + b"".join(b"/%s 12 Tf %s Tj " % pair for pair in shown)
+    return one_font_document(metadata, font, text, more_objects, catalog_extra=catalog, fonts=fonts,
+                             page_extra=b"/Tabs /S ", root_extra=b"/ParentTree << /Nums [0 [8 0 R]] >> ")
 
 
 def failures(data, profile):

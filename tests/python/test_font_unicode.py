@@ -4,29 +4,14 @@ mapped into a Private Use Area needs an /ActualText under PDF/A-2a."""
 import pytest
 
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import PDFUA_XMP, UA_TAGGED, stream, xmp
+from pdf_fixtures import PDFUA_XMP, UA_TAGGED, one_font_document, stream, xmp
 
 
-def one_font_document(metadata, font, shown, more_objects, paragraph_extra=b""):
-    """Page 3 shows `shown` with font 9 in the marked content of paragraph 8;
-    `more_objects` are numbered from 11."""
-    content = b"/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td " + shown + b" Tj ET EMC"
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + UA_TAGGED + b">>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> "
-        b"/Contents 10 0 R /StructParents 0 >>",
-        stream(b"/Type /Metadata /Subtype /XML", metadata),
-        b"<< >>",
-        b"<< >>",
-        b"<< /Type /StructTreeRoot /K [8 0 R] >>",
-        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 " + paragraph_extra + b">>",
-        font,
-        stream(b"", content),
-        *more_objects,
-    ]
-    return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
+def shown_document(metadata, font, shown, more_objects, paragraph_extra=b""):
+    """Page 3 shows the string `shown` with font 9 in the marked content of
+    paragraph 8, with no output intent; `more_objects` are numbered from 11."""
+    return one_font_document(metadata, font, b"/F1 12 Tf 72 700 Td " + shown + b" Tj ", more_objects, UA_TAGGED,
+                             output_intent=False, paragraph_extra=paragraph_extra)
 
 
 def type0_document(to_unicode):
@@ -34,7 +19,7 @@ def type0_document(to_unicode):
             b"/ToUnicode 12 0 R >>")
     descendant = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F "
                   b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>")
-    return one_font_document(PDFUA_XMP, font, b"<00010002>", (descendant, stream(b"", to_unicode)))
+    return shown_document(PDFUA_XMP, font, b"<00010002>", (descendant, stream(b"", to_unicode)))
 
 
 COMPLETE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfrange <0001> <0002> <0041> endbfrange"
@@ -64,8 +49,8 @@ def test_private_use_text_needs_actual_text_under_pdfa2a(paragraph_extra, fails)
                    b'xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/"')
     # Code 0x41 maps to U+E000.
     font = b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /A] >> /ToUnicode 11 0 R >>"
-    data = one_font_document(metadata, font, b"(A)", (stream(b"", b"1 beginbfchar <41> <E000> endbfchar"),),
-                             paragraph_extra)
+    data = shown_document(metadata, font, b"(A)", (stream(b"", b"1 beginbfchar <41> <E000> endbfchar"),),
+                          paragraph_extra)
     report = _tessora.validate_pdf_bytes(data, _tessora.ValidationProfile.PDF_A_2A)
     failures = [f for f in report.failures if f.rule_id == "PDFA2A-UNICODE-PUA-ACTUALTEXT-001"]
     assert len(failures) == (1 if fails else 0), report.failures
@@ -79,7 +64,7 @@ def test_a_font_needing_no_to_unicode_is_held_to_the_values_of_its_own(profile, 
     # A WinAnsi TrueType font needs no ToUnicode CMap; the one it carries maps code 0x41 to U+0000.
     font = (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 65 "
             b"/Widths [500] /ToUnicode 11 0 R >>")
-    data = one_font_document(PDFUA_XMP, font, b"(A)", (stream(b"", b"1 beginbfchar <41> <0000> endbfchar"),))
+    data = shown_document(PDFUA_XMP, font, b"(A)", (stream(b"", b"1 beginbfchar <41> <0000> endbfchar"),))
     report = _tessora.validate_pdf_bytes(data, profile)
     failures = [f for f in report.failures if f.rule_id == rule]
     assert len(failures) == 1, report.failures
@@ -116,7 +101,7 @@ SPACE = b"1 begincodespacerange <00><ff> endcodespacerange\n"
 @pytest.mark.parametrize("profile", UNICODE_PROFILES)
 def test_to_unicode_cmaps_as_postscript_writes_them(to_unicode, malformed, profile):
     shown = b"(AB)" if b"<42>" in to_unicode else b"(A)"
-    data = one_font_document(PDFUA_XMP, EXPERT_NAMES_FONT, shown, (stream(b"", to_unicode),))
+    data = shown_document(PDFUA_XMP, EXPERT_NAMES_FONT, shown, (stream(b"", to_unicode),))
     expected = ["font object 9 0 has a malformed ToUnicode CMap"] if malformed else []
     assert mapping_failures(data, profile) == expected
 
@@ -137,7 +122,7 @@ INVALID = ["font object 9 0 has rendered character codes missing from or invalid
 ])
 @pytest.mark.parametrize("profile", UNICODE_PROFILES)
 def test_an_invalid_destination_fails_only_the_codes_shown_with_it(to_unicode, shown, expected, profile):
-    data = one_font_document(PDFUA_XMP, UNNAMED_FONT, shown, (stream(b"", SPACE + to_unicode),))
+    data = shown_document(PDFUA_XMP, UNNAMED_FONT, shown, (stream(b"", SPACE + to_unicode),))
     assert mapping_failures(data, profile) == expected
 
 
@@ -145,8 +130,8 @@ def type0_with_embedded_cmap(cmap, to_unicode):
     font = b"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 13 0 R /DescendantFonts [11 0 R] /ToUnicode 12 0 R >>"
     descendant = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F "
                   b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>")
-    return one_font_document(PDFUA_XMP, font, b"<00410042>",
-                             (descendant, stream(b"", to_unicode), stream(b"/Type /CMap", cmap)))
+    return shown_document(PDFUA_XMP, font, b"<00410042>",
+                          (descendant, stream(b"", to_unicode), stream(b"/Type /CMap", cmap)))
 
 
 @pytest.mark.parametrize("cmap", [
@@ -185,7 +170,7 @@ def test_type3_fonts_without_to_unicode_are_exempt_only_for_names_that_give_text
     font = (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
             b"/CharProcs << >> /Encoding << /Type /Encoding /Differences [65 " + names + b"] >> "
             b"/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
-    data = one_font_document(PDFUA_XMP, font, shown_by(names), ())
+    data = shown_document(PDFUA_XMP, font, shown_by(names), ())
     # Only PDF/A-2 and 3 exempt Type 3 fonts; PDF/A-2b has no Unicode mapping rule.
     fails = profile != Profile.PDF_A_2B and not (exempt and profile == Profile.PDF_A_2U)
     assert mapping_failures(data, profile) == (MISSING if fails else [])
@@ -216,5 +201,5 @@ def test_type1_fonts_without_to_unicode_are_exempt_by_their_glyph_names(names, e
         encoding, more = names, ()
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 " + encoding + b"] >> "
             + (b"/FontDescriptor 11 0 R " if more else b"") + b"/FirstChar 65 /LastChar 67 /Widths [500 500 500] >>")
-    data = one_font_document(PDFUA_XMP, font, shown, more)
+    data = shown_document(PDFUA_XMP, font, shown, more)
     assert mapping_failures(data, profile) == ([] if exempt else MISSING)

@@ -13,8 +13,8 @@ import pytest
 
 import _tessora
 import hostile_pdfs
-from hostile_pdfs import CASES, Doc, fan_stream, refs, stream
-from test_end_to_end import icc_profile, pdfa_xmp
+from hostile_pdfs import CASES, Doc, fan_stream, refs
+from pdf_fixtures import icc_profile, pdfa_xmp, stream
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")

@@ -3,8 +3,7 @@ interactive forms."""
 import pytest
 
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import PDFUA_XMP, UA_TAGGED, document, icc_profile, pdfa_xmp, stream, structure
+from pdf_fixtures import PDFUA_XMP, UA_TAGGED, build_pdf, document, icc_profile, pdfa_xmp, stream, structure
 
 Profile = _tessora.ValidationProfile
 

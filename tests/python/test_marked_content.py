@@ -3,8 +3,7 @@ artifacts, and Span and text language from content or the structure tree."""
 import pytest
 
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import PDFUA_XMP, icc_profile, stream
+from pdf_fixtures import PDFUA_XMP, build_pdf, icc_profile, stream
 
 Profile = _tessora.ValidationProfile
 

@@ -6,7 +6,7 @@ import json
 import pytest
 
 import _tessora
-from pdf_fixtures import simple_pdf
+from pdf_fixtures import document, pdfa_xmp, simple_pdf
 
 Profile = _tessora.ValidationProfile
 Category = _tessora.FailureCategory
@@ -112,8 +112,6 @@ def test_compliance_answer_is_a_bool():
 
 
 def test_exact_renderings_of_a_compliant_and_a_failing_report(tmp_path):
-    from test_end_to_end import document, pdfa_xmp
-
     compliant = _tessora.validate_pdf_bytes(document(pdfa_xmp(b"1", b"B")))
     assert str(compliant) == (
         "Preliminary PDF/A validation\n"

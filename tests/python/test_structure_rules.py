@@ -3,7 +3,7 @@ documents whose structure trees are built here."""
 import pytest
 
 import _tessora
-from test_end_to_end import PDFUA_XMP, UA_TAGGED, document
+from pdf_fixtures import PDFUA_XMP, TAGGED, UA_TAGGED, document, pdfa_xmp
 
 Profile = _tessora.ValidationProfile
 
@@ -127,8 +127,6 @@ def test_a_table_with_spans_of_two_to_the_31_is_a_report_not_a_crash():
 
 
 def test_structure_type_names_and_language_tags_under_pdfa():
-    from test_end_to_end import TAGGED, pdfa_xmp
-
     def tagged(metadata, element_extra):
         objects = (b"<< /Type /StructTreeRoot /K [8 0 R] >>",
                    b"<< /Type /StructElem /P 7 0 R " + element_extra + b" >>")

@@ -1,8 +1,7 @@
 """Type 3 fonts through whole validations: the glyph procedures' widths and
 presence, and the colour that a procedure's opening decides."""
 import _tessora
-from pdf_fixtures import build_pdf
-from test_end_to_end import pdfa_xmp, stream
+from pdf_fixtures import build_pdf, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
 

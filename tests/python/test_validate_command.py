@@ -13,8 +13,7 @@ from pathlib import Path
 import pytest
 
 import _tessora
-from pdf_fixtures import simple_pdf
-from test_end_to_end import document, pdfa_xmp
+from pdf_fixtures import document, pdfa_xmp, simple_pdf
 
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "validate.py"
 

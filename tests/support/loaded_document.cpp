@@ -1,5 +1,6 @@
 #include "support/loaded_document.h"
 
+#include "core/catalog.h"
 #include "pdf/reader.h"
 
 #include <gtest/gtest.h>

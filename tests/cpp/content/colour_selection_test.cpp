@@ -165,6 +165,16 @@ TEST(ColourSelection, CyclesAndDepth) {
                                            }));
         EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << defaults;
     }
+    // A profile behind a reference cycle ends the run where its space is
+    // first selected, by any selection, whether or not anything is painted.
+    for (const std::string& content : {std::string("/X cs"), std::string("BI /CS /X ID x EI"), std::string("0 g /X CS")}) {
+        LoadedPdf pdf = load(page_document(content, "/Resources << /ColorSpace << /X [/ICCBased 30 0 R] >> >>",
+                                           [](test_support::PdfWriter& w) {
+                                               w.add_object(30, "31 0 R");
+                                               w.add_object(31, "30 0 R");
+                                           }));
+        EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << content;
+    }
     // Indexed spaces nested one inside the next: the depth limit decides.
     std::string chain = "/S0 [/Indexed /DeviceRGB 1 (ab)]";
     for (int i = 1; i <= 5; ++i)

@@ -74,7 +74,7 @@ TEST(ContentLexerFastMode, SeesEveryDelimiterWhereverItStands) {
         const bool refused = c == ')' || c == '>' || c == '{' || c == '}';
         for (size_t offset = 0; offset < 48; ++offset) {
             const std::string bytes = std::string(offset, '1') + c + std::string(37, '2') + " w";
-            const ContentSyntaxCheck check = check_content_syntax(bytes);
+            const ContentSyntaxCheck check = check_content_syntax(bytes, ValueThresholds{});
             EXPECT_EQ(check.balanced, !unbalances) << value << " at " << offset;
             EXPECT_EQ(check.decodable, !unbalances && !refused) << value << " at " << offset;
             EXPECT_EQ(content_syntax_is_balanced(bytes), !unbalances) << value << " at " << offset;
@@ -97,7 +97,7 @@ TEST(ContentLexerFastMode, ReadsEveryByteOfAHexadecimalString) {
         const bool refused = invalid && c != '\0';
         for (size_t offset = c == '<' ? 1 : 0; offset < 40; ++offset) {  // "<<" opens a dictionary
             const std::string bytes = "<" + std::string(offset, 'a') + c + std::string(41 - offset, 'F') + "> Tj";
-            const ContentSyntaxCheck check = check_content_syntax(bytes);
+            const ContentSyntaxCheck check = check_content_syntax(bytes, ValueThresholds{});
             ASSERT_TRUE(check.balanced) << value << " at " << offset;
             EXPECT_EQ(check.facts.hex_string_invalid, invalid) << value << " at " << offset;
             EXPECT_EQ(check.facts.hex_string_odd, white) << value << " at " << offset;
@@ -109,7 +109,7 @@ TEST(ContentLexerFastMode, ReadsEveryByteOfAHexadecimalString) {
             for (size_t length = 1; length < 16; ++length) {
                 for (size_t offset = c == '<' ? 1 : 0; offset < length; ++offset) {
                     const std::string bytes = "<" + std::string(offset, 'a') + c + std::string(length - 1 - offset, 'F') + after;
-                    const ContentSyntaxCheck check = check_content_syntax(bytes);
+                    const ContentSyntaxCheck check = check_content_syntax(bytes, ValueThresholds{});
                     const size_t counted = white ? length - 1 : length;
                     ASSERT_TRUE(check.balanced) << value << " at " << offset << " of " << length;
                     EXPECT_EQ(check.facts.hex_string_invalid, invalid) << value << " at " << offset << " of " << length;

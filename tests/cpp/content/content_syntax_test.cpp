@@ -2,6 +2,7 @@
 // raw value limits and the printing of reals.
 #include "content/content_lexer.h"
 #include "content/content_syntax.h"
+#include "content/recording.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -127,7 +128,7 @@ TEST(InlineImages, ReadAsBIInTheSyntaxCheck) {
     };
     for (const Case& c : cases) {
         const InlineImageTokenization found = tokenize_inline_images(c.bytes);
-        const ContentSyntaxCheck check = check_content_syntax(c.bytes, found.spans);
+        const ContentSyntaxCheck check = check_content_syntax(c.bytes, SummaryRecorder::thresholds(), found.spans);
         EXPECT_EQ(check.balanced, c.balanced) << c.bytes;
         EXPECT_EQ(check.decodable, c.decodable) << c.bytes;
         EXPECT_EQ(check.facts, SyntaxLimitFacts{}) << c.bytes;
@@ -220,13 +221,14 @@ TEST(ContentSyntaxCheck, KnowsBeforehandWhetherEveryOperandReads) {
         "(a) Tj ]",
     };
     for (const std::string& bytes : cases) {
-        const ContentSyntaxCheck check = check_content_syntax(bytes);
+        const ContentSyntaxCheck check = check_content_syntax(bytes, ValueThresholds{});
         EXPECT_EQ(check.balanced, content_syntax_is_balanced(bytes)) << bytes;
         if (check.balanced) EXPECT_EQ(check.decodable, object_reader_reads_operands(bytes)) << bytes;
         else EXPECT_FALSE(check.decodable) << bytes;
     }
 }
 
+// Measured against the summary recorder's thresholds, the PDF/A limits.
 TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
     struct Case {
         std::string name;
@@ -238,6 +240,7 @@ TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
         fill(f);
         return f;
     };
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
         {"odd hex", "<A0B> Tj", facts([](auto& f) { f.hex_string_odd = true; })},
         {"invalid hex", "<A0 G1> Tj", facts([](auto& f) { f.hex_string_invalid = true; })},
@@ -245,54 +248,70 @@ TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
         {"dictionary is no hex", "<< /A 1 >> BDC", {}},
         {"hex in a comment", "% <A0B>\n", {}},
         {"unterminated hex", "<ABC", facts([](auto& f) { f.hex_string_odd = true; })},
-        {"tiny real", "1e-39 w", facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
-        {"tiny negative real", "-1.5E-40 w",
-         facts([](auto& f) { f.real_minimum_values = {"-0.00000000000000000000000000000000000000015"}; })},
+        {"tiny real", "1e-39 w", facts([](auto& f) { f.word_reals_below = {1e-39}; })},
+        {"tiny negative real", "-1.5E-40 w", facts([](auto& f) { f.word_reals_below = {-1.5e-40}; })},
         {"plain tiny real", "0.000000000000000000000000000000000000001 w",
-         facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
+         facts([](auto& f) { f.word_reals_below = {1e-39}; })},
         {"zero", "0.0 0e0 w", {}},
         {"the minimum itself", "1.175e-38 w", {}},
         {"below double range", "1e-400 w", {}},
-        {"signed", "+1e-39 w", facts([](auto& f) { f.real_minimum_values = {"0.000000000000000000000000000000000000001"}; })},
+        {"signed", "+1e-39 w", facts([](auto& f) { f.word_reals_below = {1e-39}; })},
         {"two signs", "+-1e-39 w", {}},
         {"tiny real in a string", "(1e-39) Tj", {}},
-        {"first two distinct", "1e-39 1e-39 2e-39 3e-39 w",
-         facts([](auto& f) {
-             f.real_minimum_values = {"0.000000000000000000000000000000000000001", "0.000000000000000000000000000000000000002"};
-         })},
+        {"first two distinct", "1e-39 1e-39 2e-39 3e-39 w", facts([](auto& f) { f.word_reals_below = {1e-39, 2e-39}; })},
         // Reals beyond the PDF/A-2/3 range are judged in double precision:
         // 3.4029e38 lies inside it although single precision overflows there.
         {"real beyond the range", "340390000000000000000000000000000000000.0 0 cm",
-         facts([](auto& f) { f.real_range_values = {"340390000000000000000000000000000000000"}; })},
+         facts([](auto& f) { f.word_reals_above = {3.4039e38}; })},
         {"negative real beyond the range", "-340390000000000000000000000000000000000.0 w",
-         facts([](auto& f) { f.real_range_values = {"-340390000000000000000000000000000000000"}; })},
+         facts([](auto& f) { f.word_reals_above = {-3.4039e38}; })},
         {"real just inside the range", "340290000000000000000000000000000000000.0 w", {}},
         {"the maximum itself", "3.403e38 w", {}},
-        {"exponent form beyond the range", "3.4031e38 w",
-         facts([](auto& f) { f.real_range_values = {"340310000000000000000000000000000000000"}; })},
-        {"beyond double range", "1e400 -1e400 w", facts([](auto& f) { f.real_range_values = {"inf", "-inf"}; })},
+        {"exponent form beyond the range", "3.4031e38 w", facts([&](auto& f) { f.word_reals_above = {3.4031e38}; })},
+        {"beyond double range", "1e400 -1e400 w", facts([&](auto& f) { f.word_reals_above = {inf, -inf}; })},
         {"plain digits beyond double range", std::string(400, '9') + " w",
-         facts([](auto& f) { f.real_range_values = {"inf"}; })},
+         facts([&](auto& f) { f.word_reals_above = {inf}; })},
         {"plain digits below double range", "0." + std::string(400, '0') + "1 w", {}},
-        {"long name", "/" + std::string(128, 'a') + " gs", facts([](auto& f) { f.long_name_lengths = {128}; })},
+        {"long name", "/" + std::string(128, 'a') + " gs", facts([](auto& f) { f.name_lengths = {128}; })},
         {"name of 127", "/" + std::string(127, 'a') + " gs", {}},
         {"escapes shorten names", "/" + std::string(125, 'a') + "#41#42 gs", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(inspect_content_syntax_limits(c.bytes), c.facts) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(inspect_content_syntax_limits(c.bytes, SummaryRecorder::thresholds()), c.facts) << c.name;
+}
+
+// The lexer knows no limit of its own: what lies beyond is what lies beyond
+// the thresholds it is given, plain words whose digits could not reach them
+// passed over and all others read.
+TEST(ContentSyntaxLimits, MeasuresAgainstTheThresholdsGiven) {
+    ValueThresholds narrow;
+    narrow.max_word_real = 1e20;
+    narrow.min_word_real = 1e-9;
+    narrow.max_name = 3;
+    narrow.max_string = 4;
+    SyntaxLimitFacts expected;
+    expected.word_reals_above = {1.5e20, -3e20};
+    expected.word_reals_below = {5e-10};
+    expected.name_lengths = {4};
+    expected.longest_literal = 6;
+    const std::string bytes = "1e20 1.5e20 -300000000000000000000 4e20 1e-9 0.0000000005 999999999 .00000001 "
+                              "/abc /ab#43d (abcd) (abcdef) (abcde) w";
+    EXPECT_EQ(inspect_content_syntax_limits(bytes, narrow), expected);
+    EXPECT_EQ(inspect_content_syntax_limits("1e400 1e-39 /" + std::string(300, 'a') + " (abc) w", ValueThresholds{}),
+              SyntaxLimitFacts{});
 }
 
 TEST(ContentSyntaxLimits, MeasuresLiteralStringsAsWritten) {
+    auto longest = [](const std::string& content) {
+        return inspect_content_syntax_limits(content, SummaryRecorder::thresholds()).longest_literal;
+    };
     auto literal = [](size_t length) { return "(" + std::string(length, 'x') + ") Tj"; };
-    SyntaxLimitFacts at_65535 = inspect_content_syntax_limits(literal(65535));
-    EXPECT_FALSE(at_65535.literal_over_65535);
-    EXPECT_TRUE(at_65535.literal_over_32767);
-    SyntaxLimitFacts at_65536 = inspect_content_syntax_limits(literal(65536));
-    EXPECT_TRUE(at_65536.literal_over_65535);
-    EXPECT_TRUE(at_65536.literal_over_32767);
-    EXPECT_FALSE(inspect_content_syntax_limits(literal(32767)).literal_over_32767);
-    // An escape counts as the two bytes written.
-    std::string escaped = "(" + std::string(32766, 'x') + "\\n) Tj";
-    EXPECT_TRUE(inspect_content_syntax_limits(escaped).literal_over_32767);
+    EXPECT_EQ(longest(literal(32767)), 0u);
+    EXPECT_EQ(longest(literal(32768)), 32768u);
+    EXPECT_EQ(longest(literal(65536) + literal(40000)), 65536u);
+    // An escape counts as the two bytes written, nested parentheses as written too.
+    EXPECT_EQ(longest("(" + std::string(32766, 'x') + "\\n) Tj"), 32768u);
+    EXPECT_EQ(longest("(" + std::string(32766, 'x') + "()) Tj"), 32768u);
 }
 
 TEST(PlainDecimal, PrintsShortestWithoutExponent) {

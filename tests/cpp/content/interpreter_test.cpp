@@ -22,11 +22,17 @@ namespace {
 
 using test_support::TestInspection;
 
+// (page number, MCID) pairs whose structure element tells a recorder something.
+using StructureFacts = std::set<std::pair<uint64_t, int64_t>>;
+
 // A recorder that writes each event as a line, with the state it carries.
 class EventLog final : public ContentRecorder {
 public:
+    explicit EventLog(StructureFacts structure = {}) : structure_(std::move(structure)) {}
+
     std::vector<std::string> lines;
 
+    ValueThresholds value_thresholds() const override { return SummaryRecorder::thresholds(); }
     void operands(const ContentPlace&, std::string_view op, std::span<const pdf::Object> operands) override {
         std::string line = "operands ";
         line += op;
@@ -42,17 +48,19 @@ public:
     void syntax_facts(const SyntaxLimitFacts& facts, std::optional<PdfObjectId>, std::string_view location) override {
         if (facts == SyntaxLimitFacts{}) return;
         std::string line = "syntax facts at " + std::string(location);
-        for (const std::string& value : facts.real_range_values) line += " real " + value;
-        for (size_t length : facts.long_name_lengths) line += " name " + std::to_string(length);
+        for (const double value : facts.word_reals_above) line += " real " + plain_decimal(value);
+        for (const size_t length : facts.name_lengths) line += " name " + std::to_string(length);
         if (facts.hex_string_odd) line += " odd hex";
         write(std::move(line));
     }
     void state_pushed(const ContentPlace&, size_t depth) override { write("push " + std::to_string(depth)); }
     void state_popped(const ContentPlace&, size_t depth) override { write("pop " + std::to_string(depth)); }
     void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override {
+        const GraphicsState& gs = state.current;
         write(std::string("path") + (strokes ? " stroke" : "") + (fills ? " fill" : "") +
-              (state.current.fill_colour_set ? " fill colour set" : "") + marked(state.marked_content) +
-              (place.real_content ? "" : " not real content"));
+              (gs.fill_colour_set ? " fill colour set" : "") + space(" stroke space ", gs.stroke_space) +
+              space(" fill space ", gs.fill_space) + (gs.fill_overprint ? " overprint" : "") +
+              marked(state.marked_content) + (place.real_content ? "" : " not real content"));
     }
     void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override {
         write("text (" + std::string(text.bytes) + ") " + (text.font ? text.font->label : "no font") + " mode " +
@@ -69,8 +77,9 @@ public:
     void inline_image(const InlineImage& image, const std::string& location) override {
         write("inline image at " + location + (image.lzw_filter ? " lzw" : "") + (image.interpolate ? " interpolated" : ""));
     }
-    void colour_space(const pdf::Object& space, const SelectionPlace& where) override {
+    Result<void, PdfError> colour_space(const Resolver&, const pdf::Object& space, const SelectionPlace& where) override {
         write("colour space " + test_content::object_text(space) + " at " + where.text());
+        return {};
     }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
         write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
@@ -88,6 +97,9 @@ public:
         if (opening.opened && opening.opened->mcid) line += " mcid " + std::to_string(*opening.opened->mcid);
         if (opening.opened && opening.opened->has_lang) line += " lang";
         write(line + " inside" + marked(opening.enclosing) + " forms " + std::to_string(place.form_path.size()));
+    }
+    bool structure_fact(const ContentPlace& place, int64_t mcid) override {
+        return structure_.contains({place.page_number, mcid});
     }
     void marked_content_closed(const ContentPlace&) override { write("EMC"); }
     void xobject(const pdf::Object&, ResourceKey key, XObjectContext context) override {
@@ -107,7 +119,7 @@ public:
         for (const std::string& name : names) write("inherited /" + name);
     }
     void page_fact(PageFact fact) override { write("page fact " + std::to_string(int(fact))); }
-    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(); }
+    std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(structure_); }
     void merge(const ContentRecorder& record, const MergePlace& place) override {
         for (const std::string& line : static_cast<const EventLog&>(record).lines)
             write("replayed " + with_location(line, place.marker, place.location));
@@ -115,12 +127,18 @@ public:
     RecordingSize size() const override { return {lines.size(), 0}; }
 
 private:
+    StructureFacts structure_;
+
     void write(std::string line) { lines.push_back(std::move(line)); }
+    static std::string space(std::string_view label, const pdf::Object& selected) {
+        return selected.is_null() ? "" : std::string(label) + test_content::object_text(selected);
+    }
     static std::string marked(const MarkedContentStack& open) {
         std::string out;
         if (open.innermost_mcid()) out += " mcid " + std::to_string(*open.innermost_mcid());
         if (open.any_artifact()) out += " artifact";
         if (open.any_lang()) out += " lang";
+        if (open.any_structure_fact()) out += " structure";
         return out.empty() ? "" : " [" + out.substr(1) + "]";
     }
 };
@@ -133,11 +151,11 @@ struct EventCase {
     std::vector<std::string> events;
 };
 
-std::vector<std::string> events_of(const EventCase& c) {
+std::vector<std::string> events_of(const EventCase& c, StructureFacts structure = {}) {
     const test_content::LoadedPdf pdf = test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
-    EventLog log;
+    EventLog log(std::move(structure));
     auto ran = test_support::inspect_in_fresh_context(
-        pdf.document, [&](const InspectionContext& context) { return run_content(context, {}, log, OwnedObjects{}); },
+        pdf.document, [&](const InspectionContext& context) { return run_content(context, log, OwnedObjects{}); },
         {}, pdf.pages);
     EXPECT_TRUE(ran);
     return log.lines;
@@ -221,6 +239,75 @@ TEST(InterpreterEvents, ContentDrawnAgainMergesTheRecordOfItsFirstRun) {
     EXPECT_EQ(events, expected);
 }
 
+// The interpreter keeps the state, the recorder decides what it means: the
+// events of path painting and text carry the state in force, and the summary
+// holds the findings the summary recorder makes of it.
+TEST(InterpreterEvents, TheRecorderDecidesFromTheStateTheEventsCarry) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string page_entries;
+        std::function<void(test_support::PdfWriter&)> objects;
+        std::vector<std::string> painting;  // the events of painting and text, in order
+        std::string findings;
+        StructureFacts languages = {};  // (page number, MCID) pairs whose structure element carries a language
+    };
+    // Colour space CS0 is ICCBased with four components; GS turns
+    // overprinting on in mode 1.
+    const std::string icc_resources =
+        "/Resources << /ColorSpace << /CS0 [/ICCBased 6 0 R] >> /ExtGState << /GS << /op true /OPM 1 >> >> "
+        "/XObject << /A 7 0 R /B 7 0 R /C 7 0 R /D 7 0 R >> >>";
+    auto icc_objects = [](test_support::PdfWriter& w) {
+        w.add_stream(6, "/N 4", "profile");
+        w.add_stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f");
+    };
+    const std::string icc = " fill space [/ICCBased 6 0 R] overprint";
+    const std::vector<Case> cases = {
+        {"a device colour operator leaves the space cs selected",
+         "/CS0 cs /GS gs 0 g 0 0 1 1 re f", icc_resources, icc_objects,
+         {"path fill fill colour set" + icc},
+         "overprint: [-] page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+        {"a form starts with the space of its invoker, which replay compares",
+         "/CS0 cs /GS gs /A Do /DeviceRGB cs /B Do /C Do /CS0 cs /D Do", icc_resources, icc_objects,
+         {"path fill fill colour set" + icc, "replayed path fill fill colour set fill space /DeviceRGB overprint",
+          "replayed path fill fill colour set fill space /DeviceRGB overprint", "replayed path fill fill colour set" + icc},
+         "overprint: [-] page 1/XObject /A paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"
+         "overprint: [-] page 1/XObject /D paints ICCBased CMYK with overprint mode 1 and enabled overprinting\n"},
+        {"a form whose language comes from the structure on one page and not on the next",
+         "/P <</MCID 0>> BDC /Fm Do /Fm Do EMC", "/Resources << /XObject << /Fm 7 0 R >> >>",
+         [](test_support::PdfWriter& w) {
+             w.add_object(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
+             w.add_object(20, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 21 0 R "
+                              "/Resources << /XObject << /Fm 7 0 R >> >> >>");
+             w.add_stream(21, "", "/P <</MCID 0>> BDC /Fm Do /Fm Do EMC");
+             w.add_stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "(a) Tj");
+         },
+         {"text (a) no font mode 0 [mcid 0 structure] page 3 0", "replayed text (a) no font mode 0 [mcid 0 structure] page 3 0",
+          "replayed text (a) no font mode 0 [mcid 0] page 20 0", "replayed text (a) no font mode 0 [mcid 0] page 20 0"},
+         "text without language: [7 0] page 2/XObject /Fm text has no local, inherited, or catalog /Lang\n",
+         {{1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> painting;
+        for (const std::string& line : events_of({c.name, c.content, c.page_entries, c.objects, {}}, c.languages))
+            if (line.starts_with("path") || line.starts_with("replayed path") || line.starts_with("text") ||
+                line.starts_with("replayed text"))
+                painting.push_back(line);
+        EXPECT_EQ(painting, c.painting);
+        const test_content::LoadedPdf pdf =
+            test_content::load(test_content::page_document(c.content, c.page_entries, c.objects));
+        MarkedContentReferences languages;
+        for (const auto& [page, mcid] : c.languages) languages.insert({*pdf.pages.at(page - 1).object_id(), mcid});
+        auto summary = test_content::execute(pdf, {}, languages);
+        ASSERT_TRUE(summary);
+        std::string findings;
+        test_content::append_findings(findings, "overprint", summary->icc_cmyk_overprint);
+        test_content::append_findings(findings, "text without language", summary->text_without_lang);
+        EXPECT_EQ(findings, c.findings);
+    }
+}
+
 struct NestedFixture {
     explicit NestedFixture(SafetyLimits limits = {}) : inspection(limits) {
         pdf::Object stream = document.stream(document.make_dictionary({}), document.store_bytes("Foo"));
@@ -228,7 +315,13 @@ struct NestedFixture {
         test_support::finish_document(document);
     }
 
-    Result<void, PdfError> run_from(bool parent_runs_again, size_t parent_depth = 0) {
+    // Runs the form from content at `parent_depth`, whose levels are held as
+    // the content that runs it holds them: its own and those around it.
+    Result<void, PdfError> run_from(bool parent_runs_again, size_t parent_depth = 0, size_t held = 0) {
+        if (held <= parent_depth) {
+            const DepthGuard level = executor.hold_level();
+            return run_from(parent_runs_again, parent_depth, held + 1);
+        }
         ResourceLookup lookup(executor.resolver, resources);
         const ExecutionFrame parent{resources, lookup, location, PdfObjectId{4, 0}, parent_depth, parent_runs_again};
         return executor.execute_nested_content(parent, form, resources, state, location + "/XObject /X");
@@ -238,9 +331,8 @@ struct NestedFixture {
     pdf::Object form;
     TestInspection inspection;
     InspectionContext context = inspection.context(document);
-    MarkedContentReferences references;
     SummaryRecorder recorder{{}};
-    ContentExecutor executor{context, references, recorder};
+    ContentExecutor executor{context, recorder};
     ContentResources resources;
     ExecutionState state;
     std::string location = "page 1";

@@ -233,7 +233,7 @@ TEST(ContentRecorder, TheInterpreterRunsWithARecorderThatRecordsNothing) {
         auto ran = test_support::inspect_in_fresh_context(
             pdf.document,
             [&](const InspectionContext& context) {
-                return run_content(context, {}, *nothing, OwnedObjects{}, {ContentReplay::On, &replays});
+                return run_content(context, *nothing, OwnedObjects{}, {ContentReplay::On, &replays});
             },
             c.limits, pdf.pages);
         auto recorded = test_content::execute(pdf, c.limits);

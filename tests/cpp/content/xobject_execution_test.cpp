@@ -141,9 +141,8 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
     InspectionContext context = inspection.context(doc);
-    const MarkedContentReferences references;
     SummaryRecorder recorder({});
-    ContentExecutor executor(context, references, recorder);
+    ContentExecutor executor(context, recorder);
     const ContentResources resources;
     ResourceLookup lookup(executor.resolver, resources);
     const std::string location = "page 1/annotation 0/appearance /N";

@@ -204,8 +204,9 @@ TEST(RawParser, ValueBudgetAndDepth) {
 }
 
 // A value cut at a depth limit (containers, string parentheses, the native
-// cap) answers the depth error; one cut by another limit does not.
-TEST(RawParser, OnlyADepthCutAnswersTheDepthError) {
+// cap) is absent like one cut by any other limit, and one within every limit
+// is read whole.
+TEST(RawParser, AValueCutAtAnyLimitIsAbsent) {
     const size_t beyond = kNativeRecursionCap + 1;
     const std::string beyond_cap = std::string(beyond, '[') + std::string(beyond, ']');
     struct Case {
@@ -213,25 +214,25 @@ TEST(RawParser, OnlyADepthCutAnswersTheDepthError) {
         size_t max_depth;
         size_t max_values;
         bool has_value;
-        bool depth_error;
     };
     const Case cases[] = {
-        {"[[1]]", 2, 100, true, false},
-        {"[[1]]", 1, 100, false, true},
-        {"<< /A << /B 1 >> >>", 1, 100, false, true},
-        {"(a(b(c)))", 3, 100, true, false},
-        {"(a(b(c)))", 2, 100, false, true},
-        {beyond_cap, SIZE_MAX, SIZE_MAX, false, true},
-        {"[1 2 3]", 128, 3, false, false},  // the value budget
-        {"[1 2", 128, 100, false, false},   // the end of the input
+        {"[[1]]", 2, 100, true},
+        {"[[1]]", 1, 100, false},
+        {"<< /A << /B 1 >> >>", 1, 100, false},
+        {"(a(b(c)))", 3, 100, true},
+        {"(a(b(c)))", 2, 100, false},
+        {beyond_cap, SIZE_MAX, SIZE_MAX, false},
+        {"[1 2 3]", 128, 3, false},  // the value budget
+        {"[1 2", 128, 100, false},   // the end of the input
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         RawParser p{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
-        EXPECT_EQ(p.parse_value(0).has_value(), c.has_value);
-        const std::optional<PdfError> expected =
-            c.depth_error ? std::optional(PdfError::reference_depth_exceeded(c.max_depth)) : std::nullopt;
-        EXPECT_EQ(p.depth_error(), expected);
+        const std::optional<RawValue> value = p.parse_value(0);
+        EXPECT_EQ(value.has_value(), c.has_value);
+        if (value) {
+            EXPECT_EQ(p.position, c.text.size());
+        }
     }
 }
 

@@ -181,65 +181,17 @@ TEST(Resolve, MissingIsToldApartFromNull) {
     EXPECT_TRUE(is_missing_object(wrong_generation.error()));
 }
 
-TEST(TypedReaders, AcceptOnlyTheirOwnKind) {
-    pdf::Document doc;
-    add_object(doc, 10, boolean(true));
-    add_object(doc, 11, doc.name("Catalog"));
-    add_object(doc, 12, integer(-3));
-    add_object(doc, 13, ref(12));
-    add_object(doc, 14, ref(14));
-    auto dict = doc.dictionary({
-        {"Bool", boolean(false)},
-        {"BoolRef", ref(10)},
-        {"One", integer(1)},
-        {"Three", real(3.0f)},
-        {"Name", doc.name("Pages")},
-        {"NameRef", ref(11)},
-        {"NameAsString", doc.string("Pages")},
-        {"IntRef", ref(13)},
-        {"Dangling", ref(99)},
-        {"Loop", ref(14)},
-        {"Null", Object::null()},
-    });
-    finish_document(doc);
-    const pdf::Dictionary& d = *dict.dictionary;
-
-    EXPECT_EQ(*resolved_bool(doc, d, "Bool", 8), std::optional<bool>(false));
-    EXPECT_EQ(*resolved_bool(doc, d, "BoolRef", 8), std::optional<bool>(true));
-    EXPECT_EQ(*resolved_bool(doc, d, "One", 8), std::nullopt);
-    EXPECT_EQ(*resolved_bool(doc, d, "Absent", 8), std::nullopt);
-    EXPECT_EQ(*resolved_bool(doc, d, "Dangling", 8), std::nullopt);
-
-    EXPECT_EQ(*resolved_integer(doc, d, "One", 8), std::optional<int64_t>(1));
-    EXPECT_EQ(*resolved_integer(doc, d, "IntRef", 8), std::optional<int64_t>(-3));
-    EXPECT_EQ(*resolved_integer(doc, d, "Three", 8), std::nullopt);
-    EXPECT_EQ(*resolved_integer(doc, d, "Null", 8), std::nullopt);
-
-    EXPECT_EQ(*resolved_name(doc, d, "Name", 8), std::optional<std::string_view>("Pages"));
-    EXPECT_EQ(*resolved_name(doc, d, "NameRef", 8), std::optional<std::string_view>("Catalog"));
-    EXPECT_EQ(*resolved_name(doc, d, "NameAsString", 8), std::nullopt);
-
-    // The chain behind IntRef is two hops long.
-    auto shallow = resolved_integer(doc, d, "IntRef", 1);
-    ASSERT_FALSE(shallow);
-    EXPECT_TRUE(is_depth_error(shallow.error(), 1));
-    auto loop = resolved_name(doc, d, "Loop", 8);
-    ASSERT_FALSE(loop);
-    EXPECT_TRUE(is_depth_error(loop.error(), 8));
-    auto loop_bool = has_non_empty_string_entry(doc, d, "Loop", 8);
-    ASSERT_FALSE(loop_bool);
-    EXPECT_TRUE(is_depth_error(loop_bool.error(), 8));
-}
-
 TEST(TypedReaders, NonEmptyStringEntry) {
     pdf::Document doc;
     add_object(doc, 3, doc.string("x"));
+    add_object(doc, 5, ref(5));
     auto dict = doc.dictionary({
         {"Empty", doc.string("")},
         {"Name", doc.name("x")},
         {"Text", doc.string("T")},
         {"TextRef", ref(3)},
         {"Dangling", ref(4)},
+        {"Loop", ref(5)},
     });
     finish_document(doc);
     const pdf::Dictionary& d = *dict.dictionary;
@@ -249,6 +201,9 @@ TEST(TypedReaders, NonEmptyStringEntry) {
     EXPECT_FALSE(*has_non_empty_string_entry(doc, d, "Absent", 8));
     EXPECT_TRUE(*has_non_empty_string_entry(doc, d, "Text", 8));
     EXPECT_TRUE(*has_non_empty_string_entry(doc, d, "TextRef", 8));
+    auto loop = has_non_empty_string_entry(doc, d, "Loop", 8);
+    ASSERT_FALSE(loop);
+    EXPECT_TRUE(is_depth_error(loop.error(), 8));
 }
 
 TEST(ContainsKey, DirectNullIsAbsentButAnyReferenceIsPresent) {

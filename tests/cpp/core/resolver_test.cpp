@@ -9,6 +9,7 @@ namespace {
 
 using pdf::Object;
 using test_support::add_object;
+using test_support::boolean;
 using test_support::finish_document;
 using test_support::integer;
 using test_support::real;
@@ -27,11 +28,18 @@ struct Fixture {
         add_object(doc, 13, doc.dictionary({{"Type", doc.name("Font")}}));
         const Object stream_dict = doc.dictionary({{"Length", integer(3)}});
         add_object(doc, 14, doc.stream(stream_dict.dictionary, "abc"));
+        add_object(doc, 15, boolean(true));
+        add_object(doc, 16, doc.name("Catalog"));
         dict = doc.dictionary({
             {"Int", integer(1)},
             {"IntChain", ref(11)},
             {"Real", real(2.5f)},
             {"Name", doc.name("N")},
+            {"NameRef", ref(16)},
+            {"NameAsString", doc.string("N")},
+            {"Bool", boolean(false)},
+            {"BoolRef", ref(15)},
+            {"Null", Object::null()},
             {"Dict", ref(13)},
             {"Stream", ref(14)},
             {"Dangling", ref(99)},
@@ -72,6 +80,42 @@ TEST(Resolver, MissingDanglingAndWrongKindAreAlike) {
     auto loop = r.name(d, "Loop");
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().kind, PdfError::Kind::ReferenceDepthExceeded);
+}
+
+TEST(Resolver, TypedReadsTakeOnlyTheirOwnKindAtTheEndOfTheChain) {
+    Fixture f;
+    const Resolver r = f.resolver();
+    const pdf::Dictionary& d = *f.dict.dictionary;
+
+    EXPECT_EQ(*r.boolean(d, "Bool"), std::optional<bool>(false));
+    EXPECT_EQ(*r.boolean(d, "BoolRef"), std::optional<bool>(true));
+    for (const char* key : {"Int", "Absent", "Dangling", "Null"}) EXPECT_EQ(*r.boolean(d, key), std::nullopt) << key;
+    EXPECT_EQ(*r.integer(d, "Null"), std::nullopt);
+    EXPECT_EQ(*r.name(d, "NameRef"), std::optional<std::string_view>("Catalog"));
+    EXPECT_EQ(*r.name(d, "NameAsString"), std::nullopt);
+    EXPECT_EQ(*r.string(d, "NameAsString"), std::optional<std::string_view>("N"));
+}
+
+// A chain one hop longer than max_reference_depth and a chain that loops
+// give the depth error naming the limit, whatever the kind asked for.
+TEST(Resolver, ChainsPastTheLimitAndLoopsGiveTheDepthErrorOfTheLimit) {
+    Fixture f;
+    f.limits.max_reference_depth = 2;  // IntChain is two hops to the integer
+    EXPECT_EQ(*f.resolver().integer(*f.dict.dictionary, "IntChain"), std::optional<int64_t>(7));
+    f.limits.max_reference_depth = 1;
+    auto shallow = f.resolver().integer(*f.dict.dictionary, "IntChain");
+    ASSERT_FALSE(shallow);
+    EXPECT_EQ(shallow.error(), PdfError::reference_depth_exceeded(1));
+
+    f.limits.max_reference_depth = 8;
+    const Resolver r = f.resolver();
+    const pdf::Dictionary& d = *f.dict.dictionary;
+    const PdfError depth_error = PdfError::reference_depth_exceeded(8);
+    EXPECT_EQ(r.depth_error(), depth_error);
+    EXPECT_EQ(r.boolean(d, "Loop").error(), depth_error);
+    EXPECT_EQ(r.integer(d, "Loop").error(), depth_error);
+    EXPECT_EQ(r.name(d, "Loop").error(), depth_error);
+    EXPECT_EQ(r.has_non_empty_string(d, "Loop").error(), depth_error);
 }
 
 TEST(Resolver, InheritedEntriesComeFromTheNearestAncestorThatHoldsThem) {

@@ -360,6 +360,21 @@ TEST(Filters, OneArrayNamedByManyStreamsCountsAgainstTheObjectCount) {
     EXPECT_EQ(test_support::inspect_streams(doc, limits, "", {}).error(), PdfError::object_count_exceeded(12, 10));
     limits.max_object_count = 15;
     EXPECT_TRUE(test_support::inspect_streams(doc, limits, "", {}));
+
+    // An array written directly inside the shared one is walked as often: every
+    // walk counts the one element and the three inside it.
+    pdf::Document nested;
+    for (uint32_t n = 1; n <= 5; ++n)
+        add_object(nested, n,
+                   nested.stream(nested.make_dictionary(std::vector<pdf::DictionaryEntry>{{"Filter", ref(9)}}), ""));
+    add_object(nested, 9,
+               nested.array({nested.array(
+                   {nested.name("FlateDecode"), nested.name("ASCIIHexDecode"), nested.name("RunLengthDecode")})}));
+    finish_document(nested);
+    limits.max_object_count = 10;
+    EXPECT_EQ(test_support::inspect_streams(nested, limits, "", {}).error(), PdfError::object_count_exceeded(12, 10));
+    limits.max_object_count = 20;
+    EXPECT_TRUE(test_support::inspect_streams(nested, limits, "", {}));
 }
 
 // --- the whole inspection ----------------------------------------------------

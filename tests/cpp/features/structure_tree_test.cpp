@@ -152,6 +152,7 @@ TEST(RoleMap, FlagsOfTheTree) {
         {"chain into a cycle", {{"A", "B"}, {"B", "A"}, {"C", "A"}, {"D", "C"}}, "D", true, false, false},
         {"cycle through a standard type", {{"P", "Q"}, {"Q", "P"}}, "Q", true, false, true},
         {"cycle elsewhere, used type resolves", {{"Y", "Z"}, {"Z", "Y"}, {"V", "H3"}}, "V", true, false, false},
+        {"chain through remapped standard types ends", {{"P", "H1"}, {"H1", "Chart"}}, "P", false, false, true},
         {"no kids: only the map decides", {{"Figure", "Image"}, {"Chart", "Diagram"}, {"A", "A"}}, nullptr, true,
          false, true},
     };

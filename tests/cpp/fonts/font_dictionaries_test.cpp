@@ -94,6 +94,10 @@ TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 << /Subtype /X >> >> >>",
          {}},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor 10 0 R >>", {}},
+        // A /Subtype is read through a reference; one that is no name names nothing.
+        {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile3 16 0 R >> >>",
+         {file("font_file_subtype_pdfa1", "OpenType")}},
+        {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /FontDescriptor << /FontFile2 17 0 R >> >>", {}},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
@@ -107,6 +111,9 @@ TEST(FontDictionaries, FindingsOfTheDictionaryChecks) {
         add_text_stream(doc, 13, "<< >>", "x");
         add_text_stream(doc, 14, "<< /Subtype /Bad#ff >>", "x");
         add_text_stream(doc, 15, "<< /Subtype /Type1C >>", "x");
+        add_text_stream(doc, 16, "<< /Subtype 18 0 R >>", "x");
+        add_text_stream(doc, 17, "<< /Subtype (Type1) >>", "x");
+        add_text_object(doc, 18, "/OpenType");
         test_support::finish_document(doc);
         auto summary = inspect_fonts(doc, {indirect_use(5)});
         ASSERT_TRUE(summary) << c.font;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/summary.h"
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 #include "support/inspection_context.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@ namespace {
 struct Parsed {
     Document doc;
     std::string text;
-    Result<Object, std::string> value = unexpected(std::string("not parsed"));
+    Result<Object, ReadError> value = unexpected(malformed("not parsed"));
     size_t end = 0;
 };
 
@@ -38,7 +38,7 @@ TEST(ObjectParser, Scalars) {
                           Case{"+.5", Kind::Real}, Case{"/Name", Kind::Name}, Case{"(s)", Kind::String},
                           Case{"<41>", Kind::String}, Case{"3 0 R", Kind::Reference}}) {
         auto p = parse(c.text);
-        ASSERT_TRUE(p->value) << c.text << ": " << p->value.error();
+        ASSERT_TRUE(p->value) << c.text << ": " << p->value.error().text;
         EXPECT_EQ(p->value->kind, c.kind) << c.text;
     }
 }
@@ -90,7 +90,9 @@ TEST(ObjectParser, DictionariesKeepFileOrderAndLastValue) {
 
 TEST(ObjectParser, MalformedValuesFail) {
     for (const char* text : {"<< /A >>", "<< 1 2 >>", "[1 2", "]", "<< /A 1", "foo", "1 70000 R", "{", ")"}) {
-        EXPECT_FALSE(parse(text)->value) << text;
+        auto p = parse(text);
+        ASSERT_FALSE(p->value) << text;
+        EXPECT_EQ(p->value.error().kind, ReadErrorKind::Malformed) << text;
     }
 }
 
@@ -101,7 +103,7 @@ TEST(ObjectParser, NestingIsCapped) {
     std::string deep(100000, '[');
     auto p = parse(deep);
     ASSERT_FALSE(p->value);
-    EXPECT_EQ(p->value.error(), "arrays and dictionaries nest too deeply");
+    EXPECT_EQ(p->value.error(), (ReadError{ReadErrorKind::NestedTooDeeply, "arrays and dictionaries nest too deeply"}));
 }
 
 TEST(ObjectParser, UnchangedBytesViewTheBuffer) {
@@ -134,7 +136,7 @@ TEST(ObjectParser, ReadsOperandsFromContentBytesIntoItsOwnArena) {
             }
             lexer.seek(t.start);
             auto value = parser.parse_value(lexer);
-            ASSERT_TRUE(value) << value.error();
+            ASSERT_TRUE(value) << value.error().text;
             operands.push_back({*value, lexer.position()});
         }
     }
@@ -168,7 +170,7 @@ TEST(ObjectParser, OperandReadingKeepsTheNestingCap) {
     lex::Lexer lexer(content, 0);
     auto value = parser.parse_value(lexer);
     ASSERT_FALSE(value);
-    EXPECT_EQ(value.error(), "arrays and dictionaries nest too deeply");
+    EXPECT_EQ(value.error(), (ReadError{ReadErrorKind::NestedTooDeeply, "arrays and dictionaries nest too deeply"}));
 }
 
 TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
@@ -216,7 +218,7 @@ TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
     ObjectParser parser(arena, text);
     lex::Lexer lexer(text, 0);
     auto value = parser.parse_value(lexer);
-    ASSERT_TRUE(value) << value.error();
+    ASSERT_TRUE(value) << value.error().text;
     ASSERT_EQ(value->array->size(), 3000u);
     for (int i = 0; i < 3000; ++i) {
         const Dictionary& d = *(*value->array)[i].dictionary;

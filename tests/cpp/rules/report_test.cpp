@@ -14,6 +14,12 @@ constexpr PdfObjectId kObj1{1, 0};
 constexpr PdfObjectId kObj1Gen1{1, 1};
 constexpr PdfObjectId kObj2{2, 0};
 
+// Reports `findings` as a rule row's finding list does, appending to `out`.
+void report(std::span<const RuleFailure> findings, std::string_view location, std::vector<ValidationFailure>& out) {
+    rules::rule_row::report_findings(findings, location,
+                                     {"R", FailureCategory::Conformance, std::nullopt, std::nullopt, out});
+}
+
 TEST(Aggregation, ObjectIdChoice) {
     struct Case {
         const char* name;
@@ -39,16 +45,16 @@ TEST(Aggregation, ObjectIdChoice) {
         EXPECT_EQ(message, c.message);
 
         std::vector<ValidationFailure> out;
-        rules::report::aggregate_failures(c.findings, "PDFA1B-X-001", out);
+        report(c.findings, {}, out);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0], (ValidationFailure{c.id, "PDFA1B-X-001", c.message, FailureCategory::Conformance}));
+        EXPECT_EQ(out[0], (ValidationFailure{c.id, "R", c.message, FailureCategory::Conformance}));
     }
 }
 
 TEST(Aggregation, EmptyListAppendsNothing) {
     std::vector<ValidationFailure> out = {rules::report::failure("A", "kept", std::nullopt, FailureCategory::Metadata)};
-    rules::report::aggregate_failures({}, "PDFA1B-X-001", out);
-    rules::report::aggregate_failures_with_location({}, "PDFA1B-X-001", "direct profile", out);
+    report({}, {}, out);
+    report({}, "direct profile", out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].message, "kept");
 }
@@ -60,14 +66,14 @@ TEST(AggregationDeathTest, JoinedFailureOfEmptyListIsAProgrammingError) {
 TEST(Aggregation, LocationPrefixesOnlyAFirstFindingWithoutId) {
     struct Case {
         std::vector<RuleFailure> findings;
-        std::optional<std::string_view> location;
+        std::string_view location;  // empty for none
         std::optional<PdfObjectId> id;
         const char* message;
     };
     const Case cases[] = {
         {{finding(std::nullopt, "bad header")}, "direct profile", std::nullopt, "direct profile: bad header"},
         {{finding(kObj1, "bad header")}, "direct profile", kObj1, "bad header"},
-        {{finding(std::nullopt, "bad header")}, std::nullopt, std::nullopt, "bad header"},
+        {{finding(std::nullopt, "bad header")}, "", std::nullopt, "bad header"},
         // Only the first finding decides the message.
         {{finding(kObj1, "x"), finding(std::nullopt, "y")}, "direct profile", std::nullopt, "x"},
         {{finding(std::nullopt, "x"), finding(kObj1, "y")}, "direct profile", std::nullopt, "direct profile: x"},
@@ -75,7 +81,7 @@ TEST(Aggregation, LocationPrefixesOnlyAFirstFindingWithoutId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<ValidationFailure> out;
-        rules::report::aggregate_failures_with_location(c.findings, "R", c.location, out);
+        report(c.findings, c.location, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0], (ValidationFailure{c.id, "R", c.message, FailureCategory::Conformance}));
     }

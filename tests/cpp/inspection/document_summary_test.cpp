@@ -1,5 +1,6 @@
-#include "core/model.h"
 #include "inspection/document_summary.h"
+
+#include "core/model.h"
 #include "core/object_description.h"
 #include "core/object_resolution.h"
 #include "metadata/xmp.h"

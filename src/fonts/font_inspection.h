@@ -32,18 +32,12 @@ namespace tessora::fonts {
     X(truetype_glyph_presence) X(type1_glyph_presence) X(glyph_width)
 
 struct FontSummary {
-#define TESSORA_FONT_SUMMARY_MEMBER(name) std::vector<RuleFailure> name;
-    TESSORA_FONT_SUMMARY_LISTS(TESSORA_FONT_SUMMARY_MEMBER)
-#undef TESSORA_FONT_SUMMARY_MEMBER
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_FONT_SUMMARY_LISTS)
 
     friend bool operator==(const FontSummary&, const FontSummary&) = default;
 };
 
-inline constexpr NamedMember<FontSummary, std::vector<RuleFailure>> kFontSummaryLists[] = {
-#define TESSORA_FONT_SUMMARY_ENTRY(name) {#name, &FontSummary::name},
-    TESSORA_FONT_SUMMARY_LISTS(TESSORA_FONT_SUMMARY_ENTRY)
-#undef TESSORA_FONT_SUMMARY_ENTRY
-};
+TESSORA_FINDING_LIST_TABLE(FontSummary, kFontSummaryLists, TESSORA_FONT_SUMMARY_LISTS)
 
 // With `cmap_check_only` set only `cmap_max_cid` (the scan of every embedded
 // CMap stream) is filled.

@@ -1,4 +1,4 @@
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 
 #include "fontfile/cmap.h"
 #include "fonts/cmap_streams.h"

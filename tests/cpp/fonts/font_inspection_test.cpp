@@ -1,4 +1,4 @@
-#include "fonts/font_embedding.h"
+#include "fonts/font_inspection.h"
 
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
@@ -19,7 +19,7 @@ using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
 
-TEST(FontEmbedding, TheCmapOnlyModeRecordsNoFont) {
+TEST(FontInspection, TheCmapOnlyModeRecordsNoFont) {
     pdf::Document doc;
     add_text_object(doc, 5, "<< /Subtype /Type1 >>");
     test_support::finish_document(doc);
@@ -36,7 +36,7 @@ TEST(FontEmbedding, TheCmapOnlyModeRecordsNoFont) {
     }
 }
 
-TEST(FontEmbedding, RecordingFollowsUseOrderAndLaterPassesKeyOrder) {
+TEST(FontInspection, RecordingFollowsUseOrderAndLaterPassesKeyOrder) {
     pdf::Document doc;
     add_text_object(doc, 9, "<< /Subtype /TrueType /BaseFont /A >>");
     add_text_object(doc, 4, "<< /Subtype /TrueType /BaseFont /B >>");
@@ -56,7 +56,7 @@ TEST(FontEmbedding, RecordingFollowsUseOrderAndLaterPassesKeyOrder) {
     EXPECT_EQ(summary->unembedded_fonts, unembedded);
 }
 
-TEST(FontEmbedding, AFontIsVisibleWhenAnyUseIsVisible) {
+TEST(FontInspection, AFontIsVisibleWhenAnyUseIsVisible) {
     pdf::Document doc;
     // 8: an unembedded Type 1 font; 5: a Type 0 font whose descendant 6 has no program.
     add_text_object(doc, 8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -104,7 +104,7 @@ void add_type1_font(pdf::Document& doc, uint32_t font, uint32_t program) {
                         " 0 R >>");
 }
 
-TEST(FontEmbedding, AProgramPastTheStreamLimitEndsTheInspection) {
+TEST(FontInspection, AProgramPastTheStreamLimitEndsTheInspection) {
     pdf::Document doc;
     add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", compressed_type1_program(1001));
     add_type1_font(doc, 5, 20);
@@ -123,7 +123,7 @@ TEST(FontEmbedding, AProgramPastTheStreamLimitEndsTheInspection) {
 
 // Font streams are counted apart from content, once per stream: distinct
 // programs add up to the total, one program shared by many fonts counts once.
-TEST(FontEmbedding, FontStreamsShareOneTotal) {
+TEST(FontInspection, FontStreamsShareOneTotal) {
     SafetyLimits limits;
     limits.max_decoded_stream_size = 1000;
     limits.max_total_decoded_content_size = 2500;
@@ -159,7 +159,7 @@ TEST(FontEmbedding, FontStreamsShareOneTotal) {
     }
 }
 
-TEST(FontEmbedding, FontStreamDecodingForLaterChecks) {
+TEST(FontInspection, FontStreamDecodingForLaterChecks) {
     pdf::Document doc;
     const std::string face = test_support::minimal_face();
     add_text_stream(doc, 20, "<< /Filter /FlateDecode >>", test_support::flate_compress(face));

@@ -1,0 +1,61 @@
+// Content streams made ready to run, kept by object id: page content decoded
+// ahead on the worker pool, and nested content kept for a new context, each
+// under a bound. Content drawn again in the same context is replayed instead
+// (replay.h).
+#pragma once
+
+#include "base/result.h"
+#include "content/content_stream.h"
+#include "content/content_syntax.h"
+#include "core/error.h"
+#include "core/ids.h"
+#include "core/inspection_context.h"
+#include "core/page_tree.h"
+#include "core/resolver.h"
+#include "pdf/object.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+namespace tessora::content {
+
+class PreparedContentCache {
+public:
+    // Strings are measured against `thresholds`, which outlive the cache.
+    PreparedContentCache(const InspectionContext& context, const ValueThresholds& thresholds);
+    PreparedContentCache(const PreparedContentCache&) = delete;
+    PreparedContentCache& operator=(const PreparedContentCache&) = delete;
+
+    // Decodes and prepares the content streams of these pages on the worker
+    // pool, ahead of running them; they count as content when they run.
+    // Streams that `started` names have started already and are left alone.
+    void prefetch(std::span<const core::page_tree::PageEntry> pages,
+                  const std::function<bool(PdfObjectId)>& started);
+
+    // The stream made ready: kept, decoded ahead, or decoded now, and
+    // counted as content unless kept. `keep`: the stream has started before,
+    // and may start again in a new context.
+    Result<std::shared_ptr<const PreparedContent>, PdfError> ready(const pdf::Stream& stream,
+                                                                  std::optional<PdfObjectId> id, bool keep);
+
+private:
+    const InspectionContext& context_;
+    Resolver resolver_;
+    // Read by the worker pool while it prepares content ahead: a plain value.
+    const ValueThresholds& thresholds_;
+    struct Prefetched {
+        std::shared_ptr<const PreparedContent> prepared;
+        size_t counted_size = 0;  // what the content total counts for it
+    };
+    std::unordered_map<PdfObjectId, Prefetched> prefetched_;
+    // Nested content prepared once and kept: content drawn again in a new
+    // context need not be decoded again.
+    std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> kept_;
+    size_t kept_size_ = 0;
+};
+
+}  // namespace tessora::content

@@ -1,0 +1,31 @@
+// Why the reader refuses bytes of the file: the kind, for the callers that act
+// on it, and the text that the load error reports.
+#pragma once
+
+#include "base/kinded_error.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessora::pdf {
+
+enum class ReadErrorKind : uint8_t {
+    Malformed,        // bytes that are not the syntax that must stand there
+    NestedTooDeeply,  // arrays and dictionaries nested past kMaxObjectNesting
+    LimitExceeded,    // a name or string past 4294967295 bytes, or past a limit of the load
+    Undecodable,      // a cross-reference or object stream whose filters fail
+};
+
+using ReadError = KindedError<ReadErrorKind>;
+
+inline ReadError malformed(std::string text) { return {ReadErrorKind::Malformed, std::move(text)}; }
+
+// `error` of the same kind, its text after `context` (which names the object
+// or section it arose in).
+inline ReadError in_context(std::string_view context, ReadError error) {
+    return {error.kind, std::string(context) + error.text};
+}
+
+}  // namespace tessora::pdf
