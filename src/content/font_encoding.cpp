@@ -2,8 +2,7 @@
 
 #include "text/utf.h"
 
-#include <bitset>
-#include <set>
+#include <algorithm>
 
 namespace tessora::content {
 
@@ -70,16 +69,60 @@ Result<const SimpleFontEncoding*, PdfError> SimpleFontEncodings::of(const Resolv
     return kept.get();
 }
 
-std::vector<std::string> type3_glyph_names(const SimpleFontEncoding& encoding, std::string_view codes) {
-    // A long string names at most 256 codes: each is looked up once.
-    std::bitset<256> shown;
-    for (char code : codes) shown.set(uint8_t(code));
-    std::set<std::string, std::less<>> names;
+Type3Font::Type3Font(const pdf::Dictionary* procedures_in, const pdf::Dictionary* resources_in,
+                     const SimpleFontEncoding& encoding, std::optional<std::string_view> only_codes)
+    : procedures(procedures_in), resources(resources_in) {
+    glyph_of_code.fill(kNoGlyph);
+    std::array<bool, 256> wanted;
+    wanted.fill(!only_codes);
+    if (only_codes)
+        for (char code : *only_codes) wanted[uint8_t(code)] = true;
+    // Each code's name once; the glyphs, distinct names that /CharProcs
+    // holds, numbered in byte order of their names.
+    std::array<std::optional<std::string_view>, 256> names;
+    std::vector<std::string_view> sorted;
     for (unsigned code = 0; code < 256; ++code) {
-        if (!shown.test(code)) continue;
-        if (const auto name = encoding.glyph_name(uint8_t(code))) names.emplace(*name);
+        if (!wanted[code]) continue;
+        const auto name = encoding.glyph_name(uint8_t(code));
+        if (!name || !procedures->find(*name)) continue;
+        names[code] = *name;
+        sorted.push_back(*name);
     }
-    return std::vector<std::string>(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    glyphs.reserve(sorted.size());
+    for (std::string_view name : sorted) {
+        Glyph& glyph = glyphs.emplace_back();
+        glyph.name = name;
+        glyph.procedure = procedures->find(name);
+    }
+    for (unsigned code = 0; code < 256; ++code) {
+        if (!names[code]) continue;
+        glyph_of_code[code] = uint16_t(std::lower_bound(sorted.begin(), sorted.end(), *names[code]) - sorted.begin());
+    }
+}
+
+Result<Type3Font*, PdfError> Type3Fonts::of(const Resolver& resolver, const pdf::Dictionary& font,
+                                            std::string_view codes, std::unique_ptr<Type3Font>& uncached) {
+    if (auto known = fonts_.find(&font); known != fonts_.end()) return known->second.get();
+    TESSORA_TRY(procedures, resolver.dictionary(font, "CharProcs"));
+    if (!procedures) {
+        if (fonts_.size() < kMaxFonts) fonts_.emplace(&font, nullptr);
+        return nullptr;
+    }
+    TESSORA_TRY(resources, resolver.dictionary(font, "Resources"));
+    TESSORA_TRY(encoding, encodings_.of(resolver, font));
+    if (fonts_.size() >= kMaxFonts) {
+        uncached = std::make_unique<Type3Font>(procedures, resources, *encoding, codes);
+        return uncached.get();
+    }
+    return fonts_.emplace(&font, std::make_unique<Type3Font>(procedures, resources, *encoding)).first->second.get();
+}
+
+bool Type3Fonts::keeps_location(size_t bytes) {
+    if (location_bytes_ + bytes > kMaxLocationBytes) return false;
+    location_bytes_ += bytes;
+    return true;
 }
 
 }  // namespace tessora::content

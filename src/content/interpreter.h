@@ -77,9 +77,9 @@ struct ContentExecutor {
     // Default applied, a name taken from content bytes): it lives as long as
     // whatever the recorder keeps.
     OwnedObjects storage;
-    // The encodings of the Type 3 fonts that showed text, which select the
-    // glyph procedures to run.
-    SimpleFontEncodings type3_encodings;
+    // The Type 3 fonts that showed text, with the glyph procedures their
+    // codes select.
+    Type3Fonts type3_fonts;
 
     // Where what content means is recorded now: the recorder given, or the
     // record of a stream running for the second time.

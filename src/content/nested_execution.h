@@ -1,6 +1,5 @@
 // What pattern, appearance and Type 3 glyph execution share: the state nested
-// content runs on, streams run on their own, and the opening that marks an
-// uncoloured glyph.
+// content runs on.
 #pragma once
 
 #include "base/result.h"
@@ -27,12 +26,5 @@ Result<void, PdfError> with_nested_state(ExecutionState& state, Run&& run) {
     state.marked_content = std::move(nested.marked_content);
     return result;
 }
-
-// Runs a stream that is neither a page nor an XObject (a glyph procedure)
-// under its own /Resources, or the given ones when it has none. Anything but
-// a stream is passed over.
-Result<void, PdfError> execute_standalone_stream(ContentExecutor& executor, const ExecutionFrame& frame,
-                                                 ExecutionState& state, const pdf::Object& value,
-                                                 const ContentResources& resources, const std::string& location);
 
 }  // namespace tessora::content

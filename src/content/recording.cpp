@@ -230,6 +230,27 @@ SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverag
 
 bool SummaryRecorder::keeps(Finding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
 
+bool SummaryRecorder::keeps(Finding kind, std::optional<PdfObjectId> id,
+                            std::initializer_list<std::string_view> message) const {
+    const std::vector<RuleFailure>& findings = summary_.*kFindingLists[size_t(kind)];
+    if (is_full(findings)) return false;
+    if (findings.size() != 1 || findings.front().object_id != id) return true;
+    std::string_view kept = findings.front().message;
+    for (std::string_view piece : message) {
+        if (!kept.starts_with(piece)) return true;
+        kept.remove_prefix(piece.size());
+    }
+    return !kept.empty();
+}
+
+void SummaryRecorder::finding(Finding kind, std::optional<PdfObjectId> id,
+                              std::initializer_list<std::string_view> message) {
+    if (!keeps(kind, id, message)) return;
+    std::string text;
+    for (std::string_view piece : message) text += piece;
+    finding(kind, {id, std::move(text)});
+}
+
 void SummaryRecorder::finding(Finding kind, RuleFailure finding) {
     keep_compact(summary_.*kFindingLists[size_t(kind)], std::move(finding));
 }
@@ -344,8 +365,8 @@ void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentSta
                                std::string_view kind) {
     if (!place.real_content || !keeps(Finding::UntaggedContent)) return;
     if (marked_content.any_artifact() || marked_content.any_mcid()) return;
-    finding(Finding::UntaggedContent, {place.content_id, place.location + " contains " + std::string(kind) +
-                                                             " that is neither /Artifact nor tagged real content"});
+    finding(Finding::UntaggedContent, place.content_id,
+            {place.location, " contains ", kind, " that is neither /Artifact nor tagged real content"});
 }
 
 bool SummaryRecorder::icc_cmyk(const pdf::Object& space) const {
@@ -373,8 +394,8 @@ void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState
     if (shown.bytes.empty()) return;
     if (place.real_content) {
         if (!has_language(state.marked_content) && keeps(Finding::TextWithoutLang))
-            finding(Finding::TextWithoutLang,
-                    {place.content_id, place.location + " text has no local, inherited, or catalog /Lang"});
+            finding(Finding::TextWithoutLang, place.content_id,
+                    {place.location, " text has no local, inherited, or catalog /Lang"});
         untagged(place, state.marked_content, "text");
     }
     if (shown.font) text(place, state, shown);
@@ -653,6 +674,7 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
 
 void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
     // Records come from nested(), so they are summary recorders too.
+    if (static_cast<const SummaryRecorder&>(record).holds_nothing_) return;
     const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
 
@@ -741,6 +763,8 @@ void SummaryRecorder::keep_for_replay() {
     font_index_.clear();
     run_index_.clear();
     extgstate_seen_.clear();
+    static const ContentExecutionSummary kNothing;
+    holds_nothing_ = !saw_mcid_ && summary_ == kNothing;
 }
 
 }  // namespace tessora::content

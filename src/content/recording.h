@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,11 @@ private:
     // message need not be built.
     bool keeps(Finding kind) const;
     void finding(Finding kind, RuleFailure finding);
+    // The same for a finding whose message is these pieces joined, which
+    // is built only when kept: false as well when the list holds this same
+    // finding alone, as content shown again and again at one place has it.
+    bool keeps(Finding kind, std::optional<PdfObjectId> id, std::initializer_list<std::string_view> message) const;
+    void finding(Finding kind, std::optional<PdfObjectId> id, std::initializer_list<std::string_view> message);
     void first_location(std::map<std::string, std::string> ContentExecutionSummary::*list, std::string key,
                         const std::string& location);
     void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
@@ -157,6 +163,9 @@ private:
     bool saw_mcid_ = false;
     // The identity of the last colour-space selection, kept between selections.
     std::string selection_identity_;
+    // A record kept for replays that holds nothing, as most glyphs drawn
+    // again do: merging it adds nothing.
+    bool holds_nothing_ = false;
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.

@@ -147,7 +147,7 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
         replays_.active.back()->add(record.conditions);
         if (record.page) replays_.active.back()->reads_structure = true;
     }
-    const std::string marker = location_marker(record.level);
+    const std::string& marker = record.marker;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     state = record.exit;
     place_fonts(state, marker, location);
@@ -165,10 +165,10 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
                                    resources.colour_ignored,
                                    resources.glyph_procedure,
                                    state};
-    record.level = replays_.active.size() + 1;
+    record.marker = location_marker(replays_.active.size() + 1);
     record.depth = native_depth_;
     record.record = recorder_->nested();
-    const std::string marker = location_marker(record.level);
+    const std::string& marker = record.marker;
 
     ContentRecorder* const outer = recorder_;
     recorder_ = record.record.get();

@@ -68,7 +68,7 @@ struct ContentRecord {
     ReplayConditions conditions;
     std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;              // the state the run left
-    size_t level = 0;                 // of its location marker
+    std::string marker;               // of its nesting level of records, made once for every replay
     std::optional<PdfObjectId> page;  // the page whose structure the run asked
     size_t depth = 0;  // levels held when it ran: a replay no deeper meets no limit the run did not
     size_t steps = 0;  // charged at each replay

@@ -1,5 +1,5 @@
 // A simple font's /Encoding read from its font dictionary, and the Type 3
-// glyph names that shown codes select through it.
+// glyphs that shown codes select through it.
 #include "content/font_encoding.h"
 
 #include "support/inspection_context.h"
@@ -117,18 +117,41 @@ TEST(SimpleFontEncoding, AReferenceLoopInTheEncodingIsTheDepthError) {
     }
 }
 
-TEST(Type3GlyphNames, DistinctNamesInNameOrder) {
+TEST(Type3Font, ShownCodesSelectDistinctGlyphsInNameOrder) {
     pdf::Document doc;
-    const pdf::Object font =
-        test_support::parse_object(doc, "<< /Subtype /Type3 /Encoding << /Differences [65 /B /A 200 /.notdef] >> >>");
+    // 65 and 66 both name B (by /Differences and by the base encoding); C and
+    // zz have no procedure; code 0 has no name; the UTF-8 name sorts last.
+    const pdf::Object font = parse_object(
+        doc, "<< /Subtype /Type3 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B 200 /.notdef "
+             "201 /#C3#A9 202 /zz] >> /CharProcs << /A 1 /B 2 /.notdef 3 /#C3#A9 4 /a 5 >> >>");
     test_support::finish_document(doc);
     const test_support::FreshResolver resolver(doc);
-    // 67 and 0 have no name: no base encoding answers for them.
     auto encoding = simple_font_encoding(resolver, *font.dictionary);
     ASSERT_TRUE(encoding);
-    EXPECT_EQ(type3_glyph_names(*encoding, std::string("ABA\x43\0\xC8", 6)),
-              (std::vector<std::string>{".notdef", "A", "B"}));
-    EXPECT_TRUE(type3_glyph_names(*encoding, "").empty());
+    const pdf::Dictionary* procedures = font.dictionary->find("CharProcs")->dictionary;
+    const struct {
+        std::string codes;
+        std::vector<std::string> glyphs;  // name=procedure, in the order they run
+    } cases[] = {
+        {std::string("ABA\x43\0\xC8", 6), {".notdef=3", "B=2"}},
+        {"", {}},
+        {"\xC9" "a\xCA", {"a=5", "\xC3\xA9=4"}},
+        {"A", {"B=2"}},
+        {"\0", {}},
+    };
+    const Type3Font every_code(procedures, nullptr, *encoding);
+    for (const auto& c : cases) {
+        // The reading of every code and that of the shown ones alone agree.
+        for (Type3Font reading : {every_code, Type3Font(procedures, nullptr, *encoding, c.codes)}) {
+            std::vector<std::string> glyphs;
+            auto visited = reading.for_each_glyph(c.codes, [&](Type3Font::Glyph& glyph) -> Result<void, PdfError> {
+                glyphs.push_back(std::string(glyph.name) + "=" + std::to_string(glyph.procedure->integer));
+                return {};
+            });
+            ASSERT_TRUE(visited);
+            EXPECT_EQ(glyphs, c.glyphs) << c.codes;
+        }
+    }
 }
 
 }  // namespace

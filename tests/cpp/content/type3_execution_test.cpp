@@ -271,6 +271,100 @@ TEST(Type3Glyphs, GlyphsFanningOutThroughManyFontsSpendTheStepBudget) {
     }
 }
 
+// What is kept of a Type 3 font from one text to the next (its glyphs and
+// their procedures, per font dictionary) and the records its glyphs replay
+// must give what running every glyph gives: fonts sharing /CharProcs under
+// other /Differences, one font under two labels, glyphs drawn where the
+// state or the page resources differ, and more fonts than are kept.
+TEST(Type3Glyphs, WhatIsKeptOfAFontAndItsGlyphsChangesNothing) {
+    std::string many_fonts, many_shows;
+    for (int i = 0; i < 1030; ++i) {
+        many_fonts += "/T" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+        many_shows += "/T" + std::to_string(i) + " 1 Tf (ab) Tj ";
+    }
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pages;  // content and resources of each
+        std::function<void(Pages&)> objects;
+        std::string expected;
+    } cases[] = {
+        {"fonts sharing /CharProcs, each code naming another glyph",
+         {{"0 g BT /A 1 Tf (a) Tj /B 1 Tf (a) Tj /A 1 Tf (aa) Tj ET", "<< /Font << /A 40 0 R /B 41 0 R >> >>"},
+          {"0 g BT /B 1 Tf (a) Tj /A 1 Tf (a) Tj ET", "<< /Font << /A 40 0 R /B 41 0 R >> >>"}},
+         [](Pages& p) {
+             p.object(40, "<< /Type /Font /Subtype /Type3 /CharProcs 45 0 R /Encoding << /Differences [97 /a] >>"
+                          " /Resources << /Font << /F9 9 0 R >> >> >>");
+             p.object(41, "<< /Type /Font /Subtype /Type3 /CharProcs 45 0 R /Encoding << /Differences [97 /b] >>"
+                          " /Resources << /Font << /F9 9 0 R >> >> >>");
+             p.object(45, "<< /a 21 0 R /b 22 0 R >>");
+         },
+         "font object 40 0: a\nfont object 41 0: a\nfont object 9 0: ababa\n"},
+        {"one font dictionary under two labels",
+         {{"0 g BT /A 1 Tf (a) Tj /C 1 Tf (a) Tj /A 1 Tf (a) Tj ET", "<< /Font << /A 40 0 R /C 42 0 R >> >>"}},
+         [](Pages& p) {
+             p.object(40, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 46 0 R >> /Encoding << /Differences [97 /a] >> >>");
+             p.object(42, "40 0 R");
+             std::string procedure = "0 0 d0";
+             for (int i = 0; i < 29; ++i) procedure += " q";
+             p.stream(46, procedure);
+         },
+         "font object 40 0: a\nfont object 42 0: a\n"
+         "nesting: font object 40 0/CharProc /a reaches graphics-state nesting depth 29\n"
+         "nesting: font object 42 0/CharProc /a reaches graphics-state nesting depth 29\n"},
+        {"a glyph that strokes in the colour of the text, set on one page and not on the next",
+         {{"0 G 0 g BT /D 1 Tf (a) Tj (a) Tj ET", "<< /Font << /D 40 0 R >> >>"},
+          {"0 g BT /D 1 Tf (a) Tj ET", "<< /Font << /D 40 0 R >> >>"}},
+         [](Pages& p) {
+             p.object(40, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 47 0 R >> /Encoding << /Differences [97 /a] >> >>");
+             p.stream(47, "0 0 d0 0 0 m 1 1 l S");
+         },
+         "font object 40 0: a\ndefault colour\n"},
+        {"a glyph that finds its graphics state among the page resources, which differ by page",
+         {{"0 g BT /D 1 Tf (a) Tj (a) Tj ET", "<< /Font << /D 40 0 R >> /ExtGState << /G << /CA 1 >> >> >>"},
+          {"0 g BT /D 1 Tf (a) Tj ET", "<< /Font << /D 40 0 R >> /ExtGState << /G << /CA 0.5 >> >> >>"}},
+         [](Pages& p) {
+             p.object(40, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 48 0 R >> /Encoding << /Differences [97 /a] >> >>");
+             p.stream(48, "0 0 d0 /G gs");
+         },
+         "font object 40 0: a\ntransparent page 2\n"},
+        {"more fonts than are kept, each showing two glyphs",
+         {{"0 g BT " + many_shows + "/T1029 1 Tf (ba) Tj /T0 1 Tf (b) Tj ET", "<< /Font << " + many_fonts + ">> >>"}},
+         [](Pages& p) {
+             for (uint32_t i = 0; i < 1030; ++i)
+                 p.object(1000 + i, "<< /Type /Font /Subtype /Type3 /CharProcs 45 0 R /Encoding << /Differences [97 /a /b] >>"
+                                    " /Resources << /Font << /F9 9 0 R >> >> >>");
+             p.object(45, "<< /a 21 0 R /b 22 0 R >>");
+         },
+         [] {
+             std::string out;
+             std::map<std::string, std::string> fonts;
+             for (int i = 0; i < 1030; ++i) fonts["font object " + std::to_string(1000 + i) + " 0"] = "ab";
+             for (const auto& [label, text] : fonts) out += label + ": " + text + "\n";
+             std::string f9;
+             for (int i = 0; i < 1031; ++i) f9 += "ab";
+             return out + "font object 9 0: " + f9 + "b\n";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+            Pages p = type3_pages();
+            c.objects(p);
+            for (size_t i = 0; i < c.pages.size(); ++i) p.page(uint32_t(5000 + 2 * i), c.pages[i].first, c.pages[i].second);
+            test_support::finish_document(p.doc);
+            TestInspection inspection({}, p.pages);
+            auto summary = execute_content(inspection.context(p.doc), {}, {replay});
+            ASSERT_TRUE(summary) << summary.error().to_string();
+            std::string out;
+            for (const auto& [label, text] : shown(*summary)) out += label + ": " + text + "\n";
+            for (const RuleFailure& f : summary->graphics_state_nesting) out += "nesting: " + f.message + "\n";
+            if (summary->uses_default_colour) out += "default colour\n";
+            for (uint64_t page : summary->transparent_pages) out += "transparent page " + std::to_string(page) + "\n";
+            EXPECT_EQ(out, c.expected) << (replay == ContentReplay::On ? "replayed" : "run");
+        }
+    }
+}
+
 TEST(UncolouredGlyphs, SixNumbersAndD1Open) {
     const struct {
         const char* content;
