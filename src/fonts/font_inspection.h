@@ -2,7 +2,6 @@
 // of every embedded CMap stream of the document.
 #pragma once
 
-#include "base/named_member.h"
 #include "content/summary.h"
 #include "core/error.h"
 #include "core/ids.h"

@@ -5,21 +5,15 @@
 #include "fontfile/cff.h"
 #include "fontfile/encodings.h"
 #include "fontfile/type1.h"
+#include "fonts/cid_fonts.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 #include "fonts/parsed_program.h"
 
-#include <algorithm>
 
 namespace tessora::fonts {
 
 namespace {
-
-// Six capital letters and a plus sign open the name of a subset.
-bool is_subset_font_name(std::string_view name) {
-    return name.size() >= 7 && name[6] == '+' &&
-           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
-}
 
 // The program of a subset: a /FontFile stream, else a Type1C /FontFile3 stream.
 struct SubsetProgram {
