@@ -43,17 +43,15 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto images = cs::tokenize_inline_images(text);
     const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
+    // The check passes over most words and names; the facts it finds are
+    // those of reading every one.
+    if (with_images.facts != cs::inspect_content_syntax_limits(text, thresholds, images.spans)) std::abort();
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text, thresholds);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
-    if (check.balanced) {
-        // The check gives the facts of strings, the run those of words and names.
-        cs::SyntaxLimitFacts whole = check.facts;
-        cs::LimitFactsCollector collector(whole, thresholds);
-        cs::collect_word_limit_facts(text, collector);
-        if (whole != *facts) std::abort();
-    }
-    (void)cs::prepare_content(bytes, thresholds);
+    if (check.balanced && check.facts != *facts) std::abort();
+    const auto prepared = cs::prepare_content(bytes, thresholds);
+    if (prepared->balanced && prepared->syntax_facts != with_images.facts) std::abort();
 }
 
 std::shared_ptr<const std::string> page_with_content(std::string_view content) {

@@ -7,14 +7,14 @@
 // eighteen) go to the reader's own number syntax. Names,
 // the strings and brackets of TJ's arrays and closed hexadecimal strings are
 // read here as the reader's lexer reads them; every other token comes from
-// that lexer. While a stream runs, the lexer
-// hands the words and names it meets on its slow paths, which are the only
-// paths a word beyond the thresholds takes, to the limit facts.
+// that lexer. It knows no limit: the facts of the raw bytes are all taken
+// before the stream runs.
 //
 // Fast, it passes over the bytes with the same token boundaries and reads
 // only what it is asked for: the balance, whether the running mode reads
 // every operand, the facts of strings, words and names, and the inline
-// images. Outside arrays and dictionaries it looks at the delimiters only.
+// images. Outside arrays and dictionaries it looks at the delimiters and at
+// the few places where a word or name could lie beyond the thresholds.
 #pragma once
 
 #include "content/content_syntax.h"
@@ -48,40 +48,12 @@ struct ContentTokenBounds {
 // What decides whether and how a stream runs, from one fast pass over its
 // bytes: the balance, whether the running mode reads every operand (known
 // before the first operator runs, so that a stream that ends in bytes the
-// decoder refuses runs nothing at all), and the facts of its strings
-// (meaningful only when balanced). The pass skips the words and names outside
-// arrays and dictionaries, most of the bytes: the running mode meets those
-// and takes their facts.
+// decoder refuses runs nothing at all), and the facts of its strings, words
+// and names (meaningful only when balanced), all recorded before it runs.
 struct ContentSyntaxCheck {
     bool balanced = false;
     bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
-};
-
-// Where the lexer files the facts of the words, names and literal strings
-// it meets, measured against a recorder's thresholds.
-class LimitFactsCollector {
-public:
-    LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds);
-    LimitFactsCollector(const LimitFactsCollector&) = delete;
-    LimitFactsCollector& operator=(const LimitFactsCollector&) = delete;
-
-    SyntaxLimitFacts& facts() { return facts_; }
-    // A word that starts like a number and that the running mode does not
-    // read as a plain short number.
-    void word(std::string_view word);
-    // A name's bytes after the slash, still escaped.
-    void name(std::string_view raw_name);
-    // The longest literal string of a pass, as written.
-    void literal(size_t longest);
-
-private:
-    SyntaxLimitFacts& facts_;
-    const ValueThresholds& thresholds_;
-    // Words of digits, a sign and a point no longer than this lie within the
-    // word thresholds whatever their digits, and are not read; worked out at
-    // the first word, as most passes meet none.
-    std::optional<size_t> plain_words_within_;
+    SyntaxLimitFacts facts;
 };
 
 class ContentLexer {
@@ -90,9 +62,6 @@ public:
 
     size_t position() const { return pos_; }
     void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
-    // Where the facts of the numbers and names met from now on go; none stops it.
-    void collect_limit_facts(LimitFactsCollector* facts) { facts_ = facts; }
-    LimitFactsCollector* limit_facts() const { return facts_; }
     std::string_view bytes() const { return buf_; }
     // Whether the last literal string next() gave holds its value as written.
     bool string_as_written() const { return string_as_written_; }
@@ -135,17 +104,17 @@ public:
     // --------------------------------------------------------------- fast
 
     // From the start of the bytes, skipping `images`, each read as the word
-    // BI; literal strings measured against `thresholds`.
+    // BI; strings, words and names measured against `thresholds`.
     ContentSyntaxCheck check_syntax(const ValueThresholds& thresholds, std::span<const InlineImageSpan> images = {});
     // From the position: strings, arrays and dictionaries all close, and
     // nothing closes that was not opened (braces are not tracked).
     bool balanced();
-    // From the position: the facts of strings, words and names; whether the
-    // bytes are balanced.
-    bool collect_all_limit_facts(LimitFactsCollector& facts);
-    // From the position: the facts of every word and name, as the running
-    // mode would take them, `images` skipped.
-    void collect_word_limit_facts(LimitFactsCollector& facts, std::span<const InlineImageSpan> images = {});
+    // From the start, `images` skipped: the facts of strings, words and names
+    // with every word and name read one at a time, as the running mode meets
+    // them; whether the bytes are balanced. The pass the tests and the
+    // fuzzer hold check_syntax to.
+    bool read_every_limit_fact(SyntaxLimitFacts& facts, const ValueThresholds& thresholds,
+                               std::span<const InlineImageSpan> images = {});
     // From the start: every complete inline image (BI ... ID data EI at array
     // depth 0); an image ends at the first EI that stands between white space
     // or delimiters, or at the end. An image whose header never reaches ID is
@@ -183,6 +152,9 @@ public:
     }
     // A digit, a sign or a point: the bytes a number word starts with.
     static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
+    // Whether the running mode reads `word` (which starts like a number) as
+    // a plain short number: such numbers never break a value limit.
+    static bool reads_fast(std::string_view word);
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -223,7 +195,6 @@ private:
         pos_ = regular_run_end(buf_, pos_ + 1);
         t.end = pos_;
         t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
-        if (facts_) facts_->name(t.text);
         return t;
     }
 
@@ -272,7 +243,6 @@ private:
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + start, p - start);
         if (numeric_start) {
-            if (facts_) facts_->word(t.text);
             if (auto number = pdf::lex::parse_number(t.text)) {
                 if (number->is_integer) {
                     t.type = TokenType::Integer;
@@ -288,14 +258,8 @@ private:
         return t;
     }
 
-    // Whether the running mode's fast path reads `word` (which starts like a
-    // number): such plain numbers never break a value limit, so only the other
-    // words that start like a number reach the facts.
-    static bool reads_fast(std::string_view word);
-
     std::string_view buf_;
     size_t pos_ = 0;
-    LimitFactsCollector* facts_ = nullptr;
     bool string_as_written_ = true;
 };
 
@@ -314,15 +278,14 @@ inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, const Val
                                                 std::span<const InlineImageSpan> images = {}) {
     return ContentLexer(bytes).check_syntax(thresholds, images);
 }
-// The facts of every word and name in `bytes` from `from`, a token boundary.
-void collect_word_limit_facts(std::string_view bytes, LimitFactsCollector& facts, size_t from = 0,
-                              std::span<const InlineImageSpan> images = {});
 
 // For the tests and the fuzzer, which compare the passes with one another:
-// whether the bytes are balanced; the facts of strings, words and names in
-// one pass; the same for balanced bytes only, none for unbalanced ones.
+// whether the bytes are balanced; the facts of strings, words and names read
+// one word at a time, `images` skipped; the same for balanced bytes only,
+// none for unbalanced ones.
 inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds);
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
+                                               std::span<const InlineImageSpan> images = {});
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
                                                                 const ValueThresholds& thresholds);
 inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {

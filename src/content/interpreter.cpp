@@ -538,52 +538,9 @@ Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& conten
     return execute_stream(*resolved->stream, id, resources, state, location, role);
 }
 
-// The number and name limits of a running stream are taken by its lexer as
-// the run goes, and recorded as though the whole stream had been read before
-// it ran: their finding lists keep the first values they get, so before
-// nested content can record its own, the rest of the stream is read for them
-// at once.
-class RunningLimitFacts {
-public:
-    RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
-                      const ValueThresholds& thresholds, std::optional<PdfObjectId> id, const std::string& location,
-                      ContentRecorder& recorder)
-        : bytes_(bytes),
-          images_(images),
-          lexer_(lexer),
-          collector_(facts_, thresholds),
-          id_(id),
-          location_(location),
-          recorder_(recorder) {
-        lexer_.collect_limit_facts(&collector_);
-    }
-    RunningLimitFacts(const RunningLimitFacts&) = delete;
-    RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
-
-    void settle() {
-        if (settled_) return;
-        settled_ = true;
-        lexer_.collect_limit_facts(nullptr);
-        collect_word_limit_facts(bytes_, collector_, lexer_.position(), images_);
-        recorder_.syntax_facts(facts_, id_, location_);
-    }
-
-private:
-    std::string_view bytes_;
-    std::span<const InlineImageSpan> images_;
-    ContentLexer& lexer_;
-    SyntaxLimitFacts facts_;
-    LimitFactsCollector collector_;
-    std::optional<PdfObjectId> id_;
-    const std::string& location_;
-    ContentRecorder& recorder_;
-    bool settled_ = false;
-};
-
 Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
-    if (parent.limit_facts) parent.limit_facts->settle();
     return enter_contents(contents, resources, state, location, ContentRole::Nested, parent.running_again);
 }
 
@@ -618,21 +575,13 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
         }
     }
     if (!prepared->balanced) return {};
+    // The facts of all its raw bytes come before anything it runs: their
+    // finding lists keep the first values they get.
     recorder.syntax_facts(prepared->syntax_facts, id, location);
-    if (!prepared->decodable) {
-        SyntaxLimitFacts word_facts;
-        LimitFactsCollector collector(word_facts, thresholds_);
-        collect_word_limit_facts(*prepared->bytes, collector, 0, prepared->image_spans);
-        recorder.syntax_facts(word_facts, id, location);
-        return {};
-    }
+    if (!prepared->decodable) return {};
 
-    const std::string_view bytes = *prepared->bytes;
-    ContentLexer lexer(bytes);
-    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, thresholds_, id, location, recorder);
-    frame.limit_facts = &limit_facts;
+    ContentLexer lexer(*prepared->bytes);
     TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
-    limit_facts.settle();
 
     recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};

@@ -51,10 +51,6 @@ std::optional<pdf::Object> OperandReader::container(const pdf::lex::Token& token
     }
     pdf::lex::Lexer lexer(bytes_, token.start);
     auto parsed = parser_->parse_value(lexer);
-    // The object reader's lexer takes no limit facts: the raw bytes of
-    // what it read give them.
-    if (LimitFactsCollector* facts = lexer_.limit_facts())
-        collect_word_limit_facts(bytes_.substr(0, lexer.position()), *facts, token.start);
     lexer_.seek(lexer.position());
     if (!parsed) return std::nullopt;
     return *parsed;

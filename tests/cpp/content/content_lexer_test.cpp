@@ -2,6 +2,7 @@
 // the object reader's tokens, or content would mean something else than the
 // operands the reader gives.
 #include "content/content_lexer.h"
+#include "content/recording.h"
 #include "pdf/lexer.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,38 @@ TEST(ContentLexerFastMode, SeesEveryDelimiterWhereverItStands) {
             EXPECT_EQ(check.balanced, !unbalances) << value << " at " << offset;
             EXPECT_EQ(check.decodable, !unbalances && !refused) << value << " at " << offset;
             EXPECT_EQ(content_syntax_is_balanced(bytes), !unbalances) << value << " at " << offset;
+        }
+    }
+}
+
+// Outside arrays and dictionaries the check reads only the words and names
+// that hold an e or E or stand in a block without a space or line feed:
+// every byte value, next to and inside the words and names that lie beyond
+// the thresholds, at every place in and across a block, must leave it with
+// the facts that reading every word and name gives.
+TEST(ContentLexerFastMode, FindsTheWordsAndNamesBeyondTheThresholdsWhereverTheyStand) {
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    const std::string long_number = "1" + std::string(40, '0');
+    const std::string long_name = "/" + std::string(128, 'n');
+    SyntaxLimitFacts spaced;
+    spaced.word_reals_above = {1e40, 2e39};
+    spaced.word_reals_below = {1e-39};
+    spaced.name_lengths = {128};
+    for (int value = 0; value < 256; ++value) {
+        const char c = char(value);
+        for (size_t offset = 0; offset < 48; ++offset) {
+            // After white space, and after a long word that reads as no number.
+            for (const std::string& before : {std::string(offset, ' '), std::string(offset, 'q') + '\t'}) {
+                // A word or name that ends in e or starts after one, a name
+                // that reads like a number, and words that do not start one.
+                const std::string bytes = before + long_number + c + "2e39" + c + long_name + c + "x1e39 /1e39 e" +
+                                          c + "1e-39" + std::string(offset % 7, ' ') + c + "3e39\r\r\r w";
+                const SyntaxLimitFacts every_word = inspect_content_syntax_limits(bytes, thresholds);
+                EXPECT_EQ(check_content_syntax(bytes, thresholds).facts, every_word) << value << " at " << offset;
+                if (c == ' ') {
+                    EXPECT_EQ(every_word, spaced) << offset;
+                }
+            }
         }
     }
 }

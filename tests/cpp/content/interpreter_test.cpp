@@ -214,10 +214,10 @@ TEST(InterpreterEvents, EachOperationGivesItsEventsWithTheStateTheInterpreterKee
              w.add_object(8, "<< /CA 0.5 >>");
          },
          {"operands gs /GS1", "graphics state 8 0", "inherited /GS1"}},
-        {"the raw bytes' facts: of strings before the run, of numbers and names once it ends",
+        {"the raw bytes' facts, of strings, numbers and names alike, before the run",
          "<abc> pop 123456789012345678901234567890123456789012 w", "", {},
-         {"syntax facts at page 1 odd hex", "operands pop (\xAB\xC0)", "undefined pop at page 1", "operands w inf",
-          "syntax facts at page 1 real 123456789012345680000000000000000000000000"}},
+         {"syntax facts at page 1 real 123456789012345680000000000000000000000000 odd hex", "operands pop (\xAB\xC0)",
+          "undefined pop at page 1", "operands w inf"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
