@@ -339,13 +339,48 @@ void LimitFactsCollector::literal(size_t longest) {
 
 // ------------------------------------------------------------------ lexer
 
+bool ContentLexer::short_number_near_end(RunningToken& t) {
+    pdf::lex::Token number;
+    number.start = pos_;
+    if (!pdf::lex::read_short_number(buf_, number)) return false;
+    t.type = number.type;
+    if (number.type == pdf::lex::TokenType::Integer) t.integer = number.integer;
+    else t.real = number.real;
+    pos_ = number.end;
+    return true;
+}
+
+void ContentLexer::read_long_number(RunningToken& t) {
+    if (auto number = pdf::lex::parse_number(t.text)) {
+        if (number->is_integer) {
+            t.type = pdf::lex::TokenType::Integer;
+            t.integer = number->integer;
+        } else {
+            t.type = pdf::lex::TokenType::Real;
+            t.real = number->real;
+        }
+    }
+}
+
+void ContentLexer::read_by_object_reader(RunningToken& t) {
+    pdf::lex::Lexer reader(buf_, pos_);
+    const pdf::lex::Token token = reader.next();
+    pos_ = reader.position();
+    t.type = token.type;
+    t.start = token.start;
+    t.text = token.text;
+    if (token.type == pdf::lex::TokenType::Integer) t.integer = token.integer;
+    else if (token.type == pdf::lex::TokenType::Real) t.real = token.real;
+}
+
 bool ContentLexer::reads_fast(std::string_view word) {
     pdf::lex::Token token;  // from the word's first byte
     return pdf::lex::read_short_number(word, token);
 }
 
 std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
-    skip_whitespace();
+    uint8_t c = 0;
+    pass_whitespace(c);
     const size_t n = buf_.size();
     if (pos_ >= n) return std::nullopt;
     ContentTokenBounds token{ContentTokenKind::Other, pos_, pos_ + 1};

@@ -17,10 +17,12 @@
 // the few places where a word or name could lie beyond the thresholds.
 #pragma once
 
+#include "base/byte_loads.h"
 #include "content/content_syntax.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,6 +39,46 @@ enum class ContentTokenKind : uint8_t {
     ArrayEnd,    // ]
     Other,       // a literal or hexadecimal string, <<, or one of ) > { }
 };
+
+// A token of the running mode, as ContentLexer::next writes it: only what
+// its kind holds (a number its value, a name, keyword or string its text; a
+// number read fast keeps none) and where it starts. It ends where the lexer
+// stands after it. Nothing is written on construction: the run loop reuses
+// one token and reads only what its kind sets.
+struct RunningToken {
+    pdf::lex::TokenType type;
+    size_t start;
+    std::string_view text;
+    union {
+        int64_t integer;
+        float real;
+    };
+};
+
+// Numbers eight bytes at a time: the digits of a number are found by their
+// bits and read with three multiplications, where a loop over them would end
+// at a byte no branch predictor foresees, once for each part of each number.
+namespace number_blocks {
+
+// Each byte of `word` that is no decimal digit marked by its high bits (the
+// bytes after the first one so marked may be marked wrongly).
+constexpr uint64_t non_digits(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030u;  // digits become 0 to 9
+    return (values | (values + 0x0606060606060606u)) & 0xF0F0F0F0F0F0F0F0u;
+}
+// How many of the bytes lead before the first one `marks` marks: 8 for none.
+constexpr unsigned leading_bytes(uint64_t marks) { return marks ? unsigned(__builtin_ctzll(marks)) / 8 : 8; }
+// The number the first `count` (1 to 8) digits of `word` write, which holds
+// the first digit in its lowest byte.
+constexpr uint64_t digits_value(uint64_t word, unsigned count) {
+    uint64_t v = (word ^ 0x3030303030303030u) << (8 * (8 - count));  // the digits last, zeros before
+    v = v * 10 + (v >> 8);                                            // pairs of digits
+    return (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+}  // namespace number_blocks
 
 // Where a token stands, without its bytes.
 struct ContentTokenBounds {
@@ -68,32 +110,25 @@ public:
 
     // ------------------------------------------------------------ running
 
-    [[gnu::always_inline]] pdf::lex::Token next() {
-        skip_whitespace();
-        if (pos_ < buf_.size()) {
-            const uint8_t c = uint8_t(buf_[pos_]);
-            if (pdf::is_pdf_regular(c)) return word(c);
+    // The next token, written into `t`, as the object reader's lexer reads it.
+    [[gnu::always_inline]] void next(RunningToken& t) {
+        using pdf::lex::TokenType;
+        uint8_t c = 0;
+        const uint8_t kind = pass_whitespace(c);
+        if (kind == pdf::byte_class_table::kRegular) return word(c, t);
+        if (kind == pdf::byte_class_table::kDelimiter) {
+            t.start = pos_;
             // The brackets and strings of TJ's arrays.
-            if (c == '[' || c == ']') return single(c == '[' ? pdf::lex::TokenType::ArrayOpen : pdf::lex::TokenType::ArrayClose);
-            // A string comes back as a plain token, End when it does not
-            // close: an optional around it would be built on the stack in
-            // pieces and copied whole, a stall on every string.
-            if (c == '(') {
-                pdf::lex::Token string = literal_string();
-                if (string.type != pdf::lex::TokenType::End) return string;
+            if (c == '[' || c == ']') {
+                t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
+                ++pos_;
+                return;
             }
-            if (c == '/') return name();
-            if (c == '<') {
-                pdf::lex::Token hex = hex_string();
-                if (hex.type != pdf::lex::TokenType::End) return hex;
-            }
+            if (c == '(' && literal_string(t)) return;
+            if (c == '/') return name(t);
+            if (c == '<' && hex_string(t)) return;
         }
-        // The rest of the strings and delimiters, and the end: the object
-        // reader's lexer.
-        pdf::lex::Lexer reader(buf_, pos_);
-        pdf::lex::Token token = reader.next();
-        pos_ = reader.position();
-        return token;
+        read_by_object_reader(t);
     }
 
     // The next token's kind and bounds, none once only white space and
@@ -151,7 +186,16 @@ public:
         return std::nullopt;
     }
     // A digit, a sign or a point: the bytes a number word starts with.
-    static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
+    // Tested on nearly every word: one bit each of a mask from '+' on.
+    static bool starts_like_a_number(uint8_t c) {
+        constexpr uint32_t kNumberStarts = [] {
+            uint32_t mask = 0;
+            for (char start : std::string_view("+-.0123456789")) mask |= 1u << (start - '+');
+            return mask;
+        }();
+        const unsigned offset = unsigned(c) - '+';
+        return offset < 32 && (kNumberStarts >> offset & 1);
+    }
     // Whether the running mode reads `word` (which starts like a number) as
     // a plain short number: such numbers never break a value limit.
     static bool reads_fast(std::string_view word);
@@ -165,98 +209,129 @@ private:
     struct Scan;
     bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
 
-    void skip_whitespace() {
-        // On a local position: the member, stored once, is not reloaded per byte.
+    // Passes white space and comments from the position, and gives the class
+    // of the byte that ends them, left in `c`: white space at the end. On a
+    // local position, so that the member, stored once, is not reloaded per
+    // byte.
+    [[gnu::always_inline]] uint8_t pass_whitespace(uint8_t& c) {
+        namespace classes = pdf::byte_class_table;
         const size_t n = buf_.size();
         size_t p = pos_;
         while (p < n) {
-            const uint8_t c = uint8_t(buf_[p]);
-            if (pdf::is_pdf_whitespace(c)) ++p;
-            else if (c == '%') p = comment_end(buf_, p);
-            else break;
+            c = uint8_t(buf_[p]);
+            const uint8_t kind = classes::kTable[c];
+            if (kind == classes::kWhitespace) {
+                ++p;
+            } else if (c == '%') {
+                p = comment_end(buf_, p);
+            } else {
+                pos_ = p;
+                return kind;
+            }
         }
         pos_ = p;
-    }
-
-    pdf::lex::Token single(pdf::lex::TokenType type) {
-        pdf::lex::Token t;
-        t.type = type;
-        t.start = pos_;
-        t.end = ++pos_;
-        return t;
+        return classes::kWhitespace;
     }
 
     // A name as the object reader's lexer reads it: the regular bytes after
     // the slash, still escaped.
-    pdf::lex::Token name() {
-        pdf::lex::Token t;
+    void name(RunningToken& t) {
         t.type = pdf::lex::TokenType::Name;
-        t.start = pos_;
-        pos_ = regular_run_end(buf_, pos_ + 1);
-        t.end = pos_;
+        pos_ = regular_run_end(buf_, t.start + 1);
         t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
-        return t;
     }
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
-    // (the bytes up to the first >); an End token for << and for one that
-    // runs to the end.
-    [[gnu::noinline]] pdf::lex::Token hex_string() {
-        pdf::lex::Token t;
-        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return t;
+    // (the bytes up to the first >); false for << and for one that runs to
+    // the end.
+    [[gnu::noinline]] bool hex_string(RunningToken& t) {
+        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return false;
         const size_t close = buf_.find('>', pos_ + 1);
-        if (close == std::string_view::npos) return t;
+        if (close == std::string_view::npos) return false;
         t.type = pdf::lex::TokenType::HexString;
-        t.start = pos_;
         t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
-        t.end = pos_ = close + 1;
-        return t;
+        pos_ = close + 1;
+        return true;
     }
 
-    // A literal string that closes; an End token for one that runs to the end.
-    pdf::lex::Token literal_string() {
-        pdf::lex::Token t;
+    // A literal string that closes; false for one that runs to the end.
+    bool literal_string(RunningToken& t) {
         const auto end = literal_string_end(buf_, pos_, string_as_written_);
-        if (!end) return t;
+        if (!end) return false;
         t.type = pdf::lex::TokenType::LiteralString;
-        t.start = pos_;
         t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
-        t.end = pos_ = *end;
-        return t;
+        pos_ = *end;
+        return true;
     }
 
     // A run of regular bytes: a number or a keyword.
-    [[gnu::always_inline]] pdf::lex::Token word(uint8_t first) {
+    [[gnu::always_inline]] void word(uint8_t first, RunningToken& t) {
         using pdf::lex::TokenType;
         const size_t start = pos_;
-        pdf::lex::Token t;
         t.start = start;
         const bool numeric_start = starts_like_a_number(first);
         // A number read so keeps no text: its value is all the running mode
         // reads of it.
-        if (numeric_start && pdf::lex::read_short_number(buf_, t)) {
-            pos_ = t.end;
-            return t;
-        }
+        if (numeric_start && short_number(t)) return;
         const size_t p = regular_run_end(buf_, start);
         t.type = TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + start, p - start);
-        if (numeric_start) {
-            if (auto number = pdf::lex::parse_number(t.text)) {
-                if (number->is_integer) {
-                    t.type = TokenType::Integer;
-                    t.integer = number->integer;
-                } else {
-                    t.type = TokenType::Real;
-                    t.real = number->real;
-                }
-            }
-        }
         pos_ = p;
-        t.end = p;
-        return t;
+        if (numeric_start) read_long_number(t);
     }
+
+    // The plain number at the position (a sign, digits, a point and digits,
+    // at most eighteen digits for an integer and seven with a point), read
+    // into `t` with the values pdf::lex::read_short_number gives; false for
+    // any other word. Eight bytes at a time where the bytes hold them.
+    [[gnu::always_inline]] bool short_number(RunningToken& t) {
+        using pdf::lex::TokenType;
+        const size_t n = buf_.size();
+        const char* const data = buf_.data();
+        size_t p = pos_;
+        const bool negative = data[p] == '-';
+        if (data[p] == '+' || negative) ++p;
+        if (n - p < 8) return short_number_near_end(t);
+        const uint64_t word = load_little_endian(data + p, 8);
+        const uint64_t marks = number_blocks::non_digits(word);
+        const unsigned whole = number_blocks::leading_bytes(marks);
+        if (whole == 8) return short_number_near_end(t);  // a long integer
+        if (uint8_t(word >> (8 * whole)) != '.') {
+            const size_t end = p + whole;
+            if (whole == 0 || pdf::is_pdf_regular(uint8_t(data[end]))) return false;
+            const int64_t value = int64_t(number_blocks::digits_value(word, whole));
+            t.type = TokenType::Integer;
+            t.integer = negative ? -value : value;
+            pos_ = end;
+            return true;
+        }
+        // The fraction's digits, up to the end of the word (one more digit
+        // after it would make eight). The point marks no byte after it.
+        const uint64_t fraction_marks = whole < 7 ? marks >> (8 * (whole + 1)) : 0;
+        const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), 7 - whole);
+        const unsigned digits = whole + fraction;
+        const size_t end = p + whole + 1 + fraction;
+        if (digits == 0 || (end < n && pdf::is_pdf_regular(uint8_t(data[end])))) return false;
+        // The point taken out: the fraction's digits moved down one byte.
+        const uint64_t whole_bytes = (uint64_t(1) << (8 * whole)) - 1;
+        const uint64_t joined = (word & whole_bytes) | ((word >> 8) & ~whole_bytes);
+        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+        const float value = float(uint32_t(number_blocks::digits_value(joined, digits))) / kPowers[fraction];
+        t.type = TokenType::Real;
+        t.real = negative ? -value : value;
+        pos_ = end;
+        return true;
+    }
+    // The same where fewer than eight bytes follow the sign, and for long
+    // integers: the reader's own loop.
+    bool short_number_near_end(RunningToken& t);
+    // A word that starts like a number, read by the object reader's number
+    // syntax: a number when it reads as one.
+    void read_long_number(RunningToken& t);
+    // The rest of the strings and delimiters, and the end: the object
+    // reader's lexer.
+    [[gnu::noinline]] void read_by_object_reader(RunningToken& t);
 
     std::string_view buf_;
     size_t pos_ = 0;

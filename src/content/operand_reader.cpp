@@ -12,7 +12,7 @@
 
 namespace tessora::content {
 
-bool OperandReader::scalar_decoded(const pdf::lex::Token& token, pdf::Object& out) {
+bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) {
     using pdf::lex::TokenType;
     switch (token.type) {
         case TokenType::Name: {
@@ -40,11 +40,11 @@ bool OperandReader::scalar_decoded(const pdf::lex::Token& token, pdf::Object& ou
     }
 }
 
-std::optional<pdf::Object> OperandReader::container(const pdf::lex::Token& token, bool& beyond) {
+std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
     if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
-        if (auto flat = flat_array(beyond)) return flat;
+        if (auto flat = flat_array()) return flat;
     }
-    beyond = true;
+    beyond_ = true;
     if (!parser_) {
         parser_.emplace(arena_, bytes_);
         parser_->set_references_allowed(false);
@@ -121,17 +121,18 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
     return keep(std::string_view(out, length));
 }
 
-std::optional<pdf::Object> OperandReader::flat_array(bool& beyond) {
+std::optional<pdf::Object> OperandReader::flat_array() {
     items_.clear();
     bool item_beyond = false;
+    RunningToken token;
     for (;;) {
-        const pdf::lex::Token token = lexer_.next();
+        lexer_.next(token);
         if (token.type == pdf::lex::TokenType::ArrayClose) break;
         pdf::Object& item = items_.emplace_back();
         if (!scalar(token, item)) return std::nullopt;
         item_beyond |= may_lie_beyond(item, thresholds_);
     }
-    if (item_beyond) beyond = true;
+    if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
     flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
     return pdf::Object::make_array(&flat_);

@@ -30,6 +30,38 @@ std::string describe(const pdf::lex::Token& token) {
     return out;
 }
 
+// The running mode's token as the object reader's: it ends where the lexer
+// stands, and holds only what its kind sets.
+pdf::lex::Token as_reader_token(const RunningToken& running, size_t end) {
+    pdf::lex::Token token;
+    token.type = running.type;
+    token.start = running.start;
+    token.end = end;
+    if (running.type == pdf::lex::TokenType::Integer) token.integer = running.integer;
+    else if (running.type == pdf::lex::TokenType::Real) token.real = running.real;
+    else token.text = running.text;
+    return token;
+}
+
+// Every token of the running mode against the object reader's, and whether
+// each literal string holds its value as written.
+void expect_the_readers_tokens(const std::string& bytes) {
+    pdf::lex::Lexer reader(bytes, 0);
+    ContentLexer lexer(bytes);
+    for (;;) {
+        const pdf::lex::Token expected = reader.next();
+        RunningToken running;
+        lexer.next(running);
+        const pdf::lex::Token got = as_reader_token(running, lexer.position());
+        ASSERT_EQ(describe(got), describe(expected)) << bytes;
+        if (got.type == pdf::lex::TokenType::LiteralString) {
+            const bool as_written = got.text.find_first_of("\\\r") == std::string_view::npos;
+            EXPECT_EQ(lexer.string_as_written(), as_written) << got.text;
+        }
+        if (expected.type == pdf::lex::TokenType::End) break;
+    }
+}
+
 TEST(ContentLexer, GivesTheObjectReadersTokens) {
     const std::vector<std::string> cases = {
         "1 0 0 1 72 720 cm 0 g BT /F1 12 Tf (Hello) Tj ET",
@@ -47,18 +79,23 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
         "/A/B[/C]/D(x)/E<41>/F%c\n/G{/H}",
         "(line\rend) (line\nend) (plain) (es\\cape) (\r)",
     };
-    for (const std::string& bytes : cases) {
-        pdf::lex::Lexer reader(bytes, 0);
-        ContentLexer lexer(bytes);
-        for (;;) {
-            const pdf::lex::Token expected = reader.next();
-            const pdf::lex::Token got = lexer.next();
-            ASSERT_EQ(describe(got), describe(expected)) << bytes;
-            if (got.type == pdf::lex::TokenType::LiteralString) {
-                const bool as_written = got.text.find_first_of("\\\r") == std::string_view::npos;
-                EXPECT_EQ(lexer.string_as_written(), as_written) << got.text;
-            }
-            if (expected.type == pdf::lex::TokenType::End) break;
+    for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
+}
+
+// Numbers are read eight bytes at a time where eight bytes follow their
+// sign: every number, before every kind of byte, at every distance from the
+// end of the bytes, must read as the object reader reads it.
+TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
+    const std::vector<std::string> numbers = {
+        "0", "7", "-12", "+5", "1234567", "12345678", "123456789012345678", "1234567890123456789",
+        "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
+        "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
+    };
+    const std::vector<std::string> afters = {"", " ", "x", ".", "5", "/", "(", "]", "\n1 w", "\xFF", "-"};
+    for (const std::string& number : numbers) {
+        for (const std::string& after : afters) {
+            for (size_t padding = 0; padding < 10; ++padding)
+                expect_the_readers_tokens(number + after + std::string(padding, ' '));
         }
     }
 }
