@@ -56,40 +56,69 @@ std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
     return *parsed;
 }
 
-std::string_view OperandReader::keep(std::string_view bytes) {
-    if (bytes.size() > store_.size() - kept_) {
+char* OperandReader::room_in_store(size_t size) {
+    if (size > store_.size() - kept_) {
         // Nothing views the storage before the operator's first string.
-        if (kept_ != 0 || bytes.size() > kMaxStoreSize) return arena_.store_bytes(bytes);
-        store_.resize(std::max({bytes.size(), 2 * store_.size(), size_t(1024)}));
+        if (kept_ != 0 || size > kMaxStoreSize) return nullptr;
+        store_.resize(std::max({size, 2 * store_.size(), size_t(1024)}));
     }
-    char* out = store_.data() + kept_;
+    return store_.data() + kept_;
+}
+
+std::string_view OperandReader::keep(std::string_view bytes) {
+    char* const out = room_in_store(bytes.size());
+    if (!out) return arena_.store_bytes(bytes);
     std::copy(bytes.begin(), bytes.end(), out);
     kept_ += bytes.size();
     return std::string_view(out, bytes.size());
 }
 
 std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) {
-    // Grown, never shrunk: growing fills bytes that are written over anyway.
-    if (hex_.size() < hex.size() / 2 + 1) hex_.resize(hex.size() / 2 + 1);
-    char* const out = hex_.data();
+    // A byte for every two digits and one for an odd last digit, and room
+    // for the eight bytes a block writes at once: decoded where the bytes
+    // stay when the store has room, else aside and then into the arena.
+    const size_t room = hex.size() / 2 + 1 + 8;
+    char* out = room_in_store(room);
+    const bool in_store = out != nullptr;
+    if (!in_store) {
+        // Grown, never shrunk: growing fills bytes that are written over anyway.
+        if (hex_.size() < room) hex_.resize(room);
+        out = hex_.data();
+    }
     size_t length = 0;
     const char* p = hex.data();
     const char* const end = p + hex.size();
-    while (p != end) {
 #if defined(__SSE2__)
-        // Sixteen digits in a row make eight bytes: the high nibble of
-        // each pair shifted up in its 16-bit lane, the pairs packed.
-        __m128i nibbles;
-        if (end - p >= 16 && hex_digit_block(p, nibbles)) {
-            const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
-            const __m128i low = _mm_srli_epi16(nibbles, 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
-                             _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
-            length += 8;
-            p += 16;
-            continue;
+    // The digits' lanes of sixteen bytes packed into eight: the high nibble
+    // of each pair shifted up in its 16-bit lane.
+    auto pack = [&](__m128i nibbles) {
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+        const __m128i low = _mm_srli_epi16(nibbles, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
+                         _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+    };
+    // Sixteen digits in a row make eight bytes.
+    __m128i nibbles;
+    while (end - p >= 16 && hex_digit_block(p, nibbles)) {
+        pack(nibbles);
+        length += 8;
+        p += 16;
+    }
+    // The short rest, most strings whole, in one block when the stream holds
+    // sixteen bytes from it and the rest is all digits: its pairs written,
+    // an odd last digit left to the loop below.
+    const size_t rest = size_t(end - p);
+    if (rest > 1 && rest < 16 && size_t(bytes_.data() + bytes_.size() - p) >= 16) {
+        const HexLanes lanes = hex_lanes(p);
+        const unsigned wanted = (1u << rest) - 1;
+        if ((lanes.digits & wanted) == wanted) {
+            pack(hex_nibbles(lanes));
+            length += rest / 2;
+            p += rest & ~size_t(1);
         }
+    }
 #endif
+    while (p != end) {
         // Two digits in a row, nearly always.
         if (end - p >= 2) {
             const uint8_t first = kHexStringBytes[uint8_t(p[0])];
@@ -105,20 +134,19 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
             if (high == kHexOther) return std::nullopt;
             continue;
         }
-        for (;;) {
-            if (p == end) {
-                out[length++] = char(high << 4);
-                return keep(std::string_view(out, length));
-            }
-            const uint8_t low = kHexStringBytes[uint8_t(*p++)];
-            if (low < 16) {
-                out[length++] = char(high << 4 | low);
-                break;
-            }
+        uint8_t low = 0;  // an odd final digit is completed with 0
+        while (p != end) {
+            low = kHexStringBytes[uint8_t(*p++)];
+            if (low < 16) break;
             if (low == kHexOther) return std::nullopt;
+            low = 0;
         }
+        out[length++] = char(high << 4 | low);
     }
-    return keep(std::string_view(out, length));
+    const std::string_view decoded(out, length);
+    if (!in_store) return arena_.store_bytes(decoded);
+    kept_ += length;
+    return decoded;
 }
 
 std::optional<pdf::Object> OperandReader::flat_array() {

@@ -120,6 +120,9 @@ private:
     // Decoded bytes that live until the operator has run: in storage every
     // operator reuses while they fit, else in the arena of the run.
     std::string_view keep(std::string_view bytes);
+    // Where `size` bytes may be written into that storage, none when they do
+    // not fit; what is written is kept by adding its length to kept_.
+    char* room_in_store(size_t size);
     // The object reader's hexadecimal strings: white space passed over, an odd
     // final digit completed with 0, any other byte refused.
     std::optional<std::string_view> decode_hex(std::string_view hex);
