@@ -82,6 +82,21 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
     for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
 }
 
+// Literal strings are read sixteen bytes at a time to the next byte that
+// matters: each of those, at every place in and across a block, must end the
+// string where the object reader ends it and tell whether it is written as
+// it reads.
+TEST(ContentLexer, ReadsLiteralStringsInBlocksAsTheObjectReaderDoes) {
+    for (const std::string_view special : {"(", ")", "\\", "\\)", "\\\\", "\r", "\n", "()", "x"}) {
+        for (size_t at = 0; at < 40; ++at) {
+            const std::string string = "(" + std::string(at, 'a') + std::string(special) + std::string(40 - at, 'b') + ")";
+            expect_the_readers_tokens(string + " Tj");
+            expect_the_readers_tokens(string + ")) Tj");
+            expect_the_readers_tokens(string);
+        }
+    }
+}
+
 // Numbers are read eight bytes at a time where eight bytes follow their
 // sign: every number, before every kind of byte, at every distance from the
 // end of the bytes, must read as the object reader reads it.
