@@ -19,6 +19,9 @@ namespace {
 
 enum class Op : uint8_t {
     Other,  // defined by PDF 1.4, nothing to do here
+    // d0 and d1: the glyph metrics mean nothing to the rules, and they run
+    // as n, the operator that does nothing.
+    GlyphMetrics,
     q, Q,
     StrokeGray, FillGray, StrokeCmyk, FillCmyk, StrokeRgb, FillRgb,
     StrokeSpace, FillSpace, StrokeColourN, FillColourN,
@@ -94,8 +97,8 @@ constexpr std::array kOperators = {
     OperatorEntry{operator_code("T*"), Op::Other},
     OperatorEntry{operator_code("Tj"), Op::ShowText},
     OperatorEntry{operator_code("TJ"), Op::ShowText},
-    OperatorEntry{operator_code("d0"), Op::Other},
-    OperatorEntry{operator_code("d1"), Op::Other},
+    OperatorEntry{operator_code("d0"), Op::GlyphMetrics},
+    OperatorEntry{operator_code("d1"), Op::GlyphMetrics},
     OperatorEntry{operator_code("CS"), Op::StrokeSpace},
     OperatorEntry{operator_code("cs"), Op::FillSpace},
     OperatorEntry{operator_code("SC"), Op::Other},
@@ -267,13 +270,17 @@ struct OperationRunner {
     ContentPlace place() const { return executor.place(frame); }
 
     // `tell_operands`: whether the recorder hears of these operands.
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool tell_operands) {
+    [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
+                                                      bool tell_operands) {
+        const std::optional<Op> op = find_operator(name);
+        if (op == Op::GlyphMetrics) name = "n";
         if (tell_operands) recorder.operands(place(), name, operands);
-        auto op = find_operator(name);
         if (!op) {
             recorder.undefined_operator(place(), name);
             return {};
         }
+        // Most operators have nothing to do here: no call for them.
+        if (*op == Op::Other || *op == Op::GlyphMetrics) return {};
         return handle(*op, name, operands);
     }
 
@@ -285,7 +292,8 @@ struct OperationRunner {
         GraphicsState& gs = state.current;
         const bool colour = !frame.resources.colour_ignored;
         switch (op) {
-            case Op::Other: return {};
+            case Op::Other:
+            case Op::GlyphMetrics: return {};
             case Op::q: return push_state(operands);
             case Op::Q:
                 if (operands.empty() && !state.stack.empty()) {
@@ -538,52 +546,9 @@ Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& conten
     return execute_stream(*resolved->stream, id, resources, state, location, role);
 }
 
-// The number and name limits of a running stream are taken by its lexer as
-// the run goes, and recorded as though the whole stream had been read before
-// it ran: their finding lists keep the first values they get, so before
-// nested content can record its own, the rest of the stream is read for them
-// at once.
-class RunningLimitFacts {
-public:
-    RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
-                      const ValueThresholds& thresholds, std::optional<PdfObjectId> id, const std::string& location,
-                      ContentRecorder& recorder)
-        : bytes_(bytes),
-          images_(images),
-          lexer_(lexer),
-          collector_(facts_, thresholds),
-          id_(id),
-          location_(location),
-          recorder_(recorder) {
-        lexer_.collect_limit_facts(&collector_);
-    }
-    RunningLimitFacts(const RunningLimitFacts&) = delete;
-    RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
-
-    void settle() {
-        if (settled_) return;
-        settled_ = true;
-        lexer_.collect_limit_facts(nullptr);
-        collect_word_limit_facts(bytes_, collector_, lexer_.position(), images_);
-        recorder_.syntax_facts(facts_, id_, location_);
-    }
-
-private:
-    std::string_view bytes_;
-    std::span<const InlineImageSpan> images_;
-    ContentLexer& lexer_;
-    SyntaxLimitFacts facts_;
-    LimitFactsCollector collector_;
-    std::optional<PdfObjectId> id_;
-    const std::string& location_;
-    ContentRecorder& recorder_;
-    bool settled_ = false;
-};
-
 Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
-    if (parent.limit_facts) parent.limit_facts->settle();
     return enter_contents(contents, resources, state, location, ContentRole::Nested, parent.running_again);
 }
 
@@ -618,21 +583,13 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
         }
     }
     if (!prepared->balanced) return {};
+    // The facts of all its raw bytes come before anything it runs: their
+    // finding lists keep the first values they get.
     recorder.syntax_facts(prepared->syntax_facts, id, location);
-    if (!prepared->decodable) {
-        SyntaxLimitFacts word_facts;
-        LimitFactsCollector collector(word_facts, thresholds_);
-        collect_word_limit_facts(*prepared->bytes, collector, 0, prepared->image_spans);
-        recorder.syntax_facts(word_facts, id, location);
-        return {};
-    }
+    if (!prepared->decodable) return {};
 
-    const std::string_view bytes = *prepared->bytes;
-    ContentLexer lexer(bytes);
-    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, thresholds_, id, location, recorder);
-    frame.limit_facts = &limit_facts;
+    ContentLexer lexer(*prepared->bytes);
     TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
-    limit_facts.settle();
 
     recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};
@@ -640,59 +597,25 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
 
 Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
                                                     const ExecutionFrame& frame, ExecutionState& state) {
-    using pdf::lex::TokenType;
-    // A copy on the stack: the compiler keeps it at hand for every operand.
-    const ValueThresholds thresholds = thresholds_;
-    OperandReader reader(lexer.bytes(), lexer, thresholds);
-    std::vector<pdf::Object> operands;
+    OperandReader reader(lexer, thresholds_);
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
-    bool operands_beyond = false;
     size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
-    for (;;) {
-        const pdf::lex::Token token = reader.next();
-        switch (token.type) {
-            case TokenType::End: return {};  // operands without an operator are dropped
-            case TokenType::Error: return {};  // the syntax check let no such stream run
-            case TokenType::ArrayOpen:
-            case TokenType::DictOpen: {
-                auto value = reader.container(token, operands_beyond);
-                if (!value) return {};  // the syntax check let no such stream run
-                operands.push_back(*value);
-                continue;
-            }
-            case TokenType::Keyword: {
-                // Operators have at most three bytes; true, false and null more.
-                if (token.text.size() > 3) {
-                    if (reader.scalar(token, operands.emplace_back())) {
-                        operands_beyond |= may_lie_beyond(operands.back(), thresholds);
-                        continue;
-                    }
-                    operands.pop_back();
-                }
-                // The glyph metrics of d0 and d1 mean nothing to the rules:
-                // they run as n, the operator that does nothing.
-                const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                const bool tell_operands = tell_every_operand ? !operands.empty() : operands_beyond;
-                TESSORA_TRY_VOID(runner.run(op, operands, tell_operands));
-                operands.clear();
-                operands_beyond = false;
-                reader.operator_done();
-                // An inline image runs as BI; its header and data were read
-                // before the stream ran.
-                while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
-                if (next_image < images.size() && images[next_image].start == token.start)
-                    lexer.seek(images[next_image++].end);
-                continue;
-            }
-            default: {
-                pdf::Object& operand = operands.emplace_back();
-                if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
-                operands_beyond |= may_lie_beyond(operand, thresholds);
-            }
+    OperatorToken op;
+    while (reader.read_operation(op)) {
+        const std::span<const pdf::Object> operands = reader.operands();
+        const bool tell_operands = tell_every_operand ? !operands.empty() : reader.operands_beyond();
+        TESSORA_TRY_VOID(runner.run(op.name, operands, tell_operands));
+        reader.operator_done();
+        // An inline image runs as BI; its header and data were read before
+        // the stream ran.
+        if (next_image < images.size() && op.name == "BI") {
+            while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
+            if (next_image < images.size() && images[next_image].start == op.start) lexer.seek(images[next_image++].end);
         }
     }
+    return {};
 }
 
 }  // namespace tessora::content

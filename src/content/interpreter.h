@@ -39,8 +39,6 @@
 
 namespace tessora::content {
 
-class RunningLimitFacts;
-
 // One execution of one content stream.
 struct ExecutionFrame {
     const ContentResources& resources;
@@ -53,9 +51,6 @@ struct ExecutionFrame {
     // This content runs for the second or later time (or has no id to tell):
     // whatever it starts again multiplies work and is charged.
     bool running_again = false;
-    // The number and name limits the run has met so far, which are recorded
-    // before any nested content records its own.
-    RunningLimitFacts* limit_facts = nullptr;
 };
 
 struct ContentExecutor {
