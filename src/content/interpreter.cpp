@@ -416,6 +416,7 @@ struct OperationRunner {
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
         const std::string_view bytes = shown_text(operands, shown_);
+        executor.note_font_read(state.current.font.get());
         if (bytes.empty() || !state.current.font) {
             recorder.text_shown(place(), state, ShownText{bytes, nullptr, FontKind::Unknown});
             return {};
