@@ -3,8 +3,6 @@
 // replay compares.
 #include "content/interpreter.h"
 
-#include "core/object_key.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -27,11 +25,19 @@ constexpr size_t kRecordEntriesPerStep = 8;
 constexpr size_t kRecordEntryBytes = 96;
 
 // The same value as stored: a reference by its id, a container by its
-// storage (as ObjectKey knows them), anything else by its value.
+// storage, anything else by its value. Values of two kinds are never the
+// same; a replay asks this of every colour space in force, null more often
+// than not.
 bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
-    const std::optional<ObjectKey> key = ObjectKey::of(a);
-    if (key || ObjectKey::of(b)) return key == ObjectKey::of(b);
-    return a == b;
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case pdf::Kind::Null: return true;
+        case pdf::Kind::Reference: return a.reference == b.reference;
+        case pdf::Kind::Array: return a.array == b.array;
+        case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
+        case pdf::Kind::Stream: return a.stream == b.stream;
+        default: return a == b;
+    }
 }
 
 bool same_font(const std::shared_ptr<const SelectedFont>& a, const std::shared_ptr<const SelectedFont>& b) {
@@ -59,8 +65,9 @@ bool same_state(const ExecutionState& a, const ExecutionState& b, bool compares_
 }
 
 // Fonts a run selected are labelled at its marker: at the place it ran they
-// carry that place.
-void place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
+// carry that place. Whether there were any.
+bool place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
+    bool placed_any = false;
     auto place = [&](std::shared_ptr<const SelectedFont>& font) {
         if (!font) return;
         const bool keyed_by_place = !font->key.is_object() && font->key.text_key().find(marker) != std::string::npos;
@@ -69,9 +76,11 @@ void place_fonts(ExecutionState& state, std::string_view marker, std::string_vie
         placed->label = with_location(font->label, marker, location);
         if (keyed_by_place) placed->key = ResourceKey::text(with_location(font->key.text_key(), marker, location));
         font = std::move(placed);
+        placed_any = true;
     };
     place(state.current.font);
     for (GraphicsState& saved : state.stack) place(saved.font);
+    return placed_any;
 }
 
 }  // namespace
@@ -161,7 +170,7 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
     const std::string& marker = record.marker;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     state = record.exit;
-    place_fonts(state, marker, location);
+    if (record.places_fonts) place_fonts(state, marker, location);
     return {};
 }
 
@@ -196,7 +205,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     record.context.compares_font = role != ContentRole::Nested || record.conditions.reads_starting_font;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     record.exit = state;
-    place_fonts(state, marker, location);
+    record.places_fonts = place_fonts(state, marker, location);
     keep_record(id, std::move(record));
     return {};
 }

@@ -82,6 +82,7 @@ struct ContentRecord {
     std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;              // the state the run left
     std::string marker;               // of its nesting level of records, made once for every replay
+    bool places_fonts = false;        // its exit state holds fonts labelled at the marker
     std::optional<PdfObjectId> page;  // the page whose structure the run asked
     size_t depth = 0;  // levels held when it ran: a replay no deeper meets no limit the run did not
     size_t steps = 0;  // charged at each replay
