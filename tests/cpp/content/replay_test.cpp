@@ -261,6 +261,16 @@ std::vector<ReplayCase> cases() {
                        w.add_stream(105, "", "0 0 d0 1 0 0 rg 0 0 1 1 re f");
                    }});
     for (ReplayCase c : font_cases()) all.push_back(std::move(c));
+    all.push_back({"a form showing Type 0 text invisibly, drawn again, before its page renders that text",
+                   repeat({{"/Fm Do /Fm Do /Fm Do BT /T0 1 Tf (ab) Tj (ab) Tj ET"},
+                           "/Resources << /XObject << /Fm 100 0 R >> /Font << /T0 101 0 R >> >>"},
+                          2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /T0 101 0 R >> >>",
+                                    "BT /T0 1 Tf 3 Tr (ab) Tj (cd) Tj 0 Tr (cd) Tj ET");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+                   }});
     all.push_back({"a form drawn deeper on a later page than the depth limit allows",
                    {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
                     {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},
