@@ -155,6 +155,12 @@ size_t recent_text_slot(std::string_view bytes, size_t slots) {
     return size_t(h >> 32) & (slots - 1);
 }
 
+// Equal bytes, told apart by their sizes first: most texts that differ
+// differ in size.
+bool same_bytes(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
     if (key.is_object()) return key;
     return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
@@ -593,18 +599,18 @@ size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::strin
 uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     FontUse& use = summary_.font_uses[index];
     FontRunIndex& kept_index = run_index_[index];
-    if (!kept_index.hints && use.texts.size() >= kHintsAfterTexts)
-        kept_index.hints = std::make_unique<FontRunIndex::Hints>();
+    std::vector<uint32_t>& slots = kept_index.recent_texts;
+    if (use.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
+        slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
     // The kept texts are distinct, so equal bytes at the hinted position are
     // the position the keyed lookup would give.
     uint32_t* recent = nullptr;
-    if (kept_index.hints) {
-        auto& slots = kept_index.hints->recent_texts;
+    if (!slots.empty()) {
         recent = &slots[recent_text_slot(bytes, slots.size())];
-        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
+        if (*recent != 0 && same_bytes(use.texts[*recent - 1], bytes)) return *recent - 1;
     }
     const auto [position, added] = kept_index.texts.find_or_add(
-        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
+        input_hash(bytes), [&](uint32_t kept) { return same_bytes(use.texts[kept], bytes); });
     if (added) {
         use.texts.emplace_back(bytes);
         kept_index.kept_texts.emplace_back();

@@ -134,16 +134,14 @@ private:
         std::vector<KeptText> kept_texts;
         // Texts met lately, by a cheap hash of their bytes: text shown again
         // soon after is found by comparing its bytes, with no keyed hash.
-        // Position + 1, 0 when free; a slot is only ever a hint.
-        struct Hints {
-            std::array<uint32_t, 256> recent_texts{};
-        };
-        // Made once the font has kept kHintsAfterTexts texts: a font barely
-        // used holds none, so a file of many such fonts costs little memory
-        // per font.
-        std::unique_ptr<Hints> hints;
+        // Position + 1, 0 when free; a slot is only ever a hint. None until
+        // the font has kept kHintsAfterTexts texts, so that a file of many
+        // fonts barely used costs little memory per font; then a power of
+        // two of slots that grows with the texts kept, to kMaxHints.
+        std::vector<uint32_t> recent_texts;
     };
     static constexpr size_t kHintsAfterTexts = 64;
+    static constexpr size_t kMaxHints = size_t(1) << 14;
     struct RunView;
     size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
                           int64_t render_mode);
@@ -165,7 +163,7 @@ private:
     ActualTextCoverage* coverage_ = nullptr;
     const MarkedContentReferences* languages_ = nullptr;
     std::map<ResourceKey, size_t> font_index_;
-    // The fonts asked for last, the latest first: text alternates between a
+    // Fonts asked for lately, the latest first: text alternates between a
     // few of them, and mostly goes on in the font of the text before.
     std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
     std::vector<FontRunIndex> run_index_;
