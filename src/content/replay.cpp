@@ -169,8 +169,10 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
     }
     const std::string& marker = record.marker;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
-    state = record.exit;
-    if (record.places_fonts) place_fonts(state, marker, location);
+    if (record.changes_state) {
+        state = record.exit;
+        if (record.places_fonts) place_fonts(state, marker, location);
+    }
     return {};
 }
 
@@ -205,6 +207,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     record.context.compares_font = role != ContentRole::Nested || record.conditions.reads_starting_font;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     record.exit = state;
+    record.changes_state = !same_state(record.exit, record.context.state, true);
     record.places_fonts = place_fonts(state, marker, location);
     keep_record(id, std::move(record));
     return {};

@@ -81,6 +81,9 @@ struct ContentRecord {
     ReplayConditions conditions;
     std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;              // the state the run left
+    // The run left a state unequal to the one it started in. A replay of a
+    // run that did not leaves the state it is given, as a run would.
+    bool changes_state = true;
     std::string marker;               // of its nesting level of records, made once for every replay
     bool places_fonts = false;        // its exit state holds fonts labelled at the marker
     std::optional<PdfObjectId> page;  // the page whose structure the run asked
