@@ -146,9 +146,14 @@ struct ContentExecutor {
     // What the content being recorded depends on, noted in the conditions of
     // the innermost record being made (none when no record is being made):
     // lookups that reach the page resources, content cut as a cycle, and
-    // whether the recorder was asked of the page's structure.
+    // whether the recorder was asked of the page's structure; and in those of
+    // every record being made, whether it read the font it started with.
     PageLookupLog* page_lookup_log();
     void note_cut(PdfObjectId id);
+    // Text is shown with `font` in force (null for none).
+    void note_font_read(const SelectedFont* font) {
+        if (!replays_.active.empty()) note_font_read_in_records(font);
+    }
     bool* structure_asked();
 
 private:
@@ -171,6 +176,7 @@ private:
                                                              const ExecutionState& state, ContentRole role);
     Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
     void keep_record(PdfObjectId id, ContentRecord record);
+    void note_font_read_in_records(const SelectedFont* font);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
     Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,

@@ -441,6 +441,10 @@ TEST(ShownText, JoinsTheStringsOfEveryOperandInOrder) {
         {"(a) [(b)] (c)", "abc"},
         {"[(a) [(b) 3 [(c)]] (d)] (e)", "abcde"},
         {"[[[(a)]] <42> [] (c)]", "aBc"},
+        {"[(a) 1 (b) 2 (c) 3 [(d) [(e)]] (f)]", "abcdef"},
+        {"[() (a) 1 (bc) (def) (ghij) (klmno) (pqrstuv) (wxyzABCD) (EFGHIJKLM) (NOPQRSTUVWXYZ012) "
+         "(3456789abcdefghij)] (k)",
+         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijk"},
     };
     for (const Case& c : cases) {
         pdf::ObjectArena arena;
