@@ -1,6 +1,7 @@
-// Reads the input as content-stream bytes: first through the tokeniser and
-// the byte-level readers (inline images, balance, value limits, d0/d1
-// rewrite, operation decoding), then as the only content stream of a page
+// Reads the input as content-stream bytes: first through the tokeniser, the
+// running mode's tokens against the object reader's, and the byte-level
+// readers (inline images, balance, value limits and the pass before the run
+// against reading every word, d0/d1 rewrite, operation decoding), then as the only content stream of a page
 // whose resources offer every kind of thing content can name (simple, Type 3
 // and Type 0 fonts, a form that runs itself, an image, a tiling and a shading
 // pattern, colour spaces, graphics states, marked-content properties), run by
@@ -10,12 +11,14 @@
 #include "content/recording.h"
 #include "core/profile.h"
 #include "fuzz_pdf.h"
+#include "pdf/lexer.h"
 #include "rules/validation.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +31,38 @@ namespace {
 constexpr std::array<ValidationProfile, 4> kProfiles = {ValidationProfile::PdfA1b, ValidationProfile::PdfA2u,
                                                         ValidationProfile::PdfA3a, ValidationProfile::PdfUa1};
 
+// The running mode reads numbers, names and strings on paths of its own: its
+// tokens must be the object reader's, values and bounds alike.
+void compare_running_tokens(std::string_view text) {
+    using tessora::pdf::lex::TokenType;
+    tessora::pdf::lex::Lexer reader(text, 0);
+    cs::ContentLexer lexer(text);
+    for (size_t steps = 0; steps <= text.size(); ++steps) {
+        const tessora::pdf::lex::Token expected = reader.next();
+        cs::RunningToken got;
+        lexer.next(got);
+        if (got.type != expected.type || got.start != expected.start || lexer.position() != reader.position())
+            std::abort();
+        switch (got.type) {
+            case TokenType::Integer:
+                if (got.integer != expected.integer) std::abort();
+                break;
+            case TokenType::Real:
+                if (std::memcmp(&got.real, &expected.real, sizeof got.real) != 0) std::abort();
+                break;
+            case TokenType::Error: break;
+            case TokenType::End: return;
+            default:
+                if (got.text != expected.text) std::abort();
+        }
+    }
+    std::abort();  // every token moves on
+}
+
 void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const std::string_view text = *bytes;
     const cs::ValueThresholds thresholds = cs::SummaryRecorder::thresholds();
+    compare_running_tokens(text);
     size_t at = 0;
     while (auto token = cs::next_content_token(text, at)) {
         if (token->end <= token->start || token->start < at || token->end > text.size()) std::abort();
@@ -43,17 +75,15 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto images = cs::tokenize_inline_images(text);
     const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
+    // The check passes over most words and names; the facts it finds are
+    // those of reading every one.
+    if (with_images.facts != cs::inspect_content_syntax_limits(text, thresholds, images.spans)) std::abort();
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text, thresholds);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
-    if (check.balanced) {
-        // The check gives the facts of strings, the run those of words and names.
-        cs::SyntaxLimitFacts whole = check.facts;
-        cs::LimitFactsCollector collector(whole, thresholds);
-        cs::collect_word_limit_facts(text, collector);
-        if (whole != *facts) std::abort();
-    }
-    (void)cs::prepare_content(bytes, thresholds);
+    if (check.balanced && check.facts != *facts) std::abort();
+    const auto prepared = cs::prepare_content(bytes, thresholds);
+    if (prepared->balanced && prepared->syntax_facts != with_images.facts) std::abort();
 }
 
 std::shared_ptr<const std::string> page_with_content(std::string_view content) {

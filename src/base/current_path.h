@@ -4,6 +4,7 @@
 
 #include "base/depth_guard.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ public:
         friend class CurrentPath;
         Step(CurrentPath& path, Key key) : path_(&path), key_(std::move(key)) {}
         void leave() {
-            if (path_) path_->keys_.erase(key_);
+            if (path_) path_->erase(key_);
             path_ = nullptr;
         }
 
@@ -108,7 +109,9 @@ public:
 
     // The step that holds `key` on the path; none when the key is on it already.
     std::optional<Step> enter(const Key& key) {
-        if (!keys_.insert(key).second) return std::nullopt;
+        if (contains(key)) return std::nullopt;
+        if (near_count_ < near_.size()) near_[near_count_++] = key;
+        else far_.insert(key);
         return Step(*this, key);
     }
     // The frame of a node `key` names (none for a node without a key), one
@@ -124,11 +127,30 @@ public:
         return Frame(*this, key, depth, kNativeRecursionCap, first);
     }
 
-    bool contains(const Key& key) const { return keys_.contains(key); }
-    size_t size() const { return keys_.size(); }
+    bool contains(const Key& key) const {
+        for (size_t i = 0; i < near_count_; ++i)
+            if (near_[i] == key) return true;
+        return !far_.empty() && far_.contains(key);
+    }
+    size_t size() const { return near_count_ + far_.size(); }
 
 private:
-    std::unordered_set<Key, Hash> keys_;
+    void erase(const Key& key) {
+        for (size_t i = 0; i < near_count_; ++i) {
+            if (near_[i] == key) {
+                if (i != --near_count_) near_[i] = std::move(near_[near_count_]);
+                return;
+            }
+        }
+        far_.erase(key);
+    }
+
+    // Most paths are a few nodes deep, and nodes are entered and left far
+    // more often than a path grows: the first keys are held in place and
+    // searched in turn, the rest in a hash set.
+    std::array<Key, 8> near_{};
+    size_t near_count_ = 0;
+    std::unordered_set<Key, Hash> far_;
 };
 
 }  // namespace tessora

@@ -77,22 +77,32 @@ bool hex_string_facts(std::string_view hex, size_t readable, SyntaxLimitFacts& f
     return !(seen & kHexRefused);
 }
 
-// The number syntax the running mode reads: a sign, digits, a point and
-// digits, with at least one digit. Long runs of digits go to the object
-// reader's own number syntax, whose conversion could refuse what the syntax
-// allows.
-bool reads_as_number(std::string_view word) {
-    size_t i = word.front() == '+' || word.front() == '-' ? 1 : 0;
+// The number syntax the running mode reads, from `p`: a sign, digits, a
+// point and digits. Where it ends and how many digits it holds.
+struct NumberSyntax {
+    size_t end = 0;
+    size_t digits = 0;
+};
+NumberSyntax number_syntax(std::string_view bytes, size_t p) {
+    if (p < bytes.size() && (bytes[p] == '+' || bytes[p] == '-')) ++p;
     size_t digits = 0;
     bool point = false;
-    for (; i < word.size(); ++i) {
-        const char c = word[i];
+    for (; p < bytes.size(); ++p) {
+        const char c = bytes[p];
         if (c >= '0' && c <= '9') ++digits;
         else if (c == '.' && !point) point = true;
-        else return false;
+        else break;
     }
-    if (digits == 0) return false;
-    return digits <= 7 || pdf::lex::parse_number(word).has_value();
+    return {p, digits};
+}
+
+// Whether the word is a number the running mode reads: the syntax above
+// with at least one digit. Long runs of digits go to the object reader's own
+// number syntax, whose conversion could refuse what the syntax allows.
+bool reads_as_number(std::string_view word) {
+    const NumberSyntax number = number_syntax(word, 0);
+    if (number.end != word.size() || number.digits == 0) return false;
+    return number.digits <= 7 || pdf::lex::parse_number(word).has_value();
 }
 
 // Whether the running mode reads every operand: it refuses braces, a stray
@@ -268,18 +278,44 @@ size_t plain_words_within(const ValueThresholds& thresholds) {
 
 }  // namespace
 
-LimitFactsCollector::LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds)
-    : facts_(facts), thresholds_(thresholds) {}
+// Where a pass files the facts of the words, names and literal strings it
+// meets, measured against a recorder's thresholds.
+class LimitFactsCollector {
+public:
+    LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds)
+        : facts_(facts), thresholds_(thresholds), plain_words_within_(plain_words_within(thresholds)) {}
+    LimitFactsCollector(const LimitFactsCollector&) = delete;
+    LimitFactsCollector& operator=(const LimitFactsCollector&) = delete;
+
+    SyntaxLimitFacts& facts() { return facts_; }
+    // Any word.
+    void word(std::string_view word);
+    // A name's bytes after the slash, still escaped.
+    void name(std::string_view raw_name);
+    // The longest literal string of a pass, as written.
+    void literal(size_t longest);
+    // Words and names without e or E no longer than this lie within the
+    // thresholds: a pass may look only at longer runs of regular bytes.
+    size_t plain_runs_within() const { return std::min(plain_words_within_, thresholds_.max_name); }
+
+private:
+    SyntaxLimitFacts& facts_;
+    const ValueThresholds& thresholds_;
+    // Words of digits, a sign and a point no longer than this lie within the
+    // word thresholds whatever their digits, and are not read.
+    size_t plain_words_within_;
+};
 
 void LimitFactsCollector::word(std::string_view word) {
     // Only a word that begins like a number can read as a number: the other
     // words that read as doubles are inf, infinity and nan, all too short to
     // be read below.
     if (word.empty() || !ContentLexer::starts_like_a_number(uint8_t(word.front()))) return;
-    if (!plain_words_within_) plain_words_within_ = plain_words_within(thresholds_);
-    if (word.size() <= *plain_words_within_ &&
+    if (word.size() <= plain_words_within_ &&
         std::none_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
         return;
+    // The running mode reads plain short numbers without measuring them.
+    if (ContentLexer::reads_fast(word)) return;
     if (!text::is_valid_utf8(word)) return;
     const std::optional<double> value = read_double(word);
     if (!value) return;
@@ -303,13 +339,48 @@ void LimitFactsCollector::literal(size_t longest) {
 
 // ------------------------------------------------------------------ lexer
 
+bool ContentLexer::short_number_near_end(RunningToken& t) {
+    pdf::lex::Token number;
+    number.start = pos_;
+    if (!pdf::lex::read_short_number(buf_, number)) return false;
+    t.type = number.type;
+    if (number.type == pdf::lex::TokenType::Integer) t.integer = number.integer;
+    else t.real = number.real;
+    pos_ = number.end;
+    return true;
+}
+
+void ContentLexer::read_long_number(RunningToken& t) {
+    if (auto number = pdf::lex::parse_number(t.text)) {
+        if (number->is_integer) {
+            t.type = pdf::lex::TokenType::Integer;
+            t.integer = number->integer;
+        } else {
+            t.type = pdf::lex::TokenType::Real;
+            t.real = number->real;
+        }
+    }
+}
+
+void ContentLexer::read_by_object_reader(RunningToken& t) {
+    pdf::lex::Lexer reader(buf_, pos_);
+    const pdf::lex::Token token = reader.next();
+    pos_ = reader.position();
+    t.type = token.type;
+    t.start = token.start;
+    t.text = token.text;
+    if (token.type == pdf::lex::TokenType::Integer) t.integer = token.integer;
+    else if (token.type == pdf::lex::TokenType::Real) t.real = token.real;
+}
+
 bool ContentLexer::reads_fast(std::string_view word) {
     pdf::lex::Token token;  // from the word's first byte
     return pdf::lex::read_short_number(word, token);
 }
 
 std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
-    skip_whitespace();
+    uint8_t c = 0;
+    pass_whitespace(c);
     const size_t n = buf_.size();
     if (pos_ >= n) return std::nullopt;
     ContentTokenBounds token{ContentTokenKind::Other, pos_, pos_ + 1};
@@ -350,8 +421,152 @@ struct ContentLexer::Scan {
     LimitFactsCollector* facts = nullptr;
     bool string_facts = false;
     bool word_facts = false;
+    // Every word and name read one at a time, even where a faster way finds
+    // the few that matter.
+    bool every_word = false;
     DecodabilityTracker* decoder = nullptr;
 };
+
+namespace {
+
+// Hands `facts` the words and names that stand from `p` (where one starts,
+// or white space) to `end`, one at a time, and gives where it stopped: at
+// `end` or the first byte that is neither regular, white space nor a slash,
+// or past the word or name that crosses `end`.
+size_t read_words_one_by_one(std::string_view bytes, size_t p, size_t end, LimitFactsCollector& facts) {
+    while (p < end) {
+        const uint8_t c = uint8_t(bytes[p]);
+        if (is_pdf_whitespace(c)) {
+            ++p;
+        } else if (is_pdf_regular(c) || c == '/') {
+            const size_t start = c == '/' ? p + 1 : p;
+            const size_t run_end = ContentLexer::regular_run_end(bytes, start);
+            const std::string_view run = bytes.substr(start, run_end - start);
+            if (c == '/') facts.name(run);
+            else facts.word(run);
+            p = run_end;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// One past the plain number of at most seven digits that starts at `p`, as
+// the running mode reads it fast; `p` for any other word.
+size_t plain_short_number_end(std::string_view bytes, size_t p) {
+    const NumberSyntax number = number_syntax(bytes, p);
+    if (number.digits == 0 || number.digits > 7 ||
+        (number.end < bytes.size() && is_pdf_regular(uint8_t(bytes[number.end]))))
+        return p;
+    return number.end;
+}
+
+// The elements of an array just opened at `p`, as long as they are what TJ's
+// arrays hold: literal and hexadecimal strings, and plain short numbers, all
+// of which the running mode reads inside an array and none of which can lie
+// beyond the thresholds but for the length of a literal string. Gives where
+// anything else starts (the ] too), for the pass to read; stops before
+// `end`.
+size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& longest_literal,
+                       DecodabilityTracker& decoder, SyntaxLimitFacts& facts) {
+    while (p < end) {
+        const char c = bytes[p];
+        if (is_pdf_whitespace(uint8_t(c))) {
+            ++p;
+        } else if (c == '(') {
+            bool as_written = true;
+            const auto string_end = ContentLexer::literal_string_end(bytes, p, as_written);
+            if (!string_end || *string_end > end) return p;
+            longest_literal = std::max(longest_literal, *string_end - p - 2);
+            p = *string_end;
+        } else if (c == '<') {
+            if (p + 1 < bytes.size() && bytes[p + 1] == '<') return p;
+            const size_t close = bytes.find('>', p + 1);
+            if (close == std::string_view::npos || close >= end) return p;
+            if (!hex_string_facts(bytes.substr(p + 1, close - p - 1), bytes.size() - p - 1, facts)) decoder.refuse();
+            p = close + 1;
+        } else {
+            const size_t number_end = plain_short_number_end(bytes, p);
+            if (number_end == p) return p;
+            p = number_end;
+        }
+    }
+    return p;
+}
+
+// Runs of regular bytes at least this long hold a whole block of sixteen
+// wherever they start: below it, every word is read one at a time.
+constexpr size_t kLongRun = 31;
+
+// Outside arrays and dictionaries, from `p` (where a token or white space
+// starts) to the first of the bytes the fast pass acts on (kFastStopBytes),
+// or `end`: the words and names between that could lie beyond the
+// thresholds handed to `facts`, and the place of that byte given. A word
+// that could holds an e or E or is long, and so is a name that could: the
+// pass reads only the runs that hold an e or E, and those in a block of
+// sixteen bytes without a space or a line feed (every long run holds one),
+// sixteen bytes at a time where the processor can.
+size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollector& facts) {
+#if defined(__SSE2__)
+    const char* const data = bytes.data();
+    // Where the last word or name read ends: what lies before is read.
+    size_t boundary = p;
+    // The start of the word or name a byte stands in, the byte itself when
+    // it is white space or a slash.
+    auto token_start = [&](size_t q) {
+        if (q < end && is_pdf_regular(uint8_t(data[q]))) {
+            while (q > boundary && is_pdf_regular(uint8_t(data[q - 1]))) --q;
+            if (q > boundary && data[q - 1] == '/') --q;
+        }
+        return q;
+    };
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i parenthesis = _mm_set1_epi8('(');
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i brace_open = _mm_set1_epi8('{');
+    const __m128i brace_close = _mm_set1_epi8('}');
+    const __m128i bit0 = _mm_set1_epi8(char(0xFE));
+    const __m128i bit1 = _mm_set1_epi8(char(0xFD));
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i letter_e = _mm_set1_epi8('e');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (p + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i folded = _mm_or_si128(v, bit5);
+        __m128i hit = _mm_cmpeq_epi8(v, percent);
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit0), parenthesis));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit1), angle));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_open));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_close));
+        const unsigned stop = unsigned(_mm_movemask_epi8(hit));
+        // Only the bytes before the stop belong to this pass.
+        const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1 : 0xFFFFu;
+        const unsigned e_bytes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, letter_e))) & before;
+        const bool unspaced =
+            !stop && !_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, line_feed)));
+        if (unspaced || e_bytes) {
+            // A block without a space or line feed may lie in a long word or
+            // name, and is read whole; else the word or name of its first e.
+            const size_t start = token_start(unspaced ? p : p + size_t(__builtin_ctz(e_bytes)));
+            const size_t read_end = unspaced ? p + 16 : start + 1;
+            boundary = p = read_words_one_by_one(bytes, start, read_end, facts);
+            if (p < end && kFastStopBytes[uint8_t(data[p])]) return p;
+            continue;
+        }
+        if (stop) return p + size_t(__builtin_ctz(stop));
+        p += 16;
+    }
+    // The rest, shorter than a block, from the start of the word or name it
+    // begins in.
+    p = token_start(p);
+#endif
+    p = read_words_one_by_one(bytes, p, end, facts);
+    return p < end ? p : end;
+}
+
+}  // namespace
 
 // One pass from the position gives the balance and what `scan` asks for: the
 // facts of hexadecimal and literal strings, and of the names and words
@@ -376,8 +591,15 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
         if (scan.string_facts && longest_literal > 0) facts->literal(longest_literal);
         return closed && balanced && dictionaries == 0 && arrays == 0;
     };
+    // Plain words a block and a half long lie within the thresholds: the pass
+    // need not read every word and name to find those beyond.
+    const bool few_words_matter = !scan.every_word && (!facts || facts->plain_runs_within() >= kLongRun - 1);
+    // TJ's arrays are read in a loop of their own.
+    const bool flat_arrays = decoder && scan.string_facts && few_words_matter;
     while (p < n) {
-        const bool decoder_reads_words = decoder && dictionaries + arrays != 0;
+        const bool in_container = dictionaries + arrays != 0;
+        const bool decoder_reads_words = decoder && in_container;
+        const bool word_facts_one_by_one = scan.word_facts && (in_container || !few_words_matter);
         if (p >= image_start) {
             // An inline image reads as the one word BI.
             if (decoder_reads_words) decoder->word("BI");
@@ -386,7 +608,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
             continue;
         }
         // Words and white space, nearly every byte, before the delimiters.
-        if (scan.word_facts || decoder_reads_words) {
+        if (word_facts_one_by_one || decoder_reads_words) {
             const uint8_t c = uint8_t(bytes[p]);
             if (is_pdf_whitespace(c)) {
                 ++p;
@@ -395,7 +617,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
             if (is_pdf_regular(c)) {
                 const size_t end = regular_run_end(bytes, p + 1);
                 const std::string_view word = bytes.substr(p, end - p);
-                if (scan.word_facts && starts_like_a_number(c) && !reads_fast(word)) facts->word(word);
+                if (word_facts_one_by_one) facts->word(word);
                 if (decoder_reads_words) decoder->word(word);
                 p = end;
                 continue;
@@ -447,6 +669,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 ++arrays;
                 if (decoder) decoder->open(false);
                 ++p;
+                if (flat_arrays) p = pass_flat_array(bytes, p, image_start, longest_literal, *decoder, facts->facts());
                 break;
             case ']':
                 if (arrays == 0) balanced = false;
@@ -461,14 +684,18 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 ++p;
                 break;
             default:
-                if (bytes[p] == '/' && (scan.word_facts || decoder_reads_words)) {
+                if (bytes[p] == '/' && (word_facts_one_by_one || decoder_reads_words)) {
                     const size_t end = regular_run_end(bytes, p + 1);
-                    if (scan.word_facts) facts->name(bytes.substr(p + 1, end - p - 1));
+                    if (word_facts_one_by_one) facts->name(bytes.substr(p + 1, end - p - 1));
                     if (decoder_reads_words) decoder->name();
                     p = end;
-                } else {
+                } else if (scan.word_facts) {
                     // Outside arrays and dictionaries the running mode reads
-                    // every name and word: only the delimiters matter.
+                    // every name and word: only the delimiters matter, and
+                    // the few words and names that may lie beyond the
+                    // thresholds.
+                    p = pass_words(bytes, p, image_start, *facts);
+                } else {
                     p = next_fast_stop(bytes, p + 1, image_start);
                 }
         }
@@ -482,17 +709,18 @@ ContentSyntaxCheck ContentLexer::check_syntax(const ValueThresholds& thresholds,
     LimitFactsCollector facts(check.facts, thresholds);
     DecodabilityTracker decoder;
     pos_ = 0;
-    check.balanced = scan(Scan{&facts, true, false, &decoder}, images);
+    check.balanced = scan(Scan{&facts, true, true, false, &decoder}, images);
     check.decodable = check.balanced && decoder.decodable();
     return check;
 }
 
 bool ContentLexer::balanced() { return scan(Scan{}, {}); }
 
-bool ContentLexer::collect_all_limit_facts(LimitFactsCollector& facts) { return scan(Scan{&facts, true, true, nullptr}, {}); }
-
-void ContentLexer::collect_word_limit_facts(LimitFactsCollector& facts, std::span<const InlineImageSpan> images) {
-    scan(Scan{&facts, false, true, nullptr}, images);
+bool ContentLexer::read_every_limit_fact(SyntaxLimitFacts& facts, const ValueThresholds& thresholds,
+                                         std::span<const InlineImageSpan> images) {
+    LimitFactsCollector collector(facts, thresholds);
+    pos_ = 0;
+    return scan(Scan{&collector, true, true, true, nullptr}, images);
 }
 
 // ------------------------------------------------------------ inline images
@@ -610,26 +838,18 @@ std::optional<ContentToken> next_content_token(std::string_view bytes, size_t st
     return token;
 }
 
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds) {
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
+                                               std::span<const InlineImageSpan> images) {
     SyntaxLimitFacts facts;
-    LimitFactsCollector collector(facts, thresholds);
-    ContentLexer(bytes).collect_all_limit_facts(collector);
+    ContentLexer(bytes).read_every_limit_fact(facts, thresholds, images);
     return facts;
 }
 
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
                                                                 const ValueThresholds& thresholds) {
     SyntaxLimitFacts facts;
-    LimitFactsCollector collector(facts, thresholds);
-    if (!ContentLexer(bytes).collect_all_limit_facts(collector)) return std::nullopt;
+    if (!ContentLexer(bytes).read_every_limit_fact(facts, thresholds)) return std::nullopt;
     return facts;
-}
-
-void collect_word_limit_facts(std::string_view bytes, LimitFactsCollector& facts, size_t from,
-                              std::span<const InlineImageSpan> images) {
-    ContentLexer lexer(bytes);
-    lexer.seek(from);
-    lexer.collect_word_limit_facts(facts, images);
 }
 
 }  // namespace tessora::content

@@ -7,26 +7,32 @@
 // eighteen) go to the reader's own number syntax. Names,
 // the strings and brackets of TJ's arrays and closed hexadecimal strings are
 // read here as the reader's lexer reads them; every other token comes from
-// that lexer. While a stream runs, the lexer
-// hands the words and names it meets on its slow paths, which are the only
-// paths a word beyond the thresholds takes, to the limit facts.
+// that lexer. It knows no limit: the facts of the raw bytes are all taken
+// before the stream runs.
 //
 // Fast, it passes over the bytes with the same token boundaries and reads
 // only what it is asked for: the balance, whether the running mode reads
 // every operand, the facts of strings, words and names, and the inline
-// images. Outside arrays and dictionaries it looks at the delimiters only.
+// images. Outside arrays and dictionaries it looks at the delimiters and at
+// the few places where a word or name could lie beyond the thresholds.
 #pragma once
 
+#include "base/byte_loads.h"
 #include "content/content_syntax.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessora::content {
 
@@ -38,6 +44,46 @@ enum class ContentTokenKind : uint8_t {
     Other,       // a literal or hexadecimal string, <<, or one of ) > { }
 };
 
+// A token of the running mode, as ContentLexer::next writes it: only what
+// its kind holds (a number its value, a name, keyword or string its text; a
+// number read fast keeps none) and where it starts. It ends where the lexer
+// stands after it. Nothing is written on construction: the run loop reuses
+// one token and reads only what its kind sets.
+struct RunningToken {
+    pdf::lex::TokenType type;
+    size_t start;
+    std::string_view text;
+    union {
+        int64_t integer;
+        float real;
+    };
+};
+
+// Numbers eight bytes at a time: the digits of a number are found by their
+// bits and read with three multiplications, where a loop over them would end
+// at a byte no branch predictor foresees, once for each part of each number.
+namespace number_blocks {
+
+// Each byte of `word` that is no decimal digit marked by its high bits (the
+// bytes after the first one so marked may be marked wrongly).
+constexpr uint64_t non_digits(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030u;  // digits become 0 to 9
+    return (values | (values + 0x0606060606060606u)) & 0xF0F0F0F0F0F0F0F0u;
+}
+// How many of the bytes lead before the first one `marks` marks: 8 for none.
+constexpr unsigned leading_bytes(uint64_t marks) { return marks ? unsigned(__builtin_ctzll(marks)) / 8 : 8; }
+// The number the first `count` (1 to 8) digits of `word` write, which holds
+// the first digit in its lowest byte.
+constexpr uint64_t digits_value(uint64_t word, unsigned count) {
+    uint64_t v = (word ^ 0x3030303030303030u) << (8 * (8 - count));  // the digits last, zeros before
+    v = v * 10 + (v >> 8);                                            // pairs of digits
+    return (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+}  // namespace number_blocks
+
 // Where a token stands, without its bytes.
 struct ContentTokenBounds {
     ContentTokenKind kind = ContentTokenKind::Other;
@@ -48,40 +94,12 @@ struct ContentTokenBounds {
 // What decides whether and how a stream runs, from one fast pass over its
 // bytes: the balance, whether the running mode reads every operand (known
 // before the first operator runs, so that a stream that ends in bytes the
-// decoder refuses runs nothing at all), and the facts of its strings
-// (meaningful only when balanced). The pass skips the words and names outside
-// arrays and dictionaries, most of the bytes: the running mode meets those
-// and takes their facts.
+// decoder refuses runs nothing at all), and the facts of its strings, words
+// and names (meaningful only when balanced), all recorded before it runs.
 struct ContentSyntaxCheck {
     bool balanced = false;
     bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;  // of literal and hexadecimal strings only
-};
-
-// Where the lexer files the facts of the words, names and literal strings
-// it meets, measured against a recorder's thresholds.
-class LimitFactsCollector {
-public:
-    LimitFactsCollector(SyntaxLimitFacts& facts, const ValueThresholds& thresholds);
-    LimitFactsCollector(const LimitFactsCollector&) = delete;
-    LimitFactsCollector& operator=(const LimitFactsCollector&) = delete;
-
-    SyntaxLimitFacts& facts() { return facts_; }
-    // A word that starts like a number and that the running mode does not
-    // read as a plain short number.
-    void word(std::string_view word);
-    // A name's bytes after the slash, still escaped.
-    void name(std::string_view raw_name);
-    // The longest literal string of a pass, as written.
-    void literal(size_t longest);
-
-private:
-    SyntaxLimitFacts& facts_;
-    const ValueThresholds& thresholds_;
-    // Words of digits, a sign and a point no longer than this lie within the
-    // word thresholds whatever their digits, and are not read; worked out at
-    // the first word, as most passes meet none.
-    std::optional<size_t> plain_words_within_;
+    SyntaxLimitFacts facts;
 };
 
 class ContentLexer {
@@ -90,41 +108,31 @@ public:
 
     size_t position() const { return pos_; }
     void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
-    // Where the facts of the numbers and names met from now on go; none stops it.
-    void collect_limit_facts(LimitFactsCollector* facts) { facts_ = facts; }
-    LimitFactsCollector* limit_facts() const { return facts_; }
     std::string_view bytes() const { return buf_; }
     // Whether the last literal string next() gave holds its value as written.
     bool string_as_written() const { return string_as_written_; }
 
     // ------------------------------------------------------------ running
 
-    [[gnu::always_inline]] pdf::lex::Token next() {
-        skip_whitespace();
-        if (pos_ < buf_.size()) {
-            const uint8_t c = uint8_t(buf_[pos_]);
-            if (pdf::is_pdf_regular(c)) return word(c);
+    // The next token, written into `t`, as the object reader's lexer reads it.
+    [[gnu::always_inline]] void next(RunningToken& t) {
+        using pdf::lex::TokenType;
+        uint8_t c = 0;
+        const uint8_t kind = pass_whitespace(c);
+        if (kind == pdf::byte_class_table::kRegular) return word(c, t);
+        if (kind == pdf::byte_class_table::kDelimiter) {
+            t.start = pos_;
             // The brackets and strings of TJ's arrays.
-            if (c == '[' || c == ']') return single(c == '[' ? pdf::lex::TokenType::ArrayOpen : pdf::lex::TokenType::ArrayClose);
-            // A string comes back as a plain token, End when it does not
-            // close: an optional around it would be built on the stack in
-            // pieces and copied whole, a stall on every string.
-            if (c == '(') {
-                pdf::lex::Token string = literal_string();
-                if (string.type != pdf::lex::TokenType::End) return string;
+            if (c == '[' || c == ']') {
+                t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
+                ++pos_;
+                return;
             }
-            if (c == '/') return name();
-            if (c == '<') {
-                pdf::lex::Token hex = hex_string();
-                if (hex.type != pdf::lex::TokenType::End) return hex;
-            }
+            if (c == '(' && literal_string(t)) return;
+            if (c == '/') return name(t);
+            if (c == '<' && hex_string(t)) return;
         }
-        // The rest of the strings and delimiters, and the end: the object
-        // reader's lexer.
-        pdf::lex::Lexer reader(buf_, pos_);
-        pdf::lex::Token token = reader.next();
-        pos_ = reader.position();
-        return token;
+        read_by_object_reader(t);
     }
 
     // The next token's kind and bounds, none once only white space and
@@ -135,17 +143,17 @@ public:
     // --------------------------------------------------------------- fast
 
     // From the start of the bytes, skipping `images`, each read as the word
-    // BI; literal strings measured against `thresholds`.
+    // BI; strings, words and names measured against `thresholds`.
     ContentSyntaxCheck check_syntax(const ValueThresholds& thresholds, std::span<const InlineImageSpan> images = {});
     // From the position: strings, arrays and dictionaries all close, and
     // nothing closes that was not opened (braces are not tracked).
     bool balanced();
-    // From the position: the facts of strings, words and names; whether the
-    // bytes are balanced.
-    bool collect_all_limit_facts(LimitFactsCollector& facts);
-    // From the position: the facts of every word and name, as the running
-    // mode would take them, `images` skipped.
-    void collect_word_limit_facts(LimitFactsCollector& facts, std::span<const InlineImageSpan> images = {});
+    // From the start, `images` skipped: the facts of strings, words and names
+    // with every word and name read one at a time, as the running mode meets
+    // them; whether the bytes are balanced. The pass the tests and the
+    // fuzzer hold check_syntax to.
+    bool read_every_limit_fact(SyntaxLimitFacts& facts, const ValueThresholds& thresholds,
+                               std::span<const InlineImageSpan> images = {});
     // From the start: every complete inline image (BI ... ID data EI at array
     // depth 0); an image ends at the first EI that stands between white space
     // or delimiters, or at the end. An image whose header never reaches ID is
@@ -166,7 +174,37 @@ public:
     static std::optional<size_t> literal_string_end(std::string_view bytes, size_t open, bool& as_written) {
         size_t depth = 1;
         as_written = true;
-        for (size_t p = open + 1; p < bytes.size(); ++p) {
+        size_t p = open + 1;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time to the next parenthesis, backslash or
+        // carriage return, nearly always the one that closes the string.
+        const char* const data = bytes.data();
+        while (p + 16 <= bytes.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+            // ( and ) differ in bit 0 alone.
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8('(')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+            if (!mask) {
+                p += 16;
+                continue;
+            }
+            p += size_t(__builtin_ctz(mask));
+            const char c = data[p];
+            if (c == '\\') {
+                p += 2;
+                as_written = false;
+                continue;
+            }
+            if (c == ')' && --depth == 0) return p + 1;
+            if (c == '(') ++depth;
+            else if (c == '\r') as_written = false;
+            ++p;
+        }
+#endif
+        for (; p < bytes.size(); ++p) {
             const char c = bytes[p];
             if (c == '\\') {
                 ++p;
@@ -182,7 +220,19 @@ public:
         return std::nullopt;
     }
     // A digit, a sign or a point: the bytes a number word starts with.
-    static bool starts_like_a_number(uint8_t c) { return pdf::is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
+    // Tested on nearly every word: one bit each of a mask from '+' on.
+    static bool starts_like_a_number(uint8_t c) {
+        constexpr uint32_t kNumberStarts = [] {
+            uint32_t mask = 0;
+            for (char start : std::string_view("+-.0123456789")) mask |= 1u << (start - '+');
+            return mask;
+        }();
+        const unsigned offset = unsigned(c) - '+';
+        return offset < 32 && (kNumberStarts >> offset & 1);
+    }
+    // Whether the running mode reads `word` (which starts like a number) as
+    // a plain short number: such numbers never break a value limit.
+    static bool reads_fast(std::string_view word);
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -193,109 +243,132 @@ private:
     struct Scan;
     bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
 
-    void skip_whitespace() {
-        // On a local position: the member, stored once, is not reloaded per byte.
+    // Passes white space and comments from the position, and gives the class
+    // of the byte that ends them, left in `c`: white space at the end. On a
+    // local position, so that the member, stored once, is not reloaded per
+    // byte.
+    [[gnu::always_inline]] uint8_t pass_whitespace(uint8_t& c) {
+        namespace classes = pdf::byte_class_table;
         const size_t n = buf_.size();
         size_t p = pos_;
         while (p < n) {
-            const uint8_t c = uint8_t(buf_[p]);
-            if (pdf::is_pdf_whitespace(c)) ++p;
-            else if (c == '%') p = comment_end(buf_, p);
-            else break;
+            c = uint8_t(buf_[p]);
+            const uint8_t kind = classes::kTable[c];
+            if (kind == classes::kWhitespace) {
+                ++p;
+            } else if (c == '%') {
+                p = comment_end(buf_, p);
+            } else {
+                pos_ = p;
+                return kind;
+            }
         }
         pos_ = p;
-    }
-
-    pdf::lex::Token single(pdf::lex::TokenType type) {
-        pdf::lex::Token t;
-        t.type = type;
-        t.start = pos_;
-        t.end = ++pos_;
-        return t;
+        return classes::kWhitespace;
     }
 
     // A name as the object reader's lexer reads it: the regular bytes after
     // the slash, still escaped.
-    pdf::lex::Token name() {
-        pdf::lex::Token t;
+    void name(RunningToken& t) {
         t.type = pdf::lex::TokenType::Name;
-        t.start = pos_;
-        pos_ = regular_run_end(buf_, pos_ + 1);
-        t.end = pos_;
+        pos_ = regular_run_end(buf_, t.start + 1);
         t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
-        if (facts_) facts_->name(t.text);
-        return t;
     }
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
-    // (the bytes up to the first >); an End token for << and for one that
-    // runs to the end.
-    [[gnu::noinline]] pdf::lex::Token hex_string() {
-        pdf::lex::Token t;
-        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return t;
+    // (the bytes up to the first >); false for << and for one that runs to
+    // the end.
+    [[gnu::noinline]] bool hex_string(RunningToken& t) {
+        if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return false;
         const size_t close = buf_.find('>', pos_ + 1);
-        if (close == std::string_view::npos) return t;
+        if (close == std::string_view::npos) return false;
         t.type = pdf::lex::TokenType::HexString;
-        t.start = pos_;
         t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
-        t.end = pos_ = close + 1;
-        return t;
+        pos_ = close + 1;
+        return true;
     }
 
-    // A literal string that closes; an End token for one that runs to the end.
-    pdf::lex::Token literal_string() {
-        pdf::lex::Token t;
+    // A literal string that closes; false for one that runs to the end.
+    bool literal_string(RunningToken& t) {
         const auto end = literal_string_end(buf_, pos_, string_as_written_);
-        if (!end) return t;
+        if (!end) return false;
         t.type = pdf::lex::TokenType::LiteralString;
-        t.start = pos_;
         t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
-        t.end = pos_ = *end;
-        return t;
+        pos_ = *end;
+        return true;
     }
 
     // A run of regular bytes: a number or a keyword.
-    [[gnu::always_inline]] pdf::lex::Token word(uint8_t first) {
+    [[gnu::always_inline]] void word(uint8_t first, RunningToken& t) {
         using pdf::lex::TokenType;
         const size_t start = pos_;
-        pdf::lex::Token t;
         t.start = start;
         const bool numeric_start = starts_like_a_number(first);
         // A number read so keeps no text: its value is all the running mode
         // reads of it.
-        if (numeric_start && pdf::lex::read_short_number(buf_, t)) {
-            pos_ = t.end;
-            return t;
-        }
+        if (numeric_start && short_number(t)) return;
         const size_t p = regular_run_end(buf_, start);
         t.type = TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + start, p - start);
-        if (numeric_start) {
-            if (facts_) facts_->word(t.text);
-            if (auto number = pdf::lex::parse_number(t.text)) {
-                if (number->is_integer) {
-                    t.type = TokenType::Integer;
-                    t.integer = number->integer;
-                } else {
-                    t.type = TokenType::Real;
-                    t.real = number->real;
-                }
-            }
-        }
         pos_ = p;
-        t.end = p;
-        return t;
+        if (numeric_start) read_long_number(t);
     }
 
-    // Whether the running mode's fast path reads `word` (which starts like a
-    // number): such plain numbers never break a value limit, so only the other
-    // words that start like a number reach the facts.
-    static bool reads_fast(std::string_view word);
+    // The plain number at the position (a sign, digits, a point and digits,
+    // at most eighteen digits for an integer and seven with a point), read
+    // into `t` with the values pdf::lex::read_short_number gives; false for
+    // any other word. Eight bytes at a time where the bytes hold them.
+    [[gnu::always_inline]] bool short_number(RunningToken& t) {
+        using pdf::lex::TokenType;
+        const size_t n = buf_.size();
+        const char* const data = buf_.data();
+        size_t p = pos_;
+        const bool negative = data[p] == '-';
+        if (data[p] == '+' || negative) ++p;
+        if (n - p < 8) return short_number_near_end(t);
+        const uint64_t word = load_little_endian(data + p, 8);
+        const uint64_t marks = number_blocks::non_digits(word);
+        const unsigned whole = number_blocks::leading_bytes(marks);
+        if (whole == 8) return short_number_near_end(t);  // a long integer
+        if (uint8_t(word >> (8 * whole)) != '.') {
+            const size_t end = p + whole;
+            if (whole == 0 || pdf::is_pdf_regular(uint8_t(data[end]))) return false;
+            const int64_t value = int64_t(number_blocks::digits_value(word, whole));
+            t.type = TokenType::Integer;
+            t.integer = negative ? -value : value;
+            pos_ = end;
+            return true;
+        }
+        // The fraction's digits, up to the end of the word (one more digit
+        // after it would make eight). The point marks no byte after it.
+        const uint64_t fraction_marks = whole < 7 ? marks >> (8 * (whole + 1)) : 0;
+        const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), 7 - whole);
+        const unsigned digits = whole + fraction;
+        const size_t end = p + whole + 1 + fraction;
+        if (digits == 0 || (end < n && pdf::is_pdf_regular(uint8_t(data[end])))) return false;
+        // The point taken out: the fraction's digits moved down one byte.
+        const uint64_t whole_bytes = (uint64_t(1) << (8 * whole)) - 1;
+        const uint64_t joined = (word & whole_bytes) | ((word >> 8) & ~whole_bytes);
+        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+        const float value = float(uint32_t(number_blocks::digits_value(joined, digits))) / kPowers[fraction];
+        t.type = TokenType::Real;
+        t.real = negative ? -value : value;
+        pos_ = end;
+        return true;
+    }
+    // The same where fewer than eight bytes follow the sign, and for long
+    // integers: the reader's own loop.
+    bool short_number_near_end(RunningToken& t);
+    // A word that starts like a number, read by the object reader's number
+    // syntax: a number when it reads as one.
+    void read_long_number(RunningToken& t);
+    // The rest of the strings and delimiters, and the end: the object
+    // reader's lexer.
+    [[gnu::noinline]] void read_by_object_reader(RunningToken& t);
 
     std::string_view buf_;
     size_t pos_ = 0;
-    LimitFactsCollector* facts_ = nullptr;
     bool string_as_written_ = true;
 };
 
@@ -314,15 +387,14 @@ inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, const Val
                                                 std::span<const InlineImageSpan> images = {}) {
     return ContentLexer(bytes).check_syntax(thresholds, images);
 }
-// The facts of every word and name in `bytes` from `from`, a token boundary.
-void collect_word_limit_facts(std::string_view bytes, LimitFactsCollector& facts, size_t from = 0,
-                              std::span<const InlineImageSpan> images = {});
 
 // For the tests and the fuzzer, which compare the passes with one another:
-// whether the bytes are balanced; the facts of strings, words and names in
-// one pass; the same for balanced bytes only, none for unbalanced ones.
+// whether the bytes are balanced; the facts of strings, words and names read
+// one word at a time, `images` skipped; the same for balanced bytes only,
+// none for unbalanced ones.
 inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds);
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
+                                               std::span<const InlineImageSpan> images = {});
 std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
                                                                 const ValueThresholds& thresholds);
 inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {

@@ -81,8 +81,8 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     prepared->image_spans = std::move(images.spans);
     // The whole stream is checked before its first operator runs: a stream
     // that the running mode cannot read to its end runs nothing at all, which
-    // only a pass over all of it can tell, and the findings of its strings and
-    // inline images come before the run's own in the finding lists, which
+    // only a pass over all of it can tell, and the findings of its raw bytes
+    // and inline images come before the run's own in the finding lists, which
     // keep their first values.
     ContentSyntaxCheck check = check_content_syntax(*decoded, thresholds, prepared->image_spans);
     prepared->balanced = check.balanced;

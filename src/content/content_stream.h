@@ -58,8 +58,7 @@ struct PreparedContent {
     std::vector<InlineImageSpan> image_spans;
     bool balanced = false;
     bool decodable = false;         // the content decoder reads every operand
-    // Of its strings, only when balanced: those of numbers and names come
-    // from the run.
+    // Of its strings, words and names, only when balanced.
     SyntaxLimitFacts syntax_facts;
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;

@@ -55,14 +55,19 @@ inline HexLanes hex_lanes(const char* in) {
     return {decimal, is_decimal, letter, is_letter, unsigned(_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)))};
 }
 
+// The values of the lanes that are digits.
+inline __m128i hex_nibbles(const HexLanes& lanes) {
+    return _mm_or_si128(_mm_and_si128(lanes.is_decimal, lanes.decimal),
+                        _mm_and_si128(lanes.is_letter, _mm_add_epi8(lanes.letter, _mm_set1_epi8(10))));
+}
+
 // Whether the sixteen bytes at `in` are all hexadecimal digits, and their
 // values in `nibbles` when they are: most hexadecimal strings are nothing but
 // digits, read a block at a time.
 inline bool hex_digit_block(const char* in, __m128i& nibbles) {
     const HexLanes lanes = hex_lanes(in);
     if (lanes.digits != 0xFFFF) return false;
-    nibbles = _mm_or_si128(_mm_and_si128(lanes.is_decimal, lanes.decimal),
-                           _mm_and_si128(lanes.is_letter, _mm_add_epi8(lanes.letter, _mm_set1_epi8(10))));
+    nibbles = hex_nibbles(lanes);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace tessora::content {
@@ -19,6 +20,9 @@ namespace {
 
 enum class Op : uint8_t {
     Other,  // defined by PDF 1.4, nothing to do here
+    // d0 and d1: the glyph metrics mean nothing to the rules, and they run
+    // as n, the operator that does nothing.
+    GlyphMetrics,
     q, Q,
     StrokeGray, FillGray, StrokeCmyk, FillCmyk, StrokeRgb, FillRgb,
     StrokeSpace, FillSpace, StrokeColourN, FillColourN,
@@ -94,8 +98,8 @@ constexpr std::array kOperators = {
     OperatorEntry{operator_code("T*"), Op::Other},
     OperatorEntry{operator_code("Tj"), Op::ShowText},
     OperatorEntry{operator_code("TJ"), Op::ShowText},
-    OperatorEntry{operator_code("d0"), Op::Other},
-    OperatorEntry{operator_code("d1"), Op::Other},
+    OperatorEntry{operator_code("d0"), Op::GlyphMetrics},
+    OperatorEntry{operator_code("d1"), Op::GlyphMetrics},
     OperatorEntry{operator_code("CS"), Op::StrokeSpace},
     OperatorEntry{operator_code("cs"), Op::FillSpace},
     OperatorEntry{operator_code("SC"), Op::Other},
@@ -202,6 +206,61 @@ void append_nested_shown_text_bytes(const pdf::Object& nested, std::string& byte
     }
 }
 
+// Copies `n` bytes, at least one Word and at most two, as two Words that
+// overlap.
+template <typename Word>
+void copy_as_two_words(char* out, const char* from, size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies `in` to `out` with no call for up to 16 bytes: most strings of a TJ
+// array are a few bytes.
+void copy_bytes(char* out, std::string_view in) {
+    const char* from = in.data();
+    const size_t n = in.size();
+    if (n > 16) {
+        std::memcpy(out, from, n);
+    } else if (n >= 8) {
+        copy_as_two_words<uint64_t>(out, from, n);
+    } else if (n >= 4) {
+        copy_as_two_words<uint32_t>(out, from, n);
+    } else if (n > 0) {
+        out[0] = from[0];
+        out[n / 2] = from[n / 2];
+        out[n - 1] = from[n - 1];
+    }
+}
+
+// Below this many elements a shown array's strings are appended one by one:
+// growing the joined bytes once, fill included, costs about what appending
+// two strings does.
+constexpr size_t kFewShownElements = 5;
+
+// The strings of a shown array of many elements that holds no array,
+// appended: their sizes summed first, so that the joined bytes grow once.
+// False, with nothing appended, for any other array.
+bool append_flat_shown_text_bytes(const pdf::Array& shown, std::string& bytes) {
+    if (shown.size() < kFewShownElements) return false;
+    size_t total = 0;
+    for (const pdf::Object& element : shown) {
+        if (element.is_string()) total += element.bytes().size();
+        else if (element.is_array()) return false;
+    }
+    const size_t start = bytes.size();
+    bytes.resize(start + total);
+    char* out = bytes.data() + start;
+    for (const pdf::Object& element : shown) {
+        if (!element.is_string()) continue;
+        copy_bytes(out, element.bytes());
+        out += element.bytes().size();
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
@@ -210,7 +269,7 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
     for (const pdf::Object& operand : operands) {
         if (operand.is_string()) {
             bytes.append(operand.bytes());
-        } else if (operand.is_array()) {
+        } else if (operand.is_array() && !append_flat_shown_text_bytes(*operand.array, bytes)) {
             for (const pdf::Object& element : *operand.array) {
                 if (element.is_string()) bytes.append(element.bytes());
                 else if (element.is_array()) append_nested_shown_text_bytes(element, bytes);
@@ -255,10 +314,22 @@ struct OperationRunner {
     std::array<std::shared_ptr<const SelectedFont>, 8> font_objects_;
     size_t next_font_object_ = 0;
 
-    // The bytes a text operator shows: its one string as it stands, or the
+    // The bytes a text operator shows: its one string as it stands, the one
+    // string of its one array of a string and numbers as it stands, or the
     // strings of its operands joined.
     static std::string_view shown_text(std::span<const pdf::Object> operands, std::string& joined) {
         if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes();
+        if (operands.size() == 1 && operands[0].is_array()) {
+            const pdf::Object* only = nullptr;
+            for (const pdf::Object& element : *operands[0].array) {
+                if (element.is_array() || (element.is_string() && only)) {
+                    only = nullptr;
+                    break;
+                }
+                if (element.is_string()) only = &element;
+            }
+            if (only) return only->bytes();
+        }
         joined.clear();
         append_shown_text_bytes(operands, joined);
         return joined;
@@ -267,13 +338,17 @@ struct OperationRunner {
     ContentPlace place() const { return executor.place(frame); }
 
     // `tell_operands`: whether the recorder hears of these operands.
-    Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands, bool tell_operands) {
+    [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
+                                                      bool tell_operands) {
+        const std::optional<Op> op = find_operator(name);
+        if (op == Op::GlyphMetrics) name = "n";
         if (tell_operands) recorder.operands(place(), name, operands);
-        auto op = find_operator(name);
         if (!op) {
             recorder.undefined_operator(place(), name);
             return {};
         }
+        // Most operators have nothing to do here: no call for them.
+        if (*op == Op::Other || *op == Op::GlyphMetrics) return {};
         return handle(*op, name, operands);
     }
 
@@ -285,7 +360,8 @@ struct OperationRunner {
         GraphicsState& gs = state.current;
         const bool colour = !frame.resources.colour_ignored;
         switch (op) {
-            case Op::Other: return {};
+            case Op::Other:
+            case Op::GlyphMetrics: return {};
             case Op::q: return push_state(operands);
             case Op::Q:
                 if (operands.empty() && !state.stack.empty()) {
@@ -416,6 +492,7 @@ struct OperationRunner {
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
         const std::string_view bytes = shown_text(operands, shown_);
+        executor.note_font_read(state.current.font.get());
         if (bytes.empty() || !state.current.font) {
             recorder.text_shown(place(), state, ShownText{bytes, nullptr, FontKind::Unknown});
             return {};
@@ -538,52 +615,9 @@ Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& conten
     return execute_stream(*resolved->stream, id, resources, state, location, role);
 }
 
-// The number and name limits of a running stream are taken by its lexer as
-// the run goes, and recorded as though the whole stream had been read before
-// it ran: their finding lists keep the first values they get, so before
-// nested content can record its own, the rest of the stream is read for them
-// at once.
-class RunningLimitFacts {
-public:
-    RunningLimitFacts(std::string_view bytes, std::span<const InlineImageSpan> images, ContentLexer& lexer,
-                      const ValueThresholds& thresholds, std::optional<PdfObjectId> id, const std::string& location,
-                      ContentRecorder& recorder)
-        : bytes_(bytes),
-          images_(images),
-          lexer_(lexer),
-          collector_(facts_, thresholds),
-          id_(id),
-          location_(location),
-          recorder_(recorder) {
-        lexer_.collect_limit_facts(&collector_);
-    }
-    RunningLimitFacts(const RunningLimitFacts&) = delete;
-    RunningLimitFacts& operator=(const RunningLimitFacts&) = delete;
-
-    void settle() {
-        if (settled_) return;
-        settled_ = true;
-        lexer_.collect_limit_facts(nullptr);
-        collect_word_limit_facts(bytes_, collector_, lexer_.position(), images_);
-        recorder_.syntax_facts(facts_, id_, location_);
-    }
-
-private:
-    std::string_view bytes_;
-    std::span<const InlineImageSpan> images_;
-    ContentLexer& lexer_;
-    SyntaxLimitFacts facts_;
-    LimitFactsCollector collector_;
-    std::optional<PdfObjectId> id_;
-    const std::string& location_;
-    ContentRecorder& recorder_;
-    bool settled_ = false;
-};
-
 Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
                                                                const ContentResources& resources,
                                                                ExecutionState& state, const std::string& location) {
-    if (parent.limit_facts) parent.limit_facts->settle();
     return enter_contents(contents, resources, state, location, ContentRole::Nested, parent.running_again);
 }
 
@@ -618,21 +652,13 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
         }
     }
     if (!prepared->balanced) return {};
+    // The facts of all its raw bytes come before anything it runs: their
+    // finding lists keep the first values they get.
     recorder.syntax_facts(prepared->syntax_facts, id, location);
-    if (!prepared->decodable) {
-        SyntaxLimitFacts word_facts;
-        LimitFactsCollector collector(word_facts, thresholds_);
-        collect_word_limit_facts(*prepared->bytes, collector, 0, prepared->image_spans);
-        recorder.syntax_facts(word_facts, id, location);
-        return {};
-    }
+    if (!prepared->decodable) return {};
 
-    const std::string_view bytes = *prepared->bytes;
-    ContentLexer lexer(bytes);
-    RunningLimitFacts limit_facts(bytes, prepared->image_spans, lexer, thresholds_, id, location, recorder);
-    frame.limit_facts = &limit_facts;
+    ContentLexer lexer(*prepared->bytes);
     TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
-    limit_facts.settle();
 
     recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};
@@ -640,59 +666,25 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
 
 Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
                                                     const ExecutionFrame& frame, ExecutionState& state) {
-    using pdf::lex::TokenType;
-    // A copy on the stack: the compiler keeps it at hand for every operand.
-    const ValueThresholds thresholds = thresholds_;
-    OperandReader reader(lexer.bytes(), lexer, thresholds);
-    std::vector<pdf::Object> operands;
+    OperandReader reader(lexer, thresholds_);
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
-    bool operands_beyond = false;
     size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
-    for (;;) {
-        const pdf::lex::Token token = reader.next();
-        switch (token.type) {
-            case TokenType::End: return {};  // operands without an operator are dropped
-            case TokenType::Error: return {};  // the syntax check let no such stream run
-            case TokenType::ArrayOpen:
-            case TokenType::DictOpen: {
-                auto value = reader.container(token, operands_beyond);
-                if (!value) return {};  // the syntax check let no such stream run
-                operands.push_back(*value);
-                continue;
-            }
-            case TokenType::Keyword: {
-                // Operators have at most three bytes; true, false and null more.
-                if (token.text.size() > 3) {
-                    if (reader.scalar(token, operands.emplace_back())) {
-                        operands_beyond |= may_lie_beyond(operands.back(), thresholds);
-                        continue;
-                    }
-                    operands.pop_back();
-                }
-                // The glyph metrics of d0 and d1 mean nothing to the rules:
-                // they run as n, the operator that does nothing.
-                const std::string_view op = token.text == "d0" || token.text == "d1" ? "n" : token.text;
-                const bool tell_operands = tell_every_operand ? !operands.empty() : operands_beyond;
-                TESSORA_TRY_VOID(runner.run(op, operands, tell_operands));
-                operands.clear();
-                operands_beyond = false;
-                reader.operator_done();
-                // An inline image runs as BI; its header and data were read
-                // before the stream ran.
-                while (next_image < images.size() && images[next_image].start < token.start) ++next_image;
-                if (next_image < images.size() && images[next_image].start == token.start)
-                    lexer.seek(images[next_image++].end);
-                continue;
-            }
-            default: {
-                pdf::Object& operand = operands.emplace_back();
-                if (!reader.scalar(token, operand)) return {};  // the syntax check let no such stream run
-                operands_beyond |= may_lie_beyond(operand, thresholds);
-            }
+    OperatorToken op;
+    while (reader.read_operation(op)) {
+        const std::span<const pdf::Object> operands = reader.operands();
+        const bool tell_operands = tell_every_operand ? !operands.empty() : reader.operands_beyond();
+        TESSORA_TRY_VOID(runner.run(op.name, operands, tell_operands));
+        reader.operator_done();
+        // An inline image runs as BI; its header and data were read before
+        // the stream ran.
+        if (next_image < images.size() && op.name == "BI") {
+            while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
+            if (next_image < images.size() && images[next_image].start == op.start) lexer.seek(images[next_image++].end);
         }
     }
+    return {};
 }
 
 }  // namespace tessora::content

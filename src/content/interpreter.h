@@ -39,8 +39,6 @@
 
 namespace tessora::content {
 
-class RunningLimitFacts;
-
 // One execution of one content stream.
 struct ExecutionFrame {
     const ContentResources& resources;
@@ -53,9 +51,6 @@ struct ExecutionFrame {
     // This content runs for the second or later time (or has no id to tell):
     // whatever it starts again multiplies work and is charged.
     bool running_again = false;
-    // The number and name limits the run has met so far, which are recorded
-    // before any nested content records its own.
-    RunningLimitFacts* limit_facts = nullptr;
 };
 
 struct ContentExecutor {
@@ -151,9 +146,14 @@ struct ContentExecutor {
     // What the content being recorded depends on, noted in the conditions of
     // the innermost record being made (none when no record is being made):
     // lookups that reach the page resources, content cut as a cycle, and
-    // whether the recorder was asked of the page's structure.
+    // whether the recorder was asked of the page's structure; and in those of
+    // every record being made, whether it read the font it started with.
     PageLookupLog* page_lookup_log();
     void note_cut(PdfObjectId id);
+    // Text is shown with `font` in force (null for none).
+    void note_font_read(const SelectedFont* font) {
+        if (!replays_.active.empty()) note_font_read_in_records(font);
+    }
     bool* structure_asked();
 
 private:
@@ -176,6 +176,7 @@ private:
                                                              const ExecutionState& state, ContentRole role);
     Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location);
     void keep_record(PdfObjectId id, ContentRecord record);
+    void note_font_read_in_records(const SelectedFont* font);
     // Reads the operands and operators of a stream that the syntax check
     // passed, one token at a time, and runs each operator as it is met.
     Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,

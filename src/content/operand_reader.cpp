@@ -12,7 +12,7 @@
 
 namespace tessora::content {
 
-bool OperandReader::scalar_decoded(const pdf::lex::Token& token, pdf::Object& out) {
+bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) {
     using pdf::lex::TokenType;
     switch (token.type) {
         case TokenType::Name: {
@@ -40,60 +40,85 @@ bool OperandReader::scalar_decoded(const pdf::lex::Token& token, pdf::Object& ou
     }
 }
 
-std::optional<pdf::Object> OperandReader::container(const pdf::lex::Token& token, bool& beyond) {
+std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
     if (token.type == pdf::lex::TokenType::ArrayOpen && !flat_array_taken_) {
-        if (auto flat = flat_array(beyond)) return flat;
+        if (auto flat = flat_array()) return flat;
     }
-    beyond = true;
+    beyond_ = true;
     if (!parser_) {
         parser_.emplace(arena_, bytes_);
         parser_->set_references_allowed(false);
     }
     pdf::lex::Lexer lexer(bytes_, token.start);
     auto parsed = parser_->parse_value(lexer);
-    // The object reader's lexer takes no limit facts: the raw bytes of
-    // what it read give them.
-    if (LimitFactsCollector* facts = lexer_.limit_facts())
-        collect_word_limit_facts(bytes_.substr(0, lexer.position()), *facts, token.start);
     lexer_.seek(lexer.position());
     if (!parsed) return std::nullopt;
     return *parsed;
 }
 
-std::string_view OperandReader::keep(std::string_view bytes) {
-    if (bytes.size() > store_.size() - kept_) {
+char* OperandReader::room_in_store(size_t size) {
+    if (size > store_.size() - kept_) {
         // Nothing views the storage before the operator's first string.
-        if (kept_ != 0 || bytes.size() > kMaxStoreSize) return arena_.store_bytes(bytes);
-        store_.resize(std::max({bytes.size(), 2 * store_.size(), size_t(1024)}));
+        if (kept_ != 0 || size > kMaxStoreSize) return nullptr;
+        store_.resize(std::max({size, 2 * store_.size(), size_t(1024)}));
     }
-    char* out = store_.data() + kept_;
+    return store_.data() + kept_;
+}
+
+std::string_view OperandReader::keep(std::string_view bytes) {
+    char* const out = room_in_store(bytes.size());
+    if (!out) return arena_.store_bytes(bytes);
     std::copy(bytes.begin(), bytes.end(), out);
     kept_ += bytes.size();
     return std::string_view(out, bytes.size());
 }
 
 std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) {
-    // Grown, never shrunk: growing fills bytes that are written over anyway.
-    if (hex_.size() < hex.size() / 2 + 1) hex_.resize(hex.size() / 2 + 1);
-    char* const out = hex_.data();
+    // A byte for every two digits and one for an odd last digit, and room
+    // for the eight bytes a block writes at once: decoded where the bytes
+    // stay when the store has room, else aside and then into the arena.
+    const size_t room = hex.size() / 2 + 1 + 8;
+    char* out = room_in_store(room);
+    const bool in_store = out != nullptr;
+    if (!in_store) {
+        // Grown, never shrunk: growing fills bytes that are written over anyway.
+        if (hex_.size() < room) hex_.resize(room);
+        out = hex_.data();
+    }
     size_t length = 0;
     const char* p = hex.data();
     const char* const end = p + hex.size();
-    while (p != end) {
 #if defined(__SSE2__)
-        // Sixteen digits in a row make eight bytes: the high nibble of
-        // each pair shifted up in its 16-bit lane, the pairs packed.
-        __m128i nibbles;
-        if (end - p >= 16 && hex_digit_block(p, nibbles)) {
-            const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
-            const __m128i low = _mm_srli_epi16(nibbles, 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
-                             _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
-            length += 8;
-            p += 16;
-            continue;
+    // The digits' lanes of sixteen bytes packed into eight: the high nibble
+    // of each pair shifted up in its 16-bit lane.
+    auto pack = [&](__m128i nibbles) {
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+        const __m128i low = _mm_srli_epi16(nibbles, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
+                         _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+    };
+    // Sixteen digits in a row make eight bytes.
+    __m128i nibbles;
+    while (end - p >= 16 && hex_digit_block(p, nibbles)) {
+        pack(nibbles);
+        length += 8;
+        p += 16;
+    }
+    // The short rest, most strings whole, in one block when the stream holds
+    // sixteen bytes from it and the rest is all digits: its pairs written,
+    // an odd last digit left to the loop below.
+    const size_t rest = size_t(end - p);
+    if (rest > 1 && rest < 16 && size_t(bytes_.data() + bytes_.size() - p) >= 16) {
+        const HexLanes lanes = hex_lanes(p);
+        const unsigned wanted = (1u << rest) - 1;
+        if ((lanes.digits & wanted) == wanted) {
+            pack(hex_nibbles(lanes));
+            length += rest / 2;
+            p += rest & ~size_t(1);
         }
+    }
 #endif
+    while (p != end) {
         // Two digits in a row, nearly always.
         if (end - p >= 2) {
             const uint8_t first = kHexStringBytes[uint8_t(p[0])];
@@ -109,33 +134,33 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
             if (high == kHexOther) return std::nullopt;
             continue;
         }
-        for (;;) {
-            if (p == end) {
-                out[length++] = char(high << 4);
-                return keep(std::string_view(out, length));
-            }
-            const uint8_t low = kHexStringBytes[uint8_t(*p++)];
-            if (low < 16) {
-                out[length++] = char(high << 4 | low);
-                break;
-            }
+        uint8_t low = 0;  // an odd final digit is completed with 0
+        while (p != end) {
+            low = kHexStringBytes[uint8_t(*p++)];
+            if (low < 16) break;
             if (low == kHexOther) return std::nullopt;
+            low = 0;
         }
+        out[length++] = char(high << 4 | low);
     }
-    return keep(std::string_view(out, length));
+    const std::string_view decoded(out, length);
+    if (!in_store) return arena_.store_bytes(decoded);
+    kept_ += length;
+    return decoded;
 }
 
-std::optional<pdf::Object> OperandReader::flat_array(bool& beyond) {
+std::optional<pdf::Object> OperandReader::flat_array() {
     items_.clear();
     bool item_beyond = false;
+    RunningToken token;
     for (;;) {
-        const pdf::lex::Token token = lexer_.next();
+        lexer_.next(token);
         if (token.type == pdf::lex::TokenType::ArrayClose) break;
         pdf::Object& item = items_.emplace_back();
         if (!scalar(token, item)) return std::nullopt;
         item_beyond |= may_lie_beyond(item, thresholds_);
     }
-    if (item_beyond) beyond = true;
+    if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
     flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
     return pdf::Object::make_array(&flat_);

@@ -153,7 +153,9 @@ public:
     // q pushed the graphics state, or Q popped it; the stack is `depth` deep.
     virtual void state_pushed(const ContentPlace& place, size_t depth) = 0;
     virtual void state_popped(const ContentPlace& place, size_t depth) = 0;
-    // A path painted with these states; `strokes` and `fills` say how.
+    // A path painted with these states; `strokes` and `fills` say how. The
+    // font in force is text's alone to read: replay holds that content that
+    // shows no text with a font leaves the same events under any other.
     virtual void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) = 0;
     // Text shown (its bytes may be empty, its font absent).
     virtual void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) = 0;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tessora::content {
 
@@ -143,13 +144,21 @@ uint64_t run_hash(uint32_t text, std::optional<int64_t> mcid, std::optional<PdfO
 size_t recent_text_slot(std::string_view bytes, size_t slots) {
     uint64_t head = 0;
     uint64_t tail = 0;
-    const size_t n = std::min<size_t>(bytes.size(), sizeof head);
-    if (n != 0) {
-        std::memcpy(&head, bytes.data(), n);
-        std::memcpy(&tail, bytes.data() + bytes.size() - n, n);
+    if (bytes.size() >= sizeof head) {
+        std::memcpy(&head, bytes.data(), sizeof head);
+        std::memcpy(&tail, bytes.data() + bytes.size() - sizeof tail, sizeof tail);
+    } else {
+        for (size_t i = 0; i < bytes.size(); ++i) head |= uint64_t(uint8_t(bytes[i])) << (8 * i);
+        tail = head;
     }
     const uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ bytes.size()) * 0xFF51AFD7ED558CCDull;
     return size_t(h >> 32) & (slots - 1);
+}
+
+// Equal bytes, told apart by their sizes first: most texts that differ
+// differ in size.
+bool same_bytes(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
@@ -220,6 +229,10 @@ std::pair<uint32_t, bool> SummaryRecorder::HashIndex::find_or_add(uint64_t hash,
     slots[slot] = position + 1;
     hashes.push_back(hash);
     return {position, true};
+}
+
+uint32_t SummaryRecorder::HashIndex::add(uint64_t hash) {
+    return find_or_add(hash, [](uint32_t) { return false; }).first;
 }
 
 SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage,
@@ -557,77 +570,104 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
 
 size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
                                        FontKind kind, int64_t render_mode) {
-    for (const std::pair<const ResourceKey, size_t>* recent : recent_fonts_)
-        if (recent && recent->first == key) return recent->second;
-    auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
-    recent_fonts_[next_recent_font_] = &*it;
-    next_recent_font_ = (next_recent_font_ + 1) % recent_fonts_.size();
-    if (added) {
-        FontUse use;
-        use.font = font;
-        use.render_mode = render_mode;
-        use.label = label;
-        use.key = key;
-        use.kind = kind;
-        summary_.font_uses.push_back(std::move(use));
-        run_index_.emplace_back();
+    const std::pair<const ResourceKey, size_t>* found = nullptr;
+    size_t at = 0;
+    while (at < recent_fonts_.size() && recent_fonts_[at] && !(recent_fonts_[at]->first == key)) ++at;
+    if (at < recent_fonts_.size() && recent_fonts_[at]) {
+        found = recent_fonts_[at];
+    } else {
+        at = recent_fonts_.size() - 1;
+        auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
+        if (added) {
+            FontUse use;
+            use.font = font;
+            use.render_mode = render_mode;
+            use.label = label;
+            use.key = key;
+            use.kind = kind;
+            summary_.font_uses.push_back(std::move(use));
+            run_index_.emplace_back();
+        }
+        found = &*it;
     }
-    return it->second;
+    // The latest first; the one asked for longest ago goes.
+    for (; at > 0; --at) recent_fonts_[at] = recent_fonts_[at - 1];
+    recent_fonts_[0] = found;
+    return found->second;
 }
 
 uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     FontUse& use = summary_.font_uses[index];
     FontRunIndex& kept_index = run_index_[index];
-    if (!kept_index.hints && use.texts.size() >= kHintsAfterTexts)
-        kept_index.hints = std::make_unique<FontRunIndex::Hints>();
+    std::vector<uint32_t>& slots = kept_index.recent_texts;
+    if (use.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
+        slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
     // The kept texts are distinct, so equal bytes at the hinted position are
     // the position the keyed lookup would give.
     uint32_t* recent = nullptr;
-    if (kept_index.hints) {
-        auto& slots = kept_index.hints->recent_texts;
+    if (!slots.empty()) {
         recent = &slots[recent_text_slot(bytes, slots.size())];
-        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
+        if (*recent != 0 && same_bytes(use.texts[*recent - 1], bytes)) return *recent - 1;
     }
     const auto [position, added] = kept_index.texts.find_or_add(
-        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
-    if (added) use.texts.emplace_back(bytes);
+        input_hash(bytes), [&](uint32_t kept) { return same_bytes(use.texts[kept], bytes); });
+    if (added) {
+        use.texts.emplace_back(bytes);
+        kept_index.kept_texts.emplace_back();
+    }
     if (recent) *recent = position + 1;
     return position;
 }
 
-uint32_t SummaryRecorder::keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text) {
+SummaryRecorder::KeptRun SummaryRecorder::keep_distinct_run(size_t index, const RunView& run,
+                                                            std::optional<uint32_t> text) {
     FontUse& use = summary_.font_uses[index];
     const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
     FontRunIndex& kept_index = run_index_[index];
-    uint32_t* recent = nullptr;
-    if (kept_index.hints) {
-        auto& slots = kept_index.hints->recent_runs;
-        recent = &slots[kept.text % slots.size()];
-        if (*recent != 0 && use.runs[*recent - 1] == kept) return kept.text;
+    uint32_t& last_run = kept_index.kept_texts[kept.text].last_run;
+    if (last_run != 0 && use.runs[last_run - 1] == kept) return {kept.text, true};
+    const uint64_t hash = run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text);
+    uint32_t position = 0;
+    if (last_run == 0) {
+        position = kept_index.runs.add(hash);
+    } else {
+        const auto [found, added] =
+            kept_index.runs.find_or_add(hash, [&](uint32_t earlier) { return use.runs[earlier] == kept; });
+        position = found;
+        if (!added) {
+            last_run = position + 1;
+            return {kept.text, true};
+        }
     }
-    const auto [position, added] = kept_index.runs.find_or_add(
-        run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text),
-        [&](uint32_t earlier) { return use.runs[earlier] == kept; });
-    if (added) use.runs.push_back(kept);
-    if (recent) *recent = position + 1;
-    return kept.text;
+    use.runs.push_back(kept);
+    last_run = position + 1;
+    return {kept.text, false};
 }
 
 void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
     const SelectedFont& font = *shown.font;
-    const int64_t render_mode = state.current.render_mode;
+    const bool rendered = state.current.render_mode != 3;
     const MarkedContentStack& marked_content = state.marked_content;
-    const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, render_mode);
+    const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, state.current.render_mode);
     FontUse& use = summary_.font_uses[index];
-    // The bytes' codes read once for every set they join.
-    const ByteCodes codes(shown.bytes);
-    if (render_mode != 3) use.codes.rendered.add(codes);
     const RunView kept =
         kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
+    if (use.kind == FontKind::Type0) {
+        // A run kept before added these bytes' codes to every set this one
+        // adds them to, and to the rendered ones once its text was rendered.
+        const KeptRun run = keep_distinct_run(index, kept);
+        bool codes_known = run.kept_before;
+        if (rendered) {
+            use.rendered.push_back(run.text);
+            const bool rendered_before = std::exchange(run_index_[index].kept_texts[run.text].codes_rendered, true);
+            codes_known = codes_known && rendered_before;
+        }
+        if (codes_known) return;
+    }
+    // The bytes' codes read once for every set they join.
+    const ByteCodes codes(shown.bytes);
+    if (rendered) use.codes.rendered.add(codes);
     use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
-    if (use.kind != FontKind::Type0) return;
-    const uint32_t text = keep_distinct_run(index, kept);
-    if (render_mode != 3) use.rendered.push_back(text);
 }
 
 SummaryRecorder::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
@@ -690,7 +730,10 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         std::vector<uint32_t> texts_here;
         texts_here.reserve(use.texts.size());
         for (const std::string& text : use.texts) texts_here.push_back(kept_text(index, text));
-        for (const uint32_t text : use.rendered) summary_.font_uses[index].rendered.push_back(texts_here[text]);
+        for (const uint32_t text : use.rendered) {
+            summary_.font_uses[index].rendered.push_back(texts_here[text]);
+            run_index_[index].kept_texts[texts_here[text]].codes_rendered = true;
+        }
         for (const FontTextRun& run : use.runs)
             keep_distinct_run(index, kept_run(use.bytes(run), run.mcid, place.page, run.inside_actual_text),
                               texts_here[run.text]);

@@ -3,8 +3,6 @@
 // replay compares.
 #include "content/interpreter.h"
 
-#include "core/object_key.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -27,11 +25,19 @@ constexpr size_t kRecordEntriesPerStep = 8;
 constexpr size_t kRecordEntryBytes = 96;
 
 // The same value as stored: a reference by its id, a container by its
-// storage (as ObjectKey knows them), anything else by its value.
+// storage, anything else by its value. Values of two kinds are never the
+// same; a replay asks this of every colour space in force, null more often
+// than not.
 bool same_stored_value(const pdf::Object& a, const pdf::Object& b) {
-    const std::optional<ObjectKey> key = ObjectKey::of(a);
-    if (key || ObjectKey::of(b)) return key == ObjectKey::of(b);
-    return a == b;
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case pdf::Kind::Null: return true;
+        case pdf::Kind::Reference: return a.reference == b.reference;
+        case pdf::Kind::Array: return a.array == b.array;
+        case pdf::Kind::Dictionary: return a.dictionary == b.dictionary;
+        case pdf::Kind::Stream: return a.stream == b.stream;
+        default: return a == b;
+    }
 }
 
 bool same_font(const std::shared_ptr<const SelectedFont>& a, const std::shared_ptr<const SelectedFont>& b) {
@@ -39,23 +45,29 @@ bool same_font(const std::shared_ptr<const SelectedFont>& a, const std::shared_p
     return a == b || (same_stored_value(a->font, b->font) && a->label == b->label && a->key == b->key);
 }
 
-bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
-    return same_font(a.font, b.font) && a.render_mode == b.render_mode && a.overprint_mode == b.overprint_mode &&
+bool same_graphics_state_but_font(const GraphicsState& a, const GraphicsState& b) {
+    return a.render_mode == b.render_mode && a.overprint_mode == b.overprint_mode &&
            a.stroke_is_pattern == b.stroke_is_pattern && a.fill_is_pattern == b.fill_is_pattern &&
            a.stroke_overprint == b.stroke_overprint && a.fill_overprint == b.fill_overprint &&
            same_stored_value(a.stroke_space, b.stroke_space) && same_stored_value(a.fill_space, b.fill_space) &&
            a.stroke_colour_set == b.stroke_colour_set && a.fill_colour_set == b.fill_colour_set;
 }
 
-bool same_state(const ExecutionState& a, const ExecutionState& b) {
-    return same_graphics_state(a.current, b.current) &&
+bool same_graphics_state(const GraphicsState& a, const GraphicsState& b) {
+    return same_font(a.font, b.font) && same_graphics_state_but_font(a, b);
+}
+
+bool same_state(const ExecutionState& a, const ExecutionState& b, bool compares_font) {
+    return (!compares_font || same_font(a.current.font, b.current.font)) &&
+           same_graphics_state_but_font(a.current, b.current) &&
            std::equal(a.stack.begin(), a.stack.end(), b.stack.begin(), b.stack.end(), same_graphics_state) &&
            a.marked_content == b.marked_content;
 }
 
 // Fonts a run selected are labelled at its marker: at the place it ran they
-// carry that place.
-void place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
+// carry that place. Whether there were any.
+bool place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
+    bool placed_any = false;
     auto place = [&](std::shared_ptr<const SelectedFont>& font) {
         if (!font) return;
         const bool keyed_by_place = !font->key.is_object() && font->key.text_key().find(marker) != std::string::npos;
@@ -64,9 +76,11 @@ void place_fonts(ExecutionState& state, std::string_view marker, std::string_vie
         placed->label = with_location(font->label, marker, location);
         if (keyed_by_place) placed->key = ResourceKey::text(with_location(font->key.text_key(), marker, location));
         font = std::move(placed);
+        placed_any = true;
     };
     place(state.current.font);
     for (GraphicsState& saved : state.stack) place(saved.font);
+    return placed_any;
 }
 
 }  // namespace
@@ -82,7 +96,7 @@ bool ReplayContext::matches(const ContentResources& now, const ExecutionState& n
                            ContentRole now_role) const {
     return role == now_role && resources == now.resources && resources_inherited == now.resources_inherited &&
            real_content == now.real_content && colour_ignored == now.colour_ignored &&
-           glyph_procedure == now.glyph_procedure && same_state(state, now_state);
+           glyph_procedure == now.glyph_procedure && same_state(state, now_state, compares_font);
 }
 
 size_t ContentExecutor::replays() const { return replays_.count; }
@@ -93,6 +107,11 @@ PageLookupLog* ContentExecutor::page_lookup_log() {
 
 void ContentExecutor::note_cut(PdfObjectId id) {
     if (!replays_.active.empty()) replays_.active.back()->cut.insert(id);
+}
+
+void ContentExecutor::note_font_read_in_records(const SelectedFont* font) {
+    for (ReplayConditions* active : replays_.active)
+        if (active->starting_font == font) active->reads_starting_font = true;
 }
 
 bool* ContentExecutor::structure_asked() {
@@ -143,14 +162,17 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
                                                const std::string& location) {
     if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
     ++replays_.count;
+    if (record.context.compares_font) note_font_read(state.current.font.get());
     if (!replays_.active.empty()) {
         replays_.active.back()->add(record.conditions);
         if (record.page) replays_.active.back()->reads_structure = true;
     }
     const std::string& marker = record.marker;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
-    state = record.exit;
-    place_fonts(state, marker, location);
+    if (record.changes_state) {
+        state = record.exit;
+        if (record.places_fonts) place_fonts(state, marker, location);
+    }
     return {};
 }
 
@@ -168,6 +190,7 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
     record.marker = location_marker(replays_.active.size() + 1);
     record.depth = native_depth_;
     record.record = recorder_->nested();
+    record.conditions.starting_font = state.current.font.get();
     const std::string& marker = record.marker;
 
     ContentRecorder* const outer = recorder_;
@@ -180,9 +203,12 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
 
     if (!replays_.active.empty()) replays_.active.back()->add(record.conditions);
     if (record.conditions.reads_structure) record.page = current_object;
+    // Page content leaves its graphics state to the stream after it.
+    record.context.compares_font = role != ContentRole::Nested || record.conditions.reads_starting_font;
     recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
     record.exit = state;
-    place_fonts(state, marker, location);
+    record.changes_state = !same_state(record.exit, record.context.state, true);
+    record.places_fonts = place_fonts(state, marker, location);
     keep_record(id, std::move(record));
     return {};
 }

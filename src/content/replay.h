@@ -43,8 +43,17 @@ struct ReplayConditions {
     std::set<PdfObjectId> entered;  // nested content that ran
     std::set<PdfObjectId> cut;      // nested content passed over because it was running
     bool reads_structure = false;   // the recorder was asked of the page's structure
+    // The font in force where the run started (null for none), and whether
+    // the run read it: showed text with it in force, or replayed a record
+    // that compares its font with it in force. Content that starts with it in
+    // force and runs reads it as this run does. The run holds no other road
+    // to it: a selection gives a font the run made itself, and nested content
+    // starts with an empty graphics-state stack.
+    const SelectedFont* starting_font = nullptr;
+    bool reads_starting_font = false;
 
-    // The conditions of content run or replayed inside this one hold for it too.
+    // The conditions of content run or replayed inside this one hold for it
+    // too; its reading of the starting font is noted as it happens.
     void add(const ReplayConditions& inner);
 };
 
@@ -58,6 +67,10 @@ struct ReplayContext {
     bool colour_ignored = false;
     bool glyph_procedure = false;
     ExecutionState state;
+    // Nested content whose run never read the font it started with records
+    // the same under any font, and its invoker keeps nothing of its graphics
+    // state when it ends: it replays under any font in force.
+    bool compares_font = true;
 
     bool matches(const ContentResources& now, const ExecutionState& now_state, ContentRole now_role) const;
 };
@@ -68,7 +81,11 @@ struct ContentRecord {
     ReplayConditions conditions;
     std::unique_ptr<ContentRecorder> record;
     ExecutionState exit;              // the state the run left
+    // The run left a state unequal to the one it started in. A replay of a
+    // run that did not leaves the state it is given, as a run would.
+    bool changes_state = true;
     std::string marker;               // of its nesting level of records, made once for every replay
+    bool places_fonts = false;        // its exit state holds fonts labelled at the marker
     std::optional<PdfObjectId> page;  // the page whose structure the run asked
     size_t depth = 0;  // levels held when it ran: a replay no deeper meets no limit the run did not
     size_t steps = 0;  // charged at each replay

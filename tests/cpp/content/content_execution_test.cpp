@@ -207,6 +207,9 @@ TEST(ContentSnippets, FillTheSummary) {
          "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'ab'\n"},
         {"a run equal to an earlier one is kept once", "0 g /F3 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@-|b@- texts 2\n"},
+        {"a Type 0 text shown invisibly, then rendered",
+         "0 g /F3 12 Tf 3 Tr (ab) Tj 0 Tr (ab) Tj (ab) Tj",
+         "font direct font /F3 in page 1 mode 3 rendered 'ab' shown 'ab' bytes 'abab' runs ab@- texts 1\n"},
         {"equal bytes are kept once for runs of different marked content",
          "0 g /F3 12 Tf (ab) Tj /Span <</ActualText (x)>> BDC (ab) Tj EMC 3 Tr (ab) Tj",
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abab' runs ab@-|ab@- "

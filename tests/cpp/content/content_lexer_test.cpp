@@ -2,6 +2,7 @@
 // the object reader's tokens, or content would mean something else than the
 // operands the reader gives.
 #include "content/content_lexer.h"
+#include "content/recording.h"
 #include "pdf/lexer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,38 @@ std::string describe(const pdf::lex::Token& token) {
     return out;
 }
 
+// The running mode's token as the object reader's: it ends where the lexer
+// stands, and holds only what its kind sets.
+pdf::lex::Token as_reader_token(const RunningToken& running, size_t end) {
+    pdf::lex::Token token;
+    token.type = running.type;
+    token.start = running.start;
+    token.end = end;
+    if (running.type == pdf::lex::TokenType::Integer) token.integer = running.integer;
+    else if (running.type == pdf::lex::TokenType::Real) token.real = running.real;
+    else token.text = running.text;
+    return token;
+}
+
+// Every token of the running mode against the object reader's, and whether
+// each literal string holds its value as written.
+void expect_the_readers_tokens(const std::string& bytes) {
+    pdf::lex::Lexer reader(bytes, 0);
+    ContentLexer lexer(bytes);
+    for (;;) {
+        const pdf::lex::Token expected = reader.next();
+        RunningToken running;
+        lexer.next(running);
+        const pdf::lex::Token got = as_reader_token(running, lexer.position());
+        ASSERT_EQ(describe(got), describe(expected)) << bytes;
+        if (got.type == pdf::lex::TokenType::LiteralString) {
+            const bool as_written = got.text.find_first_of("\\\r") == std::string_view::npos;
+            EXPECT_EQ(lexer.string_as_written(), as_written) << got.text;
+        }
+        if (expected.type == pdf::lex::TokenType::End) break;
+    }
+}
+
 TEST(ContentLexer, GivesTheObjectReadersTokens) {
     const std::vector<std::string> cases = {
         "1 0 0 1 72 720 cm 0 g BT /F1 12 Tf (Hello) Tj ET",
@@ -46,18 +79,38 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
         "/A/B[/C]/D(x)/E<41>/F%c\n/G{/H}",
         "(line\rend) (line\nend) (plain) (es\\cape) (\r)",
     };
-    for (const std::string& bytes : cases) {
-        pdf::lex::Lexer reader(bytes, 0);
-        ContentLexer lexer(bytes);
-        for (;;) {
-            const pdf::lex::Token expected = reader.next();
-            const pdf::lex::Token got = lexer.next();
-            ASSERT_EQ(describe(got), describe(expected)) << bytes;
-            if (got.type == pdf::lex::TokenType::LiteralString) {
-                const bool as_written = got.text.find_first_of("\\\r") == std::string_view::npos;
-                EXPECT_EQ(lexer.string_as_written(), as_written) << got.text;
-            }
-            if (expected.type == pdf::lex::TokenType::End) break;
+    for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
+}
+
+// Literal strings are read sixteen bytes at a time to the next byte that
+// matters: each of those, at every place in and across a block, must end the
+// string where the object reader ends it and tell whether it is written as
+// it reads.
+TEST(ContentLexer, ReadsLiteralStringsInBlocksAsTheObjectReaderDoes) {
+    for (const std::string_view special : {"(", ")", "\\", "\\)", "\\\\", "\r", "\n", "()", "x"}) {
+        for (size_t at = 0; at < 40; ++at) {
+            const std::string string = "(" + std::string(at, 'a') + std::string(special) + std::string(40 - at, 'b') + ")";
+            expect_the_readers_tokens(string + " Tj");
+            expect_the_readers_tokens(string + ")) Tj");
+            expect_the_readers_tokens(string);
+        }
+    }
+}
+
+// Numbers are read eight bytes at a time where eight bytes follow their
+// sign: every number, before every kind of byte, at every distance from the
+// end of the bytes, must read as the object reader reads it.
+TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
+    const std::vector<std::string> numbers = {
+        "0", "7", "-12", "+5", "1234567", "12345678", "123456789012345678", "1234567890123456789",
+        "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
+        "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
+    };
+    const std::vector<std::string> afters = {"", " ", "x", ".", "5", "/", "(", "]", "\n1 w", "\xFF", "-"};
+    for (const std::string& number : numbers) {
+        for (const std::string& after : afters) {
+            for (size_t padding = 0; padding < 10; ++padding)
+                expect_the_readers_tokens(number + after + std::string(padding, ' '));
         }
     }
 }
@@ -78,6 +131,38 @@ TEST(ContentLexerFastMode, SeesEveryDelimiterWhereverItStands) {
             EXPECT_EQ(check.balanced, !unbalances) << value << " at " << offset;
             EXPECT_EQ(check.decodable, !unbalances && !refused) << value << " at " << offset;
             EXPECT_EQ(content_syntax_is_balanced(bytes), !unbalances) << value << " at " << offset;
+        }
+    }
+}
+
+// Outside arrays and dictionaries the check reads only the words and names
+// that hold an e or E or stand in a block without a space or line feed:
+// every byte value, next to and inside the words and names that lie beyond
+// the thresholds, at every place in and across a block, must leave it with
+// the facts that reading every word and name gives.
+TEST(ContentLexerFastMode, FindsTheWordsAndNamesBeyondTheThresholdsWhereverTheyStand) {
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    const std::string long_number = "1" + std::string(40, '0');
+    const std::string long_name = "/" + std::string(128, 'n');
+    SyntaxLimitFacts spaced;
+    spaced.word_reals_above = {1e40, 2e39};
+    spaced.word_reals_below = {1e-39};
+    spaced.name_lengths = {128};
+    for (int value = 0; value < 256; ++value) {
+        const char c = char(value);
+        for (size_t offset = 0; offset < 48; ++offset) {
+            // After white space, and after a long word that reads as no number.
+            for (const std::string& before : {std::string(offset, ' '), std::string(offset, 'q') + '\t'}) {
+                // A word or name that ends in e or starts after one, a name
+                // that reads like a number, and words that do not start one.
+                const std::string bytes = before + long_number + c + "2e39" + c + long_name + c + "x1e39 /1e39 e" +
+                                          c + "1e-39" + std::string(offset % 7, ' ') + c + "3e39\r\r\r w";
+                const SyntaxLimitFacts every_word = inspect_content_syntax_limits(bytes, thresholds);
+                EXPECT_EQ(check_content_syntax(bytes, thresholds).facts, every_word) << value << " at " << offset;
+                if (c == ' ') {
+                    EXPECT_EQ(every_word, spaced) << offset;
+                }
+            }
         }
     }
 }

@@ -197,7 +197,15 @@ TEST(ContentSyntaxCheck, KnowsBeforehandWhetherEveryOperandReads) {
     const std::vector<std::string> cases = {
         "q 1 0 0 1 0 0 cm Q",
         "[(a) -250 <4142> (b)] TJ",
+        "[(a)-250<4142>+.5(b)1.]TJ",
         "[(a) 1.2.3 (b)] TJ",
+        "[(a) 12345678 (b) 123456789012345678901234567890] TJ",
+        "[(a) 1e5 (b)] TJ",
+        "[(a) + (b)] TJ",
+        "[(a) /N [1 (c)] << /K (d) >> (b)] TJ",
+        "[<41G2> 5] TJ",
+        "[<41 42> <4" + std::string(40, '1') + "G> 5] TJ",
+        "[(a) <<>> (b)] TJ",
         "[(a) Tj] TJ",
         "[true false null 1 +.5] TJ",
         "/P << /MCID 0 /A [1 2] /B << /C (x) >> >> BDC EMC",
@@ -258,6 +266,12 @@ TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
         {"signed", "+1e-39 w", facts([](auto& f) { f.word_reals_below = {1e-39}; })},
         {"two signs", "+-1e-39 w", {}},
         {"tiny real in a string", "(1e-39) Tj", {}},
+        {"tiny real in an array", "[(a) 1e-39 (b)] TJ", facts([](auto& f) { f.word_reals_below = {1e-39}; })},
+        {"plain digits beyond the range in an array", "[(a) -5 1" + std::string(39, '0') + " (b)] TJ",
+         facts([](auto& f) { f.word_reals_above = {1e39}; })},
+        {"odd hex in an array", "[(a) -5 <A0B>] TJ", facts([](auto& f) { f.hex_string_odd = true; })},
+        {"long literal in an array", "[(a) -5 (" + std::string(32768, 'x') + ")] TJ",
+         facts([](auto& f) { f.longest_literal = 32768; })},
         {"first two distinct", "1e-39 1e-39 2e-39 3e-39 w", facts([](auto& f) { f.word_reals_below = {1e-39, 2e-39}; })},
         // Reals beyond the PDF/A-2/3 range are judged in double precision:
         // 3.4029e38 lies inside it although single precision overflows there.
@@ -276,8 +290,10 @@ TEST(ContentSyntaxLimits, ReadsTheRawBytes) {
         {"name of 127", "/" + std::string(127, 'a') + " gs", {}},
         {"escapes shorten names", "/" + std::string(125, 'a') + "#41#42 gs", {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(inspect_content_syntax_limits(c.bytes, SummaryRecorder::thresholds()), c.facts) << c.name;
+        EXPECT_EQ(check_content_syntax(c.bytes, SummaryRecorder::thresholds()).facts, c.facts) << c.name;
+    }
 }
 
 // The lexer knows no limit of its own: what lies beyond is what lies beyond
@@ -297,6 +313,7 @@ TEST(ContentSyntaxLimits, MeasuresAgainstTheThresholdsGiven) {
     const std::string bytes = "1e20 1.5e20 -300000000000000000000 4e20 1e-9 0.0000000005 999999999 .00000001 "
                               "/abc /ab#43d (abcd) (abcdef) (abcde) w";
     EXPECT_EQ(inspect_content_syntax_limits(bytes, narrow), expected);
+    EXPECT_EQ(check_content_syntax(bytes, narrow).facts, expected);
     EXPECT_EQ(inspect_content_syntax_limits("1e400 1e-39 /" + std::string(300, 'a') + " (abc) w", ValueThresholds{}),
               SyntaxLimitFacts{});
 }

@@ -214,10 +214,10 @@ TEST(InterpreterEvents, EachOperationGivesItsEventsWithTheStateTheInterpreterKee
              w.add_object(8, "<< /CA 0.5 >>");
          },
          {"operands gs /GS1", "graphics state 8 0", "inherited /GS1"}},
-        {"the raw bytes' facts: of strings before the run, of numbers and names once it ends",
+        {"the raw bytes' facts, of strings, numbers and names alike, before the run",
          "<abc> pop 123456789012345678901234567890123456789012 w", "", {},
-         {"syntax facts at page 1 odd hex", "operands pop (\xAB\xC0)", "undefined pop at page 1", "operands w inf",
-          "syntax facts at page 1 real 123456789012345680000000000000000000000000"}},
+         {"syntax facts at page 1 real 123456789012345680000000000000000000000000 odd hex", "operands pop (\xAB\xC0)",
+          "undefined pop at page 1", "operands w inf"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,15 +397,19 @@ TEST(Operators, ExactlyThePdf14Set) {
 }
 
 // The running mode decodes a hexadecimal string sixteen digits at a time
-// where it can: wherever white space (NUL among it) interrupts the digits,
-// and whatever their case, a string means what the object reader reads.
+// where it can, and a shorter one in one block when the stream holds sixteen
+// bytes from it: wherever white space (NUL among it) interrupts the digits,
+// whatever their case and count, a string means what the object reader reads.
 TEST(OperandReading, HexadecimalStringsReadAsTheObjectReaderReadsThem) {
     const std::string digits = "0123456789abcdefABCDEF9f8E7d6C5b4A3f2e1D0c";
     std::vector<std::string> strings;
-    for (size_t length : {digits.size(), digits.size() - 1})
+    for (size_t length : {digits.size(), digits.size() - 1, size_t(1), size_t(2), size_t(7), size_t(15), size_t(16),
+                          size_t(17)}) {
+        strings.push_back("<" + digits.substr(0, length) + ">");
         for (char space : {' ', '\n', '\0'})
             for (size_t at = 0; at <= length; ++at)
                 strings.push_back("<" + digits.substr(0, at) + space + digits.substr(at, length - at) + ">");
+    }
     std::string content;
     std::vector<std::string> expected;
     for (const std::string& hex : strings) {
@@ -437,6 +441,10 @@ TEST(ShownText, JoinsTheStringsOfEveryOperandInOrder) {
         {"(a) [(b)] (c)", "abc"},
         {"[(a) [(b) 3 [(c)]] (d)] (e)", "abcde"},
         {"[[[(a)]] <42> [] (c)]", "aBc"},
+        {"[(a) 1 (b) 2 (c) 3 [(d) [(e)]] (f)]", "abcdef"},
+        {"[() (a) 1 (bc) (def) (ghij) (klmno) (pqrstuv) (wxyzABCD) (EFGHIJKLM) (NOPQRSTUVWXYZ012) "
+         "(3456789abcdefghij)] (k)",
+         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijk"},
     };
     for (const Case& c : cases) {
         pdf::ObjectArena arena;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct ReplayCase {
     SafetyLimits limits = {};
     // (page index, MCID) pairs whose structure element carries a language.
     std::vector<std::pair<size_t, int64_t>> languages = {};
+    // How many replays there are, where that is what the case shows.
+    std::optional<size_t> replay_count = std::nullopt;
 };
 
 const std::string kFormResources = "/Resources << /XObject << /Fm 100 0 R >> >>";
@@ -83,6 +86,86 @@ std::string repeated(const std::string& text, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) out += text;
     return out;
+}
+
+// Content drawn again under another font in force: a run that never read
+// the font it started with records the same under any font, and replays;
+// one that read it does not. The third font shows no text of its own, so a
+// replay it should not have leaves its font use without the form's text.
+const std::string kThreeFontsResources =
+    "/Resources << /Font << /F1 101 0 R /F2 102 0 R /F3 103 0 R /T3 110 0 R /T4 111 0 R >> "
+    "/XObject << /Fm 100 0 R /In 105 0 R /Out 106 0 R >> >>";
+const std::string kUnderThreeFonts =
+    "BT /F1 1 Tf (a) Tj ET /Fm Do BT /F2 1 Tf (b) Tj ET /Fm Do BT /F3 1 Tf ET /Fm Do";
+
+// The fonts of kThreeFontsResources, the form /Fm with `form`, /In with
+// `inner` and /Out with `outer`; the form's own font is /F9.
+std::function<void(test_support::PdfWriter&)> three_fonts(std::string form, std::string inner = "0 0 m S",
+                                                          std::string outer = "/In Do") {
+    return [=](test_support::PdfWriter& w) {
+        const std::string own = "/Subtype /Form /Resources << /Font << /F9 104 0 R >> /XObject << /In 105 0 R >> >>";
+        w.add_stream(100, own, form);
+        w.add_stream(105, own, inner);
+        w.add_stream(106, own, outer);
+        for (uint32_t font : {101, 102, 103, 104})
+            w.add_object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Font" + std::to_string(font) + " >>");
+        // Two Type 3 fonts sharing their glyph procedures; /a shows /b in the
+        // font it runs under.
+        for (uint32_t font : {110, 111})
+            w.add_object(font, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                               "/CharProcs << /a 112 0 R /b 113 0 R >> /Encoding << /Differences [97 /a /b] >> >>");
+        w.add_stream(112, "", "0 0 d0 BT (b) Tj ET");
+        w.add_stream(113, "", "0 0 d0 0 0 1 1 re f");
+    };
+}
+
+std::vector<ReplayCase> font_cases() {
+    std::vector<ReplayCase> all;
+    auto add = [&all](const char* name, std::string page, std::function<void(test_support::PdfWriter&)> shared,
+                      size_t replay_count) {
+        ReplayCase c{name, {{{std::move(page)}, kThreeFontsResources}}, "", std::move(shared)};
+        c.replay_count = replay_count;
+        all.push_back(std::move(c));
+    };
+    add("a form that selects its own font inside q and Q before it shows text", kUnderThreeFonts,
+        three_fonts("q BT /F9 1 Tf (x) Tj ET Q 0 0 m S"), 1);
+    add("a form that shows text before it selects its own font", kUnderThreeFonts,
+        three_fonts("BT (x) Tj /F9 1 Tf (y) Tj ET"), 0);
+    add("a form whose Q restores the font it started with before it shows text", kUnderThreeFonts,
+        three_fonts("q BT /F9 1 Tf (x) Tj ET Q BT (y) Tj ET"), 0);
+    add("a form that loses its font to a selection naming no font before it shows text", kUnderThreeFonts,
+        three_fonts("BT /F8 1 Tf (x) Tj ET"), 1);
+    add("a form drawing a form that shows text in the font it started with", kUnderThreeFonts,
+        three_fonts("/In Do", "BT (x) Tj ET"), 0);
+    add("a form drawing, after a font of its own, a form that shows text in it", kUnderThreeFonts,
+        three_fonts("BT /F9 1 Tf ET /In Do", "BT (x) Tj ET"), 1);
+    add("a form drawing a form that paints a path", kUnderThreeFonts, three_fonts("/In Do"), 1);
+    // /Fm's record holds a record of /In made under /F2 at the depth /Out
+    // draws it; /Out's first record replays it, and reads the font as it did.
+    add("a form whose first record replays a record that read the font",
+        "BT /F2 1 Tf ET /Fm Do /Fm Do BT /F1 1 Tf ET /Out Do BT /F2 1 Tf ET /Out Do BT /F3 1 Tf ET /Out Do",
+        three_fonts("/In Do", "BT (x) Tj ET"), 1);
+    add("text shown with no font in force, then with one", "/Fm Do /Fm Do BT /F1 1 Tf ET /Fm Do",
+        three_fonts("BT (x) Tj ET"), 0);
+    // /b replays under /T4; /a, which shows text in the font it runs under,
+    // does not.
+    add("a glyph procedure that two Type 3 fonts share showing text in the font it runs under",
+        "BT /T3 1 Tf (a) Tj (a) Tj /T4 1 Tf (a) Tj ET", three_fonts("0 0 m S"), 1);
+    // Page content keeps the font in force for the stream after it.
+    ReplayCase kept{"shared page content that selects no font, between streams that select one and show text",
+                    {},
+                    "/Resources << /Font << /F1 101 0 R /F2 102 0 R /F3 103 0 R >> >>",
+                    [](test_support::PdfWriter& w) {
+                        w.add_stream(100, "", "0 0 m S");
+                        for (uint32_t font : {101, 102, 103})
+                            w.add_object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Font" +
+                                                   std::to_string(font) + " >>");
+                    }};
+    for (const char* font : {"/F1", "/F2", "/F3"})
+        kept.pages.push_back({{std::string("BT ") + font + " 1 Tf ET", "@100 0 R", "BT (t) Tj ET"}, ""});
+    kept.replays = false;
+    all.push_back(std::move(kept));
+    return all;
 }
 
 std::vector<ReplayCase> cases() {
@@ -177,6 +260,17 @@ std::vector<ReplayCase> cases() {
                        w.add_stream(104, "", "0 0 0 0 1 1 d1 0 0 1 1 re f");
                        w.add_stream(105, "", "0 0 d0 1 0 0 rg 0 0 1 1 re f");
                    }});
+    for (ReplayCase c : font_cases()) all.push_back(std::move(c));
+    all.push_back({"a form showing Type 0 text invisibly, drawn again, before its page renders that text",
+                   repeat({{"/Fm Do /Fm Do /Fm Do BT /T0 1 Tf (ab) Tj (ab) Tj ET"},
+                           "/Resources << /XObject << /Fm 100 0 R >> /Font << /T0 101 0 R >> >>"},
+                          2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /T0 101 0 R >> >>",
+                                    "BT /T0 1 Tf 3 Tr (ab) Tj (cd) Tj 0 Tr (cd) Tj ET");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+                   }});
     all.push_back({"a form drawn deeper on a later page than the depth limit allows",
                    {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
                     {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},
@@ -221,6 +315,9 @@ TEST(ContentReplay, RecordsWhatRunningRecords) {
         if (c.replays && c.pages.size() > 1) {
             EXPECT_GT(replays, 0u);
         }
+        if (c.replay_count) {
+            EXPECT_EQ(replays, *c.replay_count);
+        }
     }
 }
 
@@ -243,6 +340,9 @@ TEST(ContentRecorder, TheInterpreterRunsWithARecorderThatRecordsNothing) {
         }
         if (c.replays && c.pages.size() > 1) {
             EXPECT_GT(replays, 0u);
+        }
+        if (c.replay_count) {
+            EXPECT_EQ(replays, *c.replay_count);
         }
     }
 }

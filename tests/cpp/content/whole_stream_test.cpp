@@ -2,10 +2,11 @@
 // images are recorded before anything it runs, a stream the running mode
 // cannot read to its end runs nothing at all (no operator, no nested content,
 // no error, no step charged, no nested stream decoded or counted, no record
-// kept, the page's state left as it was), and the facts of its strings come
+// kept, the page's state left as it was), the facts of its strings come
 // before its first operand finding and before anything nested content
-// records. Each case pins the whole summary with the counters beside it, so
-// that a change to how streams are read before they run shows here.
+// records, and so do those of its words and names, wherever they stand.
+// Each case pins the whole summary with the counters beside it, so that a
+// change to how streams are read before they run shows here.
 #include "content/content.h"
 #include "content_pdf.h"
 
@@ -30,9 +31,11 @@ std::string repeat(std::string_view piece, size_t times) {
 
 // Catalog 1, pages 2; page i (from 0) is object 10 + 10i with its streams
 // from 11 + 10i. The pages share resources 102, which name form 100 (with
-// resources of its own) /Fm0 and font 101 /F1, so that the form drawn on
-// any page may replay.
-test_support::PdfWriter streams_document(const std::vector<std::vector<std::string>>& pages, std::string_view form) {
+// resources of its own) /Fm0, font 101 /F1 and the Type 3 font 103 /T3,
+// whose glyph g runs `glyph` (stream 104), so that the form drawn on any
+// page may replay.
+test_support::PdfWriter streams_document(const std::vector<std::vector<std::string>>& pages, std::string_view form,
+                                         std::string_view glyph) {
     test_support::PdfWriter w;
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(10 + 10 * i) + " 0 R ";
@@ -50,7 +53,9 @@ test_support::PdfWriter streams_document(const std::vector<std::vector<std::stri
     }
     w.add_stream(100, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>", form);
     w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    w.add_object(102, "<< /XObject << /Fm0 100 0 R >> /Font << /F1 101 0 R >> >>");
+    w.add_object(102, "<< /XObject << /Fm0 100 0 R >> /Font << /F1 101 0 R /T3 103 0 R >> >>");
+    w.add_object(103, "<< /Type /Font /Subtype /Type3 /CharProcs << /g 104 0 R >> /Encoding << /Differences [103 /g] >> >>");
+    w.add_stream(104, "", glyph);
     w.finish_table("/Root 1 0 R");
     return w;
 }
@@ -103,6 +108,13 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
     const std::string long_x = "(" + std::string(40000, 'x') + ")";
     const std::string long_y = "(" + std::string(40000, 'y') + ")";
     const std::string long_name = "/" + std::string(128, 'n');
+    const std::string longer_name = "/" + std::string(129, 'm');
+    // Words beyond the PDF/A-2/3 real range and below its minimum, and how
+    // the findings print them.
+    const std::string e39 = "1" + std::string(39, '0');
+    const std::string two_e39 = "2" + std::string(39, '0');
+    const std::string e_minus39 = "0." + std::string(38, '0') + "1";
+    const std::string two_e_minus39 = "0." + std::string(38, '0') + "2";
     // A form of 1,100 bytes: drawn again where no record replays, it costs two steps.
     const std::string large_form = "BI /CS /DeviceGray /F /LZW ID y EI 0 g " + repeat("0 0 m ", 177) + "0 0 1 1 re f";
     struct Case {
@@ -111,6 +123,7 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
         std::string form;
         SafetyLimits limits;
         std::string expected;
+        std::string glyph = "0 0 d0";
     };
     SafetyLimits small_streams;
     small_streams.max_decoded_stream_size = 200;
@@ -163,8 +176,7 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
          {{repeat("q ", 300) + "/Fm0 Do 1e-39 w }", "0 0 1 1 re f"}},
          large_form,
          {},
-         "minimum: [11 0] page 1 contains nonzero real value 0." + std::string(38, '0') +
-             "1 below the PDF/A-2/3 minimum\n"
+         "minimum: [11 0] page 1 contains nonzero real value " + e_minus39 + " below the PDF/A-2/3 minimum\n"
              "untagged: [12 0] page 1 contains path painting that is neither /Artifact nor tagged real content\n"
              "default colour\n"
              "decoded 629, steps 0, replays 0\n"},
@@ -191,10 +203,91 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
          "xobject 100 0 uses 1\n"
          "form 100 0 uses 1\n"
          "decoded 1162, steps 0, replays 0\n"},
+        {"the facts of a stream's words and names, wherever they stand, come before those of the form it draws",
+         {{long_name + " gs /Fm0 Do 1e39 w"}},
+         "2e39 w " + longer_name + " gs",
+         {},
+         "real2: [11 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
+         "name: [11 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"
+         "name: [100 0] page 1/XObject /Fm0 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "operator 1e39 @ page 1\n"
+         "operator 2e39 @ page 1/XObject /Fm0\n"
+         "xobject 100 0 uses 1\n"
+         "form 100 0 uses 1\n"
+         "decoded 287, steps 0, replays 0\n"},
+        {"in a /Contents array each stream's facts come when it runs, after those of what the streams before it drew",
+         {{"/Fm0 Do", "1e39 w"}},
+         "2e39 w",
+         {},
+         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [12 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "operator 1e39 @ page 1\n"
+         "operator 2e39 @ page 1/XObject /Fm0\n"
+         "xobject 100 0 uses 1\n"
+         "form 100 0 uses 1\n"
+         "decoded 19, steps 0, replays 0\n"},
+        {"a form drawn again: its record carries the facts of its bytes to where it replays, after those of the "
+         "stream that replays it",
+         {{"/Fm0 Do /Fm0 Do"}, {"/Fm0 Do 1e-39 w"}},
+         longer_name + " gs 2e-39 w",
+         {},
+         "minimum: [100 0] page 1/XObject /Fm0 contains nonzero real value " + two_e_minus39 + " below the PDF/A-2/3 minimum\n"
+         "minimum: [21 0] page 2 contains nonzero real value " + e_minus39 + " below the PDF/A-2/3 minimum\n"
+         "name: [100 0] page 1/XObject /Fm0 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "name: [100 0] page 2/XObject /Fm0 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "operator 1e-39 @ page 2\n"
+         "operator 2e-39 @ page 1/XObject /Fm0\n"
+         "xobject 100 0 uses 3\n"
+         "form 100 0 uses 3\n"
+         "decoded 171, steps 0, replays 1\n"},
+        {"a form the running mode rejects records the facts of its bytes where it is drawn, each time, and runs "
+         "nothing",
+         {{"/Fm0 Do /Fm0 Do 1e39 w"}, {"/Fm0 Do"}},
+         "2e39 w " + longer_name + " gs }",
+         {},
+         "real2: [11 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
+         "name: [100 0] page 1/XObject /Fm0 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "name: [100 0] page 2/XObject /Fm0 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "operator 1e39 @ page 1\n"
+         "xobject 100 0 uses 3\n"
+         "form 100 0 uses 3\n"
+         "decoded 171, steps 0, replays 1\n"},
+        {"a glyph procedure's facts come after those of the stream that shows it",
+         {{"BT /T3 1 Tf (g) Tj ET 1e39 w"}},
+         "",
+         {},
+         "real2: [11 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [104 0] font object 103 0/CharProc /g contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
+         "name: [104 0] font object 103 0/CharProc /g contains a name of 129 bytes, exceeding the 127-byte limit\n"
+         "text without lang: [11 0] page 1 text has no local, inherited, or catalog /Lang\n"
+         "untagged: [11 0] page 1 contains text that is neither /Artifact nor tagged real content\n"
+         "operator 1e39 @ page 1\n"
+         "operator 2e39 @ font object 103 0/CharProc /g\n"
+         "font font object 103 0 shown 'g'\n"
+         "default colour\n"
+         "decoded 175, steps 0, replays 0\n",
+         "0 0 d0 2e39 w " + longer_name + " gs"},
+        {"an inline image's data holds no facts",
+         {{"BI /CS /G ID 1e39 " + long_name + " EI 2e39 w"}},
+         "",
+         {},
+         "real2: [11 0] page 1 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
+         "untagged: [11 0] page 1 contains inline image that is neither /Artifact nor tagged real content\n"
+         "operator 2e39 @ page 1\n"
+         "colour space /DeviceGray @ page 1/inline image\n"
+         "decoded 157, steps 0, replays 0\n"},
+        {"a readable stream that ends in an error: what it recorded goes with the run",
+         {{repeat("q ", 300) + long_name + " gs 1e39 w"}},
+         "",
+         {},
+         "error reference chain exceeds the configured depth of 256\n"
+         "decoded 739, steps 0, replays 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadedPdf pdf = load(streams_document(c.pages, c.form));
+        const LoadedPdf pdf = load(streams_document(c.pages, c.form, c.glyph));
         EXPECT_EQ(outcome(pdf, c.limits), c.expected);
     }
 }
