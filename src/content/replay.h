@@ -21,9 +21,10 @@
 
 namespace tessora::content {
 
-// Who started an execution: page and appearance content are bounded by their
-// decoded bytes; nested content can be reached along many paths.
-enum class ContentRole : uint8_t { Page, Appearance, Nested };
+// Who started an execution: page content is bounded by its decoded bytes;
+// nested content (forms, annotation appearances, glyphs) can be reached along
+// many paths.
+enum class ContentRole : uint8_t { Page, Nested };
 
 // Whether content drawn again in the same context replays the record of its
 // first run: off only to show that replaying and running record the same.
