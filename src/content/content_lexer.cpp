@@ -171,27 +171,26 @@ constexpr std::array<bool, 256> kFastStopBytes = [] {
 
 // The first of those bytes from `p` on, or `end`: sixteen bytes at a time
 // where the processor can, as the runs between them are most of a stream.
+#if defined(__SSE2__)
+// Which bytes of a block are among those nine, in five tests: ( and ) differ
+// in bit 0, < and > in bit 1, [ and { (and ] and }) in bit 5. `folded` is
+// the block with bit 5 set.
+[[gnu::always_inline]] inline __m128i fast_stop_hits(__m128i block, __m128i folded) {
+    __m128i hit = _mm_cmpeq_epi8(block, _mm_set1_epi8('%'));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8('(')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8(char(0xFD))), _mm_set1_epi8('<')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
+    return _mm_or_si128(hit, _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+}
+#endif
+
 size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
 #if defined(__SSE2__)
     const char* const data = bytes.data();
-    // The nine bytes in five tests: ( and ) differ in bit 0, < and > in bit
-    // 1, [ and { (and ] and }) in bit 5.
-    const __m128i percent = _mm_set1_epi8('%');
-    const __m128i parenthesis = _mm_set1_epi8('(');
-    const __m128i angle = _mm_set1_epi8('<');
-    const __m128i brace_open = _mm_set1_epi8('{');
-    const __m128i brace_close = _mm_set1_epi8('}');
-    const __m128i bit0 = _mm_set1_epi8(char(0xFE));
-    const __m128i bit1 = _mm_set1_epi8(char(0xFD));
     const __m128i bit5 = _mm_set1_epi8(0x20);
     while (p + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        const __m128i folded = _mm_or_si128(v, bit5);
-        __m128i hit = _mm_cmpeq_epi8(v, percent);
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit0), parenthesis));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit1), angle));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_open));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_close));
+        const __m128i hit = fast_stop_hits(v, _mm_or_si128(v, bit5));
         if (const int mask = _mm_movemask_epi8(hit)) return p + size_t(__builtin_ctz(unsigned(mask)));
         p += 16;
     }
@@ -521,13 +520,6 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
         }
         return q;
     };
-    const __m128i percent = _mm_set1_epi8('%');
-    const __m128i parenthesis = _mm_set1_epi8('(');
-    const __m128i angle = _mm_set1_epi8('<');
-    const __m128i brace_open = _mm_set1_epi8('{');
-    const __m128i brace_close = _mm_set1_epi8('}');
-    const __m128i bit0 = _mm_set1_epi8(char(0xFE));
-    const __m128i bit1 = _mm_set1_epi8(char(0xFD));
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i letter_e = _mm_set1_epi8('e');
     const __m128i space = _mm_set1_epi8(' ');
@@ -535,12 +527,7 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
     while (p + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
         const __m128i folded = _mm_or_si128(v, bit5);
-        __m128i hit = _mm_cmpeq_epi8(v, percent);
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit0), parenthesis));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, bit1), angle));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_open));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, brace_close));
-        const unsigned stop = unsigned(_mm_movemask_epi8(hit));
+        const unsigned stop = unsigned(_mm_movemask_epi8(fast_stop_hits(v, folded)));
         // Only the bytes before the stop belong to this pass.
         const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1 : 0xFFFFu;
         const unsigned e_bytes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, letter_e))) & before;
