@@ -7,6 +7,7 @@
 #include "pdf/byte_classes.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -137,6 +138,9 @@ struct ValueThresholds {
     double max_word_real = std::numeric_limits<double>::infinity();
     double min_word_real = 0;
     size_t max_name = SIZE_MAX;  // in bytes after #-escapes are decoded
+
+    bool integer_beyond(int64_t value) const { return value < min_integer || value > max_integer; }
+    bool real_beyond(float value) const { return !(std::fabs(value) <= max_real); }  // NaN too
 };
 
 // What the raw bytes of one stream show, independent of where the stream

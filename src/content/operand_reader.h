@@ -14,7 +14,6 @@
 #include "pdf/object.h"
 #include "pdf/parser.h"
 
-#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -49,11 +48,11 @@ public:
             switch (token.type) {
                 case TokenType::Integer:
                     operands_.push_back(pdf::Object::make_integer(token.integer));
-                    beyond_ |= token.integer < thresholds_.min_integer || token.integer > thresholds_.max_integer;
+                    beyond_ |= thresholds_.integer_beyond(token.integer);
                     continue;
                 case TokenType::Real:
                     operands_.push_back(pdf::Object::make_real(token.real));
-                    beyond_ |= !(std::fabs(token.real) <= thresholds_.max_real);
+                    beyond_ |= thresholds_.real_beyond(token.real);
                     continue;
                 case TokenType::Keyword:
                     // Operators have at most three bytes; true, false and null more.

@@ -17,7 +17,6 @@
 #include "core/resolver.h"
 #include "pdf/object.h"
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,8 +118,8 @@ struct RecordingSize {
 // operand: kept inline.
 [[gnu::always_inline]] inline bool may_lie_beyond(const pdf::Object& value, const ValueThresholds& thresholds) {
     switch (value.kind) {
-        case pdf::Kind::Integer: return value.integer < thresholds.min_integer || value.integer > thresholds.max_integer;
-        case pdf::Kind::Real: return !(std::fabs(value.real) <= thresholds.max_real);
+        case pdf::Kind::Integer: return thresholds.integer_beyond(value.integer);
+        case pdf::Kind::Real: return thresholds.real_beyond(value.real);
         case pdf::Kind::String: return value.bytes().size() > thresholds.max_string;
         case pdf::Kind::Array:
         case pdf::Kind::Dictionary: return true;
