@@ -93,7 +93,7 @@ public:
             const bool cycle = key && path.contains(*key);
             if (level_.exceeded() && (first == FirstRefusal::too_deep || !cycle)) entry_ = PathEntry::too_deep;
             else if (cycle) entry_ = PathEntry::cycle;
-            else if (key) step_ = std::move(*path.enter(*key));
+            else if (key) step_ = path.push(*key);
         }
 
         CurrentPath& path_;
@@ -110,9 +110,7 @@ public:
     // The step that holds `key` on the path; none when the key is on it already.
     std::optional<Step> enter(const Key& key) {
         if (contains(key)) return std::nullopt;
-        if (near_count_ < near_.size()) near_[near_count_++] = key;
-        else far_.insert(key);
-        return Step(*this, key);
+        return push(key);
     }
     // The frame of a node `key` names (none for a node without a key), one
     // level deeper on the walk's `depth` counter: entered, or refused as a
@@ -135,6 +133,12 @@ public:
     size_t size() const { return near_count_ + far_.size(); }
 
 private:
+    // Holds a key the caller found not on the path.
+    Step push(const Key& key) {
+        if (near_count_ < near_.size()) near_[near_count_++] = key;
+        else far_.insert(key);
+        return Step(*this, key);
+    }
     void erase(const Key& key) {
         for (size_t i = 0; i < near_count_; ++i) {
             if (near_[i] == key) {

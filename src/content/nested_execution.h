@@ -1,4 +1,4 @@
-// What pattern, appearance and Type 3 glyph execution share: the state nested
+// What form, pattern and Type 3 glyph execution share: the state nested
 // content runs on.
 #pragma once
 

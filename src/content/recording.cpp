@@ -155,12 +155,6 @@ size_t recent_text_slot(std::string_view bytes, size_t slots) {
     return size_t(h >> 32) & (slots - 1);
 }
 
-// Equal bytes, told apart by their sizes first: most texts that differ
-// differ in size.
-bool same_bytes(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
     if (key.is_object()) return key;
     return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
@@ -607,10 +601,10 @@ uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
     uint32_t* recent = nullptr;
     if (!slots.empty()) {
         recent = &slots[recent_text_slot(bytes, slots.size())];
-        if (*recent != 0 && same_bytes(use.texts[*recent - 1], bytes)) return *recent - 1;
+        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
     }
     const auto [position, added] = kept_index.texts.find_or_add(
-        input_hash(bytes), [&](uint32_t kept) { return same_bytes(use.texts[kept], bytes); });
+        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
     if (added) {
         use.texts.emplace_back(bytes);
         kept_index.kept_texts.emplace_back();

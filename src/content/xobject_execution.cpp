@@ -7,6 +7,7 @@
 #include "base/current_path.h"
 #include "base/depth_guard.h"
 #include "content/colour_selection.h"
+#include "content/nested_execution.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -87,16 +88,12 @@ struct Invocation {
 
         const ContentResources resources{own_resources, invoking.page_resources, false, invoking.real_content,
                                          invoking.colour_ignored};
-        // A form starts from the invoking graphics state with a stack of its
-        // own; marked content is the invoker's.
-        ExecutionState form_state;
-        form_state.current = state.current;
-        form_state.marked_content = std::move(state.marked_content);
-        if (id) executor.form_path.push_back(*id);
-        auto result = executor.execute_nested_content(frame, value, resources, form_state, location);
-        if (id) executor.form_path.pop_back();
-        state.marked_content = std::move(form_state.marked_content);
-        return result;
+        return with_nested_state(state, [&](ExecutionState& form_state) {
+            if (id) executor.form_path.push_back(*id);
+            auto result = executor.execute_nested_content(frame, value, resources, form_state, location);
+            if (id) executor.form_path.pop_back();
+            return result;
+        });
     }
 
     Result<void, PdfError> image(const pdf::Object& value, const pdf::Dictionary& dictionary, XObjectContext context,
