@@ -69,7 +69,7 @@ struct PreparedContent {
 bool opens_uncoloured_glyph(std::string_view content);
 
 // Everything about the bytes that does not depend on where they run, the
-// facts of strings measured against `thresholds`. Touches nothing shared:
+// facts of strings, words and names measured against `thresholds`. Touches nothing shared:
 // it runs on the worker pool for content decoded ahead.
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
                                                        const ValueThresholds& thresholds);

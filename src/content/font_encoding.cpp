@@ -104,10 +104,11 @@ Type3Font::Type3Font(const pdf::Dictionary* procedures_in, const pdf::Dictionary
 
 Result<Type3Font*, PdfError> Type3Fonts::of(const Resolver& resolver, const pdf::Dictionary& font,
                                             std::string_view codes, std::unique_ptr<Type3Font>& uncached) {
-    if (auto known = fonts_.find(&font); known != fonts_.end()) return known->second.get();
+    const ObjectKey key = ObjectKey::record(font);
+    if (auto known = fonts_.find(key); known != fonts_.end()) return known->second.get();
     TESSORA_TRY(procedures, resolver.dictionary(font, "CharProcs"));
     if (!procedures) {
-        if (fonts_.size() < kMaxFonts) fonts_.emplace(&font, nullptr);
+        if (fonts_.size() < kMaxFonts) fonts_.emplace(key, nullptr);
         return nullptr;
     }
     TESSORA_TRY(resources, resolver.dictionary(font, "Resources"));
@@ -116,7 +117,7 @@ Result<Type3Font*, PdfError> Type3Fonts::of(const Resolver& resolver, const pdf:
         uncached = std::make_unique<Type3Font>(procedures, resources, *encoding, codes);
         return uncached.get();
     }
-    return fonts_.emplace(&font, std::make_unique<Type3Font>(procedures, resources, *encoding)).first->second.get();
+    return fonts_.emplace(key, std::make_unique<Type3Font>(procedures, resources, *encoding)).first->second.get();
 }
 
 bool Type3Fonts::keeps_location(size_t bytes) {

@@ -131,9 +131,9 @@ private:
     static constexpr size_t kMaxLocationBytes = size_t(4) << 20;
 
     SimpleFontEncodings encodings_;
-    // By the font dictionary as the resolver answers it (see ObjectKey);
-    // none for a font without /CharProcs.
-    std::unordered_map<const pdf::Dictionary*, std::unique_ptr<Type3Font>> fonts_;
+    // By the font dictionary as the resolver answers it; none for a font
+    // without /CharProcs.
+    std::unordered_map<ObjectKey, std::unique_ptr<Type3Font>> fonts_;
     size_t location_bytes_ = 0;
 };
 

@@ -25,7 +25,8 @@ namespace tessora::content {
 
 class PreparedContentCache {
 public:
-    // Strings are measured against `thresholds`, which outlive the cache.
+    // Strings, words and names are measured against `thresholds`, which
+    // outlive the cache.
     PreparedContentCache(const InspectionContext& context, const ValueThresholds& thresholds);
     PreparedContentCache(const PreparedContentCache&) = delete;
     PreparedContentCache& operator=(const PreparedContentCache&) = delete;

@@ -10,7 +10,6 @@
 #include "fonts/font_checks.h"
 #include "fonts/parsed_program.h"
 
-
 namespace tessora::fonts {
 
 namespace {
