@@ -1,8 +1,9 @@
 // Reads the input as content-stream bytes: first through the tokeniser, the
 // running mode's tokens against the object reader's, and the byte-level
 // readers (inline images, balance, value limits and the pass before the run
-// against reading every word, d0/d1 rewrite, operation decoding), then as the only content stream of a page
-// whose resources offer every kind of thing content can name (simple, Type 3
+// against reading every word, d0/d1 rewrite, operation decoding), then as the
+// only content stream of a page whose resources offer every kind of thing
+// content can name (simple, Type 3
 // and Type 0 fonts, a form that runs itself, an image, a tiling and a shading
 // pattern, colour spaces, graphics states, marked-content properties), run by
 // a whole validation under a profile picked by the first byte.
@@ -45,11 +46,17 @@ void compare_running_tokens(std::string_view text) {
             std::abort();
         switch (got.type) {
             case TokenType::Integer:
-                if (got.integer != expected.integer) std::abort();
+            case TokenType::Real: {
+                // Both lexers read common numbers eight bytes at a time: the
+                // value must also be that of the number syntax read whole.
+                const auto whole = tessora::pdf::lex::parse_number(text.substr(got.start, reader.position() - got.start));
+                if (!whole || whole->is_integer != (got.type == TokenType::Integer)) std::abort();
+                if (got.type == TokenType::Integer ? got.integer != expected.integer || got.integer != whole->integer
+                                                   : std::memcmp(&got.real, &expected.real, sizeof got.real) != 0 ||
+                                                         std::memcmp(&got.real, &whole->real, sizeof got.real) != 0)
+                    std::abort();
                 break;
-            case TokenType::Real:
-                if (std::memcmp(&got.real, &expected.real, sizeof got.real) != 0) std::abort();
-                break;
+            }
             case TokenType::Error: break;
             case TokenType::End: return;
             default:
@@ -69,9 +76,7 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
         at = token->end;
     }
     const bool balanced = cs::content_syntax_is_balanced(text);
-    const auto facts = cs::inspect_balanced_content_syntax(text, thresholds);
-    if (facts.has_value() != balanced) std::abort();
-    if (facts && *facts != cs::inspect_content_syntax_limits(text, thresholds)) std::abort();
+    const auto facts = cs::inspect_content_syntax_limits(text, thresholds);
     const auto images = cs::tokenize_inline_images(text);
     const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
@@ -81,7 +86,7 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     (void)cs::decode_pdf_name(text);
     const auto check = cs::check_content_syntax(text, thresholds);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
-    if (check.balanced && check.facts != *facts) std::abort();
+    if (check.balanced && check.facts != facts) std::abort();
     const auto prepared = cs::prepare_content(bytes, thresholds);
     if (prepared->balanced && prepared->syntax_facts != with_images.facts) std::abort();
 }

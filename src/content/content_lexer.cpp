@@ -1,7 +1,6 @@
 #include "content/content_lexer.h"
 
 #include "pdf/parser.h"
-#include "text/utf.h"
 
 #include <algorithm>
 #include <array>
@@ -315,7 +314,6 @@ void LimitFactsCollector::word(std::string_view word) {
         return;
     // The running mode reads plain short numbers without measuring them.
     if (ContentLexer::reads_fast(word)) return;
-    if (!text::is_valid_utf8(word)) return;
     const std::optional<double> value = read_double(word);
     if (!value) return;
     // Read in double precision, as single-precision operands cannot tell a
@@ -337,17 +335,6 @@ void LimitFactsCollector::literal(size_t longest) {
 }
 
 // ------------------------------------------------------------------ lexer
-
-bool ContentLexer::short_number_near_end(RunningToken& t) {
-    pdf::lex::Token number;
-    number.start = pos_;
-    if (!pdf::lex::read_short_number(buf_, number)) return false;
-    t.type = number.type;
-    if (number.type == pdf::lex::TokenType::Integer) t.integer = number.integer;
-    else t.real = number.real;
-    pos_ = number.end;
-    return true;
-}
 
 void ContentLexer::read_long_number(RunningToken& t) {
     if (auto number = pdf::lex::parse_number(t.text)) {
@@ -417,9 +404,8 @@ std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
 
 // What one fast pass gathers besides the balance.
 struct ContentLexer::Scan {
+    // The facts of strings, words and names, when gathered.
     LimitFactsCollector* facts = nullptr;
-    bool string_facts = false;
-    bool word_facts = false;
     // Every word and name read one at a time, even where a faster way finds
     // the few that matter.
     bool every_word = false;
@@ -575,18 +561,18 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
     while (next_image < images.size() && images[next_image].start < p) ++next_image;
     size_t image_start = next_image < images.size() ? images[next_image].start : n;
     auto finish = [&](bool closed) {
-        if (scan.string_facts && longest_literal > 0) facts->literal(longest_literal);
+        if (facts && longest_literal > 0) facts->literal(longest_literal);
         return closed && balanced && dictionaries == 0 && arrays == 0;
     };
     // Plain words a block and a half long lie within the thresholds: the pass
     // need not read every word and name to find those beyond.
     const bool few_words_matter = !scan.every_word && (!facts || facts->plain_runs_within() >= kLongRun - 1);
     // TJ's arrays are read in a loop of their own.
-    const bool flat_arrays = decoder && scan.string_facts && few_words_matter;
+    const bool flat_arrays = decoder && facts && few_words_matter;
     while (p < n) {
         const bool in_container = dictionaries + arrays != 0;
         const bool decoder_reads_words = decoder && in_container;
-        const bool word_facts_one_by_one = scan.word_facts && (in_container || !few_words_matter);
+        const bool word_facts_one_by_one = facts && (in_container || !few_words_matter);
         if (p >= image_start) {
             // An inline image reads as the one word BI.
             if (decoder_reads_words) decoder->word("BI");
@@ -631,7 +617,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                 const size_t close = bytes.find('>', p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
-                if (scan.string_facts) {
+                if (facts) {
                     const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), n - p - 1, facts->facts());
                     if (decoder) {
                         if (!decodes) decoder->refuse();
@@ -676,7 +662,7 @@ bool ContentLexer::scan(const Scan& scan, std::span<const InlineImageSpan> image
                     if (word_facts_one_by_one) facts->name(bytes.substr(p + 1, end - p - 1));
                     if (decoder_reads_words) decoder->name();
                     p = end;
-                } else if (scan.word_facts) {
+                } else if (facts) {
                     // Outside arrays and dictionaries the running mode reads
                     // every name and word: only the delimiters matter, and
                     // the few words and names that may lie beyond the
@@ -696,7 +682,7 @@ ContentSyntaxCheck ContentLexer::check_syntax(const ValueThresholds& thresholds,
     LimitFactsCollector facts(check.facts, thresholds);
     DecodabilityTracker decoder;
     pos_ = 0;
-    check.balanced = scan(Scan{&facts, true, true, false, &decoder}, images);
+    check.balanced = scan(Scan{&facts, false, &decoder}, images);
     check.decodable = check.balanced && decoder.decodable();
     return check;
 }
@@ -707,7 +693,7 @@ bool ContentLexer::read_every_limit_fact(SyntaxLimitFacts& facts, const ValueThr
                                          std::span<const InlineImageSpan> images) {
     LimitFactsCollector collector(facts, thresholds);
     pos_ = 0;
-    return scan(Scan{&collector, true, true, true, nullptr}, images);
+    return scan(Scan{&collector, true, nullptr}, images);
 }
 
 // ------------------------------------------------------------ inline images
@@ -829,13 +815,6 @@ SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const Val
                                                std::span<const InlineImageSpan> images) {
     SyntaxLimitFacts facts;
     ContentLexer(bytes).read_every_limit_fact(facts, thresholds, images);
-    return facts;
-}
-
-std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
-                                                                const ValueThresholds& thresholds) {
-    SyntaxLimitFacts facts;
-    if (!ContentLexer(bytes).read_every_limit_fact(facts, thresholds)) return std::nullopt;
     return facts;
 }
 

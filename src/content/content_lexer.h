@@ -17,7 +17,6 @@
 // the few places where a word or name could lie beyond the thresholds.
 #pragma once
 
-#include "base/byte_loads.h"
 #include "content/content_syntax.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
@@ -58,31 +57,6 @@ struct RunningToken {
         float real;
     };
 };
-
-// Numbers eight bytes at a time: the digits of a number are found by their
-// bits and read with three multiplications, where a loop over them would end
-// at a byte no branch predictor foresees, once for each part of each number.
-namespace number_blocks {
-
-// Each byte of `word` that is no decimal digit marked by its high bits (the
-// bytes after the first one so marked may be marked wrongly).
-constexpr uint64_t non_digits(uint64_t word) {
-    const uint64_t values = word ^ 0x3030303030303030u;  // digits become 0 to 9
-    return (values | (values + 0x0606060606060606u)) & 0xF0F0F0F0F0F0F0F0u;
-}
-// How many of the bytes lead before the first one `marks` marks: 8 for none.
-constexpr unsigned leading_bytes(uint64_t marks) { return marks ? unsigned(__builtin_ctzll(marks)) / 8 : 8; }
-// The number the first `count` (1 to 8) digits of `word` write, which holds
-// the first digit in its lowest byte.
-constexpr uint64_t digits_value(uint64_t word, unsigned count) {
-    uint64_t v = (word ^ 0x3030303030303030u) << (8 * (8 - count));  // the digits last, zeros before
-    v = v * 10 + (v >> 8);                                            // pairs of digits
-    return (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-            (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-           32;
-}
-
-}  // namespace number_blocks
 
 // Where a token stands, without its bytes.
 struct ContentTokenBounds {
@@ -315,51 +289,11 @@ private:
         if (numeric_start) read_long_number(t);
     }
 
-    // The plain number at the position (a sign, digits, a point and digits,
-    // at most eighteen digits for an integer and seven with a point), read
-    // into `t` with the values pdf::lex::read_short_number gives; false for
-    // any other word. Eight bytes at a time where the bytes hold them.
+    // The plain number at the position, read into `t` as the object
+    // reader's lexer reads it; false for any other word.
     [[gnu::always_inline]] bool short_number(RunningToken& t) {
-        using pdf::lex::TokenType;
-        const size_t n = buf_.size();
-        const char* const data = buf_.data();
-        size_t p = pos_;
-        const bool negative = data[p] == '-';
-        if (data[p] == '+' || negative) ++p;
-        if (n - p < 8) return short_number_near_end(t);
-        const uint64_t word = load_little_endian(data + p, 8);
-        const uint64_t marks = number_blocks::non_digits(word);
-        const unsigned whole = number_blocks::leading_bytes(marks);
-        if (whole == 8) return short_number_near_end(t);  // a long integer
-        if (uint8_t(word >> (8 * whole)) != '.') {
-            const size_t end = p + whole;
-            if (whole == 0 || pdf::is_pdf_regular(uint8_t(data[end]))) return false;
-            const int64_t value = int64_t(number_blocks::digits_value(word, whole));
-            t.type = TokenType::Integer;
-            t.integer = negative ? -value : value;
-            pos_ = end;
-            return true;
-        }
-        // The fraction's digits, up to the end of the word (one more digit
-        // after it would make eight). The point marks no byte after it.
-        const uint64_t fraction_marks = whole < 7 ? marks >> (8 * (whole + 1)) : 0;
-        const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), 7 - whole);
-        const unsigned digits = whole + fraction;
-        const size_t end = p + whole + 1 + fraction;
-        if (digits == 0 || (end < n && pdf::is_pdf_regular(uint8_t(data[end])))) return false;
-        // The point taken out: the fraction's digits moved down one byte.
-        const uint64_t whole_bytes = (uint64_t(1) << (8 * whole)) - 1;
-        const uint64_t joined = (word & whole_bytes) | ((word >> 8) & ~whole_bytes);
-        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-        const float value = float(uint32_t(number_blocks::digits_value(joined, digits))) / kPowers[fraction];
-        t.type = TokenType::Real;
-        t.real = negative ? -value : value;
-        pos_ = end;
-        return true;
+        return pdf::lex::read_short_number(buf_, pos_, t, pos_);
     }
-    // The same where fewer than eight bytes follow the sign, and for long
-    // integers: the reader's own loop.
-    bool short_number_near_end(RunningToken& t);
     // A word that starts like a number, read by the object reader's number
     // syntax: a number when it reads as one.
     void read_long_number(RunningToken& t);
@@ -390,13 +324,10 @@ inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, const Val
 
 // For the tests and the fuzzer, which compare the passes with one another:
 // whether the bytes are balanced; the facts of strings, words and names read
-// one word at a time, `images` skipped; the same for balanced bytes only,
-// none for unbalanced ones.
+// one word at a time, `images` skipped.
 inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
 SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
                                                std::span<const InlineImageSpan> images = {});
-std::optional<SyntaxLimitFacts> inspect_balanced_content_syntax(std::string_view bytes,
-                                                                const ValueThresholds& thresholds);
 inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
     return ContentLexer(bytes).inline_images();
 }

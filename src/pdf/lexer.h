@@ -4,8 +4,10 @@
 // the value (escapes, #xx, line ends inside strings).
 #pragma once
 
+#include "base/byte_loads.h"
 #include "pdf/byte_classes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,18 +79,83 @@ struct Number {
 };
 std::optional<Number> parse_number(std::string_view text);
 
+// Numbers eight bytes at a time: the digits of a number are found by their
+// bits and read with three multiplications, where a loop over them would end
+// at a byte no branch predictor foresees, once for each part of each number.
+namespace number_blocks {
+
+// Each byte of `word` that is no decimal digit marked by its high bits (the
+// bytes after the first one so marked may be marked wrongly).
+constexpr uint64_t non_digits(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030u;  // digits become 0 to 9
+    return (values | (values + 0x0606060606060606u)) & 0xF0F0F0F0F0F0F0F0u;
+}
+// How many of the bytes lead before the first one `marks` marks: 8 for none.
+constexpr unsigned leading_bytes(uint64_t marks) { return marks ? unsigned(__builtin_ctzll(marks)) / 8 : 8; }
+// The number the first `count` (1 to 8) digits of `word` write, which holds
+// the first digit in its lowest byte.
+constexpr uint64_t digits_value(uint64_t word, unsigned count) {
+    uint64_t v = (word ^ 0x3030303030303030u) << (8 * (8 - count));  // the digits last, zeros before
+    v = v * 10 + (v >> 8);                                            // pairs of digits
+    return (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+}  // namespace number_blocks
+
 // The common numbers, read while their end is found: a sign, digits and at
 // most one point up to the end of the regular bytes, with at most eighteen
-// digits for an integer and seven with a point. Sets the type, the value and
-// the end of `t`, which starts at t.start (a byte of `bytes`), and gives true;
-// false for any other word, which parse_number reads. Both lexers read numbers
-// this way, so they give the same values, those of parse_number.
-[[gnu::always_inline]] inline bool read_short_number(std::string_view bytes, Token& t) {
+// digits for an integer and seven with a point. Sets the type and the value
+// of `t` (a token with a type, an integer and a real) and `end`, for the
+// number that starts at `start` (a byte of `bytes`), and gives true; false
+// for any other word, which parse_number reads, and then writes nothing.
+// Both lexers read numbers this way, so they give the same values, those of
+// parse_number.
+template <typename NumberToken>
+[[gnu::always_inline]] inline bool read_short_number(std::string_view bytes, size_t start, NumberToken& t,
+                                                     size_t& end) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const char* const data = bytes.data();
     const size_t n = bytes.size();
-    size_t p = t.start;
+    size_t p = start;
     const bool negative = data[p] == '-';
-    if (data[p] == '+' || data[p] == '-') ++p;
+    if (data[p] == '+' || negative) ++p;
+    // Eight bytes at once where they follow the sign and hold the whole
+    // number's digits before any point.
+    if (n - p >= 8) {
+        const uint64_t word = load_little_endian(data + p, 8);
+        const uint64_t marks = number_blocks::non_digits(word);
+        const unsigned whole = number_blocks::leading_bytes(marks);
+        if (whole < 8 && uint8_t(word >> (8 * whole)) != '.') {
+            const size_t stop = p + whole;
+            if (whole == 0 || is_pdf_regular(uint8_t(data[stop]))) return false;
+            const int64_t value = int64_t(number_blocks::digits_value(word, whole));
+            t.type = TokenType::Integer;
+            t.integer = negative ? -value : value;
+            end = stop;
+            return true;
+        }
+        if (whole < 8) {
+            // The fraction's digits, up to the end of the word (one more
+            // digit after it would make eight). The point marks no byte
+            // after it.
+            const uint64_t fraction_marks = whole < 7 ? marks >> (8 * (whole + 1)) : 0;
+            const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), 7 - whole);
+            const unsigned digits = whole + fraction;
+            const size_t stop = p + whole + 1 + fraction;
+            if (digits == 0 || (stop < n && is_pdf_regular(uint8_t(data[stop])))) return false;
+            // The point taken out: the fraction's digits moved down one byte.
+            const uint64_t whole_bytes = (uint64_t(1) << (8 * whole)) - 1;
+            const uint64_t joined = (word & whole_bytes) | ((word >> 8) & ~whole_bytes);
+            const float value = float(uint32_t(number_blocks::digits_value(joined, digits))) / kPowers[fraction];
+            t.type = TokenType::Real;
+            t.real = negative ? -value : value;
+            end = stop;
+            return true;
+        }
+        // Eight digits or more: a long integer, read below.
+    }
     // The digits before and after the point in loops of their own, their
     // counts taken from the positions.
     uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
@@ -109,14 +176,14 @@ std::optional<Number> parse_number(std::string_view text);
         t.integer = negative ? -int64_t(whole) : int64_t(whole);
     } else {
         if (digits > 7) return false;
-        static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
         const float value = float(uint32_t(whole)) / kPowers[fraction];
         t.type = TokenType::Real;
         t.real = negative ? -value : value;
     }
-    t.end = p;
+    end = p;
     return true;
 }
+inline bool read_short_number(std::string_view bytes, Token& t) { return read_short_number(bytes, t.start, t, t.end); }
 
 // Name bytes after #xx decoding; a # not followed by two hex digits is kept.
 // Returns a view of `raw` when nothing changes, otherwise of `scratch`.

@@ -136,6 +136,40 @@ TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
     }
 }
 
+// Numbers are read eight bytes at a time where eight bytes follow their
+// sign, and digit by digit nearer the end: every number, before every kind
+// of byte, at every distance from the end of the bytes, must read as the
+// number syntax reads its whole word, and any other word as a keyword.
+TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
+    const std::vector<std::string> numbers = {
+        "0", "7", "-12", "+5", "123", "-4567", "98765.4", "1234567", "12345678", "123456789012345678",
+        "1234567890123456789", "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
+        "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
+    };
+    const std::vector<std::string> afters = {"", " ", "x", ".", "5", "/", "(", "]", "\n1 w", "\xFF", "-"};
+    for (const std::string& number : numbers) {
+        for (const std::string& after : afters) {
+            for (size_t padding = 0; padding < 10; ++padding) {
+                const std::string input = number + after + std::string(padding, ' ');
+                size_t word_end = 0;
+                while (word_end < input.size() && is_pdf_regular(uint8_t(input[word_end]))) ++word_end;
+                const auto want = parse_number(std::string_view(input).substr(0, word_end));
+                const Token token = Lexer(input, 0).next();
+                EXPECT_EQ(token.end, word_end) << input;
+                if (!want) {
+                    EXPECT_EQ(token.type, TokenType::Keyword) << input;
+                } else if (want->is_integer) {
+                    EXPECT_EQ(token.type, TokenType::Integer) << input;
+                    EXPECT_EQ(token.integer, want->integer) << input;
+                } else {
+                    EXPECT_EQ(token.type, TokenType::Real) << input;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(token.real), std::bit_cast<uint32_t>(want->real)) << input;
+                }
+            }
+        }
+    }
+}
+
 TEST(Lexer, TokensRecordTheirSpans) {
     const std::string input = "  /Ab (x) <<1>> %c\n-2.5";
     Lexer lexer(input, 0);
