@@ -507,11 +507,10 @@ struct OperationRunner {
         if (!name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
-        ResourceKey key = entry->is_reference()
-                              ? ResourceKey::object(entry->reference)
-                              : direct_resource_key(frame.location, ResourceCategory::ExtGState, name->bytes());
         TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
+        ResourceKey key =
+            entry->is_reference() ? ResourceKey::object(entry->reference) : executor.direct_keys.key(*entry);
         const pdf::Dictionary& dictionary = *resolved->dictionary;
         TESSORA_TRY_VOID(recorder.graphics_state(place(), *resolved, std::move(key)));
         GraphicsState& gs = state.current;
@@ -556,7 +555,7 @@ struct OperationRunner {
             next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
-            font->key = direct_resource_key(frame.location, ResourceCategory::Font, name);
+            font->key = executor.direct_keys.key(*entry);
         }
         gs.font = std::move(font);
         return {};

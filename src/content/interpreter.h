@@ -75,6 +75,8 @@ struct ContentExecutor {
     // The Type 3 fonts that showed text, with the glyph procedures their
     // codes select.
     Type3Fonts type3_fonts;
+    // The keys of direct fonts and graphics states, one per dictionary.
+    DirectResourceKeys direct_keys;
 
     // Where what content means is recorded now: the recorder given, or the
     // record of a stream running for the second time.

@@ -155,10 +155,13 @@ size_t recent_text_slot(std::string_view bytes, size_t slots) {
     return size_t(h >> 32) & (slots - 1);
 }
 
+// Only a key made from a place moves with it.
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
-    if (key.is_object()) return key;
+    if (!key.is_text()) return key;
     return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
 }
+
+size_t key_text_size(const ResourceKey& key) { return key.is_text() ? key.text_key().size() : 0; }
 
 std::string join_names(const std::set<std::string>& names) {
     std::string out;
@@ -776,7 +779,7 @@ RecordingSize SummaryRecorder::size() const {
         size.bytes += bytes;
     };
     for (const SelectedColourSpace& selection : summary_.selected_colour_spaces) add(selection.location.size());
-    for (const ExtGStateUse& use : summary_.extgstate_uses) add(use.key.is_object() ? 0 : use.key.text_key().size());
+    for (const ExtGStateUse& use : summary_.extgstate_uses) add(key_text_size(use.key));
     for (const FontUse& use : summary_.font_uses) {
         // Measured as the bytes shown, which a replay stands for, not as
         // what is kept of them: the steps of a replay follow from this.
@@ -787,7 +790,7 @@ RecordingSize SummaryRecorder::size() const {
     }
     for (auto list : kFindingLists)
         for (const RuleFailure& finding : summary_.*list) add(finding.message.size());
-    for (const auto& [key, use] : summary_.xobject_uses) add(key.is_object() ? 0 : key.text_key().size());
+    for (const auto& [key, use] : summary_.xobject_uses) add(key_text_size(key));
     size.entries += summary_.form_xobject_uses.size();
     for (auto map : kFirstLocations)
         for (const auto& [key, location] : summary_.*map) add(key.size() + location.size());

@@ -65,16 +65,14 @@ bool same_state(const ExecutionState& a, const ExecutionState& b, bool compares_
 }
 
 // Fonts a run selected are labelled at its marker: at the place it ran they
-// carry that place. Whether there were any.
+// carry that place. Their keys name their dictionaries, wherever they ran.
+// Whether there were any.
 bool place_fonts(ExecutionState& state, std::string_view marker, std::string_view location) {
     bool placed_any = false;
     auto place = [&](std::shared_ptr<const SelectedFont>& font) {
-        if (!font) return;
-        const bool keyed_by_place = !font->key.is_object() && font->key.text_key().find(marker) != std::string::npos;
-        if (!keyed_by_place && font->label.find(marker) == std::string::npos) return;
+        if (!font || font->label.find(marker) == std::string::npos) return;
         auto placed = std::make_shared<SelectedFont>(*font);
         placed->label = with_location(font->label, marker, location);
-        if (keyed_by_place) placed->key = ResourceKey::text(with_location(font->key.text_key(), marker, location));
         font = std::move(placed);
         placed_any = true;
     };

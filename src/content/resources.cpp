@@ -1,5 +1,6 @@
 #include "content/resources.h"
 
+#include "core/object_key.h"
 #include "text/utf.h"
 
 namespace tessora::content {
@@ -90,23 +91,11 @@ ResourceKey resource_key(const pdf::Object& entry, std::string text) {
     return ResourceKey::text(std::move(text));
 }
 
-ResourceKey direct_resource_key(std::string_view location, ResourceCategory category, std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string_view category_name = category_key(category);
-    std::string key;
-    key.reserve(location.size() + category_name.size() + 3 + name.size());
-    key.append(location).append("/").append(category_name).append(" /");
-    for (const char c : name) {
-        const auto byte = uint8_t(c);
-        if (byte > ' ' && byte < 0x7F && byte != '#' && byte != '/') {
-            key += c;
-        } else {
-            key += '#';
-            key += kHex[byte >> 4];
-            key += kHex[byte & 0xF];
-        }
-    }
-    return ResourceKey::text(std::move(key));
+ResourceKey DirectResourceKeys::key(const pdf::Object& entry) {
+    const std::optional<ObjectKey> identity = ObjectKey::of(entry);
+    const void* stored = identity && !identity->is_indirect() ? identity->address() : nullptr;
+    const uint64_t first_use = first_use_.try_emplace(stored, first_use_.size()).first->second;
+    return ResourceKey::direct(DirectResource{first_use, 0, stored});
 }
 
 }  // namespace tessora::content

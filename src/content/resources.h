@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tessora::content {
@@ -101,11 +102,18 @@ private:
 // (the place where it was used).
 ResourceKey resource_key(const pdf::Object& entry, std::string text);
 
-// The key of a direct entry of a resource dictionary: the dictionary's place,
-// the category and the entry's name, "page 1/Font /F1". The name is written
-// with '#', '/' and every byte outside printable ASCII as #XX, so two names
-// never share a key, and the key holds no byte of a location marker that the
-// name could forge.
-ResourceKey direct_resource_key(std::string_view location, ResourceCategory category, std::string_view name);
+// The keys of the direct dictionaries content uses as fonts and graphics
+// states: each dictionary its own, numbered in the order content first met
+// it, whatever the place or name it was met under.
+class DirectResourceKeys {
+public:
+    // The key of `entry`, a direct entry of a resource dictionary. A value
+    // that is no array, dictionary or stream has no identity of its own;
+    // all such share one key (no font or graphics state is read from them).
+    ResourceKey key(const pdf::Object& entry);
+
+private:
+    std::unordered_map<const void*, uint64_t> first_use_;
+};
 
 }  // namespace tessora::content

@@ -40,7 +40,7 @@ struct SelectedColourSpace {
 // One executed gs operator whose dictionary resolved.
 struct ExtGStateUse {
     pdf::Object dictionary;
-    ResourceKey key;  // object id of the entry, else "{loc}/ExtGState /{name}"
+    ResourceKey key;  // object id of the entry, else the direct dictionary's own
 
     friend bool operator==(const ExtGStateUse&, const ExtGStateUse&) = default;
 };

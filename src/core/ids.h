@@ -5,30 +5,55 @@
 #include "pdf/object.h"
 
 #include <array>
+#include <cstdint>
 #include <compare>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 namespace tessora {
 
-// Key of one used resource: an indirect object's id, or a text key the
-// recording inspector builds for a direct object ("page 1/Font /F1").
-// Every Object key orders before every Text key.
+// A direct dictionary used as a resource, known by where the loaded document
+// stores it: one dictionary reached from many places is one key, and two
+// dictionaries are never one. `first_use` numbers it in the order content
+// first met it, which orders it among the others alike in every run; `level`
+// counts the Type 0 descendants below the font first met, as a direct
+// descendant takes its parent's number one level down.
+struct DirectResource {
+    uint64_t first_use = 0;
+    uint32_t level = 0;
+    const void* stored = nullptr;
+
+    friend bool operator==(const DirectResource&, const DirectResource&) = default;
+};
+
+// Key of one used resource: an indirect object's id, a text key the
+// recording inspector builds for a direct object it knows by its place
+// ("page 1/XObject /Im1"), or a direct dictionary of its own.
+// Every Object key orders before every Text key, and those before every
+// Direct one.
 struct ResourceKey {
-    std::variant<PdfObjectId, std::string> value;
+    std::variant<PdfObjectId, std::string, DirectResource> value;
 
     static ResourceKey object(PdfObjectId id) { return ResourceKey{id}; }
     static ResourceKey text(std::string key) { return ResourceKey{std::move(key)}; }
+    static ResourceKey direct(DirectResource resource) { return ResourceKey{resource}; }
     bool is_object() const { return value.index() == 0; }
+    bool is_text() const { return value.index() == 1; }
+    bool is_direct() const { return value.index() == 2; }
     PdfObjectId object_id() const { return std::get<0>(value); }
     const std::string& text_key() const { return std::get<1>(value); }
+    const DirectResource& direct_resource() const { return std::get<2>(value); }
 
     struct Hash {
         size_t operator()(const ResourceKey& key) const noexcept {
-            return std::hash<std::variant<PdfObjectId, std::string>>{}(key.value);
+            if (key.is_object()) return std::hash<PdfObjectId>{}(key.object_id());
+            if (key.is_text()) return std::hash<std::string>{}(key.text_key());
+            const DirectResource& direct = key.direct_resource();
+            return std::hash<const void*>{}(direct.stored) ^ (size_t(direct.level) * 0x9e3779b97f4a7c15ULL);
         }
     };
 
@@ -36,7 +61,13 @@ struct ResourceKey {
     friend std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b) {
         if (a.value.index() != b.value.index()) return a.value.index() <=> b.value.index();
         if (a.is_object()) return a.object_id() <=> b.object_id();
-        return a.text_key().compare(b.text_key()) <=> 0;
+        if (a.is_text()) return a.text_key().compare(b.text_key()) <=> 0;
+        const DirectResource& x = a.direct_resource();
+        const DirectResource& y = b.direct_resource();
+        if (auto order = std::tie(x.first_use, x.level) <=> std::tie(y.first_use, y.level); order != 0) return order;
+        // Keys numbered alike are one dictionary's; this only keeps the
+        // order total for keys made by hand.
+        return std::compare_three_way{}(x.stored, y.stored);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "fonts/font_dictionaries.h"
 
+#include "core/object_key.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -44,6 +46,11 @@ Result<const pdf::Dictionary*, PdfError> first_descendant_dictionary(const Resol
 
 ResourceKey descendant_key(const pdf::Object& descendant, const ResourceKey& parent) {
     if (descendant.is_reference()) return ResourceKey::object(descendant.reference);
+    if (parent.is_direct()) {
+        const DirectResource& font = parent.direct_resource();
+        const std::optional<ObjectKey> identity = ObjectKey::of(descendant);
+        return ResourceKey::direct(DirectResource{font.first_use, font.level + 1, identity ? identity->address() : nullptr});
+    }
     const std::string parent_text =
         parent.is_object() ? "object " + std::to_string(parent.object_id().object_number) + " " +
                                  std::to_string(parent.object_id().generation)

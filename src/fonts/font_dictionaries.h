@@ -60,9 +60,9 @@ Result<const pdf::Dictionary*, PdfError> font_descriptor_dictionary(const Resolv
 Result<const pdf::Dictionary*, PdfError> first_descendant_dictionary(const Resolver& resolver,
                                                                      const pdf::Dictionary& font);
 
-// The key of a Type 0 font's descendant: a reference's object id, else a
-// text key made from its parent's key, so that the direct descendants of two
-// fonts are two.
+// The key of a Type 0 font's descendant: a reference's object id, else its
+// parent's key one level down (a text key below a font object), so that the
+// direct descendants of two fonts are two.
 ResourceKey descendant_key(const pdf::Object& descendant, const ResourceKey& parent);
 // The subject of a Type 0 font's descendant.
 std::string describe_descendant(const pdf::Object& descendant, std::string_view parent_label);

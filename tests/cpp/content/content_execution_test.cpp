@@ -86,7 +86,7 @@ std::string digest(const ContentExecutionSummary& s) {
         line(text);
     }
     for (const ExtGStateUse& u : s.extgstate_uses)
-        line("gs " + (u.key.is_object() ? id_text(u.key.object_id()) : u.key.text_key()));
+        line("gs " + key_text(u.key));
     for (uint64_t page : s.transparent_pages) line("transparent page " + std::to_string(page));
     if (s.uses_default_colour) line("default colour");
     if (s.hex_string_odd) line("hex odd");
@@ -243,9 +243,9 @@ TEST(ContentSnippets, FillTheSummary) {
          "font direct font /\xEF\xBF\xBD in page 1 mode 0 rendered 'd' shown 'd'\n"
          "font direct font /\xEF\xBF\xBD in page 1 mode 0 rendered 'e' shown 'e'\n"},
         {"graphics states, equal uses once; /CA 0.5 is transparency", "/GS1 gs /GS1 gs /GS2 gs /Missing gs",
-         "gs 11 0\ngs page 1/ExtGState /GS2\ntransparent page 1\n"},
+         "gs 11 0\ngs direct 0\ntransparent page 1\n"},
         {"direct graphics states of one dictionary are apart", "/GS2 gs /GS3 gs /GS2 gs",
-         "gs page 1/ExtGState /GS2\ngs page 1/ExtGState /GS3\ntransparent page 1\n"},
+         "gs direct 0\ngs direct 1\ntransparent page 1\n"},
         {"shading with a colour space", "/Sh1 sh", ""},
     };
     for (const Case& c : cases) {
@@ -316,11 +316,12 @@ TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
     EXPECT_EQ(digest(*summary), "");
 }
 
-TEST(ContentResources, DirectFontsAreKeyedByPlaceAndName) {
+TEST(ContentResources, EachDirectFontIsOneUseWhereverItIsDrawn) {
     // Two pages share one resource dictionary and one form whose own
     // resources hold direct fonts too, one named with the bytes of a
     // location marker. Each page draws the form three times: the first runs,
-    // the second is recorded and placed, the third replays.
+    // the second is recorded and placed, the third replays. Each dictionary
+    // is one use, labelled where it was first met.
     test_support::PdfWriter w;
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.add_object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
@@ -333,22 +334,19 @@ TEST(ContentResources, DirectFontsAreKeyedByPlaceAndName) {
                     " /#FF1#FF << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>",
                  "0 g /F1 1 Tf (c) Tj /#FF1#FF 1 Tf (d) Tj");
     w.finish_table("/Root 1 0 R");
-    auto summary = execute(load(w));
-    ASSERT_TRUE(summary);
-    std::vector<std::pair<std::string, std::string>> uses;
-    for (const FontUse& use : summary->font_uses) uses.emplace_back(use.key.text_key(), use.label);
-    const std::string marker_label = "direct font /\xEF\xBF\xBD" "1\xEF\xBF\xBD in ";
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"page 1/Font /F2", "direct font /F2 in page 1"},
-        {"page 1/Font /F20", "direct font /F20 in page 1"},
-        {"page 1/XObject /Fm/Font /F1", "direct font /F1 in page 1/XObject /Fm"},
-        {"page 1/XObject /Fm/Font /#FF1#FF", marker_label + "page 1/XObject /Fm"},
-        {"page 2/Font /F2", "direct font /F2 in page 2"},
-        {"page 2/Font /F20", "direct font /F20 in page 2"},
-        {"page 2/XObject /Fm/Font /F1", "direct font /F1 in page 2/XObject /Fm"},
-        {"page 2/XObject /Fm/Font /#FF1#FF", marker_label + "page 2/XObject /Fm"},
-    };
-    EXPECT_EQ(uses, expected);
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        auto summary = execute(load(w), {}, {}, replay);
+        ASSERT_TRUE(summary);
+        std::vector<std::pair<std::string, std::string>> uses;
+        for (const FontUse& use : summary->font_uses) uses.emplace_back(key_text(use.key), use.label);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"direct 0", "direct font /F2 in page 1"},
+            {"direct 1", "direct font /F20 in page 1"},
+            {"direct 2", "direct font /F1 in page 1/XObject /Fm"},
+            {"direct 3", "direct font /\xEF\xBF\xBD" "1\xEF\xBF\xBD in page 1/XObject /Fm"},
+        };
+        EXPECT_EQ(uses, expected);
+    }
 }
 
 TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {

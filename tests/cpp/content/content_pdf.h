@@ -60,6 +60,16 @@ inline std::string id_text(const std::optional<PdfObjectId>& id) {
     return std::to_string(id->object_number) + " " + std::to_string(id->generation);
 }
 
+// A resource key as text: an object's id, a place's text, or "direct N"
+// (its first-use number, with ".L" for a descendant L levels down).
+inline std::string key_text(const ResourceKey& key) {
+    if (key.is_object()) return id_text(key.object_id());
+    if (key.is_text()) return key.text_key();
+    const DirectResource& direct = key.direct_resource();
+    return "direct " + std::to_string(direct.first_use) +
+           (direct.level ? "." + std::to_string(direct.level) : std::string());
+}
+
 // An object as PDF-like text; references stay references.
 inline std::string object_text(const pdf::Object& o) {
     switch (o.kind) {

@@ -82,7 +82,7 @@ public:
         return {};
     }
     Result<void, PdfError> graphics_state(const ContentPlace&, const pdf::Object&, ResourceKey key) override {
-        write("graphics state " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()));
+        write("graphics state " + test_content::key_text(key));
         return {};
     }
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary&) override {
@@ -103,7 +103,7 @@ public:
     }
     void marked_content_closed(const ContentPlace&) override { write("EMC"); }
     void xobject(const pdf::Object&, ResourceKey key, XObjectContext context) override {
-        write("xobject " + (key.is_object() ? test_content::id_text(key.object_id()) : key.text_key()) + " context " +
+        write("xobject " + test_content::key_text(key) + " context " +
               std::to_string(int(context)));
     }
     Result<void, PdfError> form(const ContentPlace& place, std::optional<PdfObjectId> id, const pdf::Dictionary&) override {

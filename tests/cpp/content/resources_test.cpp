@@ -2,7 +2,6 @@
 // resources as fallback, the names found only through inheritance, and keys.
 #include "content/resources.h"
 
-#include "content/recorder.h"
 #include "support/doc_builder.h"
 
 #include <gtest/gtest.h>
@@ -103,30 +102,29 @@ TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
     EXPECT_EQ(resource_key(doc.dictionary({}), "page 2/XObject /Im1"), ResourceKey::text("page 2/XObject /Im1"));
 }
 
-TEST(ResourceKeys, DirectEntriesByPlaceAndNameWrittenApart) {
-    EXPECT_EQ(direct_resource_key("page 1", ResourceCategory::Font, "F1"), ResourceKey::text("page 1/Font /F1"));
-    EXPECT_EQ(direct_resource_key("page 1", ResourceCategory::ExtGState, std::string("a #/\0\xFF", 6)),
-              ResourceKey::text("page 1/ExtGState /a#20#23#2F#00#FF"));
-    // Places and names that a plain joining, a sanitising or an unwritten
-    // '#' or '/' would give one key.
-    const struct {
-        std::string_view location_a, name_a, location_b, name_b;
-    } apart[] = {
-        {"page 1", "F1", "page 1", "F10"},
-        {"page 1", "\xC3", "page 1", "\xC4"},
-        {"page 1", "\xFF", "page 1", "\xEF\xBF\xBD"},
-        {"page 1", "A#2FB", "page 1", "A/B"},
-        {"page 1", "X/Font /F1", "page 1/Font /X", "F1"},
-    };
-    for (const auto& c : apart) {
-        SCOPED_TRACE(std::string(c.name_a) + " / " + std::string(c.name_b));
-        EXPECT_NE(direct_resource_key(c.location_a, ResourceCategory::Font, c.name_a),
-                  direct_resource_key(c.location_b, ResourceCategory::Font, c.name_b));
-    }
-    // A name holding a location marker's bytes does not carry one into its key.
-    const std::string marker = location_marker(1);
-    EXPECT_EQ(with_location(direct_resource_key(marker, ResourceCategory::Font, marker).text_key(), marker, "page 2"),
-              "page 2/Font /#FF1#FF");
+TEST(ResourceKeys, EachDirectDictionaryIsOneKeyNumberedByItsFirstUse) {
+    pdf::Document doc;
+    const pdf::Object first = doc.dictionary({{"Type", doc.name("Font")}});
+    const pdf::Object twin = doc.dictionary({{"Type", doc.name("Font")}});  // equal, yet another dictionary
+    const pdf::Object array = doc.array({integer(1)});
+    DirectResourceKeys keys;
+    const ResourceKey twin_key = keys.key(twin);
+    const ResourceKey first_key = keys.key(first);
+    // A copy of the stored value leads to the same dictionary: its key.
+    EXPECT_EQ(keys.key(pdf::Object(first)), first_key);
+    EXPECT_EQ(keys.key(twin), twin_key);
+    EXPECT_NE(first_key, twin_key);
+    EXPECT_EQ(twin_key, ResourceKey::direct(DirectResource{0, 0, twin.dictionary}));
+    EXPECT_EQ(first_key, ResourceKey::direct(DirectResource{1, 0, first.dictionary}));
+    // Ordered by first use, after every object and text key, whatever the
+    // addresses.
+    EXPECT_LT(twin_key, first_key);
+    EXPECT_LT(ResourceKey::text("page 9"), twin_key);
+    EXPECT_LT(ResourceKey::object({900, 0}), twin_key);
+    EXPECT_NE(keys.key(array), first_key);
+    // Values without an identity of their own share one key.
+    EXPECT_EQ(keys.key(integer(1)), keys.key(doc.name("F1")));
+    EXPECT_NE(keys.key(integer(1)), first_key);
 }
 
 }  // namespace

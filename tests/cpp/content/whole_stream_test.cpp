@@ -91,7 +91,7 @@ std::string outcome(const LoadedPdf& pdf, const SafetyLimits& limits) {
             line("font " + font.label + " shown '" + shown + "'");
         }
         for (const auto& [key, use] : s.xobject_uses)
-            line("xobject " + (key.is_object() ? id_text(key.object_id()) : key.text_key()) + " uses " +
+            line("xobject " + key_text(key) + " uses " +
                  std::to_string(use.uses));
         for (const auto& [id, use] : s.form_xobject_uses)
             line("form " + id_text(id) + " uses " + std::to_string(use.uses));

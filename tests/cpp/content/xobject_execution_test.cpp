@@ -17,10 +17,6 @@ namespace {
 
 using namespace test_content;
 
-std::string key_text(const ResourceKey& key) {
-    return key.is_object() ? id_text(key.object_id()) : key.text_key();
-}
-
 std::string uses(const ContentExecutionSummary& s) {
     std::string out;
     for (const auto& [key, use] : s.xobject_uses) {

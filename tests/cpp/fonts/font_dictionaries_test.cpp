@@ -224,9 +224,9 @@ TEST(FontDictionaries, EntryReadersAndLabels) {
     EXPECT_FALSE(is_standard_14_font("ABCDEF+Helvetica"));
     EXPECT_FALSE(is_standard_14_font("Arial"));
 
-    EXPECT_EQ(descendant_key(test_support::ref(7, 1), ResourceKey::text("page 1/Font /F1")), ResourceKey::object({7, 1}));
-    EXPECT_EQ(descendant_key(font, ResourceKey::text("page 1/Font /F1")),
-              ResourceKey::text("direct/page 1/Font /F1/descendant 0"));
+    const ResourceKey direct_parent = ResourceKey::direct(DirectResource{4, 1, &doc});
+    EXPECT_EQ(descendant_key(test_support::ref(7, 1), direct_parent), ResourceKey::object({7, 1}));
+    EXPECT_EQ(descendant_key(font, direct_parent), ResourceKey::direct(DirectResource{4, 2, font.dictionary}));
     EXPECT_EQ(descendant_key(font, ResourceKey::object({3, 0})), ResourceKey::text("direct/object 3 0/descendant 0"));
     EXPECT_EQ(describe_descendant(test_support::ref(7, 1), "font object 3 0"), "descendant font object 7 1");
     EXPECT_EQ(describe_descendant(font, "font object 3 0"), "direct descendant font of font object 3 0");

@@ -150,17 +150,18 @@ TEST(FontRecorder, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
     Recording recording(inspection.context(doc));
     FontRecorder& recorder = recording.recorder;
     const content::FontUse shown_ab = indirect_use(1, 0, "ab");
-    ASSERT_TRUE(recorder.record_font(FontSight{direct, "direct font /F1 in page 1", ResourceKey::text("page 1/Font /F1")},
+    ASSERT_TRUE(recorder.record_font(FontSight{direct, "direct font /F1 in page 1", test_fonts::direct_key(direct)},
                                     0, &shown_ab));
     ASSERT_TRUE(recorder.record_font(selected(7), 0, nullptr));
+    const pdf::Object direct_descendant = (*direct.dictionary->find("DescendantFonts")->array)[0];
     const std::vector<ResourceKey> expected_keys = {
         ResourceKey::object({7, 0}),
         ResourceKey::text("direct/object 7 0/descendant 0"),
-        ResourceKey::text("direct/page 1/Font /F1/descendant 0"),
-        ResourceKey::text("page 1/Font /F1"),
+        test_fonts::direct_key(direct),
+        test_fonts::direct_key(direct_descendant, 0, 1),
     };
     EXPECT_EQ(keys(recorder), expected_keys);
-    const FontModel& descendant = recorder.fonts.at(ResourceKey::text("direct/page 1/Font /F1/descendant 0"));
+    const FontModel& descendant = recorder.fonts.at(test_fonts::direct_key(direct_descendant, 0, 1));
     EXPECT_EQ(descendant.object_id(), std::nullopt);
     EXPECT_EQ(descendant.kind(), FontKind::CIDFontType2);
     EXPECT_TRUE(descendant.codes().rendered.empty());
@@ -169,23 +170,27 @@ TEST(FontRecorder, Type0DescendantsAreRecordedAsFontsOfTheirOwn) {
 }
 
 TEST(FontRecorder, TheDirectDescendantsOfTwoFontsThatReadAlikeAreTwo) {
-    // Names that are not UTF-8 give two direct fonts one label: the keys
-    // content gave them keep them, and their descendants, apart.
+    // Two equal direct Type 0 fonts under one label (names that are not
+    // UTF-8 read alike): the keys content gave them keep them, and their
+    // descendants, apart.
     pdf::Document doc;
-    const pdf::Object type0 = parse_object(doc, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
-                                                "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>] >>");
+    const std::string text = "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H "
+                             "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F >>] >>";
+    const pdf::Object fonts[] = {parse_object(doc, text), parse_object(doc, text)};
     test_support::finish_document(doc);
     test_support::TestInspection inspection;
     Recording recording(inspection.context(doc));
     FontRecorder& recorder = recording.recorder;
     const std::string label = "direct font /\xEF\xBF\xBD in page 1";
-    for (const char* key : {"page 1/Font /#C3", "page 1/Font /#C4"})
-        ASSERT_TRUE(recorder.record_font(FontSight{type0, label, ResourceKey::text(key)}, 0, nullptr));
+    for (uint64_t first_use : {0, 1})
+        ASSERT_TRUE(recorder.record_font(
+            FontSight{fonts[first_use], label, test_fonts::direct_key(fonts[first_use], first_use)}, 0, nullptr));
+    auto descendant = [&](uint64_t first_use) {
+        return test_fonts::direct_key((*fonts[first_use].dictionary->find("DescendantFonts")->array)[0], first_use, 1);
+    };
     const std::vector<ResourceKey> expected_keys = {
-        ResourceKey::text("direct/page 1/Font /#C3/descendant 0"),
-        ResourceKey::text("direct/page 1/Font /#C4/descendant 0"),
-        ResourceKey::text("page 1/Font /#C3"),
-        ResourceKey::text("page 1/Font /#C4"),
+        test_fonts::direct_key(fonts[0], 0), descendant(0),
+        test_fonts::direct_key(fonts[1], 1), descendant(1),
     };
     EXPECT_EQ(keys(recorder), expected_keys);
 }

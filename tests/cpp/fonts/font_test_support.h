@@ -57,12 +57,18 @@ inline content::FontUse indirect_use(uint32_t number, int64_t render_mode = 0, s
     return use;
 }
 
-// A use of a direct font dictionary under the resource name `name` on page 1.
-inline content::FontUse direct_use(pdf::Object dictionary, const std::string& name) {
+// The key content gives a direct dictionary it met `first_use`th.
+inline ResourceKey direct_key(const pdf::Object& dictionary, uint64_t first_use = 0, uint32_t level = 0) {
+    return ResourceKey::direct(DirectResource{first_use, level, dictionary.dictionary});
+}
+
+// A use of a direct font dictionary under the resource name `name` on page 1,
+// the `first_use`th direct dictionary content met.
+inline content::FontUse direct_use(pdf::Object dictionary, const std::string& name, uint64_t first_use = 0) {
     content::FontUse use;
     use.font = dictionary;
     use.label = "direct font /" + name + " in page 1";
-    use.key = ResourceKey::text("page 1/Font /" + name);
+    use.key = direct_key(dictionary, first_use);
     return use;
 }
 
