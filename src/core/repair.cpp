@@ -59,6 +59,15 @@ constexpr uint64_t kTenDigitLimit = 10000000000ull;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// Whether a line (without its end of line) ends a table: the trailer keyword
+// alone or before white space or a delimiter, as qpdf writes
+// "trailer << ... >>" on one line.
+constexpr std::string_view kTrailer = "trailer";
+bool starts_trailer_line(std::string_view line) {
+    return line.starts_with(kTrailer) &&
+           (line.size() == kTrailer.size() || !is_pdf_regular(static_cast<unsigned char>(line[kTrailer.size()])));
+}
+
 // Whether the xref at `p` that ends its line opens a table by its place on
 // the line: it starts the line, or only endobj and white space stand before
 // it (iText writes "endobj xref").
@@ -113,11 +122,13 @@ std::vector<size_t> tables_of_chain(std::string_view bytes) {
 }
 
 // Calls `visit(line_start, line)` for every line of `bytes` from a table's
-// xref up to a line that is exactly trailer, without the xref line itself;
-// lines end at every CR and at every LF. `chain_tables` are where the chain
-// names tables, ascending.
+// xref up to its trailer line, without the xref line itself, and
+// `at_trailer(line_start)`, when given, for the trailer line; lines end at
+// every CR and at every LF. `chain_tables` are where the chain names tables,
+// ascending.
 void for_each_table_line(std::string_view bytes, std::span<const size_t> chain_tables,
-                         const std::function<void(size_t, std::string_view)>& visit) {
+                         const std::function<void(size_t, std::string_view)>& visit,
+                         const std::function<void(size_t)>& at_trailer = {}) {
     // Outside a table only a table's start matters, so the walk jumps to the
     // next one. The search for xref lines keeps its last answer while it lies
     // ahead, so that tables the chain names between them cost no new search.
@@ -135,7 +146,8 @@ void for_each_table_line(std::string_view bytes, std::span<const size_t> chain_t
         const size_t found = find_line_end(bytes, start);
         const size_t end = found == kNotFound ? bytes.size() : found;
         std::string_view line = bytes.substr(start, end - start);
-        const bool leaves_table = line == "trailer";
+        const bool leaves_table = starts_trailer_line(line);
+        if (leaves_table && at_trailer) at_trailer(start);
         if (line != "xref" && !leaves_table) visit(start, line);
         if (end >= bytes.size()) return;
         start = leaves_table ? next_start(end + 1) : end + 1;
@@ -159,6 +171,49 @@ void for_each_object_header(std::string_view bytes,
         if (eol == kNotFound) return;
         position = after_line_end(bytes, eol);
     }
+}
+
+// Where the value of the last top-level /Prev of the dictionary at `from`
+// starts (the reader takes the last); none without one, or when the
+// dictionary does not read whole within the walk's budget.
+std::optional<size_t> prev_value_start(std::string_view bytes, size_t from, ScanBudget& budget) {
+    RawParser parser{.bytes = bytes, .position = from, .max_depth = kFixedRawDepth, .values = StepBudget(kFixedRawValues)};
+    budget.arm(parser);
+    auto read = [&]() -> std::optional<size_t> {
+        parser.skip_space_and_comments();
+        if (!stands_at(bytes, parser.position, "<<")) return std::nullopt;
+        parser.position += 2;
+        std::optional<size_t> prev;
+        for (;;) {
+            parser.skip_space_and_comments();
+            if (parser.at_end(parser.position)) return std::nullopt;
+            if (stands_at(bytes, parser.position, ">>")) return prev;
+            auto key = parser.parse_name();
+            if (!key || !key->as_name()) return std::nullopt;
+            parser.skip_space_and_comments();
+            const size_t value_start = parser.position;
+            if (!parser.parse_value(1)) return std::nullopt;
+            if (*key->as_name() == "Prev") prev = value_start;
+        }
+    };
+    auto prev = read();
+    budget.charge(parser, from);
+    return prev;
+}
+
+// Rebases the /Prev of the trailer whose line starts at `trailer_line`,
+// keeping its width with leading zeros so that nothing after it moves.
+bool rebase_prev(std::string& copy, size_t trailer_line, size_t shift, ScanBudget& budget) {
+    auto start = prev_value_start(copy, trailer_line + kTrailer.size(), budget);
+    if (!start) return false;
+    size_t end = *start;
+    while (end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[end]))) ++end;
+    if (end < copy.size() && is_pdf_regular(static_cast<unsigned char>(copy[end]))) return false;
+    auto value = parse_decimal<uint64_t>(std::string_view(copy).substr(*start, end - *start));
+    if (!value || *value < shift) return false;
+    std::string digits = std::to_string(*value - shift);
+    copy.replace(*start, end - *start, std::string(end - *start - digits.size(), '0') + digits);
+    return true;
 }
 
 }  // namespace
@@ -255,16 +310,21 @@ bool rebase_offsets(std::string& copy, size_t shift) {
     }
 
     const std::vector<size_t> chain_tables = tables_of_chain(copy);
-    for_each_table_line(copy, chain_tables, [&](size_t start, std::string_view line) {
-        if (line.size() < 18 || line[10] != ' ' || line[16] != ' ') return;
-        // Only in-use entries hold byte offsets; a free entry's first field is
-        // the next free object number and must keep its value.
-        if (line[17] != 'n') return;
-        auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
-        if (!offset || *offset < shift) return;
-        copy.replace(start, 10, view_of(ten_digits(*offset - shift)));
-        changed = true;
-    });
+    // Trailer dictionaries may hold later tables' lines in their strings.
+    ScanBudget trailers_budget = ScanBudget::for_input(copy.size());
+    for_each_table_line(
+        copy, chain_tables,
+        [&](size_t start, std::string_view line) {
+            if (line.size() < 18 || line[10] != ' ' || line[16] != ' ') return;
+            // Only in-use entries hold byte offsets; a free entry's first field is
+            // the next free object number and must keep its value.
+            if (line[17] != 'n') return;
+            auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
+            if (!offset || *offset < shift) return;
+            copy.replace(start, 10, view_of(ten_digits(*offset - shift)));
+            changed = true;
+        },
+        [&](size_t trailer_line) { changed |= rebase_prev(copy, trailer_line, shift, trailers_budget); });
     return changed;
 }
 
@@ -292,7 +352,7 @@ bool repair_xref_entry_eols(std::string& copy) {
         const size_t eol = find_line_end(copy, line);
         if (eol == kNotFound) break;
         std::string_view text = std::string_view(copy).substr(line, eol - line);
-        if (text == "trailer") break;
+        if (starts_trailer_line(text)) break;
         const size_t next = after_line_end(copy, eol);
         const bool one_byte_marker = next == eol + 1;
         const auto [fields, count] = leading_fields(text);
@@ -356,14 +416,15 @@ bool repair_xref_layout(std::string& copy) {
             if (!budget.spend(next - line)) break;
             std::string_view text = std::string_view(copy).substr(line, line_end - line);
 
-            if (text == "trailer") {
+            if (starts_trailer_line(text)) {
+                const size_t dictionary = line + kTrailer.size();
                 RawParser parser{.bytes = copy,
-                                 .position = next,
+                                 .position = dictionary,
                                  .max_depth = kFixedRawDepth,
                                  .values = StepBudget(kFixedRawValues)};
                 budget.arm(parser);
                 auto trailer = parser.parse_value(0);
-                budget.charge(parser, next);
+                budget.charge(parser, dictionary);
                 if (trailer && trailer->as_dictionary()) {
                     if (const RawValue* value = trailer->dictionary_value("Prev")) {
                         if (auto link = value->as_link(); link && *link < n) prev = *link;

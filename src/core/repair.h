@@ -115,6 +115,7 @@ struct HeaderRepair {
     size_t shift = 0;  // bytes removed before %PDF-
 };
 HeaderRepair repair_header(std::string& copy);
+// Takes `shift` off startxref, the in-use table entries and the trailers' /Prev.
 bool rebase_offsets(std::string& copy, size_t shift);
 bool repair_startxref_whitespace(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);

@@ -283,6 +283,17 @@ bool header_well_spaced(std::string_view bytes, size_t first_digit, RawParser& p
     return parser.position < bytes.size() && is_eol_byte(bytes[parser.position]);
 }
 
+// An empty body ("N G obj endobj") is null, as the object reader reads it,
+// and leaves the parser at its endobj.
+std::optional<RawValue> parse_object_body(RawParser& parser) {
+    const size_t start = parser.position;
+    if (parser.consume_keyword("endobj")) {
+        parser.position = start;
+        return RawValue::null();
+    }
+    return parser.parse_value(0);
+}
+
 bool endobj_well_spaced(std::string_view bytes, size_t from, Keywords& keywords) {
     auto endobj = keywords.endobj.first_from(from);
     if (!endobj) return false;
@@ -395,7 +406,7 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
         if (facts && !facts_hold(*facts, value_start, position, bytes.size(), limits, budget)) facts = nullptr;
         std::optional<RawValue> value;
         if (facts) parser.position = facts->value_end;
-        else value = parser.parse_value(0);
+        else value = parse_object_body(parser);
         budget.charge(parser, position);
 
         if (auto location = locate_stream(bytes, value_start, document, keywords))

@@ -262,8 +262,10 @@ std::array<uint16_t, 256> read_encoding(const CffProgram& program, const CffDict
             if (!fits(bytes, at, 2)) return code_to_glyph;
             const uint32_t first = byte_at(bytes, at);
             const uint32_t left = byte_at(bytes, at + 1);
-            for (uint32_t c = first; c <= first + left && c < 256; ++c, ++glyph)
-                if (glyph < program.glyph_count) code_to_glyph[c] = static_cast<uint16_t>(glyph);
+            // A range that runs past code 255 still takes its whole count of
+            // glyphs: the next range starts after them.
+            for (uint32_t c = first; c <= first + left; ++c, ++glyph)
+                if (c < 256 && glyph < program.glyph_count) code_to_glyph[c] = static_cast<uint16_t>(glyph);
         }
     } else {
         return code_to_glyph;

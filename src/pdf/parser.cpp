@@ -328,6 +328,18 @@ Result<IndirectObject, ReadError> parse_indirect_object(ObjectParser& parser, si
     if (!id) return unexpected(malformed("no object header"));
 
     lex::Lexer lexer(buf, p);
+    // Writers put "N G obj endobj" for objects nothing refers to; other
+    // readers take the empty body as null, and so does this one.
+    lexer.skip_whitespace();
+    const size_t body_start = lexer.position();
+    if (lexer.match_keyword("endobj")) {
+        IndirectObject result{*id, Object::null(), lexer.position(), std::nullopt, {}};
+        if (parser.recording()) {
+            result.facts = ValueFacts{
+                .header_offset = offset, .value_start = body_start, .value_end = body_start, .string_nesting = 1};
+        }
+        return result;
+    }
     auto value = parser.parse_value(lexer);
     if (!value) return unexpected(std::move(value).error());
 

@@ -52,7 +52,8 @@ bool has_pdfa_preflight_failure(const DocumentSummary& document, const core::syn
     if (!scratch.empty()) return true;
     if (!trailer_id_acceptable(document, header, profile)) return true;
     if (document.encrypted || !document.has_catalog) return true;
-    if (!metadata_stream_acceptable(document) || document.metadata_has_filter) return true;
+    if (!metadata_stream_acceptable(document)) return true;
+    if (document.metadata_has_filter && is_pdfa1(profile)) return true;
     if (document.xmp_error || !document.xmp) return true;
     const metadata::XmpMetadata& xmp = *document.xmp;
     if (xmp.packet_has_bytes_attribute || xmp.packet_has_encoding_attribute) return true;

@@ -127,8 +127,10 @@ constexpr RuleRow<DocumentSummary> kMetadataStructureRow = {
     Flag<DocumentSummary>{metadata_stream_malformed,
                       "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"},
     kMetadata};
+// Only PDF/A-1 forbids a filtered metadata stream; PDF/A-2 and -3 writers
+// compress it.
 constexpr RuleRow<DocumentSummary> kMetadataFilterRow = {
-    "PDFA1B-METADATA-FILTER-001", kAll,
+    "PDFA1B-METADATA-FILTER-001", rules::profiles::kPdfA1,
     Flag<DocumentSummary>{metadata_stream_filtered, "the catalog metadata stream dictionary contains a Filter key"},
     kMetadata};
 constexpr RuleRow<DocumentSummary> kXmpParseRow = {

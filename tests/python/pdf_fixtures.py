@@ -1,6 +1,7 @@
 """The documents of the Python tests: a small PDF writer (objects in order,
 offsets and the cross-reference table computed) and the builders of the
 documents, metadata and structure trees that the test modules share."""
+import zlib
 
 
 def build_pdf(objects, version="1.4", trailer_extra=b""):
@@ -66,9 +67,12 @@ def stream(entries, data):
 
 
 def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=(), page_extra=b"",
-             output_intent=True):
+             output_intent=True, compress_metadata=False, version="1.4"):
     """Objects 1 to 6 as below, 5 and 6 empty dictionaries that the catalog
     does not name without `output_intent`; `more_objects` are numbered from 7."""
+    metadata_entries = b"/Type /Metadata /Subtype /XML"
+    if compress_metadata:
+        metadata, metadata_entries = zlib.compress(metadata), metadata_entries + b" /Filter /FlateDecode"
     if output_intent:
         intents = b"/OutputIntents [5 0 R] "
         intent_objects = (b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) "
@@ -79,11 +83,11 @@ def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", mo
         b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R " + intents + catalog_extra + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + b">>",
-        stream(b"/Type /Metadata /Subtype /XML", metadata),
+        stream(metadata_entries, metadata),
         *intent_objects,
         *more_objects,
     ]
-    return build_pdf(objects, trailer_extra=trailer_id)
+    return build_pdf(objects, version=version, trailer_extra=trailer_id)
 
 
 # A marked catalog with a structure tree root (object 7) holding one

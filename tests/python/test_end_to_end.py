@@ -1,5 +1,7 @@
 """Whole validations from Python: small documents (pdf_fixtures.py) validated
 through the module's functions."""
+import re
+
 import pytest
 
 import _tessora
@@ -26,6 +28,62 @@ def test_minimal_conforming_documents(data, profile):
     assert report.checks.failed == 0
     assert _tessora.is_pdf_compliant_bytes(data) is True
     assert _tessora.is_pdf_compliant_bytes(data, profile) is True
+
+
+@pytest.mark.parametrize("part, profile, failures", [
+    (b"1", Profile.PDF_A_1B, [("PDFA1B-METADATA-FILTER-001", "the catalog metadata stream dictionary contains a Filter key")]),
+    (b"2", Profile.PDF_A_2B, []),
+    (b"3", Profile.PDF_A_3B, []),
+])
+def test_compressed_metadata_fails_pdfa1_only(part, profile, failures):
+    data = document(pdfa_xmp(part, b"B"), compress_metadata=True)
+    report = _tessora.validate_pdf_bytes(data)
+    assert report.profile == profile
+    assert [(f.rule_id, f.message) for f in report.failures] == failures
+    assert report.checks.total == _tessora.validate_pdf_bytes(document(pdfa_xmp(part, b"B"))).checks.total
+    assert _tessora.is_pdf_compliant_bytes(data) is (not failures)
+
+
+# Object 7, the last one, written with nothing between obj and endobj in the
+# same number of bytes, as ImageMagick writes an object nothing refers to.
+@pytest.mark.parametrize("written", [b"7 0 obj endobj\n", b"7 0 obj\nendobj\n"])
+@pytest.mark.parametrize("header", ["1.4", "1.4 "])
+@pytest.mark.parametrize("profile", [Profile.PDF_A_1B, Profile.PDF_A_2B])
+def test_an_empty_object_reads_as_null(written, header, profile):
+    part = b"1" if profile == Profile.PDF_A_1B else b"2"
+    data = document(pdfa_xmp(part, b"B"), more_objects=(b"",), version=header)
+    assert b"7 0 obj\n\nendobj\n" in data
+    data = data.replace(b"7 0 obj\n\nendobj\n", written + b"\n")
+    prefix = "PDFA1B" if profile == Profile.PDF_A_1B else "PDFA2B"
+    expected = set()
+    if header.endswith(" "):
+        expected.add(prefix + "-HEADER-001")
+    if b"obj endobj" in written:
+        expected.add(prefix + "-INDIRECT-OBJECT-SYNTAX-001")
+    report = _tessora.validate_pdf_bytes(data, profile)
+    assert {f.rule_id for f in report.failures} == expected
+
+
+def counting_bytes_before_the_header(data, junk):
+    """`data` after `junk`, with its offsets counted from the first byte."""
+    data = re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m[1]) + len(junk)), data)
+    return junk + re.sub(rb"startxref\n(\d+)", lambda m: b"startxref\n%d" % (int(m[1]) + len(junk)), data)
+
+
+@pytest.mark.parametrize("trailer", [b"trailer\n<<", b"trailer <<"])
+def test_an_updated_file_with_bytes_before_its_header_gets_a_report(trailer):
+    first = document(pdfa_xmp(b"2", b"B")).replace(b"trailer\n<<", trailer)
+    data = counting_bytes_before_the_header(first, b"junk\n")
+    older = int(data.rsplit(b"startxref\n", 1)[1].split(b"\n")[0])
+    # The update lists only the page, so the other objects are reached
+    # through /Prev alone.
+    page = len(data)
+    data += b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>\nendobj\n"
+    xref = len(data)
+    data += (b"xref\n3 1\n%010d 00000 n \n" % page + trailer +
+             b" /Size 7 /Root 1 0 R /ID [<0102> <0102>] /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (older, xref))
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    assert [f.rule_id for f in report.failures] == ["PDFA2B-HEADER-001"]
 
 
 TAGGED_DOCUMENT = "the document catalog MarkInfo dictionary must contain boolean /Marked true"

@@ -235,7 +235,7 @@ TEST(Repair, RebaseSteps) {
 TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
     // Entry lines are rebased only inside a table: from a line that is exactly
     // xref (at the start, or after any CR or LF), or endobj, white space and
-    // xref, to a line that is exactly trailer.
+    // xref, to a line that starts with the trailer keyword.
     const std::string entry = "0000000015 00000 n ";
     const std::string rebased = "0000000005 00000 n ";
     struct Case {
@@ -250,7 +250,7 @@ TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
         {"xrefs\n" + entry + "\n xref\n" + entry, "xrefs\n" + entry + "\n xref\n" + entry},
         {"xref\nxref\n" + entry + "\ntrailer\n" + entry + "\nxref\n" + entry,
          "xref\nxref\n" + rebased + "\ntrailer\n" + entry + "\nxref\n" + rebased},
-        {"xref\n" + entry + "\ntrailer \n" + entry, "xref\n" + rebased + "\ntrailer \n" + rebased},
+        {"xref\n" + entry + "\ntrailers\n" + entry, "xref\n" + rebased + "\ntrailers\n" + rebased},
         {entry + "\nxref", entry + "\nxref"},
         // iText writes the keyword on the line of the last endobj.
         {"endobj xref\n" + entry + "\n", "endobj xref\n" + rebased + "\n"},
@@ -465,9 +465,22 @@ std::vector<DefectiveFile> defective_files(const Built& b) {
     std::string junk_counted = b.bytes;
     for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
     junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 7));
+    // An update that lists only object 2, so that the older table is reached
+    // through /Prev alone; its offsets count the seven bytes too.
+    std::string updated = junk_counted;
+    const size_t again = updated.size() + 7;
+    updated += "2 0 obj\n" + kBodies[1] + "\nendobj\n";
+    const size_t update_xref = updated.size() + 7;
+    updated += "xref\n2 1\n" + ten(again) + " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " +
+               std::to_string(b.xref + 7) + " >>\nstartxref\n" + std::to_string(update_xref) + "\n%%EOF\n";
+    // qpdf writes the trailer dictionary on the keyword's line.
+    const std::string one_line_trailers =
+        replaced(replaced(updated, "trailer\n<<", "trailer <<"), "trailer\n<<", "trailer <<");
 
     return {
         {"bytes before the header, counted in every offset", "garbage" + junk_counted},
+        {"bytes before the header of an updated file", "garbage" + updated},
+        {"bytes before the header, trailers on one line", "garbage" + one_line_trailers},
         {"no digit after %PDF-", replaced(b.bytes, "%PDF-1.4", "%PDF-x.4")},
         {"blanks after the version", classic(kBodies, "", "%PDF-1.4  \n").bytes, pdf::HeaderMode::Strict},
         {"startxref at a blank line", replaced(b.bytes, "\nxref\n", "\n\nxref\n")},
@@ -596,6 +609,49 @@ TEST(Repair, TablesOffTheirOwnLineAreRebasedAndMended) {
         for (const std::string& defective : defects) {
             EXPECT_EQ(repair_for_object_reader(defective).repaired, good) << layout << "\n" << defective;
         }
+    }
+}
+
+// A table ends at a line that starts with the trailer keyword followed by
+// nothing, white space or a delimiter, for each walk that looks for it: the
+// table lines (here the objects listed without a header), the entry
+// end-of-line markers, and the layout walk that follows /Prev. What follows
+// the trailer line looks like one more subsection, its entry without the
+// SPACE of its end-of-line marker.
+TEST(Repair, EveryTableWalkEndsAtTheTrailerLine) {
+    const struct {
+        std::string trailer;  // {prev} stands for the older table's offset
+        bool ends;
+    } cases[] = {
+        {"trailer\n<< /Prev {prev} >>", true},
+        {"trailer << /Prev {prev} >>", true},
+        {"trailer\t<< /Prev {prev} >>", true},
+        {"trailer<</Prev {prev}>>", true},
+        {"trailer% qpdf\n<< /Prev {prev} >>", true},
+        {"trailers << /Prev {prev} >>", false},
+        {"trailer1\n<< /Prev {prev} >>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trailer);
+        std::string bytes = "%PDF-1.4\n";
+        const size_t older = bytes.size();
+        // A blank line after xref: the layout walk mends it when /Prev leads here.
+        bytes += "xref\n\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n";
+        const size_t newer = bytes.size();
+        bytes += "xref\n0 1\n0000000000 65535 f \n" + replaced(c.trailer, "{prev}", std::to_string(older)) +
+                 "\n3 1\n0000000009 00000 n\nstartxref\n" + std::to_string(newer) + "\n%%EOF\n";
+
+        const std::vector<pdf::ListedObject> listed_beyond = {{3, 0}};
+        EXPECT_EQ(TableObjectHeaders::of(bytes).objects_without_header(),
+                  c.ends ? std::vector<pdf::ListedObject>{} : listed_beyond);
+
+        std::string eols = bytes;
+        EXPECT_EQ(repair_xref_entry_eols(eols), !c.ends);
+        EXPECT_EQ(eols.find("0000000009 00000 n \n") == std::string::npos, c.ends);
+
+        std::string layout = bytes;
+        EXPECT_EQ(repair_xref_layout(layout), c.ends);
+        EXPECT_EQ(layout.starts_with("%PDF-1.4\nxref \n0 1\n"), c.ends);
     }
 }
 

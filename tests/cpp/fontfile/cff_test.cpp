@@ -366,6 +366,8 @@ TEST(CffProgramRead, EncodingsMapCodesToGlyphs) {
         {bytes({0, 3, 10, 20, 30}), std::nullopt, {{10, 1}, {20, 2}, {30, 3}, {65, std::nullopt}}},
         // Format 1: a range of two codes from 40, then one code 50.
         {bytes({1, 2, 40, 1, 50, 0}), std::nullopt, {{40, 1}, {41, 2}, {50, 3}, {42, std::nullopt}}},
+        // A range past code 255 still takes both its glyphs: code 60 names glyph 3.
+        {bytes({1, 2, 255, 1, 60, 0}), std::nullopt, {{255, 1}, {60, 3}, {0, std::nullopt}}},
         // Format 0 with supplements: code 200 also names glyph "a" (SID 66).
         {bytes({0x80, 1, 10, 1, 200, 0, 66}), std::nullopt, {{10, 1}, {200, 3}, {11, std::nullopt}}},
         // Cut short: what was read stays.

@@ -342,6 +342,32 @@ TEST(Load, RefusesDefectsWithStableMessages) {
     }
 }
 
+// Writers put nothing between obj and endobj for an object nothing refers
+// to; it reads as null, the objects after it still read, and the facts the
+// raw scan takes put its empty value right before endobj.
+TEST(Load, EmptyObjectBodyReadsAsNull) {
+    for (std::string_view written : {"5 0 obj endobj\n", "5 0 obj\nendobj\n", "5 0 obj\r\n% nothing\r\nendobj\n"}) {
+        SCOPED_TRACE(written);
+        PdfWriter w;
+        write_basic(w);
+        const size_t offset = w.size();
+        w.append(written);
+        w.add_in_use_entry(5, offset);
+        w.add_object(6, "<< /After true >>");
+        w.finish_table("/Root 1 0 R");
+        LoadOptions options;
+        options.value_limits = ValueLimits{};
+        auto doc = load_text(w.bytes(), options);
+        ASSERT_TRUE(doc) << doc.error().message;
+        EXPECT_TRUE(object(*doc, 5).is_null());
+        EXPECT_TRUE(object(*doc, 6).as_dictionary()->find("After"));
+        const ValueFacts* facts = doc->value_facts_at(offset);
+        ASSERT_NE(facts, nullptr);
+        EXPECT_EQ(facts->value_start, offset + written.find("endobj"));
+        EXPECT_EQ(facts->value_end, facts->value_start);
+    }
+}
+
 TEST(Load, LimitBreachWhileLoadingFailsTheLoad) {
     PdfWriter w;
     w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R /Pad (" + std::string(5000, 'x') + ") >>"},

@@ -163,14 +163,37 @@ TEST(PdfaDriver, MetadataFilterCatalogAndXmpErrorCarryTheirObjects) {
     d.metadata_has_filter = true;
     d.has_catalog = false;
     d.xmp_error = "XML declaration not well-formed";
-    const ValidationReport r = run(d, good_inspections(), PdfA2b);
-    ASSERT_EQ(rule_ids(r), (Ids{"PDFA2B-CATALOG-001", "PDFA2B-ID-SCHEMA-001", "PDFA2B-METADATA-FILTER-001",
-                                "PDFA2B-XMP-001"}));
+    const ValidationReport r = run(d, good_inspections(), PdfA1b);
+    ASSERT_EQ(rule_ids(r), (Ids{"PDFA1B-CATALOG-001", "PDFA1B-ID-SCHEMA-001", "PDFA1B-METADATA-FILTER-001",
+                                "PDFA1B-XMP-001"}));
     EXPECT_EQ(r.failures[0].object_id, (PdfObjectId{1, 0}));
     EXPECT_EQ(r.failures[0].message, "document trailer does not resolve to a Catalog dictionary");
     EXPECT_EQ(r.failures[2].message, "the catalog metadata stream dictionary contains a Filter key");
     EXPECT_EQ(r.failures[3].message, "XMP metadata cannot be parsed: XML declaration not well-formed");
     EXPECT_EQ(r.failures[3].object_id, (PdfObjectId{2, 0}));
+}
+
+TEST(PdfaDriver, FilteredMetadataIsAFindingUnderPdfA1Only) {
+    const struct {
+        ValidationProfile profile;
+        const char* part;
+        const char* conformance;
+        Ids expected;
+    } cases[] = {
+        {PdfA1b, "1", "B", {"PDFA1B-METADATA-FILTER-001"}},
+        {PdfA1a, "1", "A", {"PDFA1B-METADATA-FILTER-001"}},
+        {PdfA2b, "2", "B", {}},
+        {PdfA2u, "2", "U", {}},
+        {PdfA3b, "3", "B", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(profile_display_name(c.profile));
+        DocumentSummary d = document_with(pdfa_xmp(c.part, c.conformance));
+        d.metadata_has_filter = true;
+        const ValidationReport r = run(d, good_inspections(), c.profile);
+        EXPECT_EQ(rule_ids(r), c.expected);
+        EXPECT_EQ(r.total, implemented_check_count(c.profile));
+    }
 }
 
 TEST(PdfaDriver, TrailerIdentifierVariants) {

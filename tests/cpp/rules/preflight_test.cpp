@@ -80,6 +80,19 @@ TEST(Preflight, PdfA1Allowances) {
     EXPECT_FALSE(preflight_fails(d, h, PdfA1b));
 }
 
+TEST(Preflight, FilteredMetadataFailsPdfA1Only) {
+    const struct {
+        ValidationProfile profile;
+        const char* part;
+        bool fails;
+    } cases[] = {{PdfA1b, "1", true}, {PdfA2b, "2", false}, {PdfA3b, "3", false}};
+    for (const auto& c : cases) {
+        DocumentSummary d = document_with(pdfa_xmp(c.part, "B"));
+        d.metadata_has_filter = true;
+        EXPECT_EQ(preflight_fails(d, good_header(), c.profile), c.fails) << c.part;
+    }
+}
+
 TEST(Preflight, PdfUa1Conditions) {
     using Spoil = std::function<void(DocumentSummary&, metadata::XmpMetadata&, core::syntax::HeaderSummary&)>;
     const struct {
