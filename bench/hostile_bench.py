@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Time and peak memory of validating each hostile file (tests/python/hostile_pdfs.py)
-with the default limits. Goals: each file under 10 s and under 1 GiB.
+with the default limits. Goals: each file under 10 s and under 1 GiB; the
+files named in SECONDS_GOALS under their own, tighter time.
 
     PYTHONPATH=build/src/python .venv/bin/python bench/hostile_bench.py [--profiles A,B] [name ...]
 
@@ -21,6 +22,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 from hostile_pdfs import CASES  # noqa: E402
 
 SECONDS_GOAL = 10.0
+# Files whose cost once grew with a length the work per item must not depend on.
+SECONDS_GOALS = {"tounicode_long_destination": 1.0}
 MIB_GOAL = 1024
 
 CHILD = """
@@ -66,7 +69,7 @@ def main():
                 file.write(data)
             for profile in args.profiles.split(","):
                 seconds, mib, outcome = measure(path, profile)
-                slow = seconds is None or seconds > SECONDS_GOAL or mib > MIB_GOAL
+                slow = seconds is None or seconds > SECONDS_GOALS.get(name, SECONDS_GOAL) or mib > MIB_GOAL
                 missed |= slow
                 rows.append((name, profile, seconds or 0.0, mib or 0))
                 print(f"{name:34} {profile:9} {len(data) / 2**20:7.1f} {generated:6.2f} "

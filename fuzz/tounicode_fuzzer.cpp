@@ -1,8 +1,9 @@
 // Reads the input as a ToUnicode CMap after an offset byte, then looks up
-// codes of one to four bytes taken from the text at that offset. Every
-// destination handed out must be valid UTF-16BE, since the parse refuses a
-// CMap with any destination that is not.
+// codes of one to four bytes taken from the text at that offset. Each code's
+// answers, which the map computes per range, must equal those read from the
+// code's whole destination, computed byte by byte.
 #include "fontfile/tounicode.h"
+#include "support/plain_unicode.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <string_view>
 
 namespace fe = tessora::fontfile;
+using tessora::test_support::plainly_private_use;
+using tessora::test_support::plainly_reserved;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -28,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cmap->piece_count() == 0) std::abort();
     for (size_t length = 1; length <= 4; ++length) {
         for (size_t at = 0; at + length <= codes.size() && at < 256; ++at) {
-            const auto destination = cmap->destination(codes.substr(at, length));
-            if (destination && !fe::valid_unicode_bytes(*destination)) std::abort();
+            const std::string_view code = codes.substr(at, length);
+            const auto destination = cmap->destination(code);
+            if (cmap->maps_validly(code) != (destination && fe::valid_unicode_bytes(*destination))) std::abort();
+            if (cmap->maps_to_private_use(code) != (destination && plainly_private_use(*destination))) std::abort();
+            // A destination that some code reaches holds the units the reserved-value test reads.
+            if (destination && plainly_reserved(*destination) && !cmap->has_reserved_value()) std::abort();
         }
     }
     return 0;

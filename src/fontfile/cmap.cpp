@@ -340,10 +340,10 @@ std::optional<CmapCode> parse_cmap_code(std::string_view token) {
 
 std::optional<uint32_t> parse_cmap_integer(std::string_view token) { return parse_digits<uint32_t>(token); }
 
-std::optional<std::string> parse_cmap_bytes(std::string_view token) {
+std::optional<CmapHexString> read_cmap_hex_string(std::string_view token) {
     if (!is_angle_bracketed(token)) return std::nullopt;
-    std::string bytes;
-    bytes.reserve((token.size() - 2) / 2);
+    CmapHexString read;
+    read.bytes.reserve((token.size() - 2) / 2);
     int pending_high = -1;  // the first digit of a pair, until its second comes
     for (char c : token.substr(1, token.size() - 2)) {
         if (is_cmap_separator(c)) continue;
@@ -352,12 +352,18 @@ std::optional<std::string> parse_cmap_bytes(std::string_view token) {
         if (pending_high < 0) {
             pending_high = *digit;
         } else {
-            bytes.push_back(char((pending_high << 4) | *digit));
+            read.bytes.push_back(char((pending_high << 4) | *digit));
             pending_high = -1;
         }
     }
-    if (bytes.empty() || pending_high >= 0) return std::nullopt;
-    return bytes;
+    read.odd_digits = pending_high >= 0;
+    return read;
+}
+
+std::optional<std::string> parse_cmap_bytes(std::string_view token) {
+    auto read = read_cmap_hex_string(token);
+    if (!read || read->bytes.empty() || read->odd_digits) return std::nullopt;
+    return std::move(read->bytes);
 }
 
 std::string value_bytes(uint32_t value, size_t length) {

@@ -134,6 +134,14 @@ std::vector<std::string_view> cmap_tokens(std::string_view bytes);
 std::optional<CmapCode> parse_cmap_code(std::string_view token);
 // An unsigned decimal that fits 32 bits; nothing else (no sign).
 std::optional<uint32_t> parse_cmap_integer(std::string_view token);
+// The hexadecimal digits of "<...>" (blanks between them allowed) read in
+// pairs as bytes; none when the token is no such string. A last digit without
+// its pair is left out of `bytes` and marked by `odd_digits`.
+struct CmapHexString {
+    std::string bytes;
+    bool odd_digits = false;
+};
+std::optional<CmapHexString> read_cmap_hex_string(std::string_view token);
 // "<" an even number (at least two) of hexadecimal digits ">" as bytes,
 // blanks between them allowed.
 std::optional<std::string> parse_cmap_bytes(std::string_view token);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <utility>
 
 namespace tessora::fontfile {
 
@@ -53,62 +54,23 @@ std::optional<uint32_t> difference(std::string_view high, std::string_view low) 
     return uint32_t(value);
 }
 
-// Whether every destination of one run is valid UTF-16BE and whether one holds
-// a reserved unit. The run is `prefix` followed by one last unit taking every
-// value from `first_last` to `final_last`.
-struct RunVerdict {
-    bool valid = true;
-    bool reserved = false;
-};
-
-RunVerdict judge_run(std::string_view prefix, uint32_t first_last, uint32_t final_last) {
-    RunVerdict verdict;
-    bool pending_high = false;
-    for (size_t i = 0; i < prefix.size() / 2; ++i) {
-        const uint32_t unit = unit_at(prefix, i);
-        verdict.reserved |= is_reserved_unit(unit);
-        if (pending_high) {
-            pending_high = false;
-            if (is_low_surrogate(unit)) continue;
-            verdict.valid = false;
-        }
-        if (is_high_surrogate(unit)) pending_high = true;
-        else if (is_low_surrogate(unit)) verdict.valid = false;
-    }
-    verdict.reserved |= first_last == 0 || (first_last <= 0xFEFF && 0xFEFF <= final_last) ||
-                        (first_last <= 0xFFFE && 0xFFFE <= final_last);
-    if (pending_high) verdict.valid &= first_last >= 0xDC00 && final_last <= 0xDFFF;
-    else verdict.valid &= final_last < 0xD800 || first_last > 0xDFFF;
-    return verdict;
+bool is_private_use(uint32_t character) {
+    return (character >= 0xE000 && character <= 0xF8FF) || (character >= 0xF0000 && character <= 0xFFFFD) ||
+           (character >= 0x100000 && character <= 0x10FFFD);
 }
 
-// The destinations `destination` + k for k from `first` to `last` (last - first
-// below 65,536): the last unit runs up once, and at most once wraps, carrying
-// one into the units before it.
-RunVerdict judge_destinations(std::string_view destination, uint32_t first, uint32_t last) {
-    if (destination.size() % 2 != 0) {
-        // Never valid. Its units are the whole pairs before the odd last
-        // byte, and they run up once for every carry out of that byte.
-        if (destination.size() == 1) return {false, false};
-        std::string start(destination);
-        add_to_bytes(start, first);
-        const uint32_t carries = (uint8_t(start.back()) + (last - first)) >> 8;
-        start.pop_back();
-        return {false, judge_destinations(start, 0, carries).reserved};
-    }
-    if (destination.empty()) return {false, false};
-    std::string start(destination);
-    add_to_bytes(start, first);
-    const std::string_view prefix = std::string_view(start).substr(0, start.size() - 2);
-    const uint32_t first_last = unit_at(start, start.size() / 2 - 1);
-    const uint64_t final_last = uint64_t(first_last) + (last - first);
-    if (final_last <= 0xFFFF) return judge_run(prefix, first_last, uint32_t(final_last));
+// Some value from `low` to `high` is a reserved unit.
+bool holds_reserved_unit(uint32_t low, uint32_t high) {
+    return low == 0 || (low <= 0xFEFF && 0xFEFF <= high) || (low <= 0xFFFE && 0xFFFE <= high);
+}
 
-    RunVerdict before_wrap = judge_run(prefix, first_last, 0xFFFF);
-    std::string carried(prefix);
-    add_to_bytes(carried, 1);
-    const RunVerdict after_wrap = judge_run(carried, 0, uint32_t(final_last - 0x10000));
-    return {before_wrap.valid && after_wrap.valid, before_wrap.reserved || after_wrap.reserved};
+// A destination token: an empty one, or one with a digit left without its
+// pair, is kept as a destination holding no text.
+std::optional<std::string> destination_bytes(std::string_view token) {
+    auto read = read_cmap_hex_string(token);
+    if (!read) return std::nullopt;
+    if (read->odd_digits) return std::string();
+    return std::move(read->bytes);
 }
 
 // One bfchar or bfrange entry in text order; offsets into the byte store.
@@ -124,9 +86,24 @@ struct Entry {
 
 bool valid_unicode_bytes(std::string_view bytes) {
     if (bytes.empty() || bytes.size() % 2 != 0) return false;
-    return judge_run(bytes.substr(0, bytes.size() - 2), unit_at(bytes, bytes.size() / 2 - 1),
-                     unit_at(bytes, bytes.size() / 2 - 1))
-        .valid;
+    Utf16Scan scan;
+    for (size_t i = 0; i < bytes.size() / 2; ++i) scan.feed(unit_at(bytes, i));
+    return scan.ends_valid();
+}
+
+void Utf16Scan::feed(uint32_t unit) {
+    reserved |= is_reserved_unit(unit);
+    if (high != 0) {
+        const uint32_t pending = std::exchange(high, 0);
+        if (is_low_surrogate(unit)) {
+            private_use |= is_private_use(0x10000 + ((pending - 0xD800) << 10) + (unit - 0xDC00));
+            return;
+        }
+        valid = false;
+    }
+    if (is_high_surrogate(unit)) high = unit;
+    else if (is_low_surrogate(unit)) valid = false;
+    else private_use |= is_private_use(unit);
 }
 
 void add_to_bytes(std::string& bytes, uint32_t addend) {
@@ -175,7 +152,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
                 for (++next;; ++next) {
                     if (next == tokens.size()) return std::nullopt;
                     if (tokens[next] == "]") break;
-                    const auto destination = parse_cmap_bytes(tokens[next]);
+                    const auto destination = destination_bytes(tokens[next]);
                     if (!destination || listed > *span) return std::nullopt;
                     if (listed++ > 0) add_to_bytes(code, 1);
                     const size_t code_offset = keep(code);
@@ -186,7 +163,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
                 ++next;
                 continue;
             }
-            const auto destination = parse_cmap_bytes(tokens[next]);
+            const auto destination = destination_bytes(tokens[next]);
             if (!destination) return std::nullopt;
             const size_t low_offset = keep(*low);
             entries.push_back(Entry{low_offset, group == 3 ? keep(*high) : low_offset, keep(*destination),
@@ -224,8 +201,8 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
         for (size_t position = group_end; position-- > group_begin;) {
             const Entry& entry = entries[order[position]];
             auto emit = [&](size_t low, size_t high) {
-                cmap.pieces_.push_back(
-                    Piece{low, high, entry.low, entry.destination, length, entry.destination_length});
+                cmap.pieces_.push_back(Piece{low, high, entry.low, entry.destination, order[position], length,
+                                             entry.destination_length});
             };
             auto it = covered.upper_bound(entry.low);
             if (it != covered.begin() && compare(std::prev(it)->second, entry.low) >= 0) --it;
@@ -248,14 +225,14 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
         group_end = group_begin;
     }
 
-    for (Piece& piece : cmap.pieces_) {
+    cmap.units_.reserve(entries.size());
+    for (const Entry& entry : entries)
+        cmap.units_.push_back(DestinationUnits::of(cmap.slice(entry.destination, entry.destination_length)));
+    for (const Piece& piece : cmap.pieces_) {
         const std::string_view entry_low = cmap.slice(piece.entry_low, piece.source_length);
         const uint32_t first = *difference(cmap.slice(piece.low, piece.source_length), entry_low);
         const uint32_t last = *difference(cmap.slice(piece.high, piece.source_length), entry_low);
-        const RunVerdict verdict =
-            judge_destinations(cmap.slice(piece.destination, piece.destination_length), first, last);
-        piece.all_valid = verdict.valid;
-        cmap.has_reserved_value_ |= verdict.reserved;
+        cmap.has_reserved_value_ |= cmap.units_[piece.entry].reserved_between(first, last);
     }
     std::sort(cmap.pieces_.begin(), cmap.pieces_.end(), [&cmap](const Piece& a, const Piece& b) {
         if (a.source_length != b.source_length) return a.source_length < b.source_length;
@@ -279,18 +256,84 @@ const UnicodeCmap::Piece* UnicodeCmap::piece_of(std::string_view code) const {
 std::optional<std::string> UnicodeCmap::destination(std::string_view code) const {
     const Piece* piece = piece_of(code);
     if (!piece) return std::nullopt;
-    return destination_in(*piece, code);
+    std::string result(slice(piece->destination, piece->destination_length));
+    add_to_bytes(result, offset_in(*piece, code));
+    return result;
+}
+
+uint32_t UnicodeCmap::offset_in(const Piece& piece, std::string_view code) const {
+    return *difference(code, slice(piece.entry_low, piece.source_length));
+}
+
+std::optional<Utf16Scan> UnicodeCmap::scan(std::string_view code) const {
+    const Piece* piece = piece_of(code);
+    if (!piece) return std::nullopt;
+    return units_[piece->entry].scan(offset_in(*piece, code));
 }
 
 bool UnicodeCmap::maps_validly(std::string_view code) const {
     const Piece* piece = piece_of(code);
-    return piece && (piece->all_valid || valid_unicode_bytes(destination_in(*piece, code)));
+    if (!piece) return false;
+    const DestinationUnits& units = units_[piece->entry];
+    if (units.odd) return false;
+    const auto scanned = units.scan(offset_in(*piece, code));
+    return scanned && scanned->ends_valid();
 }
 
-std::string UnicodeCmap::destination_in(const Piece& piece, std::string_view code) const {
-    std::string result(slice(piece.destination, piece.destination_length));
-    add_to_bytes(result, *difference(code, slice(piece.entry_low, piece.source_length)));
-    return result;
+bool UnicodeCmap::maps_to_private_use(std::string_view code) const {
+    const auto scanned = scan(code);
+    return scanned && scanned->ends_valid() && scanned->private_use;
+}
+
+UnicodeCmap::DestinationUnits UnicodeCmap::DestinationUnits::of(std::string_view destination) {
+    DestinationUnits read;
+    read.units = uint32_t(destination.size() / 2);
+    read.odd = destination.size() % 2 != 0;
+    if (read.odd) read.odd_byte = uint8_t(destination.back());
+    if (read.units == 0) return read;
+    read.last_unit = unit_at(destination, read.units - 1);
+    // Walking the units before the last, `before_carried` is the scan up to
+    // the latest unit that a carry would stop at.
+    for (uint32_t i = 0; i + 1 < read.units; ++i) {
+        const uint32_t unit = unit_at(destination, i);
+        if (unit != 0xFFFF) {
+            read.before_carried = read.before_last;
+            read.carried_unit = unit + 1;
+            read.zeroed = false;
+        } else {
+            read.zeroed = true;
+        }
+        read.before_last.feed(unit);
+    }
+    return read;
+}
+
+std::optional<Utf16Scan> UnicodeCmap::DestinationUnits::scan(uint32_t offset) const {
+    if (units == 0) return std::nullopt;
+    const uint32_t sum = last_unit + (odd ? (odd_byte + offset) >> 8 : offset);
+    if (sum <= 0xFFFF) {
+        Utf16Scan scanned = before_last;
+        scanned.feed(sum);
+        return scanned;
+    }
+    Utf16Scan scanned = before_carried;
+    if (carried_unit != 0) scanned.feed(carried_unit);
+    if (zeroed) scanned.feed(0);
+    scanned.feed(sum - 0x10000);
+    return scanned;
+}
+
+bool UnicodeCmap::DestinationUnits::reserved_between(uint32_t first, uint32_t last) const {
+    if (units == 0) return false;
+    const uint32_t low = last_unit + (odd ? (odd_byte + first) >> 8 : first);
+    const uint32_t high = last_unit + (odd ? (odd_byte + last) >> 8 : last);
+    bool reserved = false;
+    if (low <= 0xFFFF)
+        reserved |= before_last.reserved || holds_reserved_unit(low, std::min<uint32_t>(high, 0xFFFF));
+    if (high > 0xFFFF)
+        reserved |= before_carried.reserved || (carried_unit != 0 && is_reserved_unit(carried_unit)) || zeroed ||
+                    holds_reserved_unit(std::max<uint32_t>(low, 0x10000) - 0x10000, high - 0x10000);
+    return reserved;
 }
 
 }  // namespace tessora::fontfile

@@ -11,30 +11,6 @@
 
 namespace tessora::fonts {
 
-namespace {
-
-// Any character of the destination (UTF-16BE; an odd last byte dropped) in a
-// Private Use Area. A destination with an unpaired surrogate decodes to no
-// text at all; the rendered-text check reports the codes it belongs to.
-bool maps_to_private_use(std::string_view destination) {
-    destination.remove_suffix(destination.size() % 2);
-    if (!fontfile::valid_unicode_bytes(destination)) return false;
-    for (size_t i = 0; i < destination.size(); i += 2) {
-        char32_t unit = char32_t(uint8_t(destination[i])) << 8 | uint8_t(destination[i + 1]);
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            const char32_t low = char32_t(uint8_t(destination[i + 2])) << 8 | uint8_t(destination[i + 3]);
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        if ((unit >= 0xE000 && unit <= 0xF8FF) || (unit >= 0xF0000 && unit <= 0xFFFFD) ||
-            (unit >= 0x100000 && unit <= 0x10FFFD))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 Result<void, PdfError> inspect_unicode_values(FontModel& model, FontResources& resources,
                                               FontSummary& findings) {
     if (model.visible && !model.codes().rendered.empty()) return {};  // the rendered-text check read its CMap
@@ -53,10 +29,9 @@ Result<void, PdfError> inspect_unicode_pua_actual_text(FontModel& model, FontRes
     const bool composite = model.kind() == FontKind::Type0;
     if (composite && !model.dictionary().find("Encoding")) return {};
 
-    auto maps_to_pua = [&](std::string_view code) {
-        const auto destination = cmap->destination(code);
-        return destination && maps_to_private_use(*destination);
-    };
+    // A destination with an unpaired surrogate holds no text here; the
+    // rendered-text check reports the codes it belongs to.
+    auto maps_to_pua = [&](std::string_view code) { return cmap->maps_to_private_use(code); };
     bool found = false;
     if (composite) {
         TESSORA_TRY(text, model.type0_text(resources));

@@ -942,6 +942,16 @@ def wide_tounicode_ranges():
                      b"<00000001> Tj")
 
 
+def tounicode_long_destination():
+    """One bfrange of 1 MiB destinations over 45,000 shown codes. The range
+    runs on into the surrogates, so it is not valid as a whole and each shown
+    code is judged for itself: at a cost that must not grow with the destination."""
+    body = b"1 beginbfrange\n<0000> <FFFF> <" + b"0041" * (MIB // 2) + b">\nendbfrange"
+    shown = b"<" + b"".join(b"%04X" % code for code in range(45_000)) + b"> Tj"
+    return text_page(lambda doc: type0_font(doc, extra=b"/ToUnicode %d 0 R" % doc.add(flate(b"", cmap_text(body)))),
+                     shown)
+
+
 def many_cmap_ranges():
     n = count(1_000_000)
     body = b"%d begincidrange\n" % n + b"".join(b"<%04X> <%04X> %d\n" % (i & 0xFFFF, i & 0xFFFF, i) for i in range(n)) \
@@ -2011,6 +2021,7 @@ def _cases():
         "many_table_cells": many_table_cells(300, count(300), False),
         "many_tounicode_ranges": many_tounicode_ranges,
         "many_tounicode_codes": wide_tounicode_ranges,
+        "tounicode_long_destination": tounicode_long_destination,
         "many_cmap_ranges": many_cmap_ranges,
         "many_cid_widths": many_cid_widths,
         "many_operators": many_operators,

@@ -119,6 +119,11 @@ INVALID = ["font object 9 0 has rendered character codes missing from or invalid
     pytest.param(b"1 beginbfchar <41> <0041> endbfchar 1 beginbfrange <C5> <D6> <C5> endbfrange", b"<41C6>", INVALID,
                  id="bad-range-shown"),
     pytest.param(b"1 beginbfchar <41> <D835 3538> endbfchar", b"(A)", INVALID, id="broken-surrogate-pair"),
+    # An empty destination, or one with a digit left without its pair, holds no text.
+    pytest.param(b"2 beginbfchar <41> <0041> <42> <> endbfchar", b"(A)", [], id="empty-unshown"),
+    pytest.param(b"2 beginbfchar <41> <0041> <42> <> endbfchar", b"(AB)", INVALID, id="empty-shown"),
+    pytest.param(b"2 beginbfchar <41> <0041> <42> <004> endbfchar", b"(A)", [], id="odd-digits-unshown"),
+    pytest.param(b"2 beginbfchar <41> <0041> <42> <004> endbfchar", b"(AB)", INVALID, id="odd-digits-shown"),
 ])
 @pytest.mark.parametrize("profile", UNICODE_PROFILES)
 def test_an_invalid_destination_fails_only_the_codes_shown_with_it(to_unicode, shown, expected, profile):

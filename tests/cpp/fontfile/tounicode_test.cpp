@@ -1,5 +1,6 @@
 #include "fontfile/tounicode.h"
 #include "support/cmap_text.h"
+#include "support/plain_unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,18 @@ namespace tessora::fontfile {
 namespace {
 
 using test_support::hex;
+using test_support::plainly_private_use;
+using test_support::plainly_reserved;
 
 std::optional<std::string> destination_of(const UnicodeCmap& cmap, std::string_view code_hex) {
     return cmap.destination(hex(code_hex));
+}
+
+// The answers for one code against its destination computed in full.
+void expect_plain_answers(const UnicodeCmap& cmap, std::string_view code, const std::string& context) {
+    const auto destination = cmap.destination(code);
+    EXPECT_EQ(cmap.maps_validly(code), destination && valid_unicode_bytes(*destination)) << context;
+    EXPECT_EQ(cmap.maps_to_private_use(code), destination && plainly_private_use(*destination)) << context;
 }
 
 TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
@@ -99,8 +109,11 @@ TEST(UnicodeCmap, MalformedCmaps) {
         "1 beginbfrange <0000> <010000> <0041> endbfrange",  // ends of different lengths
         "1 beginbfrange <0010> <0001> <0041> endbfrange",  // backwards
         "1 beginbfrange <000000> <010000> <0041> endbfrange",  // 65,537 codes
-        "1 beginbfchar <01> <> endbfchar",
         "1 beginbfchar <01> <0G41> endbfchar",
+        // Codes keep the strict reader: digits in pairs, at least one pair.
+        "1 beginbfchar <> <0041> endbfchar",
+        "1 beginbfchar <041> <0041> endbfchar",
+        "1 beginbfrange <01> <002> <0041> endbfrange",
         "1 begincidchar <01> 5 endcidchar",  // no bfchar or bfrange at all
     };
     for (const char* text : cases) EXPECT_FALSE(UnicodeCmap::parse(text)) << text;
@@ -148,6 +161,16 @@ TEST(UnicodeCmap, InvalidDestinationsFailOnlyTheirOwnCodes) {
          {{"02", "D800", false}}},
         {"odd destinations run with carry", "1 beginbfrange <00> <01> <0041FF> endbfrange",
          {{"00", "0041FF", false}, {"01", "004200", false}}},
+        // An empty destination, or one with a digit left without its pair,
+        // holds no text; the entries beside it still map.
+        {"an empty destination", "2 beginbfchar <41> <0041> <42> <> endbfchar",
+         {{"41", "0041", true}, {"42", "", false}}},
+        {"an odd number of digits", "2 beginbfchar <41> <0041> <42> <004> endbfchar",
+         {{"41", "0041", true}, {"42", "", false}}},
+        {"a range with an empty destination", "1 beginbfrange <41> <43> < > endbfrange",
+         {{"41", "", false}, {"43", "", false}}},
+        {"odd digits in a destination array", "1 beginbfrange <41> <42> [<00410> <0042>] endbfrange",
+         {{"41", "", false}, {"42", "0042", true}}},
     };
     for (const auto& c : cases) {
         const auto cmap = UnicodeCmap::parse(c.text);
@@ -157,6 +180,54 @@ TEST(UnicodeCmap, InvalidDestinationsFailOnlyTheirOwnCodes) {
             EXPECT_EQ(cmap->maps_validly(hex(lookup.code)), lookup.valid) << c.name << " code " << lookup.code;
         }
         EXPECT_FALSE(cmap->maps_validly(hex("0102030405"))) << c.name;
+    }
+}
+
+// Every code of one range against its destination computed in full: offsets
+// that carry out of the last unit into runs of 0xFFFF, surrogates before the
+// carried unit, odd destinations, and the edges of the Private Use Areas.
+TEST(UnicodeCmap, EveryCodeOfARangeAnswersAsItsWholeDestination) {
+    struct Case {
+        const char* name;
+        const char* low;
+        const char* high;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"a carry into one unit", "0000", "01FF", "0041FF80"},
+        {"a carry through a run of 0xFFFF", "0000", "0100", "0041FFFFFFFFFFC0"},
+        {"a carry through every unit", "00", "FF", "FFFFFFFFFFF0"},
+        {"a carried unit that becomes a high surrogate", "0000", "0100", "D7FFFFFFFF80"},
+        {"a carry that takes a low half past the low surrogates", "00", "FF", "D83DDFFFFFF0"},
+        {"a carry that pairs a high surrogate", "00", "FF", "0041D83DDBFFFFF0"},
+        {"a high surrogate before a run of 0xFFFF", "00", "FF", "D83DFFFFFFF0"},
+        {"a carried high surrogate before zeroed units", "0000", "FFFF", "D7FFFFFFFFF0"},
+        {"a carried high surrogate after a run of 0xFFFF", "0000", "FFFF", "FFFFD83CFFF0"},
+        {"a last unit that runs over the surrogates", "0000", "FFFF", "0041D000"},
+        {"a last unit that runs into a Private Use Area", "0000", "2000", "0041DF00"},
+        {"a low half that runs out of the supplementary Private Use Area", "0000", "0400", "DBBFDE00"},
+        {"a carry into the supplementary Private Use Area", "0000", "FFFF", "DB7FFFF0"},
+        {"a Private Use unit before the carried one", "00", "FF", "E000FFFFFF80"},
+        {"an odd destination carrying into its units", "0000", "0300", "0041FEFE80"},
+        {"an odd destination carrying into a Private Use Area", "0000", "0200", "0041DFFF80"},
+        {"an odd destination of one byte", "00", "FF", "F0"},
+        {"an odd destination through a run of 0xFFFF", "0000", "0200", "E000FFFFF0"},
+        {"one unit", "0000", "FFFF", "0000"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string("1 beginbfrange <") + c.low + "> <" + c.high + "> <" + c.destination + "> endbfrange";
+        const auto cmap = UnicodeCmap::parse(text);
+        ASSERT_TRUE(cmap) << c.name;
+        std::string code = hex(c.low);
+        bool reserved = false;
+        for (uint32_t offset = 0;; ++offset, add_to_bytes(code, 1)) {
+            expect_plain_answers(*cmap, code, std::string(c.name) + " at offset " + std::to_string(offset));
+            reserved |= plainly_reserved(*cmap->destination(code));
+            if (code == hex(c.high)) break;
+        }
+        EXPECT_EQ(cmap->has_reserved_value(), reserved) << c.name;
+        if (::testing::Test::HasFailure()) return;  // one failing case, not thousands of lines
     }
 }
 
@@ -187,6 +258,12 @@ TEST(UnicodeCmap, OnlyDestinationsNoLaterEntryReplacesAreJudged) {
          "1 beginbfrange <0000> <0100> <FEFE00> endbfrange", true},
         {"an odd range stopping one code short", "1 beginbfrange <0000> <00FF> <FEFE00> endbfrange", false},
         {"an odd range wrapping to U+0000", "1 beginbfrange <00> <01> <FFFFFF> endbfrange", true},
+        // A later entry replaces the codes up to the wrap: the zeroed units
+        // stay, the last unit's own zero goes.
+        {"units zeroed by a carry",
+         "1 beginbfrange <00> <20> <0041FFFFFFF0> endbfrange 1 beginbfrange <00> <10> <0041> endbfrange", true},
+        {"a carry with no units to zero",
+         "1 beginbfrange <00> <20> <0041FFF0> endbfrange 1 beginbfrange <00> <10> <0041> endbfrange", false},
     };
     for (const auto& c : cases) {
         const auto cmap = UnicodeCmap::parse(c.text);
@@ -249,10 +326,8 @@ TEST(UnicodeCmap, EveryTruncationParsesOrFails) {
         const auto cmap = UnicodeCmap::parse(std::string_view(text).substr(0, length));
         parsed += cmap.has_value();
         if (!cmap) continue;
-        for (const char* code : {"0000", "0011", "00FF", "0100", "00", "FFFFFFFFFFFFFFFF", "0003"}) {
-            const auto destination = destination_of(*cmap, code);
-            EXPECT_EQ(cmap->maps_validly(hex(code)), destination && valid_unicode_bytes(*destination)) << length;
-        }
+        for (const char* code : {"0000", "0011", "00FF", "0100", "00", "FFFFFFFFFFFFFFFF", "0003"})
+            expect_plain_answers(*cmap, hex(code), std::to_string(length));
     }
     EXPECT_GT(parsed, 50u);
 }
