@@ -164,23 +164,27 @@ def type1_number(v):
     return bytes([v + 139]) if v <= 107 else bytes([247 + (v - 108) // 256, (v - 108) % 256])
 
 
-def type1_program(font_matrix, width):
-    """Glyphs .notdef and A, each "0 width hsbw endchar"."""
-    charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(width) + b"\x0d\x0e", 4330)
-    entries = b"".join(b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n" for name in (b".notdef", b"A"))
+def type1_program(font_matrix, width, encoding=b"StandardEncoding"):
+    """Glyphs .notdef and A, "0 advance hsbw endchar" with advance 0 and
+    `width`; `encoding` is the built-in encoding's definition after /Encoding."""
+    def entry(name, advance):
+        charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(advance) + b"\x0d\x0e", 4330)
+        return b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n"
+    entries = entry(b".notdef", 0) + entry(b"A", width)
     private = (b"abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings 2 dict dup begin\n" + entries +
                b"end\nend\nmark currentfile closefile\n")
     clear = (b"%!PS-AdobeFont-1.0: F\n/FontName /F def\n/FontMatrix [" + font_matrix + b" 0 0 " + font_matrix +
-             b" 0 0] readonly def\n/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n")
+             b" 0 0] readonly def\n/Encoding " + encoding + b" def\ncurrentdict end\ncurrentfile eexec\n")
     return clear, type1_encrypt(private, 55665), b"0" * 512 + b"\ncleartomark\n"
 
 
-def type1_document(profile, font_matrix, width, declared):
+def type1_document(profile, font_matrix, width, declared, flags=32, encoding=b"StandardEncoding"):
+    """Font 9 without /Encoding shows A (byte 65) from the program of type1_program."""
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 /Widths [%d] "
             b"/FontDescriptor 11 0 R /ToUnicode 13 0 R >>" % declared)
-    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
-                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>")
-    clear, private, trailer = type1_program(font_matrix, width)
+    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags %d /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>" % flags)
+    clear, private, trailer = type1_program(font_matrix, width, encoding)
     program = stream(b"/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(private), len(trailer)),
                      clear + private + trailer)
     to_unicode = stream(b"", b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <0041> endbfchar")
@@ -202,3 +206,11 @@ def test_type1_widths_under_the_programs_font_matrix(font_matrix, width, declare
     for profile, rules in WIDTH_RULES.items():
         found = failures(type1_document(profile, font_matrix, width, declared), profile)
         assert found == (rules if fails else []), profile
+
+
+def test_a_symbolic_font_without_encoding_reads_built_in_entries_written_without_blanks():
+    # Byte 65 is A (500 wide, as /Widths says), not .notdef (0 wide).
+    encoding = b"256 array\n0 1 255{1 index exch/.notdef put}for\ndup 65/A put\nreadonly"
+    for profile in PROFILES:
+        data = type1_document(profile, b"0.001", 500, 500, flags=4, encoding=encoding)
+        assert failures(data, profile) == [], profile
