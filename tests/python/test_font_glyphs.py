@@ -1,7 +1,7 @@
 """Embedded font programs through whole validations: the glyph that a rendered
-byte selects in a TrueType program that has only a Macintosh cmap, the fonts
+byte selects in a TrueType program through its Unicode or Macintosh cmap, the fonts
 of one /Font dictionary each examined as itself, and the widths of Type 1
-programs under their own font matrix."""
+programs under their own font matrix and their built-in encodings."""
 import pytest
 
 import _tessora
@@ -65,10 +65,9 @@ MAC_ROMAN_ONLY = cmap_table((1, 0, format_0({0xD2: 1})))  # quotedblleft
 WITH_MICROSOFT_UNICODE = cmap_table((1, 0, format_0({0xD2: 1})), (3, 1, format_4(0x41, 1)))
 
 
-def truetype_font(encoding, byte, descriptor):
-    # Every glyph of the face is 500 units of 1000 wide.
-    return (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [500] "
-            b"/Encoding /%s /FontDescriptor %d 0 R >>" % (byte, byte, encoding, descriptor))
+def truetype_font(encoding, byte, descriptor, width=500):
+    return (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [%d] "
+            b"/Encoding /%s /FontDescriptor %d 0 R >>" % (byte, byte, width, encoding, descriptor))
 
 
 def truetype_descriptor(program):
@@ -76,9 +75,11 @@ def truetype_descriptor(program):
             b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % program)
 
 
-def truetype_document(profile, encoding, byte, cmap):
-    program = sfnt_face(2, cmap=cmap)
-    return font_document(profile, truetype_font(encoding, byte, 11), b"<%02X>" % byte,
+def truetype_document(profile, encoding, byte, cmap, advances=(500, 500), width=500):
+    """Byte `byte` shown with a /Widths entry of `width`; the face's glyphs
+    have the `advances`."""
+    program = sfnt_face(len(advances), cmap=cmap, advances=list(advances))
+    return font_document(profile, truetype_font(encoding, byte, 11, width), b"<%02X>" % byte,
                          (truetype_descriptor(12), stream(b"", program)))
 
 
@@ -90,7 +91,7 @@ UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
      {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
     (b"WinAnsiEncoding", 0x93, MAC_ROMAN_ONLY,
      {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
-    # With a (3,1) subtable the (1,0) one is asked for U+201C, which it does not map.
+    # With a (3,1) subtable only that one is asked, for U+201C, which it does not map.
     (b"WinAnsiEncoding", 0x93, WITH_MICROSOFT_UNICODE,
      {Profile.PDF_A_2U: ["PDFA2U-NOTDEF-GLYPH-001", "PDFA2U-TRUETYPE-GLYPH-PRESENCE-001"],
       Profile.PDF_A_1A: ["PDFA1B-TRUETYPE-GLYPH-PRESENCE-001"],
@@ -99,6 +100,24 @@ UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
 def test_a_macintosh_cmap_finds_a_glyph_by_its_mac_roman_code(encoding, byte, cmap, expected):
     for profile, rules in expected.items():
         assert failures(truetype_document(profile, encoding, byte, cmap), profile) == rules, profile
+
+
+# WinAnsi byte 233 is eacute: U+00E9, Mac OS Roman 0x8E, where 0xE9 is
+# Egrave. Glyph 1 (Egrave) is 653 units wide, glyph 2 (eacute) 483 as /Widths says.
+MAC_EGRAVE_EACUTE = (1, 0, format_0({0xE9: 1, 0x8E: 2}))
+
+
+@pytest.mark.parametrize("cmap, ua_rules", [
+    # The Unicode subtable alone is asked, though the Mac Roman one stands first.
+    (cmap_table(MAC_EGRAVE_EACUTE, (3, 1, format_4(0xE9, 2))), []),
+    # Without it, the Mac Roman subtable is asked for 0x8E.
+    (cmap_table(MAC_EGRAVE_EACUTE), UA_MAC_ONLY),
+])
+def test_a_mac_roman_subtable_before_a_unicode_one_is_not_asked(cmap, ua_rules):
+    expected = {Profile.PDF_A_2B: [], Profile.PDF_A_2U: [], Profile.PDF_A_1B: [], Profile.PDF_UA_1: ua_rules}
+    for profile, rules in expected.items():
+        data = truetype_document(profile, b"WinAnsiEncoding", 233, cmap, advances=(0, 653, 483), width=483)
+        assert failures(data, profile) == rules, profile
 
 
 # ---------------------------------------------------------------- fonts of one /Font dictionary
