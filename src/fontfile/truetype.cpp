@@ -144,6 +144,12 @@ std::optional<uint32_t> count_glyphs(std::optional<std::string_view> maxp, std::
     return std::nullopt;
 }
 
+// Platform 0, or Microsoft's Unicode BMP (3,1) and full repertoire (3,10).
+bool is_unicode_subtable(const TrueTypeCmapSubtable& subtable) {
+    return subtable.platform_id == 0 ||
+           (subtable.platform_id == 3 && (subtable.encoding_id == 1 || subtable.encoding_id == 10));
+}
+
 // The first glyph that a subtable of platform 0, platform 1 or platform 3
 // (except the Microsoft Symbol encoding 0) gives, in table order; `code_for`
 // gives the code a subtable is asked for, none to pass it over.
@@ -205,8 +211,8 @@ std::optional<RawTrueType> RawTrueType::parse(std::string_view program) {
     if (const auto cmap = face->table(sfnt::tag("cmap"))) font.cmap = parse_truetype_cmap(*cmap);
     if (font.cmap)
         for (const TrueTypeCmapSubtable subtable : *font.cmap)
-            if (subtable.platform_id == 3 && subtable.encoding_id == 1) {
-                font.has_microsoft_unicode_cmap = true;
+            if (is_unicode_subtable(subtable)) {
+                font.has_unicode_cmap = true;
                 break;
             }
 
@@ -225,9 +231,13 @@ std::optional<uint16_t> RawTrueType::glyph_index(uint32_t code) const {
 std::optional<uint16_t> RawTrueType::non_symbolic_glyph(char32_t character,
                                                         std::optional<uint8_t> mac_roman_code) const {
     if (!cmap) return std::nullopt;
+    if (has_unicode_cmap)
+        return first_glyph(*cmap, [&](const TrueTypeCmapSubtable& subtable) -> std::optional<uint32_t> {
+            if (!is_unicode_subtable(subtable)) return std::nullopt;
+            return uint32_t(character);
+        });
     return first_glyph(*cmap, [&](const TrueTypeCmapSubtable& subtable) -> std::optional<uint32_t> {
-        if (!has_microsoft_unicode_cmap && subtable.platform_id == 1 && subtable.encoding_id == 0)
-            return mac_roman_code;
+        if (subtable.platform_id == 1 && subtable.encoding_id == 0) return mac_roman_code;
         return uint32_t(character);
     });
 }

@@ -70,8 +70,8 @@ struct RawTrueType {
     std::optional<uint16_t> units_per_em;
     std::optional<TrueTypeCmap> cmap;
     std::optional<std::string_view> hmtx;
-    // Whether the cmap holds a Microsoft Unicode (3,1) subtable.
-    bool has_microsoft_unicode_cmap = false;
+    // Whether the cmap holds a Unicode subtable: platform 0, (3,1) or (3,10).
+    bool has_unicode_cmap = false;
 
     // None when the bytes do not parse as a font file (face 0).
     static std::optional<RawTrueType> parse(std::string_view program);
@@ -82,9 +82,11 @@ struct RawTrueType {
     // the fuzz target ask it.
     std::optional<uint16_t> glyph_index(uint32_t code) const;
 
-    // The glyph of a character of a non-symbolic simple font, through the
-    // same subtables as `glyph_index`. A program without a Microsoft Unicode
-    // subtable is read as a Macintosh one: its Mac Roman (1,0) subtables are
+    // The glyph of a character of a non-symbolic simple font. A program with
+    // a Unicode subtable is asked through those alone, for the character, so
+    // that a Mac Roman (1,0) subtable before them never reads the character
+    // as a Mac OS Roman code. Any other program is read as a Macintosh one,
+    // through the same subtables as `glyph_index`: its (1,0) subtables are
     // asked for the Mac OS Roman code of the character's glyph name instead
     // (none: a name that encoding lacks, not found there).
     std::optional<uint16_t> non_symbolic_glyph(char32_t character, std::optional<uint8_t> mac_roman_code) const;

@@ -1,6 +1,7 @@
 #include "fontfile/type1.h"
 
 #include "fontfile/strict_decimal.h"
+#include "pdf/lexer.h"
 #include "text/utf.h"
 
 #include <array>
@@ -247,21 +248,12 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     std::string_view clear = payload_of(program, joined);
     if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
 
-    // The tokens: runs of bytes other than white space, where a '%' hides
-    // the rest of its line. One pass, a byte at a time.
+    // The tokens as written, delimited as PDF syntax delimits them, so that
+    // "dup 32/space put" is four tokens; comments are dropped.
     std::vector<std::string_view> tokens;
-    size_t i = 0;
-    while (i < clear.size()) {
-        if (clear[i] == '%') {
-            while (i < clear.size() && clear[i] != '\r' && clear[i] != '\n') ++i;
-        } else if (is_space(clear[i])) {
-            ++i;
-        } else {
-            const size_t start = i;
-            while (i < clear.size() && !is_space(clear[i]) && clear[i] != '%') ++i;
-            tokens.push_back(clear.substr(start, i - start));
-        }
-    }
+    pdf::lex::Lexer lexer(clear, 0);
+    for (pdf::lex::Token token = lexer.next(); token.type != pdf::lex::TokenType::End; token = lexer.next())
+        tokens.push_back(clear.substr(token.start, token.end - token.start));
 
     size_t at = 0;
     while (at < tokens.size() && tokens[at] != "/Encoding") ++at;

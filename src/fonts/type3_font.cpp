@@ -1,5 +1,6 @@
 #include "fonts/type3_font.h"
 
+#include "content/content_lexer.h"
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
 #include "fontfile/strict_decimal.h"
@@ -14,27 +15,17 @@ namespace tessora::fonts {
 
 namespace {
 
-bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-// Up to the first seven tokens of the procedure: split at white space, each
-// line cut at its first '%'. Only plain white space separates: "500 0d0" is
-// two tokens, not three, so such a procedure declares no width.
+// Up to the first seven tokens of the procedure, as the content lexer reads
+// them: a delimiter ends a token ("d0/x0" is the operator and a name) and
+// comments are dropped. A digit run and an operator written together stay
+// one word: "500 0d0" is two tokens, not three, so it declares no width.
 size_t leading_tokens(std::string_view procedure, std::array<std::string_view, 7>& tokens) {
+    content::ContentLexer lexer(procedure);
     size_t count = 0;
-    size_t i = 0;
-    while (i < procedure.size() && count < tokens.size()) {
-        const char c = procedure[i];
-        if (c == '%') {
-            while (i < procedure.size() && procedure[i] != '\n' && procedure[i] != '\r') ++i;
-            continue;
-        }
-        if (is_ascii_space(c)) {
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        while (i < procedure.size() && !is_ascii_space(procedure[i]) && procedure[i] != '%') ++i;
-        tokens[count++] = procedure.substr(start, i - start);
+    while (count < tokens.size()) {
+        const auto token = lexer.next_bounds();
+        if (!token) break;
+        tokens[count++] = procedure.substr(token->start, token->end - token->start);
     }
     return count;
 }

@@ -1094,14 +1094,15 @@ def type0_huge_text():
 FONTS_PER_PAGE = 10
 
 
-def sfnt_face(glyphs, size=0, cmap=None):
-    """A TrueType face of `glyphs` glyphs, each 500 units wide, that the
-    checks can read, with `cmap` as its cmap table; a table of zeros makes
-    it decode to `size` bytes."""
+def sfnt_face(glyphs, size=0, cmap=None, advances=None):
+    """A TrueType face of `glyphs` glyphs, each 500 units of 1000 wide unless
+    `advances` gives their widths, that the checks can read, with `cmap` as
+    its cmap table; a table of zeros makes it decode to `size` bytes."""
+    advances = advances or [500] * glyphs
     tables = [(b"cmap", cmap)] if cmap is not None else []
     tables += [(b"head", bytes(18) + (1000).to_bytes(2, "big") + bytes(34)),
               (b"hhea", bytes(34) + glyphs.to_bytes(2, "big")),
-              (b"hmtx", ((500).to_bytes(2, "big") + bytes(2)) * glyphs),
+              (b"hmtx", b"".join(advance.to_bytes(2, "big") + bytes(2) for advance in advances)),
               (b"maxp", (0x5000).to_bytes(4, "big") + glyphs.to_bytes(2, "big"))]
     directory = 12 + 16 * (len(tables) + 1)
     padding = max(size - directory - sum((len(data) + 3) // 4 * 4 for _, data in tables), 0) // 4 * 4

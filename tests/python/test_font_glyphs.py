@@ -1,7 +1,7 @@
 """Embedded font programs through whole validations: the glyph that a rendered
-byte selects in a TrueType program that has only a Macintosh cmap, the fonts
+byte selects in a TrueType program through its Unicode or Macintosh cmap, the fonts
 of one /Font dictionary each examined as itself, and the widths of Type 1
-programs under their own font matrix."""
+programs under their own font matrix and their built-in encodings."""
 import pytest
 
 import _tessora
@@ -65,10 +65,9 @@ MAC_ROMAN_ONLY = cmap_table((1, 0, format_0({0xD2: 1})))  # quotedblleft
 WITH_MICROSOFT_UNICODE = cmap_table((1, 0, format_0({0xD2: 1})), (3, 1, format_4(0x41, 1)))
 
 
-def truetype_font(encoding, byte, descriptor):
-    # Every glyph of the face is 500 units of 1000 wide.
-    return (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [500] "
-            b"/Encoding /%s /FontDescriptor %d 0 R >>" % (byte, byte, encoding, descriptor))
+def truetype_font(encoding, byte, descriptor, width=500):
+    return (b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar %d /LastChar %d /Widths [%d] "
+            b"/Encoding /%s /FontDescriptor %d 0 R >>" % (byte, byte, width, encoding, descriptor))
 
 
 def truetype_descriptor(program):
@@ -76,9 +75,11 @@ def truetype_descriptor(program):
             b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % program)
 
 
-def truetype_document(profile, encoding, byte, cmap):
-    program = sfnt_face(2, cmap=cmap)
-    return font_document(profile, truetype_font(encoding, byte, 11), b"<%02X>" % byte,
+def truetype_document(profile, encoding, byte, cmap, advances=(500, 500), width=500):
+    """Byte `byte` shown with a /Widths entry of `width`; the face's glyphs
+    have the `advances`."""
+    program = sfnt_face(len(advances), cmap=cmap, advances=list(advances))
+    return font_document(profile, truetype_font(encoding, byte, 11, width), b"<%02X>" % byte,
                          (truetype_descriptor(12), stream(b"", program)))
 
 
@@ -90,7 +91,7 @@ UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
      {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
     (b"WinAnsiEncoding", 0x93, MAC_ROMAN_ONLY,
      {Profile.PDF_A_2U: [], Profile.PDF_A_1A: [], Profile.PDF_UA_1: UA_MAC_ONLY}),
-    # With a (3,1) subtable the (1,0) one is asked for U+201C, which it does not map.
+    # With a (3,1) subtable only that one is asked, for U+201C, which it does not map.
     (b"WinAnsiEncoding", 0x93, WITH_MICROSOFT_UNICODE,
      {Profile.PDF_A_2U: ["PDFA2U-NOTDEF-GLYPH-001", "PDFA2U-TRUETYPE-GLYPH-PRESENCE-001"],
       Profile.PDF_A_1A: ["PDFA1B-TRUETYPE-GLYPH-PRESENCE-001"],
@@ -99,6 +100,24 @@ UA_MAC_ONLY = ["PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001"]  # no (3,1) subtable
 def test_a_macintosh_cmap_finds_a_glyph_by_its_mac_roman_code(encoding, byte, cmap, expected):
     for profile, rules in expected.items():
         assert failures(truetype_document(profile, encoding, byte, cmap), profile) == rules, profile
+
+
+# WinAnsi byte 233 is eacute: U+00E9, Mac OS Roman 0x8E, where 0xE9 is
+# Egrave. Glyph 1 (Egrave) is 653 units wide, glyph 2 (eacute) 483 as /Widths says.
+MAC_EGRAVE_EACUTE = (1, 0, format_0({0xE9: 1, 0x8E: 2}))
+
+
+@pytest.mark.parametrize("cmap, ua_rules", [
+    # The Unicode subtable alone is asked, though the Mac Roman one stands first.
+    (cmap_table(MAC_EGRAVE_EACUTE, (3, 1, format_4(0xE9, 2))), []),
+    # Without it, the Mac Roman subtable is asked for 0x8E.
+    (cmap_table(MAC_EGRAVE_EACUTE), UA_MAC_ONLY),
+])
+def test_a_mac_roman_subtable_before_a_unicode_one_is_not_asked(cmap, ua_rules):
+    expected = {Profile.PDF_A_2B: [], Profile.PDF_A_2U: [], Profile.PDF_A_1B: [], Profile.PDF_UA_1: ua_rules}
+    for profile, rules in expected.items():
+        data = truetype_document(profile, b"WinAnsiEncoding", 233, cmap, advances=(0, 653, 483), width=483)
+        assert failures(data, profile) == rules, profile
 
 
 # ---------------------------------------------------------------- fonts of one /Font dictionary
@@ -164,23 +183,27 @@ def type1_number(v):
     return bytes([v + 139]) if v <= 107 else bytes([247 + (v - 108) // 256, (v - 108) % 256])
 
 
-def type1_program(font_matrix, width):
-    """Glyphs .notdef and A, each "0 width hsbw endchar"."""
-    charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(width) + b"\x0d\x0e", 4330)
-    entries = b"".join(b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n" for name in (b".notdef", b"A"))
+def type1_program(font_matrix, width, encoding=b"StandardEncoding"):
+    """Glyphs .notdef and A, "0 advance hsbw endchar" with advance 0 and
+    `width`; `encoding` is the built-in encoding's definition after /Encoding."""
+    def entry(name, advance):
+        charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(advance) + b"\x0d\x0e", 4330)
+        return b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n"
+    entries = entry(b".notdef", 0) + entry(b"A", width)
     private = (b"abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings 2 dict dup begin\n" + entries +
                b"end\nend\nmark currentfile closefile\n")
     clear = (b"%!PS-AdobeFont-1.0: F\n/FontName /F def\n/FontMatrix [" + font_matrix + b" 0 0 " + font_matrix +
-             b" 0 0] readonly def\n/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n")
+             b" 0 0] readonly def\n/Encoding " + encoding + b" def\ncurrentdict end\ncurrentfile eexec\n")
     return clear, type1_encrypt(private, 55665), b"0" * 512 + b"\ncleartomark\n"
 
 
-def type1_document(profile, font_matrix, width, declared):
+def type1_document(profile, font_matrix, width, declared, flags=32, encoding=b"StandardEncoding"):
+    """Font 9 without /Encoding shows A (byte 65) from the program of type1_program."""
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 /Widths [%d] "
             b"/FontDescriptor 11 0 R /ToUnicode 13 0 R >>" % declared)
-    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
-                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>")
-    clear, private, trailer = type1_program(font_matrix, width)
+    descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags %d /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>" % flags)
+    clear, private, trailer = type1_program(font_matrix, width, encoding)
     program = stream(b"/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(private), len(trailer)),
                      clear + private + trailer)
     to_unicode = stream(b"", b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <0041> endbfchar")
@@ -202,3 +225,11 @@ def test_type1_widths_under_the_programs_font_matrix(font_matrix, width, declare
     for profile, rules in WIDTH_RULES.items():
         found = failures(type1_document(profile, font_matrix, width, declared), profile)
         assert found == (rules if fails else []), profile
+
+
+def test_a_symbolic_font_without_encoding_reads_built_in_entries_written_without_blanks():
+    # Byte 65 is A (500 wide, as /Widths says), not .notdef (0 wide).
+    encoding = b"256 array\n0 1 255{1 index exch/.notdef put}for\ndup 65/A put\nreadonly"
+    for profile in PROFILES:
+        data = type1_document(profile, b"0.001", 500, 500, flags=4, encoding=encoding)
+        assert failures(data, profile) == [], profile

@@ -1,12 +1,14 @@
 """Type 3 fonts through whole validations: the glyph procedures' widths and
 presence, and the colour that a procedure's opening decides."""
+import pytest
+
 import _tessora
-from pdf_fixtures import build_pdf, pdfa_xmp, stream
+from pdf_fixtures import PDFUA_XMP, build_pdf, pdfa_xmp, stream
 
 Profile = _tessora.ValidationProfile
 
 
-def type3_document(a_procedure, widths=b"[500 600 0]"):
+def type3_document(a_procedure, widths=b"[500 600 0]", metadata=pdfa_xmp(b"1", b"B")):
     """Font 5 shows a, b and c; a's procedure is given, b's declares 500,
     c has none."""
     objects = [
@@ -14,7 +16,7 @@ def type3_document(a_procedure, widths=b"[500 600 0]"):
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /T3 5 0 R >> >>"
         b" /Contents 6 0 R >>",
-        stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
+        stream(b"/Type /Metadata /Subtype /XML", metadata),
         b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0]"
         b" /CharProcs << /a 7 0 R /b 8 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b /c] >>"
         b" /FirstChar 97 /LastChar 99 /Widths " + widths + b" >>",
@@ -25,8 +27,8 @@ def type3_document(a_procedure, widths=b"[500 600 0]"):
     return build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] ")
 
 
-def failures(data, prefixes):
-    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B)
+def failures(data, prefixes, profile=Profile.PDF_A_1B):
+    report = _tessora.validate_pdf_bytes(data, profile)
     return sorted((f.rule_id, f.message) for f in report.failures if f.rule_id.startswith(prefixes))
 
 
@@ -46,3 +48,19 @@ def test_a_coloured_glyph_selects_device_rgb_and_an_uncoloured_one_does_not():
          "DeviceRGB is selected in font object 5 0/CharProc /a/DefaultRGB, but the PDF/A-1 output colour space is None")]
     uncoloured = type3_document(b"500 0 0 0 100 100 d1 1 0 0 rg 0 0 100 100 re f")
     assert failures(uncoloured, ("PDFA1B-DEVICE-RGB",)) == []
+
+
+WIDTH_RULES = {
+    Profile.PDF_A_1B: (pdfa_xmp(b"1", b"B"), "PDFA1B-TRUETYPE-GLYPH-WIDTH-001"),
+    Profile.PDF_A_2B: (pdfa_xmp(b"2", b"B"), "PDFA2B-TRUETYPE-GLYPH-WIDTH-001"),
+    Profile.PDF_UA_1: (PDFUA_XMP, "PDFUA1-FONT-GLYPH-WIDTH-001"),
+}
+
+
+@pytest.mark.parametrize("procedure", [b"500 0 d0/x0 Do", b"500 0 0 0 500 500 d1[]0 d"])
+@pytest.mark.parametrize("declared, fails", [(500, False), (520, True)])
+def test_a_delimiter_right_after_d0_or_d1_keeps_the_width(procedure, declared, fails):
+    message = "font object 5 0 has rendered Type3 byte 97 width 500.000 in its /CharProc but 520.000 in /Widths"
+    for profile, (metadata, rule) in WIDTH_RULES.items():
+        data = type3_document(procedure, b"[%d 500 0]" % declared, metadata)
+        assert failures(data, (rule,), profile) == ([(rule, message)] if fails else []), profile

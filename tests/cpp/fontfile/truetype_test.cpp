@@ -164,34 +164,50 @@ TEST(RawTrueType, GlyphIndexSkipsTheSymbolSubtableAndGlyphZero) {
     EXPECT_EQ(symbol_only->glyph_index(0x41), std::nullopt);
 }
 
-TEST(RawTrueType, WithoutAMicrosoftUnicodeSubtableAMacRomanOneIsAskedByItsOwnCode) {
+TEST(RawTrueType, WithoutAUnicodeSubtableAMacRomanOneIsAskedByItsOwnCode) {
     // quotedblleft: U+201C, Mac OS Roman 0xD2; A: U+0041 and 0x41 alike.
     const auto mac_roman = test_support::cmap_format_0({{0xD2, 1}, {0x41, 2}});
     const std::string mac_only = test_support::truetype_face({{1, 0, mac_roman}}, 4, {500});
     const auto font = RawTrueType::parse(mac_only);
     ASSERT_TRUE(font);
-    EXPECT_FALSE(font->has_microsoft_unicode_cmap);
+    EXPECT_FALSE(font->has_unicode_cmap);
     EXPECT_EQ(font->non_symbolic_glyph(0x201C, 0xD2), 1);
     EXPECT_EQ(font->non_symbolic_glyph(0x41, 0x41), 2);
     EXPECT_EQ(font->non_symbolic_glyph(0xD2, std::nullopt), std::nullopt);  // a name Mac OS Roman lacks
     EXPECT_EQ(font->glyph_index(0x201C), std::nullopt);
+}
 
-    // A Unicode subtable after it is still asked for the character.
-    const std::string with_unicode = test_support::truetype_face(
-        {{1, 0, mac_roman}, {0, 3, test_support::cmap_format_4({{0x2122, 3}})}}, 4, {500});
-    const auto unicode_too = RawTrueType::parse(with_unicode);
-    ASSERT_TRUE(unicode_too);
-    EXPECT_EQ(unicode_too->non_symbolic_glyph(0x2122, 0xAA), 3);
-
-    // With a (3,1) subtable every subtable is asked for the character.
-    const std::string microsoft = test_support::truetype_face(
-        {{1, 0, mac_roman}, {3, 1, test_support::cmap_format_4({{0x42, 3}})}}, 4, {500});
-    const auto both = RawTrueType::parse(microsoft);
-    ASSERT_TRUE(both);
-    EXPECT_TRUE(both->has_microsoft_unicode_cmap);
-    EXPECT_EQ(both->non_symbolic_glyph(0x201C, 0xD2), std::nullopt);
-    EXPECT_EQ(both->non_symbolic_glyph(0x41, 0x41), 2);
-    EXPECT_EQ(both->non_symbolic_glyph(0x42, 0x42), 3);
+TEST(RawTrueType, WithAUnicodeSubtableOnlyUnicodeSubtablesAreAsked) {
+    // eacute: U+00E9, Mac OS Roman 0x8E. The Mac Roman subtable maps 0xE9
+    // (Egrave there) to glyph 1 and 0x8E to glyph 2, the Unicode ones U+00E9
+    // to glyph 3 or 4.
+    const auto mac_roman = test_support::cmap_format_0({{0xE9, 1}, {0x8E, 2}});
+    const auto unicode_3 = test_support::cmap_format_4({{0xE9, 3}});
+    const auto unicode_4 = test_support::cmap_format_4({{0xE9, 4}});
+    const auto other = test_support::cmap_format_4({{0x41, 5}});
+    struct Case {
+        const char* name;
+        std::vector<test_support::CmapEncoding> records;
+        bool unicode;
+        std::optional<uint16_t> glyph;
+    };
+    const Case cases[] = {
+        {"Mac Roman before (3,1)", {{1, 0, mac_roman}, {3, 1, unicode_3}}, true, 3},
+        {"Mac Roman before (3,10)", {{1, 0, mac_roman}, {3, 10, unicode_3}}, true, 3},
+        {"Mac Roman before platform 0", {{1, 0, mac_roman}, {0, 3, unicode_3}}, true, 3},
+        {"Unicode subtables in table order", {{0, 3, unicode_4}, {3, 1, unicode_3}}, true, 4},
+        {"no fallback to Mac Roman", {{1, 0, mac_roman}, {3, 1, other}}, true, std::nullopt},
+        {"nor to another platform 3 encoding", {{3, 2, unicode_3}, {3, 1, other}}, true, std::nullopt},
+        {"without Unicode: the Mac Roman code", {{3, 0, unicode_4}, {1, 0, mac_roman}}, false, 2},
+        {"without Unicode: other subtables by the character", {{3, 2, unicode_3}, {1, 0, mac_roman}}, false, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string face = test_support::truetype_face(c.records, 6, {500});
+        const auto font = RawTrueType::parse(face);
+        ASSERT_TRUE(font) << c.name;
+        EXPECT_EQ(font->has_unicode_cmap, c.unicode) << c.name;
+        EXPECT_EQ(font->non_symbolic_glyph(0xE9, 0x8E), c.glyph) << c.name;
+    }
 }
 
 TEST(RawTrueType, AdvancesOfGlyphsPastTheLongMetricsShareTheLast) {

@@ -179,6 +179,10 @@ TEST(Type1Encoding, DupPutEntriesOfTheClearText) {
          {{66, "C"}, {69, "H"}, {70, "I\xEF\xBF\xBD"}}, false},  // the comment ends at the line break
         {"/Encoding 256 array dup 0065 /A put dup 0256 /B put def", {{65, "A"}}, false},
         {"/Encoding 256 array dup 9 dup 10 /T put put", {{10, "T"}}, false},  // overlapping windows
+        // Delimiters end tokens, and a string is one token.
+        {"/Encoding 256 array 0 1 255{1 index exch/.notdef put}for\ndup 32/space put dup 65/A put}readonly def",
+         {{32, "space"}, {65, "A"}}, false},
+        {"/Notice (a /Encoding in a (nested) string) def /Encoding 256 array dup 66 /B put def", {{66, "B"}}, false},
     };
     for (const Case& c : cases) {
         for (const std::string& program : {c.clear + "\ncurrentfile eexec\n" + to_hex(encrypted(kGlyphs)),

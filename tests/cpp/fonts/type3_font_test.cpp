@@ -32,7 +32,12 @@ TEST(Type3CharprocWidth, OpeningMetrics) {
         {"1e2 0 d0", 100},
         {"500 0 0 0 700 700 d0", std::nullopt},  // d0 counts only as the third token
         {"500 0 0 0 700 700 700 d1", std::nullopt},
-        {"500 0d0", std::nullopt},  // only white space separates tokens
+        {"500 0d0", std::nullopt},  // one word: digits and an operator written together
+        {"2550 0 d0/x0 Do", 2550},  // a delimiter ends a token
+        {"500 0 0 0 500 500 d1[]0 d", 500},
+        {"500 0 d0<</A 1>>BDC", 500},
+        {"500(x)0 d0", std::nullopt},  // a string is a token of its own
+        {"500 0 (% not a comment) d0", std::nullopt},
         {"nan 0 d0", std::nullopt},
         {"inf 0 d0", std::nullopt},
         {"-infinity 0 d0", std::nullopt},
