@@ -1,7 +1,6 @@
 #include "fontfile/type1.h"
 
 #include "fontfile/strict_decimal.h"
-#include "text/utf.h"
 
 #include <array>
 #include <charconv>
@@ -234,9 +233,9 @@ Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
 
     std::string code;
     for_each_charstring(text, [&glyphs, &code, len_iv](std::string_view name, std::string_view charstring) {
-        if (text::is_valid_utf8(name)) glyphs.names.emplace(name);
+        glyphs.names.emplace(name);
         decrypt_into(charstring, kType1CharstringKey, len_iv, code);
-        if (auto width = charstring_width(code)) glyphs.widths[text::sanitize_utf8(name)] = *width;
+        if (auto width = charstring_width(code)) glyphs.widths[std::string(name)] = *width;
     });
     return glyphs;
 }
@@ -286,14 +285,13 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
         if (!valid) continue;
         const std::string_view name = tokens[t + 2];
         if (name.size() < 2 || name[0] != '/') continue;
-        encoding.entries[static_cast<uint8_t>(value)] = text::sanitize_utf8(name.substr(1));
+        encoding.entries[static_cast<uint8_t>(value)] = std::string(name.substr(1));
     }
     return encoding;
 }
 
 std::set<std::string_view> type1_charset_names(std::string_view charset) {
     std::set<std::string_view> names;
-    if (!text::is_valid_utf8(charset)) return names;
     size_t i = charset.find('/');
     while (i != std::string_view::npos) {
         const size_t next = charset.find('/', i + 1);

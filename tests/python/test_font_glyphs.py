@@ -164,10 +164,10 @@ def type1_number(v):
     return bytes([v + 139]) if v <= 107 else bytes([247 + (v - 108) // 256, (v - 108) % 256])
 
 
-def type1_program(font_matrix, width):
-    """Glyphs .notdef and A, each "0 width hsbw endchar"."""
+def type1_program(font_matrix, width, glyph=b"A"):
+    """Glyphs .notdef and `glyph`, each "0 width hsbw endchar"."""
     charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(width) + b"\x0d\x0e", 4330)
-    entries = b"".join(b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n" for name in (b".notdef", b"A"))
+    entries = b"".join(b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n" for name in (b".notdef", glyph))
     private = (b"abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings 2 dict dup begin\n" + entries +
                b"end\nend\nmark currentfile closefile\n")
     clear = (b"%!PS-AdobeFont-1.0: F\n/FontName /F def\n/FontMatrix [" + font_matrix + b" 0 0 " + font_matrix +
@@ -175,12 +175,14 @@ def type1_program(font_matrix, width):
     return clear, type1_encrypt(private, 55665), b"0" * 512 + b"\ncleartomark\n"
 
 
-def type1_document(profile, font_matrix, width, declared):
+def type1_document(profile, font_matrix, width, declared, glyph=b"A", encoding=b""):
+    """Byte 65 shows `glyph` of the program, through the font's `encoding`
+    entries."""
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 /Widths [%d] "
-            b"/FontDescriptor 11 0 R /ToUnicode 13 0 R >>" % declared)
+            b"/FontDescriptor 11 0 R /ToUnicode 13 0 R " % declared + encoding + b">>")
     descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
                   b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>")
-    clear, private, trailer = type1_program(font_matrix, width)
+    clear, private, trailer = type1_program(font_matrix, width, glyph)
     program = stream(b"/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(private), len(trailer)),
                      clear + private + trailer)
     to_unicode = stream(b"", b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <0041> endbfchar")
@@ -202,3 +204,11 @@ def test_type1_widths_under_the_programs_font_matrix(font_matrix, width, declare
     for profile, rules in WIDTH_RULES.items():
         found = failures(type1_document(profile, font_matrix, width, declared), profile)
         assert found == (rules if fails else []), profile
+
+
+def test_a_glyph_name_that_is_not_utf8_is_found_in_the_program():
+    # /a#80 in /Differences is the program's glyph "a" followed by byte 0x80.
+    for profile in PROFILES:
+        data = type1_document(profile, b"0.001", 500, 500, glyph=b"a\x80",
+                              encoding=b"/Encoding << /Differences [65 /a#80] >> ")
+        assert failures(data, profile) == [], profile
