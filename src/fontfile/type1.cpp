@@ -86,20 +86,36 @@ std::optional<uint64_t> read_count(std::string_view text, size_t& i) {
     return static_cast<uint64_t>(value);
 }
 
+// Whether text between entries holds the token "end".
+bool holds_end(std::string_view between) {
+    constexpr std::string_view kEnd = "end";
+    for (size_t at = between.find(kEnd); at != std::string_view::npos; at = between.find(kEnd, at + 1)) {
+        const size_t after = at + kEnd.size();
+        if ((at == 0 || is_name_delimiter(between[at - 1])) &&
+            (after == between.size() || is_name_delimiter(between[after])))
+            return true;
+    }
+    return false;
+}
+
 // Calls `visit(name, charstring)` for each entry of /CharStrings in the
 // decrypted private part, in order. An entry is "/name n token <n bytes>":
 // the token is whatever the font defined to read the bytes (RD, -| or another
 // name), and one white-space byte separates it from them. The bytes are
 // skipped by their count, so a "/" inside charstring data starts no entry. A
 // name without a count (a sign, a procedure, another key) is passed over; a
-// count running past the text ends the walk.
+// count running past the text ends the walk, and so does the "end" that
+// closes the dictionary: past it the decrypted trailer of zeros reads as
+// random bytes, which may look like an entry.
 template <typename Visit>
 void for_each_charstring(std::string_view text, Visit visit) {
     constexpr std::string_view kCharStrings = "/CharStrings";
     size_t i = text.find(kCharStrings);
     if (i == std::string_view::npos) return;
     i += kCharStrings.size();  // the key's own count sizes the dictionary
-    while ((i = text.find('/', i)) != std::string_view::npos) {
+    for (size_t slash; (slash = text.find('/', i)) != std::string_view::npos;) {
+        if (holds_end(text.substr(i, slash - i))) return;
+        i = slash;
         const size_t start = ++i;
         while (i < text.size() && !is_name_delimiter(text[i])) ++i;
         const std::string_view name = text.substr(start, i - start);

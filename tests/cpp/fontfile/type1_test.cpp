@@ -156,6 +156,12 @@ TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
               std::set<std::string>{"A"});
     // A count past the end of the text ends the walk without that name.
     EXPECT_EQ(type1_program_glyphs(pfa("/A 1 RD x\n/B 9999 RD x\n/C 1 RD x\n")).names, std::set<std::string>{"A"});
+    // So does the dictionary's "end": what follows may be the decrypted
+    // trailer's random bytes. "end" within a word or a name ends nothing.
+    EXPECT_EQ(type1_program_glyphs(pfa("/end 1 RD x appendix/A 1 RD x\nend end\n/\xA6\x1A 2 \x87N xx"
+                                       "/B 1 RD x"))
+                  .names,
+              (std::set<std::string>{"A", "end"}));
 
     // Without "eexec", or without /CharStrings, there are no names.
     EXPECT_TRUE(type1_program_glyphs(kClearText.substr(0, kClearText.find("eexec"))).names.empty());
