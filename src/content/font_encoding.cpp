@@ -1,7 +1,5 @@
 #include "content/font_encoding.h"
 
-#include "text/utf.h"
-
 #include <algorithm>
 
 namespace tessora::content {
@@ -38,7 +36,7 @@ Result<SimpleFontEncoding, PdfError> read_encoding(const Resolver& resolver, con
             continue;
         }
         if (!resolved->is_name() || !holds_code) continue;
-        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = text::sanitize_utf8(resolved->bytes());
+        if (code >= 0 && code <= 255) result.differences[uint8_t(code)] = std::string(resolved->bytes());
         holds_code = !__builtin_add_overflow(code, int64_t{1}, &code);
     }
     return result;

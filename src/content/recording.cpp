@@ -163,9 +163,13 @@ ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
 
 size_t key_text_size(const ResourceKey& key) { return key.is_text() ? key.text_key().size() : 0; }
 
+// The names as text, each once and in the order of that text: names that
+// differ only in bytes that are not UTF-8 read alike.
 std::string join_names(const std::set<std::string>& names) {
+    std::set<std::string> shown;
+    for (const std::string& name : names) shown.insert(text::sanitize_utf8(name));
     std::string out;
-    for (const std::string& name : names) {
+    for (const std::string& name : shown) {
         if (!out.empty()) out += ", ";
         out += "/";
         out += name;

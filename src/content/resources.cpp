@@ -1,7 +1,6 @@
 #include "content/resources.h"
 
 #include "core/object_key.h"
-#include "text/utf.h"
 
 namespace tessora::content {
 
@@ -59,7 +58,7 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCatego
             return std::optional<pdf::Object>(recent.entry);
     TESSORA_TRY(own, find_in(own_, context_.resources, kind, name));
     if (own) {
-        if (context_.resources_inherited) inherited_names_.insert(text::sanitize_utf8(name));
+        if (context_.resources_inherited) inherited_names_.emplace(name);
         RecentFind& kept = recent_[next_recent_];
         next_recent_ = (next_recent_ + 1) % recent_.size();
         kept.category = kind;
@@ -71,14 +70,14 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCatego
     }
     TESSORA_TRY(page, find_in(page_, context_.page_resources, kind, name));
     note_page_lookup(page_log_, kind, name, page);
-    if (page) inherited_names_.insert(text::sanitize_utf8(name));
+    if (page) inherited_names_.emplace(name);
     return page;
 }
 
 void ResourceLookup::forget_inherited(std::string_view name) {
     // A name found again must be noted again.
     for (RecentFind& recent : recent_) recent.valid = false;
-    inherited_names_.erase(text::sanitize_utf8(name));
+    inherited_names_.erase(std::string(name));
 }
 
 void note_page_lookup(PageLookupLog* log, ResourceCategory category, std::string_view name,

@@ -62,7 +62,8 @@ public:
     // Own resources first, then the page resources.
     Result<std::optional<pdf::Object>, PdfError> find(ResourceCategory category, std::string_view name);
 
-    // Lossy UTF-8 names, in byte order.
+    // The names as the content wrote them, in byte order: /F#80 and /F#81
+    // are two names, though a message shows both as one text.
     const std::set<std::string>& inherited_names() const { return inherited_names_; }
     // A name that turned out to stand for a device colour space is no
     // inherited page resource.

@@ -39,7 +39,9 @@ std::optional<char32_t> code_unicode(PredefinedEncoding encoding, uint8_t code);
 // A simple font's /Encoding. An empty map without a base encoding means the
 // dictionary gives no usable encoding.
 struct SimpleFontEncoding {
-    std::map<uint8_t, std::string> differences;  // invalid UTF-8 in a name replaced by U+FFFD
+    // The names as the file holds them: a glyph procedure or charstring is
+    // found by these bytes, and a name that is not UTF-8 matches no table.
+    std::map<uint8_t, std::string> differences;
     std::optional<PredefinedEncoding> base_encoding;
 
     // The /Differences name of the code, else the base encoding's name. Callers

@@ -2,7 +2,6 @@
 
 #include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
-#include "text/utf.h"
 
 #include <array>
 #include <charconv>
@@ -88,20 +87,36 @@ std::optional<uint64_t> read_count(std::string_view text, size_t& i) {
     return static_cast<uint64_t>(value);
 }
 
+// Whether text between entries holds the token "end".
+bool holds_end(std::string_view between) {
+    constexpr std::string_view kEnd = "end";
+    for (size_t at = between.find(kEnd); at != std::string_view::npos; at = between.find(kEnd, at + 1)) {
+        const size_t after = at + kEnd.size();
+        if ((at == 0 || is_name_delimiter(between[at - 1])) &&
+            (after == between.size() || is_name_delimiter(between[after])))
+            return true;
+    }
+    return false;
+}
+
 // Calls `visit(name, charstring)` for each entry of /CharStrings in the
 // decrypted private part, in order. An entry is "/name n token <n bytes>":
 // the token is whatever the font defined to read the bytes (RD, -| or another
 // name), and one white-space byte separates it from them. The bytes are
 // skipped by their count, so a "/" inside charstring data starts no entry. A
 // name without a count (a sign, a procedure, another key) is passed over; a
-// count running past the text ends the walk.
+// count running past the text ends the walk, and so does the "end" that
+// closes the dictionary: past it the decrypted trailer of zeros reads as
+// random bytes, which may look like an entry.
 template <typename Visit>
 void for_each_charstring(std::string_view text, Visit visit) {
     constexpr std::string_view kCharStrings = "/CharStrings";
     size_t i = text.find(kCharStrings);
     if (i == std::string_view::npos) return;
     i += kCharStrings.size();  // the key's own count sizes the dictionary
-    while ((i = text.find('/', i)) != std::string_view::npos) {
+    for (size_t slash; (slash = text.find('/', i)) != std::string_view::npos;) {
+        if (holds_end(text.substr(i, slash - i))) return;
+        i = slash;
         const size_t start = ++i;
         while (i < text.size() && !is_name_delimiter(text[i])) ++i;
         const std::string_view name = text.substr(start, i - start);
@@ -235,9 +250,9 @@ Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
 
     std::string code;
     for_each_charstring(text, [&glyphs, &code, len_iv](std::string_view name, std::string_view charstring) {
-        if (text::is_valid_utf8(name)) glyphs.names.emplace(name);
+        glyphs.names.emplace(name);
         decrypt_into(charstring, kType1CharstringKey, len_iv, code);
-        if (auto width = charstring_width(code)) glyphs.widths[text::sanitize_utf8(name)] = *width;
+        if (auto width = charstring_width(code)) glyphs.widths[std::string(name)] = *width;
     });
     return glyphs;
 }
@@ -278,14 +293,13 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
         if (!valid) continue;
         const std::string_view name = tokens[t + 2];
         if (name.size() < 2 || name[0] != '/') continue;
-        encoding.entries[static_cast<uint8_t>(value)] = text::sanitize_utf8(name.substr(1));
+        encoding.entries[static_cast<uint8_t>(value)] = std::string(name.substr(1));
     }
     return encoding;
 }
 
 std::set<std::string_view> type1_charset_names(std::string_view charset) {
     std::set<std::string_view> names;
-    if (!text::is_valid_utf8(charset)) return names;
     size_t i = charset.find('/');
     while (i != std::string_view::npos) {
         const size_t next = charset.find('/', i + 1);

@@ -26,7 +26,9 @@ std::string type1_eexec_ciphertext(std::string_view after_eexec);
 std::string type1_decrypt(std::string_view ciphertext, uint16_t key, uint64_t drop);
 
 // The entries of the program's /CharStrings ("/name n RD <n bytes>", with any
-// token in place of RD), read from one decryption of its private part.
+// token in place of RD), read from one decryption of its private part. Here
+// and in the encoding a name is the program's bytes, UTF-8 or not, as a font
+// dictionary's names are matched with them.
 struct Type1ProgramGlyphs {
     std::set<std::string> names;
     // Glyph name to advance width, from the hsbw or sbw operator at the start
@@ -44,7 +46,7 @@ struct Type1ProgramEncoding {
 
 Type1ProgramEncoding type1_program_encoding(std::string_view program);
 
-// The names of a /CharSet string; borrowed from it.
+// The names of a /CharSet string, as its bytes; borrowed from it.
 std::set<std::string_view> type1_charset_names(std::string_view charset);
 
 // The horizontal scale (first element) of the /FontMatrix the clear-text part defines;

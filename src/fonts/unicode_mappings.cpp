@@ -44,6 +44,7 @@ Result<bool, PdfError> type1_names_exempt(FontResources& resources, FontModel& f
     TESSORA_TRY(descriptor, font.descriptor(resources.resolver));
     if (descriptor) {
         TESSORA_TRY(charset, resources.resolver.string(*descriptor, "CharSet"));
+        // Only a /CharSet that is text names glyphs a reader maps by its tables.
         if (charset && text::is_valid_utf8(*charset)) {
             GlyphNameList charset_names;
             for (std::string_view name : fontfile::type1_charset_names(*charset)) charset_names.add(name);

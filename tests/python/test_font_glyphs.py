@@ -183,13 +183,13 @@ def type1_number(v):
     return bytes([v + 139]) if v <= 107 else bytes([247 + (v - 108) // 256, (v - 108) % 256])
 
 
-def type1_program(font_matrix, width, encoding=b"StandardEncoding"):
-    """Glyphs .notdef and A, "0 advance hsbw endchar" with advance 0 and
+def type1_program(font_matrix, width, encoding=b"StandardEncoding", glyph=b"A"):
+    """Glyphs .notdef and `glyph`, "0 advance hsbw endchar" with advance 0 and
     `width`; `encoding` is the built-in encoding's definition after /Encoding."""
     def entry(name, advance):
         charstring = type1_encrypt(b"\x01\x02\x03\x04" + type1_number(0) + type1_number(advance) + b"\x0d\x0e", 4330)
         return b"/%s %d RD " % (name, len(charstring)) + charstring + b" ND\n"
-    entries = entry(b".notdef", 0) + entry(b"A", width)
+    entries = entry(b".notdef", 0) + entry(glyph, width)
     private = (b"abcddup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings 2 dict dup begin\n" + entries +
                b"end\nend\nmark currentfile closefile\n")
     clear = (b"%!PS-AdobeFont-1.0: F\n/FontName /F def\n/FontMatrix [" + font_matrix + b" 0 0 " + font_matrix +
@@ -197,13 +197,15 @@ def type1_program(font_matrix, width, encoding=b"StandardEncoding"):
     return clear, type1_encrypt(private, 55665), b"0" * 512 + b"\ncleartomark\n"
 
 
-def type1_document(profile, font_matrix, width, declared, flags=32, encoding=b"StandardEncoding"):
-    """Font 9 without /Encoding shows A (byte 65) from the program of type1_program."""
+def type1_document(profile, font_matrix, width, declared, flags=32, encoding=b"StandardEncoding", glyph=b"A",
+                   font_encoding=b""):
+    """Byte 65 shows `glyph` of the program of type1_program, through the
+    font's `font_encoding` entries (none: the program's built-in encoding)."""
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /F /FirstChar 65 /LastChar 65 /Widths [%d] "
-            b"/FontDescriptor 11 0 R /ToUnicode 13 0 R >>" % declared)
+            b"/FontDescriptor 11 0 R /ToUnicode 13 0 R " % declared + font_encoding + b">>")
     descriptor = (b"<< /Type /FontDescriptor /FontName /F /Flags %d /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
                   b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 12 0 R >>" % flags)
-    clear, private, trailer = type1_program(font_matrix, width, encoding)
+    clear, private, trailer = type1_program(font_matrix, width, encoding, glyph)
     program = stream(b"/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(private), len(trailer)),
                      clear + private + trailer)
     to_unicode = stream(b"", b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <0041> endbfchar")
@@ -232,4 +234,12 @@ def test_a_symbolic_font_without_encoding_reads_built_in_entries_written_without
     encoding = b"256 array\n0 1 255{1 index exch/.notdef put}for\ndup 65/A put\nreadonly"
     for profile in PROFILES:
         data = type1_document(profile, b"0.001", 500, 500, flags=4, encoding=encoding)
+        assert failures(data, profile) == [], profile
+
+
+def test_a_glyph_name_that_is_not_utf8_is_found_in_the_program():
+    # /a#80 in /Differences is the program's glyph "a" followed by byte 0x80.
+    for profile in PROFILES:
+        data = type1_document(profile, b"0.001", 500, 500, glyph=b"a\x80",
+                              font_encoding=b"/Encoding << /Differences [65 /a#80] >> ")
         assert failures(data, profile) == [], profile

@@ -155,6 +155,35 @@ TEST(ColourSelection, NamedDeviceSpacesAreNoInheritedResources) {
               "page 1/cs = /DeviceRGB\npage 1/CS = /DeviceGray\npage 1/cs = [/ICCBased 9 0 R]\n");
 }
 
+// Names are their bytes: a device space named /X#80 leaves /X#81 an
+// inherited resource, and the message shows names as text, each text once.
+TEST(ColourSelection, InheritedNamesAreTheirBytesAndShownAsText) {
+    const struct {
+        const char* content;
+        const char* message;  // empty: no finding
+    } cases[] = {
+        {"/X#81 cs /X#80 cs", "page 1 refers to resources inherited from its page: /X\xEF\xBF\xBD"},
+        {"/X#80 cs", ""},
+        {"/X#81 cs /X#82 cs /CS1 cs", "page 1 refers to resources inherited from its page: /CS1, /X\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        test_support::PdfWriter w;
+        w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ColorSpace << /X#80 /DeviceRGB "
+                        "/X#81 [/ICCBased 9 0 R] /X#82 [/ICCBased 9 0 R] /CS1 [/ICCBased 9 0 R] >> >> >>");
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        w.add_stream(4, "", c.content);
+        w.add_stream(9, "/N 3", "profile");
+        w.finish_table("/Root 1 0 R");
+        const LoadedPdf pdf = load(w);
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.content;
+        std::string messages;
+        for (const RuleFailure& failure : summary->inherited_page_resources) messages += failure.message;
+        EXPECT_EQ(messages, c.message) << c.content;
+    }
+}
+
 TEST(ColourSelection, CyclesAndDepth) {
     // Names that name each other, and a reference cycle behind a space.
     for (const std::string& defaults : {std::string("/A /B /B /A"), std::string("/A 30 0 R")}) {

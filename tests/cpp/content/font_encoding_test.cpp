@@ -48,7 +48,7 @@ TEST(SimpleFontEncoding, FromTheFontDictionary) {
         {"<< /Differences [255 /last /past] >>", {{255, "last"}}, std::nullopt},
         {"<< /Differences [9223372036854775807 /x /y 1 /z] >>", {{1, "z"}}, std::nullopt},
         {"<< /Differences [9223372036854775807 /x /y /z] >>", {}, std::nullopt},
-        {"<< /Differences [65 /A#ff] >>", {{65, "A\xEF\xBF\xBD"}}, std::nullopt},
+        {"<< /Differences [65 /A#ff] >>", {{65, "A\xFF"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         pdf::Document doc;
@@ -121,9 +121,12 @@ TEST(Type3Font, ShownCodesSelectDistinctGlyphsInNameOrder) {
     pdf::Document doc;
     // 65 and 66 both name B (by /Differences and by the base encoding); C and
     // zz have no procedure; code 0 has no name; the UTF-8 name sorts last.
+    // Names that are not UTF-8 are their bytes: 128 to 130 name three glyphs
+    // that one text would show alike.
     const pdf::Object font = parse_object(
-        doc, "<< /Subtype /Type3 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B 200 /.notdef "
-             "201 /#C3#A9 202 /zz] >> /CharProcs << /A 1 /B 2 /.notdef 3 /#C3#A9 4 /a 5 >> >>");
+        doc, "<< /Subtype /Type3 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B 128 /a#80 /a#81 "
+             "/a#EF#BF#BD 200 /.notdef 201 /#C3#A9 202 /zz] >> /CharProcs << /A 1 /B 2 /.notdef 3 /#C3#A9 4 /a 5 "
+             "/a#80 6 /a#81 7 /a#EF#BF#BD 8 >> >>");
     test_support::finish_document(doc);
     const test_support::FreshResolver resolver(doc);
     auto encoding = simple_font_encoding(resolver, *font.dictionary);
@@ -138,6 +141,7 @@ TEST(Type3Font, ShownCodesSelectDistinctGlyphsInNameOrder) {
         {"\xC9" "a\xCA", {"a=5", "\xC3\xA9=4"}},
         {"A", {"B=2"}},
         {"\0", {}},
+        {"\x82\x81\x80", {"a\x80=6", "a\x81=7", "a\xEF\xBF\xBD=8"}},
     };
     const Type3Font every_code(procedures, nullptr, *encoding);
     for (const auto& c : cases) {

@@ -19,7 +19,7 @@ struct ResourceFixture {
         pdf::Object fonts = add_object(doc, 11, doc.dictionary({{"F1", font}}));
         own = doc.dictionary({{"Font", fonts}, {"XObject", integer(3)}, {"Shading", ref(12)}}).dictionary;
         add_object(doc, 12, ref(12));  // a reference that loops
-        page = doc.dictionary({{"Font", doc.dictionary({{"F2", doc.dictionary({})}, {"F\xFF", font}})},
+        page = doc.dictionary({{"Font", doc.dictionary({{"F2", doc.dictionary({})}, {"F\xFF", font}, {"F\xFE", font}})},
                                {"ExtGState", doc.dictionary({{"G1", integer(1)}})}})
                    .dictionary;
         test_support::finish_document(doc);
@@ -59,7 +59,7 @@ TEST(ResourceLookup, FallsBackToThePageAndNotesInheritedNames) {
         {"own resources", true, false, ResourceCategory::Font, "F1", true, {}},
         {"own resources inherited from the page tree", true, true, ResourceCategory::Font, "F1", true, {"F1"}},
         {"missing from own, found in the page's", true, false, ResourceCategory::Font, "F2", true, {"F2"}},
-        {"names are kept as lossy UTF-8", true, false, ResourceCategory::Font, "F\xFF", true, {"F\xEF\xBF\xBD"}},
+        {"names are kept as their bytes", true, false, ResourceCategory::Font, "F\xFF", true, {"F\xFF"}},
         {"another category of the page", true, false, ResourceCategory::ExtGState, "G1", true, {"G1"}},
         {"nowhere", true, false, ResourceCategory::Font, "F9", false, {}},
         {"no resources of its own", false, false, ResourceCategory::Font, "F2", true, {"F2"}},
@@ -94,6 +94,20 @@ TEST(ResourceLookup, AskedAgainAnswersAsTheFirstTime) {
         lookup.forget_inherited("F1");
         EXPECT_TRUE(lookup.inherited_names().empty());
     }
+}
+
+// Forgetting a name forgets its bytes alone, not the names a message would
+// show alike.
+TEST(ResourceLookup, ForgettingANameKeepsNamesThatDifferInBytesThatAreNotText) {
+    ResourceFixture f;
+    ContentResources resources{f.own, f.page, false, true, false};
+    ResourceLookup lookup(f.resolver, resources);
+    for (const char* name : {"F\xFE", "F\xFF"}) {
+        auto font = lookup.find(ResourceCategory::Font, name);
+        ASSERT_TRUE(font && *font) << name;
+    }
+    lookup.forget_inherited("F\xFF");
+    EXPECT_EQ(lookup.inherited_names(), std::set<std::string>{"F\xFE"});
 }
 
 TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {

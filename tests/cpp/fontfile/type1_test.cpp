@@ -144,7 +144,7 @@ TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
                                 charstring_entry("D", bytes({139, 239, 13}), "-|") +
                                 "/E\n  7\tRD abcdefg\n/F 12 ND /X 1 RD x/Y\n/ 3 RD\n/G\xFF 1 RD x\n" +
                                 "/a_b 4 RD /Z 1\n/H[1 RD x\n";  // a delimiter ends H, and no count follows
-    const std::set<std::string> expected{"A", "D", "E", "F", "a_b"};
+    const std::set<std::string> expected{"A", "D", "E", "F", "G\xFF", "a_b"};
     EXPECT_EQ(type1_program_glyphs(pfa(entries)).names, expected);
     EXPECT_EQ(type1_program_glyphs(pfb(entries)).names, expected);
     EXPECT_EQ(type1_program_glyphs(pfa()).names, (std::set<std::string>{".notdef", "A", "B"}));
@@ -156,6 +156,12 @@ TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
               std::set<std::string>{"A"});
     // A count past the end of the text ends the walk without that name.
     EXPECT_EQ(type1_program_glyphs(pfa("/A 1 RD x\n/B 9999 RD x\n/C 1 RD x\n")).names, std::set<std::string>{"A"});
+    // So does the dictionary's "end": what follows may be the decrypted
+    // trailer's random bytes. "end" within a word or a name ends nothing.
+    EXPECT_EQ(type1_program_glyphs(pfa("/end 1 RD x appendix/A 1 RD x\nend end\n/\xA6\x1A 2 \x87N xx"
+                                       "/B 1 RD x"))
+                  .names,
+              (std::set<std::string>{"A", "end"}));
 
     // Without "eexec", or without /CharStrings, there are no names.
     EXPECT_TRUE(type1_program_glyphs(kClearText.substr(0, kClearText.find("eexec"))).names.empty());
@@ -176,7 +182,7 @@ TEST(Type1Encoding, DupPutEntriesOfTheClearText) {
         {"/FontName /X def", {}, false},
         {"/Encoding 256 array\ndup +66 /B put dup 66 /C put\ndup 67 / put dup -1 /D put dup 1x /E put dup + /F put\n"
          "% dup 68 /G put\ndup 69 /H % put\nput dup 70 /I\xFF put def dup 71 /J put",
-         {{66, "C"}, {69, "H"}, {70, "I\xEF\xBF\xBD"}}, false},  // the comment ends at the line break
+         {{66, "C"}, {69, "H"}, {70, "I\xFF"}}, false},  // the comment ends at the line break
         {"/Encoding 256 array dup 0065 /A put dup 0256 /B put def", {{65, "A"}}, false},
         {"/Encoding 256 array dup 9 dup 10 /T put put", {{10, "T"}}, false},  // overlapping windows
         // Delimiters end tokens, and a string is one token.
@@ -200,7 +206,7 @@ TEST(Type1CharSet, NamesAfterEachSlash) {
     EXPECT_EQ(type1_charset_names("/A/B /C"), (Names{"A", "B", "C"}));
     EXPECT_EQ(type1_charset_names("/A B"), (Names{"A"}));
     EXPECT_EQ(type1_charset_names("x/A/ /B#20c/A"), (Names{"A", "B#20c"}));
-    EXPECT_EQ(type1_charset_names("/A/\xFF"), Names{});
+    EXPECT_EQ(type1_charset_names("/A/\xFF/\xFE"), (Names{"A", "\xFE", "\xFF"}));
     EXPECT_EQ(type1_charset_names("A B"), Names{});
     EXPECT_EQ(type1_charset_names(""), Names{});
 }
@@ -301,8 +307,9 @@ TEST(Type1Glyphs, NamesAndWidthsComeFromOneReadingOfDamagedOrUnusualPrograms) {
         {"a charstring that starts with callsubr",
          pfa(charstring_entry("S", bytes({139, 10, 139, 13})) + charstring_entry("T", bytes({139, 239, 13}))),
          {"S", "T"}, {{"T", 100}}},
-        {"a name that is not UTF-8", pfa(charstring_entry("G\xFF", bytes({139, 239, 13}))), {},
-         {{"G\xEF\xBF\xBD", 100}}},
+        {"names that are not UTF-8", pfa(charstring_entry("G\xFE", bytes({139, 239, 13})) +
+                                         charstring_entry("G\xFF", bytes({139, 139, 13}))),
+         {"G\xFE", "G\xFF"}, {{"G\xFE", 100}, {"G\xFF", 0}}},
     };
     for (const Case& c : cases) {
         const Type1ProgramGlyphs glyphs = type1_program_glyphs(c.program);

@@ -140,6 +140,12 @@ TEST(Type1Subset, CharSetRules) {
              f.encoding = "/Encoding << /Differences [66 /a_b] >>";
          }),
          "AB", {}, {}},
+        {"a glyph name that is not UTF-8, in the program and the CharSet", with([](Font& f) {
+             f.program = test_support::type1_program({{"A", 500}, {"a\x80", 500}});
+             f.charset = "(/A/a\x80)";
+             f.encoding = "/Encoding << /Differences [66 /a#80] >>";
+         }),
+         "AB", {}, {}},
         {"a program whose charstrings cannot be read", with([](Font& f) {
              f.program = "%!PS-AdobeFont-1.0: Test\ncurrentfile eexec\n0000\n";
          }),
