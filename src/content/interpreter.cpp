@@ -174,7 +174,28 @@ uint64_t ContentInterpreter::start_page(std::optional<PdfObjectId> page) {
     return ++page_number_;
 }
 
+const Resolver& ContentInterpreter::resolver() const { return resolver_; }
+
+ContentRecorder& ContentInterpreter::recorder() { return *recorder_; }
+
 size_t ContentInterpreter::replays() const { return replays_.count(); }
+
+ContentPlace ContentInterpreter::place(const std::string& location, std::optional<PdfObjectId> id,
+                                       bool real_content) const {
+    return ContentPlace{resolver_, location, id, current_page_, page_number_, real_content, form_path_};
+}
+
+ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
+    return place(frame.location, frame.content_id, frame.resources.real_content);
+}
+
+ColourContext ContentInterpreter::colour_context() {
+    return ColourContext{resolver_, storage_, *recorder_, replays_.page_lookup_log()};
+}
+
+ReplaySite ContentInterpreter::replay_site() const {
+    return ReplaySite{resolver_, running_, native_depth_, current_page_, page_number_, form_path_};
+}
 
 NestedContext ContentInterpreter::nested_context() {
     return NestedContext{*this,        resolver_, *recorder_,      running_,      form_path_, type3_fonts_,

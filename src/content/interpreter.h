@@ -53,19 +53,17 @@ public:
     // The next page starts: its object, if it has one. Its number, from 1.
     uint64_t start_page(std::optional<PdfObjectId> page);
 
-    const Resolver& resolver() const { return resolver_; }
+    const Resolver& resolver() const;
     // Where what content means is recorded now: the recorder given, or the
     // record of a stream running for the second time.
-    ContentRecorder& recorder() { return *recorder_; }
+    ContentRecorder& recorder();
     // Records replayed so far.
     size_t replays() const;
     // Where an event about another object than a running stream happens.
-    ContentPlace place(const std::string& location, std::optional<PdfObjectId> id, bool real_content) const {
-        return ContentPlace{resolver_, location, id, current_page_, page_number_, real_content, form_path_};
-    }
+    ContentPlace place(const std::string& location, std::optional<PdfObjectId> id, bool real_content) const;
     // Colour selection (colour_selection.h) with what it needs of the
     // content running now.
-    ColourContext colour_context() { return ColourContext{resolver_, storage_, *recorder_, replays_.page_lookup_log()}; }
+    ColourContext colour_context();
     // What content started from content needs of this interpreter, taken now.
     NestedContext nested_context();
 
@@ -92,13 +90,9 @@ private:
     friend DepthGuard hold_content_level(const NestedContext& nested);
 
     // Where an event of the running content happens.
-    ContentPlace place(const ExecutionFrame& frame) const {
-        return place(frame.location, frame.content_id, frame.resources.real_content);
-    }
+    ContentPlace place(const ExecutionFrame& frame) const;
     // Where content starts again, for the replayer.
-    ReplaySite replay_site() const {
-        return ReplaySite{resolver_, running_, native_depth_, current_page_, page_number_, form_path_};
-    }
+    ReplaySite replay_site() const;
     // Records one text-showing operation of a font, and runs the glyph
     // procedures of a Type 3 font. The font's kind decides how its text is
     // kept.
