@@ -5,6 +5,7 @@
 
 #include "base/depth_guard.h"
 #include "content/content_lexer.h"
+#include "content/nested_execution.h"
 #include "content/operand_reader.h"
 #include "pdf/lexer.h"
 #include "text/utf.h"
@@ -158,27 +159,57 @@ std::optional<Op> find_operator(std::string_view op) {
 
 }  // namespace
 
-ContentExecutor::ContentExecutor(const InspectionContext& context, ContentRecorder& recorder, ContentReplay replay)
-    : context(context),
-      resolver(context.resolver()),
+ContentInterpreter::ContentInterpreter(const InspectionContext& context, ContentRecorder& recorder,
+                                       OwnedObjects storage, ContentReplay replay)
+    : context_(context),
+      resolver_(context.resolver()),
+      storage_(std::move(storage)),
       recorder_(&recorder),
       thresholds_(recorder.value_thresholds()),
-      replay_(replay == ContentReplay::On),
+      replays_(replay),
       contents_(context, thresholds_) {}
 
-Result<ColourSelection, PdfError> ContentExecutor::record_colour_space(const ExecutionFrame& frame,
-                                                                      const pdf::Object& colour_space,
-                                                                      const SelectionPlace& where) {
-    const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources,
-                                 frame.resources.resources_inherited, &frame.lookup};
-    return select_colour_space(colour_context(), scope, colour_space, where);
+uint64_t ContentInterpreter::start_page(std::optional<PdfObjectId> page) {
+    current_page_ = page;
+    return ++page_number_;
 }
 
-void ContentExecutor::prefetch(std::span<const core::page_tree::PageEntry> pages) {
-    contents_.prefetch(pages, [this](PdfObjectId id) {
-        const auto history = streams_.find(id);
-        return history != streams_.end() && history->second.started;
-    });
+const Resolver& ContentInterpreter::resolver() const { return resolver_; }
+
+ContentRecorder& ContentInterpreter::recorder() { return *recorder_; }
+
+size_t ContentInterpreter::replays() const { return replays_.count(); }
+
+ContentPlace ContentInterpreter::place(const std::string& location, std::optional<PdfObjectId> id,
+                                       bool real_content) const {
+    return ContentPlace{resolver_, location, id, current_page_, page_number_, real_content, form_path_};
+}
+
+ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
+    return place(frame.location, frame.content_id, frame.resources.real_content);
+}
+
+ColourContext ContentInterpreter::colour_context() {
+    return ColourContext{resolver_, storage_, *recorder_, replays_.page_lookup_log()};
+}
+
+ReplaySite ContentInterpreter::replay_site() const {
+    return ReplaySite{resolver_, running_, native_depth_, current_page_, page_number_, form_path_};
+}
+
+NestedContext ContentInterpreter::nested_context() {
+    return NestedContext{*this,        resolver_, *recorder_,      running_,      form_path_, type3_fonts_,
+                         replays_,     colour_context(), current_page_, page_number_};
+}
+
+Result<void, PdfError> ContentInterpreter::execute_appearance_entry(const pdf::Object& entry,
+                                                                    const pdf::Dictionary* page_resources,
+                                                                    const std::string& location) {
+    return content::execute_appearance_entry(nested_context(), entry, page_resources, location);
+}
+
+void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pages) {
+    contents_.prefetch(pages, [this](PdfObjectId id) { return replays_.started(id); });
 }
 
 bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
@@ -278,14 +309,14 @@ void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string&
     }
 }
 
-Result<void, PdfError> ContentExecutor::show_text(const ExecutionFrame& frame, ExecutionState& state,
-                                                  const SelectedFont& font, std::string_view bytes) {
+Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
+                                                     const SelectedFont& font, std::string_view bytes) {
     if (!font.reading) {
-        TESSORA_TRY(resolved, resolver.resolve(font.font));
+        TESSORA_TRY(resolved, resolver_.resolve(font.font));
         SelectedFont::Reading reading;
         reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
         if (reading.dictionary) {
-            TESSORA_TRY(subtype, resolver.name(*reading.dictionary, "Subtype"));
+            TESSORA_TRY(subtype, resolver_.name(*reading.dictionary, "Subtype"));
             if (subtype) reading.kind = font_kind(*subtype);
         }
         font.reading = reading;
@@ -294,12 +325,12 @@ Result<void, PdfError> ContentExecutor::show_text(const ExecutionFrame& frame, E
     const FontKind kind = font.reading->kind;
     recorder_->text_shown(place(frame), state, ShownText{bytes, &font, kind});
     if (kind != FontKind::Type3) return {};
-    return execute_type3_glyphs(frame, state, font, *dictionary, bytes);
+    return execute_type3_glyphs(nested_context(), frame, state, font, *dictionary, bytes);
 }
 
 // The handlers of one stream's operations.
 struct OperationRunner {
-    ContentExecutor& executor;
+    ContentInterpreter& interpreter;
     const ExecutionFrame& frame;
     ExecutionState& state;
     ContentRecorder& recorder;
@@ -335,7 +366,7 @@ struct OperationRunner {
         return joined;
     }
 
-    ContentPlace place() const { return executor.place(frame); }
+    ContentPlace place() const { return interpreter.place(frame); }
 
     // `tell_operands`: whether the recorder hears of these operands.
     [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
@@ -380,7 +411,8 @@ struct OperationRunner {
             case Op::FillSpace: {
                 const pdf::Object* space = single_name(operands);
                 if (!colour || !space) return {};
-                TESSORA_TRY(selection, executor.record_colour_space(frame, *space, SelectionPlace(frame.location, name)));
+                TESSORA_TRY(selection, record_colour_space(interpreter.colour_context(), frame, *space,
+                                                             SelectionPlace(frame.location, name)));
                 if (op == Op::StrokeSpace) {
                     gs.stroke_colour_set = true;
                     gs.stroke_space = selection.space;
@@ -399,7 +431,7 @@ struct OperationRunner {
                 const std::string_view pattern_name = operands.back().bytes();
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
                 if (!entry) return {};
-                return executor.execute_pattern(frame, state, *entry,
+                return execute_pattern(interpreter.nested_context(), frame, state, *entry,
                                        frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
             }
             case Op::Fill: return paint(operands, false, true);
@@ -420,7 +452,7 @@ struct OperationRunner {
                 if (!xobject) return {};
                 TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
                 if (!entry) return {};
-                return executor.execute_xobject(frame, state, *entry, XObjectContext::Do,
+                return execute_xobject(interpreter.nested_context(), frame, state, *entry, XObjectContext::Do,
                                        frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
             }
             case Op::BI:
@@ -437,21 +469,22 @@ struct OperationRunner {
     [[gnu::noinline]] Result<bool, PdfError> default_colour_space(std::string_view default_name,
                                                                  std::string_view device_name) {
         const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
-        return select_default_colour_space(executor.colour_context(), scope, default_name, device_name,
+        return select_default_colour_space(interpreter.colour_context(), scope, default_name, device_name,
                                            frame.location);
     }
 
     [[gnu::noinline]] Result<void, PdfError> marked_content(std::string_view name,
                                                             std::span<const pdf::Object> operands) {
         const ContentPlace here = place();
-        const MarkedContentRun run{executor.resolver, recorder, frame.lookup, here, executor.structure_asked()};
+        const MarkedContentRun run{interpreter.resolver_, recorder, frame.lookup, here,
+                                   interpreter.replays_.structure_asked()};
         return run_marked_content_operator(run, state.marked_content, name, operands);
     }
 
     Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
         if (!operands.empty()) return {};
-        if (!within_depth_limit(state.stack.size(), executor.context.limits.max_reference_depth, DepthRule::refuse_at_limit))
-            return unexpected(executor.resolver.depth_error());
+        if (!within_depth_limit(state.stack.size(), interpreter.context_.limits.max_reference_depth, DepthRule::refuse_at_limit))
+            return unexpected(interpreter.resolver_.depth_error());
         state.stack.push_back(state.current);
         recorder.state_pushed(place(), state.stack.size());
         return {};
@@ -492,14 +525,14 @@ struct OperationRunner {
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
         const std::string_view bytes = shown_text(operands, shown_);
-        executor.note_font_read(state.current.font.get());
+        interpreter.replays_.note_font_read(state.current.font.get());
         if (bytes.empty() || !state.current.font) {
             recorder.text_shown(place(), state, ShownText{bytes, nullptr, FontKind::Unknown});
             return {};
         }
         // The state may change while glyph procedures run; keep the font alive.
         const std::shared_ptr<const SelectedFont> font = state.current.font;
-        return executor.show_text(frame, state, *font, bytes);
+        return interpreter.show_text(frame, state, *font, bytes);
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
@@ -507,18 +540,18 @@ struct OperationRunner {
         if (!name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::ExtGState, name->bytes()));
         if (!entry) return {};
-        TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
+        TESSORA_TRY(resolved, interpreter.resolver_.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         ResourceKey key =
-            entry->is_reference() ? ResourceKey::object(entry->reference) : executor.direct_keys.key(*entry);
+            entry->is_reference() ? ResourceKey::object(entry->reference) : interpreter.direct_keys_.key(*entry);
         const pdf::Dictionary& dictionary = *resolved->dictionary;
         TESSORA_TRY_VOID(recorder.graphics_state(place(), *resolved, std::move(key)));
         GraphicsState& gs = state.current;
-        TESSORA_TRY(stroke_overprint, executor.resolver.boolean(dictionary, "OP"));
+        TESSORA_TRY(stroke_overprint, interpreter.resolver_.boolean(dictionary, "OP"));
         if (stroke_overprint) gs.stroke_overprint = *stroke_overprint;
-        TESSORA_TRY(fill_overprint, executor.resolver.boolean(dictionary, "op"));
+        TESSORA_TRY(fill_overprint, interpreter.resolver_.boolean(dictionary, "op"));
         if (fill_overprint) gs.fill_overprint = *fill_overprint;
-        TESSORA_TRY(mode, executor.resolver.integer(dictionary, "OPM"));
+        TESSORA_TRY(mode, interpreter.resolver_.integer(dictionary, "OPM"));
         if (mode) gs.overprint_mode = *mode;
         return {};
     }
@@ -555,7 +588,7 @@ struct OperationRunner {
             next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
         } else {
             font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
-            font->key = executor.direct_keys.key(*entry);
+            font->key = interpreter.direct_keys_.key(*entry);
         }
         gs.font = std::move(font);
         return {};
@@ -566,44 +599,45 @@ struct OperationRunner {
         if (frame.resources.colour_ignored || !name) return {};
         TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Shading, name->bytes()));
         if (!entry) return {};
-        TESSORA_TRY(resolved, executor.resolver.resolve(*entry));
+        TESSORA_TRY(resolved, interpreter.resolver_.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
         recorder.painted(place(), state.marked_content, Painting::Shading);
         if (const pdf::Object* space = resolved->dictionary->find("ColorSpace")) {
-            TESSORA_TRY_VOID(executor.record_colour_space(frame, *space,
+            TESSORA_TRY_VOID(record_colour_space(interpreter.colour_context(), frame, *space,
                                                 frame.location + "/Shading /" + text::sanitize_utf8(name->bytes())));
         }
         return {};
     }
 };
 
-Result<void, PdfError> ContentExecutor::execute_contents(const pdf::Object& contents, const ContentResources& resources,
-                                                         ExecutionState& state, const std::string& location,
-                                                         ContentRole role) {
+Result<void, PdfError> ContentInterpreter::execute_contents(const pdf::Object& contents,
+                                                            const ContentResources& resources, ExecutionState& state,
+                                                            const std::string& location, ContentRole role) {
     return enter_contents(contents, resources, state, location, role, false);
 }
 
-Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& contents, const ContentResources& resources,
-                                                       ExecutionState& state, const std::string& location,
-                                                       ContentRole role, bool charged) {
+Result<void, PdfError> ContentInterpreter::enter_contents(const pdf::Object& contents,
+                                                          const ContentResources& resources, ExecutionState& state,
+                                                          const std::string& location, ContentRole role,
+                                                          bool charged) {
     const std::optional<PdfObjectId> id = stored_reference(&contents);
     // Depth and cycle in one step. Only nested content goes on the running
     // path: page content and the elements of a /Contents array are counted
     // but never cut. Content met again on its own path is cut quietly and
     // free of charge, however deep.
-    const auto level = running.enter(role == ContentRole::Nested ? id : std::nullopt, native_depth_,
-                                     context.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit,
-                                     FirstRefusal::cycle);
+    const auto level = running_.enter(role == ContentRole::Nested ? id : std::nullopt, native_depth_,
+                                      context_.limits.max_reference_depth, DepthRule::refuse_deeper_than_limit,
+                                      FirstRefusal::cycle);
     if (level.entry() == PathEntry::cycle) {
-        note_cut(*id);
+        replays_.note_cut(*id);
         return {};
     }
     // Content reached along many paths multiplies work only when what starts
     // it runs again itself; first runs are bounded by the decoded bytes.
-    if (charged) TESSORA_TRY_VOID(resolver.charge());
-    if (!level.entered()) return unexpected(resolver.depth_error());
-    if (role == ContentRole::Nested && id && !replays_.active.empty()) replays_.active.back()->entered.insert(*id);
-    TESSORA_TRY(resolved, resolver.resolve(contents));
+    if (charged) TESSORA_TRY_VOID(resolver_.charge());
+    if (!level.entered()) return unexpected(resolver_.depth_error());
+    if (role == ContentRole::Nested && id) replays_.note_entered(*id);
+    TESSORA_TRY(resolved, resolver_.resolve(contents));
     if (!resolved) return {};
     if (resolved->is_array()) {
         for (const pdf::Object& element : *resolved->array)
@@ -614,28 +648,59 @@ Result<void, PdfError> ContentExecutor::enter_contents(const pdf::Object& conten
     return execute_stream(*resolved->stream, id, resources, state, location, role);
 }
 
-Result<void, PdfError> ContentExecutor::execute_nested_content(const ExecutionFrame& parent, const pdf::Object& contents,
-                                                               const ContentResources& resources,
-                                                               ExecutionState& state, const std::string& location) {
-    return enter_contents(contents, resources, state, location, ContentRole::Nested, parent.running_again);
+Result<void, PdfError> execute_nested_content(const NestedContext& nested, const ExecutionFrame& parent,
+                                              const pdf::Object& contents, const ContentResources& resources,
+                                              ExecutionState& state, const std::string& location) {
+    return nested.interpreter.enter_contents(contents, resources, state, location, ContentRole::Nested,
+                                             parent.running_again);
 }
 
-Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+DepthGuard hold_content_level(const NestedContext& nested) {
+    ContentInterpreter& interpreter = nested.interpreter;
+    return DepthGuard(interpreter.native_depth_, interpreter.context_.limits.max_reference_depth,
+                      DepthRule::refuse_deeper_than_limit);
+}
+
+Result<void, PdfError> ContentInterpreter::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
+                                                          const ContentResources& resources, ExecutionState& state,
+                                                          const std::string& location, ContentRole role) {
+    // Most content is drawn once: a record is made when a stream starts again.
+    if (!id || !replays_.starts_again(*id)) return run_stream(stream, id, resources, state, location, role, false);
+    TESSORA_TRY(record, replays_.replayable_record(*id, resources, state, role, replay_site()));
+    if (record) return replays_.replay(*record, state, location, *recorder_, replay_site());
+    return record_stream(stream, *id, resources, state, location, role);
+}
+
+Result<void, PdfError> ContentInterpreter::record_stream(const pdf::Stream& stream, PdfObjectId id,
+                                                         const ContentResources& resources, ExecutionState& state,
+                                                         const std::string& location, ContentRole role) {
+    ContentRecord record;
+    replays_.open_record(record, resources, state, role, native_depth_, *recorder_);
+    ContentRecorder* const outer = std::exchange(recorder_, record.record.get());
+    Result<void, PdfError> result = run_stream(stream, id, resources, state, record.marker, role, true);
+    recorder_ = outer;
+    replays_.close_record();
+    if (!result) return result;
+    replays_.keep(id, std::move(record), state, location, role, *recorder_, replay_site());
+    return {};
+}
+
+Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                    const ContentResources& resources, ExecutionState& state,
                                                    const std::string& location, ContentRole role, bool keep) {
     TESSORA_TRY(prepared, contents_.ready(stream, id, keep));
-    const bool running_again = role == ContentRole::Nested && (!id || std::exchange(streams_[*id].ran, true));
+    const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
     // Content drawn again where no record of it replays runs again, and a
     // few bytes that draw it can start it on every page: each such run is
     // charged by its size, as replays are, so that the work repeated runs
     // add is bounded by the step budget (small streams run free).
     if (running_again && prepared->bytes) {
-        if (const size_t steps = prepared->bytes->size() / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver.charge(steps));
+        if (const size_t steps = prepared->bytes->size() / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));
     }
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;
     if (resources.glyph_procedure && prepared->opens_uncoloured_glyph) in_force.colour_ignored = true;
-    ResourceLookup lookup(resolver, in_force, page_lookup_log());
+    ResourceLookup lookup(resolver_, in_force, replays_.page_lookup_log());
     // The level of this content is held: the depth is one less.
     ExecutionFrame frame{in_force, lookup, location, id, native_depth_ - 1, running_again};
     ContentRecorder& recorder = *recorder_;
@@ -645,7 +710,7 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
         for (const InlineImage& image : prepared->images) {
             if (!in_force.colour_ignored && image.colour_space) {
                 pdf::Object name = pdf::Object::make_name(*image.colour_space);
-                TESSORA_TRY_VOID(record_colour_space(frame, name, image_location));
+                TESSORA_TRY_VOID(record_colour_space(colour_context(), frame, name, image_location));
             }
             recorder.inline_image(image, image_location);
         }
@@ -663,8 +728,8 @@ Result<void, PdfError> ContentExecutor::run_stream(const pdf::Stream& stream, st
     return {};
 }
 
-Result<void, PdfError> ContentExecutor::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
-                                                    const ExecutionFrame& frame, ExecutionState& state) {
+Result<void, PdfError> ContentInterpreter::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
+                                                       const ExecutionFrame& frame, ExecutionState& state) {
     OperandReader reader(lexer, thresholds_);
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();

@@ -1,6 +1,5 @@
 // Content that paints with a pattern: a tiling pattern's content runs, a
 // shading pattern's colour space is recorded.
-#include "content/interpreter.h"
 #include "content/nested_execution.h"
 
 #include <array>
@@ -39,10 +38,10 @@ struct PatternFallback {
     PatternFallback& operator=(const PatternFallback&) = delete;
 };
 
-Result<void, PdfError> execute_shading_pattern(ContentExecutor& executor, const ExecutionFrame& frame,
+Result<void, PdfError> execute_shading_pattern(const NestedContext& nested, const ExecutionFrame& frame,
                                                const pdf::Dictionary& pattern,
                                                const pdf::Dictionary* fallback, const std::string& location) {
-    const Resolver& resolver = executor.resolver;
+    const Resolver& resolver = nested.resolver;
     TESSORA_TRY(shading, resolver.dictionary_like(pattern, "Shading"));
     if (!shading) return {};
     const pdf::Object* space = shading->find("ColorSpace");
@@ -50,32 +49,33 @@ Result<void, PdfError> execute_shading_pattern(ContentExecutor& executor, const 
     // The invoker's own resources hold, its page resources lose their colour spaces.
     const ContentResources resources{frame.resources.resources, fallback, frame.resources.resources_inherited,
                                      frame.resources.real_content, frame.resources.colour_ignored};
-    ResourceLookup lookup(resolver, resources, executor.page_lookup_log());
+    ResourceLookup lookup(resolver, resources, nested.replays.page_lookup_log());
     const ExecutionFrame shading_frame{resources, lookup, frame.location, frame.content_id, frame.depth,
                                        frame.running_again};
-    TESSORA_TRY_VOID(executor.record_colour_space(shading_frame, *space, location + "/Shading"));
+    TESSORA_TRY_VOID(record_colour_space(nested.colour, shading_frame, *space, location + "/Shading"));
     return {};
 }
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::execute_pattern(const ExecutionFrame& frame, ExecutionState& state,
-                                                        const pdf::Object& entry, const std::string& location) {
+Result<void, PdfError> execute_pattern(const NestedContext& nested, const ExecutionFrame& frame, ExecutionState& state,
+                                       const pdf::Object& entry, const std::string& location) {
+    const Resolver& resolver = nested.resolver;
     TESSORA_TRY(resolved, resolver.resolve(entry));
     if (!resolved) return {};
     const pdf::Dictionary* pattern = resolved->as_dictionary();
     if (!pattern) return {};
     TESSORA_TRY(type, resolver.integer(*pattern, "PatternType"));
     const PatternFallback fallback(frame.resources.page_resources);
-    if (type == 2) return execute_shading_pattern(*this, frame, *pattern, fallback.in_force, location);
+    if (type == 2) return execute_shading_pattern(nested, frame, *pattern, fallback.in_force, location);
     if (type != 1 || !resolved->is_stream()) return {};
 
     TESSORA_TRY(own_resources, resolver.dictionary(*pattern, "Resources"));
     const ContentResources resources{own_resources, fallback.in_force, false, false, frame.resources.colour_ignored};
     // A pattern that paints with itself, directly or through forms and
     // glyphs, is cut where it would start again.
-    return with_nested_state(state, [&](ExecutionState& nested) {
-        return execute_nested_content(frame, entry, resources, nested, location);
+    return with_nested_state(state, [&](ExecutionState& nested_state) {
+        return execute_nested_content(nested, frame, entry, resources, nested_state, location);
     });
 }
 

@@ -4,7 +4,6 @@
 // pages use transparency.
 #include "content/recording.h"
 
-#include "base/siphash.h"
 #include "content/colour_selection.h"
 #include "content/transparency.h"
 #include "core/compact_findings.h"
@@ -119,42 +118,6 @@ constexpr bool ContentExecutionSummary::*kFacts[] = {
     &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
 };
 
-uint64_t run_hash(uint32_t text, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
-                  bool inside_actual_text) {
-    uint64_t h = text;
-    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    mix(mcid ? uint64_t(*mcid) * 2 + 1 : 0);
-    mix(object ? object->packed() * 2 + 1 : 0);
-    mix(inside_actual_text);
-    // The table takes the low bits, and the mixing above leaves them alone
-    // for runs that differ only in their page (an object number lives in
-    // bits 17 and up): text repeated on every page would share one probe
-    // chain. A final avalanche spreads every bit over the low ones.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-// A slot among `slots` (a power of two) for a text, from its length and its
-// first and last bytes: cheap, and never trusted, so a hostile file that makes
-// texts share slots only sends them to the keyed lookup.
-size_t recent_text_slot(std::string_view bytes, size_t slots) {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    if (bytes.size() >= sizeof head) {
-        std::memcpy(&head, bytes.data(), sizeof head);
-        std::memcpy(&tail, bytes.data() + bytes.size() - sizeof tail, sizeof tail);
-    } else {
-        for (size_t i = 0; i < bytes.size(); ++i) head |= uint64_t(uint8_t(bytes[i])) << (8 * i);
-        tail = head;
-    }
-    const uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ bytes.size()) * 0xFF51AFD7ED558CCDull;
-    return size_t(h >> 32) & (slots - 1);
-}
-
 // Only a key made from a place moves with it.
 ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
     if (!key.is_text()) return key;
@@ -198,43 +161,6 @@ bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
 }
 
 }  // namespace
-
-// A run's fields without its bytes copied: equal runs are found before one
-// is built.
-struct SummaryRecorder::RunView {
-    std::optional<int64_t> mcid;
-    std::optional<PdfObjectId> object;
-    std::string_view bytes;
-    bool inside_actual_text = false;
-};
-
-template <typename Equal>
-std::pair<uint32_t, bool> SummaryRecorder::HashIndex::find_or_add(uint64_t hash, Equal&& equal_at) {
-    if (slots.size() < 2 * (hashes.size() + 1)) {
-        // Keep the table at most half full: rebuild it twice as large.
-        slots.assign(std::max<size_t>(16, slots.size() * 2), 0);
-        const size_t mask = slots.size() - 1;
-        for (uint32_t position = 0; position < hashes.size(); ++position) {
-            size_t slot = hashes[position] & mask;
-            while (slots[slot] != 0) slot = (slot + 1) & mask;
-            slots[slot] = position + 1;
-        }
-    }
-    const size_t mask = slots.size() - 1;
-    size_t slot = hash & mask;
-    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
-        const uint32_t position = slots[slot] - 1;
-        if (hashes[position] == hash && equal_at(position)) return {position, false};
-    }
-    const auto position = uint32_t(hashes.size());
-    slots[slot] = position + 1;
-    hashes.push_back(hash);
-    return {position, true};
-}
-
-uint32_t SummaryRecorder::HashIndex::add(uint64_t hash) {
-    return find_or_add(hash, [](uint32_t) { return false; }).first;
-}
 
 SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage,
                                  const MarkedContentReferences* languages)
@@ -387,7 +313,7 @@ bool SummaryRecorder::icc_cmyk(const pdf::Object& space) const {
     if (!space.is_array()) return false;
     // Every space in force was decided when it was selected: an error there
     // ended the run.
-    const auto decided = icc_cmyk_->find(space.array);
+    const auto decided = icc_cmyk_->find(ObjectKey::record(*space.array));
     return decided != icc_cmyk_->end() && decided->second;
 }
 
@@ -529,17 +455,15 @@ Result<void, PdfError> SummaryRecorder::colour_space(const Resolver& resolver, c
     // An ICCBased space is asked for its components once, at its first
     // selection of any kind, so that a profile that does not resolve ends
     // the run where it is first selected.
-    if (space.is_array() && !icc_cmyk_->contains(space.array)) {
-        bool four_components = false;
+    if (space.is_array()) {
         const pdf::Array& array = *space.array;
-        if (array.size() >= 2 && array[0].is_name("ICCBased")) {
+        TESSORA_TRY_VOID(memoised(*icc_cmyk_, ObjectKey::record(array), [&]() -> Result<bool, PdfError> {
+            if (array.size() < 2 || !array[0].is_name("ICCBased")) return false;
             TESSORA_TRY(profile, resolver.resolve(array[1]));
-            if (profile && profile->is_stream()) {
-                TESSORA_TRY(components, resolver.integer(*profile->stream->dictionary, "N"));
-                four_components = components && *components == 4;
-            }
-        }
-        icc_cmyk_->emplace(space.array, four_components);
+            if (!profile || !profile->is_stream()) return false;
+            TESSORA_TRY(components, resolver.integer(*profile->stream->dictionary, "N"));
+            return components && *components == 4;
+        }));
     }
     keep_selection(space, where);
     return {};
@@ -569,113 +493,17 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
     return {};
 }
 
-size_t SummaryRecorder::font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key,
-                                       FontKind kind, int64_t render_mode) {
-    const std::pair<const ResourceKey, size_t>* found = nullptr;
-    size_t at = 0;
-    while (at < recent_fonts_.size() && recent_fonts_[at] && !(recent_fonts_[at]->first == key)) ++at;
-    if (at < recent_fonts_.size() && recent_fonts_[at]) {
-        found = recent_fonts_[at];
-    } else {
-        at = recent_fonts_.size() - 1;
-        auto [it, added] = font_index_.try_emplace(key, summary_.font_uses.size());
-        if (added) {
-            FontUse use;
-            use.font = font;
-            use.render_mode = render_mode;
-            use.label = label;
-            use.key = key;
-            use.kind = kind;
-            summary_.font_uses.push_back(std::move(use));
-            run_index_.emplace_back();
-        }
-        found = &*it;
-    }
-    // The latest first; the one asked for longest ago goes.
-    for (; at > 0; --at) recent_fonts_[at] = recent_fonts_[at - 1];
-    recent_fonts_[0] = found;
-    return found->second;
-}
-
-uint32_t SummaryRecorder::kept_text(size_t index, std::string_view bytes) {
-    FontUse& use = summary_.font_uses[index];
-    FontRunIndex& kept_index = run_index_[index];
-    std::vector<uint32_t>& slots = kept_index.recent_texts;
-    if (use.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
-        slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
-    // The kept texts are distinct, so equal bytes at the hinted position are
-    // the position the keyed lookup would give.
-    uint32_t* recent = nullptr;
-    if (!slots.empty()) {
-        recent = &slots[recent_text_slot(bytes, slots.size())];
-        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
-    }
-    const auto [position, added] = kept_index.texts.find_or_add(
-        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
-    if (added) {
-        use.texts.emplace_back(bytes);
-        kept_index.kept_texts.emplace_back();
-    }
-    if (recent) *recent = position + 1;
-    return position;
-}
-
-SummaryRecorder::KeptRun SummaryRecorder::keep_distinct_run(size_t index, const RunView& run,
-                                                            std::optional<uint32_t> text) {
-    FontUse& use = summary_.font_uses[index];
-    const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(index, run.bytes), run.inside_actual_text};
-    FontRunIndex& kept_index = run_index_[index];
-    uint32_t& last_run = kept_index.kept_texts[kept.text].last_run;
-    if (last_run != 0 && use.runs[last_run - 1] == kept) return {kept.text, true};
-    const uint64_t hash = run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text);
-    uint32_t position = 0;
-    if (last_run == 0) {
-        position = kept_index.runs.add(hash);
-    } else {
-        const auto [found, added] =
-            kept_index.runs.find_or_add(hash, [&](uint32_t earlier) { return use.runs[earlier] == kept; });
-        position = found;
-        if (!added) {
-            last_run = position + 1;
-            return {kept.text, true};
-        }
-    }
-    use.runs.push_back(kept);
-    last_run = position + 1;
-    return {kept.text, false};
-}
-
 void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
-    const SelectedFont& font = *shown.font;
-    const bool rendered = state.current.render_mode != 3;
     const MarkedContentStack& marked_content = state.marked_content;
-    const size_t index = font_use_index(font.font, font.label, font.key, shown.kind, state.current.render_mode);
-    FontUse& use = summary_.font_uses[index];
-    const RunView kept =
-        kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text());
-    if (use.kind == FontKind::Type0) {
-        // A run kept before added these bytes' codes to every set this one
-        // adds them to, and to the rendered ones once its text was rendered.
-        const KeptRun run = keep_distinct_run(index, kept);
-        bool codes_known = run.kept_before;
-        if (rendered) {
-            use.rendered.push_back(run.text);
-            const bool rendered_before = std::exchange(run_index_[index].kept_texts[run.text].codes_rendered, true);
-            codes_known = codes_known && rendered_before;
-        }
-        if (codes_known) return;
-    }
-    // The bytes' codes read once for every set they join.
-    const ByteCodes codes(shown.bytes);
-    if (rendered) use.codes.rendered.add(codes);
-    use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
+    font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode,
+                    kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
 }
 
-SummaryRecorder::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
+FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
                                                   std::optional<PdfObjectId> page, bool inside_actual_text) const {
-    if (!coverage_) return RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
+    if (!coverage_) return FontUseStore::RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
     const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
-    return RunView{std::nullopt, std::nullopt, bytes, covered};
+    return FontUseStore::RunView{std::nullopt, std::nullopt, bytes, covered};
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {
@@ -723,21 +551,19 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         keep_selection(selection.colour_space, at_place(selection.location));
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
     for (const FontUse& use : recorded.font_uses) {
-        const size_t index =
-            font_use_index(use.font, at_place(use.label), key_at(use.key, place), use.kind, use.render_mode);
+        const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label),
+                                                       key_at(use.key, place), use.kind, use.render_mode);
         summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
         // The record's texts in their order, which is the order a run here
         // would have met them in.
         std::vector<uint32_t> texts_here;
         texts_here.reserve(use.texts.size());
-        for (const std::string& text : use.texts) texts_here.push_back(kept_text(index, text));
-        for (const uint32_t text : use.rendered) {
-            summary_.font_uses[index].rendered.push_back(texts_here[text]);
-            run_index_[index].kept_texts[texts_here[text]].codes_rendered = true;
-        }
+        for (const std::string& text : use.texts) texts_here.push_back(font_uses_.kept_text(summary_.font_uses, index, text));
+        for (const uint32_t text : use.rendered) font_uses_.keep_rendered(summary_.font_uses, index, texts_here[text]);
         for (const FontTextRun& run : use.runs)
-            keep_distinct_run(index, kept_run(use.bytes(run), run.mcid, place.page, run.inside_actual_text),
-                              texts_here[run.text]);
+            font_uses_.keep_distinct_run(summary_.font_uses, index,
+                                         kept_run(use.bytes(run), run.mcid, place.page, run.inside_actual_text),
+                                         texts_here[run.text]);
     }
     for (size_t kind = 0; kind < kFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {
@@ -803,9 +629,7 @@ RecordingSize SummaryRecorder::size() const {
 
 void SummaryRecorder::keep_for_replay() {
     // A replay merges the summary alone.
-    recent_fonts_ = {};
-    font_index_.clear();
-    run_index_.clear();
+    font_uses_.clear();
     extgstate_seen_.clear();
     static const ContentExecutionSummary kNothing;
     holds_nothing_ = !saw_mcid_ && summary_ == kNothing;

@@ -5,13 +5,14 @@
 // place would add.
 #pragma once
 
-#include "content/summary.h"
+#include "content/font_use_store.h"
 #include "content/recorder.h"
+#include "content/summary.h"
 #include "core/ids.h"
 #include "core/marked_content.h"
+#include "core/object_key.h"
 #include "pdf/object.h"
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -105,68 +106,16 @@ private:
     void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
     void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
 
-    // Positions of kept values by hash, in open addressing.
-    struct HashIndex {
-        std::vector<uint64_t> hashes;  // of each kept value, by position
-        std::vector<uint32_t> slots;   // position + 1, 0 when free
-        // The position of the value with `hash` for which `equal_at` holds,
-        // else the next position, now taken; whether it was taken.
-        template <typename Equal>
-        std::pair<uint32_t, bool> find_or_add(uint64_t hash, Equal&& equal_at);
-        // The next position, for a value known to be absent.
-        uint32_t add(uint64_t hash);
-    };
-    // Per font use, its texts and its runs by hash. The font checks ask of a
-    // font's runs only whether some run shows a thing, so a run equal to an
-    // earlier run of the same font is not kept again, and equal bytes are
-    // kept once for every run and rendered text that shows them.
-    struct FontRunIndex {
-        HashIndex texts;
-        HashIndex runs;
-        // Per kept text: the run that showed it last, position + 1 (0 for
-        // none: a run of a text none showed is new), and whether its codes
-        // are among the rendered ones. Text shown again in the same context
-        // finds its run with one comparison.
-        struct KeptText {
-            uint32_t last_run = 0;
-            bool codes_rendered = false;
-        };
-        std::vector<KeptText> kept_texts;
-        // Texts met lately, by a cheap hash of their bytes: text shown again
-        // soon after is found by comparing its bytes, with no keyed hash.
-        // Position + 1, 0 when free; a slot is only ever a hint. None until
-        // the font has kept kHintsAfterTexts texts, so that a file of many
-        // fonts barely used costs little memory per font; then a power of
-        // two of slots that grows with the texts kept, to kMaxHints.
-        std::vector<uint32_t> recent_texts;
-    };
-    static constexpr size_t kHintsAfterTexts = 64;
-    static constexpr size_t kMaxHints = size_t(1) << 14;
-    struct RunView;
-    size_t font_use_index(const pdf::Object& font, const std::string& label, const ResourceKey& key, FontKind kind,
-                          int64_t render_mode);
-    uint32_t kept_text(size_t index, std::string_view bytes);
-    // The run kept unless an equal one was: the index of its text, given as
-    // `text` when known, and whether the run was kept before.
-    struct KeptRun {
-        uint32_t text = 0;
-        bool kept_before = false;
-    };
-    KeptRun keep_distinct_run(size_t index, const RunView& run, std::optional<uint32_t> text = std::nullopt);
     // A text operation as this recorder keeps it: a record keeps its marked
     // content and page until it is merged where it is drawn; the summary
     // decides there whether some /ActualText covers it and keeps only that.
-    RunView kept_run(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> page,
+    FontUseStore::RunView kept_run(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> page,
                      bool inside_actual_text) const;
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
     const MarkedContentReferences* languages_ = nullptr;
-    std::map<ResourceKey, size_t> font_index_;
-    // Fonts asked for lately, the latest first: text alternates between a
-    // few of them, and mostly goes on in the font of the text before.
-    std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
-    std::vector<FontRunIndex> run_index_;
+    FontUseStore font_uses_;
     // Equal graphics-state uses tell the graphics inspection nothing new.
     std::set<std::pair<ResourceKey, const pdf::Dictionary*>> extgstate_seen_;
     // Marked content with an MCID ran: every form on the path to it holds
@@ -180,8 +129,8 @@ private:
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.
-    std::shared_ptr<std::unordered_map<const pdf::Array*, bool>> icc_cmyk_ =
-        std::make_shared<std::unordered_map<const pdf::Array*, bool>>();
+    std::shared_ptr<std::unordered_map<ObjectKey, bool>> icc_cmyk_ =
+        std::make_shared<std::unordered_map<ObjectKey, bool>>();
 };
 
 }  // namespace tessora::content

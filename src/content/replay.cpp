@@ -1,7 +1,6 @@
-// Replay of content drawn again: the interpreter's steps that choose between
-// running a stream, replaying a record of it and making one, and what a
-// replay compares.
-#include "content/interpreter.h"
+// Replay of content drawn again: the replayer's steps that choose between
+// replaying a record of a stream and making one, and what a replay compares.
+#include "content/replay.h"
 
 #include <algorithm>
 #include <string>
@@ -97,55 +96,54 @@ bool ReplayContext::matches(const ContentResources& now, const ExecutionState& n
            glyph_procedure == now.glyph_procedure && same_state(state, now_state, compares_font);
 }
 
-size_t ContentExecutor::replays() const { return replays_.count; }
+Replayer::Replayer(ContentReplay replay) : replay_(replay == ContentReplay::On) {}
 
-PageLookupLog* ContentExecutor::page_lookup_log() {
-    return replays_.active.empty() ? nullptr : &replays_.active.back()->page_lookups;
+size_t Replayer::count() const { return count_; }
+
+bool Replayer::starts_again(PdfObjectId id) { return replay_ && std::exchange(streams_[id].started, true); }
+
+bool Replayer::started(PdfObjectId id) const {
+    const auto history = streams_.find(id);
+    return history != streams_.end() && history->second.started;
 }
 
-void ContentExecutor::note_cut(PdfObjectId id) {
-    if (!replays_.active.empty()) replays_.active.back()->cut.insert(id);
+bool Replayer::runs_again(PdfObjectId id) { return std::exchange(streams_[id].ran, true); }
+
+PageLookupLog* Replayer::page_lookup_log() { return active_.empty() ? nullptr : &active_.back()->page_lookups; }
+
+void Replayer::note_cut(PdfObjectId id) {
+    if (!active_.empty()) active_.back()->cut.insert(id);
 }
 
-void ContentExecutor::note_font_read_in_records(const SelectedFont* font) {
-    for (ReplayConditions* active : replays_.active)
+void Replayer::note_entered(PdfObjectId id) {
+    if (!active_.empty()) active_.back()->entered.insert(id);
+}
+
+void Replayer::note_font_read_in_records(const SelectedFont* font) {
+    for (ReplayConditions* active : active_)
         if (active->starting_font == font) active->reads_starting_font = true;
 }
 
-bool* ContentExecutor::structure_asked() {
-    return replays_.active.empty() ? nullptr : &replays_.active.back()->reads_structure;
-}
+bool* Replayer::structure_asked() { return active_.empty() ? nullptr : &active_.back()->reads_structure; }
 
-Result<void, PdfError> ContentExecutor::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
-                                                       const ContentResources& resources, ExecutionState& state,
-                                                       const std::string& location, ContentRole role) {
-    // Most content is drawn once: a record is made when a stream starts again.
-    if (!id || !replay_ || !std::exchange(streams_[*id].started, true))
-        return run_stream(stream, id, resources, state, location, role, false);
-    TESSORA_TRY(record, replayable_record(*id, resources, state, role));
-    if (record) return replay(*record, state, location);
-    return record_stream(stream, *id, resources, state, location, role);
-}
-
-Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObjectId id,
-                                                                         const ContentResources& resources,
-                                                                         const ExecutionState& state,
-                                                                         ContentRole role) {
-    auto found = replays_.records.find(id);
-    if (found == replays_.records.end()) return nullptr;
+Result<const ContentRecord*, PdfError> Replayer::replayable_record(PdfObjectId id, const ContentResources& resources,
+                                                                  const ExecutionState& state, ContentRole role,
+                                                                  const ReplaySite& site) {
+    auto found = records_.find(id);
+    if (found == records_.end()) return nullptr;
     for (const ContentRecord& record : found->second) {
-        if (native_depth_ > record.depth) continue;
-        if (record.page && record.page != current_object) continue;
+        if (site.depth > record.depth) continue;
+        if (record.page && record.page != site.page) continue;
         if (!record.context.matches(resources, state, role)) continue;
         const ReplayConditions& conditions = record.conditions;
         if (std::any_of(conditions.cut.begin(), conditions.cut.end(),
-                        [this](PdfObjectId cut) { return !running.contains(cut); }) ||
+                        [&site](PdfObjectId cut) { return !site.running.contains(cut); }) ||
             std::any_of(conditions.entered.begin(), conditions.entered.end(),
-                        [this](PdfObjectId entered) { return running.contains(entered); }))
+                        [&site](PdfObjectId entered) { return site.running.contains(entered); }))
             continue;
         bool same_lookups = true;
         for (const auto& [lookup, recorded] : conditions.page_lookups) {
-            TESSORA_TRY(now, resource_once(resolver, resources.page_resources, lookup.first, lookup.second));
+            TESSORA_TRY(now, resource_once(site.resolver, resources.page_resources, lookup.first, lookup.second));
             if (now.has_value() != recorded.has_value() || (now && !same_stored_value(*now, *recorded))) {
                 same_lookups = false;
                 break;
@@ -156,17 +154,18 @@ Result<const ContentRecord*, PdfError> ContentExecutor::replayable_record(PdfObj
     return nullptr;
 }
 
-Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, ExecutionState& state,
-                                               const std::string& location) {
-    if (record.steps) TESSORA_TRY_VOID(resolver.charge(record.steps));
-    ++replays_.count;
+Result<void, PdfError> Replayer::replay(const ContentRecord& record, ExecutionState& state,
+                                        const std::string& location, ContentRecorder& recorder,
+                                        const ReplaySite& site) {
+    if (record.steps) TESSORA_TRY_VOID(site.resolver.charge(record.steps));
+    ++count_;
     if (record.context.compares_font) note_font_read(state.current.font.get());
-    if (!replays_.active.empty()) {
-        replays_.active.back()->add(record.conditions);
-        if (record.page) replays_.active.back()->reads_structure = true;
+    if (!active_.empty()) {
+        active_.back()->add(record.conditions);
+        if (record.page) active_.back()->reads_structure = true;
     }
     const std::string& marker = record.marker;
-    recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
+    recorder.merge(*record.record, MergePlace{marker, location, site.page, site.page_number, site.form_path});
     if (record.changes_state) {
         state = record.exit;
         if (record.places_fonts) place_fonts(state, marker, location);
@@ -174,10 +173,8 @@ Result<void, PdfError> ContentExecutor::replay(const ContentRecord& record, Exec
     return {};
 }
 
-Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream, PdfObjectId id,
-                                                      const ContentResources& resources, ExecutionState& state,
-                                                      const std::string& location, ContentRole role) {
-    ContentRecord record;
+void Replayer::open_record(ContentRecord& record, const ContentResources& resources, const ExecutionState& state,
+                           ContentRole role, size_t depth, const ContentRecorder& recorder) {
     record.context = ReplayContext{role,
                                    resources.resources,
                                    resources.resources_inherited,
@@ -185,40 +182,37 @@ Result<void, PdfError> ContentExecutor::record_stream(const pdf::Stream& stream,
                                    resources.colour_ignored,
                                    resources.glyph_procedure,
                                    state};
-    record.marker = location_marker(replays_.active.size() + 1);
-    record.depth = native_depth_;
-    record.record = recorder_->nested();
+    record.marker = location_marker(active_.size() + 1);
+    record.depth = depth;
+    record.record = recorder.nested();
     record.conditions.starting_font = state.current.font.get();
+    active_.push_back(&record.conditions);
+}
+
+void Replayer::close_record() { active_.pop_back(); }
+
+void Replayer::keep(PdfObjectId id, ContentRecord record, ExecutionState& state, const std::string& location,
+                    ContentRole role, ContentRecorder& recorder, const ReplaySite& site) {
     const std::string& marker = record.marker;
-
-    ContentRecorder* const outer = recorder_;
-    recorder_ = record.record.get();
-    replays_.active.push_back(&record.conditions);
-    Result<void, PdfError> result = run_stream(stream, id, resources, state, marker, role, true);
-    replays_.active.pop_back();
-    recorder_ = outer;
-    if (!result) return result;
-
-    if (!replays_.active.empty()) replays_.active.back()->add(record.conditions);
-    if (record.conditions.reads_structure) record.page = current_object;
+    if (!active_.empty()) active_.back()->add(record.conditions);
+    if (record.conditions.reads_structure) record.page = site.page;
     // Page content leaves its graphics state to the stream after it.
     record.context.compares_font = role != ContentRole::Nested || record.conditions.reads_starting_font;
-    recorder_->merge(*record.record, MergePlace{marker, location, current_object, page_number, form_path});
+    recorder.merge(*record.record, MergePlace{marker, location, site.page, site.page_number, site.form_path});
     record.exit = state;
     record.changes_state = !same_state(record.exit, record.context.state, true);
     record.places_fonts = place_fonts(state, marker, location);
     keep_record(id, std::move(record));
-    return {};
 }
 
-void ContentExecutor::keep_record(PdfObjectId id, ContentRecord record) {
-    std::vector<ContentRecord>& kept = replays_.records[id];
+void Replayer::keep_record(PdfObjectId id, ContentRecord record) {
+    std::vector<ContentRecord>& kept = records_[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
     const RecordingSize size = record.record->size();
     record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
     const size_t held = size.bytes + size.entries * kRecordEntryBytes;
-    if (replays_.records_size + held > kMaxRecordBytes) return;
-    replays_.records_size += held;
+    if (records_size_ + held > kMaxRecordBytes) return;
+    records_size_ += held;
     record.record->keep_for_replay();
     kept.push_back(std::move(record));
 }

@@ -1,14 +1,18 @@
 // Replay of content drawn again: a stream that starts again in a context it
 // has run in merges the record of that run instead of running. What a run
 // depends on beyond the context it starts in, that context, the record of a
-// first run and all records kept; the interpreter's replay steps live in
-// replay.cpp.
+// first run, and the replayer that keeps the records and chooses between
+// running, replaying and recording.
 #pragma once
 
+#include "base/current_path.h"
+#include "base/result.h"
 #include "content/execution_state.h"
 #include "content/recorder.h"
 #include "content/resources.h"
+#include "core/error.h"
 #include "core/ids.h"
+#include "core/resolver.h"
 #include "pdf/object.h"
 
 #include <cstddef>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -92,13 +97,92 @@ struct ContentRecord {
     size_t steps = 0;  // charged at each replay
 };
 
-struct Replays {
+// Where content starts again: what a record is matched against, and where a
+// record replayed or made is merged.
+struct ReplaySite {
+    const Resolver& resolver;
+    const CurrentPath<PdfObjectId>& running;  // the nested content running
+    size_t depth = 0;                         // the levels of content nesting held
+    std::optional<PdfObjectId> page;          // the page being executed
+    uint64_t page_number = 0;
+    const std::vector<PdfObjectId>& form_path;
+};
+
+// The records of content drawn again and what each stream has done so far.
+// A stream that starts again replays a record made where it would run the
+// same; else a record is made of its run, and kept for the starts after it.
+class Replayer {
+public:
+    explicit Replayer(ContentReplay replay);
+    Replayer(const Replayer&) = delete;
+    Replayer& operator=(const Replayer&) = delete;
+
+    // Records replayed so far.
+    size_t count() const;
+    // Whether the stream has started before, noting that it starts now:
+    // never while replay is off, which counts no starts.
+    bool starts_again(PdfObjectId id);
+    bool started(PdfObjectId id) const;
+    // Whether the stream has run as nested content before, noting that it
+    // runs now.
+    bool runs_again(PdfObjectId id);
+
+    // What the content being recorded depends on, noted in the conditions of
+    // the innermost record being made (none when no record is being made):
+    // lookups that reach the page resources, nested content entered or cut
+    // as a cycle, and whether the recorder was asked of the page's
+    // structure; and in those of every record being made, whether it read
+    // the font it started with.
+    PageLookupLog* page_lookup_log();
+    void note_cut(PdfObjectId id);
+    void note_entered(PdfObjectId id);
+    // Text is shown with `font` in force (null for none). Asked at every
+    // text operation: the test of whether any record is being made stays
+    // inline.
+    void note_font_read(const SelectedFont* font) {
+        if (!active_.empty()) note_font_read_in_records(font);
+    }
+    bool* structure_asked();
+
+    // A record of the stream made in the context it starts in now, whose
+    // conditions hold at `site`; none when no record replays.
+    Result<const ContentRecord*, PdfError> replayable_record(PdfObjectId id, const ContentResources& resources,
+                                                             const ExecutionState& state, ContentRole role,
+                                                             const ReplaySite& site);
+    // Merges `record` into `recorder` at `location`, and leaves the state its
+    // run left.
+    Result<void, PdfError> replay(const ContentRecord& record, ExecutionState& state, const std::string& location,
+                                  ContentRecorder& recorder, const ReplaySite& site);
+    // Makes `record` the record of the run that starts now in this context,
+    // whose conditions are noted until close_record: the run records into
+    // `record.record` at `record.marker`.
+    void open_record(ContentRecord& record, const ContentResources& resources, const ExecutionState& state,
+                     ContentRole role, size_t depth, const ContentRecorder& recorder);
+    void close_record();
+    // The record of a run that ended with `state`: merged into `recorder` at
+    // `location`, where the state gets the fonts the run placed, and kept for
+    // replays while the records stay within their bounds.
+    void keep(PdfObjectId id, ContentRecord record, ExecutionState& state, const std::string& location,
+              ContentRole role, ContentRecorder& recorder, const ReplaySite& site);
+
+private:
+    void note_font_read_in_records(const SelectedFont* font);
+    void keep_record(PdfObjectId id, ContentRecord record);
+
+    bool replay_ = true;
     // The conditions of the records being made, innermost last.
-    std::vector<ReplayConditions*> active;
+    std::vector<ReplayConditions*> active_;
     // Records by stream id, a few contexts each, their sizes under a bound.
-    std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records;
-    size_t records_size = 0;
-    size_t count = 0;
+    std::unordered_map<PdfObjectId, std::vector<ContentRecord>> records_;
+    size_t records_size_ = 0;
+    size_t count_ = 0;
+    // What each stream has done so far, by id: started at all (only counted
+    // while replay is on), and run as nested content.
+    struct StreamHistory {
+        bool started = false;
+        bool ran = false;
+    };
+    std::unordered_map<PdfObjectId, StreamHistory> streams_;
 };
 
 }  // namespace tessora::content

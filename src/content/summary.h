@@ -48,7 +48,7 @@ struct ExtGStateUse {
 // One text-showing operation of a font.
 struct FontTextRun {
     std::optional<int64_t> mcid;           // innermost enclosing marked content with an MCID
-    // The executor's current object, for text in marked content with an
+    // The interpreter's current object, for text in marked content with an
     // MCID in a record of content drawn again, until the page it is drawn on
     // is known; the summary keeps neither, so text repeated on every page is
     // kept once.
@@ -92,7 +92,7 @@ private:
     std::array<uint64_t, 4> words_{};
 };
 
-// Marked content with an MCID on a page (the object is the executor's
+// Marked content with an MCID on a page (the object is the interpreter's
 // current object, which a structure element's /ActualText may cover).
 struct TaggedPlace {
     std::optional<PdfObjectId> object;

@@ -1,8 +1,8 @@
 // The glyph procedures of the Type 3 glyphs that content shows, each run once
 // per text-showing operation in the order of the glyph names.
-#include "content/font_encoding.h"
-#include "content/interpreter.h"
 #include "content/nested_execution.h"
+
+#include "content/font_encoding.h"
 #include "text/utf.h"
 
 namespace tessora::content {
@@ -40,10 +40,11 @@ Result<void, PdfError> read_procedure(const Resolver& resolver, Glyph& glyph) {
 
 }  // namespace
 
-Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFrame& frame, ExecutionState& state,
-                                                             const SelectedFont& font,
-                                                             const pdf::Dictionary& dictionary,
-                                                             std::string_view bytes) {
+Result<void, PdfError> execute_type3_glyphs(const NestedContext& nested, const ExecutionFrame& frame,
+                                            ExecutionState& state, const SelectedFont& font,
+                                            const pdf::Dictionary& dictionary, std::string_view bytes) {
+    const Resolver& resolver = nested.resolver;
+    Type3Fonts& type3_fonts = nested.type3_fonts;
     std::unique_ptr<Type3Font> uncached;
     TESSORA_TRY(type3, type3_fonts.of(resolver, dictionary, bytes, uncached));
     if (!type3) return {};
@@ -67,8 +68,8 @@ Result<void, PdfError> ContentExecutor::execute_type3_glyphs(const ExecutionFram
             else location = &built;
         }
         // The stream is decoded once, by the one road of nested content.
-        return with_nested_state(state, [&](ExecutionState& nested) {
-            return execute_nested_content(frame, *glyph.procedure, resources, nested, *location);
+        return with_nested_state(state, [&](ExecutionState& nested_state) {
+            return execute_nested_content(nested, frame, *glyph.procedure, resources, nested_state, *location);
         });
     });
 }

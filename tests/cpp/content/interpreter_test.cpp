@@ -319,12 +319,12 @@ struct NestedFixture {
     // the content that runs it holds them: its own and those around it.
     Result<void, PdfError> run_from(bool parent_runs_again, size_t parent_depth = 0, size_t held = 0) {
         if (held <= parent_depth) {
-            const DepthGuard level = executor.hold_level();
+            const DepthGuard level = hold_content_level(nested);
             return run_from(parent_runs_again, parent_depth, held + 1);
         }
-        ResourceLookup lookup(executor.resolver, resources);
+        ResourceLookup lookup(interpreter.resolver(), resources);
         const ExecutionFrame parent{resources, lookup, location, PdfObjectId{4, 0}, parent_depth, parent_runs_again};
-        return executor.execute_nested_content(parent, form, resources, state, location + "/XObject /X");
+        return execute_nested_content(nested, parent, form, resources, state, location + "/XObject /X");
     }
 
     pdf::Document document;
@@ -332,7 +332,8 @@ struct NestedFixture {
     TestInspection inspection;
     InspectionContext context = inspection.context(document);
     SummaryRecorder recorder{{}};
-    ContentExecutor executor{context, recorder};
+    ContentInterpreter interpreter{context, recorder};
+    const NestedContext nested = interpreter.nested_context();
     ContentResources resources;
     ExecutionState state;
     std::string location = "page 1";
@@ -346,14 +347,14 @@ TEST(NestedContent, RunsOnceDeeperAndIsPreparedOnce) {
     EXPECT_EQ(f.inspection.decoded_streams.total_content(), 3u);
     // The second start replays the record of the first: the bytes are not kept.
     EXPECT_FALSE(f.inspection.decoded_streams.find({5, 0}));
-    EXPECT_EQ(f.executor.running.size(), 0u);
+    EXPECT_EQ(f.nested.running.size(), 0u);
     // Starts from first runs are bounded by the decoded bytes: nothing charged.
     EXPECT_EQ(f.inspection.budget.used(), 0u);
 }
 
 TEST(NestedContent, ContentAlreadyRunningIsSkipped) {
     NestedFixture f;
-    const auto running = f.executor.running.enter({5, 0});
+    const auto running = f.nested.running.enter({5, 0});
     ASSERT_TRUE(f.run_from(true));
     EXPECT_TRUE(f.recorder.take().undefined_operators.empty());
     EXPECT_EQ(f.inspection.budget.used(), 0u);

@@ -138,20 +138,21 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     test_support::TestInspection inspection;
     InspectionContext context = inspection.context(doc);
     SummaryRecorder recorder({});
-    ContentExecutor executor(context, recorder);
+    ContentInterpreter interpreter(context, recorder);
+    const NestedContext nested = interpreter.nested_context();
     const ContentResources resources;
-    ResourceLookup lookup(executor.resolver, resources);
+    ResourceLookup lookup(interpreter.resolver(), resources);
     const std::string location = "page 1/annotation 0/appearance /N";
     const ExecutionFrame frame{resources, lookup, location, std::nullopt, 0, false};
     ExecutionState state;
-    ASSERT_TRUE(executor.execute_xobject(frame, state, appearance, XObjectContext::Appearance, location));
+    ASSERT_TRUE(execute_xobject(nested, frame, state, appearance, XObjectContext::Appearance, location));
     // A direct form has no id: no form use, no cycle guard entry.
-    ASSERT_TRUE(executor.execute_xobject(frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
+    ASSERT_TRUE(execute_xobject(nested, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
     EXPECT_EQ(uses(recorder.take()),
               "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
-    EXPECT_EQ(executor.running.size(), 0u);
-    EXPECT_TRUE(executor.form_path.empty());
+    EXPECT_EQ(nested.running.size(), 0u);
+    EXPECT_TRUE(nested.form_path.empty());
 }
 
 // `count` forms 100, 101, ...: form i's content is `body` with each "{next}"

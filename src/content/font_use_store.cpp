@@ -1,0 +1,190 @@
+// The text store of a recording: the font uses found by key, their texts and
+// runs kept once each and found again by hash.
+#include "content/font_use_store.h"
+
+#include "base/siphash.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessora::content {
+
+namespace {
+
+uint64_t run_hash(uint32_t text, std::optional<int64_t> mcid, std::optional<PdfObjectId> object,
+                  bool inside_actual_text) {
+    uint64_t h = text;
+    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(mcid ? uint64_t(*mcid) * 2 + 1 : 0);
+    mix(object ? object->packed() * 2 + 1 : 0);
+    mix(inside_actual_text);
+    // The table takes the low bits, and the mixing above leaves them alone
+    // for runs that differ only in their page (an object number lives in
+    // bits 17 and up): text repeated on every page would share one probe
+    // chain. A final avalanche spreads every bit over the low ones.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// A slot among `slots` (a power of two) for a text, from its length and its
+// first and last bytes: cheap, and never trusted, so a hostile file that makes
+// texts share slots only sends them to the keyed lookup.
+size_t recent_text_slot(std::string_view bytes, size_t slots) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (bytes.size() >= sizeof head) {
+        std::memcpy(&head, bytes.data(), sizeof head);
+        std::memcpy(&tail, bytes.data() + bytes.size() - sizeof tail, sizeof tail);
+    } else {
+        for (size_t i = 0; i < bytes.size(); ++i) head |= uint64_t(uint8_t(bytes[i])) << (8 * i);
+        tail = head;
+    }
+    const uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ bytes.size()) * 0xFF51AFD7ED558CCDull;
+    return size_t(h >> 32) & (slots - 1);
+}
+
+}  // namespace
+
+template <typename Equal>
+std::pair<uint32_t, bool> FontUseStore::HashIndex::find_or_add(uint64_t hash, Equal&& equal_at) {
+    if (slots.size() < 2 * (hashes.size() + 1)) {
+        // Keep the table at most half full: rebuild it twice as large.
+        slots.assign(std::max<size_t>(16, slots.size() * 2), 0);
+        const size_t mask = slots.size() - 1;
+        for (uint32_t position = 0; position < hashes.size(); ++position) {
+            size_t slot = hashes[position] & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = position + 1;
+        }
+    }
+    const size_t mask = slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = slots[slot] - 1;
+        if (hashes[position] == hash && equal_at(position)) return {position, false};
+    }
+    const auto position = uint32_t(hashes.size());
+    slots[slot] = position + 1;
+    hashes.push_back(hash);
+    return {position, true};
+}
+
+uint32_t FontUseStore::HashIndex::add(uint64_t hash) {
+    return find_or_add(hash, [](uint32_t) { return false; }).first;
+}
+
+size_t FontUseStore::font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
+                                    const ResourceKey& key, FontKind kind, int64_t render_mode) {
+    const std::pair<const ResourceKey, size_t>* found = nullptr;
+    size_t at = 0;
+    while (at < recent_fonts_.size() && recent_fonts_[at] && !(recent_fonts_[at]->first == key)) ++at;
+    if (at < recent_fonts_.size() && recent_fonts_[at]) {
+        found = recent_fonts_[at];
+    } else {
+        at = recent_fonts_.size() - 1;
+        auto [it, added] = font_index_.try_emplace(key, uses.size());
+        if (added) {
+            FontUse use;
+            use.font = font;
+            use.render_mode = render_mode;
+            use.label = label;
+            use.key = key;
+            use.kind = kind;
+            uses.push_back(std::move(use));
+            run_index_.emplace_back();
+        }
+        found = &*it;
+    }
+    // The latest first; the one asked for longest ago goes.
+    for (; at > 0; --at) recent_fonts_[at] = recent_fonts_[at - 1];
+    recent_fonts_[0] = found;
+    return found->second;
+}
+
+uint32_t FontUseStore::kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes) {
+    FontUse& use = uses[index];
+    FontRunIndex& kept_index = run_index_[index];
+    std::vector<uint32_t>& slots = kept_index.recent_texts;
+    if (use.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
+        slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
+    // The kept texts are distinct, so equal bytes at the hinted position are
+    // the position the keyed lookup would give.
+    uint32_t* recent = nullptr;
+    if (!slots.empty()) {
+        recent = &slots[recent_text_slot(bytes, slots.size())];
+        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
+    }
+    const auto [position, added] = kept_index.texts.find_or_add(
+        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
+    if (added) {
+        use.texts.emplace_back(bytes);
+        kept_index.kept_texts.emplace_back();
+    }
+    if (recent) *recent = position + 1;
+    return position;
+}
+
+FontUseStore::KeptRun FontUseStore::keep_distinct_run(std::vector<FontUse>& uses, size_t index, const RunView& run,
+                                                      std::optional<uint32_t> text) {
+    FontUse& use = uses[index];
+    const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(uses, index, run.bytes),
+                           run.inside_actual_text};
+    FontRunIndex& kept_index = run_index_[index];
+    uint32_t& last_run = kept_index.kept_texts[kept.text].last_run;
+    if (last_run != 0 && use.runs[last_run - 1] == kept) return {kept.text, true};
+    const uint64_t hash = run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text);
+    uint32_t position = 0;
+    if (last_run == 0) {
+        position = kept_index.runs.add(hash);
+    } else {
+        const auto [found, added] =
+            kept_index.runs.find_or_add(hash, [&](uint32_t earlier) { return use.runs[earlier] == kept; });
+        position = found;
+        if (!added) {
+            last_run = position + 1;
+            return {kept.text, true};
+        }
+    }
+    use.runs.push_back(kept);
+    last_run = position + 1;
+    return {kept.text, false};
+}
+
+bool FontUseStore::keep_rendered(std::vector<FontUse>& uses, size_t index, uint32_t text) {
+    uses[index].rendered.push_back(text);
+    return std::exchange(run_index_[index].kept_texts[text].codes_rendered, true);
+}
+
+void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, FontKind kind, int64_t render_mode,
+                        const RunView& kept) {
+    const bool rendered = render_mode != 3;
+    const size_t index = font_use_index(uses, font.font, font.label, font.key, kind, render_mode);
+    FontUse& use = uses[index];
+    if (use.kind == FontKind::Type0) {
+        // A run kept before added these bytes' codes to every set this one
+        // adds them to, and to the rendered ones once its text was rendered.
+        const KeptRun run = keep_distinct_run(uses, index, kept);
+        bool codes_known = run.kept_before;
+        if (rendered) {
+            const bool rendered_before = keep_rendered(uses, index, run.text);
+            codes_known = codes_known && rendered_before;
+        }
+        if (codes_known) return;
+    }
+    // The bytes' codes read once for every set they join.
+    const ByteCodes codes(kept.bytes);
+    if (rendered) use.codes.rendered.add(codes);
+    use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
+}
+
+void FontUseStore::clear() {
+    recent_fonts_ = {};
+    font_index_.clear();
+    run_index_.clear();
+}
+
+}  // namespace tessora::content

@@ -1,0 +1,110 @@
+// The text store of a recording: per font use, every distinct string of bytes
+// it showed and every distinct run, found again by hash as content shows them
+// again, with hints that find text shown again soon after by its bytes alone.
+// The uses themselves live in the summary; the store keeps the indexes over
+// them.
+#pragma once
+
+#include "content/execution_state.h"
+#include "content/summary.h"
+#include "core/font_kind.h"
+#include "core/ids.h"
+#include "pdf/object.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessora::content {
+
+class FontUseStore {
+public:
+    // A run's fields without its bytes copied: equal runs are found before one
+    // is built.
+    struct RunView {
+        std::optional<int64_t> mcid;
+        std::optional<PdfObjectId> object;
+        std::string_view bytes;
+        bool inside_actual_text = false;
+    };
+    // The run kept unless an equal one was: the index of its text, and
+    // whether the run was kept before.
+    struct KeptRun {
+        uint32_t text = 0;
+        bool kept_before = false;
+    };
+
+    // The position in `uses` of the use of the font with `key`, added with
+    // these fields when it is new.
+    size_t font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
+                          const ResourceKey& key, FontKind kind, int64_t render_mode);
+    // The index of `bytes` among the texts of the use at `index`, kept when new.
+    uint32_t kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes);
+    // `text` is the index of the run's bytes when known.
+    KeptRun keep_distinct_run(std::vector<FontUse>& uses, size_t index, const RunView& run,
+                              std::optional<uint32_t> text = std::nullopt);
+    // Notes the text at `text` shown outside rendering mode 3; whether its
+    // codes were among the rendered ones before.
+    bool keep_rendered(std::vector<FontUse>& uses, size_t index, uint32_t text);
+    // One text-showing operation of `font` with bytes, kept as `run`: its
+    // codes read once for every set they join, and a Type 0 font's run kept
+    // unless an equal one was.
+    void text(std::vector<FontUse>& uses, const SelectedFont& font, FontKind kind, int64_t render_mode,
+              const RunView& run);
+    // Drops the indexes: the uses stay as they are, and nothing is added to
+    // them again.
+    void clear();
+
+private:
+    // Positions of kept values by hash, in open addressing.
+    struct HashIndex {
+        std::vector<uint64_t> hashes;  // of each kept value, by position
+        std::vector<uint32_t> slots;   // position + 1, 0 when free
+        // The position of the value with `hash` for which `equal_at` holds,
+        // else the next position, now taken; whether it was taken.
+        template <typename Equal>
+        std::pair<uint32_t, bool> find_or_add(uint64_t hash, Equal&& equal_at);
+        // The next position, for a value known to be absent.
+        uint32_t add(uint64_t hash);
+    };
+    // Per font use, its texts and its runs by hash. The font checks ask of a
+    // font's runs only whether some run shows a thing, so a run equal to an
+    // earlier run of the same font is not kept again, and equal bytes are
+    // kept once for every run and rendered text that shows them.
+    struct FontRunIndex {
+        HashIndex texts;
+        HashIndex runs;
+        // Per kept text: the run that showed it last, position + 1 (0 for
+        // none: a run of a text none showed is new), and whether its codes
+        // are among the rendered ones. Text shown again in the same context
+        // finds its run with one comparison.
+        struct KeptText {
+            uint32_t last_run = 0;
+            bool codes_rendered = false;
+        };
+        std::vector<KeptText> kept_texts;
+        // Texts met lately, by a cheap hash of their bytes: text shown again
+        // soon after is found by comparing its bytes, with no keyed hash.
+        // Position + 1, 0 when free; a slot is only ever a hint. None until
+        // the font has kept kHintsAfterTexts texts, so that a file of many
+        // fonts barely used costs little memory per font; then a power of
+        // two of slots that grows with the texts kept, to kMaxHints.
+        std::vector<uint32_t> recent_texts;
+    };
+    static constexpr size_t kHintsAfterTexts = 64;
+    static constexpr size_t kMaxHints = size_t(1) << 14;
+
+    std::map<ResourceKey, size_t> font_index_;
+    // Fonts asked for lately, the latest first: text alternates between a
+    // few of them, and mostly goes on in the font of the text before.
+    std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
+    std::vector<FontRunIndex> run_index_;
+};
+
+}  // namespace tessora::content
