@@ -1,15 +1,16 @@
+// The file-structure scan: header, end of file, linearization, the raw object scan and the value limits.
 #include "core/syntax.h"
 
 #include "core/model.h"
 #include "core/pdfa_limits.h"
 #include "core/revisions.h"
+#include "core/syntax_parts.h"
 #include "base/depth_guard.h"
 #include "pdf/keyword_search.h"
 #include "pdf/lexer.h"
 #include "pdf/reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <span>
 #include <unordered_map>
@@ -48,20 +49,6 @@ void record_real(double value, PdfObjectId id, core::object_limits::ObjectLimits
     if (core::pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
     if (core::pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
     if (core::pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
-}
-
-// A raw dictionary's values, one per key (the last duplicate wins, as in a
-// loaded dictionary), in key order.
-std::vector<const RawValue*> last_value_per_key(const std::vector<RawEntry>& dictionary) {
-    std::vector<const RawEntry*> entries;
-    for (const RawEntry& entry : dictionary) entries.push_back(&entry);
-    std::stable_sort(entries.begin(), entries.end(), [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
-    std::vector<const RawValue*> values;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
-        values.push_back(&entries[i]->value);
-    }
-    return values;
 }
 
 void record_string_length(size_t length, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
@@ -302,23 +289,6 @@ bool endobj_well_spaced(std::string_view bytes, size_t from, Keywords& keywords)
     return after < bytes.size() && is_eol_byte(bytes[after]);
 }
 
-// Whether a raw parse of the value from `position` under these limits would
-// read what the object reader recorded: the whole value, with no limit met.
-bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t position, size_t input_size,
-                const SafetyLimits& limits, const ScanBudget& budget) {
-    if (facts.value_start != value_start || facts.value_end < value_start) return false;
-    if (facts.values > limits.max_object_count) return false;
-    if (!within_depth_limit(facts.deepest, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-        !within_depth_limit(facts.deepest, kNativeRecursionCap, DepthRule::refuse_at_limit))
-        return false;
-    // A parenthesis opening at level L breaches a nesting limit of L.
-    if (facts.string_nesting > 1 &&
-        !within_depth_limit(facts.string_nesting, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
-        return false;
-    // The shared byte budget must not end inside the value.
-    return budget.remaining() >= input_size - position;
-}
-
 void add_tally(const pdf::ValueTally& tally, PdfObjectId id, SyntaxSummary& summary) {
     core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
     limits.integers_out_of_range.insert(limits.integers_out_of_range.end(), tally.integers, id);
@@ -336,17 +306,6 @@ void add_tally(const pdf::ValueTally& tally, PdfObjectId id, SyntaxSummary& summ
 
 size_t saturating_add(size_t a, size_t b) {
     return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
-}
-
-// A parser for the object whose text starts at `position`, bounded by the
-// limits and by what is left of the walk's byte budget.
-RawParser object_parser(std::string_view bytes, size_t position, const SafetyLimits& limits, const ScanBudget& budget) {
-    RawParser parser{.bytes = bytes,
-                     .position = position,
-                     .max_depth = limits.max_reference_depth,
-                     .values = StepBudget(limits.max_object_count)};
-    budget.arm(parser);
-    return parser;
 }
 
 // The objects the raw scan read, ascending: it takes them in the order of the
@@ -426,6 +385,44 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
 }
 
 }  // namespace
+
+// --- raw parsing that the reals of object-stream members share ---------------------
+
+std::vector<const RawValue*> last_value_per_key(const std::vector<RawEntry>& dictionary) {
+    std::vector<const RawEntry*> entries;
+    for (const RawEntry& entry : dictionary) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
+    std::vector<const RawValue*> values;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
+        values.push_back(&entries[i]->value);
+    }
+    return values;
+}
+
+bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t position, size_t input_size,
+                const SafetyLimits& limits, const ScanBudget& budget) {
+    if (facts.value_start != value_start || facts.value_end < value_start) return false;
+    if (facts.values > limits.max_object_count) return false;
+    if (!within_depth_limit(facts.deepest, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
+        !within_depth_limit(facts.deepest, kNativeRecursionCap, DepthRule::refuse_at_limit))
+        return false;
+    // A parenthesis opening at level L breaches a nesting limit of L.
+    if (facts.string_nesting > 1 &&
+        !within_depth_limit(facts.string_nesting, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
+        return false;
+    // The shared byte budget must not end inside the value.
+    return budget.remaining() >= input_size - position;
+}
+
+RawParser object_parser(std::string_view bytes, size_t position, const SafetyLimits& limits, const ScanBudget& budget) {
+    RawParser parser{.bytes = bytes,
+                     .position = position,
+                     .max_depth = limits.max_reference_depth,
+                     .values = StepBudget(limits.max_object_count)};
+    budget.arm(parser);
+    return parser;
+}
 
 // --- value limits ------------------------------------------------------------------
 
@@ -535,169 +532,6 @@ pdf::ValueLimits value_limits() {
 // --- reals of objects in object streams ---------------------------------------------
 
 namespace {
-
-// How the reals of a raw value stand against the real thresholds,
-// dictionaries read as loaded (the last duplicate key wins).
-pdf::ValueTally written_reals(const RawValue& value) {
-    pdf::ValueTally reals;
-    std::vector<const RawValue*> pending{&value};
-    while (!pending.empty()) {
-        const RawValue& current = *pending.back();
-        pending.pop_back();
-        if (const double* real = current.as_real()) {
-            reals.reals_over_narrow += core::pdfa_limits::real_out_of_pdfa1_range(*real);
-            reals.reals_over += core::pdfa_limits::real_out_of_range(*real);
-            reals.reals_below += core::pdfa_limits::real_below_minimum(*real);
-        } else if (const std::vector<RawValue>* elements = current.as_array()) {
-            for (auto it = elements->rbegin(); it != elements->rend(); ++it) pending.push_back(&*it);
-        } else if (const std::vector<RawEntry>* entries = current.as_dictionary()) {
-            const std::vector<const RawValue*> values = last_value_per_key(*entries);
-            for (auto it = values.rbegin(); it != values.rend(); ++it) pending.push_back(*it);
-        }
-    }
-    return reals;
-}
-
-// Only the verdicts on reals of a tally the reader recorded.
-pdf::ValueTally reals_of(const pdf::ValueTally& tally) {
-    pdf::ValueTally reals;
-    reals.reals_over_narrow = tally.reals_over_narrow;
-    reals.reals_over = tally.reals_over;
-    reals.reals_below = tally.reals_below;
-    return reals;
-}
-
-struct Member {
-    uint32_t number;
-    uint32_t index;
-};
-
-// The decoded text of one object stream and the member offsets its header
-// gives, read on first use: the reader's facts usually make it unneeded.
-class ObjectStreamText {
-public:
-    ObjectStreamText(const pdf::Document& document, uint32_t stream_number, const SafetyLimits& limits)
-        : document_(document), stream_number_(stream_number), limits_(limits) {}
-
-    // False when the stream is missing, does not decode or has no valid header.
-    bool readable() {
-        if (!attempted_) {
-            attempted_ = true;
-            readable_ = read();
-        }
-        return readable_;
-    }
-    std::string_view data() const { return decoded_; }
-
-    // Finds a member the way the object reader does: at its index when the
-    // header names it there, else at the first header pair with its number.
-    std::optional<size_t> member_position(const Member& member) const {
-        std::optional<uint64_t> offset;
-        if (member.index < pairs_.size() && pairs_[member.index].first == member.number) {
-            offset = pairs_[member.index].second;
-        } else if (auto found = by_number_.find(member.number); found != by_number_.end()) {
-            offset = found->second;
-        }
-        if (!offset || *offset >= decoded_.size() - first_offset_) return std::nullopt;
-        return first_offset_ + size_t(*offset);
-    }
-
-private:
-    bool read() {
-        const pdf::Object* object = document_.find(PdfObjectId{stream_number_, 0});
-        if (!object || !object->is_stream()) return false;
-        const pdf::Stream& stream = *object->stream;
-        const pdf::Object* count = stream.dictionary->find("N");
-        const pdf::Object* first = stream.dictionary->find("First");
-        if (!count || !count->is_integer() || count->integer < 0 || !first || !first->is_integer() ||
-            first->integer < 0)
-            return false;
-        auto decoded = pdf::decode_stream(document_, stream, limits_.max_decoded_stream_size);
-        if (!decoded || uint64_t(first->integer) > decoded->size()) return false;
-        decoded_ = std::move(*decoded);
-        first_offset_ = size_t(first->integer);
-
-        pdf::lex::Lexer header(std::string_view(decoded_).substr(0, first_offset_), 0);
-        for (int64_t k = 0; k < count->integer; ++k) {
-            pdf::lex::Token number = header.next();
-            pdf::lex::Token offset = header.next();
-            if (number.type != pdf::lex::TokenType::Integer || offset.type != pdf::lex::TokenType::Integer ||
-                number.integer < 0 || offset.integer < 0 ||
-                uint64_t(number.integer) > std::numeric_limits<uint32_t>::max())
-                return false;
-            pairs_.emplace_back(uint32_t(number.integer), uint64_t(offset.integer));
-        }
-        for (const auto& [number, offset] : pairs_) by_number_.emplace(number, offset);
-        return true;
-    }
-
-    const pdf::Document& document_;
-    uint32_t stream_number_;
-    const SafetyLimits& limits_;
-    bool attempted_ = false;
-    bool readable_ = false;
-    std::string decoded_;
-    size_t first_offset_ = 0;
-    std::vector<std::pair<uint32_t, uint64_t>> pairs_;
-    std::unordered_map<uint32_t, uint64_t> by_number_;
-};
-
-// The verdicts on the reals of the given members of one object stream, read
-// in double precision: from the reader's facts where they show what a raw
-// parse of the member's text would read, else from such a parse.
-void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
-                              const std::vector<Member>& members, const SafetyLimits& limits,
-                              std::unordered_map<PdfObjectId, pdf::ValueTally>& out) {
-    ObjectStreamText text(document, stream_number, limits);
-    // Members sharing or overlapping their text must not make the parses
-    // reread the stream from every member.
-    std::optional<ScanBudget> budget;
-    for (const Member& member : members) {
-        const PdfObjectId id{member.number, 0};
-        if (const pdf::MemberValueFacts* recorded = document.member_value_facts(member.number)) {
-            const pdf::ValueFacts& facts = recorded->facts;
-            if (!budget) budget = ScanBudget::for_input(recorded->stream_size);
-            if (facts_hold(facts, facts.value_start, facts.header_offset, recorded->stream_size, limits, *budget)) {
-                out[id] = reals_of(document.value_tally(facts));
-                (void)budget->spend(facts.value_end - facts.header_offset);
-                continue;
-            }
-        }
-        if (!text.readable()) return;
-        if (!budget) budget = ScanBudget::for_input(text.data().size());
-        const std::optional<size_t> position = text.member_position(member);
-        if (!position) continue;
-        RawParser parser = object_parser(text.data(), *position, limits, *budget);
-        parser.skip_space_and_comments();
-        std::optional<RawValue> value = parser.parse_value(0);
-        budget->charge(parser, *position);
-        if (value) out[id] = written_reals(*value);
-    }
-}
-
-// Single precision changes a verdict only for a real that it turns into an
-// infinity or into zero, or that it rounds near 32767 or near the smallest
-// magnitude; every other real is judged the same in either precision.
-bool single_precision_may_mislead(float real) {
-    const float magnitude = std::fabs(real);
-    return !std::isfinite(real) || real == 0.0f || (magnitude > 32766.99f && magnitude < 32767.01f) ||
-           (magnitude > 1.17e-38f && magnitude < 1.18e-38f);
-}
-
-bool holds_misleading_real(const pdf::Object& object) {
-    std::vector<const pdf::Object*> pending{&object};
-    while (!pending.empty()) {
-        const pdf::Object& current = *pending.back();
-        pending.pop_back();
-        if (current.is_real() && single_precision_may_mislead(current.real)) return true;
-        if (current.is_array()) {
-            for (const pdf::Object& element : *current.array) pending.push_back(&element);
-        } else if (const pdf::Dictionary* dictionary = current.as_dictionary()) {
-            for (const pdf::Dictionary::Entry& entry : *dictionary) pending.push_back(&entry.value);
-        }
-    }
-    return false;
-}
 
 // The cross-reference entries of the table's objects, asked in ascending
 // order of object numbers as a walk of the table asks them: one pass over

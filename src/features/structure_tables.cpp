@@ -1,3 +1,4 @@
+// Table geometry: rows and cell spans read from the structure tree, the grid they lay out, and the checks over it.
 #include "features/structure_tables.h"
 
 #include "base/siphash.h"

@@ -1,3 +1,4 @@
+// The caches that every font check of one inspection shares, each filled once per stream or object it is read from.
 #include "fonts/font_resources.h"
 
 #include "core/font_kind.h"

@@ -66,30 +66,59 @@ bool value_is_known(const std::optional<XmpProperty>& field, const KnownTypes& k
     return value && xmp_type_is_known(*value, known);
 }
 
-void inspect_property_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
-                                  CodeSet& codes) {
-    const std::string_view ns = ns::kPdfaProperty;
-    if (has_undefined_fields(doc, item, ns, kPropertyFields)) add(codes, Defect::UndefinedField);
-    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaProperty")) add(codes, Defect::PropertyName);
-    const auto value_type = first_field(doc, item, ns, "valueType");
-    if (!field_is_well_written(value_type, text, "pdfaProperty") || !value_is_known(value_type, known))
-        add(codes, Defect::PropertyValueType);
-    const auto category = first_field(doc, item, ns, "category");
-    const auto category_value = category ? category->value() : std::nullopt;
-    if (!field_is_well_written(category, text, "pdfaProperty") ||
-        !(category_value == "external" || category_value == "internal"))
-        add(codes, Defect::PropertyCategory);
-    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaProperty")) add(codes, Defect::PropertyDescription);
+// What a description field must hold beyond being well written.
+enum class FieldValue : uint8_t { Any, KnownType, Category };
+
+struct FieldCheck {
+    std::string_view name;
+    Defect defect;
+    FieldValue value = FieldValue::Any;
+};
+
+// A kind of description item: its namespace and prefix, the fields it may
+// have, and the check of each field that must be there.
+struct DescriptionKind {
+    std::string_view namespace_uri;
+    std::string_view prefix;
+    std::span<const std::string_view> allowed;
+    std::span<const FieldCheck> checks;
+};
+
+constexpr FieldCheck kPropertyChecks[] = {
+    {"name", Defect::PropertyName},
+    {"valueType", Defect::PropertyValueType, FieldValue::KnownType},
+    {"category", Defect::PropertyCategory, FieldValue::Category},
+    {"description", Defect::PropertyDescription},
+};
+constexpr FieldCheck kFieldChecks[] = {
+    {"name", Defect::FieldName},
+    {"valueType", Defect::FieldValueType, FieldValue::KnownType},
+    {"description", Defect::FieldDescription},
+};
+constexpr DescriptionKind kPropertyDescription{ns::kPdfaProperty, "pdfaProperty", kPropertyFields, kPropertyChecks};
+constexpr DescriptionKind kFieldDescription{ns::kPdfaField, "pdfaField", kFieldFields, kFieldChecks};
+
+// `field` is present here.
+bool holds_allowed_value(const std::optional<XmpProperty>& field, FieldValue value, const KnownTypes& known) {
+    switch (value) {
+        case FieldValue::Any: return true;
+        case FieldValue::KnownType: return value_is_known(field, known);
+        case FieldValue::Category: {
+            const auto category = field->value();
+            return category == "external" || category == "internal";
+        }
+    }
+    return false;
 }
 
-void inspect_field_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
-                               CodeSet& codes) {
-    const std::string_view ns = ns::kPdfaField;
-    if (has_undefined_fields(doc, item, ns, kFieldFields)) add(codes, Defect::UndefinedField);
-    if (!field_is_well_written(first_field(doc, item, ns, "name"), text, "pdfaField")) add(codes, Defect::FieldName);
-    const auto value_type = first_field(doc, item, ns, "valueType");
-    if (!field_is_well_written(value_type, text, "pdfaField") || !value_is_known(value_type, known)) add(codes, Defect::FieldValueType);
-    if (!field_is_well_written(first_field(doc, item, ns, "description"), text, "pdfaField")) add(codes, Defect::FieldDescription);
+void inspect_description(const Document& doc, NodeId item, std::string_view text, const KnownTypes& known,
+                         const DescriptionKind& kind, CodeSet& codes) {
+    if (has_undefined_fields(doc, item, kind.namespace_uri, kind.allowed)) add(codes, Defect::UndefinedField);
+    for (const FieldCheck& check : kind.checks) {
+        const auto field = first_field(doc, item, kind.namespace_uri, check.name);
+        if (!field_is_well_written(field, text, kind.prefix) || !holds_allowed_value(field, check.value, known))
+            add(codes, check.defect);
+    }
 }
 
 void inspect_value_type_description(const Document& doc, NodeId item, std::string_view text,
@@ -106,7 +135,7 @@ void inspect_value_type_description(const Document& doc, NodeId item, std::strin
         if (!sequence_is_valid(*field, text, "pdfaType", field_item_is_valid)) add(codes, Defect::ValueTypeFields);
     }
     for_each_array_item(doc, item, ns, "field",
-                        [&](NodeId f) { inspect_field_description(doc, f, text, known, codes); });
+                        [&](NodeId f) { inspect_description(doc, f, text, known, kFieldDescription, codes); });
 }
 
 }  // namespace
@@ -159,7 +188,7 @@ void inspect_schema_definition(const Document& doc, NodeId schema, std::string_v
         if (!sequence_is_valid(*value_type, text, "pdfaSchema", value_type_item_is_valid)) add(codes, Defect::SchemaValueTypes);
 
     for_each_array_item(doc, schema, ns, "property",
-                        [&](NodeId item) { inspect_property_description(doc, item, text, known, codes); });
+                        [&](NodeId item) { inspect_description(doc, item, text, known, kPropertyDescription, codes); });
     for_each_array_item(doc, schema, ns, "valueType",
                         [&](NodeId item) { inspect_value_type_description(doc, item, text, known, codes); });
 }

@@ -1,3 +1,4 @@
+// XMP value types: type names as keys, the built-in simple and structured types, and the match of a value to a type.
 #include "metadata/value_types.h"
 
 #include "metadata/dates.h"

@@ -1,5 +1,12 @@
 // Why the reader refuses bytes of the file: the kind, for the callers that act
 // on it, and the text that the load error reports.
+//
+// LoadError carries the kind out of pdf/, but no caller acts on it yet: a
+// validation reports every failed load as "PDF parser rejected the input: "
+// and the text, while the limit errors of SafetyLimits (the reference depth
+// that the nesting cap stands for, the decoded sizes) report texts of their
+// own, so mapping NestedTooDeeply or LimitExceeded onto them would change the
+// error that a caller, Python's included, sees.
 #pragma once
 
 #include "base/kinded_error.h"

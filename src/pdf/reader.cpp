@@ -23,7 +23,7 @@ namespace {
 constexpr int kFilterResolveDepth = 8;
 
 LoadError error(std::string message) { return LoadError{std::move(message)}; }
-LoadError error(ReadError read) { return LoadError{std::move(read.text)}; }
+LoadError error(ReadError read) { return LoadError{std::move(read.text), read.kind}; }
 
 std::string object_label(uint32_t number) { return "object " + std::to_string(number); }
 std::string object_label(PdfObjectId id) {

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "pdf/document.h"
+#include "pdf/read_error.h"
 #include "pdf/value_facts.h"
 
 #include <compare>
@@ -58,9 +59,11 @@ struct LoadOptions {
     std::span<const ListedObject> objects_without_header{};
 };
 
-// Load failures carry a stable English message.
+// Load failures carry a stable English message, and the kind of the read
+// error behind it (Malformed for a refusal of the loader's own).
 struct LoadError {
     std::string message;
+    ReadErrorKind kind = ReadErrorKind::Malformed;
 };
 
 // Reads from the first "%PDF-" in the buffer; offsets count from there.

@@ -339,6 +339,7 @@ TEST(Load, RefusesDefectsWithStableMessages) {
             EXPECT_EQ(doc.error().message.substr(0, std::string_view(c.message).size()), c.message) << c.what;
         }
         EXPECT_FALSE(doc.error().message.empty()) << c.what;
+        EXPECT_EQ(doc.error().kind, ReadErrorKind::Malformed) << c.what;
     }
 }
 
@@ -377,9 +378,29 @@ TEST(Load, LimitBreachWhileLoadingFailsTheLoad) {
     auto small = load_text(w.bytes(), {.max_decoded_stream_size = 1000});
     ASSERT_FALSE(small);
     EXPECT_EQ(small.error().message, "object stream 10: decoded stream data exceeds the limit of 1000 bytes");
+    EXPECT_EQ(small.error().kind, ReadErrorKind::LimitExceeded);
     auto tiny = load_text(w.bytes(), {.max_decoded_stream_size = 10});
     ASSERT_FALSE(tiny);
     EXPECT_NE(tiny.error().message.find("cross-reference stream"), std::string::npos) << tiny.error().message;
+    EXPECT_EQ(tiny.error().kind, ReadErrorKind::LimitExceeded);
+    auto over_total = load_text(w.bytes(), {.max_total_decoded_size = 100});
+    ASSERT_FALSE(over_total);
+    EXPECT_EQ(over_total.error().kind, ReadErrorKind::LimitExceeded) << over_total.error().message;
+}
+
+TEST(Load, ObjectStreamThatDoesNotDecodeFailsAsUndecodable) {
+    PdfWriter w;
+    const size_t at = w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                               {2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    w.finish_stream(11, "/Root 1 0 R", true);
+    std::string bytes = w.bytes();
+    // The zlib header of the object stream's data, made invalid.
+    const size_t data = bytes.find("stream", bytes.find(">>", at)) + std::string_view("stream\n").size();
+    bytes[data] = bytes[data + 1] = '\0';
+    auto doc = load_text(bytes);
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().kind, ReadErrorKind::Undecodable) << doc.error().message;
+    EXPECT_EQ(doc.error().message.rfind("object stream 10: ", 0), 0u) << doc.error().message;
 }
 
 TEST(Load, HostileObjectStreams) {
@@ -583,6 +604,7 @@ TEST(Load, DeepNestingIsAnError) {
     auto doc = load_text(w.bytes());
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error().message, "object 5 0 does not parse: arrays and dictionaries nest too deeply");
+    EXPECT_EQ(doc.error().kind, ReadErrorKind::NestedTooDeeply);
 }
 
 TEST(Load, EveryTruncationEndsCleanly) {
