@@ -245,31 +245,22 @@ struct OwnedObjects {
     friend bool operator==(const OwnedObjects&, const OwnedObjects&) { return true; }
 };
 
+// Every finding list of the content execution once: the summary's members and
+// `kContentExecutionSummaryLists`, which names each for code that walks them all,
+// follow from it.
+#define TESSORA_CONTENT_EXECUTION_SUMMARY_LISTS(X)                                                              \
+    X(graphics_state_nesting) X(integer_range) X(real_range_pdfa1) X(real_range_pdfa2) X(real_minimum)          \
+    X(name_length) X(string_length_pdfa1) X(string_length_pdfa2) X(marked_content_lang_pdfa1)                   \
+    X(marked_content_lang_pdfa2) X(marked_content_lang_pdfua1) X(text_without_lang)                             \
+    X(span_actual_text_without_lang) X(span_alt_without_lang) X(span_e_without_lang) X(artifact_inside_tagged)  \
+    X(tagged_inside_artifact) X(untagged_content) X(inherited_page_resources) X(icc_cmyk_overprint)
+
 struct ContentExecutionSummary {
     OwnedObjects owned;
     std::vector<SelectedColourSpace> selected_colour_spaces;
     std::vector<ExtGStateUse> extgstate_uses;
     std::vector<FontUse> font_uses;  // empty lets the pipeline skip the font inspection
-    std::vector<RuleFailure> graphics_state_nesting;
-    std::vector<RuleFailure> integer_range;
-    std::vector<RuleFailure> real_range_pdfa1;
-    std::vector<RuleFailure> real_range_pdfa2;
-    std::vector<RuleFailure> real_minimum;
-    std::vector<RuleFailure> name_length;
-    std::vector<RuleFailure> string_length_pdfa1;
-    std::vector<RuleFailure> string_length_pdfa2;
-    std::vector<RuleFailure> marked_content_lang_pdfa1;
-    std::vector<RuleFailure> marked_content_lang_pdfa2;
-    std::vector<RuleFailure> marked_content_lang_pdfua1;
-    std::vector<RuleFailure> text_without_lang;
-    std::vector<RuleFailure> span_actual_text_without_lang;
-    std::vector<RuleFailure> span_alt_without_lang;
-    std::vector<RuleFailure> span_e_without_lang;
-    std::vector<RuleFailure> artifact_inside_tagged;
-    std::vector<RuleFailure> tagged_inside_artifact;
-    std::vector<RuleFailure> untagged_content;
-    std::vector<RuleFailure> inherited_page_resources;
-    std::vector<RuleFailure> icc_cmyk_overprint;
+    TESSORA_FINDING_LIST_MEMBERS(TESSORA_CONTENT_EXECUTION_SUMMARY_LISTS)
     std::optional<std::string> lzw_inline_image;
     std::optional<std::string> pdfa2_forbidden_inline_filter;
     std::optional<std::string> interpolated_inline_image;
@@ -287,5 +278,8 @@ struct ContentExecutionSummary {
 
     friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;
 };
+
+TESSORA_FINDING_LIST_TABLE(ContentExecutionSummary, kContentExecutionSummaryLists,
+                           TESSORA_CONTENT_EXECUTION_SUMMARY_LISTS)
 
 }  // namespace tessora::content

@@ -86,6 +86,12 @@ Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& font, FontRe
                                                          FontSummary& findings);
 Result<void, PdfError> inspect_unicode_values(FontModel& font, FontResources& resources,
                                               FontSummary& findings);
+// The built-in encoding of the descriptor's /FontFile program, else of its
+// Type1C /FontFile3 program: the name of the glyph that the CFF program's own
+// encoding (Standard, Expert or its table) selects for each code; none without
+// either.
+Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
+    FontResources& resources, FontModel& font);
 
 // Text that content kept outside every /ActualText (of marked content, or
 // of a structure element covering it) mapped to a Private Use Area.

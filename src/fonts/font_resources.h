@@ -70,8 +70,10 @@ struct FontResources {
     std::unordered_map<ObjectKey, CmapTextFacts> cmap_text_facts;
     Result<const CmapTextFacts*, PdfError> cmap_facts(const pdf::Stream& stream);
     // The descendant CIDFonts of Type 0 fonts, one model per dictionary
-    // however many Type 0 fonts name it. Their findings are reported about
-    // the Type 0 font, so the model carries no subject or id of its own.
+    // however many Type 0 fonts name it. The resources own these models, not
+    // a parent's model, because Type 0 parents share them: a descendant is
+    // read once and outlives any one parent. Their findings are reported
+    // about the Type 0 font, so the model carries no subject or id of its own.
     std::unordered_map<ObjectKey, std::unique_ptr<FontModel>> cid_fonts;
     Result<FontModel*, PdfError> cid_font(const pdf::Dictionary& dictionary);
     // Simple-font encodings, each /Encoding dictionary read once; the models

@@ -1,10 +1,7 @@
 // The embedded Type 1 program of a font, as the font checks read it.
 #pragma once
 
-#include "base/result.h"
-#include "core/error.h"
 #include "fontfile/type1.h"
-#include "pdf/object.h"
 
 #include <map>
 #include <optional>
@@ -13,9 +10,6 @@
 #include <string_view>
 
 namespace tessora::fonts {
-
-class FontModel;
-struct FontResources;
 
 // One /FontFile program: each part is read at the first check that asks, and
 // once however many checks and fonts read it. The bytes are the kept stream's.
@@ -38,12 +32,5 @@ private:
     std::optional<fontfile::Type1ProgramGlyphs> glyphs_;
     std::optional<fontfile::Type1ProgramEncoding> encoding_;
 };
-
-// The built-in encoding of the descriptor's /FontFile program, else of its
-// Type1C /FontFile3 program: the name of the glyph that the CFF program's own
-// encoding (Standard, Expert or its table) selects for each code; none without
-// either.
-Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
-    FontResources& resources, FontModel& font);
 
 }  // namespace tessora::fonts

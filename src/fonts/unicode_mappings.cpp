@@ -6,6 +6,8 @@
 #include "fontfile/type1.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
+#include "fonts/font_model.h"
+#include "fonts/parsed_program.h"
 #include "fonts/type0_cmap_checks.h"
 #include "fonts/type1_program.h"
 #include "text/utf.h"
@@ -93,6 +95,25 @@ Result<bool, PdfError> unicode_mapping_exception(FontResources& resources, FontM
 }
 
 }  // namespace
+
+Result<std::optional<fontfile::Type1ProgramEncoding>, PdfError> embedded_type1_program_encoding(
+    FontResources& resources, FontModel& font) {
+    TESSORA_TRY(stream, font.font_file(resources.resolver, FontFileKey::FontFile));
+    if (stream) {
+        TESSORA_TRY(program, resources.type1_program(*stream));
+        return std::optional<fontfile::Type1ProgramEncoding>(program->encoding());
+    }
+    TESSORA_TRY(compact, font_file3_cff_program(resources, font, FontFileKind::Type1C));
+    if (!compact) return std::optional<fontfile::Type1ProgramEncoding>{};
+    // A CFF program's own encoding selects glyphs, which carry the names; a
+    // code whose glyph the program lacks has none.
+    const fontfile::CffProgram& cff = *compact->cff;
+    fontfile::Type1ProgramEncoding encoding;
+    for (unsigned code = 0; code < 256; ++code)
+        if (auto glyph = fontfile::cff_glyph_for_code(cff, uint8_t(code)))
+            if (auto name = fontfile::cff_glyph_name(cff, *glyph)) encoding.entries.emplace(uint8_t(code), *name);
+    return std::optional<fontfile::Type1ProgramEncoding>(std::move(encoding));
+}
 
 Result<void, PdfError> inspect_rendered_unicode_mappings(FontModel& model, FontResources& resources,
                                                          FontSummary& findings) {

@@ -102,9 +102,21 @@ std::optional<R> run_unlocked(F&& operation) {
         fault = Fault::Other;
     }
     Py_END_ALLOW_THREADS
+    // A signal handler that raised (Ctrl-C's KeyboardInterrupt) ended the
+    // operation: its exception is the answer.
+    if (PyErr_Occurred()) return std::nullopt;
     if (fault == Fault::NoMemory) PyErr_NoMemory();
     if (fault == Fault::Other) PyErr_SetString(PyExc_SystemError, "unexpected internal error in _tessora");
     return result;
+}
+
+// Runs the signal handlers from inside an unlocked operation, as Python's own
+// blocking calls do when a signal interrupts them; true when one raised.
+bool signal_handler_raised() {
+    const PyGILState_STATE state = PyGILState_Ensure();
+    const bool raised = PyErr_CheckSignals() != 0;
+    PyGILState_Release(state);
+    return raised;
 }
 
 PyObject* report_result(Result<ValidationReport, ValidationError>&& result) {
@@ -162,7 +174,7 @@ PyObject* validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
         std::string path;
         if (!parse(args, kwargs, "O|OO:validate_pdf", "path", subject, common, convert_path, &path)) return nullptr;
         auto result = run_unlocked<Result<ValidationReport, ValidationError>>(
-            [&] { return rules::validation::validate_pdf(path, common.profile, common.limits); });
+            [&] { return rules::validation::validate_pdf(path, common.profile, common.limits, signal_handler_raised); });
         if (!result) return nullptr;
         return report_result(std::move(*result));
     });
@@ -192,7 +204,8 @@ PyObject* is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
             return nullptr;
         }
         auto result = run_unlocked<Result<bool, ValidationError>>(
-            [&] { return rules::validation::is_pdf_compliant(path, common.profile, common.limits); });
+            [&] { return rules::validation::is_pdf_compliant(path, common.profile, common.limits, signal_handler_raised);
+            });
         if (!result) return nullptr;
         return bool_result(std::move(*result));
     });

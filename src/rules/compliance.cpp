@@ -103,9 +103,9 @@ bool has_preflight_failure(const DocumentSummary& document, const core::syntax::
 }
 
 Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optional<ValidationProfile> profile,
-                                               const SafetyLimits& limits) {
+                                               const SafetyLimits& limits, const SignalCheck& on_signal) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(bytes, read_file(path, limits.max_input_size));
+    TESSORA_TRY(bytes, read_file(path, limits.max_input_size, on_signal));
     return is_pdf_compliant_bytes(std::make_shared<const std::string>(std::move(bytes)), profile, limits);
 }
 

@@ -23,9 +23,20 @@ struct FileCloser {
     ~FileCloser() { ::close(fd); }
 };
 
+// A call interrupted by a signal is retried unless the caller's check, which
+// has run the signal's handlers, asks to stop.
+// The check may clobber errno, which the caller still reports.
+bool retry_after(int error_number, const SignalCheck& on_signal) {
+    if (error_number != EINTR) return false;
+    const bool stop = on_signal && on_signal();
+    errno = error_number;
+    return !stop;
+}
+
 }  // namespace
 
-Result<std::string, ValidationError> read_file(std::string_view path, uint64_t max_input_size) {
+Result<std::string, ValidationError> read_file(std::string_view path, uint64_t max_input_size,
+                                               const SignalCheck& on_signal) {
     // A NUL would silently cut the path short and open another file.
     if (path.find('\0') != std::string_view::npos) {
         return unexpected(ValidationError::io("file name contained an unexpected NUL byte"));
@@ -34,7 +45,7 @@ Result<std::string, ValidationError> read_file(std::string_view path, uint64_t m
     int fd;
     do {
         fd = ::open(c_path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && retry_after(errno, on_signal));
     if (fd < 0) return unexpected(io_error(errno));
     const FileCloser closer{fd};
 
@@ -55,7 +66,7 @@ Result<std::string, ValidationError> read_file(std::string_view path, uint64_t m
         }
         const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (retry_after(errno, on_signal)) continue;
             return unexpected(io_error(errno));
         }
         if (n == 0) break;

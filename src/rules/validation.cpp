@@ -91,9 +91,9 @@ Result<ValidationProfile, ValidationError> declared_profile(const DocumentSummar
 }
 
 Result<ValidationReport, ValidationError> validate_pdf(std::string_view path, std::optional<ValidationProfile> profile,
-                                                       const SafetyLimits& limits) {
+                                                       const SafetyLimits& limits, const SignalCheck& on_signal) {
     TESSORA_TRY_VOID(check_given_profile(profile));
-    TESSORA_TRY(bytes, read_file(path, limits.max_input_size));
+    TESSORA_TRY(bytes, read_file(path, limits.max_input_size, on_signal));
     TESSORA_TRY(report,
                 validate_bytes_with_mode(std::make_shared<const std::string>(std::move(bytes)), profile, limits));
     report.file = std::string(path);

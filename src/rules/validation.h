@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "rules/report.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +19,17 @@
 
 namespace tessora::rules::validation {
 
+// Asked when a signal interrupts a blocking open or read of the input file:
+// true ends the read with an error, false retries it. A caller whose process
+// handles signals elsewhere (Python runs its handlers here, and Ctrl-C then
+// raises KeyboardInterrupt) decides; without one the read always retries.
+using SignalCheck = std::function<bool()>;
+
 // `path` is the platform's byte form of a file-system path; the report's
 // `file` is that path exactly as passed. A profile that is not implemented is
 // refused before the file is touched.
 Result<ValidationReport, ValidationError> validate_pdf(std::string_view path, std::optional<ValidationProfile> profile,
-                                                       const SafetyLimits& limits);
+                                                       const SafetyLimits& limits, const SignalCheck& on_signal = {});
 
 // The input is shared so that the loaded document can view into it without a
 // copy; it is never changed.
@@ -38,10 +45,11 @@ Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_p
 
 // The whole file, refused from its size before reading when it is larger
 // than max_input_size; never reads more than max_input_size + 1 bytes.
-Result<std::string, ValidationError> read_file(std::string_view path, uint64_t max_input_size);
+Result<std::string, ValidationError> read_file(std::string_view path, uint64_t max_input_size,
+                                               const SignalCheck& on_signal = {});
 
 Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optional<ValidationProfile> profile,
-                                               const SafetyLimits& limits);
+                                               const SafetyLimits& limits, const SignalCheck& on_signal = {});
 
 Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::string> bytes,
                                                      std::optional<ValidationProfile> profile,

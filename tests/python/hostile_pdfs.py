@@ -459,6 +459,16 @@ def chain(doc, count, body_of):
     return first
 
 
+def node_chain(doc, count, cycle, node):
+    """`count` objects added to `doc`, each linking to the next; the last
+    links to the first when `cycle`. `node(index, number, next number or
+    None)` gives each body. Answers the first object's number."""
+    first = len(doc.objects) + 1
+    for index, (number, target) in enumerate(links(first, count, cycle)):
+        doc.add(node(index, number, target))
+    return first
+
+
 def form(content, resources=b""):
     return stream(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << " + resources + b">>", content)
 
@@ -572,15 +582,13 @@ def element(type_name, parent, kids, extra=b""):
 
 
 def structure_chain(count, draws, cycle=False):
+    def node(index, number, target):
+        parent = number - 1 if index else 7
+        kids = b"[" + refs([target] * draws) + b"]" if target else b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>"
+        return element(b"Div", parent, kids, b"/Pg 3 0 R")
+
     def build_elements(doc):
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            parent = number - 1 if index else 7
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            kids = b"[" + refs([target] * draws) + b"]" if target else b"<< /Type /MCR /Pg 3 0 R /MCID 0 >>"
-            doc.add(element(b"Div", parent, kids, b"/Pg 3 0 R"))
-        return b"%d 0 R" % first
+        return b"%d 0 R" % node_chain(doc, count, cycle, node)
     return lambda: tagged(b"", build_elements)
 
 
@@ -589,15 +597,15 @@ def outline_chain(count, link, cycle=False):
     def build():
         doc = Doc()
         outlines = doc.reserve()
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            target = number + 1 if index + 1 < count else (first if cycle else None)
+
+        def node(index, number, target):
             parent = number - 1 if (link == b"/First" and index) else outlines
-            links = link + b" %d 0 R " % target if target else b""
+            reach = link + b" %d 0 R " % target if target else b""
             if link == b"both" and target:
-                links = b"/First %d 0 R /Last %d 0 R /Next %d 0 R " % (target, target, target)
-            doc.add(b"<< /Title (o) /Parent %d 0 R " % parent + links + b"/Dest [3 0 R /Fit] >>")
+                reach = b"/First %d 0 R /Last %d 0 R /Next %d 0 R " % (target, target, target)
+            return b"<< /Title (o) /Parent %d 0 R " % parent + reach + b"/Dest [3 0 R /Fit] >>"
+
+        first = node_chain(doc, count, cycle, node)
         doc.set(outlines, b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count %d >>"
                 % (first, first + count - 1, count))
         doc.catalog += b"/Outlines %d 0 R " % outlines
@@ -612,19 +620,17 @@ def outline_siblings():
 def tree_chain(count, draws, kind, cycle=False):
     """A name tree (kind b"names") or number tree (b"nums") of intermediate
     nodes each with `draws` kids that are the next node."""
+    def node(index, number, target):
+        if target:
+            limits = b"/Limits [(a) (z)] " if kind == b"names" else b"/Limits [0 9] "
+            return b"<< /Kids [" + refs([target] * draws) + b"] " + (limits if index else b"") + b">>"
+        if kind == b"names":
+            return b"<< /Limits [(a) (a)] /Names [(a) [3 0 R /Fit]] >>"
+        return b"<< /Limits [0 0] /Nums [0 [3 0 R]] >>"
+
     def build():
         doc = Doc()
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            if target:
-                limits = b"/Limits [(a) (z)] " if kind == b"names" else b"/Limits [0 9] "
-                doc.add(b"<< /Kids [" + refs([target] * draws) + b"] " + (limits if index else b"") + b">>")
-            elif kind == b"names":
-                doc.add(b"<< /Limits [(a) (a)] /Names [(a) [3 0 R /Fit]] >>")
-            else:
-                doc.add(b"<< /Limits [0 0] /Nums [0 [3 0 R]] >>")
+        first = node_chain(doc, count, cycle, node)
         if kind == b"names":
             doc.catalog += b"/Names << /Dests %d 0 R >> " % first
         else:
@@ -636,28 +642,23 @@ def tree_chain(count, draws, kind, cycle=False):
 def parent_tree_chain(count, draws, cycle=False):
     def build_elements(doc):
         paragraph = doc.add(element(b"P", 7, b"0", b"/Pg 3 0 R"))
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            doc.add(b"<< /Kids [" + refs([target] * draws) + b"] >>" if target
-                    else b"<< /Limits [0 0] /Nums [0 [%d 0 R]] >>" % paragraph)
+        first = node_chain(doc, count, cycle, lambda index, number, target:
+                           b"<< /Kids [" + refs([target] * draws) + b"] >>" if target
+                           else b"<< /Limits [0 0] /Nums [0 [%d 0 R]] >>" % paragraph)
         return b"%d 0 R /ParentTree %d 0 R" % (paragraph, first)
     return lambda: tagged(b"", build_elements)
 
 
 def field_chain(count, draws, cycle=False):
+    def node(index, number, target):
+        parent = b"/Parent %d 0 R " % (number - 1) if index else b""
+        if target:
+            return b"<< /T (f) " + parent + b"/Kids [" + refs([target] * draws) + b"] >>"
+        return b"<< /T (f) /FT /Tx " + parent + b"/Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R >>"
+
     def build():
         doc = Doc()
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            parent = b"/Parent %d 0 R " % (number - 1) if index else b""
-            if target:
-                doc.add(b"<< /T (f) " + parent + b"/Kids [" + refs([target] * draws) + b"] >>")
-            else:
-                doc.add(b"<< /T (f) /FT /Tx " + parent + b"/Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R >>")
+        first = node_chain(doc, count, cycle, node)
         doc.catalog += b"/AcroForm << /Fields [%d 0 R] >> " % first
         doc.page += b"/Annots [%d 0 R] " % (first + count - 1)
         return doc.build()
@@ -665,34 +666,32 @@ def field_chain(count, draws, cycle=False):
 
 
 def action_chain(count, draws, cycle=False, as_array=True):
+    def node(index, number, target):
+        if target is None:
+            following = b""
+        elif as_array:
+            following = b"/Next [" + refs([target] * draws) + b"] "
+        else:
+            following = b"/Next %d 0 R " % target
+        return b"<< /Type /Action /S /GoTo /D [3 0 R /Fit] " + following + b">>"
+
     def build():
         doc = Doc()
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            if target is None:
-                following = b""
-            elif as_array:
-                following = b"/Next [" + refs([target] * draws) + b"] "
-            else:
-                following = b"/Next %d 0 R " % target
-            doc.add(b"<< /Type /Action /S /GoTo /D [3 0 R /Fit] " + following + b">>")
+        first = node_chain(doc, count, cycle, node)
         doc.catalog += b"/OpenAction %d 0 R " % first
         return doc.build()
     return build
 
 
 def page_tree_chain(count, draws, cycle=False):
+    def node(index, number, target):
+        parent = number - 1 if index else 2
+        kids = refs([target] * draws) if target else b"3 0 R"
+        return b"<< /Type /Pages /Parent %d 0 R /Kids [" % parent + kids + b"] /Count 1 >>"
+
     def build():
         doc = Doc()
-        first = len(doc.objects) + 1
-        for index in range(count):
-            number = first + index
-            parent = number - 1 if index else 2
-            target = number + 1 if index + 1 < count else (first if cycle else None)
-            kids = refs([target] * draws) if target else b"3 0 R"
-            doc.add(b"<< /Type /Pages /Parent %d 0 R /Kids [" % parent + kids + b"] /Count 1 >>")
+        first = node_chain(doc, count, cycle, node)
         doc.pages = b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % first
         doc.page = b"/Parent %d 0 R " % (first + count - 1)
         return doc.build()

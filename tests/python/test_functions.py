@@ -214,6 +214,29 @@ def test_validation_runs_without_the_interpreter_lock(tmp_path):
     assert output == NO_XREF + "\n"
 
 
+@pytest.mark.parametrize("function", ["validate_pdf", "is_pdf_compliant"])
+def test_ctrl_c_ends_a_validation_blocked_on_its_input(tmp_path, function):
+    # No writer ever opens the FIFO, so open() blocks until the signal. A
+    # writer thread opens it after a long delay, so that a validation that
+    # ignores the signal ends with an error line instead of hanging the test.
+    fifo = tmp_path / "input.pdf"
+    os.mkfifo(fifo)
+    output = run_isolated(f"""
+        import os, signal, threading, _tessora
+        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+        unblock = threading.Timer(20, lambda: open({str(fifo)!r}, "wb").close())
+        unblock.daemon = True
+        unblock.start()
+        try:
+            _tessora.{function}({str(fifo)!r}, _tessora.ValidationProfile.PDF_A_1B)
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt")
+        except _tessora.ValidationError as error:
+            print("ValidationError", error)
+    """)
+    assert output == "KeyboardInterrupt\n"
+
+
 def test_limits_in_use_refuse_assignment(tmp_path):
     fifo = tmp_path / "input.pdf"
     os.mkfifo(fifo)

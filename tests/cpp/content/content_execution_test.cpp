@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::content {
@@ -44,24 +47,23 @@ test_support::PdfWriter one_page(std::string_view content, std::string_view page
     });
 }
 
+// Every untagged snippet that paints or shows text fills these two lists, so
+// the digest leaves them to the tagging tests (marked_content_test.cpp).
+constexpr std::array<std::string_view, 2> kUntaggedSnippetLists{"text_without_lang", "untagged_content"};
+static_assert(std::ranges::all_of(kUntaggedSnippetLists, [](std::string_view name) {
+    return std::ranges::any_of(kContentExecutionSummaryLists, [&](const auto& list) { return list.name == name; });
+}));
+
 // Every filled field of the summary as one line each: "field: value".
 std::string digest(const ContentExecutionSummary& s) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
-    auto list = [&](const char* name, const std::vector<RuleFailure>& findings) {
-        for (const RuleFailure& f : findings) line(std::string(name) + ": [" + id_text(f.object_id) + "] " + f.message);
-    };
     for (const auto& [op, location] : s.undefined_operators) line("operator " + op + " @ " + location);
-    list("nesting", s.graphics_state_nesting);
-    list("integer", s.integer_range);
-    list("real1", s.real_range_pdfa1);
-    list("real2", s.real_range_pdfa2);
-    list("minimum", s.real_minimum);
-    list("name", s.name_length);
-    list("string1", s.string_length_pdfa1);
-    list("string2", s.string_length_pdfa2);
-    list("inherited", s.inherited_page_resources);
-    list("overprint", s.icc_cmyk_overprint);
+    for (const auto& list : kContentExecutionSummaryLists) {
+        if (std::ranges::find(kUntaggedSnippetLists, list.name) != kUntaggedSnippetLists.end()) continue;
+        for (const RuleFailure& f : s.*list.member)
+            line(std::string(list.name) + ": [" + id_text(f.object_id) + "] " + f.message);
+    }
     if (s.lzw_inline_image) line("lzw @ " + *s.lzw_inline_image);
     if (s.pdfa2_forbidden_inline_filter) line("forbidden filter @ " + *s.pdfa2_forbidden_inline_filter);
     if (s.interpolated_inline_image) line("interpolated @ " + *s.interpolated_inline_image);
@@ -127,58 +129,58 @@ TEST(ContentSnippets, FillTheSummary) {
         {"CS sets the stroke colour", "/DeviceGray CS 0 0 10 10 re S", ""},
         {"paint operator with operands is no paint", "0 0 10 10 re 1 f", ""},
         {"28 nested q", repeat("q ", 28), ""},
-        {"29 nested q", repeat("q ", 29), "nesting: [-] page 1 reaches graphics-state nesting depth 29\n"},
+        {"29 nested q", repeat("q ", 29), "graphics_state_nesting: [-] page 1 reaches graphics-state nesting depth 29\n"},
         {"each q at the limit adds one, kept compact", repeat("q ", 29) + repeat("Q q ", 500) + "q q",
-         "nesting: [-] page 1 reaches graphics-state nesting depth 29\n"
-         "nesting: [-] page 1 reaches graphics-state nesting depth 30\n"},
+         "graphics_state_nesting: [-] page 1 reaches graphics-state nesting depth 29\n"
+         "graphics_state_nesting: [-] page 1 reaches graphics-state nesting depth 30\n"},
         {"q with operands does nothing", repeat("1 q ", 40), ""},
         {"operators outside PDF 1.4, first location", "Foo BX Foo EX Bar",
          "operator Bar @ page 1\noperator Foo @ page 1\n"},
         {"d0 and d1 are not operators of their own", "0 0 d0 1 0 0 0 10 10 d1", ""},
         {"exponent words are operators", "1e-39 w",
-         "operator 1e-39 @ page 1\nminimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"},
+         "operator 1e-39 @ page 1\nreal_minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"},
         {"no references in content", "0 g 1 0 R", "operator R @ page 1\n"},
         {"+.5 is a number, 1.2.3 an operator", "+.5 w 1.2.3", "operator 1.2.3 @ page 1\n"},
         {"non-UTF-8 operator bytes", "\xFF\xFE", "operator \xEF\xBF\xBD\xEF\xBF\xBD @ page 1\n"},
         {"integer beyond 32 bits", "2147483648 0 m",
-         "integer: [4 0] page 1/m contains integer value 2147483648 outside the PDF/A range\n"},
+         "integer_range: [4 0] page 1/m contains integer value 2147483648 outside the PDF/A range\n"},
         {"integer at the edge", "-2147483648 2147483647 m", ""},
         {"integer beyond 64 bits becomes a real", "99999999999999999999 w",
-         "real1: [4 0] page 1/w contains real value 100000000000000000000 outside the PDF/A-1 range\n"},
+         "real_range_pdfa1: [4 0] page 1/w contains real value 100000000000000000000 outside the PDF/A-1 range\n"},
         {"real beyond the float range", "1" + std::string(50, '0') + ".0 w",
-         "real1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"
-         "real2: [4 0] page 1 contains real value 1" + std::string(50, '0') + " outside the PDF/A-2/3 range\n"},
+         "real_range_pdfa1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"
+         "real_range_pdfa2: [4 0] page 1 contains real value 1" + std::string(50, '0') + " outside the PDF/A-2/3 range\n"},
         {"real past the float range, inside the PDF/A-2/3 range", "340290000000000000000000000000000000000.0 w",
-         "real1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
+         "real_range_pdfa1: [4 0] page 1/w contains real value inf outside the PDF/A-1 range\n"},
         {"real in an array operand", "[(a) -32767.5] TJ",
-         "real1: [4 0] page 1/TJ contains real value -32767.5 outside the PDF/A-1 range\ndefault colour\n"},
+         "real_range_pdfa1: [4 0] page 1/TJ contains real value -32767.5 outside the PDF/A-1 range\ndefault colour\n"},
         {"a breaking number after an array of scalars that breaks nothing", "[(a) 1] 2147483648 TJ",
-         "integer: [4 0] page 1/TJ contains integer value 2147483648 outside the PDF/A range\ndefault colour\n"},
+         "integer_range: [4 0] page 1/TJ contains integer value 2147483648 outside the PDF/A range\ndefault colour\n"},
         {"a breaking number before such an array", "2147483648 [(a) 1] TJ",
-         "integer: [4 0] page 1/TJ contains integer value 2147483648 outside the PDF/A range\ndefault colour\n"},
+         "integer_range: [4 0] page 1/TJ contains integer value 2147483648 outside the PDF/A range\ndefault colour\n"},
         {"a breaking element in the second array of an operation", "[1 2] [3 40000.5] d",
-         "real1: [4 0] page 1/d contains real value 40000.5 outside the PDF/A-1 range\n"},
+         "real_range_pdfa1: [4 0] page 1/d contains real value 40000.5 outside the PDF/A-1 range\n"},
         {"a long string inside an array of scalars", "0 g [1 (" + std::string(32768, 'x') + ")] TJ",
-         "string2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
-         "string2: [4 0] page 1/TJ contains a string of 32768 bytes\n"},
+         "string_length_pdfa2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
+         "string_length_pdfa2: [4 0] page 1/TJ contains a string of 32768 bytes\n"},
         {"long name", "/" + std::string(128, 'n') + " gs",
-         "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
+         "name_length: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
         {"numbers and names inside operand arrays and dictionaries",
          "/P << /" + std::string(129, 'k') + " [1 0." + std::string(39, '0') + "2] >> BDC EMC 0 g [(a) 0." +
              std::string(38, '0') + "1 (b)] TJ /" + std::string(130, 'n') + " gs",
-         "minimum: [4 0] page 1 contains nonzero real value 0.0" + std::string(38, '0') +
+         "real_minimum: [4 0] page 1 contains nonzero real value 0.0" + std::string(38, '0') +
              "2 below the PDF/A-2/3 minimum\n"
-             "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
-             "name: [4 0] page 1 contains a name of 129 bytes, exceeding the 127-byte limit\n"
-             "name: [4 0] page 1 contains a name of 130 bytes, exceeding the 127-byte limit\n"},
+             "real_minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
+             "name_length: [4 0] page 1 contains a name of 129 bytes, exceeding the 127-byte limit\n"
+             "name_length: [4 0] page 1 contains a name of 130 bytes, exceeding the 127-byte limit\n"},
         {"inline image data is passed over", "BI ID ( [ << 1e-39 /" + std::string(128, 'n') + " EI 0 0 1 1 re f",
          "default colour\n"},
         {"a stream the decoder refuses still gives its number and name facts", "1e-39 w [/" + std::string(128, 'n') + " Foo] TJ",
-         "minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
-             "name: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
+         "real_minimum: [4 0] page 1 contains nonzero real value " + tiny + " below the PDF/A-2/3 minimum\n"
+             "name_length: [4 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"},
         {"long literal string", "0 g (" + std::string(32768, 'x') + ") Tj",
-         "string2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
-         "string2: [4 0] page 1/Tj contains a string of 32768 bytes\n"},
+         "string_length_pdfa2: [4 0] page 1 contains a literal string longer than 32767 bytes\n"
+         "string_length_pdfa2: [4 0] page 1/Tj contains a string of 32768 bytes\n"},
         {"odd hex string", "0 g <A0B> Tj", "hex odd\n"},
         {"hex string: white space and NUL passed over, an odd last digit completed with 0",
          std::string("0 g /F3 12 Tf <41 4\n2\0" "43 4> Tj", 30),
@@ -204,6 +206,7 @@ TEST(ContentSnippets, FillTheSummary) {
          "0 g /F3 12 Tf [(a) 5 (b)] TJ 3 Tr (c) ' 0 Tr /P <</MCID 2>> BDC 1 2 (d) \" EMC",
          "font direct font /F3 in page 1 mode 0 rendered 'abd' shown 'abcd' bytes 'abd' runs ab@-|c@-|d@- texts 3\n"},
         {"marked content with an MCID", "0 g /F2 12 Tf /P <</MCID 4>> BDC (ab) Tj /Span <</ActualText (x)>> BDC (c) Tj EMC EMC",
+         "span_actual_text_without_lang: [4 0] page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang\n"
          "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'ab'\n"},
         {"a run equal to an earlier one is kept once", "0 g /F3 12 Tf (a) Tj (b) Tj (a) Tj [(a)] TJ",
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abaa' runs a@-|b@- texts 2\n"},
@@ -212,6 +215,7 @@ TEST(ContentSnippets, FillTheSummary) {
          "font direct font /F3 in page 1 mode 3 rendered 'ab' shown 'ab' bytes 'abab' runs ab@- texts 1\n"},
         {"equal bytes are kept once for runs of different marked content",
          "0 g /F3 12 Tf (ab) Tj /Span <</ActualText (x)>> BDC (ab) Tj EMC 3 Tr (ab) Tj",
+         "span_actual_text_without_lang: [4 0] page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang\n"
          "font direct font /F3 in page 1 mode 0 rendered 'ab' shown 'ab' bytes 'abab' runs ab@-|ab@- "
          "texts 1\n"},
         {"texts alike but for their middle bytes are told apart, shown again in and out of marked content",
@@ -272,7 +276,7 @@ TEST(ContentResources, InheritedFromThePageTree) {
     auto summary = execute(pdf);
     ASSERT_TRUE(summary);
     EXPECT_EQ(digest(*summary),
-              "inherited: [4 0] page 1 refers to resources inherited from its page: /F1, /GS1\n"
+              "inherited_page_resources: [4 0] page 1 refers to resources inherited from its page: /F1, /GS1\n"
               "font font object 10 0 mode 0 rendered 'a' shown 'a'\n"
               "gs 11 0\n");
 }
@@ -407,7 +411,7 @@ TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
     }));
     auto summary = execute(pdf);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(digest(*summary), "nesting: [-] page 1 reaches graphics-state nesting depth 29\n");
+    EXPECT_EQ(digest(*summary), "graphics_state_nesting: [-] page 1 reaches graphics-state nesting depth 29\n");
 }
 
 // A finding list keeps its first values: a stream's number and name limits
@@ -415,11 +419,11 @@ TEST(PageWalk, StateCarriesAcrossTheStreamsOfOnePage) {
 TEST(ContentSnippets, StreamLimitsComeBeforeThoseOfNestedContent) {
     auto tiny = [](char digit) { return "0." + std::string(38, '0') + digit; };
     auto minimum = [&](std::string_view place, char digit) {
-        return "minimum: " + std::string(place) + " contains nonzero real value " + tiny(digit) +
+        return "real_minimum: " + std::string(place) + " contains nonzero real value " + tiny(digit) +
                " below the PDF/A-2/3 minimum\n";
     };
     auto name = [](std::string_view place, size_t length) {
-        return "name: " + std::string(place) + " contains a name of " + std::to_string(length) +
+        return "name_length: " + std::string(place) + " contains a name of " + std::to_string(length) +
                " bytes, exceeding the 127-byte limit\n";
     };
     const std::string page = "[4 0] page 1", form = "[12 0] page 1/XObject /Fm0";

@@ -79,6 +79,17 @@ inline std::vector<std::string> messages(const std::vector<RuleFailure>& failure
     return texts;
 }
 
+// The messages of a list, each without the label of font 5.
+inline std::vector<std::string> texts(const std::vector<RuleFailure>& list) {
+    const std::string label = "font object 5 0 ";
+    std::vector<std::string> out;
+    for (const RuleFailure& failure : list) {
+        EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
+        out.push_back(failure.message.starts_with(label) ? failure.message.substr(label.size()) : failure.message);
+    }
+    return out;
+}
+
 // The texts after the subject `label`, as font findings spell them.
 inline std::vector<std::string> font_messages(const std::string& label, const std::vector<std::string>& texts) {
     std::vector<std::string> messages;

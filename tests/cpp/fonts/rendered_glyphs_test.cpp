@@ -20,17 +20,8 @@ using test_support::add_text_object;
 using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
+using test_fonts::texts;
 
-// The messages of a list, each without the label of font 5.
-std::vector<std::string> texts(const std::vector<RuleFailure>& list) {
-    const std::string label = "font object 5 0 ";
-    std::vector<std::string> out;
-    for (const RuleFailure& failure : list) {
-        EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
-        out.push_back(failure.message.starts_with(label) ? failure.message.substr(label.size()) : failure.message);
-    }
-    return out;
-}
 
 const std::string kNotdefByte = "references the .notdef glyph for a rendered byte";
 

@@ -1,6 +1,7 @@
 #include "cpp/fonts/font_test_support.h"
 #include "support/object_text.h"
 #include "fontfile/cff.h"
+#include "fonts/font_checks.h"
 #include "fonts/font_resources.h"
 #include "fonts/font_model.h"
 #include "fonts/type1_program.h"

@@ -18,6 +18,7 @@ using test_support::add_text_object;
 using test_support::add_text_stream;
 using test_fonts::indirect_use;
 using test_fonts::inspect_fonts;
+using test_fonts::texts;
 
 TEST(Type3CharprocWidth, OpeningMetrics) {
     const struct {
@@ -68,15 +69,6 @@ pdf::Document type3_document(const std::string& widths) {
     return doc;
 }
 
-std::vector<std::string> texts(const std::vector<RuleFailure>& list) {
-    const std::string label = "font object 5 0 ";
-    std::vector<std::string> out;
-    for (const RuleFailure& failure : list) {
-        EXPECT_EQ(failure.object_id, (PdfObjectId{5, 0}));
-        out.push_back(failure.message.starts_with(label) ? failure.message.substr(label.size()) : failure.message);
-    }
-    return out;
-}
 
 TEST(RenderedType3Glyphs, PresenceNotdefAndWidths) {
     // Widths from 97: a 520, b 0, c 0, d 600, then e to m, n 250.
