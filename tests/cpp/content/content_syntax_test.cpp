@@ -1,6 +1,7 @@
 // The byte-level content scans: tokens, names, inline images, balance, the
 // raw value limits and the printing of reals.
 #include "content/content_lexer.h"
+#include "content/syntax_pass.h"
 #include "content/content_syntax.h"
 #include "content/recording.h"
 #include "pdf/arena.h"
