@@ -1,8 +1,6 @@
 // The running tokenizer of content bytes: its tokens, their bounds, and the inline images among them.
 #include "content/content_lexer.h"
 
-#include "pdf/parser.h"
-
 #include <optional>
 #include <string>
 
