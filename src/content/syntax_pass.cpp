@@ -179,7 +179,6 @@ struct Scan {
     DecodabilityTracker* decoder = nullptr;
 };
 
-
 // Hands `facts` the words and names that stand from `p` (where one starts,
 // or white space) to `end`, one at a time, and gives where it stopped: at
 // `end` or the first byte that is neither regular, white space nor a slash,
@@ -295,15 +294,15 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
     return p < end ? p : end;
 }
 
-// One pass from the start gives the balance and what `scan` asks for: the
+// One pass from the start gives the balance and what `wanted` asks for: the
 // facts of hexadecimal and literal strings, and of the names and words
 // between them, met where the running lexer meets them (strings, hexadecimal
 // strings and comments passed whole). The decoder needs the words and names
 // inside arrays and dictionaries only. The pass stops early only at a literal
 // string that never closes, where the last token runs to the end.
-bool scan(std::string_view bytes, const Scan& scan, std::span<const InlineImageSpan> images) {
-    LimitFactsCollector* const facts = scan.facts;
-    DecodabilityTracker* const decoder = scan.decoder;
+bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImageSpan> images) {
+    LimitFactsCollector* const facts = wanted.facts;
+    DecodabilityTracker* const decoder = wanted.decoder;
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
@@ -311,15 +310,14 @@ bool scan(std::string_view bytes, const Scan& scan, std::span<const InlineImageS
     bool balanced = true;
     size_t p = 0;
     size_t next_image = 0;
-    while (next_image < images.size() && images[next_image].start < p) ++next_image;
-    size_t image_start = next_image < images.size() ? images[next_image].start : n;
+    size_t image_start = images.empty() ? n : images.front().start;
     auto finish = [&](bool closed) {
         if (facts && longest_literal > 0) facts->literal(longest_literal);
         return closed && balanced && dictionaries == 0 && arrays == 0;
     };
     // Plain words a block and a half long lie within the thresholds: the pass
     // need not read every word and name to find those beyond.
-    const bool few_words_matter = !scan.every_word && (!facts || facts->plain_runs_within() >= kLongRun - 1);
+    const bool few_words_matter = !wanted.every_word && (!facts || facts->plain_runs_within() >= kLongRun - 1);
     // TJ's arrays are read in a loop of their own.
     const bool flat_arrays = decoder && facts && few_words_matter;
     while (p < n) {
