@@ -9,6 +9,8 @@
 // a whole validation under a profile picked by the first byte.
 #include "content/content_stream.h"
 #include "content/content_lexer.h"
+#include "content/operand_reader.h"
+#include "content/syntax_pass.h"
 #include "content/recording.h"
 #include "core/profile.h"
 #include "fuzz_pdf.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,6 +69,24 @@ void compare_running_tokens(std::string_view text) {
     std::abort();  // every token moves on
 }
 
+// A stream the pass before the run calls decodable runs to its end: the
+// operand reader reads every operation, inline images passed as the run
+// passes them, and stops only where the bytes end.
+void read_every_operand(std::string_view text, std::span<const cs::InlineImageSpan> images,
+                        const cs::ValueThresholds& thresholds) {
+    cs::ContentLexer lexer(text);
+    cs::OperandReader reader(lexer, thresholds);
+    size_t next_image = 0;
+    cs::OperatorToken op;
+    while (reader.read_operation(op)) {
+        reader.operator_done();
+        while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
+        if (next_image < images.size() && images[next_image].start == op.start && op.name == "BI")
+            lexer.seek(images[next_image++].end);
+    }
+    if (lexer.position() != text.size()) std::abort();
+}
+
 void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const std::string_view text = *bytes;
     const cs::ValueThresholds thresholds = cs::SummaryRecorder::thresholds();
@@ -80,6 +101,7 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto images = cs::tokenize_inline_images(text);
     const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
+    if (with_images.decodable) read_every_operand(text, images.spans, thresholds);
     // The check passes over most words and names; the facts it finds are
     // those of reading every one.
     if (with_images.facts != cs::inspect_content_syntax_limits(text, thresholds, images.spans)) std::abort();

@@ -1,20 +1,12 @@
-// The one lexer of content bytes, in two modes.
-//
-// Running, it gives the tokens as the object reader's lexer gives them, with
-// words read for speed: numbers are converted while their bytes are scanned
-// (a number read so carries its value, not its text), and only words that
-// are no plain number of at most seven digits (or an integer of at most
-// eighteen) go to the reader's own number syntax. Names,
-// the strings and brackets of TJ's arrays and closed hexadecimal strings are
-// read here as the reader's lexer reads them; every other token comes from
-// that lexer. It knows no limit: the facts of the raw bytes are all taken
-// before the stream runs.
-//
-// Fast, it passes over the bytes with the same token boundaries and reads
-// only what it is asked for: the balance, whether the running mode reads
-// every operand, the facts of strings, words and names, and the inline
-// images. Outside arrays and dictionaries it looks at the delimiters and at
-// the few places where a word or name could lie beyond the thresholds.
+// The running lexer of content bytes: it gives the tokens as the object
+// reader's lexer gives them, with words read for speed: numbers are
+// converted while their bytes are scanned (a number read so carries its
+// value, not its text), and only words that classify_number does not name
+// fast go to the reader's own number syntax. Names, the strings and brackets
+// of TJ's arrays and closed hexadecimal strings are read here as the
+// reader's lexer reads them; every other token comes from that lexer. It
+// knows no limit: the facts of the raw bytes are all taken before the stream
+// runs (syntax_pass.h), with the token boundaries given here.
 #pragma once
 
 #include "content/content_syntax.h"
@@ -43,7 +35,7 @@ enum class ContentTokenKind : uint8_t {
     Other,       // a literal or hexadecimal string, <<, or one of ) > { }
 };
 
-// A token of the running mode, as ContentLexer::next writes it: only what
+// A token of the running lexer, as ContentLexer::next writes it: only what
 // its kind holds (a number its value, a name, keyword or string its text; a
 // number read fast keeps none) and where it starts. It ends where the lexer
 // stands after it. Nothing is written on construction: the run loop reuses
@@ -63,17 +55,6 @@ struct ContentTokenBounds {
     ContentTokenKind kind = ContentTokenKind::Other;
     size_t start = 0;
     size_t end = 0;  // exclusive
-};
-
-// What decides whether and how a stream runs, from one fast pass over its
-// bytes: the balance, whether the running mode reads every operand (known
-// before the first operator runs, so that a stream that ends in bytes the
-// decoder refuses runs nothing at all), and the facts of its strings, words
-// and names (meaningful only when balanced), all recorded before it runs.
-struct ContentSyntaxCheck {
-    bool balanced = false;
-    bool decodable = false;  // only ever true when balanced
-    SyntaxLimitFacts facts;
 };
 
 class ContentLexer {
@@ -114,20 +95,6 @@ public:
     // runs to the end.
     std::optional<ContentTokenBounds> next_bounds();
 
-    // --------------------------------------------------------------- fast
-
-    // From the start of the bytes, skipping `images`, each read as the word
-    // BI; strings, words and names measured against `thresholds`.
-    ContentSyntaxCheck check_syntax(const ValueThresholds& thresholds, std::span<const InlineImageSpan> images = {});
-    // From the position: strings, arrays and dictionaries all close, and
-    // nothing closes that was not opened (braces are not tracked).
-    bool balanced();
-    // From the start, `images` skipped: the facts of strings, words and names
-    // with every word and name read one at a time, as the running mode meets
-    // them; whether the bytes are balanced. The pass the tests and the
-    // fuzzer hold check_syntax to.
-    bool read_every_limit_fact(SyntaxLimitFacts& facts, const ValueThresholds& thresholds,
-                               std::span<const InlineImageSpan> images = {});
     // From the start: every complete inline image (BI ... ID data EI at array
     // depth 0); an image ends at the first EI that stands between white space
     // or delimiters, or at the end. An image whose header never reaches ID is
@@ -193,20 +160,6 @@ public:
         }
         return std::nullopt;
     }
-    // A digit, a sign or a point: the bytes a number word starts with.
-    // Tested on nearly every word: one bit each of a mask from '+' on.
-    static bool starts_like_a_number(uint8_t c) {
-        constexpr uint32_t kNumberStarts = [] {
-            uint32_t mask = 0;
-            for (char start : std::string_view("+-.0123456789")) mask |= 1u << (start - '+');
-            return mask;
-        }();
-        const unsigned offset = unsigned(c) - '+';
-        return offset < 32 && (kNumberStarts >> offset & 1);
-    }
-    // Whether the running mode reads `word` (which starts like a number) as
-    // a plain short number: such numbers never break a value limit.
-    static bool reads_fast(std::string_view word);
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -214,9 +167,6 @@ public:
     }
 
 private:
-    struct Scan;
-    bool scan(const Scan& scan, std::span<const InlineImageSpan> images);
-
     // Passes white space and comments from the position, and gives the class
     // of the byte that ends them, left in `c`: white space at the end. On a
     // local position, so that the member, stored once, is not reloaded per
@@ -274,19 +224,22 @@ private:
 
     // A run of regular bytes: a number or a keyword.
     [[gnu::always_inline]] void word(uint8_t first, RunningToken& t) {
-        using pdf::lex::TokenType;
-        const size_t start = pos_;
-        t.start = start;
-        const bool numeric_start = starts_like_a_number(first);
-        // A number read so keeps no text: its value is all the running mode
-        // reads of it.
-        if (numeric_start && short_number(t)) return;
-        const size_t p = regular_run_end(buf_, start);
-        t.type = TokenType::Keyword;
+        t.start = pos_;
+        if (pdf::lex::starts_like_a_number(first)) {
+            // A number read so keeps no text: its value is all the running
+            // mode reads of it.
+            if (short_number(t)) return;
+            return long_number_or_keyword(t);
+        }
+        keyword(t);
+    }
+    // The word at the position, read as a keyword.
+    [[gnu::always_inline]] void keyword(RunningToken& t) {
+        const size_t p = regular_run_end(buf_, pos_);
+        t.type = pdf::lex::TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
-        t.text = std::string_view(buf_.data() + start, p - start);
+        t.text = std::string_view(buf_.data() + pos_, p - pos_);
         pos_ = p;
-        if (numeric_start) read_long_number(t);
     }
 
     // The plain number at the position, read into `t` as the object
@@ -294,9 +247,9 @@ private:
     [[gnu::always_inline]] bool short_number(RunningToken& t) {
         return pdf::lex::read_short_number(buf_, pos_, t, pos_);
     }
-    // A word that starts like a number, read by the object reader's number
-    // syntax: a number when it reads as one.
-    void read_long_number(RunningToken& t);
+    // A word that starts like a number but is not read fast: a number when
+    // it reads as one, else a keyword.
+    [[gnu::noinline]] void long_number_or_keyword(RunningToken& t);
     // The rest of the strings and delimiters, and the end: the object
     // reader's lexer.
     [[gnu::noinline]] void read_by_object_reader(RunningToken& t);
@@ -306,7 +259,7 @@ private:
     bool string_as_written_ = true;
 };
 
-// ----------------------------------------------- the fast mode, from the start
+// ------------------------------------------------- bounds, from the start
 
 struct ContentToken {
     ContentTokenKind kind = ContentTokenKind::Other;
@@ -317,17 +270,6 @@ struct ContentToken {
 // The token at or after `start`; none once only white space and comments remain.
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
 
-inline ContentSyntaxCheck check_content_syntax(std::string_view bytes, const ValueThresholds& thresholds,
-                                                std::span<const InlineImageSpan> images = {}) {
-    return ContentLexer(bytes).check_syntax(thresholds, images);
-}
-
-// For the tests and the fuzzer, which compare the passes with one another:
-// whether the bytes are balanced; the facts of strings, words and names read
-// one word at a time, `images` skipped.
-inline bool content_syntax_is_balanced(std::string_view bytes) { return ContentLexer(bytes).balanced(); }
-SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
-                                               std::span<const InlineImageSpan> images = {});
 inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
     return ContentLexer(bytes).inline_images();
 }

@@ -1,6 +1,7 @@
 #include "content/content_stream.h"
 
 #include "content/content_lexer.h"
+#include "content/syntax_pass.h"
 #include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -80,7 +81,7 @@ std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes
     prepared->images = std::move(images.images);
     prepared->image_spans = std::move(images.spans);
     // The whole stream is checked before its first operator runs: a stream
-    // that the running mode cannot read to its end runs nothing at all, which
+    // that the running lexer cannot read to its end runs nothing at all, which
     // only a pass over all of it can tell, and the findings of its raw bytes
     // and inline images come before the run's own in the finding lists, which
     // keep their first values.

@@ -1,7 +1,7 @@
 // The byte-level records of content streams: names, inline images, the
 // thresholds values are measured against, the facts the raw bytes show
 // beyond them and the printing of reals.
-// The lexer (content_lexer.h) reads them from the bytes.
+// The pass before the run (syntax_pass.h) reads them from the bytes.
 #pragma once
 
 #include "pdf/byte_classes.h"
@@ -132,9 +132,8 @@ struct ValueThresholds {
     size_t max_string = SIZE_MAX;  // literal strings as written, too
     // The words of the raw bytes that read as numbers in double precision: a
     // magnitude above the first, or a nonzero one below the second. The
-    // running mode reads plain numbers of at most seven digits and integers
-    // of at most eighteen without measuring them: these thresholds lie
-    // beyond all of those.
+    // running lexer reads the numbers classify_number names fast without
+    // measuring them: these thresholds lie beyond all of those.
     double max_word_real = std::numeric_limits<double>::infinity();
     double min_word_real = 0;
     size_t max_name = SIZE_MAX;  // in bytes after #-escapes are decoded

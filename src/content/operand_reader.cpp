@@ -1,3 +1,4 @@
+// The operand reader's out-of-line steps: decoded scalars, containers and the storage they are kept in.
 #include "content/operand_reader.h"
 
 #include "content/recorder.h"

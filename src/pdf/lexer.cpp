@@ -1,5 +1,6 @@
 #include "pdf/lexer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -141,8 +142,7 @@ void Lexer::read_number_or_keyword(Token& t) {
     t.end = p;
     t.text = buf_.substr(start, p - start);
     pos_ = p;
-    const uint8_t c = uint8_t(buf_[start]);
-    if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+    if (starts_like_a_number(uint8_t(buf_[start]))) {
         if (auto num = parse_number(t.text)) {
             if (num->is_integer) {
                 t.type = TokenType::Integer;
@@ -200,36 +200,22 @@ bool Lexer::match_keyword(std::string_view keyword) {
 }
 
 std::optional<Number> parse_number(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    size_t i = 0;
-    bool negative = false;
-    if (text[0] == '+' || text[0] == '-') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    size_t int_start = i;
-    while (i < text.size() && is_ascii_digit(uint8_t(text[i]))) ++i;
-    size_t int_digits = i - int_start;
-    size_t frac_digits = 0;
-    bool has_point = false;
-    if (i < text.size() && text[i] == '.') {
-        has_point = true;
-        ++i;
-        size_t frac_start = i;
-        while (i < text.size() && is_ascii_digit(uint8_t(text[i]))) ++i;
-        frac_digits = i - frac_start;
-    }
-    if (i != text.size() || int_digits + frac_digits == 0) return std::nullopt;
+    const NumberWord number = classify_number(text, 0);
+    if (number.end != text.size() || number.digits == 0) return std::nullopt;
+    return number_value(number, text);
+}
 
+Number number_value(const NumberWord& number, std::string_view text) {
+    const bool negative = number.negative;
+    const size_t int_start = text.size() - number.digits - number.point;
+    const size_t int_digits = number.digits - number.fraction;
     Number out;
-    if (!has_point && int_digits <= 18) {
-        // Eighteen digits cannot overflow: no test per digit.
-        int64_t value = 0;
-        for (size_t k = int_start; k < i; ++k) value = value * 10 + (text[k] - '0');
+    if (!number.point && number.digits <= kShortIntegerDigits) {
+        const int64_t value = int64_t(number.value);
         out.integer = negative ? -value : value;
         return out;
     }
-    if (!has_point) {
+    if (!number.point) {
         // Accumulate as a negative value so that INT64_MIN is representable.
         int64_t value = 0;
         bool overflow = false;
@@ -256,14 +242,26 @@ std::optional<Number> parse_number(std::string_view text) {
     // Few digits: the digits as an integer and the power of ten are both
     // exact floats, so one correctly rounded division gives what a full
     // conversion would.
-    if (int_digits + frac_digits <= 7) {
+    if (number.digits <= kShortRealDigits) {
         static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-        uint32_t whole = 0;
-        for (size_t k = int_start; k < text.size(); ++k)
-            if (text[k] != '.') whole = whole * 10 + uint32_t(text[k] - '0');
-        const float value = float(whole) / kPowers[frac_digits];
+        const float value = float(uint32_t(number.value)) / kPowers[number.fraction];
         out.real = negative ? -value : value;
         return out;
+    }
+    // Up to fifteen digits, the digits and the power of ten are exact
+    // doubles, so one division rounds once; rounding that to a float gives
+    // the correctly rounded float unless it lands halfway between two floats.
+    if (number.digits <= 15) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double exact = double(number.value) / kPowers[number.fraction];
+        // The 29 bits a double holds below a float's precision.
+        constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1;
+        if ((std::bit_cast<uint64_t>(exact) & kBelowFloat) != (kBelowFloat + 1) / 2) {
+            const float value = float(exact);
+            out.real = negative ? -value : value;
+            return out;
+        }
     }
     std::string_view digits = text.substr(int_start);
     if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
@@ -275,8 +273,6 @@ std::optional<Number> parse_number(std::string_view text) {
         for (size_t k = int_start; k < int_start + int_digits; ++k)
             if (text[k] != '0') large = true;
         value = large ? std::numeric_limits<float>::infinity() : 0.0f;
-    } else if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) {
-        return std::nullopt;
     }
     out.real = negative ? -value : value;
     return out;

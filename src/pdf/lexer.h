@@ -69,7 +69,8 @@ private:
     size_t pos_;
 };
 
-// Reads the number syntax of PDF ([+-] digits [. digits] or [+-] . digits).
+// Reads the number syntax of PDF ([+-] digits [. digits] or [+-] . digits,
+// classify_number's grammar): nothing for text that is not one number.
 // Integers that overflow 64 bits become reals; reals keep single precision,
 // with overflow giving +-infinity.
 struct Number {
@@ -104,17 +105,80 @@ constexpr uint64_t digits_value(uint64_t word, unsigned count) {
 
 }  // namespace number_blocks
 
-// The common numbers, read while their end is found: a sign, digits and at
-// most one point up to the end of the regular bytes, with at most eighteen
-// digits for an integer and seven with a point. Sets the type and the value
-// of `t` (a token with a type, an integer and a real) and `end`, for the
-// number that starts at `start` (a byte of `bytes`), and gives true; false
-// for any other word, which parse_number reads, and then writes nothing.
-// Both lexers read numbers this way, so they give the same values, those of
-// parse_number.
+// The digits a number read while its end is found may hold: eighteen for an
+// integer, which cannot overflow 64 bits, and seven with a point, whose
+// digits and power of ten are exact floats, so that one division rounds as
+// the full conversion does. Longer numbers go to parse_number.
+inline constexpr size_t kShortIntegerDigits = 18;
+inline constexpr size_t kShortRealDigits = 7;
+
+// A digit, a sign or a point: the bytes a number word starts with.
+// Tested on nearly every word: one bit each of a mask from '+' on.
+constexpr bool starts_like_a_number(uint8_t c) {
+    constexpr uint32_t kNumberStarts = [] {
+        uint32_t mask = 0;
+        for (char start : std::string_view("+-.0123456789")) mask |= 1u << (start - '+');
+        return mask;
+    }();
+    const unsigned offset = unsigned(c) - '+';
+    return offset < 32 && (kNumberStarts >> offset & 1);
+}
+
+// The number syntax from a word's first byte, the one grammar of numbers
+// both lexers and the pass before a content stream runs read by: a sign,
+// digits and at most one point.
+struct NumberWord {
+    size_t end = 0;       // one past the sign, the digits and the point
+    size_t digits = 0;    // before and after the point
+    size_t fraction = 0;  // after the point
+    bool point = false;
+    bool negative = false;
+    bool ends_word = false;  // at the end of the bytes or of their regular run
+    uint64_t value = 0;      // the digits as one integer, wrapping past nineteen
+    // The whole word reads as a number.
+    bool is_number() const { return digits > 0 && ends_word; }
+    // read_short_number reads it.
+    bool reads_fast() const { return is_number() && digits <= (point ? kShortRealDigits : kShortIntegerDigits); }
+};
+[[gnu::always_inline]] inline NumberWord classify_number(std::string_view bytes, size_t start) {
+    const char* const data = bytes.data();
+    const size_t n = bytes.size();
+    NumberWord number;
+    size_t p = start;
+    number.negative = p < n && data[p] == '-';
+    if (p < n && (data[p] == '+' || number.negative)) ++p;
+    // The digits before and after the point in loops of their own, their
+    // counts taken from the positions.
+    uint64_t value = 0;
+    const size_t whole_start = p;
+    for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) value = value * 10 + digit;
+    number.digits = p - whole_start;
+    number.point = p < n && data[p] == '.';
+    if (number.point) {
+        const size_t fraction_start = ++p;
+        for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) value = value * 10 + digit;
+        number.fraction = p - fraction_start;
+        number.digits += number.fraction;
+    }
+    number.end = p;
+    number.ends_word = p == n || !is_pdf_regular(uint8_t(data[p]));
+    number.value = value;
+    return number;
+}
+// The value of `number`, a number that spans all of `text`.
+Number number_value(const NumberWord& number, std::string_view text);
+
+// The common numbers, read while their end is found: those that
+// NumberWord::reads_fast names. Sets the type and the value of `t` (a token
+// with a type, an integer and a real) and `end`, for the number that starts
+// at `start` (a byte of `bytes`), and gives true; false for any other word,
+// which parse_number reads, and then writes nothing. Both lexers read
+// numbers this way, so they give the same values, those of parse_number.
 template <typename NumberToken>
 [[gnu::always_inline]] inline bool read_short_number(std::string_view bytes, size_t start, NumberToken& t,
                                                      size_t& end) {
+    // A block of eight bytes holds the digits and the point of a short real.
+    static_assert(kShortRealDigits == 7);
     static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const char* const data = bytes.data();
     const size_t n = bytes.size();
@@ -138,10 +202,10 @@ template <typename NumberToken>
         }
         if (whole < 8) {
             // The fraction's digits, up to the end of the word (one more
-            // digit after it would make eight). The point marks no byte
-            // after it.
+            // digit after it would be one too many). The point marks no
+            // byte after it.
             const uint64_t fraction_marks = whole < 7 ? marks >> (8 * (whole + 1)) : 0;
-            const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), 7 - whole);
+            const unsigned fraction = std::min(number_blocks::leading_bytes(fraction_marks), unsigned(kShortRealDigits) - whole);
             const unsigned digits = whole + fraction;
             const size_t stop = p + whole + 1 + fraction;
             if (digits == 0 || (stop < n && is_pdf_regular(uint8_t(data[stop])))) return false;
@@ -156,31 +220,17 @@ template <typename NumberToken>
         }
         // Eight digits or more: a long integer, read below.
     }
-    // The digits before and after the point in loops of their own, their
-    // counts taken from the positions.
-    uint64_t whole = 0;  // wraps past nineteen digits, where it is not read
-    const size_t whole_start = p;
-    for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
-    size_t digits = p - whole_start, fraction = 0;
-    const bool point = p < n && data[p] == '.';
-    if (point) {
-        const size_t fraction_start = ++p;
-        for (uint32_t digit; p < n && (digit = uint32_t(uint8_t(data[p])) - '0') < 10; ++p) whole = whole * 10 + digit;
-        fraction = p - fraction_start;
-        digits += fraction;
-    }
-    if (digits == 0 || (p < n && is_pdf_regular(uint8_t(data[p])))) return false;
-    if (!point) {
-        if (digits > 18) return false;
+    const NumberWord number = classify_number(bytes, start);
+    if (!number.reads_fast()) return false;
+    if (!number.point) {
         t.type = TokenType::Integer;
-        t.integer = negative ? -int64_t(whole) : int64_t(whole);
+        t.integer = negative ? -int64_t(number.value) : int64_t(number.value);
     } else {
-        if (digits > 7) return false;
-        const float value = float(uint32_t(whole)) / kPowers[fraction];
+        const float value = float(uint32_t(number.value)) / kPowers[number.fraction];
         t.type = TokenType::Real;
         t.real = negative ? -value : value;
     }
-    end = p;
+    end = number.end;
     return true;
 }
 inline bool read_short_number(std::string_view bytes, Token& t) { return read_short_number(bytes, t.start, t, t.end); }

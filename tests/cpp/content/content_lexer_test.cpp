@@ -2,6 +2,7 @@
 // the object reader's tokens, or content would mean something else than the
 // operands the reader gives.
 #include "content/content_lexer.h"
+#include "content/syntax_pass.h"
 #include "content/recording.h"
 #include "pdf/lexer.h"
 

@@ -1,6 +1,7 @@
 // The byte-level content scans: tokens, names, inline images, balance, the
 // raw value limits and the printing of reals.
 #include "content/content_lexer.h"
+#include "content/syntax_pass.h"
 #include "content/content_syntax.h"
 #include "content/recording.h"
 #include "pdf/arena.h"
@@ -200,6 +201,8 @@ TEST(ContentSyntaxCheck, KnowsBeforehandWhetherEveryOperandReads) {
         "[(a)-250<4142>+.5(b)1.]TJ",
         "[(a) 1.2.3 (b)] TJ",
         "[(a) 12345678 (b) 123456789012345678901234567890] TJ",
+        "[(a) 123456789012345678 (b) -1234567890123456.5 (c) 12345678x] TJ",
+        "[(a) 1234567. 7.654321 (b) 1234567.x] TJ",
         "[(a) 1e5 (b)] TJ",
         "[(a) + (b)] TJ",
         "[(a) /N [1 (c)] << /K (d) >> (b)] TJ",

@@ -114,6 +114,9 @@ TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
         "0.000001", "0.0000001", "9999999.", ".9999999",  "1677721.6",  "16777.217",  "8388608.",
         "1.000001", "0.100001",  "123.4567", "5.960464",  "0.0000003",  "4.",         ".5",
         "-0.0",     "-.25",      "+7.5",     "12345.678", "1234567.89", "0.12345678", "16777217.",
+        // Up to fifteen digits the quotient is rounded to a double first: these
+        // land it halfway between two floats, where the second rounding errs.
+        "1.00000661611557", "-1.00001460313797", "123456.789012345", "0.000000000000001", "1234567890123456.7",
     };
     for (std::string_view text : rows) {
         std::string_view digits = text;
@@ -145,6 +148,7 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
         "0", "7", "-12", "+5", "123", "-4567", "98765.4", "1234567", "12345678", "123456789012345678",
         "1234567890123456789", "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
         "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
+        "123456789.123456", "-1234567890123456.5", "9223372036854775808", "+-1", "--1",
     };
     const std::vector<std::string> afters = {"", " ", "x", ".", "5", "/", "(", "]", "\n1 w", "\xFF", "-"};
     for (const std::string& number : numbers) {
@@ -154,6 +158,15 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
                 size_t word_end = 0;
                 while (word_end < input.size() && is_pdf_regular(uint8_t(input[word_end]))) ++word_end;
                 const auto want = parse_number(std::string_view(input).substr(0, word_end));
+                // One grammar decides: the word is read fast exactly when the
+                // classifier says so, and is a number exactly when it says so.
+                const NumberWord shape = classify_number(input, 0);
+                Token fast;
+                EXPECT_EQ(read_short_number(input, fast), shape.reads_fast()) << input;
+                EXPECT_EQ(want.has_value(), shape.is_number()) << input;
+                if (shape.is_number()) {
+                    EXPECT_EQ(shape.end, word_end) << input;
+                }
                 const Token token = Lexer(input, 0).next();
                 EXPECT_EQ(token.end, word_end) << input;
                 if (!want) {

@@ -1,0 +1,38 @@
+// What decides whether and how a content stream runs, from one pass over its
+// bytes before it runs.
+#pragma once
+
+#include "content/content_syntax.h"
+
+#include <span>
+#include <string_view>
+
+namespace tessora::content {
+
+// The balance, whether the running lexer reads every operand (known before
+// the first operator runs, so that a stream that ends in bytes the decoder
+// refuses runs nothing at all), and the facts of its strings, words and names
+// (meaningful only when balanced), all recorded before it runs.
+struct ContentSyntaxCheck {
+    bool balanced = false;
+    bool decodable = false;  // only ever true when balanced
+    SyntaxLimitFacts facts;
+};
+
+// From the start of the bytes, skipping `images`, each read as the word BI;
+// strings, words and names measured against `thresholds`. Outside arrays and
+// dictionaries the pass looks at the delimiters and at the few places where a
+// word or name could lie beyond the thresholds.
+ContentSyntaxCheck check_content_syntax(std::string_view bytes, const ValueThresholds& thresholds,
+                                        std::span<const InlineImageSpan> images = {});
+
+// For the tests and the fuzzer, which compare the passes with one another:
+// whether strings, arrays and dictionaries all close, and nothing closes that
+// was not opened (braces are not tracked); the facts of strings, words and
+// names with every word and name read one at a time, as the running lexer
+// meets them, `images` skipped.
+bool content_syntax_is_balanced(std::string_view bytes);
+SyntaxLimitFacts inspect_content_syntax_limits(std::string_view bytes, const ValueThresholds& thresholds,
+                                               std::span<const InlineImageSpan> images = {});
+
+}  // namespace tessora::content
