@@ -1,8 +1,8 @@
 // Reads the input as a Type 1 program (PFA or PFB) and as a /CharSet string through
 // every Type 1 reader, and checks the decryption's length rule and that every glyph
-// name handed out is valid UTF-8.
+// name handed out is a name: the bytes as written, never empty, and every width
+// that of a glyph the program names.
 #include "fontfile/type1.h"
-#include "text/utf.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const ff::Type1ProgramGlyphs glyphs = ff::type1_program_glyphs(bytes);
     for (const auto& name : glyphs.names)
-        if (!tessora::text::is_valid_utf8(name)) std::abort();
+        if (name.empty()) std::abort();
     for (const auto& [code, name] : ff::type1_program_encoding(bytes).entries)
-        if (name.empty() || !tessora::text::is_valid_utf8(name)) std::abort();
+        if (name.empty()) std::abort();
     for (const auto& [name, width] : glyphs.widths)
-        if (name.empty() || !tessora::text::is_valid_utf8(name)) std::abort();
+        if (!glyphs.names.contains(name)) std::abort();
     for (std::string_view name : ff::type1_charset_names(bytes))
         if (name.empty()) std::abort();
     return 0;
