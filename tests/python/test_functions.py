@@ -216,14 +216,25 @@ def test_validation_runs_without_the_interpreter_lock(tmp_path):
 
 @pytest.mark.parametrize("function", ["validate_pdf", "is_pdf_compliant"])
 def test_ctrl_c_ends_a_validation_blocked_on_its_input(tmp_path, function):
-    # No writer ever opens the FIFO, so open() blocks until the signal. A
-    # writer thread opens it after a long delay, so that a validation that
-    # ignores the signal ends with an error line instead of hanging the test.
+    # No writer opens the FIFO, so open() blocks until a signal. One sent
+    # before the call reaches open() only trips Python's flag, so the signal
+    # comes again until its handler has raised once. A writer opens the FIFO
+    # after a long delay, so that a validation that ignores the signal ends
+    # with an error line instead of hanging the test.
     fifo = tmp_path / "input.pdf"
     os.mkfifo(fifo)
     output = run_isolated(f"""
         import os, signal, threading, _tessora
-        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+        raised = threading.Event()
+        def interrupt_once(signum, frame):
+            if not raised.is_set():
+                raised.set()
+                raise KeyboardInterrupt
+        signal.signal(signal.SIGINT, interrupt_once)
+        def press_ctrl_c():
+            while not raised.wait(0.25):
+                os.kill(os.getpid(), signal.SIGINT)
+        threading.Thread(target=press_ctrl_c, daemon=True).start()
         unblock = threading.Timer(20, lambda: open({str(fifo)!r}, "wb").close())
         unblock.daemon = True
         unblock.start()
