@@ -299,25 +299,6 @@ TEST(ParseXmp, ExtensionSchemaDefects) {
     }
 }
 
-TEST(ParseXmp, ExtensionDefinitionsJudgeTheProperties) {
-    XmpMetadata wrong_value = good_schema_record();
-    wrong_value.extension_value_type_mismatches = {"{" + kEx + "}Count (Integer)"};
-    expect_record(packet(substituted(kGoodSchema, "ex:Count=\"12\"", "ex:Count=\"twelve\"")), wrong_value);
-
-    XmpMetadata wrong_field = good_schema_record();
-    wrong_field.extension_value_type_mismatches = {"{" + kEx + "}Size (Extent)"};
-    expect_record(packet(substituted(kGoodSchema, "<ex:unit>mm</ex:unit>", "<ex:height>1</ex:height>")),
-                  wrong_field);
-
-    // A type that the schema does not declare leaves the property undefined.
-    XmpMetadata unknown_type = good_schema_record();
-    unknown_type.extension_schema_codes = {9};
-    unknown_type.undefined_extension_properties = {"{" + kEx + "}Count"};
-    unknown_type.extension_value_type_mismatches = {"{" + kEx + "}Count (undefined)"};
-    expect_record(packet(substituted(kGoodSchema, "<pdfaProperty:valueType>Integer", "<pdfaProperty:valueType>Widget")),
-                  unknown_type);
-}
-
 std::string replaced_everywhere(std::string text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -354,20 +335,33 @@ const std::string kAttributeFieldSchema =
     "</rdf:Seq></pdfaType:field></rdf:Description></rdf:li></rdf:Seq></pdfaSchema:valueType>"
     "</rdf:Description></rdf:li></rdf:Bag></pdfaExtension:schemas></rdf:Description>";
 
-TEST(ParseXmp, ExtensionSchemaItemsWrittenAsDescriptions) {
-    const std::string as_elements = with_description_items(kGoodSchema);
-    ASSERT_EQ(as_elements.find("parseType=\"Resource\"><pdfa"), std::string::npos);
-    for (const std::string& schema : {as_elements, kAttributeFieldSchema}) {
-        expect_record(packet(schema), good_schema_record());
-        // The declarations are read from the same items.
+TEST(ParseXmp, ExtensionDefinitionsJudgeTheProperties) {
+    // The declarations are read from items in any of their forms.
+    for (const std::string& schema : {kGoodSchema, with_description_items(kGoodSchema), kAttributeFieldSchema}) {
         XmpMetadata wrong_value = good_schema_record();
         wrong_value.extension_value_type_mismatches = {"{" + kEx + "}Count (Integer)"};
         expect_record(packet(substituted(schema, "ex:Count=\"12\"", "ex:Count=\"twelve\"")), wrong_value);
+
         XmpMetadata wrong_field = good_schema_record();
         wrong_field.extension_value_type_mismatches = {"{" + kEx + "}Size (Extent)"};
         expect_record(packet(substituted(schema, "<ex:unit>mm</ex:unit>", "<ex:height>1</ex:height>")),
                       wrong_field);
     }
+
+    // A type that the schema does not declare leaves the property undefined.
+    XmpMetadata unknown_type = good_schema_record();
+    unknown_type.extension_schema_codes = {9};
+    unknown_type.undefined_extension_properties = {"{" + kEx + "}Count"};
+    unknown_type.extension_value_type_mismatches = {"{" + kEx + "}Count (undefined)"};
+    expect_record(packet(substituted(kGoodSchema, "<pdfaProperty:valueType>Integer", "<pdfaProperty:valueType>Widget")),
+                  unknown_type);
+}
+
+TEST(ParseXmp, ExtensionSchemaItemsWrittenAsDescriptions) {
+    const std::string as_elements = with_description_items(kGoodSchema);
+    ASSERT_EQ(as_elements.find("parseType=\"Resource\"><pdfa"), std::string::npos);
+    for (const std::string& schema : {as_elements, kAttributeFieldSchema})
+        expect_record(packet(schema), good_schema_record());
 
     // A description that names a resource is no structure item: it stays the
     // item's one (undefined) field, and the item's own fields are missing.
