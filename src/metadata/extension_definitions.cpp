@@ -31,7 +31,7 @@ std::optional<XmpProperty> first_array(const Document& doc, NodeId node, std::st
 std::optional<ExtensionTypeDefinition> declared_type(const Document& doc, NodeId item) {
     std::map<std::string, std::string, std::less<>> field_types;
     if (const auto field_list = first_array(doc, item, ns::kPdfaType, "field")) {
-        for (NodeId f : field_list->array_items()) {
+        for (NodeId f : array_item_structures(*field_list)) {
             const auto name = first_value(doc, f, ns::kPdfaField, "name");
             const auto type = first_value(doc, f, ns::kPdfaField, "valueType");
             if (name && type) field_types.insert_or_assign(std::string(*name), std::string(*type));
@@ -105,7 +105,7 @@ private:
 ExtensionSchemaDefinitions extension_schema_property_definitions(const Document& doc, NodeId rdf) {
     ExtensionSchemaDefinitions out;
     for (const XmpProperty& container : property_nodes(doc, rdf, ns::kPdfaExtension, "schemas")) {
-        for (NodeId schema : container.array_items()) {
+        for (NodeId schema : array_item_structures(container)) {
             const auto namespace_uri = first_value(doc, schema, ns::kPdfaSchema, "namespaceURI");
             if (!namespace_uri) continue;
             const auto property_list = first_array(doc, schema, ns::kPdfaSchema, "property");
@@ -113,7 +113,7 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const Document&
 
             DeclaredTypes declared;
             if (const auto type_list = first_array(doc, schema, ns::kPdfaSchema, "valueType")) {
-                for (NodeId item : type_list->array_items()) {
+                for (NodeId item : array_item_structures(*type_list)) {
                     const auto type_name = first_value(doc, item, ns::kPdfaType, "type");
                     if (!type_name) continue;
                     auto definition = declared_type(doc, item);
@@ -127,7 +127,7 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const Document&
             for (const auto& entry : declared) known.insert(entry.first);
 
             std::map<std::string_view, std::string_view> properties;
-            for (NodeId item : property_list->array_items()) {
+            for (NodeId item : array_item_structures(*property_list)) {
                 const auto name = first_value(doc, item, ns::kPdfaProperty, "name");
                 const auto type = first_value(doc, item, ns::kPdfaProperty, "valueType");
                 if (name && type && xmp_type_is_known(*type, known)) properties.try_emplace(*name, *type);
@@ -160,11 +160,16 @@ TextSet inspect_extension_xmp_value_types(const Document& doc, NodeId rdf, std::
     ValueTypeCache cache;
     for (const XmpProperty& p : xmp_properties(doc, rdf, text)) {
         const auto uri = p.namespace_uri();
-        if (!uri || predefined_xmp2004_namespace(*uri, later_parts)) continue;
+        if (!uri) continue;
+        // A schema may add properties to a predefined namespace, but not
+        // retype one that the tables define; an undeclared addition is left
+        // to the predefined checks.
+        const bool predefined = predefined_xmp2004_namespace(*uri, later_parts);
+        if (predefined && predefined_xmp2004_type(*uri, p.local_name(), later_parts)) continue;
         const auto* properties = declared_properties.find(*uri);
         const auto type = properties ? properties->find(p.local_name()) : decltype(properties->end()){};
         if (!properties || type == properties->end()) {
-            out.add(*uri, p.local_name(), "undefined");
+            if (!predefined) out.add(*uri, p.local_name(), "undefined");
             continue;
         }
         if (!value_type_matches(p, type->second, declared_types.find(*uri), cache))

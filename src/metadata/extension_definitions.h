@@ -1,6 +1,7 @@
 // What a packet's extension schemas declare (properties with their value
-// types, and value types), and the packet's own top-level properties of
-// namespaces that are not predefined judged against it.
+// types, and value types), and the packet's own top-level properties judged
+// against it: those of namespaces that are not predefined, and those that a
+// schema adds to a predefined namespace.
 #pragma once
 
 #include "metadata/predefined_properties.h"
@@ -14,12 +15,8 @@ namespace tessora::metadata {
 
 // Declarations keyed by the schemas' pdfaSchema:namespaceURI values. The
 // texts are views into the parsed packet, which outlives the record.
-// Properties are grouped by namespace (namespace, then local name, is the
-// order of the pairs) so that a long namespace URI shared by many
-// declarations is compared once per schema, not once per property.
 struct ExtensionSchemaDefinitions {
-    // namespace URI -> property local name -> declared value-type name, as written.
-    std::map<std::string_view, std::map<std::string_view, std::string_view>> properties;
+    DeclaredProperties properties;
     // namespace URI -> the declared types of the schema with that namespace.
     std::map<std::string_view, DeclaredTypes> value_types;
 
@@ -34,7 +31,9 @@ TextSet inspect_undefined_extension_xmp_properties(const xml::Document& doc, xml
                                                    const ExtensionSchemaDefinitions& definitions, bool later_parts);
 
 // "{uri}local (undefined)" for the same properties, and "{uri}local (type)" for
-// declared ones whose value does not fit the declared type.
+// declared ones whose value does not fit the declared type. Declared ones
+// include the properties that a schema adds to a predefined namespace; one
+// that the tables define keeps its predefined type, whatever a schema says.
 TextSet inspect_extension_xmp_value_types(const xml::Document& doc, xml::NodeId rdf, std::string_view text,
                                           const ExtensionSchemaDefinitions& definitions, bool later_parts);
 

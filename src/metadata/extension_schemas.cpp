@@ -45,7 +45,7 @@ bool required_fields_are_simple(const Document& doc, NodeId item, std::string_vi
 template <typename ItemCheck>
 bool sequence_is_valid(const XmpProperty& field, std::string_view text, std::string_view prefix, ItemCheck valid) {
     if (field.array_kind() != XmpArrayKind::Seq) return false;
-    for (NodeId item : field.array_items())
+    for (NodeId item : array_item_structures(field))
         if (!valid(*field.document, item)) return false;
     const auto written = field.prefix(text);
     return !written || *written == prefix;
@@ -57,7 +57,7 @@ void for_each_array_item(const Document& doc, NodeId node, std::string_view name
                          Visit visit) {
     for (const XmpProperty& field : fields(doc, node, namespace_uri, name)) {
         if (!field.array_kind()) continue;
-        for (NodeId item : field.array_items()) visit(item);
+        for (NodeId item : array_item_structures(field)) visit(item);
     }
 }
 
@@ -200,7 +200,7 @@ CodeSet inspect_extension_schemas(const Document& doc, NodeId rdf, std::string_v
         if (!uri || *uri != ns::kPdfaExtension || p.local_name() != "schemas") continue;
         if (p.array_kind() != XmpArrayKind::Bag || p.prefix(text) != std::optional<std::string_view>("pdfaExtension"))
             add(codes, Defect::Container);
-        for (NodeId schema : p.array_items()) inspect_schema_definition(doc, schema, text, codes);
+        for (NodeId schema : array_item_structures(p)) inspect_schema_definition(doc, schema, text, codes);
     }
     return codes;
 }

@@ -49,7 +49,8 @@ constexpr uint8_t finding_code(ExtensionSchemaDefect defect) { return static_cas
 
 CodeSet inspect_extension_schemas(const xml::Document& doc, xml::NodeId rdf, std::string_view text);
 
-// Adds the codes of one schema (an item of pdfaExtension:schemas).
+// Adds the codes of one schema. Here and below an item is the node that holds
+// the fields of an array item, as array_item_structures gives it.
 void inspect_schema_definition(const xml::Document& doc, xml::NodeId schema, std::string_view text, CodeSet& codes);
 
 // Whether some child property of the node lies outside the namespace or the allowed local names.

@@ -1,7 +1,6 @@
 #include "metadata/predefined_properties.h"
 
 #include "core/embedded_data.h"
-#include "metadata/value_types.h"
 #include "metadata/xmp_property.h"
 
 #include <algorithm>
@@ -60,6 +59,11 @@ std::string braced(std::string_view namespace_uri, std::string_view local_name) 
     return out;
 }
 
+bool is_declared(const DeclaredProperties& declared, std::string_view namespace_uri, std::string_view local_name) {
+    const auto properties = declared.find(namespace_uri);
+    return properties != declared.end() && properties->second.contains(local_name);
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& predefined_xmp2004_lines(bool later_parts) {
@@ -82,18 +86,19 @@ std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespa
 }
 
 TextSet inspect_predefined_xmp_properties(const xml::Document& doc, xml::NodeId rdf, std::string_view text,
-                                          bool later_parts) {
+                                          bool later_parts, const DeclaredProperties& declared) {
     TextSet out;
     for (const XmpProperty& p : xmp_properties(doc, rdf, text)) {
         const auto uri = p.namespace_uri();
         if (!uri || !predefined_xmp2004_namespace(*uri, later_parts)) continue;
-        if (!predefined_xmp2004_type(*uri, p.local_name(), later_parts)) out.insert(braced(*uri, p.local_name()));
+        if (!predefined_xmp2004_type(*uri, p.local_name(), later_parts) && !is_declared(declared, *uri, p.local_name()))
+            out.insert(braced(*uri, p.local_name()));
     }
     return out;
 }
 
 TextSet inspect_predefined_xmp_value_types(const xml::Document& doc, xml::NodeId rdf, std::string_view text,
-                                           bool later_parts) {
+                                           bool later_parts, const DeclaredProperties& declared) {
     TextSet out;
     ValueTypeCache cache;
     for (const XmpProperty& p : xmp_properties(doc, rdf, text)) {
@@ -102,7 +107,7 @@ TextSet inspect_predefined_xmp_value_types(const xml::Document& doc, xml::NodeId
         if (const auto type = predefined_xmp2004_type(*uri, p.local_name(), later_parts)) {
             if (!value_type_matches(p, *type, nullptr, cache))
                 out.insert(braced(*uri, p.local_name()) + " (" + std::string(*type) + ")");
-        } else if (predefined_xmp2004_namespace(*uri, later_parts)) {
+        } else if (predefined_xmp2004_namespace(*uri, later_parts) && !is_declared(declared, *uri, p.local_name())) {
             out.insert(braced(*uri, p.local_name()) + " (undefined)");
         }
     }

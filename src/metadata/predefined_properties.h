@@ -4,6 +4,7 @@
 // properties against them.
 #pragma once
 
+#include "metadata/value_types.h"
 #include "xml/tree.h"
 
 #include <optional>
@@ -29,13 +30,17 @@ bool predefined_xmp2004_namespace(std::string_view namespace_uri, bool later_par
 std::optional<std::string_view> predefined_xmp2004_type(std::string_view namespace_uri, std::string_view local_name,
                                                         bool later_parts);
 
-// "{uri}local" of every top-level property of a predefined namespace that no line defines.
+// "{uri}local" of every top-level property of a predefined namespace that no
+// line defines and no extension schema of the packet declares: a schema may
+// add properties to a predefined namespace, and those are judged by their
+// declaration instead.
 TextSet inspect_predefined_xmp_properties(const xml::Document& doc, xml::NodeId rdf, std::string_view text,
-                                          bool later_parts);
+                                          bool later_parts, const DeclaredProperties& declared);
 
 // "{uri}local (type)" of every top-level property whose value does not fit its
-// predefined type, and "{uri}local (undefined)" of those that no line defines.
+// predefined type, and "{uri}local (undefined)" of the properties of a
+// predefined namespace that no line defines and no extension schema declares.
 TextSet inspect_predefined_xmp_value_types(const xml::Document& doc, xml::NodeId rdf, std::string_view text,
-                                           bool later_parts);
+                                           bool later_parts, const DeclaredProperties& declared);
 
 }  // namespace tessora::metadata

@@ -35,6 +35,11 @@ struct ExtensionTypeDefinition {
 
 // The declared types of one schema, by type key.
 using DeclaredTypes = std::map<std::string, ExtensionTypeDefinition, std::less<>>;
+// The properties that a packet's extension schemas declare: namespace URI ->
+// property local name -> declared value-type name, as written. Grouped by
+// namespace so that a long URI shared by many declarations is compared once
+// per schema, not once per property.
+using DeclaredProperties = std::map<std::string_view, std::map<std::string_view, std::string_view>>;
 // Type keys that a schema may name. Besides the ordered keys it keeps a
 // fingerprint of each, so that the known-type test of a long "seq seq ..."
 // name looks each of its tails up in constant time instead of comparing it.

@@ -254,9 +254,11 @@ Result<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
     const bool later_parts = std::any_of(m.pdfaid_part_values.begin(), m.pdfaid_part_values.end(),
                                          [](const std::string& v) { return v == "2" || v == "3"; });
     m.extension_schema_codes = inspect_extension_schemas(doc, rdf, text);
-    m.undefined_predefined_properties = inspect_predefined_xmp_properties(doc, rdf, text, later_parts);
-    m.predefined_value_type_mismatches = inspect_predefined_xmp_value_types(doc, rdf, text, later_parts);
     const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(doc, rdf);
+    m.undefined_predefined_properties =
+        inspect_predefined_xmp_properties(doc, rdf, text, later_parts, definitions.properties);
+    m.predefined_value_type_mismatches =
+        inspect_predefined_xmp_value_types(doc, rdf, text, later_parts, definitions.properties);
     m.undefined_extension_properties =
         inspect_undefined_extension_xmp_properties(doc, rdf, text, definitions, later_parts);
     m.extension_value_type_mismatches = inspect_extension_xmp_value_types(doc, rdf, text, definitions, later_parts);

@@ -69,6 +69,33 @@ bool is_structure_resource(const Document& doc, NodeId element) {
     return parse_type && parse_type->value == "Resource";
 }
 
+// The rdf:Description element that is the element's only element child, as
+// a property whose value is a node element holds it; kNoNode otherwise.
+NodeId sole_description(const Document& doc, NodeId element) {
+    NodeId description = xml::kNoNode;
+    for (NodeId c : xml::children(doc, element)) {
+        if (!xml::is_element(doc, c)) continue;
+        if (description != xml::kNoNode || !is_rdf(doc.node(c).name, "Description")) return xml::kNoNode;
+        description = c;
+    }
+    return description;
+}
+
+bool names_no_resource(const Document& doc, NodeId description) {
+    const xml::Node& n = doc.node(description);
+    for (uint32_t i = n.attributes_begin; i < n.attributes_end; ++i) {
+        switch (rdf_attribute_term(doc, description, doc.attributes[i])) {
+            case RdfTerm::ID:
+            case RdfTerm::NodeID: return false;
+            case RdfTerm::About:
+                if (!doc.attributes[i].value.empty()) return false;
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
 bool on_character_boundary(std::string_view text, size_t position) {
     return position == text.size() || (static_cast<unsigned char>(text[position]) & 0xC0) != 0x80;
 }
@@ -231,15 +258,20 @@ std::optional<XmpProperties> structured_xmp_fields(const XmpProperty& property) 
     const Document& doc = *property.document;
     const NodeId holder = value_holder(doc, property.element);
     if (is_structure_resource(doc, holder)) return child_properties(doc, holder);
-    NodeId description = xml::kNoNode;
-    for (NodeId c : xml::children(doc, holder)) {
-        if (!xml::is_element(doc, c)) continue;
-        if (description != xml::kNoNode) return std::nullopt;
-        if (!is_rdf(doc.node(c).name, "Description")) return std::nullopt;
-        description = c;
-    }
+    const NodeId description = sole_description(doc, holder);
     if (description == xml::kNoNode) return std::nullopt;
     return child_properties(doc, description);
+}
+
+std::vector<NodeId> array_item_structures(const XmpProperty& property) {
+    std::vector<NodeId> items = property.array_items();
+    const Document& doc = *property.document;
+    for (NodeId& item : items) {
+        if (is_structure_resource(doc, item)) continue;
+        const NodeId description = sole_description(doc, item);
+        if (description != xml::kNoNode && names_no_resource(doc, description)) item = description;
+    }
+    return items;
 }
 
 XmpProperties fields(const Document& doc, NodeId node, std::string_view namespace_uri, std::string_view local_name) {

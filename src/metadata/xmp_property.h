@@ -75,6 +75,13 @@ XmpProperties child_properties(const xml::Document& doc, xml::NodeId node);
 // The fields of a structure value, or none when the value is not a structure.
 std::optional<XmpProperties> structured_xmp_fields(const XmpProperty& property);
 
+// The property's array items, each as the node whose child properties are the
+// item's fields: the rdf:Description that an item holds alone when that
+// description names no resource (no rdf:ID, no rdf:nodeID, no rdf:about but an
+// empty one), as RDF reads a structure written that way; otherwise the rdf:li
+// itself (a parseType="Resource" item, or one whose fields are its attributes).
+std::vector<xml::NodeId> array_item_structures(const XmpProperty& property);
+
 // The child properties of a node with that namespace URI and local name.
 XmpProperties fields(const xml::Document& doc, xml::NodeId node, std::string_view namespace_uri,
                      std::string_view local_name);

@@ -74,8 +74,8 @@ TEST(PredefinedProperties, Inspections) {
     };
     for (const Case& c : cases) {
         auto p = testing::parse_rdf(c.body);
-        EXPECT_EQ(inspect_predefined_xmp_properties(p->doc, p->rdf, p->text, c.later), c.undefined) << c.body;
-        EXPECT_EQ(inspect_predefined_xmp_value_types(p->doc, p->rdf, p->text, c.later), c.mismatches) << c.body;
+        EXPECT_EQ(inspect_predefined_xmp_properties(p->doc, p->rdf, p->text, c.later, {}), c.undefined) << c.body;
+        EXPECT_EQ(inspect_predefined_xmp_value_types(p->doc, p->rdf, p->text, c.later, {}), c.mismatches) << c.body;
     }
 }
 

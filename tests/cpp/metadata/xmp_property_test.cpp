@@ -185,5 +185,38 @@ TEST(XmpProperty, FieldsOfStructures) {
     }
 }
 
+// Each item of an array read as a structure names its fields: an rdf:li
+// holding one blank rdf:Description is read through that description.
+TEST(XmpProperty, ArrayItemStructures) {
+    struct Case {
+        std::string item;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"<rdf:li><rdf:Description ex:a='1'><ex:b>2</ex:b></rdf:Description></rdf:li>", {"a", "b"}},
+        {"<rdf:li>\n<!-- c --><rdf:Description rdf:about='' xml:lang='en' ex:a='1'/>\n</rdf:li>", {"a"}},
+        {"<rdf:li rdf:parseType='Resource' ex:a='1'><ex:b>2</ex:b></rdf:li>", {"a", "b"}},
+        {"<rdf:li ex:a='1' ex:b='2'/>", {"a", "b"}},
+        // A description that names a resource, one beside another element,
+        // a typed node, or one inside a parseType Resource item: the item
+        // itself holds the fields.
+        {"<rdf:li><rdf:Description rdf:about='urn:x' ex:a='1'/></rdf:li>", {"Description"}},
+        {"<rdf:li><rdf:Description rdf:ID='i' ex:a='1'/></rdf:li>", {"Description"}},
+        {"<rdf:li><rdf:Description rdf:nodeID='n' ex:a='1'/></rdf:li>", {"Description"}},
+        {"<rdf:li><rdf:Description ex:a='1'/><ex:x/></rdf:li>", {"Description", "x"}},
+        {"<rdf:li><ex:T ex:a='1'/></rdf:li>", {"T"}},
+        {"<rdf:li rdf:parseType='Resource'><rdf:Description ex:a='1'/></rdf:li>", {"Description"}},
+    };
+    for (const Case& c : cases) {
+        auto p = parse_description("<ex:list><rdf:Seq><rdf:li>first</rdf:li>" + c.item + "</rdf:Seq></ex:list>");
+        const std::vector<xml::NodeId> items = array_item_structures(first_element_property(*p));
+        ASSERT_EQ(items.size(), 2u) << c.item;
+        EXPECT_TRUE(child_properties(p->doc, items[0]).empty());
+        std::vector<std::string> names;
+        for (const XmpProperty& f : child_properties(p->doc, items[1])) names.push_back(std::string(f.local_name()));
+        EXPECT_EQ(names, c.fields) << c.item;
+    }
+}
+
 }  // namespace
 }  // namespace tessora::metadata

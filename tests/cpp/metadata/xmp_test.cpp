@@ -299,15 +299,54 @@ TEST(ParseXmp, ExtensionSchemaDefects) {
     }
 }
 
-TEST(ParseXmp, ExtensionDefinitionsJudgeTheProperties) {
-    XmpMetadata wrong_value = good_schema_record();
-    wrong_value.extension_value_type_mismatches = {"{" + kEx + "}Count (Integer)"};
-    expect_record(packet(substituted(kGoodSchema, "ex:Count=\"12\"", "ex:Count=\"twelve\"")), wrong_value);
+std::string replaced_everywhere(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
 
-    XmpMetadata wrong_field = good_schema_record();
-    wrong_field.extension_value_type_mismatches = {"{" + kEx + "}Size (Extent)"};
-    expect_record(packet(substituted(kGoodSchema, "<ex:unit>mm</ex:unit>", "<ex:height>1</ex:height>")),
-                  wrong_field);
+// kGoodSchema with every item (schema, property, value type, field) written
+// as an rdf:li holding an rdf:Description, fields as elements.
+std::string with_description_items(std::string_view schema) {
+    return replaced_everywhere(
+        replaced_everywhere(std::string(schema), "<rdf:li rdf:parseType=\"Resource\">", "<rdf:li><rdf:Description>"),
+        "</rdf:li>", "</rdf:Description></rdf:li>");
+}
+
+// The same schema with every simple field an attribute of its rdf:Description.
+const std::string kAttributeFieldSchema =
+    "<rdf:Description rdf:about=\"\" pdfaid:part=\"1\" pdfaid:conformance=\"B\" ex:Count=\"12\">"
+    "<ex:Size rdf:parseType=\"Resource\"><ex:w>3</ex:w><ex:unit>mm</ex:unit></ex:Size>"
+    "<pdfaExtension:schemas><rdf:Bag><rdf:li><rdf:Description pdfaSchema:schema=\"Example\""
+    " pdfaSchema:namespaceURI=\"http://example.com/ns/\" pdfaSchema:prefix=\"ex\">"
+    "<pdfaSchema:property><rdf:Seq>"
+    "<rdf:li><rdf:Description pdfaProperty:name=\"Count\" pdfaProperty:valueType=\"Integer\""
+    " pdfaProperty:category=\"internal\" pdfaProperty:description=\"how many\"/></rdf:li>"
+    "<rdf:li><rdf:Description rdf:about=\"\" pdfaProperty:name=\"Size\" pdfaProperty:valueType=\"Extent\""
+    " pdfaProperty:category=\"external\" pdfaProperty:description=\"how big\"/></rdf:li>"
+    "</rdf:Seq></pdfaSchema:property>"
+    "<pdfaSchema:valueType><rdf:Seq><rdf:li><rdf:Description pdfaType:type=\"Extent\""
+    " pdfaType:namespaceURI=\"http://example.com/ns/\" pdfaType:prefix=\"ex\" pdfaType:description=\"a length\">"
+    "<pdfaType:field><rdf:Seq>"
+    "<rdf:li><rdf:Description pdfaField:name=\"w\" pdfaField:valueType=\"Real\" pdfaField:description=\"width\"/>"
+    "</rdf:li>"
+    "<rdf:li><rdf:Description pdfaField:name=\"unit\" pdfaField:valueType=\"Text\" pdfaField:description=\"unit\"/>"
+    "</rdf:li>"
+    "</rdf:Seq></pdfaType:field></rdf:Description></rdf:li></rdf:Seq></pdfaSchema:valueType>"
+    "</rdf:Description></rdf:li></rdf:Bag></pdfaExtension:schemas></rdf:Description>";
+
+TEST(ParseXmp, ExtensionDefinitionsJudgeTheProperties) {
+    // The declarations are read from items in any of their forms.
+    for (const std::string& schema : {kGoodSchema, with_description_items(kGoodSchema), kAttributeFieldSchema}) {
+        XmpMetadata wrong_value = good_schema_record();
+        wrong_value.extension_value_type_mismatches = {"{" + kEx + "}Count (Integer)"};
+        expect_record(packet(substituted(schema, "ex:Count=\"12\"", "ex:Count=\"twelve\"")), wrong_value);
+
+        XmpMetadata wrong_field = good_schema_record();
+        wrong_field.extension_value_type_mismatches = {"{" + kEx + "}Size (Extent)"};
+        expect_record(packet(substituted(schema, "<ex:unit>mm</ex:unit>", "<ex:height>1</ex:height>")),
+                      wrong_field);
+    }
 
     // A type that the schema does not declare leaves the property undefined.
     XmpMetadata unknown_type = good_schema_record();
@@ -316,6 +355,112 @@ TEST(ParseXmp, ExtensionDefinitionsJudgeTheProperties) {
     unknown_type.extension_value_type_mismatches = {"{" + kEx + "}Count (undefined)"};
     expect_record(packet(substituted(kGoodSchema, "<pdfaProperty:valueType>Integer", "<pdfaProperty:valueType>Widget")),
                   unknown_type);
+}
+
+TEST(ParseXmp, ExtensionSchemaItemsWrittenAsDescriptions) {
+    const std::string as_elements = with_description_items(kGoodSchema);
+    ASSERT_EQ(as_elements.find("parseType=\"Resource\"><pdfa"), std::string::npos);
+    for (const std::string& schema : {as_elements, kAttributeFieldSchema})
+        expect_record(packet(schema), good_schema_record());
+
+    // A description that names a resource is no structure item: it stays the
+    // item's one (undefined) field, and the item's own fields are missing.
+    XmpMetadata named_schema = good_schema_record();
+    named_schema.extension_schema_codes = {1, 3, 4, 5};
+    named_schema.undefined_extension_properties = {"{" + kEx + "}Count", "{" + kEx + "}Size"};
+    named_schema.extension_value_type_mismatches = {"{" + kEx + "}Count (undefined)", "{" + kEx + "}Size (undefined)"};
+    expect_record(packet(substituted(kAttributeFieldSchema, "<rdf:Bag><rdf:li><rdf:Description",
+                                     "<rdf:Bag><rdf:li><rdf:Description rdf:about=\"urn:x\"")),
+                  named_schema);
+    struct Case {
+        std::string from;
+        std::string to;
+        CodeSet codes;
+    };
+    const Case cases[] = {
+        {"<rdf:li><rdf:Description pdfaProperty:name=\"Count\"",
+         "<rdf:li><rdf:Description rdf:nodeID=\"n\" pdfaProperty:name=\"Count\"", {1, 6, 8, 9, 10, 11}},
+        {"<rdf:li><rdf:Description pdfaType:type", "<rdf:li><rdf:Description rdf:ID=\"t\" pdfaType:type",
+         {1, 7, 9, 12, 13, 14, 15}},
+        {"<rdf:li><rdf:Description pdfaField:name=\"w\"", "<rdf:li><rdf:Description rdf:about=\"urn:w\" pdfaField:name=\"w\"",
+         {1, 16, 17, 18, 19}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(join(parsed(packet(substituted(kAttributeFieldSchema, c.from, c.to))).extension_schema_codes),
+                  join(c.codes))
+            << c.to;
+
+    // An item holding an rdf:Description and another element is no RDF.
+    EXPECT_EQ(error_of(packet(substituted(kAttributeFieldSchema, "pdfaField:description=\"width\"/>",
+                                          "pdfaField:description=\"width\"/><pdfaField:extra/>"))),
+              "resource property must contain exactly one RDF node element");
+}
+
+// pdfaSchema fields of one schema for the namespace, declaring each property
+// as name and type.
+std::string schema_for(std::string_view uri, std::string_view prefix,
+                       std::initializer_list<std::pair<std::string_view, std::string_view>> properties) {
+    std::string out = "<rdf:li rdf:parseType=\"Resource\"><pdfaSchema:schema>S</pdfaSchema:schema>"
+                      "<pdfaSchema:namespaceURI>" + std::string(uri) + "</pdfaSchema:namespaceURI>"
+                      "<pdfaSchema:prefix>" + std::string(prefix) + "</pdfaSchema:prefix>"
+                      "<pdfaSchema:property><rdf:Seq>";
+    for (const auto& [name, type] : properties)
+        out += "<rdf:li pdfaProperty:name=\"" + std::string(name) + "\" pdfaProperty:valueType=\"" +
+               std::string(type) + "\" pdfaProperty:category=\"internal\" pdfaProperty:description=\"d\"/>";
+    return out + "</rdf:Seq></pdfaSchema:property></rdf:li>";
+}
+
+TEST(ParseXmp, ExtensionSchemasAddPropertiesToPredefinedNamespaces) {
+    const std::string id(ns::kPdfaId), pdf(ns::kPdf);
+    struct Case {
+        std::string part;
+        std::string properties;  // attributes of the description
+        std::string schemas;
+        TextSet undefined_predefined = {};
+        TextSet predefined_mismatches = {};
+        TextSet extension_mismatches = {};
+        CodeSet codes = {};
+    };
+    const std::string year = schema_for(id, "pdfaid", {{"year", "Integer"}});
+    const Case cases[] = {
+        {"1", " pdfaid:year=\"2011\"", year},
+        {"2", " pdfaid:year=\"2011\"", year},
+        {"3", " pdfaid:year=\"2011\"", year},
+        {"1", " pdfaid:year=\"MMXI\"", year, {}, {}, {"{" + id + "}year (Integer)"}},
+        {"2", " pdfaid:year=\"MMXI\"", year, {}, {}, {"{" + id + "}year (Integer)"}},
+        {"1", " pdfaid:year=\"2011\"", "", {"{" + id + "}year"}, {"{" + id + "}year (undefined)"}},
+        {"3", " pdfaid:year=\"2011\"", "", {"{" + id + "}year"}, {"{" + id + "}year (undefined)"}},
+        {"1", " pdf:Trapped=\"False\"", schema_for(pdf, "pdf", {{"Trapped", "Text"}})},
+        // The tables decide what they define: a declaration does not retype it.
+        {"1", " pdf:Keywords=\"a, b\"", schema_for(pdf, "pdf", {{"Keywords", "Integer"}})},
+        {"x", "", schema_for(id, "pdfaid", {{"part", "Text"}}), {}, {"{" + id + "}part (integer)"}},
+        // pdfaid:corr is in the tables only when the packet declares part 2 or 3.
+        {"1", " pdfaid:corr=\"c\"", schema_for(id, "pdfaid", {{"corr", "Integer"}}), {}, {},
+         {"{" + id + "}corr (Integer)"}},
+        {"2", " pdfaid:corr=\"c\"", schema_for(id, "pdfaid", {{"corr", "Integer"}})},
+        // The last schema of a namespace counts.
+        {"1", " pdfaid:year=\"2011\"", year + schema_for(id, "pdfaid", {{"month", "Integer"}}), {"{" + id + "}year"},
+         {"{" + id + "}year (undefined)"}},
+        {"1", " pdfaid:year=\"2011\"", schema_for(id, "pdfaid", {{"month", "Integer"}}) + year},
+        // A type the schema cannot name declares nothing.
+        {"1", " pdfaid:year=\"2011\"", schema_for(id, "pdfaid", {{"year", "Widget"}}), {"{" + id + "}year"},
+         {"{" + id + "}year (undefined)"}, {}, {9}},
+        // The form checks judge such a schema as any other.
+        {"1", " pdfaid:year=\"2011\"",
+         replaced_everywhere(year, "<pdfaSchema:schema>S</pdfaSchema:schema>", ""), {}, {}, {}, {3}},
+    };
+    for (const Case& c : cases) {
+        std::string body = "<rdf:Description rdf:about=\"\" pdfaid:part=\"" + c.part + "\"" + c.properties + ">";
+        if (!c.schemas.empty())
+            body += "<pdfaExtension:schemas><rdf:Bag>" + c.schemas + "</rdf:Bag></pdfaExtension:schemas>";
+        const XmpMetadata m = parsed(packet(body + "</rdf:Description>"));
+        const std::string label = c.part + c.properties + " " + c.schemas;
+        EXPECT_EQ(join(m.undefined_predefined_properties), join(c.undefined_predefined)) << label;
+        EXPECT_EQ(join(m.predefined_value_type_mismatches), join(c.predefined_mismatches)) << label;
+        EXPECT_EQ(join(m.undefined_extension_properties), join(TextSet{})) << label;
+        EXPECT_EQ(join(m.extension_value_type_mismatches), join(c.extension_mismatches)) << label;
+        EXPECT_EQ(join(m.extension_schema_codes), join(c.codes)) << label;
+    }
 }
 
 TEST(ParseXmp, PdfAAndPdfUaIdentification) {
