@@ -7,7 +7,9 @@
 #include "core/pdfa_limits.h"
 #include "core/repair.h"
 #include "core/syntax.h"
+#include "text/text_string.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -87,6 +89,8 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
         std::string text;
         if (value->is_string()) {
             text = core::object_description::decode_text_string(value->bytes());
+            if (!std::ranges::all_of(text::text_string_code_points(value->bytes()), text::is_character))
+                summary.info_with_replacements.emplace(key);
             if (!is_date && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (is_date) {
             continue;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct PdfDocument {
     std::string version;                                   // header version, e.g. "1.7"
     std::optional<std::vector<std::string>> trailer_id;    // the two /ID strings as bytes
     std::map<std::string, std::string> info;               // selected Info entries, key without slash
+    // The keys of `info` whose string holds a byte or code unit with no
+    // character: their text shows U+FFFD there, which no other text equals.
+    std::set<std::string, std::less<>> info_with_replacements;
     OutputIntentsSummary output_intents;
     std::optional<int64_t> encryption_permissions;         // /P
     std::optional<PdfObjectId> encrypt_id;

@@ -27,7 +27,8 @@ std::string object_notation(const pdf::Object& object);
 // A PDF text string as UTF-8: UTF-16BE after FE FF, UTF-8 after EF BB BF,
 // PDFDocEncoding otherwise. Ill-formed parts (unpaired surrogates, an odd
 // final byte, invalid UTF-8 sequences, the undefined codes 0x7F and 0x9F)
-// become U+FFFD.
+// become U+FFFD, so strings that differ only there read alike: comparisons
+// take text::text_string_code_points instead.
 std::string decode_text_string(std::string_view bytes);
 
 // One character per byte, each byte taken as the code point of its value

@@ -1,14 +1,13 @@
 #include "features/optional_content.h"
 
-#include "base/siphash.h"
 #include "core/object_key.h"
 #include "core/object_resolution.h"
 #include "text/debug_notation.h"
-#include "text/utf.h"
+#include "text/text_string.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace tessora::features::optional_content {
@@ -57,23 +56,23 @@ Result<std::set<PdfObjectId>, PdfError> optional_content_groups(const Resolver& 
 
 std::string index_text(size_t index) { return "optional-content configuration " + std::to_string(index); }
 
+// Names are told apart by their characters, whatever the encoding that holds
+// them; the names already met are kept as code points for that reason.
 Result<void, PdfError> check_name(const Resolver& resolver, const pdf::Dictionary& configuration, size_t index,
-                                  std::unordered_set<std::string, InputHash>& names, DocumentFeatureSummary& summary) {
-    std::string name;
+                                  std::set<std::u32string>& names, DocumentFeatureSummary& summary) {
+    std::string_view stored_name;
     if (configuration.find("Name")) {
-        TESSORA_TRY(stored_name, resolver.string(configuration, "Name"));
-        if (stored_name) name = text::sanitize_utf8(*stored_name);
+        TESSORA_TRY(string, resolver.string(configuration, "Name"));
+        if (string) stored_name = *string;
     }
+    std::u32string name = text::text_string_code_points(stored_name);
     if (name.empty()) {
         summary.optional_content_name.push_back({std::nullopt, index_text(index) + " has no nonempty /Name"});
         return {};
     }
-    if (names.contains(name)) {
+    if (!names.insert(std::move(name)).second)
         summary.optional_content_duplicate_name.push_back(
-            {std::nullopt, index_text(index) + " duplicates /Name " + text::debug_notation::quoted(name)});
-        return {};
-    }
-    names.insert(std::move(name));
+            {std::nullopt, index_text(index) + " duplicates /Name " + text::debug_notation::quoted(stored_name)});
     return {};
 }
 
@@ -126,7 +125,7 @@ Result<void, PdfError> inspect_optional_content(const InspectionContext& context
 
     TESSORA_TRY(configurations, configuration_list(resolver, *properties));
     TESSORA_TRY(groups, optional_content_groups(resolver, *properties));
-    std::unordered_set<std::string, InputHash> names;
+    std::set<std::u32string> names;
     std::unordered_map<ObjectKey, bool> order_answers;
     for (size_t index = 0; index < configurations.size(); ++index) {
         const pdf::Dictionary& configuration = *configurations[index];

@@ -16,6 +16,10 @@ using metadata::XmpMetadata;
 
 bool texts_equal(std::string_view info_text, std::string_view xmp_text) { return info_text == xmp_text; }
 
+// An Info text with U+FFFD in place of what had no character equals no XMP
+// text, not even one that holds U+FFFD there.
+bool texts_never_equal(std::string_view, std::string_view) { return false; }
+
 bool dates_equal(std::string_view info_text, std::string_view xmp_text) {
     return metadata::dates_equivalent(info_text, xmp_text);
 }
@@ -45,8 +49,9 @@ void report_kind(const InfoComparison& row, const DocumentSummary& document, con
     if (row.date_property.empty()) {
         const std::span<const std::string> values = xmp ? std::span<const std::string>(xmp->*row.values)
                                                         : std::span<const std::string>();
-        compare_field(document.info, row.key, values, output.rule_id, row.xmp_name, document.info_id, texts_equal,
-                      output.out);
+        const bool replaced = document.info_with_replacements.contains(row.key);
+        compare_field(document.info, row.key, values, output.rule_id, row.xmp_name, document.info_id,
+                      replaced ? texts_never_equal : texts_equal, output.out);
     } else if (!date_row_skipped(row, xmp)) {
         compare_field(document.info, row.key, xmp->*row.values, output.rule_id, row.xmp_name, document.info_id,
                       dates_equal, output.out);
@@ -59,7 +64,8 @@ void compare_author(const DocumentSummary& document, std::string_view, const Row
     if (author == document.info.end()) return;
     const XmpMetadata* xmp = document.xmp.get();
     if (xmp && xmp->dc_creator_property_count == 1 && xmp->dc_creator_values.size() == 1 &&
-        xmp->dc_creator_values.front() == author->second) {
+        texts_equal(author->second, xmp->dc_creator_values.front()) &&
+        !document.info_with_replacements.contains(author->first)) {
         return;
     }
     std::optional<std::vector<std::string>> creators;

@@ -5,7 +5,7 @@ import zlib
 import pytest
 
 import _tessora
-from pdf_fixtures import document, pdfa_xmp, simple_pdf, stream
+from pdf_fixtures import PDFUA_XMP, UA_TAGGED, document, pdfa_xmp, simple_pdf, stream, structure
 
 Profile = _tessora.ValidationProfile
 
@@ -157,3 +157,39 @@ def test_document_level_rows(catalog_extra, page_resources, rule):
     data = document(pdfa_xmp(b"2", b"B"), catalog_extra, more_objects=(b"<< /Type /OCG /Name (g) >>",),
                     page_extra=b"/Resources << " + page_resources + b" >> ")
     assert rule in rule_ids(_tessora.validate_pdf_bytes(data, Profile.PDF_A_2B))
+
+
+def utf16(text):
+    return b"<FEFF" + text.encode("utf-16-be").hex().upper().encode() + b">"
+
+
+def optional_content(names, group):
+    """/OCProperties with one configuration per name, the first as /D."""
+    configurations = [b"<< /Name " + name + b" /Order [%d 0 R] >>" % group for name in names]
+    return (b"/OCProperties << /OCGs [%d 0 R] /D " % group + configurations[0] +
+            b" /Configs [" + b" ".join(configurations[1:]) + b"] >> ")
+
+
+OCG = b"<< /Type /OCG /Name (g) >>"
+
+
+# Configuration names are compared as the characters they encode.
+@pytest.mark.parametrize("names, rules", [
+    ((b"(Gr\xf6\xdfe)", b"(Gr\xfc\xdfe)"), []),
+    ((utf16("Größe"), utf16("Grüße")), []),
+    ((b"(Gr\xf6\xdfe)", b"(Gr\xf6\xdfe)"), ["PDFA2B-OPTIONAL-CONTENT-DUPLICATE-NAME-001"]),
+    ((b"(A)", b"<FEFF0041>"), ["PDFA2B-OPTIONAL-CONTENT-DUPLICATE-NAME-001"]),
+    ((b"<FEFF>", b"(A)"), ["PDFA2B-OPTIONAL-CONTENT-NAME-001"]),
+])
+def test_optional_content_names_under_pdfa_2b(names, rules):
+    data = document(pdfa_xmp(b"2", b"B"), optional_content(names, 7), more_objects=(OCG,))
+    assert rule_ids(_tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)) == rules
+
+
+@pytest.mark.parametrize("names, rules", [
+    ((utf16("Größe"), b"(Gr\xfc\xdfe)"), []),
+    ((b"<FEFF>",), ["PDFUA1-OPTIONAL-CONTENT-NAME-001"]),
+])
+def test_optional_content_names_under_pdfua_1(names, rules):
+    data = document(PDFUA_XMP, UA_TAGGED + optional_content(names, 9), more_objects=structure() + (OCG,))
+    assert rule_ids(_tessora.validate_pdf_bytes(data, Profile.PDF_UA_1)) == rules

@@ -273,3 +273,22 @@ def test_the_trailer_behind_a_subsection_header_with_a_trailing_space_is_read():
     data = document(pdfa_xmp(b"2", b"B"), trailer_id=b"").replace(b"xref\n0 7\n", b"xref\r0 7 \r")
     report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
     assert [f.rule_id for f in report.failures] == ["PDFA2B-TRAILER-ID-001"]
+
+
+# Info text is compared with XMP by its characters: a byte or code unit that
+# has none equals nothing, not even the U+FFFD that the message shows for it.
+@pytest.mark.parametrize("info_title, xmp_title, info_author, xmp_author, rules", [
+    (b"<FEFF004D0069006E0069006D0061006C>", "Minimal", b"(A)", "A", []),
+    (b"(Minimal\x7f)", "Minimal\ufffd", b"(A)", "A", ["PDFA1B-INFO-TITLE-001"]),
+    (b"<FEFF004D0069006E0069006D0061006CD800>", "Minimal\ufffd", b"(A)", "A", ["PDFA1B-INFO-TITLE-001"]),
+    (b"<FEFF004D0069006E0069006D0061006CFFFD>", "Minimal\ufffd", b"(A)", "A", []),
+    (b"(Minimal)", "Minimal", b"(A\x9f)", "A\ufffd", ["PDFA1B-INFO-AUTHOR-001"]),
+])
+def test_info_entries_equal_xmp_values_by_their_characters(info_title, xmp_title, info_author, xmp_author, rules):
+    creator = "<dc:creator><rdf:Seq><rdf:li>%s</rdf:li></rdf:Seq></dc:creator>" % xmp_author
+    metadata = pdfa_xmp(b"1", b"B").replace(b">Minimal<", b">" + xmp_title.encode() + b"<").replace(
+        b"<pdfaid:part>", creator.encode() + b"<pdfaid:part>")
+    data = document(metadata, trailer_id=b"/ID [<0102> <0102>] /Info 7 0 R ",
+                    more_objects=(b"<< /Title " + info_title + b" /Author " + info_author + b" >>",))
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B)
+    assert sorted({failure.rule_id for failure in report.failures}) == rules

@@ -117,6 +117,46 @@ TEST(OptionalContent, ConfigurationsAreJudgedByNameAsAndOrder) {
     }
 }
 
+// Names are compared as the characters they encode; the message quotes the
+// bytes read as UTF-8.
+TEST(OptionalContent, NamesAreComparedAsCharacters) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;  // /D's, then those of /Configs
+        Lines empty, duplicates;
+    };
+    const Case cases[] = {
+        {"two PDFDocEncoding names that differ in letters outside ASCII", {"Gr\xF6\xDF" "e", "Gr\xFC\xDF" "e"}, {}, {}},
+        {"the same two names in UTF-16BE",
+         {"\xFE\xFF\x00G\x00r\x00\xF6\x00\xDF\x00" "e"s, "\xFE\xFF\x00G\x00r\x00\xFC\x00\xDF\x00" "e"s},
+         {}, {}},
+        {"two undefined codes, and two unpaired surrogates",
+         {"\x7F", "\x9F", "\xFE\xFF\xD8\x00"s, "\xFE\xFF\xDC\x00"s}, {}, {}},
+        {"the same name twice", {"Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e"}, {},
+         {"- optional-content configuration 1 duplicates /Name \"Gr\uFFFD\uFFFDe\""}},
+        {"one name in PDFDocEncoding and in UTF-16BE", {"A", "\xFE\xFF\x00\x41"s}, {},
+         {"- optional-content configuration 1 duplicates /Name \"\uFFFD\uFFFD\\0A\""}},
+        {"a mark with nothing after it is empty", {"\xFE\xFF", "\xEF\xBB\xBF"},
+         {"- optional-content configuration 0 has no nonempty /Name",
+          "- optional-content configuration 1 has no nonempty /Name"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture run;
+        pdf::Document& d = run.doc;
+        std::vector<Object> configs;
+        for (size_t i = 1; i < c.names.size(); ++i) configs.push_back(d.dictionary({{"Name", d.string(c.names[i])}}));
+        const Object properties = d.dictionary(
+            {{"D", d.dictionary({{"Name", d.string(c.names[0])}})}, {"Configs", d.array(configs)}});
+        auto summary = run.inspect({{"OCProperties", properties}});
+        ASSERT_TRUE(summary.has_value()) << summary.error().to_string();
+        EXPECT_EQ(finding_lines(summary->optional_content_name), c.empty);
+        EXPECT_EQ(finding_lines(summary->optional_content_duplicate_name), c.duplicates);
+    }
+}
+
 TEST(OptionalContent, DeepOrderNestingAndManySharedConfigurationsStayBounded) {
     Fixture run;
     Object order = run.doc.array({ref(11)});
