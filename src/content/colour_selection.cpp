@@ -103,6 +103,10 @@ Result<pdf::Object, PdfError> resolve_colour_space(const ColourContext& context,
     if (value.is_name()) {
         TESSORA_TRY(entry, find_colour_space(context, scope, value.bytes(), true));
         if (!entry) return context.storage.name(value.bytes());
+        // A space named after its family (/Pattern /Pattern) is that family,
+        // as the bare name would be: looking it up again finds it again.
+        TESSORA_TRY(named, resolver.resolve(*entry));
+        if (named && named->is_name() && named->bytes() == value.bytes()) return context.storage.name(value.bytes());
         if (scope.stream_lookup) {
             TESSORA_TRY(is_device, resolves_to_device_colour_space(resolver, *entry));
             if (is_device) scope.stream_lookup->forget_inherited(value.bytes());

@@ -198,8 +198,9 @@ ReplaySite ContentInterpreter::replay_site() const {
 }
 
 NestedContext ContentInterpreter::nested_context() {
-    return NestedContext{*this,        resolver_, *recorder_,      running_,      form_path_, type3_fonts_,
-                         replays_,     colour_context(), current_page_, page_number_};
+    return NestedContext{*this,    resolver_,        direct_keys_,  *recorder_,  running_,
+                         form_path_, type3_fonts_,   replays_,      colour_context(), current_page_,
+                         page_number_};
 }
 
 Result<void, PdfError> ContentInterpreter::execute_appearance_entry(const pdf::Object& entry,

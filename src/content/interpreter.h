@@ -130,7 +130,7 @@ private:
     // The Type 3 fonts that showed text, with the glyph procedures their
     // codes select.
     Type3Fonts type3_fonts_;
-    // The keys of direct fonts and graphics states, one per dictionary.
+    // The keys of direct fonts, graphics states and XObjects, one per dictionary.
     DirectResourceKeys direct_keys_;
     ContentRecorder* recorder_;
     // The recorder's thresholds, asked once: a plain value the worker pool

@@ -49,6 +49,8 @@ struct NestedContext {
     // The interpreter, for the nested entry and the level an appearance holds.
     ContentInterpreter& interpreter;
     const Resolver& resolver;
+    // The interpreter's keys of direct resources: XObjects are filed under them.
+    DirectResourceKeys& direct_keys;
     ContentRecorder& recorder;
     // Forms, tiling patterns and glyph procedures whose content is running:
     // the cycle guard of all nested content.

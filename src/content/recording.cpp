@@ -118,14 +118,6 @@ constexpr bool ContentExecutionSummary::*kFacts[] = {
     &ContentExecutionSummary::has_widget_annotations, &ContentExecutionSummary::has_actions,
 };
 
-// Only a key made from a place moves with it.
-ResourceKey key_at(const ResourceKey& key, const MergePlace& place) {
-    if (!key.is_text()) return key;
-    return ResourceKey::text(with_location(key.text_key(), place.marker, place.location));
-}
-
-size_t key_text_size(const ResourceKey& key) { return key.is_text() ? key.text_key().size() : 0; }
-
 // The names as text, each once and in the order of that text: names that
 // differ only in bytes that are not UTF-8 read alike.
 std::string join_names(const std::set<std::string>& names) {
@@ -549,10 +541,12 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
 
     for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
         keep_selection(selection.colour_space, at_place(selection.location));
-    for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, key_at(use.key, place));
+    // Resource keys name objects, never places: a record's uses are filed
+    // under the keys a run here would give them.
+    for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, use.key);
     for (const FontUse& use : recorded.font_uses) {
         const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label),
-                                                       key_at(use.key, place), use.kind, use.render_mode);
+                                                       use.key, use.kind, use.render_mode);
         summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
         // The record's texts in their order, which is the order a run here
         // would have met them in.
@@ -574,13 +568,12 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     for (size_t kind = 0; kind < std::size(kInlineImages); ++kind)
         if (const std::optional<std::string>& first = recorded.*kInlineImages[kind]; first && !(summary_.*kInlineImages[kind]))
             summary_.*kInlineImages[kind] = at_place(*first);
-    for (const auto& [recorded_key, recorded_use] : recorded.xobject_uses) {
-        ResourceKey key = key_at(recorded_key, place);
+    for (const auto& [key, recorded_use] : recorded.xobject_uses) {
         auto [it, added] = summary_.xobject_uses.try_emplace(key);
         XObjectUse& use = it->second;
         if (added) {
             use.object = recorded_use.object;
-            use.key = std::move(key);
+            use.key = key;
         }
         add_uses(use.uses, recorded_use.uses);
         use.invoked_by_do |= recorded_use.invoked_by_do;
@@ -609,7 +602,7 @@ RecordingSize SummaryRecorder::size() const {
         size.bytes += bytes;
     };
     for (const SelectedColourSpace& selection : summary_.selected_colour_spaces) add(selection.location.size());
-    for (const ExtGStateUse& use : summary_.extgstate_uses) add(key_text_size(use.key));
+    size.entries += summary_.extgstate_uses.size();
     for (const FontUse& use : summary_.font_uses) {
         // Measured as the bytes shown, which a replay stands for, not as
         // what is kept of them: the steps of a replay follow from this.
@@ -620,7 +613,7 @@ RecordingSize SummaryRecorder::size() const {
     }
     for (auto list : kFindingLists)
         for (const RuleFailure& finding : summary_.*list) add(finding.message.size());
-    for (const auto& [key, use] : summary_.xobject_uses) add(key_text_size(key));
+    size.entries += summary_.xobject_uses.size();
     size.entries += summary_.form_xobject_uses.size();
     for (auto map : kFirstLocations)
         for (const auto& [key, location] : summary_.*map) add(key.size() + location.size());

@@ -85,11 +85,6 @@ void note_page_lookup(PageLookupLog* log, ResourceCategory category, std::string
     if (log) log->try_emplace({category, std::string(name)}, found);
 }
 
-ResourceKey resource_key(const pdf::Object& entry, std::string text) {
-    if (entry.is_reference()) return ResourceKey::object(entry.reference);
-    return ResourceKey::text(std::move(text));
-}
-
 ResourceKey DirectResourceKeys::key(const pdf::Object& entry) {
     const std::optional<ObjectKey> identity = ObjectKey::of(entry);
     const void* stored = identity && !identity->is_indirect() ? identity->address() : nullptr;

@@ -99,18 +99,15 @@ private:
     size_t next_recent_ = 0;
 };
 
-// A reference is keyed by its object id; a direct entry by the text given
-// (the place where it was used).
-ResourceKey resource_key(const pdf::Object& entry, std::string text);
-
-// The keys of the direct dictionaries content uses as fonts and graphics
-// states: each dictionary its own, numbered in the order content first met
-// it, whatever the place or name it was met under.
+// The keys of the direct dictionaries content uses as fonts, graphics states
+// and XObjects: each dictionary its own, numbered in the order content first
+// met it, whatever the place or name it was met under.
 class DirectResourceKeys {
 public:
-    // The key of `entry`, a direct entry of a resource dictionary. A value
+    // The key of `entry`, a direct value content uses as a resource. A value
     // that is no array, dictionary or stream has no identity of its own;
-    // all such share one key (no font or graphics state is read from them).
+    // all such share one key (no font, graphics state or XObject is read
+    // from them).
     ResourceKey key(const pdf::Object& entry);
 
 private:

@@ -30,9 +30,9 @@ struct DirectResource {
     friend bool operator==(const DirectResource&, const DirectResource&) = default;
 };
 
-// Key of one used resource: an indirect object's id, a text key the
-// recording inspector builds for a direct object it knows by its place
-// ("page 1/XObject /Im1"), or a direct dictionary of its own.
+// Key of one used resource: an indirect object's id, a text key an
+// inspector builds for a direct object it knows through another
+// ("direct/object 7 0/descendant 0"), or a direct dictionary of its own.
 // Every Object key orders before every Text key, and those before every
 // Direct one.
 struct ResourceKey {

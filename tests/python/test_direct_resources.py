@@ -1,6 +1,6 @@
-"""Direct fonts and graphics states through whole validations: each direct
-dictionary is examined, wherever and under whatever name content meets it,
-and reports over several come out alike in every run."""
+"""Direct fonts, graphics states and XObjects through whole validations: each
+direct dictionary is examined, wherever and under whatever name content meets
+it, and reports over several come out alike in every run."""
 import subprocess
 import sys
 
@@ -110,19 +110,45 @@ def test_direct_dictionaries_whose_places_read_alike_are_each_examined(build, ex
         assert sorted((f.rule_id, f.message) for f in report.failures) == sorted(failures), profile
 
 
-def two_unembedded_direct_fonts():
-    """/F2 shown before /F1, each a direct font without a program."""
-    doc = Doc(resources=b"/Font << /F1 " + HELVETICA + b" /F2 " + COURIER + b" >> ",
-              content=b"0 g BT /F2 12 Tf (a) Tj /F1 12 Tf (b) Tj ET")
+IMAGE_ENTRIES = b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent %d"
+
+
+def grey_image(bits=8, more=b""):
+    return b"<< " + IMAGE_ENTRIES % bits + b" " + more + b">>"
+
+
+@pytest.mark.parametrize("first, second", [(b"/X#80", b"/X#81"), (b"/Xa", b"/Xb")])
+def test_direct_xobjects_whose_places_read_alike_are_each_examined(first, second):
+    """Two direct images drawn from the page, the second with a soft mask."""
+    doc = Doc()
+    doc.metadata = stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B"))
+    mask = doc.add(stream(IMAGE_ENTRIES % 8, b"\xff"))
+    doc.resources = (b"/XObject << " + first + b" " + grey_image() + b" " + second + b" "
+                     + grey_image(more=b"/SMask %d 0 R " % mask) + b" >> ")
+    doc.page += b"/Contents %d 0 R " % doc.add(stream(b"", first + b" Do " + second + b" Do"))
+    report = _tessora.validate_pdf_bytes(doc.build(), Profile.PDF_A_1B)
+    assert [(f.rule_id, f.message) for f in report.failures] == [
+        ("PDFA1B-XOBJECT-SMASK-001", "invoked XObject dictionary contains /SMask")]
+
+
+def several_direct_resources():
+    """/F2 shown before /F1, each a direct font without a program, and /Im2
+    drawn before /Im1, direct images of unusual depths."""
+    doc = Doc(resources=b"/Font << /F1 " + HELVETICA + b" /F2 " + COURIER + b" >> /XObject << /Im1 " + grey_image(3)
+              + b" /Im2 " + grey_image(5) + b" >> ",
+              content=b"0 g BT /F2 12 Tf (a) Tj /F1 12 Tf (b) Tj ET /Im2 Do /Im1 Do /Im2 Do")
     return doc.build()
 
 
-def test_reports_over_several_direct_fonts_are_alike_in_every_run():
-    data = two_unembedded_direct_fonts()
+def test_reports_over_several_direct_resources_are_alike_in_every_run():
+    data = several_direct_resources()
     runs = [_tessora.validate_pdf_bytes(data, Profile.PDF_A_2B).to_json() for _ in range(2)]
     code = ("import sys, _tessora; sys.stdout.write(_tessora.validate_pdf_bytes("
             "sys.stdin.buffer.read(), _tessora.ValidationProfile.PDF_A_2B).to_json())")
     runs.append(subprocess.run([sys.executable, "-c", code], input=data, capture_output=True, check=True).stdout.decode())
     assert runs[0] == runs[1] == runs[2]
-    # The font met first is named.
+    # The font and the image met first are the ones named.
     assert "direct font /F2 in page 1" in runs[0]
+    depths = [f.message for f in _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B).failures
+              if f.rule_id == "PDFA2B-IMAGE-BPC-001"]
+    assert len(depths) == 1 and "5" in depths[0] and "3" not in depths[0]

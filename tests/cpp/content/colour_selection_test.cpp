@@ -194,6 +194,31 @@ TEST(ColourSelection, CyclesAndDepth) {
                                            }));
         EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << defaults;
     }
+    // A space named after itself is that name, as if no resource defined it,
+    // directly or through a reference, in the content's resources or the page's.
+    struct SelfNamed {
+        std::string content;
+        std::string spaces;
+        std::string expected;
+    };
+    const std::vector<SelfNamed> self_named = {
+        {"/Pattern cs /CS0 cs /Foo CS", "/Pattern /Pattern /CS0 /DeviceRGB /Foo /Foo",
+         "page 1/cs = /Pattern\npage 1/cs = /DeviceRGB\npage 1/CS = /Foo\n"},
+        {"/Lab cs", "/Lab 30 0 R", "page 1/cs = /Lab\n"},
+        {"/Fm Do", "/Pattern /Pattern",
+         "page 1/XObject /Fm/cs = /Pattern\n"},
+    };
+    for (const SelfNamed& c : self_named) {
+        LoadedPdf pdf = load(page_document(c.content,
+                                           "/Resources << /ColorSpace << " + c.spaces + " >> /XObject << /Fm 31 0 R >> >>",
+                                           [](test_support::PdfWriter& w) {
+                                               w.add_object(30, "/Lab");
+                                               w.add_stream(31, "/Subtype /Form", "/Pattern cs");
+                                           }));
+        auto summary = execute(pdf);
+        ASSERT_TRUE(summary) << c.content << ": " << summary.error().to_string();
+        EXPECT_EQ(selections(*summary), c.expected) << c.content;
+    }
     // A profile behind a reference cycle ends the run where its space is
     // first selected, by any selection, whether or not anything is painted.
     for (const std::string& content : {std::string("/X cs"), std::string("BI /CS /X ID x EI"), std::string("0 g /X CS")}) {

@@ -110,12 +110,6 @@ TEST(ResourceLookup, ForgettingANameKeepsNamesThatDifferInBytesThatAreNotText) {
     EXPECT_EQ(lookup.inherited_names(), std::set<std::string>{"F\xFE"});
 }
 
-TEST(ResourceKeys, ReferencesByIdDirectEntriesByPlace) {
-    EXPECT_EQ(resource_key(ref(7, 1), "page 1/Font"), ResourceKey::object({7, 1}));
-    pdf::Document doc;
-    EXPECT_EQ(resource_key(doc.dictionary({}), "page 2/XObject /Im1"), ResourceKey::text("page 2/XObject /Im1"));
-}
-
 TEST(ResourceKeys, EachDirectDictionaryIsOneKeyNumberedByItsFirstUse) {
     pdf::Document doc;
     const pdf::Object first = doc.dictionary({{"Type", doc.name("Font")}});

@@ -70,16 +70,16 @@ TEST(XObjectExecution, InvocationsAndWhatTheyRecord) {
         {"an untagged image carries its own id", "/Im Do", {{10, "/Subtype /Image /ImageMask true|x"}},
          "10 0 x1 do\n"
          "untagged: [10 0] page 1/XObject /Im contains image XObject that is neither /Artifact nor tagged real content\n"},
-        {"a direct image is keyed by its place", "/Artifact BMC /Dir Do EMC", {}, "page 1/XObject /Dir x1 do\n"},
+        {"a direct image is keyed by its dictionary", "/Artifact BMC /Dir Do EMC", {}, "direct 0 x1 do\n"},
         {"an image drawn and used as a soft mask", "/Artifact BMC /Im Do /Im2 Do EMC",
          {{10, "/Subtype /Image /ImageMask true|x"}, {11, "/Subtype /Image /SMask 10 0 R /ImageMask false|x"}},
          "10 0 x2 do smask\n11 0 x1 do\ntransparent page 1\n"},
-        {"masks record no colour space; a colour-key mask is recorded by place", "/Artifact BMC /Im2 Do EMC",
+        {"masks record no colour space; a colour-key mask is recorded by its array", "/Artifact BMC /Im2 Do EMC",
          {{10, image}, {11, "/Subtype /Image /Mask [1 2] /SMask 10 0 R|x"}},
-         "10 0 x1 smask\n11 0 x1 do\npage 1/XObject /Im2/Mask x1 mask\ntransparent page 1\n"},
+         "10 0 x1 smask\n11 0 x1 do\ndirect 0 x1 mask\ntransparent page 1\n"},
         {"/SMask /None is recorded and marks the page", "/Artifact BMC /Im Do EMC",
          {{10, "/Subtype /Image /SMask /None|x"}},
-         "10 0 x1 do\npage 1/XObject /Im/SMask x1 smask\ntransparent page 1\n"},
+         "10 0 x1 do\ndirect 0 x1 smask\ntransparent page 1\n"},
         {"a null /SMask is recorded but marks nothing", "/Artifact BMC /Im Do EMC",
          {{10, "/Subtype /Image /SMask 12 0 R|x"}, {12, "null"}},
          "10 0 x1 do\n12 0 x1 smask\n"},
@@ -149,10 +149,40 @@ TEST(XObjectExecution, AppearanceStreamsRunAsForms) {
     // A direct form has no id: no form use, no cycle guard entry.
     ASSERT_TRUE(execute_xobject(nested, frame, state, direct_form, XObjectContext::Do, location + "/XObject /D"));
     EXPECT_EQ(uses(recorder.take()),
-              "5 0 x1 appearance\n" + location + "/XObject /D x1 do\nform 5 0 x1\n" + location +
+              "5 0 x1 appearance\ndirect 0 x1 do\nform 5 0 x1\n" + location +
                   "/DefaultGray = /DeviceGray\n" + location + "/XObject /D/DefaultGray = /DeviceGray\n");
     EXPECT_EQ(nested.running.size(), 0u);
     EXPECT_TRUE(nested.form_path.empty());
+}
+
+TEST(XObjectExecution, ADirectXObjectIsOneEntryWhereverItIsDrawn) {
+    // Two pages share the resources: /X#81 and /X#80, names that read
+    // alike, and form /Fm drawing both with the same resources. /X#81 is
+    // drawn first everywhere; each dictionary is one entry, its uses counted
+    // together, numbered by its first use, whether the form and the second
+    // page run again or replay.
+    test_support::PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>");
+    w.add_object(3, "<< /XObject << /X#80 << /Subtype /Image /Width 80 >> /X#81 << /Subtype /Image /Width 81 >>"
+                    " /Fm 7 0 R >> >>");
+    w.add_stream(4, "", "/Artifact BMC /X#81 Do /X#80 Do /Fm Do EMC");
+    w.add_object(5, "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents 4 0 R >>");
+    w.add_object(6, "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents 4 0 R >>");
+    w.add_stream(7, "/Subtype /Form /Resources 3 0 R", "/X#81 Do /X#80 Do /X#81 Do");
+    w.finish_table("/Root 1 0 R");
+    const LoadedPdf pdf = load(w);
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        auto summary = execute(pdf, {}, {}, replay);
+        ASSERT_TRUE(summary) << summary.error().to_string();
+        std::string widths;
+        for (const auto& [key, use] : summary->xobject_uses) {
+            const pdf::Object* width = use.object.as_dictionary()->find("Width");
+            widths += key_text(key) + " /Width " + (width ? object_text(*width) : "-") + "\n";
+        }
+        EXPECT_EQ(uses(*summary), "7 0 x2 do\ndirect 0 x6 do\ndirect 1 x4 do\nform 7 0 x2\n");
+        EXPECT_EQ(widths, "7 0 /Width -\ndirect 0 /Width 81\ndirect 1 /Width 80\n");
+    }
 }
 
 // `count` forms 100, 101, ...: form i's content is `body` with each "{next}"
