@@ -4,8 +4,7 @@
 #include "core/object_description.h"
 #include "core/object_resolution.h"
 #include "pdf/reader.h"
-
-#include <openssl/evp.h>
+#include "pdf/security.h"
 
 #include <algorithm>
 
@@ -232,10 +231,10 @@ Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_dig
     if (auto known = digests_.find(key); known != digests_.end()) return known->second;
     TESSORA_TRY(decoded, decoding_.decode_other(resolver_.document(), stream, resolver_.limits().max_decoded_stream_size, resolver_.limits()));
     if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
+    const std::string sha256 = pdf::security::sha2(256, *decoded);
     Digest digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(decoded->data(), decoded->size(), digest.data(), &size, EVP_sha256(), nullptr) != 1)
-        return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
+    if (sha256.size() != digest.size()) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
+    std::copy(sha256.begin(), sha256.end(), digest.begin());
     digests_.emplace(key, digest);
     return digest;
 }

@@ -4,6 +4,7 @@
 // pages use transparency.
 #include "content/recording.h"
 
+#include "base/kept_until_exit.h"
 #include "content/colour_selection.h"
 #include "content/transparency.h"
 #include "core/compact_findings.h"
@@ -624,7 +625,7 @@ void SummaryRecorder::keep_for_replay() {
     // A replay merges the summary alone.
     font_uses_.clear();
     extgstate_seen_.clear();
-    static const ContentExecutionSummary kNothing;
+    static const ContentExecutionSummary& kNothing = kept_until_exit(ContentExecutionSummary{});
     holds_nothing_ = !saw_mcid_ && summary_ == kNothing;
 }
 

@@ -1,6 +1,7 @@
 // Table geometry: rows and cell spans read from the structure tree, the grid they lay out, and the checks over it.
 #include "features/structure_tables.h"
 
+#include "base/kept_until_exit.h"
 #include "base/siphash.h"
 #include "text/utf.h"
 
@@ -43,7 +44,7 @@ Result<void, PdfError> for_each_table_attribute(const Resolver& resolver, const 
 template <typename Value, typename ReadAll>
 Result<const Value*, PdfError> memoised_attributes(const Resolver& resolver, const pdf::Dictionary& cell,
                                                   std::unordered_map<ObjectKey, Value>& memo, ReadAll read_all) {
-    static const Value kNone{};
+    static const Value& kNone = kept_until_exit(Value{});
     TESSORA_TRY(attributes, resolver.entry(cell, "A"));
     if (!attributes || !(attributes->is_array() || attributes->is_dictionary())) return &kNone;
     // The /A as stored: every cell that names the same object, or holds the

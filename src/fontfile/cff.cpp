@@ -1,6 +1,7 @@
 // The CFF structure reader: numbers, INDEXes, DICTs, charsets, encodings, FDSelect, and the font-table view.
 #include "fontfile/cff.h"
 
+#include "base/kept_until_exit.h"
 #include "core/embedded_data.h"
 #include "fontfile/cff_parts.h"
 
@@ -55,28 +56,28 @@ std::vector<uint16_t> data_numbers(std::string_view name) {
 }
 
 const std::vector<std::string_view>& standard_strings() {
-    static const std::vector<std::string_view> strings = data_lines("cff/standard-strings.txt");
+    static const std::vector<std::string_view>& strings = kept_until_exit(data_lines("cff/standard-strings.txt"));
     return strings;
 }
 
 // Code to SID of the two predefined encodings.
 const std::vector<uint16_t>& standard_encoding() {
-    static const std::vector<uint16_t> sids = data_numbers("cff/standard-encoding.txt");
+    static const std::vector<uint16_t>& sids = kept_until_exit(data_numbers("cff/standard-encoding.txt"));
     return sids;
 }
 const std::vector<uint16_t>& expert_encoding() {
-    static const std::vector<uint16_t> sids = data_numbers("cff/expert-encoding.txt");
+    static const std::vector<uint16_t>& sids = kept_until_exit(data_numbers("cff/expert-encoding.txt"));
     return sids;
 }
 
 // Glyph to SID of the predefined charsets Expert and ExpertSubset (ISOAdobe is the
 // identity on SIDs 0 to 228).
 const std::vector<uint16_t>& expert_charset() {
-    static const std::vector<uint16_t> sids = data_numbers("cff/expert-charset.txt");
+    static const std::vector<uint16_t>& sids = kept_until_exit(data_numbers("cff/expert-charset.txt"));
     return sids;
 }
 const std::vector<uint16_t>& expert_subset_charset() {
-    static const std::vector<uint16_t> sids = data_numbers("cff/expert-subset-charset.txt");
+    static const std::vector<uint16_t>& sids = kept_until_exit(data_numbers("cff/expert-subset-charset.txt"));
     return sids;
 }
 

@@ -1,5 +1,7 @@
 #include "fontfile/encodings.h"
 
+#include "base/kept_until_exit.h"
+
 #include "core/embedded_data.h"
 
 #include <algorithm>
@@ -95,7 +97,7 @@ Tables load_tables() {
 }
 
 const Tables& tables() {
-    static const Tables loaded = load_tables();
+    static const Tables& loaded = kept_until_exit(load_tables());
     return loaded;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/kept_until_exit.h"
 #include "content/summary.h"
 #include "core/error.h"
 #include "core/font_kind.h"
@@ -91,13 +92,13 @@ public:
     std::shared_ptr<const content::FontUse> merged;
 
     const content::ShownCodes& codes() const {
-        static const content::ShownCodes nothing;
+        static const content::ShownCodes& nothing = kept_until_exit(content::ShownCodes{});
         return shown ? shown->codes : nothing;
     }
     // A Type 0 font's text, as rendered outside mode 3 and as shown by each
     // operation; other kinds are read through their codes.
     const content::FontUse& type0_shown() const {
-        static const content::FontUse nothing;
+        static const content::FontUse& nothing = kept_until_exit(content::FontUse{});
         return shown && type0_ ? *shown : nothing;
     }
 

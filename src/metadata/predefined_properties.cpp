@@ -1,5 +1,7 @@
 #include "metadata/predefined_properties.h"
 
+#include "base/kept_until_exit.h"
+
 #include "core/embedded_data.h"
 #include "metadata/xmp_property.h"
 
@@ -47,8 +49,8 @@ PredefinedTable build_table(bool later_parts) {
 }
 
 const PredefinedTable& table_for(bool later_parts) {
-    static const PredefinedTable without_later = build_table(false);
-    static const PredefinedTable with_later = build_table(true);
+    static const PredefinedTable& without_later = kept_until_exit(build_table(false));
+    static const PredefinedTable& with_later = kept_until_exit(build_table(true));
     return later_parts ? with_later : without_later;
 }
 

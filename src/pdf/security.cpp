@@ -1,10 +1,15 @@
 #include "pdf/security.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace tessora::pdf::security {
 
@@ -16,7 +21,43 @@ constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
 
 std::string_view padding() { return {reinterpret_cast<const char*>(kPadding), 32}; }
 
+// OpenSSL frees its global state in an exit handler that it registers when it
+// is first used, while threads that the embedding program left running (a
+// Python daemon thread inside a validation) may still be in a digest or a
+// cipher. A handler of this file, registered after OpenSSL's and so run
+// before it, closes the library to new calls and waits for the calls in
+// progress; a thread that finds it closed waits for the process to end.
+std::atomic<int> g_calls_in_progress{0};
+std::atomic<bool> g_closed_for_exit{false};
+
+void close_for_exit() {
+    g_closed_for_exit.store(true);
+    while (g_calls_in_progress.load() != 0) std::this_thread::yield();
+}
+
+class OpenSslCall {
+public:
+    OpenSslCall() {
+        static const bool registered = [] {
+            // Registers OpenSSL's handler unless an earlier initialisation
+            // has (one without options would return at once).
+            OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+            return std::atexit(close_for_exit) == 0;
+        }();
+        (void)registered;
+        g_calls_in_progress.fetch_add(1);
+        if (g_closed_for_exit.load()) {
+            g_calls_in_progress.fetch_sub(1);
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    OpenSslCall(const OpenSslCall&) = delete;
+    OpenSslCall& operator=(const OpenSslCall&) = delete;
+    ~OpenSslCall() { g_calls_in_progress.fetch_sub(1); }
+};
+
 std::string digest(const EVP_MD* md, std::string_view data) {
+    const OpenSslCall call;
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(data.data(), data.size(), out, &len, md, nullptr);
@@ -152,6 +193,7 @@ std::string sha2(int bits, std::string_view data) {
 }
 
 std::string aes_cbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data) {
+    const OpenSslCall call;
     const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     std::string out(data.size() + 16, '\0');

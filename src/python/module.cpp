@@ -88,7 +88,9 @@ bool limits_argument(PyObject* argument, LimitsBorrow& borrow, SafetyLimits& lim
 enum class Fault { None, NoMemory, Other };
 
 // Runs the core operation without the interpreter lock. No C++ exception
-// leaves: a fault is recorded and raised once the lock is back.
+// leaves: a fault is recorded and raised once the lock is back. The unwinding
+// of a thread that finalization ends while it runs the signal handlers leaves
+// unchanged.
 template <typename R, typename F>
 std::optional<R> run_unlocked(F&& operation) {
     std::optional<R> result;
@@ -96,6 +98,8 @@ std::optional<R> run_unlocked(F&& operation) {
     Py_BEGIN_ALLOW_THREADS
     try {
         result.emplace(operation());
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (const std::bad_alloc&) {
         fault = Fault::NoMemory;
     } catch (...) {

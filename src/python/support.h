@@ -1,10 +1,19 @@
 // A thin layer over the CPython C API: owned references, the guard that keeps
 // C++ exceptions out of the interpreter, once-only creation of objects that
 // live for the process, and argument-error wording.
+//
+// During finalization CPython 3.11 to 3.13 end a thread that wants the
+// interpreter lock back with pthread_exit, which unwinds the thread's stack
+// as an abi::__forced_unwind (3.14 parks the thread instead). That unwinding
+// must go on through this module's catch clauses, and no frame on its way may
+// be noexcept; the thread then holds no lock, so nothing on the way may touch
+// an object.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+
+#include <cxxabi.h>
 
 #include <atomic>
 #include <exception>
@@ -16,7 +25,19 @@
 
 namespace tessora::python {
 
-// One owned (strong) reference; released when the holder goes.
+// True when this thread may use the C API: it has a thread state attached,
+// which a thread that finalization is ending never has again.
+inline bool thread_is_attached() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_GetUnchecked() != nullptr;
+#else
+    return _PyThreadState_UncheckedGet() != nullptr;
+#endif
+}
+
+// One owned (strong) reference; released when the holder goes, except on a
+// thread that finalization is ending, whose references are left to the
+// ending process.
 class PyRef {
 public:
     PyRef() = default;
@@ -35,7 +56,9 @@ public:
         }
         return *this;
     }
-    ~PyRef() { Py_XDECREF(object_); }
+    ~PyRef() {
+        if (object_ != nullptr && thread_is_attached()) Py_DECREF(object_);
+    }
 
     PyObject* get() const { return object_; }
     // Hands the reference to the caller (for returning it to the interpreter).
@@ -48,11 +71,14 @@ private:
 };
 
 // Runs `body`; a C++ exception becomes a Python one (MemoryError for
-// std::bad_alloc, SystemError otherwise) and `on_error` is returned.
+// std::bad_alloc, SystemError otherwise) and `on_error` is returned. Only the
+// unwinding of a thread that finalization ends leaves, unchanged.
 template <typename R, typename F>
-R guard(R on_error, F&& body) noexcept {
+R guard(R on_error, F&& body) {
     try {
         return body();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
@@ -81,12 +107,14 @@ public:
     template <typename F>
     PyObject* get(F&& create) {
         if (PyObject* ready = value_.load(std::memory_order_acquire)) return ready;
-        if (!mutex_.try_lock()) {
+        // Owned before the lock is taken back, so that a thread that
+        // finalization ends there does not leave the mutex locked.
+        std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
             Py_BEGIN_ALLOW_THREADS
-            mutex_.lock();
+            lock.lock();
             Py_END_ALLOW_THREADS
         }
-        std::unique_lock<std::recursive_mutex> lock(mutex_, std::adopt_lock);
         if (PyObject* ready = value_.load(std::memory_order_acquire)) return ready;
         PyObject* created = create();
         if (created == nullptr) return nullptr;

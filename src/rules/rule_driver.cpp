@@ -1,5 +1,7 @@
 #include "rules/rule_driver.h"
 
+#include "base/kept_until_exit.h"
+
 #include "rules/pdfa_driver.h"
 #include "rules/pdfua_driver.h"
 
@@ -13,7 +15,7 @@ namespace tessora::rules::rule_row {
 
 namespace {
 std::vector<CataloguedRow>& catalogue() {
-    static std::vector<CataloguedRow> rows;
+    static std::vector<CataloguedRow>& rows = kept_until_exit(std::vector<CataloguedRow>{});
     return rows;
 }
 }  // namespace
