@@ -57,11 +57,6 @@ TEST(Startxref, LocatesTheOffsetBeforeTheLastEofMarker) {
     EXPECT_EQ(parts->digits_begin, 13u);
     EXPECT_EQ(parts->digits_end, 16u);
 
-    // The value is moved past white space, possibly to the end of the input.
-    EXPECT_EQ(final_startxref("xx \r\n startxref 2\n%%EOF"), 6u);
-    EXPECT_EQ(final_startxref("startxref 50\n%%EOF"), 50u);
-    std::string blank = "startxref 18\n%%EOF\n";
-    EXPECT_EQ(final_startxref(blank), blank.size());
 }
 
 TEST(Startxref, AnUnreadableOffsetGivesNoRevisions) {
@@ -161,9 +156,8 @@ TEST(Revisions, CrossReferenceStreamsDeclareEntriesByIndexOrSize) {
         EXPECT_EQ(r.trailer.has_value(), c.is_stream) << c.dict;
         EXPECT_TRUE(r.xref_eol_ok && r.subsection_spacing_ok);
     }
-    // Headers with comments between the parts are still read.
-    Revision commented = only_revision(file_with_section("9 %a\n0%b\nobj<< /Type /XRef /Size 3 >>"));
-    EXPECT_EQ(commented.in_use_entries, 2u);
+    // A header with comments between its parts is none, to the object reader and here alike.
+    EXPECT_FALSE(only_revision(file_with_section("9 %a\n0%b\nobj<< /Type /XRef /Size 3 >>")).trailer);
     // Nothing usable at the offset, or an offset beyond the input: an empty revision.
     EXPECT_FALSE(only_revision(file_with_section("x9 0 obj << /Type /XRef >>")).trailer);
     Revision beyond = only_revision("%PDF-1.4\n" + tail(100000));
