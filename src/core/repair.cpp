@@ -477,7 +477,8 @@ std::optional<size_t> TableObjectHeaders::position(ListedObject object, size_t& 
 
 std::vector<PdfObjectId> TableObjectHeaders::object_headers() const {
     std::vector<PdfObjectId> headers = found_;
-    std::sort(headers.begin(), headers.end());
+    // Most files number their objects in file order, so the check usually spares the sort.
+    if (!std::is_sorted(headers.begin(), headers.end())) std::sort(headers.begin(), headers.end());
     headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
     return headers;
 }
