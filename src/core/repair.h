@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "pdf/byte_classes.h"
 #include "pdf/object.h"
-#include "pdf/reader.h"
+#include "pdf/offsets.h"
 
 #include <array>
 #include <optional>
