@@ -511,8 +511,8 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
 }
 
 // The preflight walk maps the headers once for the repair; wherever the
-// repair's earlier steps changed its copy (bytes removed before the header,
-// spaces added to entries, layout mended) the input's positions no longer
+// repair's earlier steps changed its copy (the header line mended, spaces
+// added to entries, layout mended) the input's positions no longer
 // hold, and the repair must come out as if it had walked its copy itself.
 TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
     Built b = classic(kBodies);

@@ -77,8 +77,8 @@ std::string shift_startxref(std::string s, long delta) {
     return s;
 }
 
-// Adds `delta` to every in-use table offset and to startxref, as a producer
-// that counted bytes before the header would have written them.
+// Adds `delta` to every in-use table offset and to startxref, as `delta`
+// bytes more before the objects move them.
 std::string shift_offsets(std::string s, long delta) {
     for (size_t at = s.find("xref\n"); (at = s.find(" 00000 n", at)) != std::string::npos; at += 8) {
         long value = std::stol(s.substr(at - 10, 10));
