@@ -2,7 +2,7 @@
 // small so that a run explores inputs instead of inflating bombs. Each input
 // is loaded once sequentially and once on the worker pool (every document
 // counts as large), and the two loads must agree exactly. The reader is
-// given the objects the tables list that stand nowhere, as validation gives
+// given the objects whose headers stand in the file, as validation gives
 // them, so that entries read as free are explored too.
 #include "core/repair.h"
 #include "pdf/reader.h"
@@ -38,10 +38,10 @@ void same_or_abort(const tessora::Result<pdf::Document, pdf::LoadError>& a,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto input = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
     constexpr size_t kLimit = 1 << 20;
-    const auto without_header = tessora::core::repair::TableObjectHeaders::of(*input).objects_without_header();
+    const auto object_headers = tessora::core::repair::TableObjectHeaders::of(*input).object_headers();
     for (auto mode : {pdf::HeaderMode::Lenient, pdf::HeaderMode::Strict}) {
         pdf::LoadOptions options{.max_decoded_stream_size = kLimit, .header_mode = mode};
-        options.objects_without_header = without_header;
+        options.object_headers = object_headers;
         const size_t threshold = pdf::parallel_min_objects();
         pdf::set_parallel_min_objects(SIZE_MAX);
         auto doc = pdf::load(input, options);

@@ -14,7 +14,8 @@ namespace {
 void run_steps(std::string_view bytes, const tessora::SafetyLimits& limits) {
     (void)tessora::core::repair::preflight_object_limit(bytes, limits);
     (void)tessora::core::revisions::inspect_revisions(bytes, limits);
-    (void)tessora::core::revisions::final_startxref(bytes);
+    tessora::pdf::SectionLocator locator(bytes);
+    (void)tessora::core::revisions::final_section(bytes, locator);
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ using core::object_resolution::resolve;
 using core::object_resolution::resolve_optional;
 
 pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode,
-                              std::span<const pdf::ListedObject> objects_without_header) {
+                              std::optional<std::span<const PdfObjectId>> object_headers) {
     pdf::LoadOptions options;
     options.max_decoded_stream_size = limits.max_decoded_stream_size;
     options.header_mode = mode;
     options.value_limits = syntax::value_limits();
-    options.objects_without_header = objects_without_header;
+    options.object_headers = object_headers;
     return options;
 }
 
@@ -149,18 +149,27 @@ bool has_pdf_header_after_start(std::string_view bytes) {
 
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
                                                     std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::span<const pdf::ListedObject> objects_without_header) {
-    const auto strict = load_options(limits, pdf::HeaderMode::Strict, objects_without_header);
-    if (!repaired) return pdf::load(std::move(bytes), strict);
+                                                    std::optional<std::span<const PdfObjectId>> object_headers) {
+    const auto strict = load_options(limits, pdf::HeaderMode::Strict, object_headers);
+    const auto lenient = load_options(limits, pdf::HeaderMode::Lenient, object_headers);
+    // A strict load that refuses only the header line reads the bytes
+    // leniently: the raw-byte scan reports the header line itself.
+    auto load_once = [&]() {
+        auto loaded = pdf::load(bytes, strict);
+        if (!loaded && loaded.error().header_line) return pdf::load(bytes, lenient);
+        return loaded;
+    };
+    if (!repaired) return load_once();
     {
         auto loaded = pdf::load(std::make_shared<const std::string>(std::move(*repaired)), strict);
         if (loaded) return loaded;
     }  // a copy that failed to load is released here
     if (has_pdf_header_after_start(*bytes)) {
-        auto lenient = pdf::load(bytes, load_options(limits, pdf::HeaderMode::Lenient, objects_without_header));
-        if (lenient) return lenient;
+        auto loaded = pdf::load(bytes, lenient);
+        if (loaded) return loaded;
+        return pdf::load(std::move(bytes), strict);
     }
-    return pdf::load(std::move(bytes), strict);
+    return load_once();
 }
 
 Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size_t max_reference_depth) {
@@ -226,7 +235,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
         reader_input = core::repair::repair_for_object_reader(input, &headers_of_input);
     }
     auto loaded_result = load_document(std::move(bytes), std::move(reader_input.repaired), limits,
-                                       reader_input.objects_without_header);
+                                       std::span<const PdfObjectId>(reader_input.object_headers));
     if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
 
     ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt,

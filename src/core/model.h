@@ -90,11 +90,13 @@ namespace tessora::core::model {
 
 // The load with fallbacks: the repaired copy when there is one, then the
 // bytes as received (lenient, then strict header when junk precedes the
-// header). Gives the reader's error of the last attempt. Every attempt reads
-// the objects the tables list but the file holds nowhere as absent.
+// header; otherwise strict, and lenient when the strict load refused only
+// the header line). Gives the reader's error of the last attempt. When the
+// caller gives `object_headers` (every object whose header stands in the
+// file), every attempt reads entries for other objects as absent.
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
                                                     std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::span<const pdf::ListedObject> objects_without_header = {});
+                                                    std::optional<std::span<const PdfObjectId>> object_headers = {});
 
 struct FontCounts {
     size_t font_count = 0;

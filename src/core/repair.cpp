@@ -18,7 +18,7 @@ using pdf::is_ascii_digit;
 using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
 using revisions::after_line_end;
-using revisions::final_startxref;
+using revisions::final_section;
 using revisions::final_startxref_parts;
 using revisions::find_bounded_keyword;
 using revisions::indirect_object_header;
@@ -99,21 +99,24 @@ bool xref_keyword_at(std::string_view bytes, size_t p) {
            (p + 4 == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[p + 4])));
 }
 
-// Where the sections of the chain that are tables begin, ascending: the object
-// reader reads a table wherever the final startxref or a /Prev names one,
-// whatever stands before it on its line.
-std::vector<size_t> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
-    std::vector<size_t> starts;
+// The tables of the chain, ascending: the object reader reads a table
+// wherever the final startxref or a /Prev names one, whatever stands before
+// it on its line.
+std::vector<ChainTable> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
+    std::vector<ChainTable> tables;
     for (const Revision& section : chain)
-        if (xref_keyword_at(bytes, section.offset)) starts.push_back(section.offset);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    return starts;
+        if (xref_keyword_at(bytes, section.offset)) tables.push_back({section.offset, section.origin});
+    auto by_start = [](const ChainTable& a, const ChainTable& b) { return a.start < b.start; };
+    std::stable_sort(tables.begin(), tables.end(), by_start);
+    tables.erase(std::unique(tables.begin(), tables.end(),
+                             [](const ChainTable& a, const ChainTable& b) { return a.start == b.start; }),
+                 tables.end());
+    return tables;
 }
 
 // The same when the caller has not walked the chain: as many sections as the
 // object reader follows; a longer chain names none.
-std::vector<size_t> tables_of_chain(std::string_view bytes) {
+std::vector<ChainTable> tables_of_chain(std::string_view bytes) {
     SafetyLimits limits;
     limits.max_xref_revisions = pdf::kMaxCrossReferenceSections;
     auto chain = inspect_revisions(bytes, limits);
@@ -121,36 +124,42 @@ std::vector<size_t> tables_of_chain(std::string_view bytes) {
     return tables_of_chain(bytes, *chain);
 }
 
-// Calls `visit(line_start, line)` for every line of `bytes` from a table's
-// xref up to its trailer line, without the xref line itself, and
-// `at_trailer(line_start)`, when given, for the trailer line; lines end at
-// every CR and at every LF. `chain_tables` are where the chain names tables,
-// ascending.
-void for_each_table_line(std::string_view bytes, std::span<const size_t> chain_tables,
-                         const std::function<void(size_t, std::string_view)>& visit,
-                         const std::function<void(size_t)>& at_trailer = {}) {
+// Calls `visit(line_start, line, origin)` for every line of `bytes` from a
+// table's xref up to its trailer line, without the xref line itself and the
+// trailer line; lines end at every CR and at every LF. `origin` is where the
+// table's offsets count from: as the chain's offset that names the table
+// counted, else from the header.
+void for_each_table_line(std::string_view bytes, std::span<const ChainTable> chain_tables,
+                         const std::function<void(size_t, std::string_view, pdf::OffsetOrigin)>& visit) {
     // Outside a table only a table's start matters, so the walk jumps to the
     // next one. The search for xref lines keeps its last answer while it lies
     // ahead, so that tables the chain names between them cost no new search.
     size_t next_line = kNotFound;
     bool line_searched = false;
-    auto next_start = [&](size_t from) {
+    auto next_start = [&](size_t from) -> ChainTable {
         if (!line_searched || (next_line != kNotFound && next_line < from)) {
             next_line = next_xref_line(bytes, from);
             line_searched = true;
         }
-        auto named = std::lower_bound(chain_tables.begin(), chain_tables.end(), from);
-        return named == chain_tables.end() ? next_line : std::min(next_line, *named);
+        auto named = std::lower_bound(chain_tables.begin(), chain_tables.end(), from,
+                                      [](const ChainTable& t, size_t position) { return t.start < position; });
+        if (named == chain_tables.end() || named->start > next_line) return {next_line, pdf::OffsetOrigin::Header};
+        return *named;
     };
-    for (size_t start = next_start(0); start != kNotFound;) {
+    ChainTable table = next_start(0);
+    for (size_t start = table.start; start != kNotFound;) {
         const size_t found = find_line_end(bytes, start);
         const size_t end = found == kNotFound ? bytes.size() : found;
         std::string_view line = bytes.substr(start, end - start);
         const bool leaves_table = starts_trailer_line(line);
-        if (leaves_table && at_trailer) at_trailer(start);
-        if (line != "xref" && !leaves_table) visit(start, line);
+        if (line != "xref" && !leaves_table) visit(start, line, table.origin);
         if (end >= bytes.size()) return;
-        start = leaves_table ? next_start(end + 1) : end + 1;
+        if (leaves_table) {
+            table = next_start(end + 1);
+            start = table.start;
+        } else {
+            start = end + 1;
+        }
     }
 }
 
@@ -171,49 +180,6 @@ void for_each_object_header(std::string_view bytes,
         if (eol == kNotFound) return;
         position = after_line_end(bytes, eol);
     }
-}
-
-// Where the value of the last top-level /Prev of the dictionary at `from`
-// starts (the reader takes the last); none without one, or when the
-// dictionary does not read whole within the walk's budget.
-std::optional<size_t> prev_value_start(std::string_view bytes, size_t from, ScanBudget& budget) {
-    RawParser parser{.bytes = bytes, .position = from, .max_depth = kFixedRawDepth, .values = StepBudget(kFixedRawValues)};
-    budget.arm(parser);
-    auto read = [&]() -> std::optional<size_t> {
-        parser.skip_space_and_comments();
-        if (!stands_at(bytes, parser.position, "<<")) return std::nullopt;
-        parser.position += 2;
-        std::optional<size_t> prev;
-        for (;;) {
-            parser.skip_space_and_comments();
-            if (parser.at_end(parser.position)) return std::nullopt;
-            if (stands_at(bytes, parser.position, ">>")) return prev;
-            auto key = parser.parse_name();
-            if (!key || !key->as_name()) return std::nullopt;
-            parser.skip_space_and_comments();
-            const size_t value_start = parser.position;
-            if (!parser.parse_value(1)) return std::nullopt;
-            if (*key->as_name() == "Prev") prev = value_start;
-        }
-    };
-    auto prev = read();
-    budget.charge(parser, from);
-    return prev;
-}
-
-// Rebases the /Prev of the trailer whose line starts at `trailer_line`,
-// keeping its width with leading zeros so that nothing after it moves.
-bool rebase_prev(std::string& copy, size_t trailer_line, size_t shift, ScanBudget& budget) {
-    auto start = prev_value_start(copy, trailer_line + kTrailer.size(), budget);
-    if (!start) return false;
-    size_t end = *start;
-    while (end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[end]))) ++end;
-    if (end < copy.size() && is_pdf_regular(static_cast<unsigned char>(copy[end]))) return false;
-    auto value = parse_decimal<uint64_t>(std::string_view(copy).substr(*start, end - *start));
-    if (!value || *value < shift) return false;
-    std::string digits = std::to_string(*value - shift);
-    copy.replace(*start, end - *start, std::string(end - *start - digits.size(), '0') + digits);
-    return true;
 }
 
 }  // namespace
@@ -263,88 +229,34 @@ Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view byt
     return map;
 }
 
-HeaderRepair repair_header(std::string& copy) {
-    HeaderRepair result;
+bool repair_header(std::string& copy) {
     const size_t header = copy.find("%PDF-");
-    if (header == kNotFound) return result;
-    if (header > 0) {
-        copy.erase(0, header);
-        result.shift = header;
-        result.changed = true;
-    }
-    const size_t eol = find_line_end(copy, 5);
-    if (eol == kNotFound) return result;
+    if (header == kNotFound) return false;
+    const size_t eol = find_line_end(copy, header + 5);
+    if (eol == kNotFound) return false;
     // Only bytes of the header line itself are mended.
-    if (eol > 7 && copy[6] == '.' && is_ascii_digit(static_cast<unsigned char>(copy[7])) &&
-        !is_ascii_digit(static_cast<unsigned char>(copy[5]))) {
-        copy[5] = '1';
-        result.changed = true;
-    }
-    if (eol >= 9 && std::all_of(copy.begin() + 8, copy.begin() + static_cast<std::ptrdiff_t>(eol),
-                                [](char c) { return c == ' ' || c == '\t'; })) {
-        copy[8] = '\n';
-        result.changed = true;
-    }
-    return result;
-}
-
-bool rebase_offsets(std::string& copy, size_t shift) {
-    if (shift == 0) return false;
+    const auto at = [&](size_t i) -> char& { return copy[header + i]; };
+    const size_t line_length = eol - header;
     bool changed = false;
-    // startxref first, so that the chain read from the copy names its tables
-    // where they now stand; the table lines keep their places either way.
-    const size_t keyword = copy.rfind("startxref");
-    if (keyword != kNotFound) {
-        size_t digits = keyword + 9;
-        while (digits < copy.size() && !is_ascii_digit(static_cast<unsigned char>(copy[digits]))) ++digits;
-        size_t digits_end = digits;
-        while (digits_end < copy.size() && is_ascii_digit(static_cast<unsigned char>(copy[digits_end]))) ++digits_end;
-        std::string_view run = std::string_view(copy).substr(digits, digits_end - digits);
-        const size_t significant = run.find_first_not_of('0');
-        auto value =
-            significant == kNotFound ? std::optional<uint64_t>(0) : parse_decimal<uint64_t>(run.substr(significant));
-        if (!run.empty() && value && *value >= shift) {
-            copy.replace(digits, run.size(), std::to_string(*value - shift));
-            changed = true;
-        }
+    if (line_length > 7 && at(6) == '.' && is_ascii_digit(static_cast<unsigned char>(at(7))) &&
+        !is_ascii_digit(static_cast<unsigned char>(at(5)))) {
+        at(5) = '1';
+        changed = true;
     }
-
-    const std::vector<size_t> chain_tables = tables_of_chain(copy);
-    // Trailer dictionaries may hold later tables' lines in their strings.
-    ScanBudget trailers_budget = ScanBudget::for_input(copy.size());
-    for_each_table_line(
-        copy, chain_tables,
-        [&](size_t start, std::string_view line) {
-            if (line.size() < 18 || line[10] != ' ' || line[16] != ' ') return;
-            // Only in-use entries hold byte offsets; a free entry's first field is
-            // the next free object number and must keep its value.
-            if (line[17] != 'n') return;
-            auto offset = parse_decimal<uint64_t>(line.substr(0, 10));
-            if (!offset || *offset < shift) return;
-            copy.replace(start, 10, view_of(ten_digits(*offset - shift)));
-            changed = true;
-        },
-        [&](size_t trailer_line) { changed |= rebase_prev(copy, trailer_line, shift, trailers_budget); });
+    if (line_length >= 9 && std::all_of(copy.begin() + static_cast<std::ptrdiff_t>(header + 8),
+                                        copy.begin() + static_cast<std::ptrdiff_t>(eol),
+                                        [](char c) { return c == ' ' || c == '\t'; })) {
+        at(8) = '\n';
+        changed = true;
+    }
     return changed;
 }
 
-bool repair_startxref_whitespace(std::string& copy) {
-    auto parts = final_startxref_parts(copy);
-    if (!parts || parts->value >= copy.size() || !is_pdf_whitespace(static_cast<unsigned char>(copy[parts->value]))) {
-        return false;
-    }
-    size_t target = parts->value;
-    while (target < copy.size() && is_pdf_whitespace(static_cast<unsigned char>(copy[target]))) ++target;
-    if (!stands_at(copy, target, "xref")) return false;
-    const std::string digits = std::to_string(target);
-    if (digits.size() != parts->digits_end - parts->digits_begin) return false;
-    copy.replace(parts->digits_begin, digits.size(), digits);
-    return true;
-}
-
 bool repair_xref_entry_eols(std::string& copy) {
-    auto xref = final_startxref(copy);
-    if (!xref || !stands_at(copy, *xref, "xref")) return false;
+    pdf::SectionLocator locator(copy);
+    const auto table = final_section(copy, locator);
+    if (!table || !table->is_table) return false;
+    const size_t* xref = &table->position;
 
     std::vector<size_t> insert_before;  // end-of-line positions that get a SPACE
     size_t line = *xref + 4;
@@ -376,23 +288,24 @@ bool repair_xref_entry_eols(std::string& copy) {
 
     // The table moved nothing before it, so the keyword keeps its position.
     if (auto parts = final_startxref_parts(copy)) {
-        copy.replace(parts->digits_begin, parts->digits_end - parts->digits_begin, std::to_string(*xref));
+        const uint64_t offset = pdf::offset_of(*xref, table->origin, locator.header()).value_or(0);
+        copy.replace(parts->digits_begin, parts->digits_end - parts->digits_begin, std::to_string(offset));
     }
     return true;
 }
 
 bool repair_xref_layout(std::string& copy) {
-    auto start = final_startxref(copy);
-    if (!start) return false;
+    pdf::SectionLocator locator(copy);
+    auto section = final_section(copy, locator);
     bool changed = false;
     const size_t n = copy.size();
     // Tables reached through /Prev could overlap each other; the chain reads
     // no more than the shared budget, so that cannot make it quadratic.
     ScanBudget budget = ScanBudget::for_input(n);
     std::unordered_set<size_t> visited;
-    size_t position = *start;
     for (;;) {
-        if (position >= n || !visited.insert(position).second || !stands_at(copy, position, "xref")) break;
+        if (!section || !section->is_table || !visited.insert(section->position).second) break;
+        const size_t position = section->position;
         if (position + 5 < n && copy[position + 4] == '\n' && copy[position + 5] == '\n') {
             copy[position + 4] = ' ';
             changed = true;
@@ -426,9 +339,7 @@ bool repair_xref_layout(std::string& copy) {
                 auto trailer = parser.parse_value(0);
                 budget.charge(parser, dictionary);
                 if (trailer && trailer->as_dictionary()) {
-                    if (const RawValue* value = trailer->dictionary_value("Prev")) {
-                        if (auto link = value->as_link(); link && *link < n) prev = *link;
-                    }
+                    if (const RawValue* value = trailer->dictionary_value("Prev")) prev = value->as_link();
                 }
                 break;
             }
@@ -472,7 +383,7 @@ bool repair_xref_layout(std::string& copy) {
             if (ended) break;
         }
         if (!prev) break;
-        position = *prev;
+        section = locator.land(*prev);
     }
     return changed;
 }
@@ -484,10 +395,10 @@ constexpr size_t kNoHeader = std::numeric_limits<size_t>::max();
 // Visits the in-use entries of the lines between xref and trailer: the start
 // of each entry's line and the object it lists (the subsection's current
 // number and the entry's generation as written).
-void for_each_in_use_table_entry(std::string_view bytes, std::span<const size_t> chain_tables,
-                                 const std::function<void(size_t line_start, pdf::ListedObject)>& visit) {
+void for_each_in_use_table_entry(std::string_view bytes, std::span<const ChainTable> chain_tables,
+                                 const std::function<void(const TableEntryLine&)>& visit) {
     std::optional<uint64_t> current;
-    for_each_table_line(bytes, chain_tables, [&](size_t start, std::string_view line) {
+    for_each_table_line(bytes, chain_tables, [&](size_t start, std::string_view line, pdf::OffsetOrigin origin) {
         const auto [fields, count] = leading_fields(line);
         if (count == 2) {
             auto first = parse_decimal<uint64_t>(fields[0]);
@@ -499,7 +410,7 @@ void for_each_in_use_table_entry(std::string_view bytes, std::span<const size_t>
         if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
         if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
             if (auto generation = parse_decimal<uint32_t>(fields[1])) {
-                visit(start, pdf::ListedObject{uint32_t(*current), *generation});
+                visit(TableEntryLine{start, ListedObject{uint32_t(*current), *generation}, origin});
             }
         }
         ++*current;
@@ -516,13 +427,11 @@ TableObjectHeaders TableObjectHeaders::listed_in(std::string_view bytes, std::sp
     return listing(bytes, tables_of_chain(bytes, chain));
 }
 
-TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span<const size_t> chain_tables) {
+TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span<const ChainTable> chain_tables) {
     TableObjectHeaders map;
-    for_each_in_use_table_entry(bytes, chain_tables, [&](size_t line_start, pdf::ListedObject object) {
-        map.entries_.emplace_back(line_start, object);
-    });
+    for_each_in_use_table_entry(bytes, chain_tables, [&](const TableEntryLine& entry) { map.entries_.push_back(entry); });
     map.listed_.reserve(map.entries_.size());
-    for (const auto& entry : map.entries_) map.listed_.push_back(entry.second);
+    for (const auto& entry : map.entries_) map.listed_.push_back(entry.object);
     // Tables list their objects by number, so the check usually spares the sort.
     if (!std::is_sorted(map.listed_.begin(), map.listed_.end())) std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
@@ -531,14 +440,14 @@ TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span
 }
 
 void TableObjectHeaders::note(size_t position, PdfObjectId id) {
-    const pdf::ListedObject object{id.object_number, id.generation};
+    found_.push_back(id);
+    const ListedObject object{id.object_number, id.generation};
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
     if (it != listed_.end() && *it == object) positions_[size_t(it - listed_.begin())] = position;
 }
 
 TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
     TableObjectHeaders map = listed_in(bytes);
-    if (map.listed_.empty()) return map;
     for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
         map.note(position, PdfObjectId{header.object_number, header.generation});
         return true;
@@ -546,7 +455,7 @@ TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
     return map;
 }
 
-std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object) const {
+std::optional<size_t> TableObjectHeaders::position(ListedObject object) const {
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
     if (it == listed_.end() || *it != object) return std::nullopt;
     const size_t position = positions_[size_t(it - listed_.begin())];
@@ -554,7 +463,7 @@ std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object) con
     return position;
 }
 
-std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object, size_t& next) const {
+std::optional<size_t> TableObjectHeaders::position(ListedObject object, size_t& next) const {
     size_t index = next;
     if (index >= listed_.size() || listed_[index] != object) {
         auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
@@ -566,22 +475,25 @@ std::optional<size_t> TableObjectHeaders::position(pdf::ListedObject object, siz
     return positions_[index];
 }
 
-std::vector<pdf::ListedObject> TableObjectHeaders::objects_without_header() const {
-    std::vector<pdf::ListedObject> absent;
-    for (size_t i = 0; i < listed_.size(); ++i)
-        if (positions_[i] == kNoHeader) absent.push_back(listed_[i]);
-    return absent;
+std::vector<PdfObjectId> TableObjectHeaders::object_headers() const {
+    std::vector<PdfObjectId> headers = found_;
+    // Most files number their objects in file order, so the check usually spares the sort.
+    if (!std::is_sorted(headers.begin(), headers.end())) std::sort(headers.begin(), headers.end());
+    headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+    return headers;
 }
 
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
     size_t next_listed = 0;
-    for (const auto& [line_start, object] : headers.entries()) {
-        const auto position = headers.position(object, next_listed);
-        if (!position || *position >= kTenDigitLimit) continue;
-        const auto digits = ten_digits(*position);
-        if (stands_at(copy, line_start, view_of(digits))) continue;
-        copy.replace(line_start, 10, view_of(digits));
+    const size_t header = pdf::header_position(copy);
+    for (const TableEntryLine& entry : headers.entries()) {
+        const auto position = headers.position(entry.object, next_listed);
+        const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
+        if (!offset || *offset >= kTenDigitLimit) continue;
+        const auto digits = ten_digits(*offset);
+        if (stands_at(copy, entry.line_start, view_of(digits))) continue;
+        copy.replace(entry.line_start, 10, view_of(digits));
         changed = true;
     }
     return changed;
@@ -649,11 +561,7 @@ bool repair_hex_strings(std::string& copy) {
 
 ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableObjectHeaders* headers_of_input) {
     std::string copy(bytes);
-    bool changed = false;
-    const HeaderRepair header = repair_header(copy);
-    changed |= header.changed;
-    if (header.shift > 0) changed |= rebase_offsets(copy, header.shift);
-    changed |= repair_startxref_whitespace(copy);
+    bool changed = repair_header(copy);
     changed |= repair_xref_entry_eols(copy);
     changed |= repair_xref_layout(copy);
     // The map is taken once the layout is mended, so that it reads the
@@ -664,7 +572,7 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableOb
     const TableObjectHeaders& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy);
-    ObjectReaderInput input{std::nullopt, headers.objects_without_header()};
+    ObjectReaderInput input{std::nullopt, headers.object_headers()};
     if (changed) input.repaired = std::move(copy);
     return input;
 }

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "pdf/byte_classes.h"
 #include "pdf/object.h"
-#include "pdf/reader.h"
+#include "pdf/offsets.h"
 
 #include <array>
 #include <optional>
@@ -41,18 +41,42 @@ struct LeadingFields {
 };
 LeadingFields leading_fields(std::string_view text);
 
-// Where the objects that in-use entries of the cross-reference tables list
-// have their last one-line header, found in one walk of the file. The walk
-// visits the lines between xref and trailer loosely, wherever they stand, and
-// keeps only the headers of the objects listed, so that it costs one pass.
-// A table begins at an xref that is a line of its own, that follows endobj
-// and white space on its line (iText writes "endobj xref"), or that the
-// final startxref or a /Prev names, as the object reader reads it there.
-// Objects are listed with the generation their entries write, which may pass
-// what an object header can hold.
+// An object that an in-use entry of a cross-reference table lists, with the
+// generation as the entry writes it: five digits, which may pass the 65535 an
+// object id holds (iText lists an object that exists nowhere as generation 65536).
+struct ListedObject {
+    uint32_t number = 0;
+    uint32_t generation = 0;
+    friend constexpr bool operator==(ListedObject, ListedObject) = default;
+    friend constexpr auto operator<=>(ListedObject, ListedObject) = default;
+};
+
+// One in-use entry line of a table: where it starts, the object it lists,
+// and where the offsets of its table count from (as the section offset that
+// names the table counted; from the header for a table that none names).
+struct TableEntryLine {
+    size_t line_start = 0;
+    ListedObject object;
+    pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;
+};
+
+// A table that the section chain names: where its xref stands and how the
+// offset that named it counted.
+struct ChainTable {
+    size_t start = 0;
+    pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;
+};
+
+// Every object whose one-line header stands in the file, and where the
+// objects that in-use entries of the cross-reference tables list have their
+// last one, found in one walk of the file. The walk visits the lines between
+// xref and trailer loosely, wherever they stand. A table begins at an xref
+// that is a line of its own, that follows endobj and white space on its line
+// (iText writes "endobj xref"), or that the final startxref or a /Prev names,
+// as the object reader reads it there. Objects are listed with the generation
+// their entries write, which may pass what an object header can hold.
 class TableObjectHeaders {
 public:
-    // Nothing is walked when the file holds no table entry.
     static TableObjectHeaders of(std::string_view bytes);
     // The objects the tables list, none of their headers found yet.
     static TableObjectHeaders listed_in(std::string_view bytes);
@@ -60,29 +84,30 @@ public:
     static TableObjectHeaders listed_in(std::string_view bytes, std::span<const revisions::Revision> chain);
     // Takes one header of the walk; a later header of an object replaces an earlier one.
     void note(size_t position, PdfObjectId id);
-    // The position of the object's last header; none when no header of it stands in the file.
-    std::optional<size_t> position(pdf::ListedObject object) const;
+    // The position of the listed object's last header; none when no header of it stands in the file.
+    std::optional<size_t> position(ListedObject object) const;
     // The same, tried first at the listed index `next`, which it moves past
     // the object found: a walk of the entries by number finds each at once.
-    std::optional<size_t> position(pdf::ListedObject object, size_t& next) const;
-    // The objects listed in use whose header stands nowhere, ascending. The
-    // object reader reads an entry for one of them as free when its offset
-    // holds no header of the object either, so that the object is absent like
-    // any other the file does not hold (macOS lists objects at offset 0 that
-    // it never wrote, cairo at the offset of its first object, iText at
-    // offset 0 with generation 65536).
-    std::vector<pdf::ListedObject> objects_without_header() const;
-    // Every in-use entry line of the tables, in file order: where it starts
-    // and the object it lists.
-    std::span<const std::pair<size_t, pdf::ListedObject>> entries() const { return entries_; }
+    std::optional<size_t> position(ListedObject object, size_t& next) const;
+    // Every object whose header the walk found, ascending, each once. The
+    // object reader reads an entry for any other object as free when the
+    // entry's offset holds no header of the object either, so that the object
+    // is absent like any other the file does not hold (macOS lists objects at
+    // offset 0 that it never wrote, cairo at the offset of its first object,
+    // iText at offset 0 with generation 65536, Word in its cross-reference
+    // streams at offset 0).
+    std::vector<PdfObjectId> object_headers() const;
+    // Every in-use entry line of the tables, in file order.
+    std::span<const TableEntryLine> entries() const { return entries_; }
 
 private:
-    // `chain_tables`: where the section chain names tables, ascending.
-    static TableObjectHeaders listing(std::string_view bytes, std::span<const size_t> chain_tables);
+    // `chain_tables`: the tables the section chain names, ascending.
+    static TableObjectHeaders listing(std::string_view bytes, std::span<const ChainTable> chain_tables);
 
-    std::vector<std::pair<size_t, pdf::ListedObject>> entries_;
-    std::vector<pdf::ListedObject> listed_;  // ascending, each once
-    std::vector<size_t> positions_;          // by listed_, kNoHeader when none
+    std::vector<TableEntryLine> entries_;
+    std::vector<ListedObject> listed_;  // ascending, each once
+    std::vector<size_t> positions_;     // by listed_, kNoHeader when none
+    std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
 };
 
 // Fails with ObjectCountExceeded when the in-use entries that the
@@ -94,14 +119,15 @@ private:
 // so that the repair need not walk the file again.
 Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
 
-// What the object reader is given: a copy of the input with bytes before the
-// header, a malformed header line, shifted or misplaced cross-reference
-// offsets, irregular cross-reference layout and bad hexadecimal digits mended
-// (none when nothing needed mending), and the objects the tables list that
-// exist nowhere.
+// What the object reader is given: a copy of the input with a malformed
+// header line, misplaced cross-reference offsets of tables, irregular
+// cross-reference layout and bad hexadecimal digits mended (none when
+// nothing needed mending), and every object whose header stands in it.
+// Bytes before the header stay: the reader takes offsets counted from the
+// header or from the first byte alike.
 struct ObjectReaderInput {
     std::optional<std::string> repaired;
-    std::vector<pdf::ListedObject> objects_without_header;
+    std::vector<PdfObjectId> object_headers;
 };
 // `headers_of_input`, when given, is TableObjectHeaders::of(bytes): the
 // repair takes it rather than walking its copy again whenever its earlier
@@ -110,19 +136,12 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableOb
 
 // The single steps, in the order repair_for_object_reader runs them. Each
 // edits `copy` in place and returns whether it changed anything.
-struct HeaderRepair {
-    bool changed = false;
-    size_t shift = 0;  // bytes removed before %PDF-
-};
-HeaderRepair repair_header(std::string& copy);
-// Takes `shift` off startxref, the in-use table entries and the trailers' /Prev.
-bool rebase_offsets(std::string& copy, size_t shift);
-bool repair_startxref_whitespace(std::string& copy);
+bool repair_header(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);
 bool repair_xref_layout(std::string& copy);
 // Rewrites every in-use table entry's offset with the position of its
-// object's last header, when there is one; `headers` is
-// TableObjectHeaders::of(copy).
+// object's last header, counted from where its table's offsets count, when
+// there is one; `headers` is TableObjectHeaders::of(copy).
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
 bool repair_hex_strings(std::string& copy);

@@ -56,7 +56,7 @@ void take_links(Revision& revision, bool with_xref_stm) {
     }
 }
 
-// A table section at `offset`; none when it breaks off before its trailer.
+// A table section whose xref stands at `offset`; none when it breaks off before its trailer.
 std::optional<Revision> read_table(std::string_view bytes, size_t offset, const SafetyLimits& limits,
                                    ScanBudget& budget) {
     const size_t n = bytes.size();
@@ -140,7 +140,8 @@ size_t index_in_use_entries(const RawValue& index) {
     return total;
 }
 
-// A cross-reference stream at `offset`; an empty revision when none stands there.
+// A cross-reference stream whose object header stands at `offset`; an empty
+// revision when it is no cross-reference stream.
 Revision read_stream_section(std::string_view bytes, size_t offset, const SafetyLimits& limits, ScanBudget& budget) {
     Revision revision;
     revision.offset = offset;
@@ -201,30 +202,34 @@ size_t after_line_end(std::string_view bytes, size_t eol) {
 
 Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes, const SafetyLimits& limits) {
     std::vector<Revision> revisions;
-    auto start = final_startxref(bytes);
+    auto start = final_startxref_parts(bytes);
     if (!start) return revisions;
 
-    std::vector<size_t> pending{*start};
-    std::unordered_set<size_t> taken;
+    pdf::SectionLocator locator(bytes);
+    std::vector<size_t> pending{start->value};  // offsets as written
+    std::unordered_set<size_t> taken;            // where sections stand
     ScanBudget budget = ScanBudget::for_input(bytes.size());
     while (!pending.empty()) {
         if (revisions.size() >= limits.max_xref_revisions) {
             return unexpected(PdfError::reference_depth_exceeded(limits.max_xref_revisions));
         }
-        const size_t offset = pending.back();
+        const size_t written = pending.back();
         pending.pop_back();
-        if (!taken.insert(offset).second) return revisions;
+        const auto landing = locator.land(written);
+        const size_t at = landing ? landing->position : saturating_add(locator.header(), written);
+        if (!taken.insert(at).second) return revisions;
 
         Revision revision;
-        if (bytes.substr(std::min(offset, bytes.size()), 4) == "xref") {
-            auto table = read_table(bytes, offset, limits, budget);
+        if (landing && landing->is_table) {
+            auto table = read_table(bytes, at, limits, budget);
             if (!table) return revisions;
             revision = std::move(*table);
-        } else if (offset > bytes.size()) {
-            revision.offset = offset;
+        } else if (landing) {
+            revision = read_stream_section(bytes, at, limits, budget);
         } else {
-            revision = read_stream_section(bytes, offset, limits, budget);
+            revision.offset = at;
         }
+        if (landing) revision.origin = landing->origin;
         // /XRefStm is pushed last so that it is read before the /Prev chain goes on.
         if (revision.prev) pending.push_back(*revision.prev);
         if (revision.xref_stm) pending.push_back(*revision.xref_stm);
@@ -246,12 +251,10 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {
     return StartxrefParts{p, digits_end, *value};
 }
 
-std::optional<size_t> final_startxref(std::string_view bytes) {
+std::optional<pdf::SectionLanding> final_section(std::string_view bytes, pdf::SectionLocator& locator) {
     auto parts = final_startxref_parts(bytes);
     if (!parts) return std::nullopt;
-    size_t p = parts->value;
-    while (p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
-    return p;
+    return locator.land(parts->value);
 }
 
 std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, size_t start) {

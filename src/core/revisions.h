@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/raw_parser.h"
 #include "base/result.h"
+#include "pdf/offsets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,11 @@ namespace tessora::core::revisions {
 
 // One cross-reference section of the revision chain.
 struct Revision {
-    size_t offset = 0;               // where the section was read from (startxref, /Prev or /XRefStm)
+    // Where the section stands: where its offset (startxref, /Prev or
+    // /XRefStm) landed, or, for an offset that lands on no section, where it
+    // names counting from the header.
+    size_t offset = 0;
+    pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;  // how that offset counted
     std::optional<raw_parser::RawValue> trailer;  // a table's trailer value, or a stream's dictionary
     std::optional<size_t> prev;
     std::optional<size_t> xref_stm;  // tables only
@@ -35,8 +40,9 @@ size_t find_line_end(std::string_view bytes, size_t from, size_t limit);
 size_t after_line_end(std::string_view bytes, size_t eol);
 
 // The sections along the startxref, /XRefStm and /Prev chain, in the order
-// read; fails with ReferenceDepthExceeded(max_xref_revisions) when the chain
-// holds more sections than allowed.
+// read, each offset landed as the object reader lands it (pdf::SectionLocator);
+// fails with ReferenceDepthExceeded(max_xref_revisions) when the chain holds
+// more sections than allowed.
 Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes, const SafetyLimits& limits);
 
 struct StartxrefParts {
@@ -48,9 +54,8 @@ struct StartxrefParts {
 // The offset digits after the startxref nearest before the last %%EOF.
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 
-// Where the last cross-reference section should begin: the startxref value,
-// moved past white space when it lies inside the input.
-std::optional<size_t> final_startxref(std::string_view bytes);
+// Where the final startxref value lands, when it lands on a section.
+std::optional<pdf::SectionLanding> final_section(std::string_view bytes, pdf::SectionLocator& locator);
 
 // The first `keyword` at or after `start` with white space, a delimiter or an
 // edge of `bytes` on both sides. Pass a prefix of the input to bound the search.

@@ -339,7 +339,7 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());
     // The reader's facts describe these very bytes only when it read them
-    // (no repaired copy, no bytes before the header).
+    // (no repaired copy).
     const bool reader_read_these_bytes =
         document.source().data() == bytes.data() && document.source().size() == bytes.size();
     size_t next_facts = 0;
@@ -348,11 +348,10 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
         if (entry.type != pdf::XrefEntry::Type::InUse) continue;
         const PdfObjectId id{number, static_cast<uint16_t>(entry.field3)};
         taken.push_back(id);
-        const size_t offset = entry.field2 > std::numeric_limits<size_t>::max()
-                                  ? std::numeric_limits<size_t>::max()
-                                  : static_cast<size_t>(entry.field2);
-        const size_t position = saturating_add(offset, summary.header.header_offset);
-        if (position >= bytes.size()) continue;
+        // Where the reader read the object: its offset counts as its section's did.
+        const auto found = pdf::offset_position(entry.field2, entry.origin, summary.header.header_offset, bytes.size());
+        if (!found) continue;
+        const size_t position = *found;
 
         RawParser parser = object_parser(bytes, position, limits, budget);
         parser.skip_space_and_comments();

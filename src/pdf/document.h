@@ -6,6 +6,7 @@
 
 #include "pdf/arena.h"
 #include "pdf/object.h"
+#include "pdf/offsets.h"
 #include "pdf/value_facts.h"
 
 #include <cstdint>
@@ -23,13 +24,13 @@ namespace tessora::pdf {
 struct XrefEntry {
     enum class Type : uint8_t { Free, InUse, Compressed };
     Type type = Type::Free;
-    // Free: next free object number. InUse: byte offset from the header.
-    // Compressed: number of the object stream holding the object.
+    // Free: next free object number. InUse: byte offset, counted from
+    // `origin`. Compressed: number of the object stream holding the object.
     uint64_t field2 = 0;
     // Free and InUse: generation. Compressed: index inside the object stream.
     uint32_t field3 = 0;
-    // Read from a cross-reference table rather than a stream.
-    bool in_table = false;
+    // Where an InUse offset counts from: where its section's offset counted from.
+    OffsetOrigin origin = OffsetOrigin::Header;
 };
 
 struct EncryptionState {
@@ -92,7 +93,9 @@ public:
     // Present when the document was decrypted with the empty user password.
     const std::optional<EncryptionState>& encryption() const { return encryption_; }
 
-    // The buffer the document was read from (starts at "%PDF-"); empty for built documents.
+    // The buffer the document was read from, bytes before "%PDF-" included;
+    // every position the document holds counts from its first byte. Empty
+    // for built documents.
     std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
 
     // Heap bytes held by the objects of the document (its arena), the input

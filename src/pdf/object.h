@@ -249,7 +249,7 @@ struct Dictionary {
 struct Stream {
     const Dictionary* dictionary = nullptr;
     std::string_view data;       // stored bytes (decrypted when the document was decrypted)
-    int64_t data_position = -1;  // offset of the data from the header, -1 when unknown
+    int64_t data_position = -1;  // position of the data in the document's source, -1 when unknown
 };
 
 inline const Dictionary* Object::as_dictionary() const {

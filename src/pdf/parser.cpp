@@ -315,8 +315,10 @@ bool length_fits(std::string_view buf, size_t start, int64_t length) {
 
 }  // namespace
 
-std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset) {
-    return read_header(buffer, offset);
+std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset, size_t* examined_end) {
+    auto id = read_header(buffer, offset);
+    if (examined_end) *examined_end = offset;
+    return id;
 }
 
 Result<IndirectObject, ReadError> parse_indirect_object(ObjectParser& parser, size_t offset,

@@ -139,7 +139,8 @@ struct IndirectObject {
 Result<IndirectObject, ReadError> parse_indirect_object(ObjectParser& parser, size_t offset,
                                                         const LengthLookup& length_lookup, EndstreamIndex& endstreams);
 
-// Only the "N G obj" header at `offset`, or nothing.
-std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset);
+// Only the "N G obj" header at `offset`, or nothing. `examined_end`, when
+// given, receives the position after the last byte read, header or not.
+std::optional<PdfObjectId> read_object_header(std::string_view buffer, size_t offset, size_t* examined_end = nullptr);
 
 }  // namespace tessora::pdf

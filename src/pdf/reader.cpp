@@ -14,6 +14,7 @@
 #include <tuple>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace tessora::pdf {
 
@@ -44,7 +45,8 @@ const Object* resolve_in(const Document& doc, const Object& o) {
 // One in-use entry to load at a byte offset.
 struct OffsetEntry {
     uint32_t number;
-    uint64_t offset;
+    uint64_t offset;    // as written
+    uint64_t position;  // where the offset lands; past the end of the file when it lands nowhere
     // No header of its object stands anywhere in the file: when its offset
     // holds none either, the object is absent.
     bool may_be_absent;
@@ -68,15 +70,16 @@ struct MemberTally {
 
 class Loader {
 public:
-    Loader(Document& doc, std::string_view buf, const LoadOptions& options)
-        : doc_(doc), buf_(buf), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf),
+    Loader(Document& doc, std::string_view buf, size_t header, const LoadOptions& options)
+        : doc_(doc), buf_(buf), header_(header), options_(options), parser_(doc, buf), length_parser_(doc, buf), endstreams_(buf),
           decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         read_object_zero_as_free();
+        point_entries_at_streams_read();
         open_encryption();
         if (auto r = load_objects(); !r) return r;
         read_absent_entries_as_free();
@@ -94,6 +97,12 @@ private:
         auto it = std::lower_bound(e.begin(), e.end(), number, [](const auto& x, uint32_t k) { return x.first < k; });
         return it != e.end() && it->first == number ? &it->second : nullptr;
     }
+    XrefEntry* entry(uint32_t number) { return const_cast<XrefEntry*>(std::as_const(*this).entry(number)); }
+
+    // Where an in-use entry's offset lands; none past the end of the file.
+    std::optional<size_t> position(const XrefEntry& e) const {
+        return offset_position(e.field2, e.origin, header_, buf_.size());
+    }
 
     // Safe to call from several workers at once; each brings its own parser.
     std::optional<int64_t> lookup_length(PdfObjectId id, ObjectParser& length_parser) {
@@ -103,8 +112,9 @@ private:
         }
         std::optional<int64_t> value;
         const XrefEntry* e = entry(id.object_number);
-        if (e && e->type == XrefEntry::Type::InUse && e->field2 < buf_.size()) {
-            size_t offset = size_t(e->field2);
+        const std::optional<size_t> at = e && e->type == XrefEntry::Type::InUse ? position(*e) : std::nullopt;
+        if (at) {
+            const size_t offset = *at;
             if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
                 if (cached->second.id == id && cached->second.object.is_integer()) value = cached->second.object.integer;
             } else if (read_object_header(buf_, offset) == id) {
@@ -133,8 +143,9 @@ private:
         } else if (enc->is_reference()) {
             encrypt_id_ = enc->reference;
             const XrefEntry* e = entry(enc->reference.object_number);
-            if (!e || e->type != XrefEntry::Type::InUse || e->field2 >= buf_.size()) return;
-            size_t offset = size_t(e->field2);
+            const std::optional<size_t> at = e && e->type == XrefEntry::Type::InUse ? position(*e) : std::nullopt;
+            if (!at) return;
+            const size_t offset = *at;
             auto cached = xref_.parsed.find(offset);
             if (cached == xref_.parsed.end()) {
                 // Parsed as stored: the strings of the encryption dictionary are not encrypted.
@@ -180,16 +191,33 @@ private:
         e.front().second.field2 = 0;
     }
 
+    // An entry for the number of a cross-reference stream read through a
+    // section offset, whose own offset holds no header of that number, lists
+    // the stream that was read: LiveCycle lists its /XRefStm stream at offset
+    // 0, qpdf at the offset of another object. The entry is made to say so.
+    void point_entries_at_streams_read() {
+        for (const StreamSection& stream : xref_.streams) {  // newest first
+            XrefEntry* e = entry(stream.id.object_number);
+            if (!e || e->type != XrefEntry::Type::InUse) continue;
+            if (auto at = position(*e)) {
+                auto id = read_object_header(buf_, *at);
+                if (id && id->object_number == stream.id.object_number) continue;
+            }
+            e->field2 = offset_of(stream.position, stream.origin, header_).value_or(0);
+            e->origin = stream.origin;
+        }
+    }
+
     // Whether an in-use entry lists an object that exists nowhere, should its
-    // offset hold no header of the object either: only a table's entry
-    // qualifies (the producers known to list objects they never wrote, macOS,
-    // cairo and iText, write tables; a stream's entry stays an error), and
-    // only for an object whose header the walk before loading found nowhere,
-    // whatever generation the entry gives it.
+    // offset hold no header of the object either: only when the caller
+    // walked the file for object headers and found none of the object,
+    // whatever generation the entry gives it (macOS, cairo and iText list
+    // objects they never wrote in tables, Word in streams).
     bool may_list_absent_object(uint32_t number, const XrefEntry& e) const {
-        if (!e.in_table) return false;
-        return std::binary_search(options_.objects_without_header.begin(), options_.objects_without_header.end(),
-                                  ListedObject{number, e.field3});
+        if (!options_.object_headers) return false;
+        if (e.field3 > std::numeric_limits<uint16_t>::max()) return true;
+        return !std::binary_search(options_.object_headers->begin(), options_.object_headers->end(),
+                                   PdfObjectId{number, uint16_t(e.field3)});
     }
 
     // The entries read as absent become free entries, as if the file said so.
@@ -208,18 +236,18 @@ private:
     Result<EntryRead, ReadError> load_entry(ObjectParser& parser, ObjectParser& length_parser, const OffsetEntry& entry,
                                             std::optional<size_t> previous_end, IndirectObject& out) {
         const uint32_t number = entry.number;
-        if (entry.offset >= buf_.size()) {
+        if (entry.position >= buf_.size()) {
             if (entry.may_be_absent) return EntryRead::Absent;
             return unexpected(malformed(object_label(number) + ": offset " + std::to_string(entry.offset) +
                                         " is past the end of the file"));
         }
-        const size_t offset = size_t(entry.offset);
+        const size_t offset = size_t(entry.position);
         if (previous_end && offset < *previous_end)
             return unexpected(malformed(object_label(number) + " starts inside another object"));
         auto no_header = [&]() -> Result<EntryRead, ReadError> {
             if (entry.may_be_absent) return EntryRead::Absent;
             return unexpected(
-                malformed(object_label(number) + ": no object header at offset " + std::to_string(offset)));
+                malformed(object_label(number) + ": no object header at offset " + std::to_string(entry.offset)));
         };
         if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
             out = cached->second;
@@ -258,7 +286,9 @@ private:
     Result<void, LoadError> load_objects() {
         std::vector<OffsetEntry> in_use;
         for (const auto& [number, e] : xref_.entries)
-            if (e.type == XrefEntry::Type::InUse) in_use.push_back({number, e.field2, may_list_absent_object(number, e)});
+            if (e.type == XrefEntry::Type::InUse)
+                in_use.push_back({number, e.field2, position(e).value_or(std::numeric_limits<uint64_t>::max()),
+                                  may_list_absent_object(number, e)});
         // An entry that may list an absent object goes before the others at its
         // offset: cairo lists the objects it reserved and never wrote at the
         // offset of its first object, whose header is not theirs, so they are
@@ -266,7 +296,7 @@ private:
         // Most writers number objects in file order; the check spares sorting
         // them again (the order is total, so the result is the same).
         auto by_offset = [](const OffsetEntry& a, const OffsetEntry& b) {
-            return std::tuple(a.offset, !a.may_be_absent, a.number) < std::tuple(b.offset, !b.may_be_absent, b.number);
+            return std::tuple(a.position, !a.may_be_absent, a.number) < std::tuple(b.position, !b.may_be_absent, b.number);
         };
         if (!std::is_sorted(in_use.begin(), in_use.end(), by_offset)) std::sort(in_use.begin(), in_use.end(), by_offset);
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
@@ -332,7 +362,7 @@ private:
             Run& run = results[r];
             if (run.out_of_memory) throw std::bad_alloc();
             const OffsetEntry& first = in_use[r * run_size];
-            if (r > 0 && first.offset < buf_.size() && first.offset < previous_end)
+            if (r > 0 && first.position < buf_.size() && first.position < previous_end)
                 return unexpected(error(object_label(first.number) + " starts inside another object"));
             for (const IndirectObject& obj : run.objects) keep(obj);
             absent_.insert(absent_.end(), run.absent.begin(), run.absent.end());
@@ -571,6 +601,7 @@ private:
 
     Document& doc_;
     std::string_view buf_;
+    size_t header_;
     const LoadOptions& options_;
     ObjectParser parser_;
     ObjectParser length_parser_;
@@ -592,25 +623,23 @@ private:
 
 Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const LoadOptions& options) {
     if (!input) return unexpected(error("no input"));
-    size_t header = input->find("%PDF-");
+    const size_t header = input->find("%PDF-");
     if (header == std::string::npos) return unexpected(error("no PDF header found"));
-    // Offsets count from the header, so the document's buffer starts there.
-    std::shared_ptr<const std::string> source =
-        header == 0 ? std::move(input) : std::make_shared<const std::string>(input->substr(header));
-    std::string_view buf = *source;
+    std::string_view buf = *input;
 
-    size_t p = 5;
+    size_t p = header + 5;
     if (p >= buf.size() || !is_ascii_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
     while (p < buf.size() && (is_ascii_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
     if (options.header_mode == HeaderMode::Strict) {
-        if (p >= buf.size()) return unexpected(error("file ends inside the PDF header line"));
-        if (buf[p] != '\r' && buf[p] != '\n') return unexpected(error("PDF header line has data after the version"));
+        auto refused = [](std::string message) { return LoadError{std::move(message), ReadErrorKind::Malformed, true}; };
+        if (p >= buf.size()) return unexpected(refused("file ends inside the PDF header line"));
+        if (buf[p] != '\r' && buf[p] != '\n') return unexpected(refused("PDF header line has data after the version"));
     }
 
     Document doc;
-    doc.set_source(source);
-    doc.set_version(std::string(buf.substr(5, p - 5)));
-    Loader loader(doc, buf, options);
+    doc.set_version(std::string(buf.substr(header + 5, p - header - 5)));
+    doc.set_source(std::move(input));
+    Loader loader(doc, buf, header, options);
     if (auto r = loader.run(); !r) return unexpected(std::move(r).error());
     return doc;
 }

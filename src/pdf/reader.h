@@ -25,16 +25,6 @@ enum class HeaderMode : uint8_t {
     Lenient,  // anything after the version digits
 };
 
-// An object that an in-use entry of a cross-reference table lists, with the
-// generation as the entry writes it: five digits, which may pass the 65535 an
-// object id holds (iText lists an object that exists nowhere as generation 65536).
-struct ListedObject {
-    uint32_t number = 0;
-    uint32_t generation = 0;
-    friend constexpr bool operator==(ListedObject, ListedObject) = default;
-    friend constexpr auto operator<=>(ListedObject, ListedObject) = default;
-};
-
 struct LoadOptions {
     // Limit on the decoded size of streams decoded while loading
     // (cross-reference and object streams); a breach fails the load.
@@ -50,13 +40,14 @@ struct LoadOptions {
     // (Document::member_value_facts), so that checks of the file as written
     // need not parse it, nor decode its object streams, again.
     std::optional<ValueLimits> value_limits{};
-    // Objects that in-use entries of cross-reference tables list but whose
-    // header stands nowhere in the file, ascending: the caller finds them in
-    // one walk of the file. An entry for one of them whose offset holds no
-    // header of its object is read as free, so that a reference to the object
-    // gives null, as for any object that does not exist. The view must
-    // outlive the load.
-    std::span<const ListedObject> objects_without_header{};
+    // Every object whose one-line header "N G obj" stands somewhere in the
+    // file, ascending, when the caller walked the file for them. An in-use
+    // entry, of a table or of a stream, whose offset holds no header of its
+    // object is then read as free when its object is not among them (by the
+    // generation the entry gives it), so that a reference to the object gives
+    // null, as for any object that does not exist. Without the list every such
+    // entry is an error. The view must outlive the load.
+    std::optional<std::span<const PdfObjectId>> object_headers{};
 };
 
 // Load failures carry a stable English message, and the kind of the read
@@ -64,10 +55,15 @@ struct LoadOptions {
 struct LoadError {
     std::string message;
     ReadErrorKind kind = ReadErrorKind::Malformed;
+    // The strict header mode refused the header line, and nothing else was read.
+    bool header_line = false;
 };
 
-// Reads from the first "%PDF-" in the buffer; offsets count from there.
-// The document keeps `input` alive and views into it.
+// Reads from the first "%PDF-" in the buffer. Section offsets count from
+// there or from the buffer's first byte, whichever lands on a section
+// (SectionLocator); the entries of a section count as its offset did. The
+// document keeps `input` alive and views into it; its positions count from
+// the buffer's first byte.
 Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const LoadOptions& options = {});
 
 struct DecodeError {

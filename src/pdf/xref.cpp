@@ -43,7 +43,7 @@ struct Section {
     Object trailer;
 };
 
-Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset) {
+Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset, OffsetOrigin origin) {
     std::string_view buf = parser.buffer();
     const size_t n = buf.size();
     size_t p = offset + 4;
@@ -71,7 +71,7 @@ Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset) {
             if (*count > 0 && *first + *count - 1 > kMaxObjectNumber)
                 return unexpected(malformed_at("cross-reference subsection numbers exceed the object number range", header));
             for (uint64_t i = 0; i < *count; ++i, p += 20) {
-                auto entry = parse_table_entry(buf, p);
+                auto entry = parse_table_entry(buf, p, origin);
                 if (!entry) return unexpected(malformed_at("malformed cross-reference entry", p));
                 section.entries.push_back({uint32_t(*first + i), *entry});
             }
@@ -99,7 +99,7 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
 // The entries of a cross-reference stream object.
-Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset,
+Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
                                                              LoadDecodeBudget& budget) {
     const Dictionary& dict = *stream.dictionary;
     const Object* w = dict.find("W");
@@ -162,6 +162,7 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
             else continue;  // other types read as references to null
             e.field2 = f2;
             e.field3 = uint32_t(std::min<uint64_t>(f3, std::numeric_limits<uint32_t>::max()));
+            e.origin = origin;
             entries.push_back({uint32_t(r.first + i), e});
         }
     }
@@ -192,7 +193,7 @@ ReadError decode_failure(const DecodeError& error) {
     return {error.limit_exceeded() ? ReadErrorKind::LimitExceeded : ReadErrorKind::Undecodable, error.message};
 }
 
-std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
+std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p, OffsetOrigin origin) {
     if (p + 20 > buf.size()) return std::nullopt;
     std::string_view e = buf.substr(p, 20);
     uint64_t offset = 0;
@@ -214,12 +215,12 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p) {
     else return std::nullopt;
     entry.field2 = offset;
     entry.field3 = generation;
-    entry.in_table = true;
+    entry.origin = origin;
     return entry;
 }
 
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                         LoadDecodeBudget& budget) {
+                                                         LoadDecodeBudget& budget, size_t header) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
@@ -231,23 +232,34 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
     if (!start) return unexpected(malformed("startxref has no offset"));
     if (*start >= buf.size()) return unexpected(malformed("startxref points past the end of the file"));
 
+    // The error of a section offset that names no section; `is_start`: the offset is startxref's.
+    auto not_a_section = [](bool is_start) {
+        return malformed(std::string(is_start ? "startxref" : "a cross-reference offset") +
+                         " does not point at a cross-reference table or stream");
+    };
+    SectionLocator locator(buf, header);
+    auto land = [&](uint64_t offset, bool is_start) -> Result<SectionLanding, ReadError> {
+        if (auto landing = locator.land(offset)) return *landing;
+        return unexpected(not_a_section(is_start));
+    };
+
     // Offsets that differ only in leading zeros of the object number reach
     // the same stream; it is read once, however many offsets name it.
     std::unordered_set<int64_t> streams_read;
-    // Reads the stream section at `offset`; the object is kept for the table.
-    // False when that stream was already read from another offset.
-    auto read_stream_section = [&](size_t offset, Section& out) -> Result<bool, ReadError> {
-        auto parsed = parse_indirect_object(parser, offset, LengthLookup(), endstreams);
+    // Reads the stream section where `landing` stands; the object is kept for
+    // the table. False when that stream was already read from another position.
+    auto read_stream_section = [&](const SectionLanding& landing, bool is_start, Section& out) -> Result<bool, ReadError> {
+        if (landing.is_table) return unexpected(not_a_section(is_start));
+        auto parsed = parse_indirect_object(parser, landing.position, LengthLookup(), endstreams);
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
-        if (!type || !type->is_name("XRef"))
-            return unexpected(malformed(std::string(offset == *start ? "startxref" : "a cross-reference offset") +
-                                        " does not point at a cross-reference table or stream"));
+        if (!type || !type->is_name("XRef")) return unexpected(not_a_section(is_start));
         if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
-        auto entries = read_stream_entries(*parsed->object.stream, offset, budget);
+        auto entries = read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget);
         if (!entries) return unexpected(std::move(entries).error());
         out.entries = std::move(*entries);
         out.trailer = Object::make_dictionary(parsed->object.stream->dictionary);
-        result.parsed.emplace(offset, *parsed);
+        result.streams.push_back({parsed->id, landing.position, landing.origin});
+        result.parsed.emplace(landing.position, std::move(*parsed));
         return true;
     };
 
@@ -256,18 +268,19 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
     std::optional<size_t> next = size_t(*start);
     bool newest = true;
     while (next) {
-        size_t offset = *next;
-        if (!visited.insert(offset).second) break;  // a /Prev loop ends the chain
+        auto landing = land(*next, newest);
+        if (!landing) return unexpected(std::move(landing).error());
+        if (!visited.insert(landing->position).second) break;  // a /Prev loop ends the chain
         if (visited.size() > kMaxCrossReferenceSections)
             return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference sections"});
         Section section;
-        bool is_table = keyword_at(buf, offset, "xref");
+        const bool is_table = landing->is_table;
         if (is_table) {
-            auto table = read_table(parser, offset);
+            auto table = read_table(parser, landing->position, landing->origin);
             if (!table) return unexpected(std::move(table).error());
             section = std::move(*table);
         } else {
-            auto r = read_stream_section(offset, section);
+            auto r = read_stream_section(*landing, newest, section);
             if (!r) return unexpected(std::move(r).error());
             if (!*r) break;  // a stream already read ends the chain like a /Prev loop
         }
@@ -284,11 +297,15 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
             // the stream's entries, then the table's free entries.
             for (const auto& e : section.entries)
                 if (e.entry.type != XrefEntry::Type::Free) all.push_back(e);
-            if (*stm && visited.insert(**stm).second) {
-                Section hidden;
-                auto r = read_stream_section(**stm, hidden);
-                if (!r) return unexpected(std::move(r).error());
-                if (*r) all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
+            if (*stm) {
+                auto hidden_landing = land(**stm, false);
+                if (!hidden_landing) return unexpected(std::move(hidden_landing).error());
+                if (visited.insert(hidden_landing->position).second) {
+                    Section hidden;
+                    auto r = read_stream_section(*hidden_landing, false, hidden);
+                    if (!r) return unexpected(std::move(r).error());
+                    if (*r) all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
+                }
             }
             for (const auto& e : section.entries)
                 if (e.entry.type == XrefEntry::Type::Free) all.push_back(e);

@@ -22,13 +22,22 @@ inline constexpr size_t kMaxCrossReferenceSections = 4096;
 // 8388607 objects), it bounds the memory that many large sections can take.
 inline constexpr size_t kMaxCrossReferenceEntries = size_t(1) << 25;
 
+// A cross-reference stream read through a section offset.
+struct StreamSection {
+    PdfObjectId id;       // from its own header
+    size_t position;      // of its header
+    OffsetOrigin origin;  // how the section offset that reached it counted
+};
+
 struct CrossReference {
     std::vector<std::pair<uint32_t, XrefEntry>> entries;  // ascending by number, newest definition
     Object trailer;                                       // the newest trailer dictionary
     bool is_stream = false;                               // the newest section is a stream
-    // Cross-reference stream objects read on the way, by offset, so that no
+    // Cross-reference stream objects read on the way, by position, so that no
     // object is parsed twice.
     std::unordered_map<size_t, IndirectObject> parsed;
+    // The same streams, newest first.
+    std::vector<StreamSection> streams;
 };
 
 // Limits of the streams decoded while loading: each one, and all together
@@ -47,10 +56,13 @@ std::optional<ReadError> charge_decoded(LoadDecodeBudget& budget, size_t decoded
 // the per-stream limit.
 ReadError decode_failure(const DecodeError& error);
 
+// Section offsets land as SectionLocator lands them, `header` being where
+// the header stands in the parser's buffer.
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                       LoadDecodeBudget& budget);
+                                                       LoadDecodeBudget& budget, size_t header);
 
-// The 20-byte entry at `p`, or nothing when it is malformed.
-std::optional<XrefEntry> parse_table_entry(std::string_view buffer, size_t p);
+// The 20-byte entry at `p`, or nothing when it is malformed; its offset
+// counts from `origin`.
+std::optional<XrefEntry> parse_table_entry(std::string_view buffer, size_t p, OffsetOrigin origin);
 
 }  // namespace tessora::pdf

@@ -14,7 +14,6 @@ Profile = _tessora.ValidationProfile
 # What the object reader says about the truncated inputs these tests use.
 NO_HEADER = "PDF parser rejected the input: no PDF header found"
 NO_XREF = "PDF parser rejected the input: startxref not found"
-HEADER_ONLY = "PDF parser rejected the input: file ends inside the PDF header line"
 PATH_FUNCTIONS = [_tessora.validate_pdf, _tessora.is_pdf_compliant]
 BYTES_FUNCTIONS = [_tessora.validate_pdf_bytes, _tessora.is_pdf_compliant_bytes]
 ALL_FUNCTIONS = PATH_FUNCTIONS + BYTES_FUNCTIONS
@@ -82,7 +81,7 @@ def test_bytes_subclass_and_empty_bytes(function):
     class Blob(bytes):
         pass
 
-    assert error_text(lambda: function(Blob(b"%PDF-1.4"), Profile.PDF_A_1B)) == HEADER_ONLY
+    assert error_text(lambda: function(Blob(b"%PDF-1.4"), Profile.PDF_A_1B)) == NO_XREF
     # Empty input is an error, never a plain False.
     assert error_text(lambda: function(b"")) == NO_HEADER
 
@@ -131,7 +130,7 @@ def test_limits_reach_the_core(tmp_path):
     for function in PATH_FUNCTIONS:
         assert error_text(lambda: function(path, limits=limits)) == expected
     exact = _tessora.SafetyLimits(max_input_size=8)
-    assert error_text(lambda: _tessora.validate_pdf(path, limits=exact)) == HEADER_ONLY
+    assert error_text(lambda: _tessora.validate_pdf(path, limits=exact)) == NO_XREF
 
 
 def test_directory_is_an_io_error(tmp_path):
@@ -147,7 +146,7 @@ def test_embedded_nul_in_path_does_not_open_a_shorter_path(tmp_path):
 
 def test_many_threads_at_once():
     cases = [
-        (lambda: _tessora.validate_pdf_bytes(b"%PDF-1.4", Profile.PDF_A_1B), HEADER_ONLY),
+        (lambda: _tessora.validate_pdf_bytes(b"%PDF-1.4", Profile.PDF_A_1B), NO_XREF),
         (lambda: _tessora.is_pdf_compliant(MISSING), "could not read input: No such file or directory"),
         (lambda: _tessora.is_pdf_compliant_bytes(b"x", Profile.PDF_UA_2),
          "validation profile PDF/UA-2 is not implemented yet"),

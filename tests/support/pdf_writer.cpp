@@ -22,7 +22,7 @@ size_t PdfWriter::add_object(uint32_t number, std::string_view body, uint16_t ge
     out_ += std::to_string(number) + " " + std::to_string(generation) + " obj\n";
     out_ += body;
     out_ += "\nendobj\n";
-    revision_[number] = {'n', offset, generation};
+    revision_[number] = {'n', offset_of(offset), generation};
     size_ = std::max(size_, number + 1);
     return offset;
 }
@@ -69,8 +69,8 @@ std::string PdfWriter::trailer_text(std::string_view entries) const {
 }
 
 void PdfWriter::end_revision(size_t section_offset) {
-    out_ += "startxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
-    prev_ = (long long)section_offset;
+    out_ += "startxref\n" + std::to_string(offset_of(section_offset)) + "\n%%EOF\n";
+    prev_ = (long long)offset_of(section_offset);
     revision_.clear();
     first_revision_ = false;
 }
@@ -124,7 +124,7 @@ std::string PdfWriter::stream_entries(const std::map<uint32_t, Entry>& entries, 
 size_t PdfWriter::finish_stream(uint32_t number, std::string_view trailer_entries, bool flate) {
     if (first_revision_ && !revision_.count(0)) revision_[0] = {'f', 0, 65535};
     size_t offset = out_.size();
-    revision_[number] = {'n', offset, 0};
+    revision_[number] = {'n', offset_of(offset), 0};
     size_ = std::max(size_, number + 1);
     std::string index;
     std::string data = stream_entries(revision_, index);
@@ -156,8 +156,8 @@ size_t PdfWriter::finish_hybrid(uint32_t stream_number, std::string_view trailer
     std::string size_entry = "/Size " + std::to_string(size_);
     out_ += std::to_string(stream_number) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Index [" + index + "] " + size_entry +
             " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
-    revision_[stream_number] = {'n', stream_offset, 0};
-    std::string entries = "/XRefStm " + std::to_string(stream_offset);
+    revision_[stream_number] = {'n', offset_of(stream_offset), 0};
+    std::string entries = "/XRefStm " + std::to_string(offset_of(stream_offset));
     if (!trailer_entries.empty()) entries += " " + std::string(trailer_entries);
     return finish_table(entries);
 }

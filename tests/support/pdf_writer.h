@@ -20,7 +20,12 @@ class PdfWriter {
 public:
     explicit PdfWriter(std::string_view header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 
-    // "N G obj\n<body>\nendobj\n"; returns the object's offset.
+    // From now on every offset written (entries, /Prev, /XRefStm, startxref)
+    // counts from `origin` rather than from the first byte: the position of
+    // the header when bytes put before it are not counted.
+    void count_offsets_from(size_t origin) { origin_ = origin; }
+
+    // "N G obj\n<body>\nendobj\n"; returns where the object starts.
     size_t add_object(uint32_t number, std::string_view body, uint16_t generation = 0);
     // A stream whose dictionary is "<< <dict_entries> /Length n >>".
     size_t add_stream(uint32_t number, std::string_view dict_entries, std::string_view data, uint16_t generation = 0);
@@ -33,7 +38,7 @@ public:
     void append(std::string_view raw) { out_ += raw; }
     size_t size() const { return out_.size(); }
 
-    // Each ends the revision and returns the section's offset. /Size and
+    // Each ends the revision and returns where the section starts. /Size and
     // /Prev are added to `trailer_entries`.
     size_t finish_table(std::string_view trailer_entries);
     size_t finish_stream(uint32_t number, std::string_view trailer_entries, bool flate = false);
@@ -54,7 +59,11 @@ private:
     void end_revision(size_t section_offset);
 
     std::string out_;
+    // The offset of `position` as this revision counts.
+    uint64_t offset_of(size_t position) const { return position - origin_; }
+
     std::map<uint32_t, Entry> revision_;
+    size_t origin_ = 0;
     uint32_t size_ = 1;
     long long prev_ = -1;
     bool first_revision_ = true;

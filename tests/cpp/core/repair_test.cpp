@@ -55,6 +55,32 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode mode) {
+    pdf::LoadOptions options;
+    options.header_mode = mode;
+    auto document = pdf::load(std::make_shared<const std::string>(bytes), options);
+    if (document) return std::nullopt;
+    return document.error().message;
+}
+
+// The listed objects whose header the walk found nowhere, ascending.
+std::vector<ListedObject> without_header(const TableObjectHeaders& headers) {
+    std::vector<ListedObject> absent;
+    for (const TableEntryLine& entry : headers.entries())
+        if (!headers.position(entry.object)) absent.push_back(entry.object);
+    std::sort(absent.begin(), absent.end());
+    absent.erase(std::unique(absent.begin(), absent.end()), absent.end());
+    return absent;
+}
+
+// Adds `delta` to startxref and to every in-use offset of the classic file,
+// as a producer that counted bytes before the header writes them.
+std::string counting_from_file_start(const Built& b, size_t delta, std::string bytes = "") {
+    if (bytes.empty()) bytes = b.bytes;
+    for (size_t offset : b.offsets) bytes = replaced(bytes, ten(offset) + " 00000 n", ten(offset + delta) + " 00000 n");
+    return replaced(bytes, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + delta));
+}
+
 // ---------------------------------------------------------------- preflight
 
 SafetyLimits with_count(size_t count) {
@@ -176,25 +202,25 @@ TEST(Repair, NothingToMendGivesNothing) {
     EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes).repaired);
 }
 
-TEST(Repair, BytesBeforeTheHeader) {
-    // A producer counted ten junk bytes in every offset; the objects are
-    // placed so that the startxref value loses a digit when rebased.
-    const size_t unpadded = classic(kBodies).xref;
-    std::vector<std::string> bodies = kBodies;
-    bodies.push_back("(" + std::string(995 - unpadded - 18, 'x') + ")");
-    Built b = classic(bodies);
-    ASSERT_EQ(b.xref, 995u);
-    // Object 0 heads a free list that goes on to object 12: a free entry's
-    // first field is an object number, not an offset.
-    const std::string expected = replaced(b.bytes, "0000000000 65535 f \n", "0000000012 65535 f \n");
-    std::string written = expected;
-    for (size_t offset : b.offsets) written = replaced(written, ten(offset) + " 00000 n", ten(offset + 10) + " 00000 n");
-    written = replaced(written, "startxref\n995", "startxref\n1005");
-    EXPECT_EQ(repair_for_object_reader("0123456789" + written).repaired, expected);
-
-    // Without a table, only the bytes go and the startxref value shifts.
-    std::string stream_file = "junk%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n104\n%%EOF\n";
-    EXPECT_EQ(repair_for_object_reader(stream_file).repaired, std::string("%PDF-1.5\n1 0 obj\n<< >>\nendobj\nstartxref\n100\n%%EOF\n"));
+// The reader takes offsets counted from the header or from the first byte,
+// so bytes before the header stay and no offset is rebased; an entry that
+// the repair mends is written as its table's offsets count.
+TEST(Repair, BytesBeforeTheHeaderStay) {
+    Built b = classic(kBodies);
+    const std::string junk = "0123456789";
+    const std::string from_header = junk + b.bytes;
+    const std::string from_start = junk + counting_from_file_start(b, junk.size());
+    for (const std::string* file : {&from_header, &from_start}) {
+        EXPECT_FALSE(repair_for_object_reader(*file).repaired);
+        EXPECT_EQ(load_error(*file, pdf::HeaderMode::Strict), std::nullopt);
+    }
+    // Object 3's entry points into its dictionary, in either count.
+    const size_t third = b.offsets[2];
+    for (size_t origin : {size_t(0), junk.size()}) {
+        const std::string good = origin == 0 ? from_header : from_start;
+        const std::string broken = replaced(good, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
+        EXPECT_EQ(repair_for_object_reader(broken).repaired, good) << "origin " << origin;
+    }
 }
 
 TEST(Repair, HeaderLine) {
@@ -212,6 +238,8 @@ TEST(Repair, HeaderLine) {
         {"%PDF-\n.4\n", "%PDF-\n.4\n"},
         {"%PDF-x.y\n", "%PDF-x.y\n"},
         {"%PDF-1.4", "%PDF-1.4"},
+        // Mended where the header stands, the bytes before it kept.
+        {"ab\n%PDF-x.4 \n", "ab\n%PDF-1.4\n\n"},
     };
     for (const auto& c : cases) {
         std::string copy = c.before;
@@ -220,77 +248,51 @@ TEST(Repair, HeaderLine) {
     }
 }
 
-TEST(Repair, RebaseSteps) {
-    std::string copy =
-        "%PDF-1.4\nxref\n0 3\n0000000007 65535 f \n0000000015 00000 n \n0000000005 00000 n \n"
-        "trailer\n0000000020 00000 n \nstartxref 9 startxref\n\n 0012 x 30\n";
-    EXPECT_TRUE(rebase_offsets(copy, 10));
-    EXPECT_EQ(copy,
-              "%PDF-1.4\nxref\n0 3\n0000000007 65535 f \n0000000005 00000 n \n0000000005 00000 n \n"
-              "trailer\n0000000020 00000 n \nstartxref 9 startxref\n\n 2 x 30\n");
-    std::string nothing = "xref\n0000000005 00000 n \ntrailer\nstartxref 4\n";
-    EXPECT_FALSE(rebase_offsets(nothing, 10));
-}
-
 TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
-    // Entry lines are rebased only inside a table: from a line that is exactly
+    // Entry lines are listed only inside a table: from a line that is exactly
     // xref (at the start, or after any CR or LF), or endobj, white space and
     // xref, to a line that starts with the trailer keyword.
-    const std::string entry = "0000000015 00000 n ";
-    const std::string rebased = "0000000005 00000 n ";
+    const std::string entry = "7 1\n0000000015 00000 n ";
     struct Case {
-        std::string before;
-        std::string after;
+        std::string bytes;
+        size_t listed;
     };
     std::vector<Case> cases = {
-        {"xref\n" + entry + "\n", "xref\n" + rebased + "\n"},
-        {"%PDF-1.4\rxref\r" + entry + "\rtrailer\r" + entry, "%PDF-1.4\rxref\r" + rebased + "\rtrailer\r" + entry},
-        {"a\r\nxref\r\n" + entry + "\r\n", "a\r\nxref\r\n" + rebased + "\r\n"},
-        {"sxref\n" + entry + "\n", "sxref\n" + entry + "\n"},
-        {"xrefs\n" + entry + "\n xref\n" + entry, "xrefs\n" + entry + "\n xref\n" + entry},
-        {"xref\nxref\n" + entry + "\ntrailer\n" + entry + "\nxref\n" + entry,
-         "xref\nxref\n" + rebased + "\ntrailer\n" + entry + "\nxref\n" + rebased},
-        {"xref\n" + entry + "\ntrailers\n" + entry, "xref\n" + rebased + "\ntrailers\n" + rebased},
-        {entry + "\nxref", entry + "\nxref"},
+        {"xref\n" + entry + "\n", 1},
+        {"%PDF-1.4\rxref\r" + entry + "\rtrailer\r" + entry, 1},
+        {"a\r\nxref\r\n" + entry + "\r\n", 1},
+        {"sxref\n" + entry + "\n", 0},
+        {"xrefs\n" + entry + "\n xref\n" + entry, 0},
+        {"xref\nxref\n" + entry + "\ntrailer\n" + entry + "\nxref\n" + entry, 2},
+        {"xref\n" + entry + "\ntrailers\n" + entry, 2},
+        {entry + "\nxref", 0},
         // iText writes the keyword on the line of the last endobj.
-        {"endobj xref\n" + entry + "\n", "endobj xref\n" + rebased + "\n"},
-        {"a\nendobj \t\f xref\r\n" + entry + "\r\n", "a\nendobj \t\f xref\r\n" + rebased + "\r\n"},
-        {"1 0 obj 5 endobj xref\n" + entry + "\n", "1 0 obj 5 endobj xref\n" + entry + "\n"},
-        {"xendobj xref\n" + entry + "\n", "xendobj xref\n" + entry + "\n"},
-        {"endobjxref\n" + entry + "\n", "endobjxref\n" + entry + "\n"},
-        {"endobj xref \n" + entry + "\n", "endobj xref \n" + entry + "\n"},
-        // Wherever it stands on its line, the table that startxref names,
-        // which is rebased first.
-        {"%PDF-1.4\n  xref\n0 1\n" + entry + "\ntrailer\n<< >>\nstartxref\n21\n%%EOF\n",
-         "%PDF-1.4\n  xref\n0 1\n" + rebased + "\ntrailer\n<< >>\nstartxref\n11\n%%EOF\n"},
+        {"endobj xref\n" + entry + "\n", 1},
+        {"a\nendobj \t\f xref\r\n" + entry + "\r\n", 1},
+        {"1 0 obj 5 endobj xref\n" + entry + "\n", 0},
+        {"xendobj xref\n" + entry + "\n", 0},
+        {"endobjxref\n" + entry + "\n", 0},
+        {"endobj xref \n" + entry + "\n", 0},
+        // Wherever it stands on its line, the table that startxref names.
+        {"%PDF-1.4\n  xref\n" + entry + "\ntrailer\n<< >>\nstartxref\n11\n%%EOF\n", 1},
+        {"%PDF-1.4\n  xref\n" + entry + "\ntrailer\n<< >>\nstartxref\n12\n%%EOF\n", 0},
     };
     // Long lines end where they end, whichever marker comes first, at and across the search's windows.
     for (size_t length : {250, 251, 252, 507, 600}) {
         for (std::string_view marker : {"\r", "\n", "\r\n", "\n\r"}) {
             const std::string head = "xref" + std::string(marker) + std::string(length, 'y') + std::string(marker);
-            cases.push_back({head + entry + std::string(marker), head + rebased + std::string(marker)});
+            cases.push_back({head + entry + std::string(marker), 1});
         }
     }
-    for (const Case& c : cases) {
-        std::string copy = c.before;
-        EXPECT_EQ(rebase_offsets(copy, 10), c.before != c.after) << c.before;
-        EXPECT_EQ(copy, c.after) << c.before;
-    }
+    for (const Case& c : cases) EXPECT_EQ(TableObjectHeaders::of(c.bytes).entries().size(), c.listed) << c.bytes;
 }
 
+// The reader lands a startxref on white space itself: nothing to mend.
 TEST(Repair, StartxrefPointingAtWhiteSpace) {
     Built b = classic(kBodies);
-    // One blank line before xref: the offset keeps its digit count.
-    std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
-    auto repaired = repair_for_object_reader(before).repaired;
-    ASSERT_TRUE(repaired);
-    EXPECT_NE(repaired->find("startxref\n" + std::to_string(b.xref + 1)), std::string::npos);
-    // Not followed by xref: nothing to mend.
-    std::string copy = "%PDF-1.4\n  junk\nstartxref\n9\n%%EOF";
-    EXPECT_FALSE(repair_startxref_whitespace(copy));
-    // A different digit count is left alone.
-    copy = "%PDF-1.4\n\nxref\nstartxref\n9\n%%EOF";
-    EXPECT_FALSE(repair_startxref_whitespace(copy));
+    const std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
+    EXPECT_FALSE(repair_for_object_reader(before).repaired);
+    EXPECT_EQ(load_error(before, pdf::HeaderMode::Strict), std::nullopt);
 }
 
 TEST(Repair, EntryEndOfLineMarkers) {
@@ -392,25 +394,26 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
                                        "8 1\n0000000000 00001 f \ntrailer");
     const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
-    EXPECT_EQ(headers.objects_without_header(), (std::vector<pdf::ListedObject>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(without_header(headers), (std::vector<ListedObject>{{5, 0}, {6, 0}, {7, 0}}));
     EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
     EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
-    EXPECT_TRUE(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n").objects_without_header().empty());
+    EXPECT_TRUE(without_header(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
 
-    // The reader is given them whether or not anything else was mended.
+    // The reader is given every header found, whether or not anything was mended.
     ObjectReaderInput input = repair_for_object_reader(bytes);
     EXPECT_FALSE(input.repaired);
-    EXPECT_EQ(input.objects_without_header, headers.objects_without_header());
+    EXPECT_EQ(input.object_headers, headers.object_headers());
+    EXPECT_EQ(input.object_headers, (std::vector<PdfObjectId>{{1, 0}, {2, 0}, {3, 0}, {6, 1}}));
 
     // A lookup that starts where the last one ended answers as the search,
     // whatever order the objects are asked in.
-    const std::vector<std::vector<pdf::ListedObject>> orders = {
+    const std::vector<std::vector<ListedObject>> orders = {
         {{1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}, {7, 0}},
         {{7, 0}, {3, 0}, {2, 0}, {2, 0}, {1, 0}},
         {{1, 0}, {4, 0}, {6, 1}, {3, 0}, {9, 0}, {2, 0}}};
     for (const auto& order : orders) {
         size_t next = 0;
-        for (pdf::ListedObject object : order)
+        for (ListedObject object : order)
             EXPECT_EQ(headers.position(object, next), headers.position(object)) << "object " << object.number;
     }
 }
@@ -443,35 +446,24 @@ TEST(Repair, HexadecimalStrings) {
 
 // --------------------------------------------------- repaired copies load
 
-std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode mode) {
-    pdf::LoadOptions options;
-    options.header_mode = mode;
-    auto document = pdf::load(std::make_shared<const std::string>(bytes), options);
-    if (document) return std::nullopt;
-    return document.error().message;
-}
-
 struct DefectiveFile {
     const char* defect;
     std::string bytes;
     pdf::HeaderMode mode = pdf::HeaderMode::Lenient;
 };
 
-std::vector<DefectiveFile> defective_files(const Built& b) {
-    std::string nineteen_byte_entries = b.bytes;
-    for (size_t offset : b.offsets) {
-        nineteen_byte_entries = replaced(nineteen_byte_entries, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
-    }
-    std::string junk_counted = b.bytes;
-    for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
-    junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 7));
-    // An update that lists only object 2, so that the older table is reached
-    // through /Prev alone; its offsets count the seven bytes too.
+// Files that the reader takes as they are, though they once needed a copy:
+// bytes before the header that every offset counts, and startxref on the
+// blank line before its table.
+std::vector<DefectiveFile> files_read_as_received(const Built& b) {
+    const std::string junk_counted = counting_from_file_start(b, 7);
+    // An update that lists only a new object 5, so that the older table is
+    // reached through /Prev alone; its offsets count the seven bytes too.
     std::string updated = junk_counted;
-    const size_t again = updated.size() + 7;
-    updated += "2 0 obj\n" + kBodies[1] + "\nendobj\n";
+    const size_t added = updated.size() + 7;
+    updated += "5 0 obj\n(added)\nendobj\n";
     const size_t update_xref = updated.size() + 7;
-    updated += "xref\n2 1\n" + ten(again) + " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " +
+    updated += "xref\n5 1\n" + ten(added) + " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev " +
                std::to_string(b.xref + 7) + " >>\nstartxref\n" + std::to_string(update_xref) + "\n%%EOF\n";
     // qpdf writes the trailer dictionary on the keyword's line.
     const std::string one_line_trailers =
@@ -481,9 +473,19 @@ std::vector<DefectiveFile> defective_files(const Built& b) {
         {"bytes before the header, counted in every offset", "garbage" + junk_counted},
         {"bytes before the header of an updated file", "garbage" + updated},
         {"bytes before the header, trailers on one line", "garbage" + one_line_trailers},
+        {"bytes before the header, counted in no offset", "garbage" + b.bytes},
+        {"startxref at a blank line", replaced(b.bytes, "\nxref\n", "\n\nxref\n")},
+    };
+}
+
+std::vector<DefectiveFile> defective_files(const Built& b) {
+    std::string nineteen_byte_entries = b.bytes;
+    for (size_t offset : b.offsets) {
+        nineteen_byte_entries = replaced(nineteen_byte_entries, ten(offset) + " 00000 n \n", ten(offset) + " 00000 n\n");
+    }
+    return {
         {"no digit after %PDF-", replaced(b.bytes, "%PDF-1.4", "%PDF-x.4")},
         {"blanks after the version", classic(kBodies, "", "%PDF-1.4  \n").bytes, pdf::HeaderMode::Strict},
-        {"startxref at a blank line", replaced(b.bytes, "\nxref\n", "\n\nxref\n")},
         {"19-byte entries", nineteen_byte_entries},
         {"blank line after xref", replaced(b.bytes, "\nxref\n0 5\n", "\nxref\n\n0 5\n")},
         {"subsection header with tabs", replaced(b.bytes, "xref\n0 5\n", "xref\n0\t\t5\n")},
@@ -502,31 +504,36 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
         ASSERT_TRUE(repaired) << c.defect;
         EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
     }
+    for (const auto& c : files_read_as_received(b)) {
+        EXPECT_EQ(load_error(c.bytes, pdf::HeaderMode::Strict), std::nullopt) << c.defect;
+        EXPECT_FALSE(repair_for_object_reader(c.bytes).repaired) << c.defect;
+    }
 }
 
 // The preflight walk maps the headers once for the repair; wherever the
-// repair's earlier steps changed its copy (bytes removed before the header,
-// spaces added to entries, layout mended) the input's positions no longer
+// repair's earlier steps changed its copy (the header line mended, spaces
+// added to entries, layout mended) the input's positions no longer
 // hold, and the repair must come out as if it had walked its copy itself.
 TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
     Built b = classic(kBodies);
     std::vector<DefectiveFile> files = defective_files(b);
+    for (auto& file : files_read_as_received(b)) files.push_back(std::move(file));
     files.push_back({"nothing to mend", b.bytes});
-    files.push_back({"bytes before the header, offsets as if there were none", "garbage" + b.bytes});
     files.push_back({"objects listed but written nowhere",
                      replaced(b.bytes, "trailer", "7 2\n0000000000 00000 n \n" + ten(b.offsets[1]) + " 00000 n \ntrailer")});
     for (const auto& c : files) {
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.defect;
         const TableObjectHeaders own = TableObjectHeaders::of(c.bytes);
-        EXPECT_EQ(map->objects_without_header(), own.objects_without_header()) << c.defect;
+        EXPECT_EQ(map->object_headers(), own.object_headers()) << c.defect;
+        EXPECT_EQ(without_header(*map), without_header(own)) << c.defect;
         for (uint32_t number = 1; number <= 8; ++number)
             EXPECT_EQ(map->position({number, 0}), own.position({number, 0})) << c.defect << " object " << number;
 
         const ObjectReaderInput shared = repair_for_object_reader(c.bytes, &*map);
         const ObjectReaderInput walked = repair_for_object_reader(c.bytes);
         EXPECT_EQ(shared.repaired, walked.repaired) << c.defect;
-        EXPECT_EQ(shared.objects_without_header, walked.objects_without_header) << c.defect;
+        EXPECT_EQ(shared.object_headers, walked.object_headers) << c.defect;
     }
 }
 
@@ -563,7 +570,7 @@ TEST(Repair, TablesOffTheirOwnLineListTheirObjects) {
                older.substr(prev, older.find('\n', prev) - prev) + " >>\nstartxref\n" + std::to_string(older.size()) +
                "\n%%EOF\n";
     };
-    using Listed = std::vector<pdf::ListedObject>;
+    using Listed = std::vector<ListedObject>;
     struct Case {
         const char* layout;
         std::string bytes;
@@ -585,15 +592,16 @@ TEST(Repair, TablesOffTheirOwnLineListTheirObjects) {
          Listed{{7, 0}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TableObjectHeaders::of(c.bytes).objects_without_header(), c.without_header) << c.layout;
+        EXPECT_EQ(without_header(TableObjectHeaders::of(c.bytes)), c.without_header) << c.layout;
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.layout;
-        EXPECT_EQ(map->objects_without_header(), c.without_header) << c.layout;
+        EXPECT_EQ(without_header(*map), c.without_header) << c.layout;
     }
 }
 
-// The rebasing and the entry-offset repair read the same tables.
-TEST(Repair, TablesOffTheirOwnLineAreRebasedAndMended) {
+// The reader and the entry-offset repair read the same tables, and the
+// repair writes an entry as its table's offsets count.
+TEST(Repair, TablesOffTheirOwnLineAreMended) {
     Built b = classic(kBodies);
     for (std::string_view layout : {"endobj xref", "indented"}) {
         const std::string good = laid_out(b, layout);
@@ -601,13 +609,14 @@ TEST(Repair, TablesOffTheirOwnLineAreRebasedAndMended) {
         const size_t xref = good.find("xref\n0 5\n");
         std::string junk_counted = good;
         for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
-        junk_counted = replaced(junk_counted, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref + 7));
-        const std::string defects[] = {
-            "garbage" + junk_counted,
-            replaced(good, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n"),
-        };
-        for (const std::string& defective : defects) {
-            EXPECT_EQ(repair_for_object_reader(defective).repaired, good) << layout << "\n" << defective;
+        junk_counted = "garbage" + replaced(junk_counted, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref + 7));
+        EXPECT_EQ(load_error(junk_counted, pdf::HeaderMode::Strict), std::nullopt) << layout;
+        EXPECT_FALSE(repair_for_object_reader(junk_counted).repaired) << layout;
+        const size_t third = b.offsets[2];
+        for (const auto& [origin, file] : {std::pair<size_t, const std::string&>{0, good}, {7, junk_counted}}) {
+            const std::string defective =
+                replaced(file, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
+            EXPECT_EQ(repair_for_object_reader(defective).repaired, file) << layout << "\n" << defective;
         }
     }
 }
@@ -641,9 +650,9 @@ TEST(Repair, EveryTableWalkEndsAtTheTrailerLine) {
         bytes += "xref\n0 1\n0000000000 65535 f \n" + replaced(c.trailer, "{prev}", std::to_string(older)) +
                  "\n3 1\n0000000009 00000 n\nstartxref\n" + std::to_string(newer) + "\n%%EOF\n";
 
-        const std::vector<pdf::ListedObject> listed_beyond = {{3, 0}};
-        EXPECT_EQ(TableObjectHeaders::of(bytes).objects_without_header(),
-                  c.ends ? std::vector<pdf::ListedObject>{} : listed_beyond);
+        const std::vector<ListedObject> listed_beyond = {{3, 0}};
+        EXPECT_EQ(without_header(TableObjectHeaders::of(bytes)),
+                  c.ends ? std::vector<ListedObject>{} : listed_beyond);
 
         std::string eols = bytes;
         EXPECT_EQ(repair_xref_entry_eols(eols), !c.ends);

@@ -1,8 +1,11 @@
 #include "core/revisions.h"
 
+#include "support/pdf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tessora::core::revisions {
 
@@ -57,11 +60,6 @@ TEST(Startxref, LocatesTheOffsetBeforeTheLastEofMarker) {
     EXPECT_EQ(parts->digits_begin, 13u);
     EXPECT_EQ(parts->digits_end, 16u);
 
-    // The value is moved past white space, possibly to the end of the input.
-    EXPECT_EQ(final_startxref("xx \r\n startxref 2\n%%EOF"), 6u);
-    EXPECT_EQ(final_startxref("startxref 50\n%%EOF"), 50u);
-    std::string blank = "startxref 18\n%%EOF\n";
-    EXPECT_EQ(final_startxref(blank), blank.size());
 }
 
 TEST(Startxref, AnUnreadableOffsetGivesNoRevisions) {
@@ -161,9 +159,8 @@ TEST(Revisions, CrossReferenceStreamsDeclareEntriesByIndexOrSize) {
         EXPECT_EQ(r.trailer.has_value(), c.is_stream) << c.dict;
         EXPECT_TRUE(r.xref_eol_ok && r.subsection_spacing_ok);
     }
-    // Headers with comments between the parts are still read.
-    Revision commented = only_revision(file_with_section("9 %a\n0%b\nobj<< /Type /XRef /Size 3 >>"));
-    EXPECT_EQ(commented.in_use_entries, 2u);
+    // A header with comments between its parts is none, to the object reader and here alike.
+    EXPECT_FALSE(only_revision(file_with_section("9 %a\n0%b\nobj<< /Type /XRef /Size 3 >>")).trailer);
     // Nothing usable at the offset, or an offset beyond the input: an empty revision.
     EXPECT_FALSE(only_revision(file_with_section("x9 0 obj << /Type /XRef >>")).trailer);
     Revision beyond = only_revision("%PDF-1.4\n" + tail(100000));
@@ -230,6 +227,73 @@ TEST(Revisions, FollowsPrevAndReadsXRefStmFirst) {
     size_t own = self.find("xref");
     self.replace(self.find("/Prev 0"), 7, "/Prev " + std::to_string(own));
     EXPECT_EQ(offsets_read(self), (std::vector<size_t>{own}));
+}
+
+// The walk lands /Prev, /XRefStm and startxref as the object reader does:
+// past white space before a table or a stream object, and counted from the
+// header or from the first byte, so that it reads every section with its
+// trailer.
+TEST(Revisions, SectionOffsetsLandAsTheObjectReaderLandsThem) {
+    using test_support::PdfWriter;
+    const std::string junk = std::string(49, 'j') + "\n";
+    enum class Kind { Table, Stream, Hybrid };
+    // Two revisions of `kind`, the bytes before the header counted or not.
+    auto two_revisions = [&](Kind first, Kind second, bool with_junk, bool from_header) {
+        PdfWriter w(with_junk ? junk + "%PDF-1.7\n" : "%PDF-1.7\n");
+        if (with_junk && from_header) w.count_offsets_from(junk.size());
+        uint32_t number = 1;
+        for (Kind kind : {first, second}) {
+            if (kind == Kind::Hybrid) w.add_object_stream(number + 10, {{number + 20, "(packed)"}});
+            w.add_object(number, "<< /N " + std::to_string(number) + " >>");
+            if (kind == Kind::Table) w.finish_table("/ID [<01> <02>]");
+            else if (kind == Kind::Stream) w.finish_stream(number + 30, "/ID [<01> <02>]");
+            else w.finish_hybrid(number + 30, "/ID [<01> <02>]");
+            ++number;
+        }
+        return w.bytes();
+    };
+    // `key`'s value moved back by one byte, onto the end of line before its section.
+    auto one_early = [](std::string bytes, std::string_view key) {
+        const size_t at = bytes.rfind(std::string(key)) + key.size();
+        const size_t digits = bytes.find_first_of("0123456789", at);
+        const size_t end = bytes.find_first_not_of("0123456789", digits);
+        bytes.replace(digits, end - digits, std::to_string(std::stoul(bytes.substr(digits, end - digits)) - 1));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t sections;
+        pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;
+    };
+    const Case cases[] = {
+        {"/Prev early before a stream", one_early(two_revisions(Kind::Stream, Kind::Table, false, true), "/Prev"), 2},
+        {"/Prev early before a table", one_early(two_revisions(Kind::Table, Kind::Stream, false, true), "/Prev"), 2},
+        {"startxref early before a stream", one_early(two_revisions(Kind::Table, Kind::Stream, false, true), "startxref"), 2},
+        {"/XRefStm early", one_early(two_revisions(Kind::Table, Kind::Hybrid, false, true), "/XRefStm"), 3},
+        {"tables counted from the header", two_revisions(Kind::Table, Kind::Table, true, true), 2},
+        {"tables counted from the first byte", two_revisions(Kind::Table, Kind::Table, true, false), 2,
+         pdf::OffsetOrigin::FileStart},
+        {"streams counted from the header", two_revisions(Kind::Stream, Kind::Stream, true, true), 2},
+        {"streams counted from the first byte", two_revisions(Kind::Stream, Kind::Stream, true, false), 2,
+         pdf::OffsetOrigin::FileStart},
+        {"hybrids counted from the first byte", two_revisions(Kind::Hybrid, Kind::Hybrid, true, false), 4,
+         pdf::OffsetOrigin::FileStart},
+    };
+    for (const Case& c : cases) {
+        auto revisions = inspect_revisions(c.bytes, SafetyLimits{});
+        ASSERT_TRUE(revisions) << c.what;
+        ASSERT_EQ(revisions->size(), c.sections) << c.what;
+        // The newest section, which the trailer identifiers are read from.
+        ASSERT_TRUE(revisions->front().trailer) << c.what;
+        EXPECT_EQ(trailer_id(*revisions->front().trailer), std::optional<std::string>("\x01\x02")) << c.what;
+        for (const Revision& r : *revisions) {
+            ASSERT_TRUE(r.trailer) << c.what << " at " << r.offset;
+            EXPECT_EQ(r.origin, c.origin) << c.what;
+            const bool table = c.bytes.compare(r.offset, 4, "xref") == 0;
+            EXPECT_TRUE(table || indirect_object_header(c.bytes, r.offset)) << c.what << " at " << r.offset;
+        }
+    }
 }
 
 TEST(Revisions, RevisionLimit) {

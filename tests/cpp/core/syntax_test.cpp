@@ -26,11 +26,13 @@ using test_support::real;
 struct RawFile {
     std::string bytes;
     size_t header_offset = 0;
+    size_t origin = 0;  // where the offsets written count from
     std::vector<std::pair<uint32_t, size_t>> offsets;
 
-    explicit RawFile(std::string header = "%PDF-1.7\n") : bytes(std::move(header)) {
+    explicit RawFile(std::string header = "%PDF-1.7\n", bool offsets_from_header = true) : bytes(std::move(header)) {
         header_offset = bytes.find("%PDF-");
         if (header_offset == std::string::npos) header_offset = 0;
+        if (offsets_from_header) origin = header_offset;
     }
     void add(uint32_t number, const std::string& text) {
         offsets.emplace_back(number, bytes.size());
@@ -47,16 +49,17 @@ struct RawFile {
             char line[21];
             auto it = std::find_if(offsets.begin(), offsets.end(), [&](auto& e) { return e.first == n; });
             if (it == offsets.end()) std::snprintf(line, sizeof line, "%010u 65535 f\r\n", 0u);
-            else std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", it->second - header_offset);
+            else std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", it->second - origin);
             bytes += line;
         }
-        bytes += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref_at - header_offset) + "\n%%EOF\n";
+        bytes += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref_at - origin) + "\n%%EOF\n";
     }
-    // The cross-reference entries the reader would hold (offsets from the header).
+    // The cross-reference entries the reader would hold.
     void fill(pdf::Document& doc) const {
         std::vector<std::pair<uint32_t, pdf::XrefEntry>> entries;
+        const auto counted = origin == header_offset ? pdf::OffsetOrigin::Header : pdf::OffsetOrigin::FileStart;
         for (auto& [n, o] : offsets)
-            entries.push_back({n, pdf::XrefEntry{pdf::XrefEntry::Type::InUse, o - header_offset, 0}});
+            entries.push_back({n, pdf::XrefEntry{pdf::XrefEntry::Type::InUse, o - origin, 0, counted}});
         std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.first < b.first; });
         doc.set_xref_entries(std::move(entries), false);
     }
@@ -408,15 +411,29 @@ TEST(StreamLocation, IndirectLengthReadFromTheObjectTable) {
     EXPECT_EQ(summary.raw_streams.at({1, 0}).declared_length, std::optional<size_t>(1234));
 }
 
-TEST(HeaderOffset, ObjectOffsetsCountFromTheHeader) {
-    RawFile file("abc%PDF-1.4\n");
-    file.add(1, "1 0 obj\n<< /Length 4 >>\nstream\nDATA\nendstream\nendobj\n");
-    file.finish("<< /Size 2 >>");
-    SyntaxSummary summary = scan_file(file);
-    EXPECT_EQ(summary.header.header_offset, 3u);
-    EXPECT_FALSE(summary.indirect_object_syntax_invalid);
-    ASSERT_TRUE(summary.raw_streams.count({1, 0}));
-    EXPECT_EQ(summary.raw_streams.at({1, 0}).data_start, file.bytes.find("DATA"));
+// Bytes before the header: the objects are scanned where the reader read
+// them, the offsets counting from the header or from the first byte, and the
+// revision walk finds the trailer the reader found.
+TEST(HeaderOffset, ObjectsAreScannedWhereTheirSectionsOffsetsCount) {
+    for (const bool from_header : {true, false}) {
+        SCOPED_TRACE(from_header ? "from the header" : "from the first byte");
+        RawFile file("abc%PDF-1.4\n", from_header);
+        file.add(1, "1 0 obj\n<< /Length 4 >>\nstream\nDATA\nendstream\nendobj\n");
+        file.finish("<< /Size 2 /ID [<01> <02>] >>");
+        auto loaded = pdf::load(std::make_shared<const std::string>(file.bytes));
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        pdf::Document built;
+        file.fill(built);
+        built.finish_table();
+        for (const pdf::Document* doc : {&*loaded, &built}) {
+            SyntaxSummary summary = scan(file.bytes, *doc);
+            EXPECT_EQ(summary.header.header_offset, 3u);
+            EXPECT_FALSE(summary.indirect_object_syntax_invalid);
+            ASSERT_TRUE(summary.raw_streams.count({1, 0}));
+            EXPECT_EQ(summary.raw_streams.at({1, 0}).data_start, file.bytes.find("DATA"));
+            EXPECT_EQ(summary.header.last_trailer_id, std::optional<std::string>("\x01\x02"));
+        }
+    }
 }
 
 // --- value limits ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/model.h"
 #include "core/object_description.h"
 #include "core/object_resolution.h"
+#include "core/repair.h"
 #include "metadata/xmp.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
@@ -200,29 +201,43 @@ TEST(LoadFallbacks, JunkBeforeTheHeaderIsRepairedAndTheRepairedHeaderRead) {
     EXPECT_EQ(prepared->document.page_count, 1u);
 }
 
+// A strict load that refuses only the header line is followed by a lenient
+// one, whichever branch loads the bytes as received: bytes before the header
+// and a repaired copy that fails, no repaired copy, or a repaired copy that
+// fails with the header at the first byte.
 TEST(LoadFallbacks, FailedRepairFallsBackToTheBytesAsReceived) {
-    // Offsets count from the header, so the reader could load the bytes as
-    // received, but the repair shifts them and its copy fails. Text after the
-    // version on the header line needs the lenient header mode.
-    const std::string bytes = "junk" + one_page_pdf("%PDF-1.6 producer note\n");
-    auto prepared = prepare(bytes);
-    ASSERT_TRUE(prepared.has_value()) << prepared.error().to_string();
-    EXPECT_EQ(prepared->document.version, "1.6");
-    EXPECT_EQ(prepared->document.page_count, 1u);
+    // The bad hexadecimal string stands where the reader never looks: the
+    // repaired copy's mend of it is all the repair does.
+    auto unreferenced_hex = [](test_support::PdfWriter& w) { w.append("unreferenced <4G>\n"); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"bytes before the header", "junk" + one_page_pdf("%PDF-1.6 producer note\n"), false},
+        {"nothing to repair", one_page_pdf("%PDF-1.6 producer note\n"), false},
+        {"NUL after the version", one_page_pdf(std::string("%PDF-1.6\0\n", 10)), false},
+        {"a repaired copy", one_page_pdf("%PDF-1.6 producer note\n", "", "", unreferenced_hex), true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(core::repair::repair_for_object_reader(c.bytes).repaired.has_value(), c.repaired) << c.what;
+        auto strict = pdf::load(std::make_shared<const std::string>(c.bytes),
+                                pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
+        ASSERT_FALSE(strict.has_value()) << c.what;
+        EXPECT_TRUE(strict.error().header_line) << c.what;
+        auto prepared = prepare(c.bytes);
+        ASSERT_TRUE(prepared.has_value()) << c.what << ": " << prepared.error().to_string();
+        EXPECT_EQ(prepared->document.version, "1.6") << c.what;
+        EXPECT_EQ(prepared->document.page_count, 1u) << c.what;
+    }
 
-    // The same fallback with a header at offset 0 gets one strict attempt
-    // only. The bad hexadecimal string stands where the reader never looks,
-    // so the lenient mode would have loaded these bytes.
-    const std::string at_start = one_page_pdf("%PDF-1.6 producer note\n", "", "",
-                                              [](test_support::PdfWriter& w) { w.append("unreferenced <4G>\n"); });
-    ASSERT_TRUE(pdf::load(std::make_shared<const std::string>(at_start), {}).has_value());
-    auto strict_only = prepare(at_start);
+    // Any other refusal of the strict load stays: no lenient attempt.
+    const std::string good = one_page_pdf("%PDF-1.6\n");
+    const std::string broken = good.substr(0, good.rfind("startxref")) + "startxref\n5\n%%EOF\n";
+    auto strict_only = prepare(broken);
     ASSERT_FALSE(strict_only.has_value());
-    EXPECT_EQ(strict_only.error().kind, PdfError::Kind::Parse);
-    auto strict_error = pdf::load(std::make_shared<const std::string>(at_start),
-                                  pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
-    ASSERT_FALSE(strict_error.has_value());
-    EXPECT_EQ(strict_only.error(), PdfError::parse(strict_error.error().message));
+    EXPECT_EQ(strict_only.error(), PdfError::parse("startxref does not point at a cross-reference table or stream"));
 }
 
 TEST(LoadFallbacks, NothingToRepairAndTheReaderRefuses) {
@@ -269,7 +284,7 @@ TEST(AbsentObjects, AnObjectListedButWrittenNowhereReadsAsNull) {
     EXPECT_EQ(hidden->loaded.object_document.find(7, 0), nullptr);
 }
 
-TEST(AbsentObjects, AnObjectWrittenElsewhereIsRepairedAndAStreamEntryStaysAnError) {
+TEST(AbsentObjects, AnObjectWrittenElsewhereIsRepairedOrRefused) {
     // The entry points at object 2's header; object 7 stands after it.
     size_t pages = 0;
     auto elsewhere = prepare(page_with_listed_annotation(0, [&](test_support::PdfWriter& w) {
@@ -287,9 +302,17 @@ TEST(AbsentObjects, AnObjectWrittenElsewhereIsRepairedAndAStreamEntryStaysAnErro
     EXPECT_NE(pointing_at_pages->loaded.object_document.find(7, 0), nullptr);
     EXPECT_NE(pointing_at_pages->loaded.object_document.find(2, 0), nullptr);
 
-    auto from_stream = prepare(page_with_listed_annotation(0, {}, true));
+    // A stream's entry is not repaired: for an object written elsewhere it
+    // stays an error, for one written nowhere the object is absent.
+    auto from_stream = prepare(page_with_listed_annotation(0, [](test_support::PdfWriter& w) {
+        w.add_object(7, "<< /Subtype /Text >>");
+    }, true));
     ASSERT_FALSE(from_stream.has_value());
     EXPECT_EQ(from_stream.error(), PdfError::parse("object 7: no object header at offset 0"));
+    auto nowhere = prepare(page_with_listed_annotation(0, {}, true));
+    ASSERT_TRUE(nowhere.has_value()) << nowhere.error().to_string();
+    EXPECT_EQ(nowhere->loaded.object_document.find(7, 0), nullptr);
+    EXPECT_EQ(nowhere->loaded.object_document.xref_entry(7)->type, pdf::XrefEntry::Type::Free);
 }
 
 TEST(LoadFallbacks, LoadDocumentOrder) {

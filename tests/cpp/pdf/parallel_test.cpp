@@ -110,13 +110,18 @@ TEST(ParallelLoad, AbsentObjectsReadAsSequentially) {
         ASSERT_NE(at, std::string::npos) << header;
         bytes[at + std::string_view(header).size() - 2] = 'x';
     }
-    const ListedObject absent[] = {{1503, 0}, {2700, 0}};
+    const uint32_t absent[] = {1503, 2700};
+    std::vector<PdfObjectId> headers;
+    for (uint32_t n = 1; n < uint32_t(count); ++n)
+        if (n != absent[0] && n != absent[1]) headers.push_back({n, 0});
+    LoadOptions options;
+    options.object_headers = headers;
     const auto input = std::make_shared<const std::string>(bytes);
     const size_t saved = parallel_min_objects();
     set_parallel_min_objects(size_t(-1));
-    auto sequential = load(input, {.objects_without_header = absent});
+    auto sequential = load(input, options);
     set_parallel_min_objects(1);
-    auto parallel = load(input, {.objects_without_header = absent});
+    auto parallel = load(input, options);
     set_parallel_min_objects(saved);
     ASSERT_TRUE(sequential) << sequential.error().message;
     ASSERT_TRUE(parallel) << parallel.error().message;
@@ -129,9 +134,9 @@ TEST(ParallelLoad, AbsentObjectsReadAsSequentially) {
         EXPECT_TRUE(a[i].object == b[i].object) << a[i].id.object_number;
     }
     for (const Document* doc : {&*sequential, &*parallel}) {
-        for (const ListedObject listed : absent) {
-            EXPECT_EQ(doc->find(listed.number, 0), nullptr);
-            EXPECT_EQ(doc->xref_entry(listed.number)->type, XrefEntry::Type::Free);
+        for (const uint32_t number : absent) {
+            EXPECT_EQ(doc->find(number, 0), nullptr);
+            EXPECT_EQ(doc->xref_entry(number)->type, XrefEntry::Type::Free);
         }
     }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tessora::pdf {
 namespace {
@@ -46,7 +48,7 @@ void expect_basic_objects(const Document& doc) {
     const Object& content = object(doc, 4);
     ASSERT_TRUE(content.is_stream());
     EXPECT_EQ(content.stream->data, kContent);
-    // The data position counts from the header and points at the data itself.
+    // The data position counts from the buffer's first byte and points at the data itself.
     ASSERT_GE(content.stream->data_position, 0);
     EXPECT_EQ(doc.source().substr(size_t(content.stream->data_position), kContent.size()), kContent);
     auto decoded = decode_stream(doc, *content.stream, 1000);
@@ -75,8 +77,8 @@ std::string shift_startxref(std::string s, long delta) {
     return s;
 }
 
-// Adds `delta` to every in-use table offset and to startxref, as a producer
-// that counted bytes before the header would have written them.
+// Adds `delta` to every in-use table offset and to startxref, as `delta`
+// bytes more before the objects move them.
 std::string shift_offsets(std::string s, long delta) {
     for (size_t at = s.find("xref\n"); (at = s.find(" 00000 n", at)) != std::string::npos; at += 8) {
         long value = std::stol(s.substr(at - 10, 10));
@@ -258,10 +260,16 @@ TEST(Load, HeaderModes) {
     auto strict = load_text(w.bytes(), {.header_mode = HeaderMode::Strict});
     ASSERT_FALSE(strict);
     EXPECT_EQ(strict.error().message, "PDF header line has data after the version");
+    EXPECT_TRUE(strict.error().header_line);
     EXPECT_TRUE(load_text(basic_table_file(), {.header_mode = HeaderMode::Strict}));
     auto truncated = load_text("%PDF-1.4", {.header_mode = HeaderMode::Strict});
     ASSERT_FALSE(truncated);
     EXPECT_EQ(truncated.error().message, "file ends inside the PDF header line");
+    EXPECT_TRUE(truncated.error().header_line);
+    // Only the strict check of the header line says so.
+    auto lenient_truncated = load_text("%PDF-1.4", {.header_mode = HeaderMode::Lenient});
+    ASSERT_FALSE(lenient_truncated);
+    EXPECT_FALSE(lenient_truncated.error().header_line);
 
     // Blanks before the end of the header line: refused when strict.
     const std::string blanks = replace_once(basic_table_file(), "%PDF-1.7\n", "%PDF-1.7  \n");
@@ -280,13 +288,60 @@ TEST(Load, TableIsKeyedByTheObjectsOwnHeader) {
     EXPECT_EQ(doc->xref_entry(3)->field3, 0u);  // the entry as written
 }
 
-TEST(Load, OffsetsCountFromTheHeader) {
-    // Junk before the header with offsets written relative to the header loads.
-    std::string bytes = "junk" + basic_table_file();
-    auto doc = load_text(bytes);
-    ASSERT_TRUE(doc) << doc.error().message;
-    EXPECT_EQ(doc->source().substr(0, 5), "%PDF-");
-    expect_basic_objects(*doc);
+// Bytes before the header: offsets counted from the header or from the
+// first byte, with tables, streams and hybrid sections, over two revisions,
+// even when the revisions count differently. A section's entries count as
+// its offset did.
+TEST(Load, OffsetsCountFromTheHeaderOrFromTheFirstByte) {
+    const std::string junk = std::string(49, 'j') + "\n";
+    enum class Kind { Table, Stream, Hybrid };
+    auto finish = [](PdfWriter& w, Kind kind, uint32_t number, std::string_view trailer) {
+        if (kind == Kind::Table) w.finish_table(trailer);
+        else if (kind == Kind::Stream) w.finish_stream(number, trailer);
+        else w.finish_hybrid(number, trailer);
+    };
+    for (Kind kind : {Kind::Table, Kind::Stream, Kind::Hybrid}) {
+        for (const bool first_from_header : {true, false}) {
+            for (const bool second_from_header : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", revisions from the header: "
+                                                << first_from_header << " " << second_from_header);
+                PdfWriter w(junk + "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+                if (first_from_header) w.count_offsets_from(junk.size());
+                if (kind == Kind::Hybrid) w.add_object_stream(10, {{6, "(packed)"}});
+                write_basic(w);
+                finish(w, kind, 11, "/Root 1 0 R");
+                w.count_offsets_from(second_from_header ? junk.size() : 0);
+                w.add_object(5, "(added)");
+                finish(w, kind, 12, "/Root 1 0 R");
+                auto doc = load_text(w.bytes(), {.header_mode = HeaderMode::Strict});
+                ASSERT_TRUE(doc) << doc.error().message;
+                EXPECT_EQ(doc->source(), w.bytes());
+                expect_basic_objects(*doc);
+                EXPECT_EQ(object(*doc, 5).bytes(), "added");
+                if (kind == Kind::Hybrid) {
+                    EXPECT_EQ(object(*doc, 6).bytes(), "packed");
+                }
+                const auto origin = [](bool from_header) { return from_header ? OffsetOrigin::Header : OffsetOrigin::FileStart; };
+                EXPECT_EQ(doc->xref_entry(3)->origin, origin(first_from_header));
+                EXPECT_EQ(doc->xref_entry(5)->origin, origin(second_from_header));
+            }
+        }
+    }
+}
+
+// An offset that lands on no section from either origin is refused.
+TEST(Load, BytesBeforeTheHeaderLeaveOtherRefusalsAlone) {
+    const std::string junk = "junk\n";
+    PdfWriter w(junk + "%PDF-1.7\n");
+    write_basic(w);
+    w.finish_stream(5, "/Root 1 0 R");
+    const std::string good = w.bytes();
+    ASSERT_TRUE(load_text(good));
+    // Into the dictionary of the stream: neither it nor the place the bytes
+    // before the header move it to starts a section.
+    auto doc = load_text(shift_startxref(good, 8));
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().message, "startxref does not point at a cross-reference table or stream");
 }
 
 std::string table_entry_for(const std::string& bytes, uint32_t number, long delta) {
@@ -312,11 +367,9 @@ TEST(Load, RefusesDefectsWithStableMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {"junk before the header, offsets from the file start", "abc" + shift_offsets(good, 3),
-         "startxref does not point at a cross-reference table or stream"},
         {"no digit after %PDF-", replace_once(good, "%PDF-1.7", "%PDF-x.7"), "PDF header has no version number"},
         {"no PDF header", replace_once(good, "%PDF-", "%PDX-"), "no PDF header found"},
-        {"startxref on white space", shift_startxref(good, -1), "startxref does not point at a cross-reference table or stream"},
+        {"startxref inside the table", shift_startxref(good, 2), "startxref does not point at a cross-reference table or stream"},
         {"startxref missing", replace_once(good, "startxref", "startxrex"), "startxref not found"},
         {"startxref past the end", shift_startxref(good, 100000), "startxref points past the end of the file"},
         {"19-byte entries", replace_all(good, " n\r\n", " n\n"), nullptr},
@@ -506,45 +559,64 @@ TEST(Load, NestedStringsCannotMakeObjectsOverlap) {
     EXPECT_EQ(doc.error().message, "object 2 starts inside another object");
 }
 
+LoadOptions with_headers(const std::vector<PdfObjectId>& headers) {
+    LoadOptions options;
+    options.object_headers = headers;
+    return options;
+}
+
+// An in-use entry whose offset holds no header of its object reads as free
+// when the walk before loading found the object's header nowhere, whether a
+// table or a stream lists it; where the header stands elsewhere, or without
+// the walk's list, the entry stays an error.
 TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
-    // Object 7 is listed in use at offset 0 and written nowhere; the page refers to it.
-    PdfWriter w;
-    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.add_object(3, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] >>");
-    w.add_in_use_entry(7, 0);
-    w.finish_table("/Root 1 0 R");
-    const std::string bytes = w.bytes();
-    const ListedObject seven[] = {{7, 0}};
+    for (const bool as_stream : {false, true}) {
+        SCOPED_TRACE(as_stream ? "stream" : "table");
+        // Object 7 is listed in use at offset 0 and written nowhere; the page refers to it.
+        PdfWriter w;
+        w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        w.add_object(3, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] >>");
+        w.add_in_use_entry(7, 0);
+        if (as_stream) w.finish_stream(8, "/Root 1 0 R");
+        else w.finish_table("/Root 1 0 R");
+        const std::string bytes = w.bytes();
+        const std::vector<PdfObjectId> written = {{1, 0}, {2, 0}, {3, 0}, {8, 0}};
 
-    auto refused = load_text(bytes);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "object 7: no object header at offset 0");
+        auto refused = load_text(bytes);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "object 7: no object header at offset 0");
 
-    auto doc = load_text(bytes, {.objects_without_header = seven});
-    ASSERT_TRUE(doc) << doc.error().message;
-    EXPECT_EQ(doc->find(7, 0), nullptr);
-    EXPECT_EQ(doc->object_count(), 3u);
-    ASSERT_NE(doc->xref_entry(7), nullptr);
-    EXPECT_EQ(doc->xref_entry(7)->type, XrefEntry::Type::Free);
-    EXPECT_EQ(doc->xref_entry(3)->type, XrefEntry::Type::InUse);
+        auto doc = load_text(bytes, with_headers(written));
+        ASSERT_TRUE(doc) << doc.error().message;
+        EXPECT_EQ(doc->find(7, 0), nullptr);
+        EXPECT_EQ(doc->object_count(), as_stream ? 4u : 3u);
+        ASSERT_NE(doc->xref_entry(7), nullptr);
+        EXPECT_EQ(doc->xref_entry(7)->type, XrefEntry::Type::Free);
+        EXPECT_EQ(doc->xref_entry(3)->type, XrefEntry::Type::InUse);
 
-    // Another generation of the object is not the object listed.
-    const ListedObject seven_one[] = {{7, 1}};
-    EXPECT_FALSE(load_text(bytes, {.objects_without_header = seven_one}));
+        // A header of the object elsewhere makes the offset wrong, not the object absent.
+        std::vector<PdfObjectId> elsewhere = written;
+        elsewhere.push_back({7, 0});
+        std::sort(elsewhere.begin(), elsewhere.end());
+        auto wrong = load_text(bytes, with_headers(elsewhere));
+        ASSERT_FALSE(wrong);
+        EXPECT_EQ(wrong.error().message, "object 7: no object header at offset 0");
+        // Another generation of the object is not the object listed.
+        std::replace(elsewhere.begin(), elsewhere.end(), PdfObjectId{7, 0}, PdfObjectId{7, 1});
+        EXPECT_TRUE(load_text(bytes, with_headers(elsewhere)));
+    }
 
-    // iText lists such an object with generation 65536, which the entry is
-    // matched on as written.
+    // iText lists such an object with generation 65536, which no header can hold.
     PdfWriter itext;
     itext.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     itext.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     itext.add_in_use_entry(7, 0, 65536);
     itext.finish_table("/Root 1 0 R");
-    const ListedObject seven_65536[] = {{7, 65536}};
-    auto generation_65536 = load_text(itext.bytes(), {.objects_without_header = seven_65536});
+    const std::vector<PdfObjectId> two = {{1, 0}, {2, 0}, {7, 0}};
+    auto generation_65536 = load_text(itext.bytes(), with_headers(two));
     ASSERT_TRUE(generation_65536) << generation_65536.error().message;
     EXPECT_EQ(generation_65536->xref_entry(7)->type, XrefEntry::Type::Free);
-    EXPECT_FALSE(load_text(itext.bytes(), {.objects_without_header = seven}));
 
     // Whether an object starts inside the one before it is asked first.
     PdfWriter inside;
@@ -552,7 +624,7 @@ TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
     inside.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     inside.add_in_use_entry(7, first + 12);
     inside.finish_table("/Root 1 0 R");
-    auto overlapping = load_text(inside.bytes(), {.objects_without_header = seven});
+    auto overlapping = load_text(inside.bytes(), with_headers(two));
     ASSERT_FALSE(overlapping);
     EXPECT_EQ(overlapping.error().message, "object 7 starts inside another object");
 
@@ -562,21 +634,125 @@ TEST(Load, EntriesForObjectsThatExistNowhereReadAsFree) {
     reserved.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     reserved.add_in_use_entry(7, catalog);
     reserved.finish_table("/Root 1 0 R");
-    auto at_first_object = load_text(reserved.bytes(), {.objects_without_header = seven});
+    const std::vector<PdfObjectId> catalog_and_pages = {{1, 0}, {2, 0}};
+    auto at_first_object = load_text(reserved.bytes(), with_headers(catalog_and_pages));
     ASSERT_TRUE(at_first_object) << at_first_object.error().message;
     EXPECT_EQ(at_first_object->find(7, 0), nullptr);
     EXPECT_NE(at_first_object->find(1, 0), nullptr);
     EXPECT_FALSE(load_text(reserved.bytes()));
+}
 
-    // A cross-reference stream's entry keeps its error.
-    PdfWriter stream;
-    stream.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    stream.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-    stream.add_in_use_entry(7, 0);
-    stream.finish_stream(8, "/Root 1 0 R");
-    auto from_stream = load_text(stream.bytes(), {.objects_without_header = seven});
-    ASSERT_FALSE(from_stream);
-    EXPECT_EQ(from_stream.error().message, "object 7: no object header at offset 0");
+// An entry for the number of a cross-reference stream that a section offset
+// reached is the stream that was read, wherever its own offset points:
+// LiveCycle lists its /XRefStm stream at offset 0, qpdf at the offset of
+// another object. Any other object's entry at another object's header stays
+// an error, referenced or not.
+TEST(Load, EntriesForCrossReferenceStreamsReadAreTheStreamsRead) {
+    auto hybrid = [] {
+        PdfWriter w;
+        w.add_object_stream(10, {{6, "(packed)"}});
+        write_basic(w);
+        w.finish_hybrid(12, "/Root 1 0 R");
+        return w.bytes();
+    }();
+    const size_t stream_at = hybrid.find("12 0 obj");
+    const size_t pages_at = hybrid.find("2 0 obj");
+    char listed[32], at_zero[32], at_pages[32];
+    std::snprintf(listed, sizeof listed, "%010zu 00000 n", stream_at);
+    std::snprintf(at_zero, sizeof at_zero, "%010d 00000 n", 0);
+    std::snprintf(at_pages, sizeof at_pages, "%010zu 00000 n", pages_at);
+    for (const char* wrong : {at_zero, at_pages}) {
+        SCOPED_TRACE(wrong);
+        auto doc = load_text(replace_once(hybrid, listed, wrong));
+        ASSERT_TRUE(doc) << doc.error().message;
+        expect_basic_objects(*doc);
+        ASSERT_NE(doc->find(12, 0), nullptr);
+        EXPECT_TRUE(object(*doc, 12).stream->dictionary->find("Type")->is_name("XRef"));
+        EXPECT_EQ(object(*doc, 6).bytes(), "packed");
+        EXPECT_EQ(doc->xref_entry(12)->field2, stream_at);  // the entry says where the stream stands
+    }
+
+    // The stream of an older revision, reached through /Prev, listed by the
+    // newer one at offset 0.
+    PdfWriter updated;
+    write_basic(updated);
+    updated.finish_stream(8, "/Root 1 0 R");
+    updated.add_in_use_entry(8, 0);
+    updated.finish_stream(9, "/Root 1 0 R");
+    auto older = load_text(updated.bytes());
+    ASSERT_TRUE(older) << older.error().message;
+    EXPECT_TRUE(object(*older, 8).stream->dictionary->find("Type")->is_name("XRef"));
+
+    // Object 3, referenced, listed at the header of object 2, by a table or a stream.
+    for (const bool as_stream : {false, true}) {
+        PdfWriter w;
+        write_basic(w);
+        const size_t pages = w.bytes().find("2 0 obj");
+        w.add_in_use_entry(3, pages);
+        if (as_stream) w.finish_stream(5, "/Root 1 0 R");
+        else w.finish_table("/Root 1 0 R");
+        const std::vector<PdfObjectId> headers = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+        EXPECT_FALSE(load_text(w.bytes(), with_headers(headers))) << (as_stream ? "stream" : "table");
+    }
+}
+
+// A section offset (startxref, /Prev, /XRefStm) that lands on white space is
+// read from the first byte after it, a table or a stream object standing
+// there; one that lands inside an object stays refused.
+TEST(Load, SectionOffsetsOnWhiteSpaceReadTheSectionAfterIt) {
+    // `/Prev N`, or `/XRefStm N`, with N moved by `delta`.
+    auto moved = [](std::string bytes, std::string_view key, long delta) {
+        const size_t at = bytes.rfind(std::string(key) + " ") + key.size() + 1;
+        const size_t end = bytes.find_first_not_of("0123456789", at);
+        bytes.replace(at, end - at, std::to_string(std::stol(bytes.substr(at, end - at)) + delta));
+        return bytes;
+    };
+    auto two_revisions = [](bool first_is_stream, bool second_is_stream) {
+        PdfWriter w;
+        write_basic(w);
+        if (first_is_stream) w.finish_stream(5, "/Root 1 0 R");
+        else w.finish_table("/Root 1 0 R");
+        w.add_object(6, "(added)");
+        if (second_is_stream) w.finish_stream(7, "/Root 1 0 R");
+        else w.finish_table("/Root 1 0 R");
+        return w.bytes();
+    };
+    PdfWriter hybrid;
+    hybrid.add_object_stream(10, {{6, "(added)"}});
+    write_basic(hybrid);
+    hybrid.finish_hybrid(12, "/Root 1 0 R");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refusal;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"startxref before a table", shift_startxref(two_revisions(true, false), -1), nullptr},
+        {"startxref before a stream", shift_startxref(two_revisions(false, true), -1), nullptr},
+        {"/Prev before a table", moved(two_revisions(false, true), "/Prev", -1), nullptr},
+        {"/Prev before a stream", moved(two_revisions(true, false), "/Prev", -1), nullptr},
+        {"/XRefStm before its stream", moved(hybrid.bytes(), "/XRefStm", -1), nullptr},
+        {"startxref inside a stream object", shift_startxref(two_revisions(false, true), 10),
+         "startxref does not point at a cross-reference table or stream"},
+        {"/Prev inside a stream object", moved(two_revisions(true, false), "/Prev", 10),
+         "a cross-reference offset does not point at a cross-reference table or stream"},
+        {"/Prev inside a table", moved(two_revisions(false, true), "/Prev", 2),
+         "a cross-reference offset does not point at a cross-reference table or stream"},
+        {"/XRefStm inside its stream", moved(hybrid.bytes(), "/XRefStm", 10),
+         "a cross-reference offset does not point at a cross-reference table or stream"},
+    };
+    for (const Case& c : cases) {
+        auto doc = load_text(c.bytes, {.header_mode = HeaderMode::Strict});
+        if (c.refusal) {
+            ASSERT_FALSE(doc) << c.what;
+            EXPECT_EQ(doc.error().message, c.refusal) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(doc) << c.what << ": " << doc.error().message;
+        expect_basic_objects(*doc);
+        EXPECT_EQ(object(*doc, 6).bytes(), "added") << c.what;
+    }
 }
 
 TEST(Load, ObjectZeroListedInUseReadsAsFree) {
