@@ -3,7 +3,7 @@
 // shares built-in bases, which must agree. The first input byte picks where
 // the shown bytes start, so that both the text and the shown string vary.
 #include "fontfile/cmap.h"
-#include "fontfile/predefined_cmaps.h"
+#include "fontfile/cmap_decoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Readers of CMap text: tokens, the mappings with their usecmap bases, single facts, and the decoder they make.
+// Readers of CMap text: tokens, the mappings with their usecmap bases, and single facts.
 #include "fontfile/cmap.h"
 
 #include "fontfile/predefined_cmaps.h"
@@ -187,57 +187,11 @@ bool is_angle_bracketed(std::string_view token) {
     return token.size() >= 2 && token.front() == '<' && token.back() == '>';
 }
 
-// The CMap's own content, bases not followed; none when nothing was read.
-std::optional<ParsedCmap> parse_own(std::string_view bytes) {
-    ParsedCmap parsed;
-    std::vector<CmapCharMap::Entry> cid_chars;
-    std::vector<CmapCharMap::Entry> notdef_chars;
-    walk_blocks(bytes, Comments::Skip, [&](Block block, std::span<const std::string_view> group) {
-        switch (block) {
-            case Block::CodeSpaceRange: {
-                const auto low = parse_cmap_code(group[0]);
-                const auto high = parse_cmap_code(group[1]);
-                if (low && high && low->length == high->length && high->value >= low->value)
-                    parsed.code_spaces.push_back({low->length, low->value, high->value});
-                break;
-            }
-            case Block::CidRange:
-            case Block::NotdefRange: {
-                const auto low = parse_cmap_code(group[0]);
-                const auto high = parse_cmap_code(group[1]);
-                const auto cid = parse_cmap_integer(group[2]);
-                if (!low || !high || !cid || low->length != high->length || high->value < low->value) break;
-                // A CID range must end within 16 bits; a notdef range has one CID.
-                const uint64_t last = block == Block::CidRange ? uint64_t(*cid) + (high->value - low->value) : *cid;
-                if (last > kMaxCid) break;
-                auto& ranges = block == Block::CidRange ? parsed.cid_ranges : parsed.notdef_ranges;
-                ranges.push_back({low->length, low->value, high->value, uint16_t(*cid)});
-                break;
-            }
-            case Block::CidChar:
-            case Block::NotdefChar: {
-                const auto code = parse_cmap_code(group[0]);
-                const auto cid = parse_cmap_integer(group[1]);
-                if (!code || !cid || *cid > kMaxCid) break;
-                (block == Block::CidChar ? cid_chars : notdef_chars).push_back({*code, uint16_t(*cid)});
-                break;
-            }
-        }
-    });
-    parsed.cid_chars = CmapCharMap::from_text_order(std::move(cid_chars));
-    parsed.notdef_chars = CmapCharMap::from_text_order(std::move(notdef_chars));
-    if (parsed.empty()) return std::nullopt;
-    std::sort(parsed.code_spaces.begin(), parsed.code_spaces.end());
-    return parsed;
-}
-
 std::optional<ParsedCmap> combine(std::optional<ParsedCmap> own, std::optional<ParsedCmap> base) {
     if (!own) return base;
     if (!base) return own;
     return ParsedCmap::inherit(std::move(*own), std::move(*base));
 }
-
-bool is_identity_name(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
 
 // A signed decimal that fits 64 bits, with an optional sign.
 std::optional<int64_t> parse_signed_decimal(std::string_view token) {
@@ -372,6 +326,51 @@ std::string value_bytes(uint32_t value, size_t length) {
     return bytes;
 }
 
+std::optional<ParsedCmap> parse_cmap_without_bases(std::string_view bytes) {
+    ParsedCmap parsed;
+    std::vector<CmapCharMap::Entry> cid_chars;
+    std::vector<CmapCharMap::Entry> notdef_chars;
+    walk_blocks(bytes, Comments::Skip, [&](Block block, std::span<const std::string_view> group) {
+        switch (block) {
+            case Block::CodeSpaceRange: {
+                const auto low = parse_cmap_code(group[0]);
+                const auto high = parse_cmap_code(group[1]);
+                if (low && high && low->length == high->length && high->value >= low->value)
+                    parsed.code_spaces.push_back({low->length, low->value, high->value});
+                break;
+            }
+            case Block::CidRange:
+            case Block::NotdefRange: {
+                const auto low = parse_cmap_code(group[0]);
+                const auto high = parse_cmap_code(group[1]);
+                const auto cid = parse_cmap_integer(group[2]);
+                if (!low || !high || !cid || low->length != high->length || high->value < low->value) break;
+                // A CID range must end within 16 bits; a notdef range has one CID.
+                const uint64_t last = block == Block::CidRange ? uint64_t(*cid) + (high->value - low->value) : *cid;
+                if (last > kMaxCid) break;
+                auto& ranges = block == Block::CidRange ? parsed.cid_ranges : parsed.notdef_ranges;
+                ranges.push_back({low->length, low->value, high->value, uint16_t(*cid)});
+                break;
+            }
+            case Block::CidChar:
+            case Block::NotdefChar: {
+                const auto code = parse_cmap_code(group[0]);
+                const auto cid = parse_cmap_integer(group[1]);
+                if (!code || !cid || *cid > kMaxCid) break;
+                (block == Block::CidChar ? cid_chars : notdef_chars).push_back({*code, uint16_t(*cid)});
+                break;
+            }
+        }
+    });
+    parsed.cid_chars = CmapCharMap::from_text_order(std::move(cid_chars));
+    parsed.notdef_chars = CmapCharMap::from_text_order(std::move(notdef_chars));
+    if (parsed.empty()) return std::nullopt;
+    std::sort(parsed.code_spaces.begin(), parsed.code_spaces.end());
+    return parsed;
+}
+
+bool is_identity_cmap_name(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
+
 std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapNameSet& visited, unsigned depth) {
     // The chain is walked down iteratively and folded back up: each level's
     // own content inherits from the result of the level below it.
@@ -381,13 +380,13 @@ std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapName
     std::string_view text = bytes;
     for (unsigned level = depth;; ++level) {
         if (!within_usecmap_depth(level)) break;
-        auto own = parse_own(text);
+        auto own = parse_cmap_without_bases(text);
         const auto base_name = cmap_usecmap_name(text);
         if (!base_name) {
             result = std::move(own);
             break;
         }
-        if (is_identity_name(*base_name)) {
+        if (is_identity_cmap_name(*base_name)) {
             result = combine(std::move(own), identity_parsed_cmap());
             break;
         }
@@ -505,21 +504,6 @@ bool cmap_borrows_identity_only(std::string_view bytes) {
         previous = *token;
     }
     return false;
-}
-
-CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
-    if (!within_usecmap_depth(depth)) return CmapDecoder::unavailable();
-    auto own = parse_own(bytes);
-    const auto base_name = cmap_usecmap_name(bytes);
-    if (base_name && is_identity_name(*base_name)) {
-        return CmapDecoder::parsed(*combine(std::move(own), identity_parsed_cmap()));
-    }
-    const auto base = base_name ? predefined.base_decoder(*base_name, depth + 1) : CmapDecoder::unavailable();
-    if (!base) return CmapDecoder::unavailable();  // this CMap closes a cycle
-    if (base->kind() != CmapDecoder::Kind::Parsed) {
-        return own ? CmapDecoder::parsed(std::move(*own)) : CmapDecoder::unavailable();
-    }
-    return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
 }
 
 }  // namespace tessora::fontfile

@@ -1,6 +1,6 @@
-// CMaps of composite fonts: a small token reader over CMap text and the
-// decoder that splits shown string bytes into character codes and maps each
-// code to a CID. The CMap language is not interpreted as PostScript: only the
+// CMaps of composite fonts: a small token reader over CMap text, the
+// mappings it holds with their usecmap bases, and single facts read from it.
+// The CMap language is not interpreted as PostScript: only the
 // code-space, CID and notdef operators are understood and everything else is
 // skipped, so malformed text never fails, it only yields less.
 #pragma once
@@ -11,17 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace tessora::fontfile::predefined_cmaps {
-class DecoderCache;
-}
 
 namespace tessora::fontfile {
 
@@ -157,6 +152,10 @@ std::string value_bytes(uint32_t value, size_t length);
 // Only the tests and the fuzz target parse this way; the font checks decode
 // through CmapDecoder.
 std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view bytes, CmapNameSet& visited, unsigned depth);
+// The CMap's own content, bases not followed; none when nothing was read.
+std::optional<ParsedCmap> parse_cmap_without_bases(std::string_view bytes);
+// Whether a usecmap base of this name is the identity mapping.
+bool is_identity_cmap_name(std::string_view name);
 // Two-byte codes 0000 to FFFF mapped to themselves.
 ParsedCmap identity_parsed_cmap();
 
@@ -178,71 +177,5 @@ std::optional<uint32_t> cmap_maximal_cid(std::string_view bytes);
 // Identity-V as a usecmap base ("/Identity-H usecmap" anywhere, comments
 // skipped): such an embedded CMap only borrows the identity mapping.
 bool cmap_borrows_identity_only(std::string_view bytes);
-
-struct IndexedCmap;
-
-// Splits shown bytes into codes and maps them to CIDs. Copies share one
-// parsed CMap, so a decoder can be cached by its CMap's object or name.
-class CmapDecoder {
-public:
-    enum class Kind : uint8_t {
-        Identity,     // two-byte big-endian codes; the CID is the code
-        Parsed,       // a parsed CMap
-        Unavailable,  // no usable CMap: decodes nothing
-    };
-
-    static CmapDecoder identity() { return CmapDecoder(Kind::Identity); }
-    static CmapDecoder unavailable() { return CmapDecoder(Kind::Unavailable); }
-    static CmapDecoder parsed(ParsedCmap cmap);
-    // Own content in front of a Parsed base: decodes as the merged
-    // ParsedCmap::inherit(own, base) would, while the base stays shared
-    // between every CMap that names it.
-    static CmapDecoder layered(ParsedCmap own, const CmapDecoder& base);
-
-    Kind kind() const { return kind_; }
-    // The own content of a Parsed decoder's top CMap (the bases it is layered
-    // on are not merged in); nullptr otherwise. Only the tests ask it.
-    const ParsedCmap* parsed_cmap() const;
-
-    // The CIDs of one shown string; none unless every code maps. An Identity
-    // decoder reads an odd last byte as one more CID.
-    std::optional<std::vector<uint16_t>> decode(std::string_view shown) const;
-    // The codes of one shown string, as slices of it; none when a position
-    // matches no code space. An Identity decoder drops an odd last byte and
-    // gives none for fewer than two bytes.
-    std::optional<std::vector<std::string_view>> codes(std::string_view shown) const;
-    // The same codes handed to `visit` one by one, nothing kept: false where
-    // codes() gives none (the codes before the failing position were visited).
-    template <typename Visit>
-    bool for_each_code(std::string_view shown, Visit&& visit) const {
-        if (kind_ == Kind::Unavailable || (kind_ == Kind::Identity && shown.size() < 2)) return false;
-        for (size_t position = 0; position < shown.size();) {
-            const size_t length = code_length(shown, position);
-            if (length == 0) return kind_ == Kind::Identity;  // an odd last byte is dropped
-            visit(shown.substr(position, length));
-            position += length;
-        }
-        return true;
-    }
-
-    // The CID of one code as for_each_code gives it (the CID that decode()
-    // gives at its place); none when the CMap maps the code to none.
-    std::optional<uint16_t> cid_of_code(std::string_view code) const;
-
-private:
-    explicit CmapDecoder(Kind kind) : kind_(kind) {}
-
-    // The length of the code at `position`; 0 when none starts there.
-    size_t code_length(std::string_view shown, size_t position) const;
-
-    Kind kind_;
-    std::shared_ptr<const IndexedCmap> indexed_;
-};
-
-// The decoder of CMap text at `depth` of its usecmap chain. It decodes as
-// the result of parse_cmap_with_bases would, but takes built-in bases from
-// `predefined`, so that each is parsed once however many CMaps name it.
-CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined,
-                              unsigned depth = 0);
 
 }  // namespace tessora::fontfile

@@ -1,5 +1,7 @@
 // The CMap decoder: shown bytes split into codes and mapped to CIDs through first-match range indexes.
-#include "fontfile/cmap.h"
+#include "fontfile/cmap_decoder.h"
+
+#include "fontfile/predefined_cmaps.h"
 
 #include <algorithm>
 #include <array>
@@ -224,4 +226,36 @@ std::optional<std::vector<std::string_view>> CmapDecoder::codes(std::string_view
     return codes;
 }
 
+CmapDecoder cmap_text_decoder(std::string_view bytes, predefined_cmaps::DecoderCache& predefined, unsigned depth) {
+    if (!within_usecmap_depth(depth)) return CmapDecoder::unavailable();
+    auto own = parse_cmap_without_bases(bytes);
+    const auto base_name = cmap_usecmap_name(bytes);
+    if (base_name && is_identity_cmap_name(*base_name)) {
+        return CmapDecoder::parsed(own ? ParsedCmap::inherit(std::move(*own), identity_parsed_cmap())
+                                       : identity_parsed_cmap());
+    }
+    const auto base = base_name ? predefined.base_decoder(*base_name, depth + 1) : CmapDecoder::unavailable();
+    if (!base) return CmapDecoder::unavailable();  // this CMap closes a cycle
+    if (base->kind() != CmapDecoder::Kind::Parsed) {
+        return own ? CmapDecoder::parsed(std::move(*own)) : CmapDecoder::unavailable();
+    }
+    return own ? CmapDecoder::layered(std::move(*own), *base) : *base;
+}
+
 }  // namespace tessora::fontfile
+
+namespace tessora::fontfile::predefined_cmaps {
+
+std::optional<fontfile::CmapDecoder> DecoderCache::base_decoder(std::string_view name, unsigned depth) {
+    if (name == "Identity-H" || name == "Identity-V") return fontfile::CmapDecoder::identity();
+    if (auto found = decoders_.find(name); found != decoders_.end()) return found->second;
+    auto bytes = get(name);
+    if (!bytes || !within_usecmap_depth(depth)) return fontfile::CmapDecoder::unavailable();
+    const auto building = building_.enter(std::string(name));
+    if (!building) return std::nullopt;
+    auto decoder = fontfile::cmap_text_decoder(*bytes, *this, depth);
+    decoders_.emplace(std::string(name), decoder);
+    return decoder;
+}
+
+}  // namespace tessora::fontfile::predefined_cmaps

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace tessora::fontfile::predefined_cmaps {
 
@@ -71,18 +72,6 @@ std::optional<std::string_view> get(std::string_view name) {
 std::span<const std::string_view> names() { return kNames; }
 
 std::span<const std::string_view> iso_table_118_names() { return kIsoTable118Names; }
-
-std::optional<fontfile::CmapDecoder> DecoderCache::base_decoder(std::string_view name, unsigned depth) {
-    if (name == "Identity-H" || name == "Identity-V") return fontfile::CmapDecoder::identity();
-    if (auto found = decoders_.find(name); found != decoders_.end()) return found->second;
-    auto bytes = get(name);
-    if (!bytes || !within_usecmap_depth(depth)) return fontfile::CmapDecoder::unavailable();
-    const auto building = building_.enter(std::string(name));
-    if (!building) return std::nullopt;
-    auto decoder = fontfile::cmap_text_decoder(*bytes, *this, depth);
-    decoders_.emplace(std::string(name), decoder);
-    return decoder;
-}
 
 }  // namespace tessora::fontfile::predefined_cmaps
 

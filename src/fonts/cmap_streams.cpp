@@ -1,5 +1,6 @@
 #include "fonts/cmap_streams.h"
 
+#include "fontfile/cmap.h"
 #include "pdf/reader.h"
 
 namespace tessora::fonts {

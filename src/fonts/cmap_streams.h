@@ -7,8 +7,7 @@
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/resolver.h"
-#include "fontfile/cmap.h"
-#include "fontfile/predefined_cmaps.h"
+#include "fontfile/cmap_decoder.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 

@@ -15,7 +15,7 @@
 #include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/resolver.h"
-#include "fontfile/cmap.h"
+#include "fontfile/cmap_decoder.h"
 #include "fontfile/encodings.h"
 #include "fontfile/tounicode.h"
 #include "fonts/cid_fonts.h"

@@ -2,7 +2,6 @@
 // names of their /Encoding, Type 0 fonts through the CIDs of their CMap.
 #include "content/font_encoding.h"
 #include "fontfile/encodings.h"
-#include "fontfile/cmap.h"
 #include "fonts/font_dictionaries.h"
 #include "fonts/font_checks.h"
 

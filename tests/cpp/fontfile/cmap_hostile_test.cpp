@@ -2,7 +2,7 @@
 // than the text holds, and binary junk. Each must end with a bounded answer;
 // an approach quadratic in the range count would not finish here.
 #include "fontfile/cmap.h"
-#include "fontfile/predefined_cmaps.h"
+#include "fontfile/cmap_decoder.h"
 #include "fontfile/tounicode.h"
 #include "support/cmap_text.h"
 

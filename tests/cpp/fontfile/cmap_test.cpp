@@ -1,4 +1,5 @@
 #include "fontfile/cmap.h"
+#include "fontfile/cmap_decoder.h"
 #include "fontfile/predefined_cmaps.h"
 
 #include "support/cmap_text.h"
