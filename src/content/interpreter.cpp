@@ -198,9 +198,9 @@ ReplaySite ContentInterpreter::replay_site() const {
 }
 
 NestedContext ContentInterpreter::nested_context() {
-    return NestedContext{*this,    resolver_,        direct_keys_,  *recorder_,  running_,
-                         form_path_, type3_fonts_,   replays_,      colour_context(), current_page_,
-                         page_number_};
+    return NestedContext{*this,         resolver_,    direct_keys_, *recorder_,       running_,
+                         form_path_,    type3_fonts_, replays_,     colour_context(), current_page_,
+                         page_number_,  native_depth_, context_.limits.max_reference_depth};
 }
 
 Result<void, PdfError> ContentInterpreter::execute_appearance_entry(const pdf::Object& entry,
@@ -329,8 +329,7 @@ Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame
     return execute_type3_glyphs(nested_context(), frame, state, font, *dictionary, bytes);
 }
 
-// The handlers of one stream's operations.
-struct OperationRunner {
+struct ContentInterpreter::OperationRunner {
     ContentInterpreter& interpreter;
     const ExecutionFrame& frame;
     ExecutionState& state;
@@ -657,9 +656,7 @@ Result<void, PdfError> execute_nested_content(const NestedContext& nested, const
 }
 
 DepthGuard hold_content_level(const NestedContext& nested) {
-    ContentInterpreter& interpreter = nested.interpreter;
-    return DepthGuard(interpreter.native_depth_, interpreter.context_.limits.max_reference_depth,
-                      DepthRule::refuse_deeper_than_limit);
+    return DepthGuard(nested.native_depth, nested.max_reference_depth, DepthRule::refuse_deeper_than_limit);
 }
 
 Result<void, PdfError> ContentInterpreter::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
