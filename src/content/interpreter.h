@@ -142,12 +142,7 @@ private:
     size_t native_depth_ = 0;
 };
 
-// The bytes of every string operand, arrays searched throughout, appended.
-void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes);
-
-// For the tests: the same bytes on their own, and whether an operator is one
-// of the 73 that PDF 1.4 defines.
-std::string shown_text_bytes(std::span<const pdf::Object> operands);
+// For the tests: whether an operator is one of the 73 that PDF 1.4 defines.
 bool is_pdf14_operator(std::string_view op);
 
 }  // namespace tessora::content
