@@ -11,7 +11,7 @@
 #include "content/content_lexer.h"
 #include "content/operand_reader.h"
 #include "content/syntax_pass.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "core/profile.h"
 #include "fuzz_pdf.h"
 #include "pdf/lexer.h"

@@ -2,10 +2,10 @@
 // hands each operation to a recorder as an event carrying the state the
 // interpreter owns (the graphics state, the open marked content, where the
 // content runs); what an event means for the rules is the recorder's to
-// decide. The summary recorder files the findings and uses into the content
-// execution summary, and a recorder that records nothing lets the
-// interpreter run on its own. Content drawn again is replayed by merging a
-// record a nested recorder made of its first run.
+// decide. The summary recorder (summary_recorder.h) files the findings and
+// uses into the content execution summary, and a recorder that records
+// nothing lets the interpreter run on its own. Content drawn again is
+// replayed by merging a record a nested recorder made of its first run.
 #pragma once
 
 #include "base/result.h"

@@ -3,7 +3,7 @@
 // operands the reader gives.
 #include "content/content_lexer.h"
 #include "content/syntax_pass.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "pdf/lexer.h"
 
 #include <gtest/gtest.h>

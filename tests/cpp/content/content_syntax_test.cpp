@@ -3,7 +3,7 @@
 #include "content/content_lexer.h"
 #include "content/syntax_pass.h"
 #include "content/content_syntax.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"

@@ -3,7 +3,7 @@
 // level deeper, the cycle guard, prepared once, the step budget charged only
 // where work multiplies) and the operator set.
 #include "content/interpreter.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
