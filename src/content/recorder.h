@@ -9,8 +9,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "content/content_syntax.h"
 #include "content/execution_state.h"
+#include "content/syntax_records.h"
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
