@@ -1,7 +1,7 @@
 #include "content/content.h"
 
 #include "content/interpreter.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "core/object_resolution.h"
 
 #include <array>

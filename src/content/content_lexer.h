@@ -6,10 +6,10 @@
 // of TJ's arrays and closed hexadecimal strings are read here as the
 // reader's lexer reads them; every other token comes from that lexer. It
 // knows no limit: the facts of the raw bytes are all taken before the stream
-// runs (syntax_pass.h), with the token boundaries given here.
+// runs (syntax_prepass.h), with the token boundaries given here.
 #pragma once
 
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
 

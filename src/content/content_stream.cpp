@@ -1,7 +1,7 @@
 #include "content/content_stream.h"
 
 #include "content/content_lexer.h"
-#include "content/syntax_pass.h"
+#include "content/syntax_prepass.h"
 #include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"

@@ -5,7 +5,7 @@
 
 #include "base/result.h"
 #include "content/summary.h"
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/limits.h"

@@ -1,6 +1,6 @@
 #include "content/graphics.h"
 
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 #include "core/object_resolution.h"
 #include "text/utf.h"
 

@@ -7,12 +7,12 @@
 #include "content/content_lexer.h"
 #include "content/nested_execution.h"
 #include "content/operand_reader.h"
+#include "content/shown_text.h"
 #include "pdf/lexer.h"
 #include "text/utf.h"
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace tessora::content {
@@ -198,9 +198,9 @@ ReplaySite ContentInterpreter::replay_site() const {
 }
 
 NestedContext ContentInterpreter::nested_context() {
-    return NestedContext{*this,    resolver_,        direct_keys_,  *recorder_,  running_,
-                         form_path_, type3_fonts_,   replays_,      colour_context(), current_page_,
-                         page_number_};
+    return NestedContext{*this,         resolver_,    direct_keys_, *recorder_,       running_,
+                         form_path_,    type3_fonts_, replays_,     colour_context(), current_page_,
+                         page_number_,  native_depth_, context_.limits.max_reference_depth};
 }
 
 Result<void, PdfError> ContentInterpreter::execute_appearance_entry(const pdf::Object& entry,
@@ -214,101 +214,6 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
 }
 
 bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
-
-std::string shown_text_bytes(std::span<const pdf::Object> operands) {
-    std::string bytes;
-    append_shown_text_bytes(operands, bytes);
-    return bytes;
-}
-
-namespace {
-
-// The strings of arrays nested in a shown array, in order, walked without
-// recursion.
-void append_nested_shown_text_bytes(const pdf::Object& nested, std::string& bytes) {
-    std::vector<const pdf::Object*> pending{&nested};
-    while (!pending.empty()) {
-        const pdf::Object* value = pending.back();
-        pending.pop_back();
-        if (value->is_string()) {
-            bytes.append(value->bytes());
-        } else if (value->is_array()) {
-            for (size_t i = value->array->size(); i-- > 0;) pending.push_back(&(*value->array)[i]);
-        }
-    }
-}
-
-// Copies `n` bytes, at least one Word and at most two, as two Words that
-// overlap.
-template <typename Word>
-void copy_as_two_words(char* out, const char* from, size_t n) {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-    std::memcpy(out, &head, sizeof head);
-    std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies `in` to `out` with no call for up to 16 bytes: most strings of a TJ
-// array are a few bytes.
-void copy_bytes(char* out, std::string_view in) {
-    const char* from = in.data();
-    const size_t n = in.size();
-    if (n > 16) {
-        std::memcpy(out, from, n);
-    } else if (n >= 8) {
-        copy_as_two_words<uint64_t>(out, from, n);
-    } else if (n >= 4) {
-        copy_as_two_words<uint32_t>(out, from, n);
-    } else if (n > 0) {
-        out[0] = from[0];
-        out[n / 2] = from[n / 2];
-        out[n - 1] = from[n - 1];
-    }
-}
-
-// Below this many elements a shown array's strings are appended one by one:
-// growing the joined bytes once, fill included, costs about what appending
-// two strings does.
-constexpr size_t kFewShownElements = 5;
-
-// The strings of a shown array of many elements that holds no array,
-// appended: their sizes summed first, so that the joined bytes grow once.
-// False, with nothing appended, for any other array.
-bool append_flat_shown_text_bytes(const pdf::Array& shown, std::string& bytes) {
-    if (shown.size() < kFewShownElements) return false;
-    size_t total = 0;
-    for (const pdf::Object& element : shown) {
-        if (element.is_string()) total += element.bytes().size();
-        else if (element.is_array()) return false;
-    }
-    const size_t start = bytes.size();
-    bytes.resize(start + total);
-    char* out = bytes.data() + start;
-    for (const pdf::Object& element : shown) {
-        if (!element.is_string()) continue;
-        copy_bytes(out, element.bytes());
-        out += element.bytes().size();
-    }
-    return true;
-}
-
-}  // namespace
-
-void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes) {
-    // Strings and arrays of strings and numbers, nearly always: read in place,
-    // with no list of what is pending.
-    for (const pdf::Object& operand : operands) {
-        if (operand.is_string()) {
-            bytes.append(operand.bytes());
-        } else if (operand.is_array() && !append_flat_shown_text_bytes(*operand.array, bytes)) {
-            for (const pdf::Object& element : *operand.array) {
-                if (element.is_string()) bytes.append(element.bytes());
-                else if (element.is_array()) append_nested_shown_text_bytes(element, bytes);
-            }
-        }
-    }
-}
 
 Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
                                                      const SelectedFont& font, std::string_view bytes) {
@@ -329,8 +234,7 @@ Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame
     return execute_type3_glyphs(nested_context(), frame, state, font, *dictionary, bytes);
 }
 
-// The handlers of one stream's operations.
-struct OperationRunner {
+struct ContentInterpreter::OperationRunner {
     ContentInterpreter& interpreter;
     const ExecutionFrame& frame;
     ExecutionState& state;
@@ -345,27 +249,6 @@ struct OperationRunner {
     // a few fonts builds no selection again; replaced in turn.
     std::array<std::shared_ptr<const SelectedFont>, 8> font_objects_;
     size_t next_font_object_ = 0;
-
-    // The bytes a text operator shows: its one string as it stands, the one
-    // string of its one array of a string and numbers as it stands, or the
-    // strings of its operands joined.
-    static std::string_view shown_text(std::span<const pdf::Object> operands, std::string& joined) {
-        if (operands.size() == 1 && operands[0].is_string()) return operands[0].bytes();
-        if (operands.size() == 1 && operands[0].is_array()) {
-            const pdf::Object* only = nullptr;
-            for (const pdf::Object& element : *operands[0].array) {
-                if (element.is_array() || (element.is_string() && only)) {
-                    only = nullptr;
-                    break;
-                }
-                if (element.is_string()) only = &element;
-            }
-            if (only) return only->bytes();
-        }
-        joined.clear();
-        append_shown_text_bytes(operands, joined);
-        return joined;
-    }
 
     ContentPlace place() const { return interpreter.place(frame); }
 
@@ -657,9 +540,7 @@ Result<void, PdfError> execute_nested_content(const NestedContext& nested, const
 }
 
 DepthGuard hold_content_level(const NestedContext& nested) {
-    ContentInterpreter& interpreter = nested.interpreter;
-    return DepthGuard(interpreter.native_depth_, interpreter.context_.limits.max_reference_depth,
-                      DepthRule::refuse_deeper_than_limit);
+    return DepthGuard(nested.native_depth, nested.max_reference_depth, DepthRule::refuse_deeper_than_limit);
 }
 
 Result<void, PdfError> ContentInterpreter::execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,

@@ -72,6 +72,13 @@ public:
     // running.
     Result<void, PdfError> execute_contents(const pdf::Object& contents, const ContentResources& resources,
                                             ExecutionState& state, const std::string& location, ContentRole role);
+    // Runs one /Contents value as execute_contents does; also the nested entry
+    // of nested_execution.h. `charged`: nested content started from content
+    // that runs again, whose start is charged to the step budget unless it is
+    // cut.
+    Result<void, PdfError> enter_contents(const pdf::Object& contents, const ContentResources& resources,
+                                          ExecutionState& state, const std::string& location, ContentRole role,
+                                          bool charged);
     // Runs an annotation's appearance entry: a stream, or an appearance state
     // dictionary of streams.
     Result<void, PdfError> execute_appearance_entry(const pdf::Object& entry, const pdf::Dictionary* page_resources,
@@ -82,12 +89,8 @@ public:
     void prefetch(std::span<const core::page_tree::PageEntry> pages);
 
 private:
-    friend struct OperationRunner;
-    friend Result<void, PdfError> execute_nested_content(const NestedContext& nested, const ExecutionFrame& parent,
-                                                         const pdf::Object& contents,
-                                                         const ContentResources& resources, ExecutionState& state,
-                                                         const std::string& location);
-    friend DepthGuard hold_content_level(const NestedContext& nested);
+    // The handlers of one stream's operations, the run loop's own.
+    struct OperationRunner;
 
     // Where an event of the running content happens.
     ContentPlace place(const ExecutionFrame& frame) const;
@@ -98,11 +101,6 @@ private:
     // kept.
     Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state, const SelectedFont& font,
                                      std::string_view bytes);
-    // `charged`: nested content started from content that runs again, whose
-    // start is charged to the step budget unless it is cut.
-    Result<void, PdfError> enter_contents(const pdf::Object& contents, const ContentResources& resources,
-                                          ExecutionState& state, const std::string& location, ContentRole role,
-                                          bool charged);
     // Runs the stream, replays a record of it or makes one.
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,
@@ -144,12 +142,7 @@ private:
     size_t native_depth_ = 0;
 };
 
-// The bytes of every string operand, arrays searched throughout, appended.
-void append_shown_text_bytes(std::span<const pdf::Object> operands, std::string& bytes);
-
-// For the tests: the same bytes on their own, and whether an operator is one
-// of the 73 that PDF 1.4 defines.
-std::string shown_text_bytes(std::span<const pdf::Object> operands);
+// For the tests: whether an operator is one of the 73 that PDF 1.4 defines.
 bool is_pdf14_operator(std::string_view op);
 
 }  // namespace tessora::content

@@ -2,7 +2,7 @@
 // thresholds, filed as the pass before the run meets them.
 #pragma once
 
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 
 #include <algorithm>
 #include <cstddef>

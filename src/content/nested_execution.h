@@ -46,7 +46,7 @@ class ContentInterpreter;
 // starts: the recorder in force then is the one its events go to until it
 // ends, as every record made inside it is closed before.
 struct NestedContext {
-    // The interpreter, for the nested entry and the level an appearance holds.
+    // The interpreter, for the nested entry.
     ContentInterpreter& interpreter;
     const Resolver& resolver;
     // The interpreter's keys of direct resources: XObjects are filed under them.
@@ -64,6 +64,10 @@ struct NestedContext {
     ColourContext colour;
     std::optional<PdfObjectId> page;  // the page being executed
     uint64_t page_number = 0;
+    // The levels of content nesting the interpreter holds now, and the most
+    // it may hold: a walk that leads to content holds one (hold_content_level).
+    size_t& native_depth;
+    size_t max_reference_depth = 0;
 
     // Where an event about `id` (the running stream, or another object) happens.
     ContentPlace place(const std::string& location, std::optional<PdfObjectId> id, bool real_content) const {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "content/content_lexer.h"
-#include "content/content_syntax.h"
 #include "content/recorder.h"
+#include "content/syntax_records.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
 #include "pdf/object.h"

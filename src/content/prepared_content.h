@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 #include "content/content_stream.h"
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"

@@ -2,15 +2,15 @@
 // hands each operation to a recorder as an event carrying the state the
 // interpreter owns (the graphics state, the open marked content, where the
 // content runs); what an event means for the rules is the recorder's to
-// decide. The summary recorder files the findings and uses into the content
-// execution summary, and a recorder that records nothing lets the
-// interpreter run on its own. Content drawn again is replayed by merging a
-// record a nested recorder made of its first run.
+// decide. The summary recorder (summary_recorder.h) files the findings and
+// uses into the content execution summary, and a recorder that records
+// nothing lets the interpreter run on its own. Content drawn again is
+// replayed by merging a record a nested recorder made of its first run.
 #pragma once
 
 #include "base/result.h"
-#include "content/content_syntax.h"
 #include "content/execution_state.h"
+#include "content/syntax_records.h"
 #include "core/error.h"
 #include "core/font_kind.h"
 #include "core/ids.h"

@@ -2,8 +2,8 @@
 // the object reader's tokens, or content would mean something else than the
 // operands the reader gives.
 #include "content/content_lexer.h"
-#include "content/syntax_pass.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
+#include "content/syntax_prepass.h"
 #include "pdf/lexer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // with their own resources under the cycle guard, images with their colour
 // spaces, masks and alternates, and the bounds on hostile nesting.
 #include "content/interpreter.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 #include "content_pdf.h"
 
 #include "support/doc_builder.h"

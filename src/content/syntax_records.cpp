@@ -1,4 +1,6 @@
-#include "content/content_syntax.h"
+// The byte-level records' steps out of line: names after their escapes, the
+// inline image filters PDF/A-2 allows and the printing of reals.
+#include "content/syntax_records.h"
 
 #include "pdf/byte_classes.h"
 

@@ -1,9 +1,9 @@
-// The byte-level content scans: tokens, names, inline images, balance, the
-// raw value limits and the printing of reals.
+// The byte-level content scans: tokens, inline images, balance and the raw
+// value limits.
 #include "content/content_lexer.h"
-#include "content/syntax_pass.h"
-#include "content/content_syntax.h"
-#include "content/recording.h"
+#include "content/summary_recorder.h"
+#include "content/syntax_prepass.h"
+#include "content/syntax_records.h"
 #include "pdf/arena.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -54,14 +54,6 @@ TEST(ContentTokens, SplitsContentAsWritten) {
         {"\xFF\xFE op", "W:\xFF\xFE W:op"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe_tokens(c.bytes), c.tokens) << c.bytes;
-}
-
-TEST(ContentTokens, DecodesNameEscapes) {
-    EXPECT_EQ(decode_pdf_name("A#42C"), "ABC");
-    EXPECT_EQ(decode_pdf_name("#+F"), std::string("\x0F"));
-    EXPECT_EQ(decode_pdf_name("#4"), "#4");
-    EXPECT_EQ(decode_pdf_name("#G1x"), "#G1x");
-    EXPECT_EQ(decode_pdf_name("##41"), "#A");
 }
 
 TEST(InlineImages, AreFoundAndExamined) {
@@ -134,14 +126,6 @@ TEST(InlineImages, ReadAsBIInTheSyntaxCheck) {
         EXPECT_EQ(check.decodable, c.decodable) << c.bytes;
         EXPECT_EQ(check.facts, SyntaxLimitFacts{}) << c.bytes;
     }
-}
-
-TEST(InlineImages, KnowsThePdfA2Filters) {
-    for (const char* name : {"AHx", "A85", "Fl", "RL", "CCF", "DCT", "ASCIIHexDecode", "ASCII85Decode", "FlateDecode",
-                             "RunLengthDecode", "CCITTFaxDecode", "DCTDecode"})
-        EXPECT_TRUE(is_pdfa2_inline_filter(name)) << name;
-    for (const char* name : {"LZW", "LZWDecode", "JBIG2Decode", "JPXDecode", "Crypt", "fl", ""})
-        EXPECT_FALSE(is_pdfa2_inline_filter(name)) << name;
 }
 
 TEST(ContentBalance, RefusesWhatDoesNotClose) {
@@ -332,18 +316,6 @@ TEST(ContentSyntaxLimits, MeasuresLiteralStringsAsWritten) {
     // An escape counts as the two bytes written, nested parentheses as written too.
     EXPECT_EQ(longest("(" + std::string(32766, 'x') + "\\n) Tj"), 32768u);
     EXPECT_EQ(longest("(" + std::string(32766, 'x') + "()) Tj"), 32768u);
-}
-
-TEST(PlainDecimal, PrintsShortestWithoutExponent) {
-    EXPECT_EQ(plain_decimal(1e-39), "0.000000000000000000000000000000000000001");
-    EXPECT_EQ(plain_decimal(0.5), "0.5");
-    EXPECT_EQ(plain_decimal(-0.0), "-0");
-    EXPECT_EQ(plain_decimal(40000.0f), "40000");
-    EXPECT_EQ(plain_decimal(32767.5f), "32767.5");
-    EXPECT_EQ(plain_decimal(1e20f), "100000000000000000000");
-    EXPECT_EQ(plain_decimal(std::numeric_limits<float>::infinity()), "inf");
-    EXPECT_EQ(plain_decimal(-std::numeric_limits<float>::infinity()), "-inf");
-    EXPECT_EQ(plain_decimal(123.25), "123.25");
 }
 
 }  // namespace

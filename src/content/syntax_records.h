@@ -1,7 +1,7 @@
 // The byte-level records of content streams: names, inline images, the
 // thresholds values are measured against, the facts the raw bytes show
 // beyond them and the printing of reals.
-// The pass before the run (syntax_pass.h) reads them from the bytes.
+// The pass before the run (syntax_prepass.h) reads them from the bytes.
 #pragma once
 
 #include "pdf/byte_classes.h"

@@ -2,7 +2,7 @@
 // bytes before it runs.
 #pragma once
 
-#include "content/content_syntax.h"
+#include "content/syntax_records.h"
 
 #include <span>
 #include <string_view>

@@ -2,7 +2,7 @@
 // events arrive: the value limits, the graphics-state nesting limit, the
 // language and tagging of marked content, the colour of painting, and which
 // pages use transparency.
-#include "content/recording.h"
+#include "content/summary_recorder.h"
 
 #include "base/kept_until_exit.h"
 #include "content/colour_selection.h"

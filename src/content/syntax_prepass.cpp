@@ -1,5 +1,5 @@
 // The pass over a content stream before it runs: balance, decodability and the limit facts.
-#include "content/syntax_pass.h"
+#include "content/syntax_prepass.h"
 
 #include "content/content_lexer.h"
 #include "content/limit_facts.h"
