@@ -6,7 +6,11 @@
 // and the text, while the limit errors of SafetyLimits (the reference depth
 // that the nesting cap stands for, the decoded sizes) report texts of their
 // own, so mapping NestedTooDeeply or LimitExceeded onto them would change the
-// error that a caller, Python's included, sees.
+// error that a caller, Python's included, sees. It stays for the reader's
+// tests, which tell a passed limit, nesting past the cap and an undecodable
+// stream from malformed bytes by it rather than by the wording of texts that
+// name the object or section, and for the first caller that must act on one
+// kind (the limit errors) without parsing a message.
 #pragma once
 
 #include "base/kinded_error.h"

@@ -157,77 +157,83 @@ bool parse(PyObject* args, PyObject* kwargs, const char* format, const char* fir
            limits_argument(limits, common.borrow, common.limits);
 }
 
-bool convert_path(PyObject* argument, void* out) {
-    auto path = path_argument(argument);
-    if (!path) return false;
-    *static_cast<std::string*>(out) = std::move(*path);
-    return true;
-}
+// The first argument of the functions that read a file: its path.
+struct PathSubject {
+    using Value = std::string;
+    static constexpr const char* keyword = "path";
+    static bool convert(PyObject* argument, void* out) {
+        auto path = path_argument(argument);
+        if (!path) return false;
+        *static_cast<Value*>(out) = std::move(*path);
+        return true;
+    }
+};
 
-bool convert_data(PyObject* argument, void* out) {
-    auto data = data_argument(argument);
-    if (!data) return false;
-    *static_cast<std::shared_ptr<const std::string>*>(out) = std::move(data);
-    return true;
+// The first argument of the functions that read bytes: the data.
+struct DataSubject {
+    using Value = std::shared_ptr<const std::string>;
+    static constexpr const char* keyword = "data";
+    static bool convert(PyObject* argument, void* out) {
+        auto data = data_argument(argument);
+        if (!data) return false;
+        *static_cast<Value*>(out) = std::move(data);
+        return true;
+    }
+};
+
+// The body of every validation function: the arguments parsed, the first
+// converted by `Subject`; `core` run on them without the interpreter lock;
+// its answer handed to Python by `to_python`.
+template <typename Subject, typename Core, typename ToPython>
+PyObject* run_validation_function(PyObject* args, PyObject* kwargs, const char* format, Core core,
+                                  ToPython to_python) {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        PyObject* subject = nullptr;
+        CommonArguments common;
+        typename Subject::Value value{};
+        if (!parse(args, kwargs, format, Subject::keyword, subject, common, Subject::convert, &value)) {
+            return nullptr;
+        }
+        auto result = run_unlocked<decltype(core(value, common))>([&] { return core(value, common); });
+        if (!result) return nullptr;
+        return to_python(std::move(*result));
+    });
 }
 
 PyObject* validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* subject = nullptr;
-        CommonArguments common;
-        std::string path;
-        if (!parse(args, kwargs, "O|OO:validate_pdf", "path", subject, common, convert_path, &path)) return nullptr;
-        auto result = run_unlocked<Result<ValidationReport, ValidationError>>(
-            [&] { return rules::validation::validate_pdf(path, common.profile, common.limits, signal_handler_raised); });
-        if (!result) return nullptr;
-        return report_result(std::move(*result));
-    });
+    return run_validation_function<PathSubject>(
+        args, kwargs, "O|OO:validate_pdf",
+        [](const std::string& path, const CommonArguments& common) {
+            return rules::validation::validate_pdf(path, common.profile, common.limits, signal_handler_raised);
+        },
+        report_result);
 }
 
 PyObject* validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* subject = nullptr;
-        CommonArguments common;
-        std::shared_ptr<const std::string> data;
-        if (!parse(args, kwargs, "O|OO:validate_pdf_bytes", "data", subject, common, convert_data, &data)) {
-            return nullptr;
-        }
-        auto result = run_unlocked<Result<ValidationReport, ValidationError>>(
-            [&] { return rules::validation::validate_pdf_bytes(data, common.profile, common.limits); });
-        if (!result) return nullptr;
-        return report_result(std::move(*result));
-    });
+    return run_validation_function<DataSubject>(
+        args, kwargs, "O|OO:validate_pdf_bytes",
+        [](const DataSubject::Value& data, const CommonArguments& common) {
+            return rules::validation::validate_pdf_bytes(data, common.profile, common.limits);
+        },
+        report_result);
 }
 
 PyObject* is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* subject = nullptr;
-        CommonArguments common;
-        std::string path;
-        if (!parse(args, kwargs, "O|OO:is_pdf_compliant", "path", subject, common, convert_path, &path)) {
-            return nullptr;
-        }
-        auto result = run_unlocked<Result<bool, ValidationError>>(
-            [&] { return rules::validation::is_pdf_compliant(path, common.profile, common.limits, signal_handler_raised);
-            });
-        if (!result) return nullptr;
-        return bool_result(std::move(*result));
-    });
+    return run_validation_function<PathSubject>(
+        args, kwargs, "O|OO:is_pdf_compliant",
+        [](const std::string& path, const CommonArguments& common) {
+            return rules::validation::is_pdf_compliant(path, common.profile, common.limits, signal_handler_raised);
+        },
+        bool_result);
 }
 
 PyObject* is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* subject = nullptr;
-        CommonArguments common;
-        std::shared_ptr<const std::string> data;
-        if (!parse(args, kwargs, "O|OO:is_pdf_compliant_bytes", "data", subject, common, convert_data, &data)) {
-            return nullptr;
-        }
-        auto result = run_unlocked<Result<bool, ValidationError>>(
-            [&] { return rules::validation::is_pdf_compliant_bytes(data, common.profile, common.limits); });
-        if (!result) return nullptr;
-        return bool_result(std::move(*result));
-    });
+    return run_validation_function<DataSubject>(
+        args, kwargs, "O|OO:is_pdf_compliant_bytes",
+        [](const DataSubject::Value& data, const CommonArguments& common) {
+            return rules::validation::is_pdf_compliant_bytes(data, common.profile, common.limits);
+        },
+        bool_result);
 }
 
 #define TESSORA_FUNCTION(name, first)                                                              \
