@@ -1,13 +1,21 @@
-// The reals of object-stream members, read again from the stream's text in double precision.
-#include "core/syntax_parts.h"
+// The reals of objects held in object streams: which members' reals to read
+// again, and their reading from the stream's text in double precision.
+#include "core/object_stream_reals.h"
 
+#include "core/object_stream_members.h"
 #include "core/pdfa_limits.h"
+#include "core/raw_object_reads.h"
 #include "pdf/lexer.h"
 #include "pdf/reader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tessora::core::syntax {
 
@@ -17,6 +25,13 @@ using raw_parser::RawValue;
 using raw_parser::ScanBudget;
 
 namespace {
+
+// An object held in an object stream: its number and its index there, as its
+// cross-reference entry gives them.
+struct Member {
+    uint32_t number;
+    uint32_t index;
+};
 
 // How the reals of a raw value stand against the real thresholds,
 // dictionaries read as loaded (the last duplicate key wins).
@@ -128,8 +143,9 @@ bool single_precision_may_mislead(float real) {
            (magnitude > 1.17e-38f && magnitude < 1.18e-38f);
 }
 
-}  // namespace
-
+// The verdicts on the reals of the given members of one object stream, read
+// in double precision: from the reader's facts where they show what a raw
+// parse of the member's text would read, else from such a parse.
 void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
                               const std::vector<Member>& members, const SafetyLimits& limits,
                               std::unordered_map<PdfObjectId, pdf::ValueTally>& out) {
@@ -160,6 +176,7 @@ void read_object_stream_reals(const pdf::Document& document, uint32_t stream_num
     }
 }
 
+// Whether single precision may have misjudged a real the object holds.
 bool holds_misleading_real(const pdf::Object& object) {
     std::vector<const pdf::Object*> pending{&object};
     while (!pending.empty()) {
@@ -173,6 +190,27 @@ bool holds_misleading_real(const pdf::Object& object) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(const pdf::Document& document,
+                                                                     const SafetyLimits& limits) {
+    std::map<uint64_t, std::vector<Member>> by_stream;
+    XrefCursor cursor(document);
+    // The raw scan reads only the objects at file offsets: none of these is one it read.
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        if (entry.id.generation != 0 || recorded_member_tally(document, entry.id, cursor)) continue;
+        const pdf::XrefEntry* xref = cursor.at(entry.id.object_number);
+        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
+        by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
+    }
+    std::unordered_map<PdfObjectId, pdf::ValueTally> reals;
+    for (const auto& [stream_number, members] : by_stream) {
+        if (stream_number > std::numeric_limits<uint32_t>::max()) continue;
+        read_object_stream_reals(document, uint32_t(stream_number), members, limits, reals);
+    }
+    return reals;
 }
 
 }  // namespace tessora::core::syntax

@@ -2,17 +2,17 @@
 #include "core/syntax.h"
 
 #include "core/model.h"
+#include "core/object_stream_members.h"
+#include "core/object_stream_reals.h"
 #include "core/pdfa_limits.h"
+#include "core/raw_object_reads.h"
 #include "core/revisions.h"
-#include "core/syntax_parts.h"
-#include "base/depth_guard.h"
 #include "pdf/keyword_search.h"
 #include "pdf/lexer.h"
 #include "pdf/reader.h"
 
 #include <algorithm>
 #include <limits>
-#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,7 +25,6 @@ using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
 using raw_parser::kFixedRawDepth;
 using raw_parser::kFixedRawValues;
-using raw_parser::RawEntry;
 using raw_parser::RawParser;
 using raw_parser::RawString;
 using raw_parser::RawValue;
@@ -42,19 +41,6 @@ constexpr size_t kLinearizationWindow = 1024;
 
 bool is_eol_byte(char c) { return is_pdf_eol(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }
-
-// --- value limits --------------------------------------------------------------
-
-void record_real(double value, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
-    if (core::pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
-    if (core::pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
-    if (core::pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
-}
-
-void record_string_length(size_t length, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
-    if (length > core::pdfa_limits::kMaxStringLengthPdfA1) limits.strings_over_65535.push_back(id);
-    if (length > core::pdfa_limits::kMaxStringLengthPdfA2) limits.strings_over_32767.push_back(id);
-}
 
 // --- delimited keyword positions ---------------------------------------------------
 
@@ -385,45 +371,22 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
 
 }  // namespace
 
-// --- raw parsing that the reals of object-stream members share ---------------------
-
-std::vector<const RawValue*> last_value_per_key(const std::vector<RawEntry>& dictionary) {
-    std::vector<const RawEntry*> entries;
-    for (const RawEntry& entry : dictionary) entries.push_back(&entry);
-    std::stable_sort(entries.begin(), entries.end(), [](const RawEntry* a, const RawEntry* b) { return a->key < b->key; });
-    std::vector<const RawValue*> values;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + 1 < entries.size() && entries[i + 1]->key == entries[i]->key) continue;
-        values.push_back(&entries[i]->value);
-    }
-    return values;
-}
-
-bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t position, size_t input_size,
-                const SafetyLimits& limits, const ScanBudget& budget) {
-    if (facts.value_start != value_start || facts.value_end < value_start) return false;
-    if (facts.values > limits.max_object_count) return false;
-    if (!within_depth_limit(facts.deepest, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit) ||
-        !within_depth_limit(facts.deepest, kNativeRecursionCap, DepthRule::refuse_at_limit))
-        return false;
-    // A parenthesis opening at level L breaches a nesting limit of L.
-    if (facts.string_nesting > 1 &&
-        !within_depth_limit(facts.string_nesting, limits.max_reference_depth, DepthRule::refuse_deeper_than_limit))
-        return false;
-    // The shared byte budget must not end inside the value.
-    return budget.remaining() >= input_size - position;
-}
-
-RawParser object_parser(std::string_view bytes, size_t position, const SafetyLimits& limits, const ScanBudget& budget) {
-    RawParser parser{.bytes = bytes,
-                     .position = position,
-                     .max_depth = limits.max_reference_depth,
-                     .values = StepBudget(limits.max_object_count)};
-    budget.arm(parser);
-    return parser;
-}
-
 // --- value limits ------------------------------------------------------------------
+
+namespace {
+
+void record_real(double value, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
+    if (core::pdfa_limits::real_out_of_pdfa1_range(value)) limits.reals_out_of_pdfa1_range.push_back(id);
+    if (core::pdfa_limits::real_out_of_range(value)) limits.reals_out_of_range.push_back(id);
+    if (core::pdfa_limits::real_below_minimum(value)) limits.reals_below_minimum.push_back(id);
+}
+
+void record_string_length(size_t length, PdfObjectId id, core::object_limits::ObjectLimitsSummary& limits) {
+    if (length > core::pdfa_limits::kMaxStringLengthPdfA1) limits.strings_over_65535.push_back(id);
+    if (length > core::pdfa_limits::kMaxStringLengthPdfA2) limits.strings_over_32767.push_back(id);
+}
+
+}  // namespace
 
 void collect_value_findings(const RawValue& value, PdfObjectId id, SyntaxSummary& summary) {
     core::object_limits::ObjectLimitsSummary& limits = summary.object_limits;
@@ -528,62 +491,6 @@ pdf::ValueLimits value_limits() {
     return limits;
 }
 
-// --- reals of objects in object streams ---------------------------------------------
-
-namespace {
-
-// The cross-reference entries of the table's objects, asked in ascending
-// order of object numbers as a walk of the table asks them: one pass over
-// both instead of a search per object.
-class XrefCursor {
-public:
-    explicit XrefCursor(const pdf::Document& document) : entries_(document.xref_entries()) {}
-    const pdf::XrefEntry* at(uint32_t number) {
-        while (next_ < entries_.size() && entries_[next_].first < number) ++next_;
-        return next_ < entries_.size() && entries_[next_].first == number ? &entries_[next_].second : nullptr;
-    }
-
-private:
-    std::span<const std::pair<uint32_t, pdf::XrefEntry>> entries_;
-    size_t next_ = 0;
-};
-
-// The counts the reader recorded for an object held in an object stream, when
-// a walk of its loaded value would find the same; nullptr when it must walk.
-const pdf::ValueTally* recorded_member_tally(const pdf::Document& document, PdfObjectId id, XrefCursor& xref) {
-    if (id.generation != 0) return nullptr;
-    const pdf::XrefEntry* entry = xref.at(id.object_number);
-    if (!entry || entry->type != pdf::XrefEntry::Type::Compressed) return nullptr;
-    return document.member_tally(id.object_number);
-}
-
-// The verdicts on the reals, read from the object stream's text in double
-// precision, of every object held in an object stream (and not `taken` by
-// the raw scan) whose loaded reals single precision may have misjudged; by
-// object id. Objects whose text cannot be read (a stream that does not
-// decode, a member the header does not place) are absent.
-std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(
-    const pdf::Document& document, const ScannedObjects& taken, const SafetyLimits& limits) {
-    std::map<uint64_t, std::vector<Member>> by_stream;
-    XrefCursor cursor(document);
-    ScannedCursor scanned(taken);
-    for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.id.generation != 0 || scanned.contains(entry.id) || recorded_member_tally(document, entry.id, cursor))
-            continue;
-        const pdf::XrefEntry* xref = cursor.at(entry.id.object_number);
-        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
-        by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
-    }
-    std::unordered_map<PdfObjectId, pdf::ValueTally> reals;
-    for (const auto& [stream_number, members] : by_stream) {
-        if (stream_number > std::numeric_limits<uint32_t>::max()) continue;
-        read_object_stream_reals(document, uint32_t(stream_number), members, limits, reals);
-    }
-    return reals;
-}
-
-}  // namespace
-
 // --- declared stream length --------------------------------------------------------
 
 std::optional<size_t> raw_stream_declared_length(std::string_view text, const pdf::Document& document) {
@@ -656,7 +563,7 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     ScannedObjects taken;
     scan_raw_objects(bytes, document, limits, summary, taken);
 
-    const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, taken, limits);
+    const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, limits);
     XrefCursor cursor(document);
     ScannedCursor scanned(taken);
     for (const pdf::Document::TableEntry& entry : document.objects()) {

@@ -1,17 +1,13 @@
-// What the two files of the syntax scan share: the raw scan's helpers
-// (syntax.cpp) and the reals of object-stream members (object_stream_reals.cpp).
+// Raw reads of one object's value that agree with the object reader: the same
+// bounds, duplicate keys read as loaded, and when the reader's facts stand in for a read.
 #pragma once
 
 #include "core/limits.h"
 #include "core/raw_parser.h"
-#include "pdf/document.h"
-#include "pdf/object.h"
 #include "pdf/value_facts.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tessora::core::syntax {
@@ -29,22 +25,5 @@ bool facts_hold(const pdf::ValueFacts& facts, size_t value_start, size_t positio
 // limits and by what is left of the walk's byte budget.
 raw_parser::RawParser object_parser(std::string_view bytes, size_t position, const SafetyLimits& limits,
                                     const raw_parser::ScanBudget& budget);
-
-// An object held in an object stream: its number and its index there, as its
-// cross-reference entry gives them.
-struct Member {
-    uint32_t number;
-    uint32_t index;
-};
-
-// The verdicts on the reals of the given members of one object stream, read
-// in double precision: from the reader's facts where they show what a raw
-// parse of the member's text would read, else from such a parse.
-void read_object_stream_reals(const pdf::Document& document, uint32_t stream_number,
-                              const std::vector<Member>& members, const SafetyLimits& limits,
-                              std::unordered_map<PdfObjectId, pdf::ValueTally>& out);
-
-// Whether single precision may have misjudged a real the object holds.
-bool holds_misleading_real(const pdf::Object& object);
 
 }  // namespace tessora::core::syntax
