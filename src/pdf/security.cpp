@@ -22,8 +22,8 @@ constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
 std::string_view padding() { return {reinterpret_cast<const char*>(kPadding), 32}; }
 
 // OpenSSL frees its global state in an exit handler that it registers when it
-// is first used, while threads that the embedding program left running (a
-// Python daemon thread inside a validation) may still be in a digest or a
+// is first initialised, while threads that the embedding program left running
+// (a Python daemon thread inside a validation) may still be in a digest or a
 // cipher. A handler of this file, registered after OpenSSL's and so run
 // before it, closes the library to new calls and waits for the calls in
 // progress; a thread that finds it closed waits for the process to end.
@@ -35,16 +35,20 @@ void close_for_exit() {
     while (g_calls_in_progress.load() != 0) std::this_thread::yield();
 }
 
+// Both handlers are registered while the library loads, before any thread
+// can validate and so before the program can be exiting: registered at a
+// first digest, a thread's first one could come while exit() already runs
+// the handlers, and OpenSSL's would then run before this file's.
+[[maybe_unused]] const bool g_exit_handlers_registered = [] {
+    // Registers OpenSSL's handler unless an earlier initialisation has (one
+    // without options would return at once).
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+    return std::atexit(close_for_exit) == 0;
+}();
+
 class OpenSslCall {
 public:
     OpenSslCall() {
-        static const bool registered = [] {
-            // Registers OpenSSL's handler unless an earlier initialisation
-            // has (one without options would return at once).
-            OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
-            return std::atexit(close_for_exit) == 0;
-        }();
-        (void)registered;
         g_calls_in_progress.fetch_add(1);
         if (g_closed_for_exit.load()) {
             g_calls_in_progress.fetch_sub(1);

@@ -92,7 +92,7 @@ enum class Fault { None, NoMemory, Other };
 // of a thread that finalization ends while it runs the signal handlers leaves
 // unchanged.
 template <typename R, typename F>
-std::optional<R> run_unlocked(F&& operation) {
+TESSORA_PASSES_FORCED_UNWIND std::optional<R> run_unlocked(F&& operation) {
     std::optional<R> result;
     Fault fault = Fault::None;
     Py_BEGIN_ALLOW_THREADS

@@ -70,11 +70,17 @@ private:
     PyObject* object_ = nullptr;
 };
 
+// For the functions that let a forced unwind pass: it binds the
+// abi::__forced_unwind& of their catch clause to no object (it carries none),
+// which the undefined-behaviour sanitizer would report as a null reference;
+// the clause never reads it.
+#define TESSORA_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+
 // Runs `body`; a C++ exception becomes a Python one (MemoryError for
 // std::bad_alloc, SystemError otherwise) and `on_error` is returned. Only the
 // unwinding of a thread that finalization ends leaves, unchanged.
 template <typename R, typename F>
-R guard(R on_error, F&& body) {
+TESSORA_PASSES_FORCED_UNWIND R guard(R on_error, F&& body) {
     try {
         return body();
     } catch (abi::__forced_unwind&) {
