@@ -202,8 +202,10 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
                                                 names_identity_encoding(font, kind));
     FontUse& use = uses[index];
     if (use.identity_text) {
-        // The font's byte sets hold the bytes of every operation that added
-        // a value to the sets of values they stand beside.
+        // Only the summary reads text as shown, and it has decided whether
+        // some /ActualText covers the text. The font's byte sets hold the
+        // bytes of every operation that added a value to the sets of values
+        // they stand beside.
         if (!use.identity_text->show(shown.joined(), rendered, !run.inside_actual_text)) return;
     } else if (use.kind == FontKind::Type0) {
         // A run kept before added these bytes' codes to every set this one

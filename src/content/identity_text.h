@@ -37,9 +37,8 @@ public:
     class Adder {
     public:
         explicit Adder(DistinctValues& set) : set_(set), words_(set.bits()) {}
-        // `value` is below 0x10000, as a wide integer that indexes the bits
-        // without a conversion.
-        // Whether the value is new.
+        // Whether `value` is new. It is below 0x10000, as a wide integer
+        // that indexes the bits without a conversion.
         [[gnu::always_inline]] bool operator()(uint32_t value) {
             const uint64_t bit = uint64_t{1} << (value & 63);
             uint64_t& word = words_[value >> 6];
@@ -48,7 +47,6 @@ public:
             set_.values_.push_back(uint16_t(value));
             return true;
         }
-
 
     private:
         DistinctValues& set_;
@@ -73,15 +71,18 @@ private:
     std::vector<uint16_t> values_;
 };
 
+// One font's text as its values: the pairs of the rendered sequence, those
+// of each operation outside every /ActualText, and whether some operation
+// shows CID 0.
 class IdentityText {
 public:
     // One text-showing operation, in any rendering mode: its values joined
     // to the rendered sequence's when `rendered`, and to those outside every
-    // /ActualText when `outside_actual_text`. False when the operation added
-    // no value to any set it joins, and each of its bytes lies in a pair of
-    // it those sets hold: then whoever kept the bytes of every operation that
-    // added a value, in the same sets (the rendered bytes, those outside
-    // every /ActualText), holds this one's bytes too, and need not read them.
+    // /ActualText when `outside_actual_text`. Whether its bytes must be read
+    // for the font's byte codes: not when it added no value to a set it
+    // joins and each of its bytes lies in one of its pairs, as the byte codes
+    // kept beside those sets (the rendered ones, those outside every
+    // /ActualText) hold the bytes of every operation that added a value.
     bool show(std::string_view bytes, bool rendered, bool outside_actual_text);
     // The same apart, for text kept whole: the rendered sequence goes on
     // with `bytes`, and an operation shows `bytes`.
