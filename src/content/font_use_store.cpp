@@ -77,32 +77,53 @@ uint32_t FontUseStore::HashIndex::add(uint64_t hash) {
     return find_or_add(hash, [](uint32_t) { return false; }).first;
 }
 
-size_t FontUseStore::font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
-                                    const ResourceKey& key, FontKind kind, int64_t render_mode) {
-    const std::pair<const ResourceKey, size_t>* found = nullptr;
-    size_t at = 0;
-    while (at < recent_fonts_.size() && recent_fonts_[at] && !(recent_fonts_[at]->first == key)) ++at;
-    if (at < recent_fonts_.size() && recent_fonts_[at]) {
-        found = recent_fonts_[at];
-    } else {
-        at = recent_fonts_.size() - 1;
-        auto [it, added] = font_index_.try_emplace(key, uses.size());
-        if (added) {
-            FontUse use;
-            use.font = font;
-            use.render_mode = render_mode;
-            use.label = label;
-            use.key = key;
-            use.kind = kind;
-            uses.push_back(std::move(use));
-            run_index_.emplace_back();
-        }
-        found = &*it;
+void FontUseStore::note_recent_font(const std::pair<const ResourceKey, size_t>* font) {
+    for (size_t at = recent_fonts_.size() - 1; at > 0; --at) recent_fonts_[at] = recent_fonts_[at - 1];
+    recent_fonts_[0] = font;
+}
+
+std::optional<size_t> FontUseStore::found_font_use(const ResourceKey& key) {
+    for (size_t at = 0; at < recent_fonts_.size() && recent_fonts_[at]; ++at) {
+        if (!(recent_fonts_[at]->first == key)) continue;
+        // Changes places with the first: text mostly goes on in the font of
+        // the text before, or goes back to one of a few.
+        if (at != 0) std::swap(recent_fonts_[0], recent_fonts_[at]);
+        return recent_fonts_[0]->second;
     }
-    // The latest first; the one asked for longest ago goes.
-    for (; at > 0; --at) recent_fonts_[at] = recent_fonts_[at - 1];
-    recent_fonts_[0] = found;
-    return found->second;
+    const auto it = font_index_.find(key);
+    if (it == font_index_.end()) return std::nullopt;
+    note_recent_font(&*it);
+    return it->second;
+}
+
+size_t FontUseStore::added_font_use(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
+                                    const ResourceKey& key, FontKind kind, int64_t render_mode,
+                                    bool identity_encoding) {
+    const auto [it, added] = font_index_.try_emplace(key, uses.size());
+    if (added) {
+        FontUse use;
+        use.font = font;
+        use.render_mode = render_mode;
+        use.label = label;
+        use.key = key;
+        use.kind = kind;
+        use.identity_encoding = identity_encoding;
+        if (identity_encoding && reads_identity_text_ && identity_text_fonts_ < kMaxIdentityTextFonts) {
+            use.identity_text.emplace();
+            ++identity_text_fonts_;
+        }
+        uses.push_back(std::move(use));
+        run_index_.emplace_back();
+    }
+    note_recent_font(&*it);
+    return it->second;
+}
+
+size_t FontUseStore::font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
+                                    const ResourceKey& key, FontKind kind, int64_t render_mode,
+                                    bool identity_encoding) {
+    if (const std::optional<size_t> found = found_font_use(key)) return *found;
+    return added_font_use(uses, font, label, key, kind, render_mode, identity_encoding);
 }
 
 uint32_t FontUseStore::kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes) {
@@ -159,26 +180,50 @@ bool FontUseStore::keep_rendered(std::vector<FontUse>& uses, size_t index, uint3
     return std::exchange(run_index_[index].kept_texts[text].codes_rendered, true);
 }
 
+namespace {
+
+// A Type 0 font whose /Encoding names Identity-H or Identity-V as it stands:
+// its codes are read as two bytes each. An entry that takes resolving is
+// left to the font checks, which read such text kept whole.
+bool names_identity_encoding(const SelectedFont& font, FontKind kind) {
+    if (kind != FontKind::Type0 || !font.reading || !font.reading->dictionary) return false;
+    const pdf::Object* encoding = font.reading->dictionary->find("Encoding");
+    return encoding && (encoding->is_name("Identity-H") || encoding->is_name("Identity-V"));
+}
+
+}  // namespace
+
 void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, FontKind kind, int64_t render_mode,
-                        const RunView& kept) {
+                        const ShownStrings& shown, RunView run) {
     const bool rendered = render_mode != 3;
-    const size_t index = font_use_index(uses, font.font, font.label, font.key, kind, render_mode);
+    const std::optional<size_t> found = found_font_use(font.key);
+    const size_t index = found ? *found
+                               : added_font_use(uses, font.font, font.label, font.key, kind, render_mode,
+                                                names_identity_encoding(font, kind));
     FontUse& use = uses[index];
-    if (use.kind == FontKind::Type0) {
+    if (use.identity_text) {
+        // Only the summary reads text as shown, and it has decided whether
+        // some /ActualText covers the text. The font's byte sets hold the
+        // bytes of every operation that added a value to the sets of values
+        // they stand beside.
+        if (!use.identity_text->show(shown.joined(), rendered, !run.inside_actual_text)) return;
+    } else if (use.kind == FontKind::Type0) {
         // A run kept before added these bytes' codes to every set this one
         // adds them to, and to the rendered ones once its text was rendered.
-        const KeptRun run = keep_distinct_run(uses, index, kept);
-        bool codes_known = run.kept_before;
+        run.bytes = shown.joined();
+        const KeptRun kept = keep_distinct_run(uses, index, run);
+        bool codes_known = kept.kept_before;
         if (rendered) {
-            const bool rendered_before = keep_rendered(uses, index, run.text);
+            const bool rendered_before = keep_rendered(uses, index, kept.text);
             codes_known = codes_known && rendered_before;
         }
         if (codes_known) return;
     }
     // The bytes' codes read once for every set they join.
-    const ByteCodes codes(kept.bytes);
+    ByteCodes codes;
+    codes.add(shown);
     if (rendered) use.codes.rendered.add(codes);
-    use.codes.add_operation(codes, kept.mcid, kept.object, kept.inside_actual_text);
+    use.codes.add_operation(codes, run.mcid, run.object, run.inside_actual_text);
 }
 
 void FontUseStore::clear() {

@@ -1,11 +1,13 @@
 // The text store of a recording: per font use, every distinct string of bytes
 // it showed and every distinct run, found again by hash as content shows them
-// again, with hints that find text shown again soon after by its bytes alone.
-// The uses themselves live in the summary; the store keeps the indexes over
-// them.
+// again, with hints that find text shown again soon after by its bytes alone;
+// or, for a Type 0 font with an Identity CMap in the summary, the values its
+// text shows, read as it is shown. The uses themselves live in the summary;
+// the store keeps the indexes over them.
 #pragma once
 
 #include "content/execution_state.h"
+#include "content/shown_text.h"
 #include "content/summary.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
@@ -25,6 +27,15 @@ namespace tessora::content {
 
 class FontUseStore {
 public:
+    // `reads_identity_text`: whether the text of a Type 0 font with an
+    // Identity CMap is read as shown (see `FontUse::identity_text`), as the
+    // summary reads it, rather than kept whole, as a record keeps it.
+    explicit FontUseStore(bool reads_identity_text = false) : reads_identity_text_(reads_identity_text) {}
+    // Each font whose text is read as shown may take two sets of 65,536
+    // bits: past this many, a font's text is kept whole, as a record keeps
+    // it, so that a file of many such fonts costs no more than its text.
+    static constexpr size_t kMaxIdentityTextFonts = 1024;
+
     // A run's fields without its bytes copied: equal runs are found before one
     // is built.
     struct RunView {
@@ -43,7 +54,7 @@ public:
     // The position in `uses` of the use of the font with `key`, added with
     // these fields when it is new.
     size_t font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
-                          const ResourceKey& key, FontKind kind, int64_t render_mode);
+                          const ResourceKey& key, FontKind kind, int64_t render_mode, bool identity_encoding);
     // The index of `bytes` among the texts of the use at `index`, kept when new.
     uint32_t kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes);
     // `text` is the index of the run's bytes when known.
@@ -52,11 +63,12 @@ public:
     // Notes the text at `text` shown outside rendering mode 3; whether its
     // codes were among the rendered ones before.
     bool keep_rendered(std::vector<FontUse>& uses, size_t index, uint32_t text);
-    // One text-showing operation of `font` with bytes, kept as `run`: its
-    // codes read once for every set they join, and a Type 0 font's run kept
-    // unless an equal one was.
+    // One text-showing operation of `font` showing `shown`, kept as `run`,
+    // whose bytes are `shown`'s: its codes read once for every set they
+    // join, and a Type 0 font's run kept unless an equal one was, or its
+    // text read as shown.
     void text(std::vector<FontUse>& uses, const SelectedFont& font, FontKind kind, int64_t render_mode,
-              const RunView& run);
+              const ShownStrings& shown, RunView run);
     // Drops the indexes: the uses stay as they are, and nothing is added to
     // them again.
     void clear();
@@ -100,9 +112,20 @@ private:
     static constexpr size_t kHintsAfterTexts = 64;
     static constexpr size_t kMaxHints = size_t(1) << 14;
 
+    // The use of the font with `key`, when there is one.
+    std::optional<size_t> found_font_use(const ResourceKey& key);
+    size_t added_font_use(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
+                          const ResourceKey& key, FontKind kind, int64_t render_mode, bool identity_encoding);
+    // A font that is not among the recent ones goes first; the last goes.
+    void note_recent_font(const std::pair<const ResourceKey, size_t>* font);
+
+    bool reads_identity_text_ = false;
+    size_t identity_text_fonts_ = 0;
+
     std::map<ResourceKey, size_t> font_index_;
-    // Fonts asked for lately, the latest first: text alternates between a
-    // few of them, and mostly goes on in the font of the text before.
+    // Fonts asked for lately, the latest found first: text alternates
+    // between a few of them, and mostly goes on in the font of the text
+    // before.
     std::array<const std::pair<const ResourceKey, size_t>*, 4> recent_fonts_{};
     std::vector<FontRunIndex> run_index_;
 };

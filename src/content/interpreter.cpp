@@ -216,7 +216,9 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
 bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
 
 Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
-                                                     const SelectedFont& font, std::string_view bytes) {
+                                                     const std::shared_ptr<const SelectedFont>& selected,
+                                                     const ShownStrings& strings) {
+    const SelectedFont& font = *selected;
     if (!font.reading) {
         TESSORA_TRY(resolved, resolver_.resolve(font.font));
         SelectedFont::Reading reading;
@@ -229,9 +231,11 @@ Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame
     }
     const pdf::Dictionary* dictionary = font.reading->dictionary;
     const FontKind kind = font.reading->kind;
-    recorder_->text_shown(place(frame), state, ShownText{bytes, &font, kind});
+    recorder_->text_shown(place(frame), state, ShownText{strings, &font, kind});
     if (kind != FontKind::Type3) return {};
-    return execute_type3_glyphs(nested_context(), frame, state, font, *dictionary, bytes);
+    // The state may change while glyph procedures run; keep the font alive.
+    const std::shared_ptr<const SelectedFont> kept = selected;
+    return execute_type3_glyphs(nested_context(), frame, state, *kept, *dictionary, strings.joined());
 }
 
 struct ContentInterpreter::OperationRunner {
@@ -407,16 +411,15 @@ struct ContentInterpreter::OperationRunner {
     }
 
     Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
-        // Nested runs (Type 3 glyphs) show text of their own: the buffer is this run's.
-        const std::string_view bytes = shown_text(operands, shown_);
+        // Nested runs (Type 3 glyphs) show text of their own: the buffer for
+        // the strings joined is this run's.
+        const ShownStrings strings(operands, shown_);
         interpreter.replays_.note_font_read(state.current.font.get());
-        if (bytes.empty() || !state.current.font) {
-            recorder.text_shown(place(), state, ShownText{bytes, nullptr, FontKind::Unknown});
+        if (!state.current.font || strings.empty()) {
+            recorder.text_shown(place(), state, ShownText{strings, nullptr, FontKind::Unknown});
             return {};
         }
-        // The state may change while glyph procedures run; keep the font alive.
-        const std::shared_ptr<const SelectedFont> font = state.current.font;
-        return interpreter.show_text(frame, state, *font, bytes);
+        return interpreter.show_text(frame, state, state.current.font, strings);
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {

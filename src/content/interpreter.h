@@ -99,8 +99,8 @@ private:
     // Records one text-showing operation of a font, and runs the glyph
     // procedures of a Type 3 font. The font's kind decides how its text is
     // kept.
-    Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state, const SelectedFont& font,
-                                     std::string_view bytes);
+    Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state,
+                                     const std::shared_ptr<const SelectedFont>& font, const ShownStrings& strings);
     // Runs the stream, replays a record of it or makes one.
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "content/execution_state.h"
+#include "content/shown_text.h"
 #include "content/syntax_records.h"
 #include "core/error.h"
 #include "core/font_kind.h"
@@ -79,10 +80,10 @@ struct MarkedContentOpening {
     const MarkedContentStack& enclosing;             // the sequences open around it
 };
 
-// A text-showing operation: its bytes and the font in force, if any, with
+// A text-showing operation: its strings and the font in force, if any, with
 // the kind its dictionary names.
 struct ShownText {
-    std::string_view bytes;
+    const ShownStrings& strings;
     const SelectedFont* font = nullptr;
     FontKind kind = FontKind::Unknown;
 };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/siphash.h"
+#include "content/identity_text.h"
+#include "content/shown_text.h"
 #include "core/font_kind.h"
 #include "core/ids.h"
 #include "core/marked_content.h"
@@ -71,7 +73,20 @@ public:
         // Four words held apart from the stored ones, so the loop does not
         // wait on its own stores.
         uint64_t words[4] = {0, 0, 0, 0};
-        for (char byte : bytes) words[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+        add_to(words, bytes);
+        for (size_t i = 0; i < 4; ++i) words_[i] |= words[i];
+    }
+    // The bytes of the strings shown, read where they stand.
+    void add(const ShownStrings& shown) {
+        uint64_t words[4] = {0, 0, 0, 0};
+        for (const pdf::Object& element : shown.elements()) {
+            if (element.is_array()) {
+                // An array inside a shown array: its strings are read joined.
+                add(shown.joined());
+                return;
+            }
+            if (element.is_string()) add_to(words, element.bytes());
+        }
         for (size_t i = 0; i < 4; ++i) words_[i] |= words[i];
     }
     void add(const ByteCodes& other) {
@@ -89,6 +104,10 @@ public:
     friend bool operator==(const ByteCodes&, const ByteCodes&) = default;
 
 private:
+    static void add_to(uint64_t (&words)[4], std::string_view bytes) {
+        for (char byte : bytes) words[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+    }
+
     std::array<uint64_t, 4> words_{};
 };
 
@@ -170,6 +189,12 @@ struct FontUse {
     std::vector<std::string> texts;
     std::vector<uint32_t> rendered;  // every text shown outside rendering mode 3, in order
     std::vector<FontTextRun> runs;   // the distinct operations
+    // A Type 0 font whose /Encoding names Identity-H or Identity-V.
+    bool identity_encoding = false;
+    // Such a font's text as the summary reads it, as it is shown: in place of
+    // `texts`, `rendered` and `runs`, which stay empty. A record keeps its
+    // text whole, as it keeps text by place until it is drawn.
+    std::optional<IdentityText> identity_text;
 
     std::string_view bytes(const FontTextRun& run) const { return texts[run.text]; }
     // One more text, not searched among the kept ones; its index.
@@ -180,6 +205,16 @@ struct FontUse {
     // Another use's Type 0 text after this one's: its operations, and its
     // rendered text with `rendered_too`.
     void add_type0_text(const FontUse& other, bool rendered_too) {
+        if (other.identity_text || identity_text) {
+            // Read as shown from here on, this use's kept text first.
+            if (!identity_text) read_texts_into(identity_text.emplace(), *this, true);
+            if (other.identity_text) identity_text->add(*other.identity_text, rendered_too);
+            else read_texts_into(*identity_text, other, rendered_too);
+            texts.clear();
+            rendered.clear();
+            runs.clear();
+            return;
+        }
         const auto offset = uint32_t(texts.size());
         texts.insert(texts.end(), other.texts.begin(), other.texts.end());
         for (FontTextRun run : other.runs) {
@@ -188,6 +223,21 @@ struct FontUse {
         }
         if (rendered_too)
             for (const uint32_t text : other.rendered) rendered.push_back(text + offset);
+    }
+
+    // The texts `kept` kept whole, read into `identity` in the order they
+    // were shown: its operations, each as inside /ActualText or not as
+    // `inside_actual_text` says of its run, and its rendered text with
+    // `rendered_too`.
+    template <typename InsideActualText>
+    static void read_texts_into(IdentityText& identity, const FontUse& kept, bool rendered_too,
+                                InsideActualText&& inside_actual_text) {
+        if (rendered_too)
+            for (const uint32_t text : kept.rendered) identity.render(kept.texts[text]);
+        for (const FontTextRun& run : kept.runs) identity.operation(kept.bytes(run), !inside_actual_text(run));
+    }
+    static void read_texts_into(IdentityText& identity, const FontUse& kept, bool rendered_too) {
+        read_texts_into(identity, kept, rendered_too, [](const FontTextRun& run) { return run.inside_actual_text; });
     }
 
     friend bool operator==(const FontUse&, const FontUse&) = default;

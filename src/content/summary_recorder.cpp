@@ -157,7 +157,7 @@ bool present_not_null(const pdf::Dictionary& dictionary, std::string_view key) {
 
 SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverage,
                                  const MarkedContentReferences* languages)
-    : coverage_(coverage), languages_(languages) {
+    : coverage_(coverage), languages_(languages), font_uses_(coverage != nullptr) {
     summary_.owned = std::move(owned);
 }
 
@@ -324,7 +324,7 @@ void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionSta
 
 void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
     if (!state.current.fill_colour_set) summary_.uses_default_colour = true;
-    if (shown.bytes.empty()) return;
+    if (shown.strings.empty()) return;
     if (place.real_content) {
         if (!has_language(state.marked_content) && keeps(Finding::TextWithoutLang))
             finding(Finding::TextWithoutLang, place.content_id,
@@ -488,8 +488,8 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
 
 void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
     const MarkedContentStack& marked_content = state.marked_content;
-    font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode,
-                    kept_run(shown.bytes, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
+    font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode, shown.strings,
+                    kept_run({}, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
 }
 
 FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
@@ -546,9 +546,16 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     // under the keys a run here would give them.
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, use.key);
     for (const FontUse& use : recorded.font_uses) {
-        const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label),
-                                                       use.key, use.kind, use.render_mode);
-        summary_.font_uses[index].codes.add_record(use.codes, place.page, coverage_);
+        const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label), use.key,
+                                                       use.kind, use.render_mode, use.identity_encoding);
+        FontUse& here = summary_.font_uses[index];
+        here.codes.add_record(use.codes, place.page, coverage_);
+        if (here.identity_text) {
+            FontUse::read_texts_into(*here.identity_text, use, true, [&](const FontTextRun& run) {
+                return kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
+            });
+            continue;
+        }
         // The record's texts in their order, which is the order a run here
         // would have met them in.
         std::vector<uint32_t> texts_here;

@@ -14,55 +14,7 @@ namespace tessora::fonts {
 
 namespace {
 
-// Distinct 16-bit values (CIDs, two-byte codes) of a text: a bit each to
-// tell a new one, and the list of those met, so that neither a list as long
-// as the text is sorted nor all 65,536 bits read for each of many fonts.
-class DistinctValues {
-public:
-    void add(uint16_t value) { add_to(seen_->data(), value); }
-    // The two-byte values of `bytes` from offset `from` on; an odd last byte
-    // is left out.
-    void add_pairs(std::string_view bytes, size_t from) {
-        uint64_t* const words = seen_->data();
-        const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-        for (size_t at = from; at + 1 < bytes.size(); at += 2) add_to(words, uint32_t(data[at] << 8 | data[at + 1]));
-    }
-    // The pairs of `bytes` added to both, in one walk of them.
-    static void add_pairs_to_both(std::string_view bytes, DistinctValues& first, DistinctValues& second) {
-        uint64_t* const first_words = first.seen_->data();
-        uint64_t* const second_words = second.seen_->data();
-        const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-        for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
-            const auto value = uint32_t(data[at] << 8 | data[at + 1]);
-            first.add_to(first_words, value);
-            second.add_to(second_words, value);
-        }
-    }
-    bool contains(uint16_t value) const { return (*seen_)[value >> 6] >> (value & 63) & 1; }
-    std::vector<uint16_t> ascending() const {
-        std::vector<uint16_t> sorted = values_;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }
-
-private:
-    // Inline, with the bits held in a local pointer: long texts meet the same
-    // few values again and again, and a call for each, or a load of the
-    // member that every pushed value might have changed, cost several times
-    // the test of the bit. `value` is below 0x10000, as a wide integer that
-    // indexes the bits without a conversion.
-    [[gnu::always_inline]] void add_to(uint64_t* words, uint32_t value) {
-        const uint64_t bit = uint64_t{1} << (value & 63);
-        uint64_t& word = words[value >> 6];
-        if (word & bit) return;
-        word |= bit;
-        values_.push_back(uint16_t(value));
-    }
-
-    using Bits = std::array<uint64_t, 0x10000 / 64>;
-    std::unique_ptr<Bits> seen_ = std::make_unique<Bits>();
-    std::vector<uint16_t> values_;
-};
+using content::DistinctValues;
 
 // Every two-byte code, so that the distinct codes of an Identity CMap's text
 // need not point into it.
@@ -145,6 +97,19 @@ void read_identity_text(const content::FontUse& use, Type0Text& text) {
     if (total % 2 != 0) rendered.add(unpaired);
     text.rendered_cids = rendered.ascending();
     text.codes_outside_actual_text = two_byte_codes(outside);
+}
+
+// The same from text read as it was shown: the values are those the walk
+// above finds.
+void read_identity_text(const content::IdentityText& shown, Type0Text& text) {
+    const DistinctValues& rendered = shown.rendered_pairs();
+    if (!rendered.empty()) text.rendered_codes = two_byte_codes(rendered);
+    std::vector<uint16_t> cids = rendered.ascending();
+    if (const std::optional<uint8_t> odd = shown.rendered_odd_byte(); odd && !rendered.contains(*odd))
+        cids.insert(std::lower_bound(cids.begin(), cids.end(), *odd), *odd);
+    text.rendered_cids = std::move(cids);
+    text.codes_outside_actual_text = two_byte_codes(shown.pairs_outside_actual_text());
+    text.an_operation_shows_cid_0 = shown.an_operation_shows_cid_0();
 }
 
 // Each distinct code is decoded once: the CIDs of bytes read as a whole are
@@ -291,7 +256,8 @@ Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resource
     if (!kept) {
         Type0Text text;
         if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
-            read_identity_text(type0_shown(), text);
+            if (type0_shown().identity_text) read_identity_text(*type0_shown().identity_text, text);
+            else read_identity_text(type0_shown(), text);
         } else {
             read_rendered_text(*decoder, type0_shown(), text);
             read_operations(*decoder, type0_shown(), text);

@@ -1,6 +1,7 @@
 // Page content execution over small documents: snippets of content and the
 // summary fields they fill, the page walk, decoding limits and resources.
 #include "content/content.h"
+#include "content/font_use_store.h"
 #include "content_pdf.h"
 
 #include "core/page_tree.h"
@@ -26,12 +27,14 @@ using test_support::TestInspection;
 using namespace test_content;
 
 // The resources every snippet page has: a font by reference and direct ones
-// (/F3 a Type 0 font, whose text is kept as shown; /F20 a name that begins
+// (/F3 a Type 0 font, whose text is kept as shown; /F4 one with an Identity
+// CMap, whose text is read as shown into values; /F20 a name that begins
 // as /F2 does; two names whose bytes are not UTF-8 and read alike in
 // labels), graphics states, and a shading.
 constexpr std::string_view kResources =
     "<< /Font << /F1 10 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
-    " /F3 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>"
+    " /F3 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /UniGB-UCS2-H >>"
+    " /F4 << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>"
     " /F20 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
     " /#C3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> /#C4 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >>"
     " /ExtGState << /GS1 11 0 R /GS2 << /LW 2 >> /GS3 << /CA 0.5 >> >>"
@@ -54,6 +57,12 @@ static_assert(std::ranges::all_of(kUntaggedSnippetLists, [](std::string_view nam
     return std::ranges::any_of(kContentExecutionSummaryLists, [&](const auto& list) { return list.name == name; });
 }));
 
+std::string hex_text(unsigned value, int digits) {
+    std::string text;
+    for (int digit = digits - 1; digit >= 0; --digit) text += "0123456789ABCDEF"[(value >> (4 * digit)) & 0xF];
+    return text;
+}
+
 // Every filled field of the summary as one line each: "field: value".
 std::string digest(const ContentExecutionSummary& s) {
     std::string out;
@@ -70,20 +79,32 @@ std::string digest(const ContentExecutionSummary& s) {
     for (const auto& [intent, location] : s.nonstandard_rendering_intents) line("intent " + intent + " @ " + location);
     auto codes = [](const ByteCodes& set) {
         std::string text;
-        for (uint8_t code : set.codes()) text += char(code);
+        for (uint8_t code : set.codes()) text += code < 0x20 ? "<" + hex_text(code, 2) + ">" : std::string(1, char(code));
         return text;
     };
     for (const FontUse& f : s.font_uses) {
         std::string text = "font " + f.label + " mode " + std::to_string(f.render_mode) + " rendered '" +
                            codes(f.codes.rendered) + "' shown '" + codes(f.codes.shown) + "'";
         if (f.codes.outside_actual_text != f.codes.shown) text += " outside '" + codes(f.codes.outside_actual_text) + "'";
-        if (f.kind == FontKind::Type0) {
+        if (f.kind == FontKind::Type0 && !f.identity_text) {
             std::string runs;
             for (const FontTextRun& r : f.runs)
                 runs += (runs.empty() ? "" : "|") + std::string(f.bytes(r)) + "@" + id_text(r.object);
             std::string rendered;
             for (const uint32_t t : f.rendered) rendered += f.texts[t];
             text += " bytes '" + rendered + "' runs " + runs + " texts " + std::to_string(f.texts.size());
+        }
+        if (f.identity_text) {
+            auto values = [](const DistinctValues& set) {
+                std::string text;
+                for (const uint16_t value : set.ascending()) text += (text.empty() ? "" : ",") + hex_text(value, 4);
+                return text;
+            };
+            const IdentityText& identity = *f.identity_text;
+            text += " pairs " + values(identity.rendered_pairs());
+            if (identity.rendered_odd_byte()) text += " odd " + hex_text(*identity.rendered_odd_byte(), 2);
+            text += " pairs outside " + values(identity.pairs_outside_actual_text());
+            if (identity.an_operation_shows_cid_0()) text += " cid 0";
         }
         line(text);
     }
@@ -235,6 +256,21 @@ TEST(ContentSnippets, FillTheSummary) {
          "0 g /F3 12 Tf (ab) Tj /F1 12 Tf (c) Tj /F3 12 Tf (ab) Tj (cd) Tj /F1 12 Tf (e) Tj",
          "font direct font /F3 in page 1 mode 0 rendered 'abcd' shown 'abcd' bytes 'ababcd' runs ab@-|cd@- texts 2\n"
          "font font object 10 0 mode 0 rendered 'ce' shown 'ce'\n"},
+        // The rendered text is read as one sequence, each operation alone.
+        {"a Type 0 font with an Identity CMap reads pairs of its text as shown",
+         "0 g /F4 12 Tf (a) Tj [(bc) 5 (d)] TJ 3 Tr (ef) Tj 0 Tr (gh) Tj",
+         "font direct font /F4 in page 1 mode 0 rendered 'abcdgh' shown 'abcdefgh' pairs 6162,6364,6768 "
+         "pairs outside 6263,6566,6768\n"},
+        {"an Identity text after rendered text of an odd number of bytes pairs across operations",
+         "0 g /F4 12 Tf (a) Tj /Span <</ActualText (x)>> BDC <0000> Tj EMC [(b) (cd)] TJ",
+         "span_actual_text_without_lang: [4 0] page 1 Span marked content /ActualText has no local, inherited, or "
+         "catalog /Lang\n"
+         "font direct font /F4 in page 1 mode 0 rendered '<00>abcd' shown '<00>abcd' outside 'abcd' "
+         "pairs 0062,6100,6364 pairs outside 6263 cid 0\n"},
+        {"an odd last rendered byte, and an operation that ends in an odd byte 0",
+         "0 g /F4 12 Tf <4100> Tj 3 Tr <00> Tj 0 Tr <42> Tj",
+         "font direct font /F4 in page 1 mode 0 rendered '<00>AB' shown '<00>AB' pairs 4100 odd 42 pairs outside 4100 "
+         "cid 0\n"},
         {"text without colour", "/F1 12 Tf (a) Tj", "font font object 10 0 mode 0 rendered 'a' shown 'a'\ndefault colour\n"},
         {"empty text records no font", "0 g /F1 12 Tf () Tj", ""},
         {"unknown font deselects", "0 g /F1 12 Tf /Missing 12 Tf (x) Tj", ""},
@@ -290,18 +326,43 @@ TEST(ContentSnippets, StructureElementsWithActualTextCoverTheirMarkedContent) {
         const char* font;
         const char* expected;
     } cases[] = {
-        {"F2", "font direct font /F2 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c'\n"},
-        {"F3", "font direct font /F3 in page 1 mode 0 rendered 'abc' shown 'abc' outside 'c' bytes 'abc' runs ab@-|c@- texts 2\n"},
+        {"F2", "font direct font /F2 in page 1 mode 0 rendered 'abcd' shown 'abcd' outside 'cd'\n"},
+        {"F3", "font direct font /F3 in page 1 mode 0 rendered 'abcd' shown 'abcd' outside 'cd' bytes 'abcd' runs "
+               "ab@-|cd@- texts 2\n"},
+        {"F4", "font direct font /F4 in page 1 mode 0 rendered 'abcd' shown 'abcd' outside 'cd' pairs 6162,6364 "
+               "pairs outside 6364\n"},
     };
     for (const auto& c : cases) {
         const std::string content = "0 g /" + std::string(c.font) + " 1 Tf /P <</MCID 4>> BDC (ab) Tj EMC "
-                                    "/P <</MCID 5>> BDC (c) Tj EMC";
+                                    "/P <</MCID 5>> BDC (cd) Tj EMC";
         LoadedPdf pdf = load(one_page(content, "/Resources " + std::string(kResources), [](test_support::PdfWriter& w) {
             w.add_object(20, "<< /Type /StructElem /S /Span /ActualText (x) /Pg 3 0 R /K 4 >>");
         }));
         auto summary = execute(pdf);
         ASSERT_TRUE(summary);
         EXPECT_EQ(digest(*summary), c.expected);
+    }
+}
+
+// Past a number of fonts whose text is read as shown, the text of another
+// is kept whole; the font checks read the same from either.
+TEST(ContentSnippets, IdentityTextPastTheFontsReadAsShownIsKeptWhole) {
+    const size_t fonts = FontUseStore::kMaxIdentityTextFonts + 2;
+    std::string resources = "/Resources << /Font << ";
+    std::string content = "BT ";
+    for (size_t i = 0; i < fonts; ++i) {
+        resources += "/F" + std::to_string(i) + " << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >> ";
+        content += "/F" + std::to_string(i) + " 1 Tf <0041> Tj ";
+    }
+    resources += ">> >>";
+    auto summary = execute(load(page_document(content + "ET", resources)));
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->font_uses.size(), fonts);
+    for (size_t i = 0; i < fonts; ++i) {
+        const FontUse& use = summary->font_uses[i];
+        EXPECT_TRUE(use.identity_encoding);
+        EXPECT_EQ(use.identity_text.has_value(), i < FontUseStore::kMaxIdentityTextFonts) << i;
+        EXPECT_EQ(use.texts.size(), use.identity_text ? 0u : 1u) << i;
     }
 }
 

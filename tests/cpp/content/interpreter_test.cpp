@@ -63,7 +63,7 @@ public:
               marked(state.marked_content) + (place.real_content ? "" : " not real content"));
     }
     void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override {
-        write("text (" + std::string(text.bytes) + ") " + (text.font ? text.font->label : "no font") + " mode " +
+        write("text (" + std::string(text.strings.joined()) + ") " + (text.font ? text.font->label : "no font") + " mode " +
               std::to_string(state.current.render_mode) + marked(state.marked_content) +
               (state.marked_content.any_actual_text() ? " actual text" : "") + " page " +
               test_content::id_text(place.page));

@@ -271,6 +271,24 @@ std::vector<ReplayCase> cases() {
                                     "BT /T0 1 Tf 3 Tr (ab) Tj (cd) Tj 0 Tr (cd) Tj ET");
                        w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
                    }});
+    // The summary reads a Type 0 font's Identity text as shown, a record
+    // keeps it whole: merged, the record's text is read in the order shown,
+    // pairs across operations of odd lengths, and decides there which text a
+    // structure element's /ActualText covers (MCID 5 on every page).
+    all.push_back({"a form showing Identity text of odd lengths in marked content that structure covers",
+                   repeat({{"/P <</MCID 4>> BDC /Fm Do EMC /Fm Do BT /T0 1 Tf (c) Tj ET /Fm Do"},
+                           "/Resources << /XObject << /Fm 100 0 R >> /Font << /T0 101 0 R >> >>"},
+                          3),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /T0 101 0 R >> >>",
+                                    "BT /T0 1 Tf (a) Tj [(bc) 2 (d)] TJ /P <</MCID 5>> BDC (ef) Tj <0000> Tj EMC "
+                                    "3 Tr <00> Tj 0 Tr (g) Tj ET");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+                       for (uint32_t page : {10, 14, 18})
+                           w.add_object(page + 92, "<< /Type /StructElem /S /Span /ActualText (x) /Pg " +
+                                                       std::to_string(page) + " 0 R /K 5 >>");
+                   }});
     all.push_back({"a form drawn deeper on a later page than the depth limit allows",
                    {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
                     {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},

@@ -113,29 +113,40 @@ TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
         test_support::finish_document(doc);
         test_support::TestInspection inspection;
         FontResources resources(inspection.context(doc));
-        FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type0, "font", PdfObjectId{5, 0});
-        content::FontUse use;
-        use.kind = FontKind::Type0;
-        test_fonts::keep_type0_text(use, c.rendered, c.runs);
-        model.shown = &use;
+        content::FontUse kept;
+        kept.kind = FontKind::Type0;
+        test_fonts::keep_type0_text(kept, c.rendered, c.runs);
+        // Content reads the text of a font with an Identity CMap as it is
+        // shown, into its values: the model reads the same from those.
+        content::FontUse read_as_shown;
+        read_as_shown.kind = FontKind::Type0;
+        content::FontUse::read_texts_into(read_as_shown.identity_text.emplace(), kept, true);
+        const bool identity = std::string_view(c.encoding) == "/Identity-H";
+        for (const content::FontUse* use : {&kept, &read_as_shown}) {
+            if (use == &read_as_shown && !identity) continue;
+            SCOPED_TRACE(use == &kept ? "text kept whole" : "text read as shown");
+            FontModel model(*doc.find(PdfObjectId{5, 0})->as_dictionary(), FontKind::Type0, "font",
+                            PdfObjectId{5, 0});
+            model.shown = use;
 
-        auto decoder = model.cmap_decoder(resources);
-        ASSERT_TRUE(decoder && *decoder) << c.name;
-        const Reference expected = reference(**decoder, c.rendered, c.runs);
-        auto text = model.type0_text(resources);
-        ASSERT_TRUE(text && *text) << c.name;
-        EXPECT_EQ((*text)->rendered_cids, expected.rendered_cids) << c.name;
-        ASSERT_EQ((*text)->rendered_codes.has_value(), expected.rendered_codes.has_value()) << c.name;
-        if (expected.rendered_codes) {
-            const auto& codes = *(*text)->rendered_codes;
-            EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), *expected.rendered_codes) << c.name;
-            EXPECT_EQ(codes.size(), expected.rendered_codes->size()) << c.name << ": codes kept once";
+            auto decoder = model.cmap_decoder(resources);
+            ASSERT_TRUE(decoder && *decoder) << c.name;
+            const Reference expected = reference(**decoder, c.rendered, c.runs);
+            auto text = model.type0_text(resources);
+            ASSERT_TRUE(text && *text) << c.name;
+            EXPECT_EQ((*text)->rendered_cids, expected.rendered_cids) << c.name;
+            ASSERT_EQ((*text)->rendered_codes.has_value(), expected.rendered_codes.has_value()) << c.name;
+            if (expected.rendered_codes) {
+                const auto& codes = *(*text)->rendered_codes;
+                EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), *expected.rendered_codes) << c.name;
+                EXPECT_EQ(codes.size(), expected.rendered_codes->size()) << c.name << ": codes kept once";
+            }
+            EXPECT_EQ((*text)->an_operation_shows_cid_0, expected.an_operation_shows_cid_0) << c.name;
+            const auto& outside = (*text)->codes_outside_actual_text;
+            EXPECT_EQ(std::set<std::string>(outside.begin(), outside.end()), expected.codes_outside_actual_text)
+                << c.name;
+            EXPECT_EQ(outside.size(), expected.codes_outside_actual_text.size()) << c.name << ": codes kept once";
         }
-        EXPECT_EQ((*text)->an_operation_shows_cid_0, expected.an_operation_shows_cid_0) << c.name;
-        const auto& outside = (*text)->codes_outside_actual_text;
-        EXPECT_EQ(std::set<std::string>(outside.begin(), outside.end()), expected.codes_outside_actual_text)
-            << c.name;
-        EXPECT_EQ(outside.size(), expected.codes_outside_actual_text.size()) << c.name << ": codes kept once";
     }
 }
 

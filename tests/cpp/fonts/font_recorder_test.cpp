@@ -68,6 +68,49 @@ TEST(FontRecorder, ARepeatSightAddsWhatWasShownAndRunsNoCheck) {
     EXPECT_EQ(recorder.findings.font_type.size(), 1u);
 }
 
+// A Type 0 font first recorded without text, then shown first in mode 3:
+// its sight adds the operations and no rendered text, whether content kept
+// the text whole or read it as shown, and whether the repeat sight adds it
+// to text kept whole or read as shown.
+TEST(FontRecorder, ARepeatSightOfType0TextAddsItsOperationsAlone) {
+    pdf::Document doc;
+    add_text_object(doc, 5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>");
+    test_support::finish_document(doc);
+    test_support::TestInspection inspection;
+
+    const std::vector<TextRun> runs = {{std::nullopt, std::nullopt, std::string("\x00\x41\x00", 3), false},
+                                       {std::nullopt, std::nullopt, std::string("\x00\x42", 2), true}};
+    content::FontUse kept = indirect_use(5, 3, std::string("\x00\x43", 2), runs);
+    kept.kind = FontKind::Type0;
+    content::FontUse read_as_shown = kept;
+    content::FontUse::read_texts_into(read_as_shown.identity_text.emplace(), kept, true);
+    read_as_shown.texts.clear();
+    read_as_shown.rendered.clear();
+    read_as_shown.runs.clear();
+    for (const content::FontUse* shown : {&kept, &read_as_shown}) {
+        for (const bool first_read_as_shown : {false, true}) {
+            SCOPED_TRACE(std::string(shown == &kept ? "kept whole" : "read as shown") +
+                         (first_read_as_shown ? ", after text read as shown" : ""));
+            Recording recording(inspection.context(doc));
+            FontRecorder& recorder = recording.recorder;
+            // The first sight, as a descendant is recorded, with no text.
+            content::FontUse nothing;
+            nothing.kind = FontKind::Type0;
+            if (first_read_as_shown) nothing.identity_text.emplace();
+            ASSERT_TRUE(recorder.record_font(selected(5), 0, first_read_as_shown ? &nothing : nullptr));
+            ASSERT_TRUE(recorder.record_font(selected(5), 3, shown));
+            FontModel& model = recorder.fonts.at(ResourceKey::object({5, 0}));
+            auto text = model.type0_text(recording.resources);
+            ASSERT_TRUE(text && *text);
+            EXPECT_EQ((*text)->rendered_cids, std::vector<uint16_t>{});
+            EXPECT_FALSE((*text)->rendered_codes);
+            EXPECT_TRUE((*text)->an_operation_shows_cid_0);  // the odd last byte 0
+            const std::vector<std::string_view> outside = {std::string_view("\x00\x41", 2)};
+            EXPECT_EQ((*text)->codes_outside_actual_text, outside);
+        }
+    }
+}
+
 TEST(FontRecorder, FontsThatAreNotRecorded) {
     pdf::Document doc;
     add_text_object(doc, 1, "<< /Type /Font /Subtype /OpenType >>");

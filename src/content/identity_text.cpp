@@ -1,0 +1,126 @@
+// Identity text read as shown: each operation's strings walked once, pair by
+// pair, into the font's sets of values.
+#include "content/identity_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessora::content {
+
+void DistinctValues::add_pairs(std::string_view bytes, size_t from) {
+    Adder add(*this);
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = from; at + 1 < bytes.size(); at += 2) add(uint32_t(data[at] << 8 | data[at + 1]));
+}
+
+void DistinctValues::add_pairs_to_both(std::string_view bytes, DistinctValues& first, DistinctValues& second) {
+    Adder add_first(first);
+    Adder add_second(second);
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const auto value = uint32_t(data[at] << 8 | data[at + 1]);
+        add_first(value);
+        add_second(value);
+    }
+}
+
+std::vector<uint16_t> DistinctValues::ascending() const {
+    std::vector<uint16_t> sorted = values_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+namespace {
+
+// The two bytes at `at` as one value, high byte first.
+[[gnu::always_inline]] inline uint32_t pair_at(const char* data, size_t at) {
+    uint16_t pair;
+    std::memcpy(&pair, data + at, sizeof pair);
+    return __builtin_bswap16(pair);
+}
+
+}  // namespace
+
+bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text) {
+    return show(bytes, rendered, outside_actual_text, true);
+}
+
+void IdentityText::add_to_both(uint32_t value) {
+    rendered_pairs_.add(uint16_t(value));
+    outside_pairs_.add(uint16_t(value));
+}
+
+bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text, bool operation) {
+    // Operations are searched for CID 0 until one shows it. A pair that the
+    // values outside every /ActualText hold was an operation's own, so a 0
+    // among them was found then.
+    const bool find_zero = operation && !shows_cid_0_;
+    const char* const data = bytes.data();
+    const size_t paired = bytes.size() & ~size_t{1};
+    const bool odd = bytes.size() % 2 != 0;
+    bool added = false;
+    bool zero = false;
+    // Whether each set the operation joins pairs its bytes as it does alone.
+    const bool paired_alike = rendered ? !rendered_odd_ : outside_actual_text;
+    if (rendered && !rendered_odd_ && outside_actual_text) {
+        // Nearly all text: rendered outside every /ActualText, after rendered
+        // text of an even number of bytes, so that both sets take the pairs
+        // of the operation alone. Most are known to both, at one test each.
+        const uint64_t* const rendered_words = rendered_pairs_.bits();
+        const uint64_t* const outside_words = outside_pairs_.bits();
+        for (size_t at = 0; at < paired; at += 2) {
+            const uint32_t value = pair_at(data, at);
+            if (rendered_words[value >> 6] & outside_words[value >> 6] & (uint64_t{1} << (value & 63))) continue;
+            add_to_both(value);
+            added = true;
+            zero |= value == 0;
+        }
+    } else if (rendered && !rendered_odd_) {
+        DistinctValues::Adder add_rendered(rendered_pairs_);
+        for (size_t at = 0; at < paired; at += 2) {
+            const uint32_t value = pair_at(data, at);
+            added |= add_rendered(value);
+            zero |= value == 0;
+        }
+    } else {
+        if (outside_actual_text) {
+            DistinctValues::Adder add_outside(outside_pairs_);
+            for (size_t at = 0; at < paired; at += 2) {
+                const uint32_t value = pair_at(data, at);
+                if (!add_outside(value)) continue;
+                added = true;
+                zero |= value == 0;
+            }
+        } else if (find_zero) {
+            for (size_t at = 0; at < paired && !zero; at += 2) zero = pair_at(data, at) == 0;
+        }
+        if (rendered && !bytes.empty()) {
+            // After rendered text of an odd number of bytes, the sequence
+            // pairs across operations.
+            DistinctValues::Adder add_rendered(rendered_pairs_);
+            add_rendered(uint32_t(rendered_last_) << 8 | uint8_t(data[0]));
+            for (size_t at = 1; at + 1 < bytes.size(); at += 2) add_rendered(pair_at(data, at));
+            rendered_odd_ = !odd;
+            rendered_last_ = odd ? 0 : uint8_t(bytes.back());
+        }
+    }
+    if (rendered && paired_alike) {
+        rendered_odd_ = odd;
+        rendered_last_ = odd ? uint8_t(bytes.back()) : 0;
+    }
+    if (find_zero) shows_cid_0_ = zero || (odd && bytes.back() == 0);
+    return added || odd || !paired_alike;
+}
+
+void IdentityText::add(const IdentityText& other, bool rendered_too) {
+    DistinctValues::Adder add_outside(outside_pairs_);
+    for (const uint16_t value : other.outside_pairs_.values()) add_outside(value);
+    shows_cid_0_ = shows_cid_0_ || other.shows_cid_0_;
+    if (!rendered_too || (other.rendered_pairs_.empty() && !other.rendered_odd_)) return;
+    DistinctValues::Adder add_rendered(rendered_pairs_);
+    for (const uint16_t value : other.rendered_pairs_.values()) add_rendered(value);
+    rendered_odd_ = other.rendered_odd_;
+    rendered_last_ = other.rendered_last_;
+}
+
+}  // namespace tessora::content
