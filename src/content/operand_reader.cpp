@@ -2,6 +2,7 @@
 #include "content/operand_reader.h"
 
 #include "content/recorder.h"
+#include "content/syntax_prepass.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,7 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
     using pdf::lex::TokenType;
     switch (token.type) {
         case TokenType::Name: {
+            if (facts_) facts_->name(token.text);
             std::string_view name = pdf::lex::decode_name(token.text, scratch_);
             if (name.data() != token.text.data()) name = keep(name);
             out = pdf::Object::make_name(name);
@@ -26,6 +28,7 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
             out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
             return true;
         case TokenType::HexString: {
+            if (facts_) facts_->hex_string(token.text, size_t(bytes_.data() + bytes_.size() - token.text.data()));
             auto text = decode_hex(token.text);
             if (!text) return false;
             out = pdf::Object::make_string(*text);
@@ -54,7 +57,28 @@ std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
     auto parsed = parser_->parse_value(lexer);
     lexer_.seek(lexer.position());
     if (!parsed) return std::nullopt;
+    // The object reader files no facts: its bytes are read again for them.
+    // A flat array that failed filed those of its first items already, and
+    // files them again here, which changes no fact: each list keeps its
+    // first value and the first unlike it, and the rest are a maximum and
+    // flags.
+    if (facts_) gather_content_syntax_limits(bytes_.substr(token.start, lexer.position() - token.start), *facts_);
     return *parsed;
+}
+
+void OperandReader::reserve_kept(size_t values, size_t operations) {
+    operands_.reserve(values);
+    items_.reserve(values);
+    kept_operations_.reserve(operations);
+}
+
+void OperandReader::forget_kept() {
+    // The storage of a full window is given back, so that the rest of a long
+    // stream runs in no more memory than one operation takes.
+    std::vector<KeptOperation>().swap(kept_operations_);
+    std::vector<pdf::Object>().swap(operands_);
+    std::vector<pdf::Object>().swap(items_);
+    operator_done();
 }
 
 char* OperandReader::room_in_store(size_t size) {
@@ -151,19 +175,23 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
 }
 
 std::optional<pdf::Object> OperandReader::flat_array() {
-    items_.clear();
+    // After the items of the operations kept before.
+    const size_t first = items_.size();
     bool item_beyond = false;
     RunningToken token;
     for (;;) {
         lexer_.next(token);
         if (token.type == pdf::lex::TokenType::ArrayClose) break;
         pdf::Object& item = items_.emplace_back();
-        if (!scalar(token, item)) return std::nullopt;
+        if (!scalar(token, item)) {
+            items_.resize(first);
+            return std::nullopt;
+        }
         item_beyond |= may_lie_beyond(item, thresholds_);
     }
     if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
-    flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
+    flat_ = pdf::Array{std::span<const pdf::Object>(items_.data() + first, items_.size() - first)};
     return pdf::Object::make_array(&flat_);
 }
 

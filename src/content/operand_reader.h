@@ -3,10 +3,13 @@
 // operator whose elements are all of those (TJ's array) into storage reused
 // by every operator, other arrays and dictionaries through the object
 // reader's parser. Each operation's operands are read onto a stack up to its
-// operator, and measured against the recorder's thresholds on the way.
+// operator, and measured against the recorder's thresholds on the way. Read
+// ahead of their run, operations are kept with their operands, and the
+// facts of the raw bytes are filed as the tokens are read.
 #pragma once
 
 #include "content/content_lexer.h"
+#include "content/limit_facts.h"
 #include "content/recorder.h"
 #include "content/syntax_records.h"
 #include "pdf/arena.h"
@@ -15,6 +18,7 @@
 #include "pdf/parser.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,16 +33,31 @@ struct OperatorToken {
     size_t start = 0;
 };
 
+// An operation ready to run: its operator, its operands, and whether one of
+// them may lie beyond the thresholds (an array of scalars is told by its
+// elements, any other container may).
+struct ReadOperation {
+    std::string_view name;
+    std::span<const pdf::Object> operands;
+    bool beyond = false;
+};
+
 class OperandReader {
 public:
     OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds)
         : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds) {}
 
+    // Where the facts of the names, literal and hexadecimal strings, arrays
+    // and dictionaries read from now on are filed (the lexer files the
+    // words); none for none.
+    void file_facts_in(LimitFactsCollector* facts) { facts_ = facts; }
+
     // Reads the operands of the next operation onto the stack and gives its
     // operator. False at the end of the bytes, where operands without an
-    // operator are dropped, and at a token that reads as neither, which the
-    // syntax check lets no stream run into: both end the run. Inline in the
-    // run loop, as are the lexer's steps it takes.
+    // operator are dropped, and at a token that reads as neither (failed()),
+    // which no stream runs into: the read-ahead or the pass before the run
+    // finds it first. Inline in the run loop, as are the lexer's steps it
+    // takes.
     [[gnu::always_inline]] bool read_operation(OperatorToken& op) {
         using pdf::lex::TokenType;
         RunningToken token;
@@ -65,33 +84,69 @@ public:
                 case TokenType::ArrayOpen:
                 case TokenType::DictOpen: {
                     auto value = container(token);
-                    if (!value) return false;
+                    if (!value) return fail();
                     operands_.push_back(*value);
                     continue;
                 }
-                case TokenType::End:
-                case TokenType::Error: return false;
+                case TokenType::End: return false;
+                case TokenType::Error: return fail();
                 default: {
                     pdf::Object& operand = operands_.emplace_back();
-                    if (!scalar(token, operand)) return false;
+                    if (!scalar(token, operand)) return fail();
                     beyond_ |= may_lie_beyond(operand, thresholds_);
                 }
             }
         }
     }
+    // Whether reading stopped at a token that reads as no operand or operator.
+    bool failed() const { return failed_; }
+
+    // ------------------------------------------------------------ running
+
+    // The operation read last, its operator run next.
     std::span<const pdf::Object> operands() const { return operands_; }
-    // Whether an operand read may lie beyond the thresholds: an array of
-    // scalars is told by its elements, any other container may.
     bool operands_beyond() const { return beyond_; }
 
     // The operator has run: its operands and their reused storage are free
     // again.
     void operator_done() {
         operands_.clear();
+        items_.clear();
         beyond_ = false;
         flat_array_taken_ = false;
         kept_ = 0;
     }
+
+    // --------------------------------------------------------- read ahead
+
+    // Keeps the operation read last with its operands, in place of
+    // operator_done(): kept operands, the items of their arrays and the
+    // bytes they view stay until forget_kept().
+    [[gnu::always_inline]] void keep_operation(std::string_view name) {
+        kept_operations_.push_back(KeptOperation{name, uint32_t(operands_.size()), uint32_t(items_.size()), beyond_});
+        beyond_ = false;
+        flat_array_taken_ = false;
+    }
+    // Room for `values` operands and array items and `operations`
+    // operations, so that storage kept grows without moving what it holds.
+    void reserve_kept(size_t values, size_t operations);
+    size_t kept_operations() const { return kept_operations_.size(); }
+    // The operands and array items kept: what the storage of the kept
+    // operations grows with.
+    size_t kept_values() const { return operands_.size() + items_.size(); }
+    // The kept operation `i`, its operands valid until the next call: its
+    // flat array is the storage every operation reuses.
+    [[gnu::always_inline]] ReadOperation kept(size_t i) {
+        const KeptOperation& operation = kept_operations_[i];
+        const uint32_t first = i ? kept_operations_[i - 1].operands_end : 0;
+        const uint32_t first_item = i ? kept_operations_[i - 1].items_end : 0;
+        flat_ = pdf::Array{std::span<const pdf::Object>(items_.data() + first_item, operation.items_end - first_item)};
+        return {operation.name, std::span<const pdf::Object>(operands_.data() + first, operation.operands_end - first),
+                operation.beyond};
+    }
+    // The kept operations have run: the reader goes on one operation at a
+    // time, in the little storage that takes.
+    void forget_kept();
 
 private:
     // The scalar a token stands for, written into `out`; false for anything
@@ -103,6 +158,8 @@ private:
             case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
             case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
             case TokenType::LiteralString:
+                if (token.text.size() > thresholds_.max_string) [[unlikely]]
+                    long_literal(token.text.size());
                 // Most strings stand as written, which the lexer saw while it read them.
                 if (!lexer_.string_as_written()) return scalar_decoded(token, out);
                 out = pdf::Object::make_string(token.text);
@@ -112,6 +169,14 @@ private:
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
+    // A literal string longer than the threshold, as written.
+    [[gnu::noinline]] void long_literal(size_t length) {
+        if (facts_) facts_->literal(length);
+    }
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
     // The array or dictionary that `token` opens; none when it does not read.
     // Sets `beyond_` when the value may lie beyond the thresholds.
     std::optional<pdf::Object> container(const RunningToken& token);
@@ -128,11 +193,23 @@ private:
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 
+    // An operation kept: where its operands and the items of its flat array
+    // end in the storage.
+    struct KeptOperation {
+        std::string_view name;
+        uint32_t operands_end;
+        uint32_t items_end;
+        bool beyond;
+    };
+
     std::string_view bytes_;
     ContentLexer& lexer_;
     const ValueThresholds& thresholds_;
+    LimitFactsCollector* facts_ = nullptr;
+    bool failed_ = false;
     std::vector<pdf::Object> operands_;
     bool beyond_ = false;
+    std::vector<KeptOperation> kept_operations_;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
     pdf::ObjectArena arena_;
