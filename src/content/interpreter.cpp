@@ -573,7 +573,7 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     TESSORA_TRY(prepared, contents_.ready(stream, id, keep));
     // All of the stream is read before its first operator runs: the reading
     // touches nothing, and tells whether it runs at all.
-    ReadAhead reading(*prepared->bytes, thresholds_);
+    ReadAhead reading(*prepared->bytes, thresholds_, read_ahead_storage_);
     const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
     // Content drawn again where no record of it replays runs again, and a
     // few bytes that draw it can start it on every page: each such run of
@@ -618,8 +618,9 @@ Result<void, PdfError> ContentInterpreter::run_content(ReadAhead& reading, const
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
+    ReadAhead::Place place = reading.start();
     ReadOperation operation;
-    while (reading.next(operation)) {
+    while (reading.next(place, operation)) {
         const bool tell_operands = tell_every_operand ? !operation.operands.empty() : operation.beyond;
         TESSORA_TRY_VOID(runner.run(operation.name, operation.operands, tell_operands));
     }

@@ -134,6 +134,7 @@ private:
     const ValueThresholds thresholds_;
     Replayer replays_;
     PreparedContentCache contents_;
+    ReadAheadStorage read_ahead_storage_;
     // The levels of content nesting held now, each /Contents value one and
     // each level an appearance holds: one more than the depth of the content
     // running.

@@ -33,6 +33,12 @@ public:
     // the stream from their start; whether the running lexer reads the
     // string (it passes over NUL as white space, where the facts count it).
     bool hex_string(std::string_view hex, size_t readable);
+    // The same for a string the running lexer read: whether its digits and
+    // NUL bytes are odd in number, and whether it holds a NUL.
+    void hex_string_read(bool odd, bool nul) {
+        facts_.hex_string_odd |= odd;
+        facts_.hex_string_invalid |= nul;
+    }
     // Words and names without e or E no longer than this lie within the
     // thresholds: a pass may look only at longer runs of regular bytes.
     size_t plain_runs_within() const { return std::min(plain_words_within_, thresholds_.max_name); }

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessora::content {
@@ -43,9 +44,34 @@ struct ReadOperation {
 };
 
 class OperandReader {
+    // An operation kept: where its operator stands in the bytes, how many
+    // items its flat array holds and how many operands follow them.
+    struct KeptOperation {
+        uint32_t name_offset;
+        uint32_t name_size;
+        uint32_t operands;
+        uint32_t items : 31;
+        uint32_t beyond : 1;
+    };
+
 public:
-    OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds)
-        : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds) {}
+    // What operations are read into: the operands and flat-array items of
+    // the operation read last, or of every operation read ahead and kept.
+    // Handed from stream to stream (read_ahead.h), it grows in memory an
+    // earlier stream took.
+    struct Storage {
+        std::vector<pdf::Object> operands;
+        std::vector<pdf::Object> items;
+        std::vector<KeptOperation> operations;
+    };
+
+    OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds, Storage storage = {})
+        : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds), operands_(std::move(storage.operands)),
+          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {}
+    OperandReader(const OperandReader&) = delete;
+    OperandReader& operator=(const OperandReader&) = delete;
+    // The storage, emptied, to read another stream into.
+    Storage release_storage();
 
     // Where the facts of the names, literal and hexadecimal strings, arrays
     // and dictionaries read from now on are filed (the lexer files the
@@ -115,37 +141,58 @@ public:
         beyond_ = false;
         flat_array_taken_ = false;
         kept_ = 0;
+        if (!retired_stores_.empty()) [[unlikely]]
+            retired_stores_.clear();
     }
 
     // --------------------------------------------------------- read ahead
 
+    // From now on operations are read ahead and kept (keep_operation()),
+    // until forget_kept(); bytes of up to 2^32 bytes.
+    void start_keeping() { keeping_ = true; }
     // Keeps the operation read last with its operands, in place of
     // operator_done(): kept operands, the items of their arrays and the
-    // bytes they view stay until forget_kept().
+    // bytes they view stay until forget_kept(). One storage holds the items
+    // of each kept operation's flat array, then its operands, so that what
+    // the kept operations take grows in one place.
     [[gnu::always_inline]] void keep_operation(std::string_view name) {
-        kept_operations_.push_back(KeptOperation{name, uint32_t(operands_.size()), uint32_t(items_.size()), beyond_});
+        const size_t operands = operands_.size() - operation_start_ - kept_items_;
+        kept_operations_.push_back(KeptOperation{uint32_t(name.data() - bytes_.data()), uint32_t(name.size()),
+                                                 uint32_t(operands), uint32_t(kept_items_), beyond_});
+        operation_start_ = operands_.size();
+        kept_items_ = 0;
         beyond_ = false;
         flat_array_taken_ = false;
     }
-    // Room for `values` operands and array items and `operations`
-    // operations, so that storage kept grows without moving what it holds.
-    void reserve_kept(size_t values, size_t operations);
     size_t kept_operations() const { return kept_operations_.size(); }
-    // The operands and array items kept: what the storage of the kept
-    // operations grows with.
-    size_t kept_values() const { return operands_.size() + items_.size(); }
-    // The kept operation `i`, its operands valid until the next call: its
-    // flat array is the storage every operation reuses.
-    [[gnu::always_inline]] ReadOperation kept(size_t i) {
-        const KeptOperation& operation = kept_operations_[i];
-        const uint32_t first = i ? kept_operations_[i - 1].operands_end : 0;
-        const uint32_t first_item = i ? kept_operations_[i - 1].items_end : 0;
-        flat_ = pdf::Array{std::span<const pdf::Object>(items_.data() + first_item, operation.items_end - first_item)};
-        return {operation.name, std::span<const pdf::Object>(operands_.data() + first, operation.operands_end - first),
-                operation.beyond};
+    // The operations, operands and array items kept: what the storage of
+    // the kept operations grows with, 16 bytes each.
+    size_t kept_size() const { return kept_operations_.size() + operands_.size(); }
+    // Where the run of the kept operations stands: kept by the caller, in a
+    // local the compiler keeps in registers, where members would be read
+    // again after every operator runs.
+    struct KeptPlace {
+        const KeptOperation* next;
+        const KeptOperation* end;
+        const pdf::Object* values;
+    };
+    KeptPlace first_kept() const {
+        return {kept_operations_.data(), kept_operations_.data() + kept_operations_.size(), operands_.data()};
+    }
+    // The kept operation at `place`, which moves on; false after the last.
+    // Its operands are valid until the next call: its flat array is the
+    // storage every operation reuses.
+    [[gnu::always_inline]] bool next_kept(KeptPlace& place, ReadOperation& operation) {
+        if (place.next == place.end) return false;
+        const KeptOperation& kept = *place.next++;
+        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, kept.items)};
+        operation = {std::string_view(bytes_.data() + kept.name_offset, kept.name_size),
+                     std::span<const pdf::Object>(place.values + kept.items, kept.operands), kept.beyond != 0};
+        place.values += kept.items + kept.operands;
+        return true;
     }
     // The kept operations have run: the reader goes on one operation at a
-    // time, in the little storage that takes.
+    // time.
     void forget_kept();
 
 private:
@@ -181,46 +228,53 @@ private:
     // Sets `beyond_` when the value may lie beyond the thresholds.
     std::optional<pdf::Object> container(const RunningToken& token);
     std::optional<pdf::Object> flat_array();
-    // Decoded bytes that live until the operator has run: in storage every
-    // operator reuses while they fit, else in the arena of the run.
+    // Decoded bytes that live until the operator has run, or the operations
+    // read ahead have: in storage every operator reuses, in the arena of the
+    // run when longer than that storage.
     std::string_view keep(std::string_view bytes);
     // Where `size` bytes may be written into that storage, none when they do
     // not fit; what is written is kept by adding its length to kept_.
     char* room_in_store(size_t size);
     // The object reader's hexadecimal strings: white space passed over, an odd
-    // final digit completed with 0, any other byte refused.
-    std::optional<std::string_view> decode_hex(std::string_view hex);
+    // final digit completed with 0, any other byte refused. `digits` tells
+    // whether the digits were odd in number, and the NUL bytes among the
+    // white space.
+    struct HexDigits {
+        bool odd = false;
+        size_t nuls = 0;
+    };
+    std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
-
-    // An operation kept: where its operands and the items of its flat array
-    // end in the storage.
-    struct KeptOperation {
-        std::string_view name;
-        uint32_t operands_end;
-        uint32_t items_end;
-        bool beyond;
-    };
 
     std::string_view bytes_;
     ContentLexer& lexer_;
     const ValueThresholds& thresholds_;
     LimitFactsCollector* facts_ = nullptr;
     bool failed_ = false;
+    // Read ahead, the items and operands of each operation kept follow
+    // those of the operations before.
     std::vector<pdf::Object> operands_;
-    bool beyond_ = false;
+    // The items of the operation's flat array, one operation at a time.
+    std::vector<pdf::Object> items_;
+    bool keeping_ = false;
     std::vector<KeptOperation> kept_operations_;
+    size_t operation_start_ = 0;  // of the operation being read
+    size_t kept_items_ = 0;       // of its flat array
+    bool beyond_ = false;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
     pdf::ObjectArena arena_;
     std::optional<pdf::ObjectParser> parser_;
     std::string scratch_;
     std::string hex_;
-    std::vector<pdf::Object> items_;
     pdf::Array flat_;
     bool flat_array_taken_ = false;
     std::string store_;
     size_t kept_ = 0;
+    // Storage moved aside while what it keeps is still to run.
+    std::vector<std::string> retired_stores_;
 };
+
 
 }  // namespace tessora::content

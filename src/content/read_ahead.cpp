@@ -4,24 +4,45 @@
 
 #include "content/syntax_prepass.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace tessora::content {
 
-ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, size_t kept_values)
-    : lexer_(bytes), collector_(facts_, thresholds), reader_(lexer_, thresholds) {
+namespace {
+
+size_t held(const OperandReader::Storage& storage) {
+    return storage.operands.capacity() + storage.items.capacity() + storage.operations.capacity();
+}
+
+}  // namespace
+
+OperandReader::Storage ReadAheadStorage::take() {
+    if (!spare_) return {};
+    OperandReader::Storage storage = std::move(*spare_);
+    spare_.reset();
+    return storage;
+}
+
+void ReadAheadStorage::give_back(OperandReader::Storage storage) {
+    const size_t size = held(storage);
+    if (size <= 4 * ReadAhead::kKeptSize && (!spare_ || size > held(*spare_))) spare_ = std::move(storage);
+}
+
+ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, ReadAheadStorage& storage,
+                     size_t kept_size)
+    : storage_(storage), lexer_(bytes), collector_(facts_, thresholds), reader_(lexer_, thresholds, storage.take()) {
+    // Kept operations count their operators' places in 32 bits.
+    if (bytes.size() > UINT32_MAX / 2) kept_size = 0;
     lexer_.file_words_in(&collector_);
     reader_.file_facts_in(&collector_);
-    // Content holds about a value every four bytes, and an operation every
-    // twenty: room for that much spares the storage most of its growing.
-    reader_.reserve_kept(std::min(kept_values, bytes.size() / 4 + 16), std::min(kept_values, bytes.size() / 16 + 16));
+    reader_.start_keeping();
     // The header of an inline image that never reaches ID ends the search
     // for images, as it ends the search of the whole bytes.
     bool images_searched = true;
     bool ended = false;
     OperatorToken op;
-    while (reader_.kept_values() < kept_values) {
+    while (reader_.kept_size() < kept_size) {
         if (!reader_.read_operation(op)) {
             ended = true;
             break;
@@ -45,6 +66,7 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         // A stream the running lexer cannot read to its end: the pass over
         // all of it decides, and files the facts of all its bytes. Were it
         // decodable after all, it would run as it reads, from the start.
+        reader_.forget_kept();
         facts_ = SyntaxLimitFacts{};
         InlineImageTokenization found = tokenize_inline_images(bytes);
         images_ = std::move(found.images);
@@ -56,7 +78,6 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         rest_from_ = 0;
         return;
     }
-    kept_ = reader_.kept_operations();
     balanced_ = decodable_ = true;
     if (ended) return;
     // The bytes after the operations kept: the pass judges them, from where
