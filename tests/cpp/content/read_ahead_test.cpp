@@ -96,6 +96,14 @@ TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
         "1e-39 w 1e-39 w 2e-39 w 1e40 w " + long_name + " gs 3e-39 w 2e40 w /" + std::string(131, 'm') + " gs",
         "[(a) 1e-39] TJ " + long_literal + " Tj [(b) 1e40 " + long_literal + "] TJ <A0B> Tj <A0 G1> Tj",
         std::string("<41 42") + '\0' + "43> Tj 1e-40 w",
+        // A digit pair split by white space or NUL, which counts.
+        "<4 1> Tj <4\n\n1 2\t3> Tj",
+        std::string("<4\0" "1> Tj", 8),
+        // Facts inside dictionaries and arrays the object reader reads: plain
+        // digits beyond the range, long names and strings, odd hexadecimal
+        // strings; and a flat array that the object reader reads after all.
+        "/P << /A " + long_name + " /B 1" + std::string(40, '0') + " /C <A0B> /D " + long_literal + " >> BDC EMC",
+        "[" + long_name + " 2" + std::string(39, '0') + " [1] 3" + std::string(39, '0') + "] 0 d",
         // A flat array that the object reader reads after all: its first
         // facts met twice, its later ones once.
         "[1e-39 2e-39 [1e40] 3e-39] 0 d 4e-39 w",
