@@ -571,8 +571,8 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
                                                    const ContentResources& resources, ExecutionState& state,
                                                    const std::string& location, ContentRole role, bool keep) {
     TESSORA_TRY(prepared, contents_.ready(stream, id, keep));
-    // All of the stream is read before its first operator runs: the reading
-    // touches nothing, and tells whether it runs at all.
+    // The stream is read ahead before its first operator runs (read_ahead.h):
+    // the reading touches nothing, and tells whether it runs at all.
     ReadAhead reading(*prepared->bytes, thresholds_, read_ahead_storage_);
     const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
     // Content drawn again where no record of it replays runs again, and a

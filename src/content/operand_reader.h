@@ -164,7 +164,6 @@ public:
         beyond_ = false;
         flat_array_taken_ = false;
     }
-    size_t kept_operations() const { return kept_operations_.size(); }
     // The operations, operands and array items kept: what the storage of
     // the kept operations grows with, 16 bytes each.
     size_t kept_size() const { return kept_operations_.size() + operands_.size(); }
