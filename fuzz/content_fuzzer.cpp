@@ -1,15 +1,16 @@
 // Reads the input as content-stream bytes: first through the tokeniser, the
 // running mode's tokens against the object reader's, and the byte-level
 // readers (inline images, balance, value limits and the pass before the run
-// against reading every word, d0/d1 rewrite, operation decoding), then as the
-// only content stream of a page whose resources offer every kind of thing
-// content can name (simple, Type 3
-// and Type 0 fonts, a form that runs itself, an image, a tiling and a shading
-// pattern, colour spaces, graphics states, marked-content properties), run by
-// a whole validation under a profile picked by the first byte.
-#include "content/content_stream.h"
+// against reading every word, the run's read-ahead against the pass before
+// the run, d0/d1 rewrite, operation decoding), then as the only content
+// stream of a page whose resources offer every kind of thing content can
+// name (simple, Type 3 and Type 0 fonts, a form that runs itself, an image, a
+// tiling and a shading pattern, colour spaces, graphics states,
+// marked-content properties), run by a whole validation under a profile
+// picked by the first byte.
 #include "content/content_lexer.h"
 #include "content/operand_reader.h"
+#include "content/read_ahead.h"
 #include "content/summary_recorder.h"
 #include "content/syntax_prepass.h"
 #include "core/profile.h"
@@ -26,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cs = tessora::content;
 using tessora::ValidationProfile;
@@ -69,22 +71,85 @@ void compare_running_tokens(std::string_view text) {
     std::abort();  // every token moves on
 }
 
+// An operand as text: numbers by their bits, containers item by item.
+void describe(const tessora::pdf::Object& value, std::string& out) {
+    using tessora::pdf::Kind;
+    out += char('0' + int(value.kind));
+    switch (value.kind) {
+        case Kind::Integer: out += std::to_string(value.integer); break;
+        case Kind::Real: {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value.real, sizeof bits);
+            out += std::to_string(bits);
+            break;
+        }
+        case Kind::Boolean: out += value.boolean ? 't' : 'f'; break;
+        case Kind::Name:
+        case Kind::String: out += std::to_string(value.bytes().size()) + ':' + std::string(value.bytes()); break;
+        case Kind::Array:
+            for (const tessora::pdf::Object& item : *value.array) describe(item, out);
+            break;
+        case Kind::Dictionary:
+            for (size_t i = 0; i < value.dictionary->size(); ++i) {
+                out += std::string(value.dictionary->key(i)) + '=';
+                describe(value.dictionary->value(i), out);
+            }
+            break;
+        default: break;
+    }
+    out += ';';
+}
+
+std::string describe(std::string_view name, std::span<const tessora::pdf::Object> operands, bool beyond) {
+    std::string out(name);
+    out += beyond ? '!' : ' ';
+    for (const tessora::pdf::Object& operand : operands) describe(operand, out);
+    return out;
+}
+
 // A stream the pass before the run calls decodable runs to its end: the
 // operand reader reads every operation, inline images passed as the run
-// passes them, and stops only where the bytes end.
-void read_every_operand(std::string_view text, std::span<const cs::InlineImageSpan> images,
-                        const cs::ValueThresholds& thresholds) {
+// passes them, and stops only where the bytes end. Its operations, as text.
+std::vector<std::string> read_every_operand(std::string_view text, std::span<const cs::InlineImageSpan> images,
+                                            const cs::ValueThresholds& thresholds) {
+    std::vector<std::string> operations;
     cs::ContentLexer lexer(text);
     cs::OperandReader reader(lexer, thresholds);
     size_t next_image = 0;
     cs::OperatorToken op;
     while (reader.read_operation(op)) {
+        operations.push_back(describe(op.name, reader.operands(), reader.operands_beyond()));
         reader.operator_done();
         while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
         if (next_image < images.size() && images[next_image].start == op.start && op.name == "BI")
             lexer.seek(images[next_image++].end);
     }
-    if (lexer.position() != text.size()) std::abort();
+    if (lexer.position() != text.size() || reader.failed()) std::abort();
+    return operations;
+}
+
+// The run reads a stream ahead and keeps its operations, up to a bound past
+// which the pass before the run judges the rest: whatever the bound, it
+// holds the verdict, the facts and the images of the pass over all of it,
+// and runs the operations the reader gives one at a time.
+void compare_read_ahead(std::string_view text, const cs::InlineImageTokenization& images,
+                        const cs::ContentSyntaxCheck& check, const cs::ValueThresholds& thresholds) {
+    const std::vector<std::string> operations =
+        check.decodable ? read_every_operand(text, images.spans, thresholds) : std::vector<std::string>{};
+    // One storage, handed from each reading to the next.
+    cs::ReadAheadStorage storage;
+    for (const size_t kept : {size_t(0), size_t(1), size_t(2), size_t(5), cs::ReadAhead::kKeptSize}) {
+        cs::ReadAhead ahead(text, thresholds, storage, kept);
+        if (ahead.balanced() != check.balanced || ahead.decodable() != check.decodable) std::abort();
+        if (check.balanced && ahead.facts() != check.facts) std::abort();
+        if (ahead.images() != images.images) std::abort();
+        if (!check.decodable) continue;
+        std::vector<std::string> ran;
+        cs::ReadAhead::Place place = ahead.start();
+        cs::ReadOperation operation;
+        while (ahead.next(place, operation)) ran.push_back(describe(operation.name, operation.operands, operation.beyond));
+        if (ran != operations) std::abort();
+    }
 }
 
 void read_bytes(const std::shared_ptr<const std::string>& bytes) {
@@ -101,7 +166,7 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto images = cs::tokenize_inline_images(text);
     const auto with_images = cs::check_content_syntax(text, thresholds, images.spans);
     if (with_images.decodable && !with_images.balanced) std::abort();
-    if (with_images.decodable) read_every_operand(text, images.spans, thresholds);
+    compare_read_ahead(text, images, with_images, thresholds);
     // The check passes over most words and names; the facts it finds are
     // those of reading every one.
     if (with_images.facts != cs::inspect_content_syntax_limits(text, thresholds, images.spans)) std::abort();
@@ -109,8 +174,6 @@ void read_bytes(const std::shared_ptr<const std::string>& bytes) {
     const auto check = cs::check_content_syntax(text, thresholds);
     if (check.balanced != balanced || (check.decodable && !balanced)) std::abort();
     if (check.balanced && check.facts != facts) std::abort();
-    const auto prepared = cs::prepare_content(bytes, thresholds);
-    if (prepared->balanced && prepared->syntax_facts != with_images.facts) std::abort();
 }
 
 std::shared_ptr<const std::string> page_with_content(std::string_view content) {

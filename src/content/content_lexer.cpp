@@ -15,9 +15,14 @@ using pdf::is_pdf_whitespace;
 
 void ContentLexer::long_number_or_keyword(RunningToken& t) {
     const pdf::lex::NumberWord number = pdf::lex::classify_number(buf_, pos_);
-    if (!number.is_number()) return keyword(t);
+    if (!number.is_number()) {
+        keyword(t);
+        if (facts_) facts_->word(t.text);
+        return;
+    }
     t.text = buf_.substr(t.start, number.end - t.start);
     pos_ = number.end;
+    if (facts_) facts_->word(t.text);
     const pdf::lex::Number value = pdf::lex::number_value(number, t.text);
     if (value.is_integer) {
         t.type = pdf::lex::TokenType::Integer;
@@ -149,11 +154,19 @@ std::optional<size_t> read_inline_image_header(std::string_view bytes, size_t fr
 
 }  // namespace
 
-InlineImageTokenization ContentLexer::inline_images() {
+std::optional<FoundInlineImage> inline_image_at(std::string_view bytes, size_t start) {
+    FoundInlineImage found;
+    const auto data_start = read_inline_image_header(bytes, start + 2, found.image);
+    if (!data_start) return std::nullopt;
+    found.span = InlineImageSpan{start, inline_image_data_end(bytes, *data_start)};
+    return found;
+}
+
+InlineImageTokenization ContentLexer::inline_images(size_t from) {
     InlineImageTokenization result;
-    pos_ = 0;
+    seek(from);
     // Nearly every stream has no image: no token walk when no BI is there.
-    if (buf_.find("BI") == std::string_view::npos) return result;
+    if (buf_.find("BI", pos_) == std::string_view::npos) return result;
     size_t depth = 0;
     while (auto token = next_bounds()) {
         if (token->kind == ContentTokenKind::ArrayStart) {
@@ -162,13 +175,11 @@ InlineImageTokenization ContentLexer::inline_images() {
             if (depth > 0) --depth;
         } else if (token->kind == ContentTokenKind::Word && depth == 0 &&
                    buf_.substr(token->start, token->end - token->start) == "BI") {
-            InlineImage image;
-            const auto data_start = read_inline_image_header(buf_, token->end, image);
-            if (!data_start) break;
-            const size_t end = inline_image_data_end(buf_, *data_start);
-            result.images.push_back(std::move(image));
-            result.spans.push_back(InlineImageSpan{token->start, end});
-            pos_ = end;
+            auto found = inline_image_at(buf_, token->start);
+            if (!found) break;
+            result.images.push_back(std::move(found->image));
+            result.spans.push_back(found->span);
+            pos_ = found->span.end;
         }
     }
     return result;

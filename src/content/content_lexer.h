@@ -5,10 +5,12 @@
 // fast go to the reader's own number syntax. Names, the strings and brackets
 // of TJ's arrays and closed hexadecimal strings are read here as the
 // reader's lexer reads them; every other token comes from that lexer. It
-// knows no limit: the facts of the raw bytes are all taken before the stream
-// runs (syntax_prepass.h), with the token boundaries given here.
+// knows no limit: it hands the words it does not read fast to the facts of
+// the raw bytes when asked to (read_ahead.h), and gives the token boundaries
+// the pass before the run reads by (syntax_prepass.h).
 #pragma once
 
+#include "content/limit_facts.h"
 #include "content/syntax_records.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexer.h"
@@ -66,6 +68,9 @@ public:
     std::string_view bytes() const { return buf_; }
     // Whether the last literal string next() gave holds its value as written.
     bool string_as_written() const { return string_as_written_; }
+    // Where the words next() does not read fast, the few that may lie beyond
+    // the thresholds, are filed; none for none.
+    void file_words_in(LimitFactsCollector* facts) { facts_ = facts; }
 
     // ------------------------------------------------------------ running
 
@@ -95,11 +100,11 @@ public:
     // runs to the end.
     std::optional<ContentTokenBounds> next_bounds();
 
-    // From the start: every complete inline image (BI ... ID data EI at array
-    // depth 0); an image ends at the first EI that stands between white space
-    // or delimiters, or at the end. An image whose header never reaches ID is
-    // none.
-    InlineImageTokenization inline_images();
+    // From `from` (the start, or where an operation ends outside arrays):
+    // every complete inline image (BI ... ID data EI at array depth 0, as
+    // inline_image_at reads it), up to the first whose header never reaches
+    // ID, which is none.
+    InlineImageTokenization inline_images(size_t from = 0);
 
     // ---------------------------------------------------------- boundaries
 
@@ -257,7 +262,17 @@ private:
     std::string_view buf_;
     size_t pos_ = 0;
     bool string_as_written_ = true;
+    LimitFactsCollector* facts_ = nullptr;
 };
+
+// The inline image whose word BI starts at `start`: its header read up to ID,
+// its data up to the first EI that stands between white space or delimiters,
+// or the end. None when the bytes end before ID.
+struct FoundInlineImage {
+    InlineImage image;
+    InlineImageSpan span;
+};
+std::optional<FoundInlineImage> inline_image_at(std::string_view bytes, size_t start);
 
 // ------------------------------------------------- bounds, from the start
 
@@ -270,8 +285,8 @@ struct ContentToken {
 // The token at or after `start`; none once only white space and comments remain.
 std::optional<ContentToken> next_content_token(std::string_view bytes, size_t start);
 
-inline InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
-    return ContentLexer(bytes).inline_images();
+inline InlineImageTokenization tokenize_inline_images(std::string_view bytes, size_t from = 0) {
+    return ContentLexer(bytes).inline_images(from);
 }
 
 }  // namespace tessora::content

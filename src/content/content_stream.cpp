@@ -1,7 +1,6 @@
 #include "content/content_stream.h"
 
 #include "content/content_lexer.h"
-#include "content/syntax_prepass.h"
 #include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
 #include "pdf/parser.h"
@@ -73,23 +72,9 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
     return count_content_bytes(std::move(decoded), id, limits, cache, keep);
 }
 
-std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
-                                                       const ValueThresholds& thresholds) {
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
     auto prepared = std::make_shared<PreparedContent>();
     prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
-    InlineImageTokenization images = tokenize_inline_images(*decoded);
-    prepared->images = std::move(images.images);
-    prepared->image_spans = std::move(images.spans);
-    // The whole stream is checked before its first operator runs: a stream
-    // that the running lexer cannot read to its end runs nothing at all, which
-    // only a pass over all of it can tell, and the findings of its raw bytes
-    // and inline images come before the run's own in the finding lists, which
-    // keep their first values.
-    ContentSyntaxCheck check = check_content_syntax(*decoded, thresholds, prepared->image_spans);
-    prepared->balanced = check.balanced;
-    prepared->decodable = check.decodable;
-    if (!check.balanced) return prepared;
-    prepared->syntax_facts = std::move(check.facts);
     prepared->bytes = std::move(decoded);
     return prepared;
 }

@@ -1,11 +1,11 @@
-// Content streams made ready to run: decoded once under the size limits,
-// inline images found and the raw syntax tested. The cache of prepared
-// content keeps them by object id (prepared_content.h).
+// Content streams made ready to run: decoded once under the size limits.
+// The cache of prepared content keeps them by object id
+// (prepared_content.h); their bytes are read once, ahead of their run
+// (read_ahead.h).
 #pragma once
 
 #include "base/result.h"
 #include "content/summary.h"
-#include "content/syntax_records.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/limits.h"
@@ -51,15 +51,8 @@ Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(DecodedContent d
                                                                 bool keep);
 
 // What running a stream needs that does not depend on where it runs: its
-// inline images, the verdict of the syntax check and its facts, and the bytes
-// the interpreter reads in one pass, reading each inline image as BI.
+// bytes, and whether it opens as a glyph without colour of its own.
 struct PreparedContent {
-    std::vector<InlineImage> images;
-    std::vector<InlineImageSpan> image_spans;
-    bool balanced = false;
-    bool decodable = false;         // the content decoder reads every operand
-    // Of its strings, words and names, only when balanced.
-    SyntaxLimitFacts syntax_facts;
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     std::shared_ptr<const std::string> bytes;
 };
@@ -68,10 +61,8 @@ struct PreparedContent {
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);
 
-// Everything about the bytes that does not depend on where they run, the
-// facts of strings, words and names measured against `thresholds`. Touches nothing shared:
-// it runs on the worker pool for content decoded ahead.
-std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded,
-                                                       const ValueThresholds& thresholds);
+// The bytes made ready to run. Touches nothing shared: it runs on the worker
+// pool for content decoded ahead.
+std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded);
 
 }  // namespace tessora::content

@@ -4,9 +4,9 @@
 #include "content/interpreter.h"
 
 #include "base/depth_guard.h"
-#include "content/content_lexer.h"
 #include "content/nested_execution.h"
 #include "content/operand_reader.h"
+#include "content/read_ahead.h"
 #include "content/shown_text.h"
 #include "pdf/lexer.h"
 #include "text/utf.h"
@@ -167,7 +167,7 @@ ContentInterpreter::ContentInterpreter(const InspectionContext& context, Content
       recorder_(&recorder),
       thresholds_(recorder.value_thresholds()),
       replays_(replay),
-      contents_(context, thresholds_) {}
+      contents_(context) {}
 
 uint64_t ContentInterpreter::start_page(std::optional<PdfObjectId> page) {
     current_page_ = page;
@@ -574,12 +574,16 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
                                                    const ContentResources& resources, ExecutionState& state,
                                                    const std::string& location, ContentRole role, bool keep) {
     TESSORA_TRY(prepared, contents_.ready(stream, id, keep));
+    // The stream is read ahead before its first operator runs (read_ahead.h):
+    // the reading touches nothing, and tells whether it runs at all.
+    ReadAhead reading(*prepared->bytes, thresholds_, read_ahead_storage_);
     const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
     // Content drawn again where no record of it replays runs again, and a
-    // few bytes that draw it can start it on every page: each such run is
-    // charged by its size, as replays are, so that the work repeated runs
-    // add is bounded by the step budget (small streams run free).
-    if (running_again && prepared->bytes) {
+    // few bytes that draw it can start it on every page: each such run of
+    // balanced bytes is charged by its size, as replays are, so that the work
+    // repeated runs add is bounded by the step budget (small streams run
+    // free).
+    if (running_again && reading.balanced()) {
         if (const size_t steps = prepared->bytes->size() / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));
     }
     // An uncoloured glyph takes the colour of the text that shows it.
@@ -590,9 +594,9 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     ExecutionFrame frame{in_force, lookup, location, id, native_depth_ - 1, running_again};
     ContentRecorder& recorder = *recorder_;
 
-    if (!prepared->images.empty()) {
+    if (!reading.images().empty()) {
         const std::string image_location = location + "/inline image";
-        for (const InlineImage& image : prepared->images) {
+        for (const InlineImage& image : reading.images()) {
             if (!in_force.colour_ignored && image.colour_space) {
                 pdf::Object name = pdf::Object::make_name(*image.colour_space);
                 TESSORA_TRY_VOID(record_colour_space(colour_context(), frame, name, image_location));
@@ -600,38 +604,28 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
             recorder.inline_image(image, image_location);
         }
     }
-    if (!prepared->balanced) return {};
+    if (!reading.balanced()) return {};
     // The facts of all its raw bytes come before anything it runs: their
     // finding lists keep the first values they get.
-    recorder.syntax_facts(prepared->syntax_facts, id, location);
-    if (!prepared->decodable) return {};
+    recorder.syntax_facts(reading.facts(), id, location);
+    if (!reading.decodable()) return {};
 
-    ContentLexer lexer(*prepared->bytes);
-    TESSORA_TRY_VOID(run_content(lexer, prepared->image_spans, frame, state));
+    TESSORA_TRY_VOID(run_content(reading, frame, state));
 
     recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};
 }
 
-Result<void, PdfError> ContentInterpreter::run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
-                                                       const ExecutionFrame& frame, ExecutionState& state) {
-    OperandReader reader(lexer, thresholds_);
+Result<void, PdfError> ContentInterpreter::run_content(ReadAhead& reading, const ExecutionFrame& frame,
+                                                       ExecutionState& state) {
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
-    size_t next_image = 0;
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
-    OperatorToken op;
-    while (reader.read_operation(op)) {
-        const std::span<const pdf::Object> operands = reader.operands();
-        const bool tell_operands = tell_every_operand ? !operands.empty() : reader.operands_beyond();
-        TESSORA_TRY_VOID(runner.run(op.name, operands, tell_operands));
-        reader.operator_done();
-        // An inline image runs as BI; its header and data were read before
-        // the stream ran.
-        if (next_image < images.size() && op.name == "BI") {
-            while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
-            if (next_image < images.size() && images[next_image].start == op.start) lexer.seek(images[next_image++].end);
-        }
+    ReadAhead::Place place = reading.start();
+    ReadOperation operation;
+    while (reading.next(place, operation)) {
+        const bool tell_operands = tell_every_operand ? !operation.operands.empty() : operation.beyond;
+        TESSORA_TRY_VOID(runner.run(operation.name, operation.operands, tell_operands));
     }
     return {};
 }

@@ -12,13 +12,13 @@
 #include "base/depth_guard.h"
 #include "base/result.h"
 #include "content/colour_selection.h"
-#include "content/content_lexer.h"
 #include "content/content_stream.h"
 #include "content/execution_state.h"
 #include "content/font_encoding.h"
 #include "content/marked_content.h"
 #include "content/nested_execution.h"
 #include "content/prepared_content.h"
+#include "content/read_ahead.h"
 #include "content/recorder.h"
 #include "content/replay.h"
 #include "content/resources.h"
@@ -111,10 +111,8 @@ private:
                                       const std::string& location, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
                                          ExecutionState& state, const std::string& location, ContentRole role);
-    // Reads the operands and operators of a stream that the syntax check
-    // passed, one token at a time, and runs each operator as it is met.
-    Result<void, PdfError> run_content(ContentLexer& lexer, std::span<const InlineImageSpan> images,
-                                       const ExecutionFrame& frame, ExecutionState& state);
+    // Runs each operation of a stream read ahead and found decodable, in order.
+    Result<void, PdfError> run_content(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state);
 
     const InspectionContext& context_;
     Resolver resolver_;
@@ -136,6 +134,7 @@ private:
     const ValueThresholds thresholds_;
     Replayer replays_;
     PreparedContentCache contents_;
+    ReadAheadStorage read_ahead_storage_;
     // The levels of content nesting held now, each /Contents value one and
     // each level an appearance holds: one more than the depth of the content
     // running.

@@ -1,17 +1,37 @@
-// The limit facts of single words, names and literal strings against a recorder's thresholds.
+// The limit facts of single words, names, literal and hexadecimal strings against a recorder's thresholds.
 #include "content/limit_facts.h"
 
 #include "pdf/lexer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessora::content {
 
 namespace {
+
+// Each byte's part in the facts of a hexadecimal string, as bits, so that a
+// string is read with no branch per byte.
+enum : uint8_t { kHexCounted = 1, kHexInvalid = 2, kHexRefused = 4 };
+constexpr std::array<uint8_t, 256> kHexFactBits = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        const uint8_t kind = kHexStringBytes[c];
+        if (kind == kHexWhiteSpace) table[c] = 0;
+        else if (kind == kHexNul) table[c] = kHexCounted | kHexInvalid;
+        else if (kind == kHexOther) table[c] = kHexCounted | kHexInvalid | kHexRefused;
+        else table[c] = kHexCounted;
+    }
+    return table;
+}();
 
 // Keeps the first value and the first value unlike it.
 template <typename T>
@@ -107,15 +127,50 @@ void LimitFactsCollector::word(std::string_view word) {
         keep_first_two_distinct(facts_.word_reals_below, *value);
 }
 
-void LimitFactsCollector::name(std::string_view raw_name) {
-    // Escapes only shorten a name: short raw names need no decoding.
-    if (raw_name.size() <= thresholds_.max_name) return;
+void LimitFactsCollector::long_name(std::string_view raw_name) {
     const size_t length = decode_pdf_name(raw_name).size();
     if (length > thresholds_.max_name) keep_first_two_distinct(facts_.name_lengths, length);
 }
 
 void LimitFactsCollector::literal(size_t longest) {
     if (longest > thresholds_.max_string) facts_.longest_literal = std::max(facts_.longest_literal, longest);
+}
+
+bool LimitFactsCollector::hex_string(std::string_view hex, size_t readable) {
+    size_t counted = 0;
+    uint8_t seen = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are all digits, as they nearly
+    // always are; a block with any other byte goes through the table.
+    const char* const data = hex.data();
+    for (; i + 16 <= hex.size(); i += 16) {
+        __m128i nibbles;
+        if (hex_digit_block(data + i, nibbles)) {
+            counted += 16;
+            continue;
+        }
+        for (size_t k = i; k < i + 16; ++k) {
+            const uint8_t bits = kHexFactBits[uint8_t(data[k])];
+            counted += bits & kHexCounted;
+            seen |= bits;
+        }
+    }
+    // The short rest, most strings whole, in one block when the stream holds
+    // sixteen bytes from it.
+    if (i < hex.size() && readable - i >= 16 && hex_digit_prefix(data + i, hex.size() - i)) {
+        counted += hex.size() - i;
+        i = hex.size();
+    }
+#endif
+    for (; i < hex.size(); ++i) {
+        const uint8_t bits = kHexFactBits[uint8_t(hex[i])];
+        counted += bits & kHexCounted;
+        seen |= bits;
+    }
+    if (seen & kHexInvalid) facts_.hex_string_invalid = true;
+    if (counted % 2 == 1) facts_.hex_string_odd = true;
+    return !(seen & kHexRefused);
 }
 
 }  // namespace tessora::content

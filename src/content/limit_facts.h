@@ -1,5 +1,6 @@
-// The facts of words, names and literal strings beyond a recorder's
-// thresholds, filed as the pass before the run meets them.
+// The facts of words, names, literal and hexadecimal strings beyond a
+// recorder's thresholds, filed as the bytes are read: by the run as it reads
+// them ahead, or by the pass over the bytes it leaves.
 #pragma once
 
 #include "content/syntax_records.h"
@@ -21,15 +22,30 @@ public:
     SyntaxLimitFacts& facts() { return facts_; }
     // Any word.
     void word(std::string_view word);
-    // A name's bytes after the slash, still escaped.
-    void name(std::string_view raw_name);
+    // A name's bytes after the slash, still escaped. Escapes only shorten a
+    // name: short raw names, nearly all, need no decoding.
+    void name(std::string_view raw_name) {
+        if (raw_name.size() > thresholds_.max_name) long_name(raw_name);
+    }
     // The longest literal string of a pass, as written.
     void literal(size_t longest);
+    // The bytes between a hexadecimal string's < and >, `readable` bytes of
+    // the stream from their start; whether the running lexer reads the
+    // string (it passes over NUL as white space, where the facts count it).
+    bool hex_string(std::string_view hex, size_t readable);
+    // The same for a string the running lexer read: whether its digits and
+    // NUL bytes are odd in number, and whether it holds a NUL.
+    void hex_string_read(bool odd, bool nul) {
+        facts_.hex_string_odd |= odd;
+        facts_.hex_string_invalid |= nul;
+    }
     // Words and names without e or E no longer than this lie within the
     // thresholds: a pass may look only at longer runs of regular bytes.
     size_t plain_runs_within() const { return std::min(plain_words_within_, thresholds_.max_name); }
 
 private:
+    void long_name(std::string_view raw_name);
+
     SyntaxLimitFacts& facts_;
     const ValueThresholds& thresholds_;
     // Words of digits, a sign and a point no longer than this lie within the

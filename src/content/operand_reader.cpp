@@ -2,6 +2,7 @@
 #include "content/operand_reader.h"
 
 #include "content/recorder.h"
+#include "content/syntax_prepass.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,7 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
     using pdf::lex::TokenType;
     switch (token.type) {
         case TokenType::Name: {
+            if (facts_) facts_->name(token.text);
             std::string_view name = pdf::lex::decode_name(token.text, scratch_);
             if (name.data() != token.text.data()) name = keep(name);
             out = pdf::Object::make_name(name);
@@ -26,8 +28,11 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
             out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
             return true;
         case TokenType::HexString: {
-            auto text = decode_hex(token.text);
+            HexDigits digits;
+            auto text = decode_hex(token.text, digits);
             if (!text) return false;
+            // NUL counts as a digit to the facts, and makes the string invalid.
+            if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
             out = pdf::Object::make_string(*text);
             return true;
         }
@@ -54,14 +59,41 @@ std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
     auto parsed = parser_->parse_value(lexer);
     lexer_.seek(lexer.position());
     if (!parsed) return std::nullopt;
+    // The object reader files no facts: its bytes are read again for them.
+    // A flat array that failed filed those of its first items already, and
+    // files them again here, which changes no fact: each list keeps its
+    // first value and the first unlike it, and the rest are a maximum and
+    // flags.
+    if (facts_) gather_content_syntax_limits(bytes_.substr(token.start, lexer.position() - token.start), *facts_);
     return *parsed;
+}
+
+OperandReader::Storage OperandReader::release_storage() {
+    operator_done();
+    kept_operations_.clear();
+    return Storage{std::move(operands_), std::move(items_), std::move(kept_operations_)};
+}
+
+void OperandReader::forget_kept() {
+    keeping_ = false;
+    kept_operations_.clear();
+    operation_start_ = kept_items_ = 0;
+    operator_done();
 }
 
 char* OperandReader::room_in_store(size_t size) {
     if (size > store_.size() - kept_) {
-        // Nothing views the storage before the operator's first string.
-        if (kept_ != 0 || size > kMaxStoreSize) return nullptr;
-        store_.resize(std::max({size, 2 * store_.size(), size_t(1024)}));
+        if (size > kMaxStoreSize) return nullptr;
+        const size_t grown = std::min(2 * store_.size(), kMaxStoreSize);
+        if (kept_ != 0) {
+            // Bytes kept stay where they are: the storage moves aside whole
+            // (its buffer with it) until the operator has run, or the
+            // operations read ahead have, and a new one takes its place.
+            retired_stores_.push_back(std::move(store_));
+            store_ = std::string();
+            kept_ = 0;
+        }
+        store_.resize(std::max({size, grown, size_t(1024)}));
     }
     return store_.data() + kept_;
 }
@@ -74,10 +106,11 @@ std::string_view OperandReader::keep(std::string_view bytes) {
     return std::string_view(out, bytes.size());
 }
 
-std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) {
+std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex, HexDigits& digits) {
     // A byte for every two digits and one for an odd last digit, and room
     // for the eight bytes a block writes at once: decoded where the bytes
-    // stay when the store has room, else aside and then into the arena.
+    // stay, or for a string too long for the store aside and then into the
+    // arena.
     const size_t room = hex.size() / 2 + 1 + 8;
     char* out = room_in_store(room);
     const bool in_store = out != nullptr;
@@ -133,13 +166,19 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
         const uint8_t high = kHexStringBytes[uint8_t(*p++)];
         if (high >= 16) {
             if (high == kHexOther) return std::nullopt;
+            digits.nuls += high == kHexNul;
             continue;
         }
         uint8_t low = 0;  // an odd final digit is completed with 0
+        digits.odd = true;
         while (p != end) {
             low = kHexStringBytes[uint8_t(*p++)];
-            if (low < 16) break;
+            if (low < 16) {
+                digits.odd = false;
+                break;
+            }
             if (low == kHexOther) return std::nullopt;
+            digits.nuls += low == kHexNul;
             low = 0;
         }
         out[length++] = char(high << 4 | low);
@@ -151,19 +190,32 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex) 
 }
 
 std::optional<pdf::Object> OperandReader::flat_array() {
-    items_.clear();
+    // Read ahead, the items go where the operation's own come, before its
+    // operands.
+    std::vector<pdf::Object>& items = keeping_ ? operands_ : items_;
+    const size_t first = items.size();
     bool item_beyond = false;
     RunningToken token;
     for (;;) {
         lexer_.next(token);
         if (token.type == pdf::lex::TokenType::ArrayClose) break;
-        pdf::Object& item = items_.emplace_back();
-        if (!scalar(token, item)) return std::nullopt;
+        pdf::Object& item = items.emplace_back();
+        if (!scalar(token, item)) {
+            items.resize(first);
+            return std::nullopt;
+        }
         item_beyond |= may_lie_beyond(item, thresholds_);
     }
     if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
-    flat_ = pdf::Array{std::span<const pdf::Object>(items_)};
+    size_t start = first;
+    if (keeping_) {
+        // Operands read before the array move after its items.
+        start = operation_start_;
+        std::rotate(operands_.begin() + ptrdiff_t(start), operands_.begin() + ptrdiff_t(first), operands_.end());
+        kept_items_ = operands_.size() - first;
+    }
+    flat_ = pdf::Array{std::span<const pdf::Object>(items.data() + start, items.size() - first)};
     return pdf::Object::make_array(&flat_);
 }
 

@@ -3,10 +3,13 @@
 // operator whose elements are all of those (TJ's array) into storage reused
 // by every operator, other arrays and dictionaries through the object
 // reader's parser. Each operation's operands are read onto a stack up to its
-// operator, and measured against the recorder's thresholds on the way.
+// operator, and measured against the recorder's thresholds on the way. Read
+// ahead of their run, operations are kept with their operands, and the
+// facts of the raw bytes are filed as the tokens are read.
 #pragma once
 
 #include "content/content_lexer.h"
+#include "content/limit_facts.h"
 #include "content/recorder.h"
 #include "content/syntax_records.h"
 #include "pdf/arena.h"
@@ -15,10 +18,12 @@
 #include "pdf/parser.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessora::content {
@@ -29,16 +34,56 @@ struct OperatorToken {
     size_t start = 0;
 };
 
+// An operation ready to run: its operator, its operands, and whether one of
+// them may lie beyond the thresholds (an array of scalars is told by its
+// elements, any other container may).
+struct ReadOperation {
+    std::string_view name;
+    std::span<const pdf::Object> operands;
+    bool beyond = false;
+};
+
 class OperandReader {
+    // An operation kept: where its operator stands in the bytes, how many
+    // items its flat array holds and how many operands follow them.
+    struct KeptOperation {
+        uint32_t name_offset;
+        uint32_t name_size;
+        uint32_t operands;
+        uint32_t items : 31;
+        uint32_t beyond : 1;
+    };
+
 public:
-    OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds)
-        : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds) {}
+    // What operations are read into: the operands and flat-array items of
+    // the operation read last, or of every operation read ahead and kept.
+    // Handed from stream to stream (read_ahead.h), it grows in memory an
+    // earlier stream took.
+    struct Storage {
+        std::vector<pdf::Object> operands;
+        std::vector<pdf::Object> items;
+        std::vector<KeptOperation> operations;
+    };
+
+    OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds, Storage storage = {})
+        : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds), operands_(std::move(storage.operands)),
+          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {}
+    OperandReader(const OperandReader&) = delete;
+    OperandReader& operator=(const OperandReader&) = delete;
+    // The storage, emptied, to read another stream into.
+    Storage release_storage();
+
+    // Where the facts of the names, literal and hexadecimal strings, arrays
+    // and dictionaries read from now on are filed (the lexer files the
+    // words); none for none.
+    void file_facts_in(LimitFactsCollector* facts) { facts_ = facts; }
 
     // Reads the operands of the next operation onto the stack and gives its
     // operator. False at the end of the bytes, where operands without an
-    // operator are dropped, and at a token that reads as neither, which the
-    // syntax check lets no stream run into: both end the run. Inline in the
-    // run loop, as are the lexer's steps it takes.
+    // operator are dropped, and at a token that reads as neither (failed()),
+    // which no stream runs into: the read-ahead or the pass before the run
+    // finds it first. Inline in the run loop, as are the lexer's steps it
+    // takes.
     [[gnu::always_inline]] bool read_operation(OperatorToken& op) {
         using pdf::lex::TokenType;
         RunningToken token;
@@ -65,33 +110,89 @@ public:
                 case TokenType::ArrayOpen:
                 case TokenType::DictOpen: {
                     auto value = container(token);
-                    if (!value) return false;
+                    if (!value) return fail();
                     operands_.push_back(*value);
                     continue;
                 }
-                case TokenType::End:
-                case TokenType::Error: return false;
+                case TokenType::End: return false;
+                case TokenType::Error: return fail();
                 default: {
                     pdf::Object& operand = operands_.emplace_back();
-                    if (!scalar(token, operand)) return false;
+                    if (!scalar(token, operand)) return fail();
                     beyond_ |= may_lie_beyond(operand, thresholds_);
                 }
             }
         }
     }
+    // Whether reading stopped at a token that reads as no operand or operator.
+    bool failed() const { return failed_; }
+
+    // ------------------------------------------------------------ running
+
+    // The operation read last, its operator run next.
     std::span<const pdf::Object> operands() const { return operands_; }
-    // Whether an operand read may lie beyond the thresholds: an array of
-    // scalars is told by its elements, any other container may.
     bool operands_beyond() const { return beyond_; }
 
     // The operator has run: its operands and their reused storage are free
     // again.
     void operator_done() {
         operands_.clear();
+        items_.clear();
         beyond_ = false;
         flat_array_taken_ = false;
         kept_ = 0;
+        if (!retired_stores_.empty()) [[unlikely]]
+            retired_stores_.clear();
     }
+
+    // --------------------------------------------------------- read ahead
+
+    // From now on operations are read ahead and kept (keep_operation()),
+    // until forget_kept(); bytes of up to 2^32 bytes.
+    void start_keeping() { keeping_ = true; }
+    // Keeps the operation read last with its operands, in place of
+    // operator_done(): kept operands, the items of their arrays and the
+    // bytes they view stay until forget_kept(). One storage holds the items
+    // of each kept operation's flat array, then its operands, so that what
+    // the kept operations take grows in one place.
+    [[gnu::always_inline]] void keep_operation(std::string_view name) {
+        const size_t operands = operands_.size() - operation_start_ - kept_items_;
+        kept_operations_.push_back(KeptOperation{uint32_t(name.data() - bytes_.data()), uint32_t(name.size()),
+                                                 uint32_t(operands), uint32_t(kept_items_), beyond_});
+        operation_start_ = operands_.size();
+        kept_items_ = 0;
+        beyond_ = false;
+        flat_array_taken_ = false;
+    }
+    // The operations, operands and array items kept: what the storage of
+    // the kept operations grows with, 16 bytes each.
+    size_t kept_size() const { return kept_operations_.size() + operands_.size(); }
+    // Where the run of the kept operations stands: kept by the caller, in a
+    // local the compiler keeps in registers, where members would be read
+    // again after every operator runs.
+    struct KeptPlace {
+        const KeptOperation* next;
+        const KeptOperation* end;
+        const pdf::Object* values;
+    };
+    KeptPlace first_kept() const {
+        return {kept_operations_.data(), kept_operations_.data() + kept_operations_.size(), operands_.data()};
+    }
+    // The kept operation at `place`, which moves on; false after the last.
+    // Its operands are valid until the next call: its flat array is the
+    // storage every operation reuses.
+    [[gnu::always_inline]] bool next_kept(KeptPlace& place, ReadOperation& operation) {
+        if (place.next == place.end) return false;
+        const KeptOperation& kept = *place.next++;
+        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, kept.items)};
+        operation = {std::string_view(bytes_.data() + kept.name_offset, kept.name_size),
+                     std::span<const pdf::Object>(place.values + kept.items, kept.operands), kept.beyond != 0};
+        place.values += kept.items + kept.operands;
+        return true;
+    }
+    // The kept operations have run: the reader goes on one operation at a
+    // time.
+    void forget_kept();
 
 private:
     // The scalar a token stands for, written into `out`; false for anything
@@ -103,6 +204,8 @@ private:
             case TokenType::Integer: out = pdf::Object::make_integer(token.integer); return true;
             case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
             case TokenType::LiteralString:
+                if (token.text.size() > thresholds_.max_string) [[unlikely]]
+                    long_literal(token.text.size());
                 // Most strings stand as written, which the lexer saw while it read them.
                 if (!lexer_.string_as_written()) return scalar_decoded(token, out);
                 out = pdf::Object::make_string(token.text);
@@ -112,26 +215,51 @@ private:
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
+    // A literal string longer than the threshold, as written.
+    [[gnu::noinline]] void long_literal(size_t length) {
+        if (facts_) facts_->literal(length);
+    }
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
     // The array or dictionary that `token` opens; none when it does not read.
     // Sets `beyond_` when the value may lie beyond the thresholds.
     std::optional<pdf::Object> container(const RunningToken& token);
     std::optional<pdf::Object> flat_array();
-    // Decoded bytes that live until the operator has run: in storage every
-    // operator reuses while they fit, else in the arena of the run.
+    // Decoded bytes that live until the operator has run, or the operations
+    // read ahead have: in storage every operator reuses, in the arena of the
+    // run when longer than that storage.
     std::string_view keep(std::string_view bytes);
     // Where `size` bytes may be written into that storage, none when they do
     // not fit; what is written is kept by adding its length to kept_.
     char* room_in_store(size_t size);
     // The object reader's hexadecimal strings: white space passed over, an odd
-    // final digit completed with 0, any other byte refused.
-    std::optional<std::string_view> decode_hex(std::string_view hex);
+    // final digit completed with 0, any other byte refused. `digits` tells
+    // whether the digits were odd in number, and the NUL bytes among the
+    // white space.
+    struct HexDigits {
+        bool odd = false;
+        size_t nuls = 0;
+    };
+    std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 
     std::string_view bytes_;
     ContentLexer& lexer_;
     const ValueThresholds& thresholds_;
+    LimitFactsCollector* facts_ = nullptr;
+    bool failed_ = false;
+    // Read ahead, the items and operands of each operation kept follow
+    // those of the operations before.
     std::vector<pdf::Object> operands_;
+    // The items of the operation's flat array, one operation at a time.
+    std::vector<pdf::Object> items_;
+    bool keeping_ = false;
+    std::vector<KeptOperation> kept_operations_;
+    size_t operation_start_ = 0;  // of the operation being read
+    size_t kept_items_ = 0;       // of its flat array
     bool beyond_ = false;
     // Decoded strings and parsed containers of this run; names and strings
     // without escapes view the bytes.
@@ -139,11 +267,13 @@ private:
     std::optional<pdf::ObjectParser> parser_;
     std::string scratch_;
     std::string hex_;
-    std::vector<pdf::Object> items_;
     pdf::Array flat_;
     bool flat_array_taken_ = false;
     std::string store_;
     size_t kept_ = 0;
+    // Storage moved aside while what it keeps is still to run.
+    std::vector<std::string> retired_stores_;
 };
+
 
 }  // namespace tessora::content

@@ -23,8 +23,8 @@ constexpr size_t kMaxKeptContentBytes = size_t(32) << 20;
 
 }  // namespace
 
-PreparedContentCache::PreparedContentCache(const InspectionContext& context, const ValueThresholds& thresholds)
-    : context_(context), resolver_(context.resolver()), thresholds_(thresholds) {}
+PreparedContentCache::PreparedContentCache(const InspectionContext& context)
+    : context_(context), resolver_(context.resolver()) {}
 
 void PreparedContentCache::prefetch(std::span<const core::page_tree::PageEntry> pages,
                                     const std::function<bool(PdfObjectId)>& started) {
@@ -65,8 +65,7 @@ void PreparedContentCache::prefetch(std::span<const core::page_tree::PageEntry> 
         auto decoded = decode_content_bytes(context_.document, *wanted[i].stream, limit);
         if (!decoded || total.fetch_add(decoded->bytes.size()) + decoded->bytes.size() > kMaxPrefetchedBytes) return;
         const size_t counted_size = decoded->counted_size;
-        done[i] = Prefetched{
-            prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes)), thresholds_), counted_size};
+        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes))), counted_size};
     });
     for (size_t i = 0; i < wanted.size(); ++i)
         if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));
@@ -85,11 +84,11 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> PreparedContentCache::r
     } else {
         TESSORA_TRY(bytes, decode_content_stream_cached(context_.document, stream, id, context_.limits,
                                                         context_.decoded_streams, false));
-        prepared = prepare_content(std::move(bytes), thresholds_);
+        prepared = prepare_content(std::move(bytes));
     }
     // Content drawn again in the same context is replayed; what is kept
     // serves content drawn again in a new context.
-    const size_t size = prepared->bytes ? prepared->bytes->size() : 0;
+    const size_t size = prepared->bytes->size();
     if (id && keep && kept_size_ + size <= kMaxKeptContentBytes) {
         kept_size_ += size;
         kept_.emplace(*id, prepared);

@@ -6,7 +6,6 @@
 
 #include "base/result.h"
 #include "content/content_stream.h"
-#include "content/syntax_records.h"
 #include "core/error.h"
 #include "core/ids.h"
 #include "core/inspection_context.h"
@@ -25,9 +24,7 @@ namespace tessora::content {
 
 class PreparedContentCache {
 public:
-    // Strings, words and names are measured against `thresholds`, which
-    // outlive the cache.
-    PreparedContentCache(const InspectionContext& context, const ValueThresholds& thresholds);
+    explicit PreparedContentCache(const InspectionContext& context);
     PreparedContentCache(const PreparedContentCache&) = delete;
     PreparedContentCache& operator=(const PreparedContentCache&) = delete;
 
@@ -46,8 +43,6 @@ public:
 private:
     const InspectionContext& context_;
     Resolver resolver_;
-    // Read by the worker pool while it prepares content ahead: a plain value.
-    const ValueThresholds& thresholds_;
     struct Prefetched {
         std::shared_ptr<const PreparedContent> prepared;
         size_t counted_size = 0;  // what the content total counts for it

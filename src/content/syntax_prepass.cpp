@@ -1,4 +1,4 @@
-// The pass over a content stream before it runs: balance, decodability and the limit facts.
+// The pass over content bytes before they run: balance, decodability and the limit facts.
 #include "content/syntax_prepass.h"
 
 #include "content/content_lexer.h"
@@ -19,61 +19,6 @@ namespace {
 
 using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
-
-// The facts of one hexadecimal string, and whether the running lexer reads it
-// (it passes over NUL as white space, where the facts count it).
-// Each byte's part in those facts, as bits, so that a string is read with
-// no branch per byte.
-enum : uint8_t { kHexCounted = 1, kHexInvalid = 2, kHexRefused = 4 };
-constexpr std::array<uint8_t, 256> kHexFactBits = [] {
-    std::array<uint8_t, 256> table{};
-    for (size_t c = 0; c < 256; ++c) {
-        const uint8_t kind = kHexStringBytes[c];
-        if (kind == kHexWhiteSpace) table[c] = 0;
-        else if (kind == kHexNul) table[c] = kHexCounted | kHexInvalid;
-        else if (kind == kHexOther) table[c] = kHexCounted | kHexInvalid | kHexRefused;
-        else table[c] = kHexCounted;
-    }
-    return table;
-}();
-
-// `readable`: how many bytes from the start of `hex` the stream holds.
-bool hex_string_facts(std::string_view hex, size_t readable, SyntaxLimitFacts& facts) {
-    size_t counted = 0;
-    uint8_t seen = 0;
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while they are all digits, as they nearly
-    // always are; a block with any other byte goes through the table.
-    const char* const data = hex.data();
-    for (; i + 16 <= hex.size(); i += 16) {
-        __m128i nibbles;
-        if (hex_digit_block(data + i, nibbles)) {
-            counted += 16;
-            continue;
-        }
-        for (size_t k = i; k < i + 16; ++k) {
-            const uint8_t bits = kHexFactBits[uint8_t(data[k])];
-            counted += bits & kHexCounted;
-            seen |= bits;
-        }
-    }
-    // The short rest, most strings whole, in one block when the stream holds
-    // sixteen bytes from it.
-    if (i < hex.size() && readable - i >= 16 && hex_digit_prefix(data + i, hex.size() - i)) {
-        counted += hex.size() - i;
-        i = hex.size();
-    }
-#endif
-    for (; i < hex.size(); ++i) {
-        const uint8_t bits = kHexFactBits[uint8_t(hex[i])];
-        counted += bits & kHexCounted;
-        seen |= bits;
-    }
-    if (seen & kHexInvalid) facts.hex_string_invalid = true;
-    if (counted % 2 == 1) facts.hex_string_odd = true;
-    return !(seen & kHexRefused);
-}
 
 // Whether the running lexer reads every operand: it refuses braces, a stray
 // ")" or ">", hexadecimal strings with other bytes than digits and white
@@ -209,7 +154,7 @@ size_t read_words_one_by_one(std::string_view bytes, size_t p, size_t end, Limit
 // anything else starts (the ] too), for the pass to read; stops before
 // `end`.
 size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& longest_literal,
-                       DecodabilityTracker& decoder, SyntaxLimitFacts& facts) {
+                       DecodabilityTracker& decoder, LimitFactsCollector& facts) {
     while (p < end) {
         const char c = bytes[p];
         if (is_pdf_whitespace(uint8_t(c))) {
@@ -224,7 +169,7 @@ size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& lon
             if (p + 1 < bytes.size() && bytes[p + 1] == '<') return p;
             const size_t close = bytes.find('>', p + 1);
             if (close == std::string_view::npos || close >= end) return p;
-            if (!hex_string_facts(bytes.substr(p + 1, close - p - 1), bytes.size() - p - 1, facts)) decoder.refuse();
+            if (!facts.hex_string(bytes.substr(p + 1, close - p - 1), bytes.size() - p - 1)) decoder.refuse();
             p = close + 1;
         } else {
             const pdf::lex::NumberWord number = pdf::lex::classify_number(bytes, p);
@@ -294,13 +239,14 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
     return p < end ? p : end;
 }
 
-// One pass from the start gives the balance and what `wanted` asks for: the
-// facts of hexadecimal and literal strings, and of the names and words
-// between them, met where the running lexer meets them (strings, hexadecimal
-// strings and comments passed whole). The decoder needs the words and names
-// inside arrays and dictionaries only. The pass stops early only at a literal
-// string that never closes, where the last token runs to the end.
-bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImageSpan> images) {
+// One pass from `from` (the start, or where the running lexer ended an
+// operation) gives the balance and what `wanted` asks for: the facts of
+// hexadecimal and literal strings, and of the names and words between them,
+// met where the running lexer meets them (strings, hexadecimal strings and
+// comments passed whole). The decoder needs the words and names inside arrays
+// and dictionaries only. The pass stops early only at a literal string that
+// never closes, where the last token runs to the end.
+bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImageSpan> images, size_t from = 0) {
     LimitFactsCollector* const facts = wanted.facts;
     DecodabilityTracker* const decoder = wanted.decoder;
     const size_t n = bytes.size();
@@ -308,7 +254,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
     size_t arrays = 0;
     size_t longest_literal = 0;
     bool balanced = true;
-    size_t p = 0;
+    size_t p = from;
     size_t next_image = 0;
     size_t image_start = images.empty() ? n : images.front().start;
     auto finish = [&](bool closed) {
@@ -369,7 +315,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
                 if (facts) {
-                    const bool decodes = hex_string_facts(bytes.substr(p + 1, end - p - 1), n - p - 1, facts->facts());
+                    const bool decodes = facts->hex_string(bytes.substr(p + 1, end - p - 1), n - p - 1);
                     if (decoder) {
                         if (!decodes) decoder->refuse();
                         decoder->scalar();
@@ -393,7 +339,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
                 ++arrays;
                 if (decoder) decoder->open(false);
                 ++p;
-                if (flat_arrays) p = pass_flat_array(bytes, p, image_start, longest_literal, *decoder, facts->facts());
+                if (flat_arrays) p = pass_flat_array(bytes, p, image_start, longest_literal, *decoder, *facts);
                 break;
             case ']':
                 if (arrays == 0) balanced = false;
@@ -433,10 +379,21 @@ ContentSyntaxCheck check_content_syntax(std::string_view bytes, const ValueThres
                                         std::span<const InlineImageSpan> images) {
     ContentSyntaxCheck check;
     LimitFactsCollector facts(check.facts, thresholds);
-    DecodabilityTracker decoder;
-    check.balanced = scan(bytes, Scan{&facts, false, &decoder}, images);
-    check.decodable = check.balanced && decoder.decodable();
+    const ContentSyntaxVerdict verdict = check_content_syntax_from(bytes, 0, facts, images);
+    check.balanced = verdict.balanced;
+    check.decodable = verdict.decodable;
     return check;
+}
+
+ContentSyntaxVerdict check_content_syntax_from(std::string_view bytes, size_t from, LimitFactsCollector& facts,
+                                               std::span<const InlineImageSpan> images) {
+    DecodabilityTracker decoder;
+    const bool balanced = scan(bytes, Scan{&facts, false, &decoder}, images, from);
+    return {balanced, balanced && decoder.decodable()};
+}
+
+void gather_content_syntax_limits(std::string_view bytes, LimitFactsCollector& facts) {
+    scan(bytes, Scan{&facts, true, nullptr}, {});
 }
 
 bool content_syntax_is_balanced(std::string_view bytes) { return scan(bytes, Scan{}, {}); }

@@ -1,9 +1,13 @@
-// What decides whether and how a content stream runs, from one pass over its
-// bytes before it runs.
+// What decides whether and how content bytes run, from one pass over them
+// before they run: the bytes that the run's own read-ahead (read_ahead.h)
+// leaves, and all bytes of a stream the running lexer cannot read to its end.
+// Also the reference the tests and the fuzzer hold the read-ahead to.
 #pragma once
 
+#include "content/limit_facts.h"
 #include "content/syntax_records.h"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -25,6 +29,21 @@ struct ContentSyntaxCheck {
 // word or name could lie beyond the thresholds.
 ContentSyntaxCheck check_content_syntax(std::string_view bytes, const ValueThresholds& thresholds,
                                         std::span<const InlineImageSpan> images = {});
+
+// The same from `from` on, where the running lexer ended an operation (or the
+// start), with the facts filed into `facts` after those it holds: the bytes
+// before `from` were read and found balanced and decodable, and `images` are
+// those from `from` on.
+struct ContentSyntaxVerdict {
+    bool balanced = false;
+    bool decodable = false;
+};
+ContentSyntaxVerdict check_content_syntax_from(std::string_view bytes, size_t from, LimitFactsCollector& facts,
+                                               std::span<const InlineImageSpan> images);
+
+// The facts of every word, name and string of `bytes`, an array or a
+// dictionary the run reads whole through the object reader, filed into `facts`.
+void gather_content_syntax_limits(std::string_view bytes, LimitFactsCollector& facts);
 
 // For the tests and the fuzzer, which compare the passes with one another:
 // whether strings, arrays and dictionaries all close, and nothing closes that

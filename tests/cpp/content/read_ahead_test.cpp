@@ -1,0 +1,167 @@
+// The run reads a stream ahead of its first operator: whatever it keeps
+// before leaving the rest to the pass before the run, it must know what that
+// pass over all the bytes knows (the verdict, the facts of the raw bytes and
+// the inline images) and run the operations the reader gives one at a time.
+#include "content/read_ahead.h"
+#include "content/summary_recorder.h"
+#include "content/syntax_prepass.h"
+#include "content_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessora::content {
+namespace {
+
+std::string operand_text(const pdf::Object& value) {
+    if (value.is_dictionary()) {
+        std::string out = "<<";
+        for (size_t i = 0; i < value.dictionary->size(); ++i)
+            out += " /" + std::string(value.dictionary->key(i)) + " " + operand_text(value.dictionary->value(i));
+        return out + " >>";
+    }
+    if (value.is_array()) {
+        std::string out = "[";
+        for (const pdf::Object& item : *value.array) out += " " + operand_text(item);
+        return out + " ]";
+    }
+    return test_content::object_text(value);
+}
+
+std::string operation_text(const ReadOperation& operation) {
+    std::string out(operation.name);
+    out += operation.beyond ? "!" : "";
+    for (const pdf::Object& operand : operation.operands) out += " " + operand_text(operand);
+    return out;
+}
+
+// The operations of a stream the reader reads one at a time, inline images
+// passed at their BI.
+std::vector<std::string> read_one_at_a_time(std::string_view bytes, std::span<const InlineImageSpan> images,
+                                            const ValueThresholds& thresholds) {
+    std::vector<std::string> operations;
+    ContentLexer lexer(bytes);
+    OperandReader reader(lexer, thresholds);
+    OperatorToken op;
+    size_t next_image = 0;
+    while (reader.read_operation(op)) {
+        operations.push_back(operation_text({op.name, reader.operands(), reader.operands_beyond()}));
+        reader.operator_done();
+        while (next_image < images.size() && images[next_image].start < op.start) ++next_image;
+        if (next_image < images.size() && images[next_image].start == op.start) lexer.seek(images[next_image++].end);
+    }
+    return operations;
+}
+
+void expect_the_pass(const std::string& bytes, const ValueThresholds& thresholds) {
+    const InlineImageTokenization images = tokenize_inline_images(bytes);
+    const ContentSyntaxCheck check = check_content_syntax(bytes, thresholds, images.spans);
+    const std::vector<std::string> expected =
+        check.decodable ? read_one_at_a_time(bytes, images.spans, thresholds) : std::vector<std::string>{};
+    // One storage, handed from each reading to the next.
+    ReadAheadStorage storage;
+    for (const size_t kept : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(8), ReadAhead::kKeptSize}) {
+        ReadAhead ahead(bytes, thresholds, storage, kept);
+        EXPECT_EQ(ahead.balanced(), check.balanced) << bytes << " keeping " << kept;
+        EXPECT_EQ(ahead.decodable(), check.decodable) << bytes << " keeping " << kept;
+        if (check.balanced) {
+            EXPECT_EQ(ahead.facts(), check.facts) << bytes << " keeping " << kept;
+        }
+        EXPECT_EQ(ahead.images(), images.images) << bytes << " keeping " << kept;
+        if (!check.decodable) continue;
+        std::vector<std::string> ran;
+        ReadAhead::Place place = ahead.start();
+        ReadOperation operation;
+        while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+        EXPECT_EQ(ran, expected) << bytes << " keeping " << kept;
+    }
+}
+
+TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
+    const std::string long_literal = "(" + std::string(40000, 'x') + ")";
+    const std::string long_name = "/" + std::string(130, 'n');
+    const std::vector<std::string> cases = {
+        // Readable: text, TJ's arrays, strings that need decoding, containers.
+        "q 1 0 0 1 72 720 cm 0 g BT /F1 12 Tf (Hello) Tj ET Q",
+        "[(W)80(ord)-250<0041 0042>] TJ [(a\\)b) 1.5 (c\\nd)] TJ [] TJ",
+        "/P << /MCID 0 /A [1 2] /B << /C (x) >> >> BDC (y) Tj EMC",
+        "[1 [2 3] 4] 0 d [/A 1e-39 (z)] 0 d [5 6] 0 d",
+        "<41 42> Tj <4> Tj /A#42 gs (\\101) Tj",
+        "true false null 12345678901234567890 -0.0000001 1 2 3",
+        "% comment ( [ <<\n q Q % another",
+        // Facts on both sides of any bound, in the order they come: each
+        // list keeps its first value and the first unlike it.
+        "1e-39 w 1e-39 w 2e-39 w 1e40 w " + long_name + " gs 3e-39 w 2e40 w /" + std::string(131, 'm') + " gs",
+        "[(a) 1e-39] TJ " + long_literal + " Tj [(b) 1e40 " + long_literal + "] TJ <A0B> Tj <A0 G1> Tj",
+        std::string("<41 42") + '\0' + "43> Tj 1e-40 w",
+        // A digit pair split by white space or NUL, which counts.
+        "<4 1> Tj <4\n\n1 2\t3> Tj",
+        std::string("<4\0" "1> Tj", 8),
+        // Facts inside dictionaries and arrays the object reader reads: plain
+        // digits beyond the range, long names and strings, odd hexadecimal
+        // strings; and a flat array that the object reader reads after all.
+        "/P << /A " + long_name + " /B 1" + std::string(40, '0') + " /C <A0B> /D " + long_literal + " >> BDC EMC",
+        "[" + long_name + " 2" + std::string(39, '0') + " [1] 3" + std::string(39, '0') + "] 0 d",
+        // A flat array that the object reader reads after all: its first
+        // facts met twice, its later ones once.
+        "[1e-39 2e-39 [1e40] 3e-39] 0 d 4e-39 w",
+        // Inline images, and one whose header never reaches ID, which ends
+        // the search for images.
+        "q BI /CS /DeviceRGB /F /LZW /I true ID x EI Q BI /F [/AHx /LZW] ID ( [ << EI 0 g",
+        "BI ID a EI q Q BI /W 1 ID b EI Q BI /W 2",
+        "q BI /W 1 Q BI ID x EI Q",
+        "[BI ID x EI] TJ BI ID y EI",
+        // Bytes the running lexer refuses, before and after any bound, and
+        // bytes that never close.
+        "q 1 0 0 1 0 0 cm Q { } q",
+        "q Q q Q q Q q Q ) 1e-39 w",
+        "0 g 1 g 2 g 3 g <41G2> Tj",
+        "0 g 1 g 2 g /P << /K R >> BDC 1e-39 w",
+        "0 g 1 g 2 g /P << /K BI ID x EI >> BDC",
+        "0 g 1 g 2 g [(a) Tj] TJ",
+        "0 g 1 g 2 g (unclosed 1e-39",
+        "0 g 1 g 2 g [ 1e-39 w",
+        "0 g 1 g 2 g ] 1e-39 w",
+        "0 g 1 g 2 g << /A 1",
+        "0 g 1 g 2 g 1e-39 w <4142",
+        std::string(300, '[') + std::string(300, ']') + " TJ",
+        std::string(256, '[') + std::string(256, ']') + " TJ",
+        std::string(257, '[') + std::string(257, ']') + " TJ",
+        "",
+    };
+    for (const std::string& bytes : cases) expect_the_pass(bytes, SummaryRecorder::thresholds());
+    // The lexer and the reader file the facts against the thresholds they
+    // are given, not against the PDF/A limits.
+    ValueThresholds narrow;
+    narrow.max_word_real = 1e20;
+    narrow.min_word_real = 1e-9;
+    narrow.max_name = 3;
+    narrow.max_string = 4;
+    expect_the_pass("1e20 1.5e20 -300000000000000000000 4e20 1e-9 0.0000000005 999999999 .00000001 "
+                    "/abc /ab#43d (abcd) (abcdef) [(abcde) /abcd] TJ << /abcde 1e21 >> BDC w",
+                    narrow);
+}
+
+// Operations kept ahead stay whole until they run: their operands, strings
+// decoded and arrays among them, each operation's own.
+TEST(ReadAhead, KeepsEveryOperationWhole) {
+    const std::string bytes = "[(a) 1 (b)] TJ [(c\\)) 2 <4344>] TJ (e\\nf) Tj /G#48 gs [[1] 2] 0 d << /K (v) >> BDC "
+                              "5 [(g) 6] 7 Xy 8 [9 [10]] [11] 12 Xz";
+    ReadAheadStorage storage;
+    ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage);
+    ASSERT_TRUE(ahead.decodable());
+    std::vector<std::string> ran;
+    ReadAhead::Place place = ahead.start();
+    ReadOperation operation;
+    while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+    const std::vector<std::string> expected = {
+        "TJ [ (a) 1 (b) ]", "TJ [ (c)) 2 (CD) ]", "Tj (e\nf)", "gs /GH", "d! [ [ 1 ] 2 ] 0", "BDC! << /K (v) >>",
+        "Xy 5 [ (g) 6 ] 7", "Xz! 8 [ 9 [ 10 ] ] [ 11 ] 12",
+    };
+    EXPECT_EQ(ran, expected);
+}
+
+}  // namespace
+}  // namespace tessora::content
