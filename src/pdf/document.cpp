@@ -93,8 +93,13 @@ void Document::remove_object(PdfObjectId id) {
 
 void Document::finish_table() {
     if (table_sorted_) return;
-    // Stable so that, among repeats of one id, the last one set wins.
-    std::stable_sort(table_.begin(), table_.end(), [](const TableEntry& a, const TableEntry& b) { return a.id < b.id; });
+    // Stable so that, among repeats of one id, the last one set wins. The
+    // objects set since the table was last sorted are sorted apart and merged
+    // in: the reader sets the objects held in object streams after the others.
+    auto by_id = [](const TableEntry& a, const TableEntry& b) { return a.id < b.id; };
+    const auto added = std::is_sorted_until(table_.begin(), table_.end(), by_id);
+    if (!std::is_sorted(added, table_.end(), by_id)) std::stable_sort(added, table_.end(), by_id);
+    std::inplace_merge(table_.begin(), added, table_.end(), by_id);
     std::vector<TableEntry> unique;
     unique.reserve(table_.size());
     for (const auto& e : table_) {
@@ -142,7 +147,9 @@ const Object* Document::find(PdfObjectId id) const {
 }
 
 void Document::set_xref_entries(std::vector<std::pair<uint32_t, XrefEntry>> entries, bool is_stream) {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The reader's entries come in order; a sort of them would cost as much as an unordered list's.
+    auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_number)) std::stable_sort(entries.begin(), entries.end(), by_number);
     xref_ = std::move(entries);
     xref_is_stream_ = is_stream;
 }
