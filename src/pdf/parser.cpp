@@ -121,13 +121,25 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
         integer_as_real_ = false;
         counted_.clear();
     }
+    // Kept apart from the frames and the facts, so that they stay in registers.
+    bool want_key = false;  // the innermost container is a dictionary that awaits a key
+    uint64_t values = 0;
+    uint32_t deepest = 0;
+    // Recording: the counts of the value just read, when it counts something.
+    ValueTally counts;
+    bool counted = false;
+    auto keep_counts = [&](const ValueTally& tally) {
+        if (tally.empty()) return;
+        counts = tally;
+        counted = true;
+    };
     for (;;) {
         Token t = lexer.next();
-        if (depth > 0 && frames[depth - 1].is_dictionary && !frames[depth - 1].has_key) {
-            Frame& f = frames[depth - 1];
+        if (want_key) {
             if (t.type == TokenType::Name) {
-                f.key = arena_.intern_key(t.verbatim ? t.text : intern(lex::decode_escaped_name(t.text, scratch_), t.text));
-                f.has_key = true;
+                frames[depth - 1].key =
+                    arena_.intern_key(t.verbatim ? t.text : intern(lex::decode_escaped_name(t.text, scratch_), t.text));
+                want_key = false;
                 continue;
             }
             if (t.type != TokenType::DictClose) {
@@ -138,11 +150,10 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
         }
 
         Object value;
-        // Recording: the value's counts, only when it counts something.
-        std::optional<ValueTally> counts;
-        if (limits && t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
-            if (facts_.values < UINT32_MAX) ++facts_.values;
-            facts_.deepest = std::max(facts_.deepest, uint32_t(depth));
+        counted = false;
+        if (t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
+            ++values;
+            deepest = std::max(deepest, uint32_t(depth));
         }
         switch (t.type) {
             case TokenType::End: return unexpected(malformed("unexpected end of data"));
@@ -160,7 +171,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                     }
                 }
                 if (limits && value.is_integer() && (t.integer < limits->min_integer || t.integer > limits->max_integer))
-                    counts = number_tally(t);
+                    keep_counts(number_tally(t));
                 break;
             }
             case TokenType::Real:
@@ -171,7 +182,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                     if (!point || !limits->plainly_within(t.real)) {
                         const bool may_mislead = limits->single_precision_may_mislead(t.real);
                         doubtful_real_ = doubtful_real_ || may_mislead;
-                        if (ValueTally tally = number_tally(t, may_mislead); !tally.empty()) counts = tally;
+                        keep_counts(number_tally(t, may_mislead));
                     }
                 }
                 break;
@@ -179,10 +190,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 const std::string_view name = t.verbatim ? t.text : lex::decode_escaped_name(t.text, scratch_);
                 if (name.size() > Object::kMaxBytes) return unexpected(name_too_long());
                 value = Object::make_name(intern(name, t.text));
-                if (limits && name.size() > limits->max_name_length) {
-                    counts.emplace();
-                    counts->names = 1;
-                }
+                if (limits && name.size() > limits->max_name_length) keep_counts(ValueTally{.names = 1});
                 break;
             }
             case TokenType::LiteralString:
@@ -197,9 +205,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 }
                 if (bytes.size() > Object::kMaxBytes) return unexpected(string_too_long());
                 // Judged as written: before any decryption.
-                if (limits) {
-                    if (ValueTally tally = string_tally(t, bytes.size()); !tally.empty()) counts = tally;
-                }
+                if (limits) keep_counts(string_tally(t, bytes.size()));
                 if (decryptor_) {
                     std::string plain = security::decrypt_string(*decryptor_, object_id_, bytes);
                     value = Object::make_string(arena_.store_bytes(plain));
@@ -213,8 +219,8 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::ArrayOpen:
             case TokenType::DictOpen:
                 if (depth >= kMaxObjectNesting) return unexpected(nested_too_deeply());
-                if (t.type == TokenType::ArrayOpen) frames[depth++] = {false, false, 0, items_.size(), counted_.size()};
-                else frames[depth++] = {true, false, 0, entry_keys_.size(), counted_.size()};
+                want_key = t.type == TokenType::DictOpen;
+                frames[depth++] = {want_key, 0, want_key ? entry_keys_.size() : items_.size(), counted_.size()};
                 continue;
             case TokenType::ArrayClose: {
                 if (depth == 0 || frames[depth - 1].is_dictionary) return unexpected(malformed("unexpected ']'"));
@@ -225,14 +231,14 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                     ValueTally tally = container_tally(f, count);
                     tally.arrays += count > limits->max_array_length;
                     counted_.resize(f.first_counted);
-                    if (!tally.empty()) counts = tally;
+                    keep_counts(tally);
                 }
                 items_.resize(f.first);
                 break;
             }
             case TokenType::DictClose: {
                 if (depth == 0 || !frames[depth - 1].is_dictionary) return unexpected(malformed("unexpected '>>'"));
-                if (frames[depth - 1].has_key) return unexpected(malformed("dictionary key without a value"));
+                if (!want_key) return unexpected(malformed("dictionary key without a value"));
                 const Frame& f = frames[--depth];
                 const size_t count = entry_keys_.size() - f.first;
                 const Dictionary* built = arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + f.first, count),
@@ -245,7 +251,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                     for (size_t i = 0; i < built->size(); ++i) non_null += !built->value(i).is_null();
                     tally.dictionaries += non_null > limits->max_dictionary_entries;
                     counted_.resize(f.first_counted);
-                    if (!tally.empty()) counts = tally;
+                    keep_counts(tally);
                 }
                 entry_keys_.resize(f.first);
                 entry_values_.resize(f.first);
@@ -261,21 +267,23 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
 
         if (depth == 0) {
             if (limits) {
-                tally_ = counts.value_or(ValueTally{});
+                tally_ = counted ? counts : ValueTally{};
+                facts_.values = uint32_t(std::min<uint64_t>(values, UINT32_MAX));
+                facts_.deepest = deepest;
                 facts_.value_end = lexer.position();
             }
             return value;
         }
-        Frame& f = frames[depth - 1];
+        const Frame& f = frames[depth - 1];
         if (f.is_dictionary) {
-            if (counts) counted_.push_back({entry_keys_.size(), *counts});
+            if (counted) counted_.push_back({entry_keys_.size(), counts});
             entry_keys_.push_back(f.key);
             entry_values_.push_back(value);
-            f.has_key = false;
         } else {
-            if (counts) counted_.push_back({items_.size(), *counts});
+            if (counted) counted_.push_back({items_.size(), counts});
             items_.push_back(value);
         }
+        want_key = f.is_dictionary;
     }
 }
 

@@ -73,8 +73,7 @@ public:
 private:
     struct Frame {
         bool is_dictionary;
-        bool has_key;
-        uint32_t key;  // in the arena's name table
+        uint32_t key;  // in the arena's name table: a dictionary's key read last
         size_t first;  // index of the first item/entry in the shared stacks
         size_t first_counted;  // recording: index of the first of its values in counted_
     };

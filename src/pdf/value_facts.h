@@ -57,7 +57,11 @@ struct ValueTally {
     bool hex_odd_length = false;
     bool hex_invalid_character = false;
 
-    bool empty() const;
+    bool empty() const {
+        return integers == 0 && reals_over_narrow == 0 && reals_over == 0 && reals_below == 0 && strings_over == 0 &&
+               strings_over_narrow == 0 && names == 0 && arrays == 0 && dictionaries == 0 && !hex_odd_length &&
+               !hex_invalid_character;
+    }
     // Inline: every value of every object adds its counts to its container's.
     void add(const ValueTally& other) {
         integers += other.integers;
