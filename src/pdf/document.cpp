@@ -77,6 +77,8 @@ size_t Document::object_stream_bytes() const {
     return total;
 }
 
+void Document::reserve_objects(size_t count) { table_.reserve(table_.size() + count); }
+
 void Document::set_object(PdfObjectId id, Object object) {
     table_.push_back({id, object});
     table_sorted_ = false;
@@ -100,13 +102,12 @@ void Document::finish_table() {
     const auto added = std::is_sorted_until(table_.begin(), table_.end(), by_id);
     if (!std::is_sorted(added, table_.end(), by_id)) std::stable_sort(added, table_.end(), by_id);
     std::inplace_merge(table_.begin(), added, table_.end(), by_id);
-    std::vector<TableEntry> unique;
-    unique.reserve(table_.size());
-    for (const auto& e : table_) {
-        if (!unique.empty() && unique.back().id == e.id) unique.back() = e;
-        else unique.push_back(e);
+    size_t kept = 0;
+    for (const TableEntry& e : table_) {
+        if (kept > 0 && table_[kept - 1].id == e.id) table_[kept - 1] = e;
+        else table_[kept++] = e;
     }
-    table_ = std::move(unique);
+    table_.resize(kept);
     table_sorted_ = true;
     index_numbers();
 }

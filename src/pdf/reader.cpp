@@ -408,6 +408,7 @@ private:
     }
 
     void keep_members(const std::vector<Document::TableEntry>& members) {
+        doc_.reserve_objects(members.size());
         for (const auto& m : members) doc_.set_object(m.id, m.object);
         std::sort(member_facts_.begin(), member_facts_.end(),
                   [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
