@@ -32,10 +32,11 @@ struct ValueLimits {
     // real threshold than its text read in double precision: an infinity, a
     // zero, or a value close to a threshold. Errs on the side of yes.
     bool single_precision_may_mislead(float real) const;
-    // Whether a real counts against no threshold and single precision may
-    // not mislead about it: finite, not zero, within 0.99 of each cap and
-    // past 1.01 of the minimum. Nearly every real is, and is judged by this
-    // test alone (inline: a document holds hundreds of thousands of reals).
+    // Whether a real lies plainly inside every threshold: finite, not zero,
+    // at most 0.99 of each cap and at least 1.01 of the minimum, so that it
+    // counts against none and single precision cannot move it across one.
+    // Nearly every real does, and is judged by this test alone (inline: a
+    // document holds hundreds of thousands of reals).
     bool plainly_within(float real) const {
         const double magnitude = std::fabs(double(real));
         return std::isfinite(magnitude) && magnitude != 0 && magnitude >= min_nonzero_real * 1.01 &&
