@@ -1,6 +1,9 @@
 // Loads every PDF of a folder and reports throughput of the object reader and
 // the heap bytes the loaded objects hold (their arenas).
-//   load_bench <folder> [repetitions]
+//   load_bench <folder> [repetitions] [facts]
+// With "facts" the reader records the value facts of every object as a
+// validation's load does (pdf::LoadOptions::value_limits).
+#include "core/syntax.h"
 #include "pdf/reader.h"
 #include "pdf_folder.h"
 
@@ -18,12 +21,14 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder> [repetitions]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [repetitions] [facts]\n", argv[0]);
         return 2;
     }
     const int repetitions = bench::repetitions_argument(argc, argv);
     const std::vector<bench::PdfFile> files = bench::read_pdf_folder_or_complain(argv[1]);
     if (files.empty()) return 1;
+    tessora::pdf::LoadOptions options;
+    if (argc > 3 && std::string(argv[3]) == "facts") options.value_limits = tessora::core::syntax::value_limits();
 
     size_t bytes = 0, objects = 0, failures = 0, arena_bytes = 0, object_stream_bytes = 0;
     double best = 0;
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
         size_t round_bytes = 0, round_objects = 0, round_failures = 0, round_arena_bytes = 0, round_stream_bytes = 0;
         auto start = std::chrono::steady_clock::now();
         for (const auto& [name, data] : files) {
-            auto doc = tessora::pdf::load(data);
+            auto doc = tessora::pdf::load(data, options);
             round_bytes += data->size();
             if (doc) {
                 round_objects += doc->object_count();

@@ -3,8 +3,14 @@
 // is loaded once sequentially and once on the worker pool (every document
 // counts as large), and the two loads must agree exactly. The reader is
 // given the objects whose headers stand in the file, as validation gives
-// them, so that entries read as free are explored too.
+// them, so that entries read as free are explored too. A third load records
+// the facts of every value as a validation's load does: it must load exactly
+// what the others load, and the syntax scan must judge every object-stream
+// member on those facts as it judges the member's loaded value without them.
+// (Objects at offsets are judged without facts by a raw parse of their bytes,
+// another reader, which may read hostile syntax otherwise.)
 #include "core/repair.h"
+#include "core/syntax.h"
 #include "pdf/reader.h"
 #include "pdf/worker_pool.h"
 
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pdf = tessora::pdf;
 
@@ -33,6 +40,23 @@ void same_or_abort(const tessora::Result<pdf::Document, pdf::LoadError>& a,
     if (!(a->trailer() == b->trailer())) std::abort();
 }
 
+// The value-limit findings of the object-stream members alone.
+std::vector<std::vector<tessora::PdfObjectId>> member_findings(const tessora::core::syntax::SyntaxSummary& summary,
+                                                               const pdf::Document& document) {
+    const auto& found = summary.object_limits;
+    std::vector<std::vector<tessora::PdfObjectId>> lists;
+    for (const auto* list : {&found.integers_out_of_range, &found.reals_out_of_pdfa1_range, &found.reals_out_of_range,
+                             &found.reals_below_minimum, &found.strings_over_65535, &found.strings_over_32767,
+                             &found.names_over_127, &found.arrays_over_8191, &found.dictionaries_over_4095}) {
+        lists.emplace_back();
+        for (tessora::PdfObjectId id : *list) {
+            const pdf::XrefEntry* entry = document.xref_entry(id.object_number);
+            if (id.generation == 0 && entry && entry->type == pdf::XrefEntry::Type::Compressed) lists.back().push_back(id);
+        }
+    }
+    return lists;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto parallel = pdf::load(input, options);
         pdf::set_parallel_min_objects(threshold);
         same_or_abort(doc, parallel);
+        pdf::LoadOptions recording = options;
+        recording.value_limits = tessora::core::syntax::value_limits();
+        auto recorded = pdf::load(input, recording);
+        same_or_abort(doc, recorded);
         if (!doc) continue;
+        const tessora::SafetyLimits limits;
+        auto scanned = tessora::core::syntax::inspect(*input, *doc, limits);
+        auto scanned_from_facts = tessora::core::syntax::inspect(*input, *recorded, limits);
+        if (scanned.has_value() != scanned_from_facts.has_value()) std::abort();
+        if (scanned && member_findings(*scanned, *doc) != member_findings(*scanned_from_facts, *recorded)) std::abort();
         for (const auto& entry : doc->objects()) {
             if (entry.object.is_stream()) (void)pdf::decode_stream(*doc, *entry.object.stream, kLimit);
         }

@@ -11,7 +11,7 @@ namespace tessora::pdf {
 // Bump allocation from blocks that grow to a fixed size, so that what the
 // arena holds stays close to what its objects use (blocks that kept doubling
 // would leave up to half of the last one empty), and its bytes are counted.
-struct ObjectArena::Region final : std::pmr::memory_resource {
+struct ObjectArena::Region {
     static constexpr size_t kFirstBlock = 4096;
     static constexpr size_t kLargestBlock = 65536;
     // Requests this large get a block of their own, leaving the current one in use.
@@ -32,39 +32,37 @@ struct ObjectArena::Region final : std::pmr::memory_resource {
         return blocks.back().get();
     }
 
-private:
-    void* do_allocate(size_t size, size_t alignment) override {
+    // Inline in the builders below: a document stores a few hundred thousand objects.
+    void* take(size_t size, size_t alignment) {
         if (size >= kOwnBlock) {
             // operator new[] aligns to the largest fundamental alignment, which every object here needs at most.
             return new_block(size);
         }
-        auto fit = [&]() -> std::byte* {
-            if (!next) return nullptr;
-            const auto address = reinterpret_cast<uintptr_t>(next);
-            std::byte* aligned = next + ((alignment - address % alignment) % alignment);
-            return aligned <= end && size_t(end - aligned) >= size ? aligned : nullptr;
-        };
-        std::byte* p = fit();
+        std::byte* p = fit(size, alignment);
         if (!p) {
             const size_t block = std::max(next_block, size + alignment);
             next = new_block(block);
             end = next + block;
             next_block = std::min(next_block * 2, kLargestBlock);
-            p = fit();
+            p = fit(size, alignment);
         }
         next = p + size;
         return p;
     }
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+private:
+    std::byte* fit(size_t size, size_t alignment) const {
+        if (!next) return nullptr;
+        const auto address = reinterpret_cast<uintptr_t>(next);
+        std::byte* aligned = next + ((alignment - address % alignment) % alignment);
+        return aligned <= end && size_t(end - aligned) >= size ? aligned : nullptr;
+    }
 };
 
 ObjectArena::ObjectArena() : region_(std::make_unique<Region>()) {}
 ObjectArena::ObjectArena(ObjectArena&&) noexcept = default;
 ObjectArena& ObjectArena::operator=(ObjectArena&&) noexcept = default;
 ObjectArena::~ObjectArena() = default;
-
-std::pmr::memory_resource& ObjectArena::buffer() { return *region_; }
 
 size_t ObjectArena::held_bytes() const {
     size_t total = region_ ? region_->bytes + region_->names.held_bytes() : 0;
@@ -74,16 +72,21 @@ size_t ObjectArena::held_bytes() const {
 
 std::string_view ObjectArena::store_bytes(std::string_view bytes) {
     if (bytes.empty()) return {};
-    char* p = static_cast<char*>(buffer().allocate(bytes.size(), 1));
+    char* p = static_cast<char*>(region_->take(bytes.size(), 1));
     std::memcpy(p, bytes.data(), bytes.size());
     return {p, bytes.size()};
 }
 
+// A container and its items in one piece of room: one allocation instead of two.
+static_assert(sizeof(Array) % alignof(Object) == 0 && alignof(Array) >= alignof(Object));
+static_assert(sizeof(Dictionary) % alignof(Object) == 0 && alignof(Dictionary) >= alignof(Object));
+static_assert(sizeof(Object) % alignof(uint32_t) == 0);
+
 Object ObjectArena::array(std::span<const Object> items) {
-    Object* p = items.empty() ? nullptr : static_cast<Object*>(buffer().allocate(sizeof(Object) * items.size(), alignof(Object)));
+    auto* room = static_cast<std::byte*>(region_->take(sizeof(Array) + sizeof(Object) * items.size(), alignof(Array)));
+    Object* p = items.empty() ? nullptr : reinterpret_cast<Object*>(room + sizeof(Array));
     std::uninitialized_copy(items.begin(), items.end(), p);
-    auto* a = static_cast<Array*>(buffer().allocate(sizeof(Array), alignof(Array)));
-    new (a) Array{std::span<const Object>(p, items.size())};
+    auto* a = new (room) Array{std::span<const Object>(p, items.size())};
     return Object::make_array(a);
 }
 
@@ -101,31 +104,30 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> 
     return make_dictionary(keys, values);
 }
 
+namespace {
+
+// Whether a key comes twice among a few, compared pairwise.
+bool repeats_a_key(std::span<const uint32_t> keys) {
+    for (size_t i = 1; i < keys.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (keys[i] == keys[j]) return true;
+    return false;
+}
+
+}  // namespace
+
 const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_keys, std::span<const Object> input_values) {
-    // Merge repeated keys (first position, last value) outside the arena, so
-    // that it keeps only the merged entries however often a key repeats.
-    const size_t input_size = input_keys.size();
-    std::array<uint32_t, Dictionary::kLinearLookupMax> few_keys;
-    std::array<Object, Dictionary::kLinearLookupMax> few_values;
+    // Most dictionaries are small and repeat no key: kept as given. Others
+    // are merged (first position, last value) outside the arena, so that it
+    // keeps only the merged entries however often a key repeats.
+    std::span<const uint32_t> merged_keys = input_keys;
+    std::span<const Object> merged_values = input_values;
     std::vector<uint32_t> many_keys;
     std::vector<Object> many_values;
-    const uint32_t* merged_keys = few_keys.data();
-    const Object* merged_values = few_values.data();
-    size_t count = 0;
-    if (input_size <= Dictionary::kLinearLookupMax) {
-        for (size_t i = 0; i < input_size; ++i) {
-            const uint32_t* seen = std::find(few_keys.data(), few_keys.data() + count, input_keys[i]);
-            if (seen != few_keys.data() + count) {
-                few_values[size_t(seen - few_keys.data())] = input_values[i];
-            } else {
-                few_keys[count] = input_keys[i];
-                few_values[count++] = input_values[i];
-            }
-        }
-    } else {
+    if (input_keys.size() > Dictionary::kLinearLookupMax || repeats_a_key(input_keys)) {
         std::unordered_map<uint32_t, size_t> position;
-        position.reserve(input_size);
-        for (size_t i = 0; i < input_size; ++i) {
+        position.reserve(input_keys.size());
+        for (size_t i = 0; i < input_keys.size(); ++i) {
             auto [it, inserted] = position.emplace(input_keys[i], many_keys.size());
             if (inserted) {
                 many_keys.push_back(input_keys[i]);
@@ -134,19 +136,20 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
                 many_values[it->second] = input_values[i];
             }
         }
-        count = many_keys.size();
-        merged_keys = many_keys.data();
-        merged_values = many_values.data();
+        merged_keys = many_keys;
+        merged_values = many_values;
     }
 
+    const size_t count = merged_keys.size();
     const bool indexed = count > Dictionary::kLinearLookupMax;
-    Object* values = count == 0 ? nullptr : static_cast<Object*>(buffer().allocate(sizeof(Object) * count, alignof(Object)));
-    uint32_t* keys = count == 0 ? nullptr
-        : static_cast<uint32_t*>(buffer().allocate(sizeof(uint32_t) * count * (indexed ? 2 : 1), alignof(uint32_t)));
-    std::uninitialized_copy(merged_values, merged_values + count, values);
-    std::copy(merged_keys, merged_keys + count, keys);
-    auto* d = static_cast<Dictionary*>(buffer().allocate(sizeof(Dictionary), alignof(Dictionary)));
-    new (d) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
+    // The dictionary, its values, then its keys (and their sorted positions).
+    auto* room = static_cast<std::byte*>(region_->take(
+        sizeof(Dictionary) + sizeof(Object) * count + sizeof(uint32_t) * count * (indexed ? 2 : 1), alignof(Dictionary)));
+    Object* values = count == 0 ? nullptr : reinterpret_cast<Object*>(room + sizeof(Dictionary));
+    uint32_t* keys = count == 0 ? nullptr : reinterpret_cast<uint32_t*>(room + sizeof(Dictionary) + sizeof(Object) * count);
+    std::uninitialized_copy(merged_values.begin(), merged_values.end(), values);
+    std::copy(merged_keys.begin(), merged_keys.end(), keys);
+    auto* d = new (room) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
     if (indexed) {
         // The positions sorted by key bytes follow the keys.
         uint32_t* sorted = keys + count;
@@ -157,7 +160,7 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
 }
 
 Object ObjectArena::stream(const Dictionary* dict, std::string_view data, int64_t data_position) {
-    auto* s = static_cast<Stream*>(buffer().allocate(sizeof(Stream), alignof(Stream)));
+    auto* s = static_cast<Stream*>(region_->take(sizeof(Stream), alignof(Stream)));
     new (s) Stream{dict, data, data_position};
     return Object::make_stream(s);
 }

@@ -1,5 +1,5 @@
 // Storage for parsed objects: bytes, arrays, dictionaries and streams built
-// over monotonic buffers. A Document owns one; the content decoder owns its
+// in blocks by bump allocation. A Document owns one; the content decoder owns its
 // own, so operands, inline-image dictionaries and property lists parse with
 // the same lexer and ObjectParser without a Document. Objects live exactly as
 // long as the arena that built them (or the arena that adopted it).
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,7 +53,6 @@ public:
 
 private:
     struct Region;
-    std::pmr::memory_resource& buffer();
 
     std::unique_ptr<Region> region_;
     std::vector<std::unique_ptr<Region>> adopted_;

@@ -77,6 +77,8 @@ size_t Document::object_stream_bytes() const {
     return total;
 }
 
+void Document::reserve_objects(size_t count) { table_.reserve(table_.size() + count); }
+
 void Document::set_object(PdfObjectId id, Object object) {
     table_.push_back({id, object});
     table_sorted_ = false;
@@ -93,15 +95,19 @@ void Document::remove_object(PdfObjectId id) {
 
 void Document::finish_table() {
     if (table_sorted_) return;
-    // Stable so that, among repeats of one id, the last one set wins.
-    std::stable_sort(table_.begin(), table_.end(), [](const TableEntry& a, const TableEntry& b) { return a.id < b.id; });
-    std::vector<TableEntry> unique;
-    unique.reserve(table_.size());
-    for (const auto& e : table_) {
-        if (!unique.empty() && unique.back().id == e.id) unique.back() = e;
-        else unique.push_back(e);
+    // Stable so that, among repeats of one id, the last one set wins. The
+    // objects set since the table was last sorted are sorted apart and merged
+    // in: the reader sets the objects held in object streams after the others.
+    auto by_id = [](const TableEntry& a, const TableEntry& b) { return a.id < b.id; };
+    const auto added = std::is_sorted_until(table_.begin(), table_.end(), by_id);
+    if (!std::is_sorted(added, table_.end(), by_id)) std::stable_sort(added, table_.end(), by_id);
+    std::inplace_merge(table_.begin(), added, table_.end(), by_id);
+    size_t kept = 0;
+    for (const TableEntry& e : table_) {
+        if (kept > 0 && table_[kept - 1].id == e.id) table_[kept - 1] = e;
+        else table_[kept++] = e;
     }
-    table_ = std::move(unique);
+    table_.resize(kept);
     table_sorted_ = true;
     index_numbers();
 }
@@ -142,7 +148,9 @@ const Object* Document::find(PdfObjectId id) const {
 }
 
 void Document::set_xref_entries(std::vector<std::pair<uint32_t, XrefEntry>> entries, bool is_stream) {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The reader's entries come in order; a sort of them would cost as much as an unordered list's.
+    auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_number)) std::stable_sort(entries.begin(), entries.end(), by_number);
     xref_ = std::move(entries);
     xref_is_stream_ = is_stream;
 }

@@ -124,6 +124,9 @@ public:
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
+    // Room for this many objects more, set next: the table is not moved
+    // again and again as they come, nor left with room it does not use.
+    void reserve_objects(size_t count);
     void remove_object(PdfObjectId id);
     void finish_table();  // sorts the table; idempotent
     void set_trailer(Object trailer) { trailer_ = trailer; }

@@ -21,7 +21,7 @@ std::optional<uint64_t> read_unsigned(std::string_view buf, size_t& p, uint64_t 
     return v;
 }
 
-void Lexer::skip_whitespace() {
+void Lexer::skip_comments() {
     const size_t n = buf_.size();
     while (pos_ < n) {
         uint8_t c = uint8_t(buf_[pos_]);
@@ -35,20 +35,16 @@ void Lexer::skip_whitespace() {
     }
 }
 
-Token Lexer::next() {
-    skip_whitespace();
-    Token t;
-    t.start = pos_;
+void Lexer::read_other(Token& t) {
     const size_t n = buf_.size();
     if (pos_ >= n) {
         t.type = TokenType::End;
         t.end = pos_;
-        return t;
+        return;
     }
+    // next() took brackets, names, short numbers and the doubled angle brackets.
     const uint8_t c = uint8_t(buf_[pos_]);
     switch (c) {
-        case '[': t.type = TokenType::ArrayOpen; ++pos_; break;
-        case ']': t.type = TokenType::ArrayClose; ++pos_; break;
         case '{':
         case '}':
             t.type = TokenType::Error;
@@ -61,41 +57,35 @@ Token Lexer::next() {
             ++pos_;
             break;
         case '>':
-            if (pos_ + 1 < n && buf_[pos_ + 1] == '>') {
-                t.type = TokenType::DictClose;
-                pos_ += 2;
-            } else {
+            t.type = TokenType::Error;
+            t.text = "unexpected '>'";
+            ++pos_;
+            break;
+        case '<': {
+            const size_t close = buf_.find('>', pos_ + 1);
+            if (close == std::string_view::npos) {
                 t.type = TokenType::Error;
-                t.text = "unexpected '>'";
-                ++pos_;
-            }
-            break;
-        case '<':
-            if (pos_ + 1 < n && buf_[pos_ + 1] == '<') {
-                t.type = TokenType::DictOpen;
-                pos_ += 2;
+                t.text = "unterminated hexadecimal string";
+                pos_ = n;
             } else {
-                size_t close = buf_.find('>', pos_ + 1);
-                if (close == std::string_view::npos) {
-                    t.type = TokenType::Error;
-                    t.text = "unterminated hexadecimal string";
-                    pos_ = n;
-                } else {
-                    t.type = TokenType::HexString;
-                    t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
-                    pos_ = close + 1;
-                }
+                t.type = TokenType::HexString;
+                t.text = text(pos_ + 1, close);
+                pos_ = close + 1;
             }
             break;
+        }
         case '(': {
             size_t depth = 1;
             size_t p = pos_ + 1;
+            bool carriage_return = false;
             while (p < n) {
                 char d = buf_[p];
                 if (d == '\\') {
+                    t.verbatim = false;
                     p += 2;
                     continue;
                 }
+                carriage_return |= d == '\r';
                 if (d == '(') ++depth;
                 else if (d == ')' && --depth == 0) break;
                 ++p;
@@ -106,37 +96,23 @@ Token Lexer::next() {
                 pos_ = n;
             } else {
                 t.type = TokenType::LiteralString;
-                t.text = buf_.substr(pos_ + 1, p - pos_ - 1);
+                t.verbatim = t.verbatim && !carriage_return;
+                t.text = text(pos_ + 1, p);
                 pos_ = p + 1;
             }
             break;
         }
-        case '/': {
-            size_t p = pos_ + 1;
-            while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
-            t.type = TokenType::Name;
-            t.text = buf_.substr(pos_ + 1, p - pos_ - 1);
-            pos_ = p;
-            break;
-        }
         default:
-            // Into this token: one named result lets it be built in place.
             read_number_or_keyword(t);
-            return t;
+            return;
     }
     t.end = pos_;
-    return t;
 }
 
 void Lexer::read_number_or_keyword(Token& t) {
+    // next() read the short numbers.
     const size_t start = t.start;
     const size_t n = buf_.size();
-    // Most tokens here are short numbers (object numbers, lengths, coordinates).
-    if (read_short_number(buf_, t)) {
-        t.text = buf_.substr(start, t.end - start);
-        pos_ = t.end;
-        return;
-    }
     size_t p = start;
     while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
     t.end = p;
@@ -158,7 +134,7 @@ void Lexer::read_number_or_keyword(Token& t) {
     return;
 }
 
-std::optional<uint64_t> Lexer::match_reference_tail() {
+std::optional<uint64_t> Lexer::match_any_reference_tail() {
     const size_t n = buf_.size();
     size_t p = pos_;
     auto skip = [&] {

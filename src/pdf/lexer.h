@@ -37,6 +37,10 @@ enum class TokenType : uint8_t {
 
 struct Token {
     TokenType type = TokenType::End;
+    // Name and LiteralString: the text is the value as it stands (no # in a
+    // name; no backslash or carriage return in a string), so that a reader
+    // need not look at its bytes again to decode it.
+    bool verbatim = true;
     size_t start = 0;  // first byte of the token in the buffer
     size_t end = 0;    // one past its last byte
     std::string_view text;
@@ -48,22 +52,47 @@ class Lexer {
 public:
     Lexer(std::string_view buffer, size_t position) : buf_(buffer), pos_(position < buffer.size() ? position : buffer.size()) {}
 
-    Token next();
+    // Inline for the tokens most objects are made of (names, short numbers,
+    // brackets): the object parser reads every token of every object here,
+    // and a call per token cost more than reading most of them.
+    [[gnu::always_inline]] Token next();
     // Skips white space and comments.
-    void skip_whitespace();
+    void skip_whitespace() {
+        const size_t n = buf_.size();
+        while (pos_ < n && is_pdf_whitespace(uint8_t(buf_[pos_]))) ++pos_;
+        if (pos_ < n && buf_[pos_] == '%') skip_comments();
+    }
     size_t position() const { return pos_; }
     void seek(size_t p) { pos_ = p < buf_.size() ? p : buf_.size(); }
     std::string_view buffer() const { return buf_; }
 
     // When the bytes from the current position are "<ws> G <ws> R" (G an
     // unsigned integer, R delimited), consumes them and gives G.
-    std::optional<uint64_t> match_reference_tail();
+    std::optional<uint64_t> match_reference_tail() {
+        // " 0 R" before a delimiter, as nearly every writer writes a
+        // reference, without the general reading of the tail.
+        const size_t left = buf_.size() - pos_;
+        if (left >= 4 && std::string_view(buf_.data() + pos_, 4) == " 0 R" &&
+            (left == 4 || !is_pdf_regular(uint8_t(buf_[pos_ + 4])))) {
+            pos_ += 4;
+            return 0;
+        }
+        // A number in an array or before a key is no reference.
+        if (left == 0 || (is_pdf_delimiter(uint8_t(buf_[pos_])) && buf_[pos_] != '%')) return std::nullopt;
+        return match_any_reference_tail();
+    }
     // When the next token is exactly this keyword, consumes it.
     bool match_keyword(std::string_view keyword);
 
 private:
+    // Comments, and the white space between and after them.
+    void skip_comments();
+    // The token at the current position when it is none of those next() reads inline.
+    void read_other(Token& t);
     // The number or keyword starting at t.start (the current position).
     void read_number_or_keyword(Token& t);
+    std::optional<uint64_t> match_any_reference_tail();
+    std::string_view text(size_t start, size_t end) const { return std::string_view(buf_.data() + start, end - start); }
 
     std::string_view buf_;
     size_t pos_;
@@ -234,6 +263,43 @@ template <typename NumberToken>
     return true;
 }
 inline bool read_short_number(std::string_view bytes, Token& t) { return read_short_number(bytes, t.start, t, t.end); }
+
+[[gnu::always_inline]] inline Token Lexer::next() {
+    skip_whitespace();
+    Token t;
+    t.start = pos_;
+    const size_t n = buf_.size();
+    if (pos_ < n) {
+        const uint8_t c = uint8_t(buf_[pos_]);
+        if (c == '/') {
+            size_t p = pos_ + 1;
+            bool escape = false;
+            for (; p < n && is_pdf_regular(uint8_t(buf_[p])); ++p) escape |= buf_[p] == '#';
+            t.type = TokenType::Name;
+            t.verbatim = !escape;
+            t.text = text(pos_ + 1, p);
+            t.end = pos_ = p;
+            return t;
+        }
+        if (starts_like_a_number(c) && read_short_number(buf_, t.start, t, t.end)) {
+            t.text = text(t.start, t.end);
+            pos_ = t.end;
+            return t;
+        }
+        if (c == '[' || c == ']') {
+            t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
+            t.end = ++pos_;
+            return t;
+        }
+        if ((c == '<' || c == '>') && pos_ + 1 < n && buf_[pos_ + 1] == char(c)) {
+            t.type = c == '<' ? TokenType::DictOpen : TokenType::DictClose;
+            t.end = pos_ += 2;
+            return t;
+        }
+    }
+    read_other(t);
+    return t;
+}
 
 // Name bytes after #xx decoding; a # not followed by two hex digits is kept.
 // Returns a view of `raw` when nothing changes, otherwise of `scratch`.

@@ -86,46 +86,60 @@ ValueTally ObjectParser::string_tally(const Token& t, size_t length) {
     return tally;
 }
 
-ValueTally ObjectParser::dictionary_tally(size_t first, const Dictionary& built) const {
+ValueTally ObjectParser::container_tally(const Frame& frame, size_t built_size) const {
     ValueTally tally;
-    const size_t count = entry_keys_.size() - first;
-    if (built.size() == count) {
-        for (size_t i = first; i < entry_keys_.size(); ++i) tally.add(entry_tallies_[i]);
-    } else {
-        // Repeated keys: only the last entry of each counts, as its value is the one kept.
-        std::unordered_set<uint32_t> seen;
-        for (size_t i = entry_keys_.size(); i-- > first;)
-            if (seen.insert(entry_keys_[i]).second) tally.add(entry_tallies_[i]);
+    const size_t end = counted_.size();
+    if (!frame.is_dictionary || built_size == entry_keys_.size() - frame.first) {
+        for (size_t k = frame.first_counted; k < end; ++k) tally.add(counted_[k].tally);
+        return tally;
     }
-    size_t non_null = 0;
-    for (size_t i = 0; i < built.size(); ++i) non_null += !built.value(i).is_null();
-    tally.dictionaries += non_null > record_limits_->max_dictionary_entries;
+    // Repeated keys: only the last entry of each counts, as its value is the one kept.
+    std::unordered_set<uint32_t> seen;
+    size_t k = end;
+    for (size_t i = entry_keys_.size(); i-- > frame.first && k > frame.first_counted;) {
+        const bool last_of_key = seen.insert(entry_keys_[i]).second;
+        if (counted_[k - 1].entry != i) continue;
+        if (last_of_key) tally.add(counted_[k - 1].tally);
+        --k;
+    }
     return tally;
 }
 
 Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
-    frames_.clear();
+    Frame* const frames = frames_.get();
+    size_t depth = 0;  // open containers, frames[depth - 1] the innermost
     items_.clear();
     entry_keys_.clear();
     entry_values_.clear();
-    const bool recording = record_limits_ != nullptr;
-    if (recording) {
+    const ValueLimits* const limits = record_limits_;
+    if (limits) {
         facts_ = ValueFacts{};
         facts_.string_nesting = 1;
-        facts_.value_start = SIZE_MAX;
+        lexer.skip_whitespace();
+        facts_.value_start = lexer.position();
         doubtful_real_ = false;
         integer_as_real_ = false;
-        frame_tallies_.clear();
-        entry_tallies_.clear();
+        counted_.clear();
     }
+    // Kept apart from the frames and the facts, so that they stay in registers.
+    bool want_key = false;  // the innermost container is a dictionary that awaits a key
+    uint64_t values = 0;
+    uint32_t deepest = 0;
+    // Recording: the counts of the value just read, when it counts something.
+    ValueTally counts;
+    bool counted = false;
+    auto keep_counts = [&](const ValueTally& tally) {
+        if (tally.empty()) return;
+        counts = tally;
+        counted = true;
+    };
     for (;;) {
         Token t = lexer.next();
-        if (recording && facts_.value_start == SIZE_MAX) facts_.value_start = t.start;
-        if (!frames_.empty() && frames_.back().is_dictionary && !frames_.back().has_key) {
-            Frame& f = frames_.back();
+        if (want_key) {
             if (t.type == TokenType::Name) {
-                f.key = arena_.intern_key(intern(lex::decode_name(t.text, scratch_), t.text));
-                f.has_key = true;
+                frames[depth - 1].key =
+                    arena_.intern_key(t.verbatim ? t.text : intern(lex::decode_escaped_name(t.text, scratch_), t.text));
+                want_key = false;
                 continue;
             }
             if (t.type != TokenType::DictClose) {
@@ -136,10 +150,10 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
         }
 
         Object value;
-        ValueTally tally;
-        if (recording && t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
-            if (facts_.values < UINT32_MAX) ++facts_.values;
-            facts_.deepest = std::max(facts_.deepest, uint32_t(frames_.size()));
+        counted = false;
+        if (t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
+            ++values;
+            deepest = std::max(deepest, uint32_t(depth));
         }
         switch (t.type) {
             case TokenType::End: return unexpected(malformed("unexpected end of data"));
@@ -156,30 +170,34 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                         value = Object::make_reference({uint32_t(t.integer), uint16_t(*gen)});
                     }
                 }
-                if (recording && value.is_integer()) tally = number_tally(t);
+                if (limits && value.is_integer() && (t.integer < limits->min_integer || t.integer > limits->max_integer))
+                    keep_counts(number_tally(t));
                 break;
             }
             case TokenType::Real:
                 value = Object::make_real(t.real);
-                if (recording) {
-                    const bool may_mislead = record_limits_->single_precision_may_mislead(t.real);
-                    tally = number_tally(t, may_mislead);
-                    doubtful_real_ = doubtful_real_ || may_mislead;
-                    integer_as_real_ = integer_as_real_ || t.text.find('.') == std::string_view::npos;
+                if (limits) {
+                    const bool point = t.text.find('.') != std::string_view::npos;
+                    integer_as_real_ = integer_as_real_ || !point;
+                    if (!point || !limits->plainly_within(t.real)) {
+                        const bool may_mislead = limits->single_precision_may_mislead(t.real);
+                        doubtful_real_ = doubtful_real_ || may_mislead;
+                        keep_counts(number_tally(t, may_mislead));
+                    }
                 }
                 break;
             case TokenType::Name: {
-                const std::string_view name = lex::decode_name(t.text, scratch_);
+                const std::string_view name = t.verbatim ? t.text : lex::decode_escaped_name(t.text, scratch_);
                 if (name.size() > Object::kMaxBytes) return unexpected(name_too_long());
                 value = Object::make_name(intern(name, t.text));
-                if (recording) tally.names = value.bytes().size() > record_limits_->max_name_length;
+                if (limits && name.size() > limits->max_name_length) keep_counts(ValueTally{.names = 1});
                 break;
             }
             case TokenType::LiteralString:
             case TokenType::HexString: {
                 std::string_view bytes;
                 if (t.type == TokenType::LiteralString) {
-                    bytes = lex::decode_literal_string(t.text, scratch_);
+                    bytes = t.verbatim ? t.text : lex::decode_literal_string(t.text, scratch_);
                 } else {
                     auto hex = lex::decode_hex_string(t.text, scratch_);
                     if (!hex) return unexpected(malformed("hexadecimal string holds a non-hexadecimal character"));
@@ -187,7 +205,7 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 }
                 if (bytes.size() > Object::kMaxBytes) return unexpected(string_too_long());
                 // Judged as written: before any decryption.
-                if (recording) tally = string_tally(t, bytes.size());
+                if (limits) keep_counts(string_tally(t, bytes.size()));
                 if (decryptor_) {
                     std::string plain = security::decrypt_string(*decryptor_, object_id_, bytes);
                     value = Object::make_string(arena_.store_bytes(plain));
@@ -200,39 +218,43 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
             }
             case TokenType::ArrayOpen:
             case TokenType::DictOpen:
-                if (frames_.size() >= kMaxObjectNesting) return unexpected(nested_too_deeply());
-                if (t.type == TokenType::ArrayOpen) frames_.push_back({false, false, 0, items_.size()});
-                else frames_.push_back({true, false, 0, entry_keys_.size()});
-                if (recording) frame_tallies_.emplace_back();
+                if (depth >= kMaxObjectNesting) return unexpected(nested_too_deeply());
+                want_key = t.type == TokenType::DictOpen;
+                frames[depth++] = {want_key, 0, want_key ? entry_keys_.size() : items_.size(), counted_.size()};
                 continue;
             case TokenType::ArrayClose: {
-                if (frames_.empty() || frames_.back().is_dictionary) return unexpected(malformed("unexpected ']'"));
-                size_t first = frames_.back().first;
-                value = arena_.array(std::span<const Object>(items_.data() + first, items_.size() - first));
-                if (recording) {
-                    tally = frame_tallies_.back();
-                    frame_tallies_.pop_back();
-                    tally.arrays += items_.size() - first > record_limits_->max_array_length;
+                if (depth == 0 || frames[depth - 1].is_dictionary) return unexpected(malformed("unexpected ']'"));
+                const Frame& f = frames[--depth];
+                const size_t count = items_.size() - f.first;
+                value = arena_.array(std::span<const Object>(items_.data() + f.first, count));
+                if (limits && (f.first_counted != counted_.size() || count > limits->max_array_length)) {
+                    ValueTally tally = container_tally(f, count);
+                    tally.arrays += count > limits->max_array_length;
+                    counted_.resize(f.first_counted);
+                    keep_counts(tally);
                 }
-                items_.resize(first);
-                frames_.pop_back();
+                items_.resize(f.first);
                 break;
             }
             case TokenType::DictClose: {
-                if (frames_.empty() || !frames_.back().is_dictionary) return unexpected(malformed("unexpected '>>'"));
-                if (frames_.back().has_key) return unexpected(malformed("dictionary key without a value"));
-                size_t first = frames_.back().first;
-                const size_t count = entry_keys_.size() - first;
-                value = Object::make_dictionary(arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + first, count),
-                                                                       std::span<const Object>(entry_values_.data() + first, count)));
-                if (recording) {
-                    tally = dictionary_tally(first, *value.dictionary);
-                    frame_tallies_.pop_back();
-                    entry_tallies_.resize(first);
+                if (depth == 0 || !frames[depth - 1].is_dictionary) return unexpected(malformed("unexpected '>>'"));
+                if (!want_key) return unexpected(malformed("dictionary key without a value"));
+                const Frame& f = frames[--depth];
+                const size_t count = entry_keys_.size() - f.first;
+                const Dictionary* built = arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + f.first, count),
+                                                                 std::span<const Object>(entry_values_.data() + f.first, count));
+                value = Object::make_dictionary(built);
+                // A dictionary of no more entries than the cap counts nothing of its own.
+                if (limits && (f.first_counted != counted_.size() || count > limits->max_dictionary_entries)) {
+                    ValueTally tally = container_tally(f, built->size());
+                    size_t non_null = 0;
+                    for (size_t i = 0; i < built->size(); ++i) non_null += !built->value(i).is_null();
+                    tally.dictionaries += non_null > limits->max_dictionary_entries;
+                    counted_.resize(f.first_counted);
+                    keep_counts(tally);
                 }
-                entry_keys_.resize(first);
-                entry_values_.resize(first);
-                frames_.pop_back();
+                entry_keys_.resize(f.first);
+                entry_values_.resize(f.first);
                 break;
             }
             case TokenType::Keyword:
@@ -243,23 +265,25 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 break;
         }
 
-        if (frames_.empty()) {
-            if (recording) {
-                tally_ = tally;
+        if (depth == 0) {
+            if (limits) {
+                tally_ = counted ? counts : ValueTally{};
+                facts_.values = uint32_t(std::min<uint64_t>(values, UINT32_MAX));
+                facts_.deepest = deepest;
                 facts_.value_end = lexer.position();
             }
             return value;
         }
-        Frame& f = frames_.back();
+        const Frame& f = frames[depth - 1];
         if (f.is_dictionary) {
+            if (counted) counted_.push_back({entry_keys_.size(), counts});
             entry_keys_.push_back(f.key);
             entry_values_.push_back(value);
-            if (recording) entry_tallies_.push_back(tally);
-            f.has_key = false;
         } else {
+            if (counted) counted_.push_back({items_.size(), counts});
             items_.push_back(value);
-            if (recording) frame_tallies_.back().add(tally);
         }
+        want_key = f.is_dictionary;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ public:
     // Names and strings that need no decoding view `buffer` directly, so it
     // must outlive the objects parsed (the input buffer, or bytes the arena or
     // the caller keeps as long).
-    ObjectParser(ObjectArena& arena, std::string_view buffer) : arena_(arena), buf_(buffer) {}
+    ObjectParser(ObjectArena& arena, std::string_view buffer)
+        : arena_(arena), buf_(buffer), frames_(std::make_unique_for_overwrite<Frame[]>(kMaxObjectNesting)) {}
     ObjectParser(Document& document, std::string_view buffer) : ObjectParser(document.arena(), buffer) {}
 
     // Strings parsed from now on are decrypted for this object; nullptr stops it.
@@ -71,9 +73,14 @@ public:
 private:
     struct Frame {
         bool is_dictionary;
-        bool has_key;
-        uint32_t key;  // in the arena's name table
+        uint32_t key;  // in the arena's name table: a dictionary's key read last
         size_t first;  // index of the first item/entry in the shared stacks
+        size_t first_counted;  // recording: index of the first of its values in counted_
+    };
+    // Recording: a value inside an open container whose counts are not all zero.
+    struct CountedValue {
+        size_t entry;  // in a dictionary: the entry's index in entry_keys_
+        ValueTally tally;
     };
 
     std::string_view intern(std::string_view decoded, std::string_view raw);
@@ -81,30 +88,31 @@ private:
     // value, which its caller needs as well (unused for integers).
     ValueTally number_tally(const lex::Token& t, bool single_precision_may_mislead = false) const;
     ValueTally string_tally(const lex::Token& t, size_t length);
-    // The counts of the dictionary closing now: its own, and those of the
-    // last entry of each key from `first` on.
-    ValueTally dictionary_tally(size_t first, const Dictionary& built) const;
+    // The counts of the values of the container closing now, from
+    // `first_counted` on in counted_; for a dictionary only the last entry of
+    // each key from `first` on counts, as only its value is kept.
+    ValueTally container_tally(const Frame& frame, size_t built_size) const;
 
     ObjectArena& arena_;
     std::string_view buf_;
     bool references_allowed_ = true;
     const security::Decryptor* decryptor_ = nullptr;
     PdfObjectId object_id_{};
-    std::vector<Frame> frames_;
+    std::unique_ptr<Frame[]> frames_;  // room for kMaxObjectNesting
     std::vector<Object> items_;
     // The entries of the open dictionaries: keys and values side by side.
     std::vector<uint32_t> entry_keys_;
     std::vector<Object> entry_values_;
     std::string scratch_;
-    // Recording: one tally per open container and one per dictionary entry
-    // (beside frames_ and entry_keys_).
     const ValueLimits* record_limits_ = nullptr;
     ValueFacts facts_;
     ValueTally tally_;
     bool doubtful_real_ = false;
     bool integer_as_real_ = false;
-    std::vector<ValueTally> frame_tallies_;
-    std::vector<ValueTally> entry_tallies_;
+    // Recording: only the values of the open containers that count
+    // something, in the order read: nearly all count nothing, and a tally
+    // kept per value cost more than the rest of the recording.
+    std::vector<CountedValue> counted_;
 };
 
 // Positions of every delimited "endstream" keyword, found by one scan on

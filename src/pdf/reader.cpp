@@ -58,6 +58,7 @@ struct MemberRequest {
     uint64_t stream_number;
     uint32_t index;
     uint32_t number;
+    size_t order;  // among the requests in ascending order of object numbers
 };
 
 // What the parse of one member recorded of its value, kept only when the
@@ -376,7 +377,7 @@ private:
     Result<void, LoadError> expand_object_streams() {
         std::vector<MemberRequest> requests;
         for (const auto& [number, e] : xref_.entries)
-            if (e.type == XrefEntry::Type::Compressed) requests.push_back({e.field2, e.field3, number});
+            if (e.type == XrefEntry::Type::Compressed) requests.push_back({e.field2, e.field3, number, requests.size()});
         if (requests.empty()) return {};
         std::stable_sort(requests.begin(), requests.end(),
                          [](const MemberRequest& a, const MemberRequest& b) { return a.stream_number < b.stream_number; });
@@ -387,7 +388,9 @@ private:
             streams.emplace_back(requests.data() + i, j - i);
             i = j;
         }
-        std::vector<Document::TableEntry> members;
+        // Each member in the place of its request: in ascending order of
+        // numbers, as the table keeps them, so that it need not sort them.
+        std::vector<Document::TableEntry> members(requests.size());
         if (requests.size() >= parallel_min_objects() && streams.size() > 1 && parallel_width() > 1) {
             if (auto expanded = expand_in_parallel(streams, members)) {
                 if (!*expanded) return *expanded;
@@ -397,14 +400,15 @@ private:
         }
         for (auto stream : streams) {
             Expansion expansion;
-            expand_one(stream, doc_.arena(), expansion);
-            if (auto r = take(expansion, members); !r) return r;
+            expand_one(stream, doc_.arena(), members, expansion);
+            if (auto r = take(expansion); !r) return r;
         }
         keep_members(members);
         return {};
     }
 
     void keep_members(const std::vector<Document::TableEntry>& members) {
+        doc_.reserve_objects(members.size());
         for (const auto& m : members) doc_.set_object(m.id, m.object);
         std::sort(member_facts_.begin(), member_facts_.end(),
                   [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
@@ -416,14 +420,13 @@ private:
         for (const MemberTally& m : member_tallies_) doc_.add_member_tally(m.number, m.tally, m.as_loaded);
     }
 
-    // One object stream's members, parsed into views of its decoded bytes,
-    // or where that failed. A sequential load meets the failures in this
-    // order: `before_charge`, the charge of the decoded bytes to the budget,
-    // `after_charge`.
+    // What the parse of one object stream's members recorded beside them
+    // (their values go to the places of their requests), or where it failed.
+    // A sequential load meets the failures in this order: `before_charge`,
+    // the charge of the decoded bytes to the budget, `after_charge`.
     struct Expansion {
         std::string label;
         std::unique_ptr<const std::string> decoded;
-        std::vector<Document::TableEntry> members;
         // Only of the members holding a real that single precision may misjudge.
         std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts;
         std::vector<MemberTally> member_tallies;
@@ -433,14 +436,13 @@ private:
     };
 
     // Takes one expansion into the document, as a sequential load would.
-    Result<void, LoadError> take(Expansion& expansion, std::vector<Document::TableEntry>& members) {
+    Result<void, LoadError> take(Expansion& expansion) {
         if (expansion.out_of_memory) throw std::bad_alloc();
         if (expansion.before_charge) return unexpected(error(std::move(*expansion.before_charge)));
         if (auto over = charge_decoded(decode_budget_, expansion.decoded->size()))
             return unexpected(error(in_context(expansion.label + ": ", std::move(*over))));
         if (expansion.after_charge) return unexpected(error(std::move(*expansion.after_charge)));
         doc_.keep_object_stream(std::move(expansion.decoded));
-        members.insert(members.end(), expansion.members.begin(), expansion.members.end());
         member_facts_.insert(member_facts_.end(), expansion.member_facts.begin(), expansion.member_facts.end());
         member_tallies_.insert(member_tallies_.end(), expansion.member_tallies.begin(), expansion.member_tallies.end());
         return {};
@@ -464,7 +466,7 @@ private:
             for (size_t k = r * run_size; k < std::min(streams.size(), (r + 1) * run_size) && !over_limit.load(); ++k) {
                 Expansion& expansion = expansions[k];
                 try {
-                    expand_one(streams[k], arenas[r], expansion);
+                    expand_one(streams[k], arenas[r], members, expansion);
                 } catch (const std::bad_alloc&) {
                     expansion.out_of_memory = true;
                 }
@@ -477,12 +479,14 @@ private:
         if (over_limit.load()) return std::nullopt;
         for (ObjectArena& arena : arenas) doc_.arena().adopt(std::move(arena));
         for (Expansion& expansion : expansions)
-            if (auto r = take(expansion, members); !r) return r;
+            if (auto r = take(expansion); !r) return r;
         return Result<void, LoadError>{};
     }
 
-    // Touches nothing shared but for reading, so object streams may expand on several threads at once.
-    void expand_one(std::span<const MemberRequest> requests, ObjectArena& arena, Expansion& out) {
+    // Touches nothing shared but for reading and the places of its own
+    // requests in `members`, so object streams may expand on several threads at once.
+    void expand_one(std::span<const MemberRequest> requests, ObjectArena& arena, std::vector<Document::TableEntry>& members,
+                    Expansion& out) {
         const uint64_t number64 = requests[0].stream_number;
         out.label = "object stream " + std::to_string(number64);
         const std::string& label = out.label;
@@ -532,6 +536,7 @@ private:
         struct Wanted {
             size_t position;
             uint32_t number;
+            size_t order;
         };
         std::vector<Wanted> wanted;
         std::unordered_map<uint32_t, uint64_t> by_number;
@@ -547,7 +552,7 @@ private:
             if (!off) return fail_after(malformed(object_label(req.number) + " is not in " + label));
             if (*off >= data.size() - first_offset)
                 return fail_after(malformed(object_label(req.number) + " lies past the data of " + label));
-            wanted.push_back({first_offset + size_t(*off), req.number});
+            wanted.push_back({first_offset + size_t(*off), req.number, req.order});
         }
         std::sort(wanted.begin(), wanted.end(),
                   [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
@@ -577,7 +582,7 @@ private:
             if (member_parser.recording() &&
                 (!member_parser.recorded_as_loaded() || !member_parser.recorded_tally().empty()))
                 out.member_tallies.push_back({w.number, member_parser.recorded_tally(), member_parser.recorded_as_loaded()});
-            out.members.push_back({PdfObjectId{w.number, 0}, value});
+            members[w.order] = {PdfObjectId{w.number, 0}, value};
             if (facts_found)
                 out.member_facts.push_back({MemberValueFacts{w.number, data.size(), facts_found->first},
                                             facts_found->second});

@@ -15,12 +15,6 @@ bool ValueLimits::single_precision_may_mislead(float real) const {
     return near(max_real_narrow) || near(max_real) || near(min_nonzero_real);
 }
 
-bool ValueTally::empty() const {
-    return integers == 0 && reals_over_narrow == 0 && reals_over == 0 && reals_below == 0 && strings_over == 0 &&
-           strings_over_narrow == 0 && names == 0 && arrays == 0 && dictionaries == 0 && !hex_odd_length &&
-           !hex_invalid_character;
-}
-
 namespace value_text {
 
 std::optional<__int128> integer(std::string_view digits, bool negative) {

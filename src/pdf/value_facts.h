@@ -6,6 +6,7 @@
 // only for the last entry of each key, as a raw parse of the bytes sees them.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,16 @@ struct ValueLimits {
     // real threshold than its text read in double precision: an infinity, a
     // zero, or a value close to a threshold. Errs on the side of yes.
     bool single_precision_may_mislead(float real) const;
+    // Whether a real lies plainly inside every threshold: finite, not zero,
+    // at most 0.99 of each cap and at least 1.01 of the minimum, so that it
+    // counts against none and single precision cannot move it across one.
+    // Nearly every real does, and is judged by this test alone (inline: a
+    // document holds hundreds of thousands of reals).
+    bool plainly_within(float real) const {
+        const double magnitude = std::fabs(double(real));
+        return std::isfinite(magnitude) && magnitude != 0 && magnitude >= min_nonzero_real * 1.01 &&
+               magnitude <= max_real_narrow * 0.99 && magnitude <= max_real * 0.99;
+    }
 };
 
 // How many values of one object lie beyond each threshold.
@@ -47,7 +58,11 @@ struct ValueTally {
     bool hex_odd_length = false;
     bool hex_invalid_character = false;
 
-    bool empty() const;
+    bool empty() const {
+        return integers == 0 && reals_over_narrow == 0 && reals_over == 0 && reals_below == 0 && strings_over == 0 &&
+               strings_over_narrow == 0 && names == 0 && arrays == 0 && dictionaries == 0 && !hex_odd_length &&
+               !hex_invalid_character;
+    }
     // Inline: every value of every object adds its counts to its container's.
     void add(const ValueTally& other) {
         integers += other.integers;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +60,10 @@ TEST(Lexer, TokenTable) {
         // Delimiters.
         {"[ ] << >>", {"[", "]", "<<", ">>"}},
         {"[/a[]]<<>>", {"[", "name a", "[", "]", "]", "<<", ">>"}},
+        {"[[]]<<<<>>>>", {"[", "[", "]", "]", "<<", "<<", ">>", ">>"}},
+        {"<<<41>>>", {"<<", "hex A", ">>"}},
         {">", {"error"}},
+        {"<<>", {"<<", "error"}},
         {")", {"error"}},
         {"{ }", {"error", "error"}},
         // Names: #xx decoded, a # without two hex digits kept, every delimiter ends a name.
@@ -180,6 +184,51 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
                 }
             }
         }
+    }
+}
+
+// Readers skip decoding a name or string whose text is its value; every
+// byte that decoding changes must take that away.
+TEST(Lexer, NamesAndStringsSayWhetherTheirTextIsTheirValue) {
+    struct Case {
+        std::string_view input;
+        bool verbatim;
+    };
+    for (const Case& c : {Case{"/Name", true}, Case{"/", true}, Case{"/A#20B", false}, Case{"/A#G", false}, Case{"/#", false},
+                          Case{"(plain (nested) text)", true}, Case{"()", true}, Case{"(a\\nb)", false}, Case{"(a\\\\)", false},
+                          Case{"(a\rb)", false}, Case{"(a\r\nb)", false}, Case{"(a\nb)", true}, Case{"(\\\r)", false}}) {
+        const Token t = Lexer(c.input, 0).next();
+        ASSERT_TRUE(t.type == TokenType::Name || t.type == TokenType::LiteralString) << c.input;
+        EXPECT_EQ(t.verbatim, c.verbatim) << c.input;
+        std::string scratch;
+        const std::string_view value =
+            t.type == TokenType::Name ? decode_name(t.text, scratch) : decode_literal_string(t.text, scratch);
+        if (t.verbatim) {
+            EXPECT_EQ(value, t.text) << c.input;
+        }
+    }
+}
+
+// The tail of a reference after its object number, as " 0 R" is read
+// without the general reading, anywhere before the end of the bytes.
+TEST(Lexer, ReferenceTails) {
+    struct Case {
+        std::string_view input;  // what follows the object number
+        std::optional<uint64_t> generation;
+        size_t end;  // where the lexer stands afterwards
+    };
+    const Case cases[] = {
+        {" 0 R", 0, 4},       {" 0 R ", 0, 4},      {" 0 R/", 0, 4},    {" 0 R]", 0, 4},        {" 0 Rx", std::nullopt, 0},
+        {" 0 R0", std::nullopt, 0}, {" 0 RR", std::nullopt, 0}, {" 0R", std::nullopt, 0}, {"  0 R", 0, 5}, {"\n0\nR", 0, 4},
+        {" 7 R", 7, 4},       {" 65536 R", 65536, 8}, {" 0 %c\nR", 0, 7}, {" 0 0 R", std::nullopt, 0}, {" 0", std::nullopt, 0},
+        {" 0 ", std::nullopt, 0}, {"", std::nullopt, 0}, {"]", std::nullopt, 0}, {"/R", std::nullopt, 0}, {"%c\n0 R", 0, 6},
+        {"0 R", 0, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string input = "12" + std::string(c.input);
+        Lexer lexer(input, 2);
+        EXPECT_EQ(lexer.match_reference_tail(), c.generation) << "after 12: " << c.input;
+        EXPECT_EQ(lexer.position(), 2 + c.end) << "after 12: " << c.input;
     }
 }
 

@@ -145,6 +145,29 @@ TEST(ObjectModel, TableTellsMissingFromNullAndIsOrdered) {
     EXPECT_EQ(doc.objects()[0].id, (PdfObjectId{3, 0}));
 }
 
+// Objects set after the table was finished are merged into it, in any order,
+// the last one set of an id winning over the earlier ones, as for the first
+// objects; cross-reference entries given in any order are kept in order.
+TEST(ObjectModel, TableMergesObjectsSetLaterAndTheLastOneSetWins) {
+    Document doc;
+    for (uint32_t n : {2u, 4u, 6u, 8u}) doc.set_object({n, 0}, Object::make_integer(n));
+    doc.finish_table();
+    for (auto [n, value] : {std::pair{5u, 50}, {1u, 10}, {4u, 40}, {9u, 90}, {5u, 51}, {3u, 30}})
+        doc.set_object({n, 0}, Object::make_integer(value));
+    doc.finish_table();
+    std::vector<std::pair<uint32_t, int64_t>> table;
+    for (const auto& entry : doc.objects()) table.push_back({entry.id.object_number, entry.object.integer});
+    EXPECT_EQ(table, (std::vector<std::pair<uint32_t, int64_t>>{{1, 10}, {2, 2}, {3, 30}, {4, 40}, {5, 51}, {6, 6}, {8, 8}, {9, 90}}));
+    EXPECT_EQ(doc.find(5, 0)->integer, 51);
+
+    doc.set_xref_entries({{7, {XrefEntry::Type::InUse, 70, 0}}, {3, {XrefEntry::Type::Free, 0, 1}}, {5, {XrefEntry::Type::Compressed, 9, 2}}},
+                         true);
+    std::vector<uint32_t> numbers;
+    for (const auto& [number, entry] : doc.xref_entries()) numbers.push_back(number);
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{3, 5, 7}));
+    EXPECT_EQ(doc.xref_entry(5)->field3, 2u);
+}
+
 // Dense numbers are found through an index by number, sparse ones (a few
 // huge numbers) by a search: both find every generation of a number, nothing
 // beside them, and follow removals and later additions.

@@ -233,6 +233,95 @@ TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
     }
 }
 
+// The counts the parser records as it reads a value, as the raw read of its
+// text judges it: only the last entry of each key counts, a real near a
+// threshold is flagged for its text, and nearly every real, far inside every
+// threshold, is judged without looking at its text.
+TEST(ObjectParser, RecordsTheCountsOfTheValueAsWritten) {
+    ValueLimits limits;
+    limits.min_integer = -5;
+    limits.max_integer = 5;
+    limits.max_real_narrow = 10;
+    limits.max_real = 100;
+    limits.min_nonzero_real = 0.1;
+    limits.max_string_length = 3;
+    limits.max_string_length_narrow = 2;
+    limits.max_name_length = 3;
+    limits.max_array_length = 2;
+    limits.max_dictionary_entries = 1;
+    auto described = [](const ValueTally& t) {
+        std::string out;
+        for (auto [count, name] : {std::pair{t.integers, "integers"}, {t.reals_over_narrow, "over-narrow"},
+                                   {t.reals_over, "over"}, {t.reals_below, "below"}, {t.strings_over, "strings"},
+                                   {t.strings_over_narrow, "strings-narrow"}, {t.names, "names"}, {t.arrays, "arrays"},
+                                   {t.dictionaries, "dictionaries"}, {uint32_t(t.hex_odd_length), "odd-hex"}})
+            if (count) out += std::string(out.empty() ? "" : " ") + name + "=" + std::to_string(count);
+        return out;
+    };
+    struct Case {
+        std::string text;
+        std::string counts;
+        bool doubtful;   // a real single precision may misjudge
+        bool as_loaded;  // a walk of the loaded value counts the same
+    };
+    const Case cases[] = {
+        {"5.0", "", false, true},
+        {"9.85", "", false, true},
+        {"9.9", "", false, true},  // reads as 9.8999996, just inside 0.99 of the cap
+        {"9.95", "", true, false},
+        {"10.05", "over-narrow=1", true, false},
+        {"50.0", "over-narrow=1", false, true},
+        {"99.0", "over-narrow=1", false, true},
+        {"99.1", "over-narrow=1", true, false},
+        {"150.0", "over-narrow=1 over=1", false, true},
+        {"0.0", "", true, false},
+        {"0.05", "below=1", false, true},
+        {"0.101", "", false, true},
+        {"0.1009", "", true, false},
+        {"-0.1005", "", true, false},
+        {"99999999999999999999", "integers=1", false, false},
+        {"6", "integers=1", false, true},
+        {"3 0 R", "", false, true},
+        {"/Long", "names=1", false, true},
+        {"<< /Long 1 >>", "", false, true},
+        {"<< /A 1 /B null >>", "", false, true},
+        {"<< /A 1 /B 2 >>", "dictionaries=1", false, true},
+        {"<< /A 6 /A 1 >>", "", false, true},
+        {"<< /A 1 /A 6 >>", "integers=1", false, true},
+        {"<< /A [ /Long ] /A 1 /B << /C 9 /C 1 >> >>", "dictionaries=1", false, true},
+        {"[ << /A 6 /A 1 >> /Long [ 7 ] ]", "integers=1 names=1 arrays=1", false, true},
+        {"(abcd)", "strings=1 strings-narrow=1", false, true},
+        {"<616>", "odd-hex=1", false, true},
+    };
+    for (const Case& c : cases) {
+        ObjectArena arena;
+        ObjectParser parser(arena, c.text);
+        parser.set_recording(&limits);
+        lex::Lexer lexer(c.text, 0);
+        ASSERT_TRUE(parser.parse_value(lexer)) << c.text;
+        EXPECT_EQ(described(parser.recorded_tally()), c.counts) << c.text;
+        EXPECT_EQ(parser.recorded_doubtful_real(), c.doubtful) << c.text;
+        EXPECT_EQ(parser.recorded_as_loaded(), c.as_loaded) << c.text;
+    }
+
+    // The value's extent, how many values it holds and how deep, after a
+    // value that did not parse.
+    const std::string text = "[ 1 <<  %c\n [ [ (a(b(c)))] << /K [ ] >> ] 2 ";
+    ObjectArena arena;
+    ObjectParser parser(arena, text);
+    parser.set_recording(&limits);
+    lex::Lexer failing(text, 0);
+    EXPECT_FALSE(parser.parse_value(failing));
+    lex::Lexer lexer(text, 11);
+    ASSERT_TRUE(parser.parse_value(lexer));
+    const ValueFacts& facts = parser.recorded_facts();
+    EXPECT_EQ(facts.value_start, 12u);
+    EXPECT_EQ(facts.value_end, text.size() - 3);
+    EXPECT_EQ(facts.values, 5u);  // [ [ (..) << [ : keys are no values
+    EXPECT_EQ(facts.deepest, 2u);
+    EXPECT_EQ(facts.string_nesting, 3u);
+}
+
 }  // namespace
 }  // namespace tessora::pdf
 

@@ -154,6 +154,26 @@ TEST(Load, StreamSectionWithObjectStreams) {
     EXPECT_TRUE(doc->trailer_dictionary()->find("Type")->is_name("XRef"));
 }
 
+// Members of several object streams whose numbers interleave, listed out of
+// order in their streams' headers, each under its own number in the table.
+TEST(Load, MembersOfInterleavedObjectStreams) {
+    PdfWriter w;
+    w.add_object_stream(10, {{7, "[ 7 ]"}, {3, "<< /Type /Catalog /Pages 2 0 R >>"}, {5, "5"}});
+    w.add_object_stream(11, {{6, "/Six"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {4, "(four)"}});
+    w.finish_stream(12, "/Root 3 0 R", true);
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    std::vector<uint32_t> numbers;
+    for (const auto& entry : doc->objects()) numbers.push_back(entry.id.object_number);
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 10, 11, 12}));
+    EXPECT_TRUE(object(*doc, 2).as_dictionary()->find("Type")->is_name("Pages"));
+    EXPECT_TRUE(object(*doc, 3).as_dictionary()->find("Type")->is_name("Catalog"));
+    EXPECT_EQ(object(*doc, 4).bytes(), "four");
+    EXPECT_EQ(object(*doc, 5).integer, 5);
+    EXPECT_TRUE(object(*doc, 6).is_name("Six"));
+    EXPECT_EQ((*object(*doc, 7).array)[0].integer, 7);
+}
+
 // Members view their stream's decoded bytes, kept once beside the arena: a
 // large member string costs its bytes once, not again as an arena copy.
 TEST(Load, ObjectStreamMembersViewTheDecodedBytes) {
