@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "content/summary.h"
+#include "content/syntax_records.h"
 #include "core/decoded_streams.h"
 #include "core/error.h"
 #include "core/limits.h"
@@ -54,7 +55,16 @@ Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(DecodedContent d
 // bytes, and whether it opens as a glyph without colour of its own.
 struct PreparedContent {
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
+    // None for kept content that its first reading found not to run: what
+    // that reading learnt stands in `not_run`.
     std::shared_ptr<const std::string> bytes;
+    struct NotRun {
+        size_t size = 0;  // of its bytes
+        bool balanced = false;
+        SyntaxLimitFacts facts;  // when balanced
+        std::vector<InlineImage> images;
+    };
+    std::optional<NotRun> not_run;
 };
 
 // The first tokens are six numbers and the word d1: the metrics of a glyph

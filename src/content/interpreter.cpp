@@ -575,16 +575,22 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
                                                    const std::string& location, ContentRole role, bool keep) {
     TESSORA_TRY(prepared, contents_.ready(stream, id, keep));
     // The stream is read ahead before its first operator runs (read_ahead.h):
-    // the reading touches nothing, and tells whether it runs at all.
-    ReadAhead reading(*prepared->bytes, thresholds_, read_ahead_storage_);
+    // the reading touches nothing, and tells whether it runs at all. Kept
+    // content found not to run keeps what its reading learnt instead.
+    std::optional<ReadAhead> reading;
+    if (!prepared->not_run) reading.emplace(*prepared->bytes, thresholds_, read_ahead_storage_);
+    const PreparedContent::NotRun* const not_run = prepared->not_run ? &*prepared->not_run : nullptr;
+    const bool balanced = reading ? reading->balanced() : not_run->balanced;
+    const std::vector<InlineImage>& images = reading ? reading->images() : not_run->images;
     const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
     // Content drawn again where no record of it replays runs again, and a
     // few bytes that draw it can start it on every page: each such run of
     // balanced bytes is charged by its size, as replays are, so that the work
     // repeated runs add is bounded by the step budget (small streams run
     // free).
-    if (running_again && reading.balanced()) {
-        if (const size_t steps = prepared->bytes->size() / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));
+    if (running_again && balanced) {
+        const size_t size = reading ? prepared->bytes->size() : not_run->size;
+        if (const size_t steps = size / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));
     }
     // An uncoloured glyph takes the colour of the text that shows it.
     ContentResources in_force = resources;
@@ -594,9 +600,9 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     ExecutionFrame frame{in_force, lookup, location, id, native_depth_ - 1, running_again};
     ContentRecorder& recorder = *recorder_;
 
-    if (!reading.images().empty()) {
+    if (!images.empty()) {
         const std::string image_location = location + "/inline image";
-        for (const InlineImage& image : reading.images()) {
+        for (const InlineImage& image : images) {
             if (!in_force.colour_ignored && image.colour_space) {
                 pdf::Object name = pdf::Object::make_name(*image.colour_space);
                 TESSORA_TRY_VOID(record_colour_space(colour_context(), frame, name, image_location));
@@ -604,13 +610,19 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
             recorder.inline_image(image, image_location);
         }
     }
-    if (!reading.balanced()) return {};
+    const bool runs = balanced && reading && reading->decodable();
+    if (!runs && reading && id && keep) {
+        contents_.keep_not_run(*id, *prepared,
+                               {prepared->bytes->size(), balanced,
+                                balanced ? reading->facts() : SyntaxLimitFacts{}, reading->images()});
+    }
+    if (!balanced) return {};
     // The facts of all its raw bytes come before anything it runs: their
     // finding lists keep the first values they get.
-    recorder.syntax_facts(reading.facts(), id, location);
-    if (!reading.decodable()) return {};
+    recorder.syntax_facts(reading ? reading->facts() : not_run->facts, id, location);
+    if (!runs) return {};
 
-    TESSORA_TRY_VOID(run_content(reading, frame, state));
+    TESSORA_TRY_VOID(run_content(*reading, frame, state));
 
     recorder.inherited_resources(place(frame), lookup.inherited_names());
     return {};

@@ -96,4 +96,19 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> PreparedContentCache::r
     return prepared;
 }
 
+void PreparedContentCache::keep_not_run(PdfObjectId id, const PreparedContent& prepared,
+                                        PreparedContent::NotRun not_run) {
+    // What else is kept, and so what is counted as content again, stays as
+    // it always was: unbalanced content never kept its bytes, and is kept
+    // whatever room is left; other content keeps the room its bytes took
+    // where they were kept, and is not kept where they were not.
+    auto it = kept_.find(id);
+    if (it == kept_.end() && not_run.balanced) return;
+    if (it != kept_.end() && !not_run.balanced) kept_size_ -= not_run.size;
+    auto kept = std::make_shared<PreparedContent>();
+    kept->opens_uncoloured_glyph = prepared.opens_uncoloured_glyph;
+    kept->not_run = std::move(not_run);
+    kept_[id] = std::move(kept);
+}
+
 }  // namespace tessora::content

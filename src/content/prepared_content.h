@@ -39,6 +39,12 @@ public:
     // and may start again in a new context.
     Result<std::shared_ptr<const PreparedContent>, PdfError> ready(const pdf::Stream& stream,
                                                                   std::optional<PdfObjectId> id, bool keep);
+    // Kept content that its first reading found not to run (unbalanced, or
+    // not read to its end): kept from now on without its bytes, with what
+    // that reading learnt, so that drawing it again reads nothing.
+    // Unbalanced content is not charged to the step budget where it is
+    // drawn again, and reading it on every draw would be unbounded.
+    void keep_not_run(PdfObjectId id, const PreparedContent& prepared, PreparedContent::NotRun not_run);
 
 private:
     const InspectionContext& context_;

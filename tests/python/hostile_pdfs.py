@@ -493,16 +493,17 @@ def nest_forms(count=FORMS_DEEP, draws=1, cycle=False):
     return build
 
 
-def share_forms_in_contexts(count, body_around):
-    """Forms each drawing the next twice, as `body_around` places the draws:
-    content drawn again is replayed only in a context seen before."""
+def share_forms_in_contexts(count, body_around, last=b"0 0 1 1 re f"):
+    """Forms each drawing the next twice, as `body_around` places the draws,
+    the last with content `last`: content drawn again is replayed only in a
+    context seen before."""
     def build():
         doc = Doc(content=b"/X Do")
         font = doc.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
 
         def body(next_number):
             if next_number is None:
-                return form(b"0 0 1 1 re f")
+                return form(last)
             return form(body_around(b"/X Do"), b"/XObject << /X %d 0 R >> /Font << /F %d 0 R >> " % (next_number, font))
         first = chain(doc, count, body)
         doc.resources = b"/XObject << /X %d 0 R >> " % first
@@ -1984,6 +1985,13 @@ def _cases():
         # Every level draws again inside one more marked-content sequence: a
         # new context each time, past the contexts a stream keeps records for.
         "share_forms_marked": share_forms_in_contexts(64, lambda draw: draw + b" /P BMC " + draw + b" EMC"),
+        # The same, drawing last a large form that never runs: a string that
+        # never closes, or a word the content reader cannot read at its end.
+        # Drawn again, it is not read again.
+        "share_forms_unbalanced": share_forms_in_contexts(
+            64, lambda draw: draw + b" /P BMC " + draw + b" EMC", b"0 0 1 1 re f (" + b"x" * MIB),
+        "share_forms_unreadable": share_forms_in_contexts(
+            64, lambda draw: draw + b" /P BMC " + draw + b" EMC", b"0 0 1 1 re f " + b"1 " * (MIB // 2) + b"<0g>"),
         "share_patterns": pattern_chain(64, 2),
         "share_soft_masks": soft_mask_chain(64, 2),
         "share_type3": type3_chain(64, 2),

@@ -242,6 +242,21 @@ std::vector<ReplayCase> cases() {
                                         repeated("Q ", 30) + "99999999999 0 m 1.0e-40 0 l (" +
                                         std::string(40000, 'x') + ") Tj");
                    }});
+    // Kept without their bytes once read: drawn again in new contexts, they
+    // add their inline images, and their facts where balanced, each time.
+    all.push_back({"forms that never run, one unbalanced, one with a hexadecimal string the reader refuses",
+                   repeat({{"/U Do /P BMC /U Do EMC /N Do q 1 g /N Do Q"},
+                           "/Resources << /XObject << /U 100 0 R /N 101 0 R >> >>"},
+                          3),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form",
+                                    "BI /W 1 /H 1 /CS /RGB /BPC 8 /F /LZW ID xyz EI 1.0e-40 w (open");
+                       w.add_stream(101, "/Subtype /Form",
+                                    "BI /W 1 /H 1 /CS /CMYK /BPC 8 /I true ID xyz EI 99999999999 0 m (" +
+                                        std::string(40000, 'x') + ") Tj <41G2> Tj");
+                   },
+                   false});
     all.push_back({"a tiling pattern and Type 3 glyphs shown on several pages",
                    repeat({{"/Pattern cs /P0 scn 0 0 1 1 re f BT /T3 1 Tf (abab) Tj ET"},
                            "/Resources << /Pattern << /P0 100 0 R >> /Font << /T3 102 0 R >> >>"},
