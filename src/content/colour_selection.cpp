@@ -107,10 +107,7 @@ Result<pdf::Object, PdfError> resolve_colour_space(const ColourContext& context,
         // as the bare name would be: looking it up again finds it again.
         TESSORA_TRY(named, resolver.resolve(*entry));
         if (named && named->is_name() && named->bytes() == value.bytes()) return context.storage.name(value.bytes());
-        if (scope.stream_lookup) {
-            TESSORA_TRY(is_device, resolves_to_device_colour_space(resolver, *entry));
-            if (is_device) scope.stream_lookup->forget_inherited(value.bytes());
-        }
+        if (scope.stream_lookup && named && device_family(*named)) scope.stream_lookup->forget_inherited(value.bytes());
         return resolve_colour_space(context, scope, *entry, depth, in_progress);
     }
     if (value.is_array()) {
@@ -134,11 +131,6 @@ Result<pdf::Object, PdfError> resolve_colour_space(const ColourContext& context,
 }
 
 }  // namespace
-
-Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space) {
-    TESSORA_TRY(resolved, resolver.resolve(space));
-    return resolved && device_family(*resolved).has_value();
-}
 
 Result<ColourSelection, PdfError> select_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,

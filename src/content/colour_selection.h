@@ -72,10 +72,6 @@ Result<void, PdfError> record_group_of(const ColourContext& context, const Conte
                                        const pdf::Dictionary& owner, const pdf::Dictionary* resources,
                                        const pdf::Dictionary* page_resources);
 
-// DeviceGray, DeviceRGB, DeviceCMYK or their inline-image abbreviations, after
-// following references.
-Result<bool, PdfError> resolves_to_device_colour_space(const Resolver& resolver, const pdf::Object& space);
-
 // Which colour space a selection names: its name, its reference, or the array
 // it points at; repeated selections of one space share it. Empty when there is
 // nothing to tell the value apart by.
