@@ -3,6 +3,7 @@
 #include "content/font_use_store.h"
 
 #include "base/siphash.h"
+#include "fontfile/cmap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -188,7 +189,7 @@ namespace {
 bool names_identity_encoding(const SelectedFont& font, FontKind kind) {
     if (kind != FontKind::Type0 || !font.reading || !font.reading->dictionary) return false;
     const pdf::Object* encoding = font.reading->dictionary->find("Encoding");
-    return encoding && (encoding->is_name("Identity-H") || encoding->is_name("Identity-V"));
+    return encoding && encoding->is_name() && fontfile::is_identity_cmap_name(encoding->bytes());
 }
 
 }  // namespace
