@@ -3,43 +3,24 @@
 #include "content/identity_text.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tessora::content {
 
-void DistinctValues::add_pairs(std::string_view bytes, size_t from) {
-    Adder add(*this);
-    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t at = from; at + 1 < bytes.size(); at += 2) add(uint32_t(data[at] << 8 | data[at + 1]));
+namespace {
+
+// The two bytes at `at` as one value, high byte first (compilers load and
+// swap them in one step).
+[[gnu::always_inline]] inline uint32_t pair_at(const char* data, size_t at) {
+    return uint32_t(uint8_t(data[at])) << 8 | uint8_t(data[at + 1]);
 }
 
-void DistinctValues::add_pairs_to_both(std::string_view bytes, DistinctValues& first, DistinctValues& second) {
-    Adder add_first(first);
-    Adder add_second(second);
-    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
-        const auto value = uint32_t(data[at] << 8 | data[at + 1]);
-        add_first(value);
-        add_second(value);
-    }
-}
+}  // namespace
 
 std::vector<uint16_t> DistinctValues::ascending() const {
     std::vector<uint16_t> sorted = values_;
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
-
-namespace {
-
-// The two bytes at `at` as one value, high byte first.
-[[gnu::always_inline]] inline uint32_t pair_at(const char* data, size_t at) {
-    uint16_t pair;
-    std::memcpy(&pair, data + at, sizeof pair);
-    return __builtin_bswap16(pair);
-}
-
-}  // namespace
 
 bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text) {
     return show(bytes, rendered, outside_actual_text, true);

@@ -20,11 +20,6 @@ namespace tessora::content {
 class DistinctValues {
 public:
     void add(uint16_t value) { Adder(*this)(value); }
-    // The two-byte values of `bytes` from offset `from` on; an odd last byte
-    // is left out.
-    void add_pairs(std::string_view bytes, size_t from);
-    // The pairs of `bytes` added to both, in one walk of them.
-    static void add_pairs_to_both(std::string_view bytes, DistinctValues& first, DistinctValues& second);
     bool contains(uint16_t value) const { return !seen_.empty() && (seen_[value >> 6] >> (value & 63) & 1); }
     bool empty() const { return values_.empty(); }
     const std::vector<uint16_t>& values() const { return values_; }  // in the order met

@@ -30,10 +30,6 @@ std::string_view two_byte_code(uint16_t code) {
     return std::string_view(codes.data() + 2 * size_t(code), 2);
 }
 
-uint16_t pair_at(std::string_view bytes, size_t offset) {
-    return uint16_t(uint8_t(bytes[offset]) << 8 | uint8_t(bytes[offset + 1]));
-}
-
 std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
     std::vector<std::string_view> codes;
     for (const uint16_t code : seen.ascending()) codes.push_back(two_byte_code(code));
@@ -41,66 +37,15 @@ std::vector<std::string_view> two_byte_codes(const DistinctValues& seen) {
 }
 
 // What each text is read for: a text read again the same way adds nothing
-// to the distinct values and codes, so each is read at most once however
-// often it was shown.
-enum : uint8_t { kReadFromEvenOffset = 1, kReadFromOddOffset = 2, kCheckedForCid0 = 4, kCodesTakenOutside = 8 };
+// to the distinct codes, so each is read at most once however often it was
+// shown.
+enum : uint8_t { kCheckedForCid0 = 1, kCodesTakenOutside = 2 };
 
 // An Identity CMap reads two bytes as one code whose CID is its value; an odd
 // last byte is one more CID but no code, and text of fewer than two bytes
 // splits into no codes. The rendered texts are read as one sequence: a text
 // that starts at an odd offset of it pairs its first byte with the byte
-// before. These loops read the text as the decoder does, in the few
-// instructions a byte that the bulk of real Type 0 text takes: the sequence
-// and the operations only tell how each text is read, and each text is then
-// walked once for all of its readings (the values come out sorted, so the
-// order of the walk changes nothing).
-void read_identity_text(const content::FontUse& use, Type0Text& text) {
-    DistinctValues rendered;
-    DistinctValues outside;
-    std::vector<uint8_t> read(use.texts.size(), 0);
-    size_t total = 0;
-    uint8_t unpaired = 0;  // the last byte so far, when `total` is odd
-    for (const uint32_t index : use.rendered) {
-        const std::string_view bytes = use.texts[index];
-        if (bytes.empty()) continue;
-        const bool from_odd_offset = total % 2 != 0;
-        if (from_odd_offset) rendered.add(uint16_t(unpaired << 8 | uint8_t(bytes[0])));
-        read[index] |= from_odd_offset ? kReadFromOddOffset : kReadFromEvenOffset;
-        total += bytes.size();
-        if (total % 2 != 0) unpaired = uint8_t(bytes.back());
-    }
-    // The pairs of a text whose codes are taken are not searched for CID 0 as
-    // well: a 0 among them is a 0 among the codes taken.
-    for (const content::FontTextRun& run : use.runs) {
-        const std::string_view bytes = use.bytes(run);
-        uint8_t& done = read[run.text];
-        if (!text.an_operation_shows_cid_0 && !(done & kCheckedForCid0)) {
-            done |= kCheckedForCid0;
-            bool cid_0 = bytes.size() % 2 != 0 && bytes.back() == 0;
-            if (run.inside_actual_text)
-                for (size_t pair = 0; pair < bytes.size() / 2 && !cid_0; ++pair) cid_0 = pair_at(bytes, 2 * pair) == 0;
-            text.an_operation_shows_cid_0 = cid_0;
-        }
-        if (!run.inside_actual_text) done |= kCodesTakenOutside;
-    }
-    for (size_t index = 0; index < use.texts.size(); ++index) {
-        const std::string_view bytes = use.texts[index];
-        const bool even = read[index] & kReadFromEvenOffset;
-        const bool taken = read[index] & kCodesTakenOutside;
-        if (even && taken) DistinctValues::add_pairs_to_both(bytes, rendered, outside);
-        else if (even) rendered.add_pairs(bytes, 0);
-        else if (taken) outside.add_pairs(bytes, 0);
-        if (read[index] & kReadFromOddOffset) rendered.add_pairs(bytes, 1);
-    }
-    if (outside.contains(0)) text.an_operation_shows_cid_0 = true;
-    if (total >= 2) text.rendered_codes = two_byte_codes(rendered);
-    if (total % 2 != 0) rendered.add(unpaired);
-    text.rendered_cids = rendered.ascending();
-    text.codes_outside_actual_text = two_byte_codes(outside);
-}
-
-// The same from text read as it was shown: the values are those the walk
-// above finds.
+// before. Content reads most such text into these values as it is shown.
 void read_identity_text(const content::IdentityText& shown, Type0Text& text) {
     const DistinctValues& rendered = shown.rendered_pairs();
     if (!rendered.empty()) text.rendered_codes = two_byte_codes(rendered);
@@ -110,6 +55,13 @@ void read_identity_text(const content::IdentityText& shown, Type0Text& text) {
     text.rendered_cids = std::move(cids);
     text.codes_outside_actual_text = two_byte_codes(shown.pairs_outside_actual_text());
     text.an_operation_shows_cid_0 = shown.an_operation_shows_cid_0();
+}
+
+// The same from text kept whole, read in the order it was shown.
+void read_identity_text(const content::FontUse& use, Type0Text& text) {
+    content::IdentityText shown;
+    content::FontUse::read_texts_into(shown, use, true);
+    read_identity_text(shown, text);
 }
 
 // Each distinct code is decoded once: the CIDs of bytes read as a whole are
