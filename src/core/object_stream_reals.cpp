@@ -200,9 +200,12 @@ std::unordered_map<PdfObjectId, pdf::ValueTally> object_stream_reals(const pdf::
     XrefCursor cursor(document);
     // The raw scan reads only the objects at file offsets: none of these is one it read.
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.id.generation != 0 || recorded_member_tally(document, entry.id, cursor)) continue;
+        if (entry.id.generation != 0) continue;
+        // A member whose load recorded its facts has them already.
         const pdf::XrefEntry* xref = cursor.at(entry.id.object_number);
-        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || !holds_misleading_real(entry.object)) continue;
+        if (!xref || xref->type != pdf::XrefEntry::Type::Compressed || document.member_tally(entry.id.object_number) ||
+            !holds_misleading_real(entry.object))
+            continue;
         by_stream[xref->field2].push_back({entry.id.object_number, xref->field3});
     }
     std::unordered_map<PdfObjectId, pdf::ValueTally> reals;
