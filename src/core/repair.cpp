@@ -256,10 +256,12 @@ bool repair_xref_entry_eols(std::string& copy) {
     pdf::SectionLocator locator(copy);
     const auto table = final_section(copy, locator);
     if (!table || !table->is_table) return false;
-    const size_t* xref = &table->position;
+    const size_t xref = table->position;
+    // Taken before `copy` is rebuilt, which the locator views.
+    const size_t header = locator.header();
 
     std::vector<size_t> insert_before;  // end-of-line positions that get a SPACE
-    size_t line = *xref + 4;
+    size_t line = xref + 4;
     for (;;) {
         const size_t eol = find_line_end(copy, line);
         if (eol == kNotFound) break;
@@ -288,7 +290,7 @@ bool repair_xref_entry_eols(std::string& copy) {
 
     // The table moved nothing before it, so the keyword keeps its position.
     if (auto parts = final_startxref_parts(copy)) {
-        const uint64_t offset = pdf::offset_of(*xref, table->origin, locator.header()).value_or(0);
+        const uint64_t offset = pdf::offset_of(xref, table->origin, header).value_or(0);
         copy.replace(parts->digits_begin, parts->digits_end - parts->digits_begin, std::to_string(offset));
     }
     return true;
