@@ -19,6 +19,9 @@ memory of each build.
 PDF that bench/report_compare.py validates and lists each file whose median
 after is above its median before by more than the larger of the two builds'
 run-to-run spreads (max - min of their rounds), with the totals.
+
+Both forms note each document where a build refused it or failed, or where the
+two builds judged it differently: such runs time other work.
 """
 import argparse
 import statistics
@@ -52,6 +55,22 @@ def interleaved(documents, commands, repeats, core):
             for n in order:
                 runs[d, n].append(compare.Run(commands[n](d), core))
     return runs
+
+
+def verdict(run):
+    """The verdict validate_file printed (without its seconds), or how it ended."""
+    parts = run.output.split(None, 2)
+    return parts[2].strip() if run.status == 0 and len(parts) == 3 else f"exit {run.status}"
+
+
+def note_unlike_runs(runs, documents):
+    """A build that failed or judged otherwise is timed for other work: say so
+    beside the figures."""
+    for d in documents:
+        for p in PROFILES:
+            verdicts = {w: {verdict(r) for r in runs[d, f"{w}-{p}"]} for w in ("before", "after")}
+            if verdicts["before"] != verdicts["after"] or any(v.startswith(("error", "exit")) for s in verdicts.values() for v in s):
+                print(f"  note: {d.name} {p}: before {sorted(verdicts['before'])}, after {sorted(verdicts['after'])}")
 
 
 def median_cpu(runs):
@@ -91,6 +110,7 @@ def headline(args, before, after, core):
               f" {peak['before']:8.1f} {peak['after']:8.1f}")
     print("median over the documents of the ratio to mutool clean -d: " +
           ", ".join(f"{w} {p} {statistics.median(ratios[w, p]):.3f}" for p in PROFILES for w in ("before", "after")))
+    note_unlike_runs(runs, documents)
 
 
 def every_file(args, before, after, core):
@@ -115,6 +135,7 @@ def every_file(args, before, after, core):
     print(f"{len(slower)} (document, profile) pairs slower by more than their spread")
     for d, p, b, a, s in slower:
         print(f"  {d} {p}: before {b:.4f} after {a:.4f} spread {s:.4f}")
+    note_unlike_runs(runs, documents)
 
 
 def main():
