@@ -9,9 +9,10 @@ namespace tessora::pdf {
 
 bool ValueLimits::single_precision_may_mislead(float real) const {
     if (!std::isfinite(real) || real == 0.0f) return true;
-    // Single precision moves a real by far less than a hundredth of itself.
     const double magnitude = std::fabs(double(real));
-    auto near = [&](double threshold) { return magnitude > threshold * 0.99 && magnitude < threshold * 1.01; };
+    auto near = [&](double threshold) {
+        return magnitude > threshold * kBelowThreshold && magnitude < threshold * kAboveThreshold;
+    };
     return near(max_real_narrow) || near(max_real) || near(min_nonzero_real);
 }
 

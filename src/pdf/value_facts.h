@@ -14,6 +14,11 @@
 
 namespace tessora::pdf {
 
+// Single precision moves a real by far less than a hundredth of itself: a
+// real between these fractions of a threshold may lie on either side of it.
+inline constexpr double kBelowThreshold = 0.99;
+inline constexpr double kAboveThreshold = 1.01;
+
 // The thresholds values are counted against; a value counts when it lies
 // beyond them.
 struct ValueLimits {
@@ -39,8 +44,8 @@ struct ValueLimits {
     // document holds hundreds of thousands of reals).
     bool plainly_within(float real) const {
         const double magnitude = std::fabs(double(real));
-        return std::isfinite(magnitude) && magnitude != 0 && magnitude >= min_nonzero_real * 1.01 &&
-               magnitude <= max_real_narrow * 0.99 && magnitude <= max_real * 0.99;
+        return std::isfinite(magnitude) && magnitude != 0 && magnitude >= min_nonzero_real * kAboveThreshold &&
+               magnitude <= max_real_narrow * kBelowThreshold && magnitude <= max_real * kBelowThreshold;
     }
 };
 

@@ -233,6 +233,24 @@ TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
     }
 }
 
+// A real judged plainly within every threshold is one single precision
+// cannot have moved across one: the parser skips the read of its text.
+TEST(ValueLimits, PlainlyWithinIsNeverDoubtful) {
+    ValueLimits limits;
+    limits.max_real_narrow = 32767;
+    limits.max_real = 3.403e38;
+    limits.min_nonzero_real = 1.175e-38;
+    size_t plain = 0;
+    for (double magnitude = 1e-39; magnitude < 1e39; magnitude *= 1.0007) {
+        for (const float real : {float(magnitude), -float(magnitude)}) {
+            if (!limits.plainly_within(real)) continue;
+            ++plain;
+            EXPECT_FALSE(limits.single_precision_may_mislead(real)) << real;
+        }
+    }
+    EXPECT_GT(plain, 0u);
+}
+
 // The counts the parser records as it reads a value, as the raw read of its
 // text judges it: only the last entry of each key counts, a real near a
 // threshold is flagged for its text, and nearly every real, far inside every
