@@ -429,8 +429,7 @@ struct ContentInterpreter::OperationRunner {
         if (!entry) return {};
         TESSORA_TRY(resolved, interpreter.resolver_.resolve(*entry));
         if (!resolved || !resolved->is_dictionary()) return {};
-        ResourceKey key =
-            entry->is_reference() ? ResourceKey::object(entry->reference) : interpreter.direct_keys_.key(*entry);
+        ResourceKey key = interpreter.direct_keys_.key(*entry);
         const pdf::Dictionary& dictionary = *resolved->dictionary;
         TESSORA_TRY_VOID(recorder.graphics_state(place(), *resolved, std::move(key)));
         GraphicsState& gs = state.current;

@@ -86,6 +86,7 @@ void note_page_lookup(PageLookupLog* log, ResourceCategory category, std::string
 }
 
 ResourceKey DirectResourceKeys::key(const pdf::Object& entry) {
+    if (entry.is_reference()) return ResourceKey::object(entry.reference);
     const std::optional<ObjectKey> identity = ObjectKey::of(entry);
     const void* stored = identity && !identity->is_indirect() ? identity->address() : nullptr;
     const uint64_t first_use = first_use_.try_emplace(stored, first_use_.size()).first->second;

@@ -99,15 +99,16 @@ private:
     size_t next_recent_ = 0;
 };
 
-// The keys of the direct dictionaries content uses as fonts, graphics states
-// and XObjects: each dictionary its own, numbered in the order content first
-// met it, whatever the place or name it was met under.
+// The keys of the fonts, graphics states and XObjects content uses: an
+// indirect one by its object, a direct dictionary by its own number, in the
+// order content first met it, whatever the place or name it was met under.
 class DirectResourceKeys {
 public:
-    // The key of `entry`, a direct value content uses as a resource. A value
-    // that is no array, dictionary or stream has no identity of its own;
-    // all such share one key (no font, graphics state or XObject is read
-    // from them).
+    // The key of `entry`, a value content uses as a resource: its object
+    // for a reference, its number of first use for a direct value. A direct
+    // value that is no array, dictionary or stream has no identity of its
+    // own; all such share one key (no font, graphics state or XObject is
+    // read from them).
     ResourceKey key(const pdf::Object& entry);
 
 private:

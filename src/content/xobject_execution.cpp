@@ -44,8 +44,7 @@ struct Invocation {
         // known once it resolves: its key joins the chain then.
         ImageFrame level = walk.chain.enter(std::nullopt, walk.native_depth, walk.frames, DepthRule::refuse_at_limit);
         if (!level.entered()) return unexpected(interpreter.resolver.depth_error());
-        ResourceKey key =
-            value.is_reference() ? ResourceKey::object(value.reference) : interpreter.direct_keys.key(value);
+        ResourceKey key = interpreter.direct_keys.key(value);
         TESSORA_TRY(resolved, interpreter.resolver.resolve(value));
         if (!resolved) return {};
         interpreter.recorder.xobject(*resolved, std::move(key), context);
