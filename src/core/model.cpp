@@ -22,7 +22,7 @@ using core::object_resolution::resolve;
 using core::object_resolution::resolve_optional;
 
 pdf::LoadOptions load_options(const SafetyLimits& limits, pdf::HeaderMode mode,
-                              std::optional<std::span<const PdfObjectId>> object_headers) {
+                              std::span<const PdfObjectId> object_headers) {
     pdf::LoadOptions options;
     options.max_decoded_stream_size = limits.max_decoded_stream_size;
     options.header_mode = mode;
@@ -139,37 +139,33 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
     return {};
 }
 
-bool has_pdf_header_after_start(std::string_view bytes) {
-    if (bytes.size() < 5) return false;
-    const size_t header = bytes.find("%PDF-");
-    return header != std::string_view::npos && header > 0;
-}
-
 }  // namespace
 
-Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
-                                                    std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::optional<std::span<const PdfObjectId>> object_headers) {
-    const auto strict = load_options(limits, pdf::HeaderMode::Strict, object_headers);
-    const auto lenient = load_options(limits, pdf::HeaderMode::Lenient, object_headers);
-    // A strict load that refuses only the header line reads the bytes
-    // leniently: the raw-byte scan reports the header line itself.
-    auto load_once = [&]() {
-        auto loaded = pdf::load(bytes, strict);
-        if (!loaded && loaded.error().header_line) return pdf::load(bytes, lenient);
-        return loaded;
+Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
+                                                    const core::repair::TableObjectHeaders* headers_of_input) {
+    // One buffer: strict first, and lenient when the strict load refused the
+    // header line alone (the raw-byte scan reports the header line itself).
+    auto load_buffer = [&](const std::shared_ptr<const std::string>& buffer, std::span<const PdfObjectId> object_headers) {
+        auto loaded = pdf::load(buffer, load_options(limits, pdf::HeaderMode::Strict, object_headers));
+        if (loaded || loaded.error().kind != pdf::ReadErrorKind::HeaderLine) return loaded;
+        return pdf::load(buffer, load_options(limits, pdf::HeaderMode::Lenient, object_headers));
     };
-    if (!repaired) return load_once();
-    {
-        auto loaded = pdf::load(std::make_shared<const std::string>(std::move(*repaired)), strict);
-        if (loaded) return loaded;
-    }  // a copy that failed to load is released here
-    if (has_pdf_header_after_start(*bytes)) {
-        auto loaded = pdf::load(bytes, lenient);
-        if (loaded) return loaded;
-        return pdf::load(std::move(bytes), strict);
-    }
-    return load_once();
+
+    // What the file says is read first: a repair that a sound file does not
+    // need could only change what it says.
+    std::optional<core::repair::TableObjectHeaders> walked;
+    if (!headers_of_input) headers_of_input = &walked.emplace(core::repair::TableObjectHeaders::of(*bytes));
+    auto as_received = load_buffer(bytes, headers_of_input->object_headers());
+    if (as_received) return as_received;
+
+    // The repaired copy, released once loading is over. When it does not load
+    // either, the error names positions of the bytes as received, which a
+    // user can find in the file.
+    core::repair::ObjectReaderInput repaired = core::repair::repair_for_object_reader(*bytes, headers_of_input);
+    if (!repaired.repaired) return as_received;
+    auto from_copy = load_buffer(std::make_shared<const std::string>(std::move(*repaired.repaired)), repaired.object_headers);
+    if (from_copy) return from_copy;
+    return as_received;
 }
 
 Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size_t max_reference_depth) {
@@ -228,15 +224,14 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     if (input.size() > limits.max_input_size) {
         return unexpected(PdfError::input_too_large(input.size(), limits.max_input_size));
     }
-    core::repair::ObjectReaderInput reader_input;
-    {
-        // Released before loading, as a map of every table entry may be large.
+    auto loaded_result = [&]() -> Result<pdf::Document, PdfError> {
+        // Released once loading is over, as a map of every table entry may be large.
         TESSORA_TRY(headers_of_input, core::repair::preflight_object_limit(input, limits));
-        reader_input = core::repair::repair_for_object_reader(input, &headers_of_input);
-    }
-    auto loaded_result = load_document(std::move(bytes), std::move(reader_input.repaired), limits,
-                                       std::span<const PdfObjectId>(reader_input.object_headers));
-    if (!loaded_result) return unexpected(PdfError::parse(std::move(loaded_result).error().message));
+        auto loaded = load_document(std::move(bytes), limits, &headers_of_input);
+        if (!loaded) return unexpected(PdfError::parse(std::move(loaded).error().message));
+        return std::move(loaded).value();
+    }();
+    if (!loaded_result) return unexpected(std::move(loaded_result).error());
 
     ValidationPreparation preparation{PdfDocument{}, std::move(loaded_result).value(), std::nullopt, std::nullopt,
                                       std::nullopt,

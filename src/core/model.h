@@ -10,6 +10,7 @@
 #include "core/limits.h"
 #include "core/output_intents.h"
 #include "core/page_tree.h"
+#include "core/repair.h"
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/reader.h"
@@ -88,15 +89,16 @@ struct ValidationPreparation {
 
 namespace tessora::core::model {
 
-// The load with fallbacks: the repaired copy when there is one, then the
-// bytes as received (lenient, then strict header when junk precedes the
-// header; otherwise strict, and lenient when the strict load refused only
-// the header line). Gives the reader's error of the last attempt. When the
-// caller gives `object_headers` (every object whose header stands in the
-// file), every attempt reads entries for other objects as absent.
-Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes,
-                                                    std::optional<std::string> repaired, const SafetyLimits& limits,
-                                                    std::optional<std::span<const PdfObjectId>> object_headers = {});
+// The load with fallbacks, in order: the bytes as received, then the copy
+// that the byte repair mends, when it mends anything; each buffer strict, and
+// lenient when the strict load refused the header line alone. The first that
+// loads is read. When none does, the error is that of the bytes as received
+// (of their lenient load after a refused header line). Every load reads an
+// entry for an object whose header stands nowhere in its buffer as absent;
+// `headers_of_input` is TableObjectHeaders::of(*bytes) when the caller has
+// walked the bytes already.
+Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
+                                                    const core::repair::TableObjectHeaders* headers_of_input = nullptr);
 
 struct FontCounts {
     size_t font_count = 0;

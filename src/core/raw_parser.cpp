@@ -144,8 +144,15 @@ std::optional<RawValue> RawParser::read_number(size_t text_start) {
         size_t generation_start = position;
         while (!at_end(position) && is_ascii_digit(static_cast<unsigned char>(bytes[position]))) ++position;
         if (position > generation_start) {
+            const std::string_view generation = bytes.substr(generation_start, position - generation_start);
             skip_space_and_comments();
-            if (consume_keyword("R")) return RawValue::reference();
+            if (consume_keyword("R")) {
+                auto number = parse_decimal<uint32_t>(bytes.substr(digits_start, number_end - digits_start));
+                auto generation_value = parse_decimal<uint16_t>(generation);
+                if (number && generation_value && text_start == digits_start)
+                    return RawValue::reference(PdfObjectId{*number, *generation_value});
+                return RawValue::reference();
+            }
         }
         position = number_end;
     }

@@ -9,6 +9,7 @@
 
 #include "base/step_budget.h"
 #include "pdf/byte_classes.h"
+#include "pdf/object.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,16 +69,18 @@ struct RawValue {
 
     Kind kind = Kind::Null;
     // Integer: __int128; Real: double; Name: bytes after #xx decoding;
-    // String; Array; Dictionary (file order, duplicates kept). Null, Boolean,
-    // Reference and Other retain nothing.
-    std::variant<std::monostate, __int128, double, std::string, RawString, std::vector<RawValue>, std::vector<RawEntry>>
+    // String; Array; Dictionary (file order, duplicates kept); Reference: the
+    // object it names, when its numbers fit an object id. Null, Boolean and
+    // Other retain nothing.
+    std::variant<std::monostate, __int128, double, std::string, RawString, std::vector<RawValue>, std::vector<RawEntry>,
+                 PdfObjectId>
         payload;
 
     // Defined after RawEntry: building a value needs the payload's
     // destructor, which needs RawEntry complete (clang insists).
     static RawValue null();
     static RawValue boolean();
-    static RawValue reference();
+    static RawValue reference(std::optional<PdfObjectId> id = std::nullopt);
     static RawValue other();
     static RawValue integer(__int128 v);
     static RawValue real(double v);
@@ -95,6 +98,7 @@ struct RawValue {
     const std::vector<RawEntry>* as_dictionary() const {
         return kind == Kind::Dictionary ? &std::get<6>(payload) : nullptr;
     }
+    const PdfObjectId* as_reference() const { return kind == Kind::Reference ? std::get_if<7>(&payload) : nullptr; }
 
     // The value of the last entry with that key (the last duplicate wins);
     // none when this is not a dictionary or the key is absent.
@@ -116,7 +120,10 @@ struct RawEntry {
 
 inline RawValue RawValue::null() { return {}; }
 inline RawValue RawValue::boolean() { return {Kind::Boolean, {}}; }
-inline RawValue RawValue::reference() { return {Kind::Reference, {}}; }
+inline RawValue RawValue::reference(std::optional<PdfObjectId> id) {
+    if (id) return {Kind::Reference, *id};
+    return {Kind::Reference, {}};
+}
 inline RawValue RawValue::other() { return {Kind::Other, {}}; }
 inline RawValue RawValue::integer(__int128 v) { return {Kind::Integer, v}; }
 inline RawValue RawValue::real(double v) { return {Kind::Real, v}; }

@@ -2,6 +2,7 @@
 
 #include "core/raw_parser.h"
 #include "core/revisions.h"
+#include "pdf/keyword_search.h"
 #include "pdf/xref.h"
 
 #include <algorithm>
@@ -21,12 +22,9 @@ using revisions::after_line_end;
 using revisions::final_section;
 using revisions::final_startxref_parts;
 using revisions::find_bounded_keyword;
-using revisions::indirect_object_header;
 using revisions::inspect_revisions;
-using revisions::ObjectHeader;
 using revisions::parse_subsection_header;
 using revisions::Revision;
-using revisions::stream_end_after_object;
 using raw_parser::kFixedRawDepth;
 using raw_parser::kFixedRawValues;
 using raw_parser::parse_decimal;
@@ -104,8 +102,10 @@ bool xref_keyword_at(std::string_view bytes, size_t p) {
 // it on its line.
 std::vector<ChainTable> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
     std::vector<ChainTable> tables;
-    for (const Revision& section : chain)
-        if (xref_keyword_at(bytes, section.offset)) tables.push_back({section.offset, section.origin});
+    for (size_t rank = 0; rank < chain.size(); ++rank) {
+        const Revision& section = chain[rank];
+        if (xref_keyword_at(bytes, section.offset)) tables.push_back({section.offset, section.origin, rank});
+    }
     auto by_start = [](const ChainTable& a, const ChainTable& b) { return a.start < b.start; };
     std::stable_sort(tables.begin(), tables.end(), by_start);
     tables.erase(std::unique(tables.begin(), tables.end(),
@@ -124,13 +124,13 @@ std::vector<ChainTable> tables_of_chain(std::string_view bytes) {
     return tables_of_chain(bytes, *chain);
 }
 
-// Calls `visit(line_start, line, origin)` for every line of `bytes` from a
+// Calls `visit(line_start, line, table)` for every line of `bytes` from a
 // table's xref up to its trailer line, without the xref line itself and the
-// trailer line; lines end at every CR and at every LF. `origin` is where the
-// table's offsets count from: as the chain's offset that names the table
-// counted, else from the header.
+// trailer line; lines end at every CR and at every LF. `table` says where the
+// table's offsets count from (as the chain's offset that names the table
+// counted, else from the header) and its rank in the chain.
 void for_each_table_line(std::string_view bytes, std::span<const ChainTable> chain_tables,
-                         const std::function<void(size_t, std::string_view, pdf::OffsetOrigin)>& visit) {
+                         const std::function<void(size_t, std::string_view, const ChainTable&)>& visit) {
     // Outside a table only a table's start matters, so the walk jumps to the
     // next one. The search for xref lines keeps its last answer while it lies
     // ahead, so that tables the chain names between them cost no new search.
@@ -143,7 +143,7 @@ void for_each_table_line(std::string_view bytes, std::span<const ChainTable> cha
         }
         auto named = std::lower_bound(chain_tables.begin(), chain_tables.end(), from,
                                       [](const ChainTable& t, size_t position) { return t.start < position; });
-        if (named == chain_tables.end() || named->start > next_line) return {next_line, pdf::OffsetOrigin::Header};
+        if (named == chain_tables.end() || named->start > next_line) return {next_line, pdf::OffsetOrigin::Header, kUnchainedTable};
         return *named;
     };
     ChainTable table = next_start(0);
@@ -152,7 +152,7 @@ void for_each_table_line(std::string_view bytes, std::span<const ChainTable> cha
         const size_t end = found == kNotFound ? bytes.size() : found;
         std::string_view line = bytes.substr(start, end - start);
         const bool leaves_table = starts_trailer_line(line);
-        if (line != "xref" && !leaves_table) visit(start, line, table.origin);
+        if (line != "xref" && !leaves_table) visit(start, line, table);
         if (end >= bytes.size()) return;
         if (leaves_table) {
             table = next_start(end + 1);
@@ -163,23 +163,31 @@ void for_each_table_line(std::string_view bytes, std::span<const ChainTable> cha
     }
 }
 
-// One-line object headers from position 0 and every line start, skipping the
-// data of streams; `visit` returns false to stop.
-void for_each_object_header(std::string_view bytes,
-                            const std::function<bool(size_t position, const ObjectHeader&)>& visit) {
-    ScanBudget budget = ScanBudget::for_input(bytes.size());
-    size_t position = 0;
-    while (position < bytes.size()) {
-        if (auto header = indirect_object_header(bytes, position)) {
-            if (!visit(position, *header)) return;
-            auto stream_end = stream_end_after_object(bytes, bytes.size(), header->next_line, &budget);
-            position = stream_end ? *stream_end : header->next_line;
-            continue;
-        }
-        size_t eol = find_line_end(bytes, position);
-        if (eol == kNotFound) return;
-        position = after_line_end(bytes, eol);
-    }
+// Where the offset of an entry line, as written, lands; the header stands at `header`.
+std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLine& entry, size_t header) {
+    size_t field = entry.line_start;
+    const auto digits = next_field(bytes, field);
+    const auto written = digits ? parse_decimal<uint64_t>(*digits) : std::nullopt;
+    if (!written) return std::nullopt;
+    return pdf::offset_position(*written, entry.origin, header, bytes.size());
+}
+
+// Where the header whose obj keyword stands at `keyword` starts: "N G obj"
+// with white space between the three, however much, and anything before N
+// (the reader reads a header wherever an offset names it). None when no
+// header ends there.
+std::optional<size_t> header_start_before(std::string_view bytes, size_t keyword) {
+    if (keyword + 3 < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[keyword + 3]))) return std::nullopt;
+    size_t p = keyword;
+    auto skip_back = [&](auto is_wanted) {
+        const size_t from = p;
+        while (p > 0 && is_wanted(static_cast<unsigned char>(bytes[p - 1]))) --p;
+        return p < from;
+    };
+    const auto white = [](unsigned char c) { return is_pdf_whitespace(c); };
+    const auto digit = [](unsigned char c) { return is_ascii_digit(c); };
+    if (!skip_back(white) || !skip_back(digit) || !skip_back(white) || !skip_back(digit)) return std::nullopt;
+    return p;
 }
 
 }  // namespace
@@ -217,11 +225,7 @@ Result<TableObjectHeaders, PdfError> preflight_object_limit(std::string_view byt
     }
     TableObjectHeaders map = TableObjectHeaders::listed_in(bytes, revisions);
     size_t headers = 0;
-    for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
-        ++headers;
-        map.note(position, PdfObjectId{header.object_number, header.generation});
-        return headers <= limits.max_object_count;
-    });
+    map.walk(bytes, [&](size_t, PdfObjectId) { return ++headers <= limits.max_object_count; });
     const size_t larger = std::max(declared, headers);
     if (larger > limits.max_object_count) {
         return unexpected(PdfError::object_count_exceeded(larger, limits.max_object_count));
@@ -385,7 +389,7 @@ bool repair_xref_layout(std::string& copy) {
             if (ended) break;
         }
         if (!prev) break;
-        section = locator.land(*prev);
+        section = locator.land(*prev, section->origin);
     }
     return changed;
 }
@@ -400,7 +404,7 @@ constexpr size_t kNoHeader = std::numeric_limits<size_t>::max();
 void for_each_in_use_table_entry(std::string_view bytes, std::span<const ChainTable> chain_tables,
                                  const std::function<void(const TableEntryLine&)>& visit) {
     std::optional<uint64_t> current;
-    for_each_table_line(bytes, chain_tables, [&](size_t start, std::string_view line, pdf::OffsetOrigin origin) {
+    for_each_table_line(bytes, chain_tables, [&](size_t start, std::string_view line, const ChainTable& table) {
         const auto [fields, count] = leading_fields(line);
         if (count == 2) {
             auto first = parse_decimal<uint64_t>(fields[0]);
@@ -412,7 +416,7 @@ void for_each_in_use_table_entry(std::string_view bytes, std::span<const ChainTa
         if (!current || count < 3 || (fields[2] != "n" && fields[2] != "f")) return;
         if (fields[2] == "n" && line.size() >= 10 && *current <= std::numeric_limits<uint32_t>::max()) {
             if (auto generation = parse_decimal<uint32_t>(fields[1])) {
-                visit(TableEntryLine{start, ListedObject{uint32_t(*current), *generation}, origin});
+                visit(TableEntryLine{start, ListedObject{uint32_t(*current), *generation}, table.origin, table.chain_rank});
             }
         }
         ++*current;
@@ -438,7 +442,61 @@ TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span
     if (!std::is_sorted(map.listed_.begin(), map.listed_.end())) std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
     map.positions_.assign(map.listed_.size(), kNoHeader);
+    // The newest entry is the one of the table first in the chain; of two in
+    // one table, the first.
+    map.newest_entry_.assign(map.listed_.size(), kNoHeader);
+    size_t next_listed = 0;
+    for (size_t i = 0; i < map.entries_.size(); ++i) {
+        const TableEntryLine& entry = map.entries_[i];
+        size_t index = next_listed < map.listed_.size() && map.listed_[next_listed] == entry.object
+                           ? next_listed
+                           : size_t(std::lower_bound(map.listed_.begin(), map.listed_.end(), entry.object) -
+                                    map.listed_.begin());
+        next_listed = index + 1;
+        size_t& newest = map.newest_entry_[index];
+        if (newest == kNoHeader || entry.chain_rank < map.entries_[newest].chain_rank) newest = i;
+    }
     return map;
+}
+
+void TableObjectHeaders::walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
+    ScanBudget budget = ScanBudget::for_input(bytes.size());
+    const revisions::IndirectLength length = [&](PdfObjectId id) { return integer_value(bytes, id); };
+    for (size_t from = 0;;) {
+        // Through obj's j, which names and keywords seldom hold.
+        const size_t keyword = pdf::find_anchored(bytes, "obj", 2, from);
+        if (keyword == kNotFound) return;
+        from = keyword + 3;
+        const auto start = header_start_before(bytes, keyword);
+        if (!start) continue;
+        size_t header_end = *start;
+        const auto id = pdf::read_object_header(bytes, *start, &header_end);
+        if (!id || header_end != from) continue;
+        note(*start, *id);
+        if (visit && !visit(*start, *id)) return;
+        if (auto stream = revisions::stream_after_object(bytes, bytes.size(), from, &budget, length)) {
+            streams_.push_back(*stream);
+            from = std::max(from, stream->end);
+        }
+    }
+}
+
+std::optional<uint64_t> TableObjectHeaders::integer_value(std::string_view bytes, PdfObjectId id) const {
+    const ListedObject object{id.object_number, id.generation};
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
+    if (it == listed_.end() || *it != object) return std::nullopt;
+    const size_t newest = newest_entry_[size_t(it - listed_.begin())];
+    if (newest == kNoHeader) return std::nullopt;
+    const TableEntryLine& entry = entries_[newest];
+    auto at = entry_position(bytes, entry, pdf::header_position(bytes));
+    if (!at) return std::nullopt;
+    size_t p = *at;
+    if (pdf::read_object_header(bytes, p, &p) != id) return std::nullopt;
+    while (p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
+    const size_t digits = p;
+    while (p < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[p]))) ++p;
+    if (p < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[p]))) return std::nullopt;
+    return parse_decimal<uint64_t>(bytes.substr(digits, p - digits));
 }
 
 void TableObjectHeaders::note(size_t position, PdfObjectId id) {
@@ -450,10 +508,7 @@ void TableObjectHeaders::note(size_t position, PdfObjectId id) {
 
 TableObjectHeaders TableObjectHeaders::of(std::string_view bytes) {
     TableObjectHeaders map = listed_in(bytes);
-    for_each_object_header(bytes, [&](size_t position, const ObjectHeader& header) {
-        map.note(position, PdfObjectId{header.object_number, header.generation});
-        return true;
-    });
+    map.walk(bytes);
     return map;
 }
 
@@ -485,12 +540,25 @@ std::vector<PdfObjectId> TableObjectHeaders::object_headers() const {
     return headers;
 }
 
+namespace {
+
+// Whether the entry's offset, as written, names a header of the object it lists.
+bool holds_own_header(std::string_view bytes, const TableEntryLine& entry, size_t header) {
+    const auto at = entry_position(bytes, entry, header);
+    if (!at) return false;
+    const auto id = pdf::read_object_header(bytes, *at);
+    return id && id->object_number == entry.object.number && id->generation == entry.object.generation;
+}
+
+}  // namespace
+
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
     size_t next_listed = 0;
     const size_t header = pdf::header_position(copy);
     for (const TableEntryLine& entry : headers.entries()) {
         const auto position = headers.position(entry.object, next_listed);
+        if (holds_own_header(copy, entry, header)) continue;
         const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
         if (!offset || *offset >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*offset);
@@ -503,7 +571,19 @@ bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
 
 bool repair_xref_offsets(std::string& copy) { return repair_xref_offsets(copy, TableObjectHeaders::of(copy)); }
 
-bool repair_hex_strings(std::string& copy) {
+bool repair_hex_strings(std::string& copy) { return repair_hex_strings(copy, TableObjectHeaders::of(copy)); }
+
+bool repair_hex_strings(std::string& copy, const TableObjectHeaders& headers) {
+    // The walk meets the streams in file order; those it stepped over end
+    // where it found their ends, any other at the next endstream.
+    const auto streams = headers.streams();
+    size_t next_stream = 0;
+    auto stream_end = [&](size_t keyword) -> std::optional<size_t> {
+        while (next_stream < streams.size() && streams[next_stream].keyword < keyword) ++next_stream;
+        if (next_stream < streams.size() && streams[next_stream].keyword == keyword) return streams[next_stream].end;
+        if (auto end = find_bounded_keyword(copy, "endstream", keyword + 6)) return *end + 9;
+        return std::nullopt;
+    };
     bool changed = false;
     const size_t n = copy.size();
     size_t nesting = 0;  // literal string parentheses
@@ -551,9 +631,9 @@ bool repair_hex_strings(std::string& copy) {
         if (c == 's' && stands_at(copy, i, "stream") &&
             (i == 0 || !is_pdf_regular(static_cast<unsigned char>(copy[i - 1]))) &&
             (i + 6 == n || !is_pdf_regular(static_cast<unsigned char>(copy[i + 6])))) {
-            auto end = find_bounded_keyword(copy, "endstream", i + 6);
+            auto end = stream_end(i);
             if (!end) return changed;
-            i = *end + 9;
+            i = *end;
             continue;
         }
         ++i;
@@ -573,7 +653,7 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableOb
     if (changed || !headers_of_input) headers_of_copy = TableObjectHeaders::of(copy);
     const TableObjectHeaders& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
-    changed |= repair_hex_strings(copy);
+    changed |= repair_hex_strings(copy, headers);
     ObjectReaderInput input{std::nullopt, headers.object_headers()};
     if (changed) input.repaired = std::move(copy);
     return input;

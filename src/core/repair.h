@@ -14,6 +14,8 @@
 #include "pdf/offsets.h"
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,30 +53,45 @@ struct ListedObject {
     friend constexpr auto operator<=>(ListedObject, ListedObject) = default;
 };
 
+// Where a table stands among the sections of the chain: 0 for the newest;
+// a table that the chain does not name ranks after every one it names.
+constexpr size_t kUnchainedTable = std::numeric_limits<size_t>::max();
+
 // One in-use entry line of a table: where it starts, the object it lists,
-// and where the offsets of its table count from (as the section offset that
-// names the table counted; from the header for a table that none names).
+// where the offsets of its table count from (as the section offset that
+// names the table counted; from the header for a table that none names), and
+// the table's rank in the chain.
 struct TableEntryLine {
     size_t line_start = 0;
     ListedObject object;
     pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;
+    size_t chain_rank = kUnchainedTable;
 };
 
-// A table that the section chain names: where its xref stands and how the
-// offset that named it counted.
+// A table that the section chain names: where its xref stands, how the
+// offset that named it counted, and its rank in the chain.
 struct ChainTable {
     size_t start = 0;
     pdf::OffsetOrigin origin = pdf::OffsetOrigin::Header;
+    size_t chain_rank = kUnchainedTable;
 };
 
-// Every object whose one-line header stands in the file, and where the
-// objects that in-use entries of the cross-reference tables list have their
-// last one, found in one walk of the file. The walk visits the lines between
-// xref and trailer loosely, wherever they stand. A table begins at an xref
-// that is a line of its own, that follows endobj and white space on its line
-// (iText writes "endobj xref"), or that the final startxref or a /Prev names,
-// as the object reader reads it there. Objects are listed with the generation
-// their entries write, which may pass what an object header can hold.
+// Every object whose header stands in the file, the streams the walk for
+// them stepped over, and where the objects that in-use entries of the
+// cross-reference tables list have their last header, found in one walk of
+// the file. A header is "N G obj" as the object reader reads one, wherever it
+// stands on its line (incremental updates write "N G obj<<", or their first
+// header right after the previous %%EOF). The walk steps over the data of
+// streams by their /Length, direct or indirect (resolved through the newest
+// table entry of the object that holds it), so that the headers of a PDF
+// attached unfiltered are not taken for the file's own.
+//
+// The walk visits the lines between xref and trailer loosely, wherever they
+// stand. A table begins at an xref that is a line of its own, that follows
+// endobj and white space on its line (iText writes "endobj xref"), or that the
+// final startxref or a /Prev names, as the object reader reads it there.
+// Objects are listed with the generation their entries write, which may pass
+// what an object header can hold.
 class TableObjectHeaders {
 public:
     static TableObjectHeaders of(std::string_view bytes);
@@ -82,8 +99,9 @@ public:
     static TableObjectHeaders listed_in(std::string_view bytes);
     // The same, given the file's section chain as inspect_revisions read it.
     static TableObjectHeaders listed_in(std::string_view bytes, std::span<const revisions::Revision> chain);
-    // Takes one header of the walk; a later header of an object replaces an earlier one.
-    void note(size_t position, PdfObjectId id);
+    // Walks `bytes` for the headers and the streams; `visit`, when given, is
+    // called for each header once it is noted and returns false to stop.
+    void walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit = {});
     // The position of the listed object's last header; none when no header of it stands in the file.
     std::optional<size_t> position(ListedObject object) const;
     // The same, tried first at the listed index `next`, which it moves past
@@ -99,15 +117,25 @@ public:
     std::vector<PdfObjectId> object_headers() const;
     // Every in-use entry line of the tables, in file order.
     std::span<const TableEntryLine> entries() const { return entries_; }
+    // The streams the walk stepped over, in file order.
+    std::span<const revisions::StreamExtent> streams() const { return streams_; }
+    // The integer that the object `id` holds, read where the newest table
+    // entry listing it points: the value of an indirect /Length as the walk
+    // reads one. None when no entry lists it or no integer stands there.
+    std::optional<uint64_t> integer_value(std::string_view bytes, PdfObjectId id) const;
 
 private:
     // `chain_tables`: the tables the section chain names, ascending.
     static TableObjectHeaders listing(std::string_view bytes, std::span<const ChainTable> chain_tables);
+    // Takes one header of the walk; a later header of an object replaces an earlier one.
+    void note(size_t position, PdfObjectId id);
 
     std::vector<TableEntryLine> entries_;
     std::vector<ListedObject> listed_;  // ascending, each once
     std::vector<size_t> positions_;     // by listed_, kNoHeader when none
+    std::vector<size_t> newest_entry_;  // by listed_, the index in entries_ of the newest entry
     std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
+    std::vector<revisions::StreamExtent> streams_;
 };
 
 // Fails with ObjectCountExceeded when the in-use entries that the
@@ -139,11 +167,17 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const TableOb
 bool repair_header(std::string& copy);
 bool repair_xref_entry_eols(std::string& copy);
 bool repair_xref_layout(std::string& copy);
-// Rewrites every in-use table entry's offset with the position of its
-// object's last header, counted from where its table's offsets count, when
-// there is one; `headers` is TableObjectHeaders::of(copy).
+// Rewrites the offset of every in-use table entry whose offset holds no
+// header of its own object with the position of that object's last header,
+// counted from where its table's offsets count, when there is one; `headers`
+// is TableObjectHeaders::of(copy). An entry that is right stays, whatever
+// other headers of its object stand in the file.
 bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers);
 bool repair_xref_offsets(std::string& copy);
+// Replaces the bytes of hexadecimal strings that are no hexadecimal digits
+// with 0, outside the data of streams; `headers` is TableObjectHeaders::of(copy)
+// and gives the streams.
+bool repair_hex_strings(std::string& copy, const TableObjectHeaders& headers);
 bool repair_hex_strings(std::string& copy);
 
 }  // namespace tessora::core::repair

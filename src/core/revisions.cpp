@@ -206,16 +206,20 @@ Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes
     if (!start) return revisions;
 
     pdf::SectionLocator locator(bytes);
-    std::vector<size_t> pending{start->value};  // offsets as written
-    std::unordered_set<size_t> taken;            // where sections stand
+    struct Pending {
+        size_t written;                // the offset as written
+        pdf::OffsetOrigin tried_first;  // the origin of the section that holds it
+    };
+    std::vector<Pending> pending{{start->value, pdf::OffsetOrigin::Header}};
+    std::unordered_set<size_t> taken;  // where sections stand
     ScanBudget budget = ScanBudget::for_input(bytes.size());
     while (!pending.empty()) {
         if (revisions.size() >= limits.max_xref_revisions) {
             return unexpected(PdfError::reference_depth_exceeded(limits.max_xref_revisions));
         }
-        const size_t written = pending.back();
+        const auto [written, tried_first] = pending.back();
         pending.pop_back();
-        const auto landing = locator.land(written);
+        const auto landing = locator.land(written, tried_first);
         const size_t at = landing ? landing->position : saturating_add(locator.header(), written);
         if (!taken.insert(at).second) return revisions;
 
@@ -231,8 +235,8 @@ Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes
         }
         if (landing) revision.origin = landing->origin;
         // /XRefStm is pushed last so that it is read before the /Prev chain goes on.
-        if (revision.prev) pending.push_back(*revision.prev);
-        if (revision.xref_stm) pending.push_back(*revision.xref_stm);
+        if (revision.prev) pending.push_back({*revision.prev, revision.origin});
+        if (revision.xref_stm) pending.push_back({*revision.xref_stm, revision.origin});
         revisions.push_back(std::move(revision));
     }
     return revisions;
@@ -290,55 +294,15 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
     return SubsectionHeader{*count, line.substr(first_end, second_start - first_end) == " "};
 }
 
-std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_t start) {
-    if (start >= bytes.size()) return std::nullopt;
-    const size_t eol = find_line_end(bytes, start, bytes.size());
-    if (eol == kNotFound || eol == start) return std::nullopt;
-    const std::string_view line = bytes.substr(start, eol - start);
-
-    // White space or a comment (which runs to the line end); true when any was skipped.
-    size_t i = 0;
-    auto skip_separator = [&] {
-        const size_t from = i;
-        while (i < line.size()) {
-            unsigned char c = static_cast<unsigned char>(line[i]);
-            if (is_pdf_whitespace(c)) {
-                ++i;
-            } else if (c == '%') {
-                i = line.size();
-            } else {
-                break;
-            }
-        }
-        return i > from;
-    };
-
-    size_t number_end = digit_run_end(line, 0);
-    auto number = parse_decimal<uint32_t>(line.substr(0, number_end));
-    if (!number) return std::nullopt;
-    i = number_end;
-    if (!skip_separator()) return std::nullopt;
-    const size_t generation_start = i;
-    i = digit_run_end(line, i);
-    auto generation = parse_decimal<uint16_t>(line.substr(generation_start, i - generation_start));
-    if (!generation) return std::nullopt;
-    if (!skip_separator()) return std::nullopt;
-    if (line.substr(i, 3) != "obj") return std::nullopt;
-    i += 3;
-    if (i < line.size() && is_pdf_regular(static_cast<unsigned char>(line[i]))) return std::nullopt;
-    skip_separator();
-    if (i != line.size()) return std::nullopt;
-    return ObjectHeader{*number, *generation, after_line_end(bytes, eol)};
-}
-
-std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget) {
+std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget,
+                                                const IndirectLength& indirect_length) {
     const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
     RawParser parser{.bytes = view,
                      .position = start,
                      .max_depth = kFixedRawDepth,
                      .values = StepBudget(kFixedRawValues)};
     if (budget) budget->arm(parser);
-    auto finish = [&](std::optional<size_t> result) {
+    auto finish = [&](std::optional<StreamExtent> result) {
         if (budget) budget->charge(parser, start);
         return result;
     };
@@ -351,6 +315,7 @@ std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end
     auto value = parser.parse_value(0);
     if (!value || !value->as_dictionary()) return finish(std::nullopt);
     parser.skip_space_and_comments();
+    const size_t keyword = parser.position;
     if (!parser.consume_keyword("stream")) return finish(std::nullopt);
     size_t p = parser.position;
     while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
@@ -359,13 +324,23 @@ std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end
     parser.position = data_start;
     finish(std::nullopt);
 
+    std::optional<uint64_t> length;
     if (const RawValue* length_value = value->dictionary_value("Length")) {
-        if (auto length = length_value->as_link(); length && data_start <= std::numeric_limits<size_t>::max() - *length) {
-            if (auto found = find_bounded_keyword(view, "endstream", data_start + *length)) return *found + 9;
+        if (auto direct = length_value->as_link()) {
+            length = *direct;
+        } else if (const auto* reference = length_value->as_reference(); reference && indirect_length) {
+            length = indirect_length(*reference);
         }
     }
-    if (auto found = find_bounded_keyword(view, "endstream", data_start)) return *found + 9;
-    return end;
+    if (length && *length <= view.size() - data_start) {
+        size_t after = data_start + size_t(*length);
+        while (after < view.size() && is_pdf_whitespace(static_cast<unsigned char>(view[after]))) ++after;
+        if (find_bounded_keyword(view.substr(0, std::min(view.size(), after + 9)), "endstream", after) == after) {
+            return StreamExtent{keyword, after + 9};
+        }
+    }
+    if (auto found = find_bounded_keyword(view, "endstream", data_start)) return StreamExtent{keyword, *found + 9};
+    return StreamExtent{keyword, end};
 }
 
 std::optional<std::string> trailer_id(const RawValue& trailer) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,22 +71,25 @@ struct SubsectionHeader {
 // any SPACE and TAB bytes after them.
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
 
-struct ObjectHeader {
-    uint32_t object_number = 0;
-    uint16_t generation = 0;
-    size_t next_line = 0;  // position after the line's end-of-line marker
+// The value of an indirect /Length as the raw walks read one, when they can.
+using IndirectLength = std::function<std::optional<uint64_t>(PdfObjectId)>;
+
+// Where a stream stands in the raw bytes.
+struct StreamExtent {
+    size_t keyword = 0;  // where "stream" stands
+    size_t end = 0;      // just after its endstream, or the end of the bytes read when none follows
 };
 
-// A one-line "N G obj" header starting exactly at `start`, alone on its line
-// apart from white space and comments.
-std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, size_t start);
-
 // For the object whose value starts at `start` (the input read up to `end`):
-// when it is a stream dictionary, the position just after its endstream
-// keyword, or `end` when none follows. A walk that calls this for many objects
-// passes its ScanBudget, so that overlapping values cannot make it quadratic.
-std::optional<size_t> stream_end_after_object(std::string_view bytes, size_t end, size_t start,
-                                              raw_parser::ScanBudget* budget = nullptr);
+// when it is a stream dictionary, where the stream stands. Its data ends by
+// its /Length when that is an integer, or a reference that `indirect_length`
+// resolves, and the endstream keyword follows there after white space;
+// otherwise at the first endstream after the data's start. A walk that calls
+// this for many objects passes its ScanBudget, so that overlapping values
+// cannot make it quadratic.
+std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t end, size_t start,
+                                                raw_parser::ScanBudget* budget = nullptr,
+                                                const IndirectLength& indirect_length = {});
 
 // The concatenated bytes of the strings in a trailer's /ID array.
 std::optional<std::string> trailer_id(const raw_parser::RawValue& trailer);

@@ -35,11 +35,19 @@ struct SectionLanding {
     bool is_table;        // "xref" stands there; otherwise an object header
 };
 
-// Lands the section offsets (startxref, /Prev, /XRefStm) of one file. An
-// offset lands on a section when, after any white space at the position it
-// names, the bytes start "xref" or an object header "N G obj" stands there; it is
-// tried counting from the header first, then from the file's first byte.
-// A section's entries then count from where its offset counted.
+// Lands the section offsets (startxref, /Prev, /XRefStm) of one file. After
+// any white space at the position an offset names, it lands on a section
+// that reads: "xref" before the first line of a table (a subsection header,
+// or the trailer of an empty table), or the header of an object whose
+// dictionary says /Type /XRef. A section's entries then count from where its
+// offset counted.
+//
+// Each offset is tried from one origin first and then from the other. The
+// startxref offset is tried from the header first; an offset that a section
+// holds, from the origin that section's offset took, since one writer counts
+// all its offsets alike: in a file with bytes before the header, a /Prev
+// counted from the other origin may name the start of an ordinary object, an
+// "xref" inside stream data or the newer section itself.
 class SectionLocator {
 public:
     SectionLocator(std::string_view file, size_t header);
@@ -49,7 +57,7 @@ public:
     // the bytes this locator has examined pass its budget: the size of the
     // file and some slack, so that a hostile chain of offsets into one long
     // run of white space cannot make the sections' search quadratic.
-    std::optional<SectionLanding> land(uint64_t offset);
+    std::optional<SectionLanding> land(uint64_t offset, OffsetOrigin tried_first = OffsetOrigin::Header);
 
     size_t header() const { return header_; }
 

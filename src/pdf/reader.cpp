@@ -636,7 +636,7 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     if (p >= buf.size() || !is_ascii_digit(uint8_t(buf[p]))) return unexpected(error("PDF header has no version number"));
     while (p < buf.size() && (is_ascii_digit(uint8_t(buf[p])) || buf[p] == '.')) ++p;
     if (options.header_mode == HeaderMode::Strict) {
-        auto refused = [](std::string message) { return LoadError{std::move(message), ReadErrorKind::Malformed, true}; };
+        auto refused = [](std::string message) { return LoadError{std::move(message), ReadErrorKind::HeaderLine}; };
         if (p >= buf.size()) return unexpected(refused("file ends inside the PDF header line"));
         if (buf[p] != '\r' && buf[p] != '\n') return unexpected(refused("PDF header line has data after the version"));
     }

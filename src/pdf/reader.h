@@ -55,8 +55,6 @@ struct LoadOptions {
 struct LoadError {
     std::string message;
     ReadErrorKind kind = ReadErrorKind::Malformed;
-    // The strict header mode refused the header line, and nothing else was read.
-    bool header_line = false;
 };
 
 // Reads from the first "%PDF-" in the buffer. Section offsets count from

@@ -238,8 +238,10 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
                          " does not point at a cross-reference table or stream");
     };
     SectionLocator locator(buf, header);
-    auto land = [&](uint64_t offset, bool is_start) -> Result<SectionLanding, ReadError> {
-        if (auto landing = locator.land(offset)) return *landing;
+    // `tried_first`: the origin of the section that holds the offset; the
+    // header's for startxref.
+    auto land = [&](uint64_t offset, bool is_start, OffsetOrigin tried_first) -> Result<SectionLanding, ReadError> {
+        if (auto landing = locator.land(offset, tried_first)) return *landing;
         return unexpected(not_a_section(is_start));
     };
 
@@ -266,9 +268,10 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
     std::vector<Numbered> all;
     std::unordered_set<size_t> visited;
     std::optional<size_t> next = size_t(*start);
+    OffsetOrigin next_tried_first = OffsetOrigin::Header;
     bool newest = true;
     while (next) {
-        auto landing = land(*next, newest);
+        auto landing = land(*next, newest, next_tried_first);
         if (!landing) return unexpected(std::move(landing).error());
         if (!visited.insert(landing->position).second) break;  // a /Prev loop ends the chain
         if (visited.size() > kMaxCrossReferenceSections)
@@ -298,7 +301,7 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
             for (const auto& e : section.entries)
                 if (e.entry.type != XrefEntry::Type::Free) all.push_back(e);
             if (*stm) {
-                auto hidden_landing = land(**stm, false);
+                auto hidden_landing = land(**stm, false, landing->origin);
                 if (!hidden_landing) return unexpected(std::move(hidden_landing).error());
                 if (visited.insert(hidden_landing->position).second) {
                     Section hidden;
@@ -317,6 +320,7 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
         auto prev = offset_entry(trailer, "Prev", buf.size());
         if (!prev) return unexpected(std::move(prev).error());
         next = *prev;
+        next_tried_first = landing->origin;
     }
 
     // Newest first in `all`: a stable sort keeps the first definition of each number.

@@ -45,10 +45,13 @@ TEST(RawParser, ScalarValuesAndWhereTheyEnd) {
     };
     const __int128 max128 = static_cast<__int128>((static_cast<unsigned __int128>(1) << 127) - 1);
     const Case cases[] = {
-        {"12 0 R", RawValue::reference(), 6},
+        {"12 0 R", RawValue::reference(PdfObjectId{12, 0}), 6},
+        // Numbers no object id holds: a reference still, naming none.
+        {"4294967296 0 R", RawValue::reference(), 14},
+        {"1 65536 R", RawValue::reference(), 9},
         {"12 0 obj", RawValue::integer(12), 2},
         {"12 R", RawValue::integer(12), 2},
-        {"12 %c\n 0 %d\n R]", RawValue::reference(), 14},
+        {"12 %c\n 0 %d\n R]", RawValue::reference(PdfObjectId{12, 0}), 14},
         {"12 0 Rx", RawValue::integer(12), 2},
         {"-5", RawValue::integer(-5), 2},
         {"+5", RawValue::integer(5), 2},
@@ -160,7 +163,8 @@ TEST(RawParser, ContainersKeepOrderAndDuplicates) {
     ASSERT_TRUE(array);
     ASSERT_EQ(array->size(), 5u);
     EXPECT_EQ((*array)[2], RawValue::name("N"));
-    EXPECT_EQ((*array)[3], RawValue::reference());
+    EXPECT_EQ((*array)[3], RawValue::reference(PdfObjectId{3, 0}));
+    EXPECT_EQ(*(*array)[3].as_reference(), (PdfObjectId{3, 0}));
     EXPECT_EQ((*array)[4], RawValue::array({}));
     EXPECT_EQ(*value->dictionary_value("C"), RawValue::dictionary({}));
 

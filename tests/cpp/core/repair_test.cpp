@@ -130,16 +130,27 @@ TEST(Preflight, DeclaredAndFoundObjectsAgainstTheLimit) {
     }
 }
 
-TEST(Preflight, OnlyOneLineHeadersOutsideStreamDataCount) {
+TEST(Preflight, HeadersOutsideStreamDataCount) {
     std::string bytes = "%PDF-1.4\n";
     for (int i = 1; i <= 10; ++i) bytes += std::to_string(i) + " 0 obj\n<< >>\nendobj\n";
     const std::string tail = "startxref\n0\n%%EOF\n";
     EXPECT_TRUE(preflight_object_limit(bytes + tail, with_count(10)));
-    // Not counted: a header preceded by a space, a header followed by its value
-    // on the same line, a header inside stream data that /Length delimits.
-    const std::string not_counted[] = {
+    // Counted wherever the header stands on its line, as the object reader
+    // reads one; not counted inside stream data that /Length delimits.
+    const std::string counted[] = {
         " 11 0 obj\n<< >>\nendobj\n",
         "11 0 obj << >>\nendobj\n",
+        "endobj 11 0 obj<< >>\nendobj\n",
+        "%%EOF11 0 obj\n<< >>\nendobj\n",
+    };
+    for (const auto& extra : counted) {
+        auto result = preflight_object_limit(bytes + extra + tail, with_count(10));
+        ASSERT_FALSE(result) << extra;
+        EXPECT_EQ(result.error(), PdfError::object_count_exceeded(11, 10)) << extra;
+    }
+    const std::string not_counted[] = {
+        "11 0 objx\n",
+        "(11 0) obj\n",
         "11 0 obj\n<< /Length 20 >>\nstream\n12 0 obj\n<< >>\nendobj\nendstream\nendobj\n",
         "11 0 obj\n<< /Length 99 >>\nstream\n12 0 obj\n<< >>\nendobj\nendstream\nendobj\n",
     };
@@ -371,19 +382,30 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     EXPECT_EQ(copy, missing);
 }
 
-TEST(Repair, LaterHeaderOfTheSameObjectWins) {
-    Built b = classic({"<< /A 1 >>", "<< /B 2 >>"});
-    std::string updated = b.bytes;
-    size_t again = updated.size();
-    updated += "1 0 obj\n<< /A 3 >>\nendobj\n";
-    size_t xref = updated.size();
-    updated += "xref\n1 1\n" + ten(b.offsets[0]) + " 00000 n \ntrailer\n<< /Prev " + std::to_string(b.xref) +
-               " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::string copy = updated;
-    EXPECT_TRUE(repair_xref_offsets(copy));
-    EXPECT_NE(copy.find("xref\n1 1\n" + ten(again) + " 00000 n \n"), std::string::npos);
-    // The older table is rewritten to the same newest header.
-    EXPECT_EQ(copy.find(ten(b.offsets[0]) + " 00000 n"), std::string::npos);
+// An incremental update lists its object at its own header: that entry, and
+// the older table's entry at the older header, are right and stay, wherever
+// the headers stand on their lines. An entry at no header of its object is
+// rewritten to the object's last header.
+TEST(Repair, EntriesAtTheirObjectsHeadersStay) {
+    for (const std::string header : {"1 0 obj\n", "1 0 obj ", "1 0 obj"}) {
+        Built b = classic({"<< /A 1 >>", "<< /B 2 >>"});
+        std::string updated = b.bytes;
+        size_t again = updated.size();
+        updated += header + "<< /A 3 >>\nendobj\n";
+        size_t xref = updated.size();
+        const std::string update_table = "xref\n1 1\n" + ten(again) + " 00000 n \ntrailer\n<< /Prev " +
+                                         std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        std::string copy = updated + update_table;
+        EXPECT_FALSE(repair_xref_offsets(copy)) << header;
+        EXPECT_EQ(copy, updated + update_table) << header;
+
+        // The update's entry three bytes into its object: mended.
+        const std::string off_by_three = "xref\n1 1\n" + ten(again + 3) + " 00000 n \ntrailer\n<< /Prev " +
+                                         std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        copy = updated + off_by_three;
+        EXPECT_TRUE(repair_xref_offsets(copy)) << header;
+        EXPECT_EQ(copy, updated + update_table) << header;
+    }
 }
 
 TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {

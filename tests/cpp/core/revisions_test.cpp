@@ -1,9 +1,11 @@
 #include "core/revisions.h"
+#include "pdf/parser.h"
 
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,10 +111,12 @@ TEST(Revisions, TablesThatBreakOffEndTheWalk) {
         "xref\n0 2\n" + kEntries + "junk\ntrailer\n<< >>\n",       // a line that is no subsection header
         "xref\n0 2\n" + kEntries,                                 // no trailer before the end
     };
+    // A table whose first line is no subsection header is no section at all:
+    // the offset lands nowhere, and no trailer is read.
     for (const auto& section : broken) {
         auto revisions = inspect_revisions(file_with_section(section), SafetyLimits{});
         ASSERT_TRUE(revisions);
-        EXPECT_TRUE(revisions->empty()) << section;
+        EXPECT_TRUE(std::ranges::none_of(*revisions, [](const Revision& r) { return r.trailer.has_value(); })) << section;
     }
 }
 
@@ -291,7 +295,7 @@ TEST(Revisions, SectionOffsetsLandAsTheObjectReaderLandsThem) {
             ASSERT_TRUE(r.trailer) << c.what << " at " << r.offset;
             EXPECT_EQ(r.origin, c.origin) << c.what;
             const bool table = c.bytes.compare(r.offset, 4, "xref") == 0;
-            EXPECT_TRUE(table || indirect_object_header(c.bytes, r.offset)) << c.what << " at " << r.offset;
+            EXPECT_TRUE(table || pdf::read_object_header(c.bytes, r.offset)) << c.what << " at " << r.offset;
         }
     }
 }
@@ -398,56 +402,24 @@ TEST(ScanningHelpers, SubsectionHeaders) {
     }
 }
 
-TEST(ScanningHelpers, OneLineObjectHeaders) {
-    struct Case {
-        std::string_view bytes;
-        size_t start;
-        std::optional<ObjectHeader> header;
-    };
-    const Case cases[] = {
-        {"12 0 obj\n<<", 0, ObjectHeader{12, 0, 9}},
-        {"12 0 obj\r\n<<", 0, ObjectHeader{12, 0, 10}},
-        {"12 0 obj\r<<", 0, ObjectHeader{12, 0, 9}},
-        {"12  3\tobj % note\n", 0, ObjectHeader{12, 3, 17}},
-        {"x\n7 0 obj\n", 2, ObjectHeader{7, 0, 10}},
-        {"4294967295 65535 obj\n", 0, ObjectHeader{4294967295u, 65535, 21}},
-        {"4294967296 0 obj\n", 0, std::nullopt},
-        {"1 65536 obj\n", 0, std::nullopt},
-        {" 12 0 obj\n", 0, std::nullopt},
-        {"12 0 obj", 0, std::nullopt},
-        {"12 0 obj <<\n", 0, std::nullopt},
-        {"12 0 obj<<\n", 0, std::nullopt},
-        {"12 0 objx\n", 0, std::nullopt},
-        {"12 0obj\n", 0, std::nullopt},
-        {"12 %c 0 obj\n", 0, std::nullopt},
-        {"12 0 R\n", 0, std::nullopt},
-        {"\n", 0, std::nullopt},
-        {"", 0, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        auto header = indirect_object_header(c.bytes, c.start);
-        ASSERT_EQ(header.has_value(), c.header.has_value()) << c.bytes;
-        if (!header) continue;
-        EXPECT_EQ(header->object_number, c.header->object_number) << c.bytes;
-        EXPECT_EQ(header->generation, c.header->generation) << c.bytes;
-        EXPECT_EQ(header->next_line, c.header->next_line) << c.bytes;
-    }
-}
-
-TEST(ScanningHelpers, StreamEndAfterObject) {
+TEST(ScanningHelpers, StreamAfterObject) {
     struct Case {
         std::string bytes;
         std::optional<size_t> end;
     };
     const std::string data = "<< /Length 4 >>\nstream\nabcd\nendstream\nendobj";
+    const std::string short_data = "<< /Length 2 >>\nstream\nendstream\nendstream";
     const Case cases[] = {
         {data, data.find("endstream") + 9},
         {"<< /Length 4 >> stream \t\r\nabcd\nendstream", 40},
         {"<< /Length 4 >>\nstream\rabcd endstream", 37},
-        // /Length pointing past every endstream: searched again from the data start.
+        // /Length pointing past every endstream: searched from the data start.
         {"<< /Length 50 >>\nstream\nab\nendstream", 36},
         // /Length skips an endstream that is part of the data.
         {"<< /Length 10 >>\nstream\nendstream\n\nendstream", 44},
+        // /Length that stops short of any endstream: searched from the data start.
+        {short_data, short_data.find("endstream") + 9},
+        // A reference that the caller does not resolve.
         {"<< /Length 2 0 R >>\nstream\nab\nendstream", 39},
         {"<< >>\nstream\nno end", 19},
         {"<< >> stream abc", std::nullopt},
@@ -456,12 +428,32 @@ TEST(ScanningHelpers, StreamEndAfterObject) {
         {"[ 1 ]\nstream\n", std::nullopt},
         {"<< /A (unterminated\nstream\n", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(stream_end_after_object(c.bytes, c.bytes.size(), 0), c.end) << c.bytes;
+    auto end_of = [](std::string_view bytes, size_t end, const IndirectLength& length = {}) -> std::optional<size_t> {
+        auto stream = stream_after_object(bytes, end, 0, nullptr, length);
+        if (!stream) return std::nullopt;
+        EXPECT_EQ(bytes.substr(stream->keyword, 6), "stream") << bytes;
+        return stream->end;
+    };
+    for (const auto& c : cases) EXPECT_EQ(end_of(c.bytes, c.bytes.size()), c.end) << c.bytes;
 
     // Only the bytes before the end position are read.
     const std::string two = "<< >>\nstream\nab\nendstream";
-    EXPECT_EQ(stream_end_after_object(two, 20, 0), 20u);
-    EXPECT_EQ(stream_end_after_object(two, 3, 0), std::nullopt);
+    EXPECT_EQ(end_of(two, 20), 20u);
+    EXPECT_EQ(end_of(two, 3), std::nullopt);
+
+    // An indirect /Length that resolves steps over endstream bytes in the data
+    // as a direct one does; one that resolves to no length, or to a length
+    // that does not end at endstream, leaves the first endstream.
+    const std::string data_with_keyword = "<< /Length 7 0 R >>\nstream\nx endstream y\nendstream";
+    const auto seven = [](PdfObjectId id) -> std::optional<uint64_t> {
+        if (id == PdfObjectId{7, 0}) return 13;
+        return std::nullopt;
+    };
+    const auto three = [](PdfObjectId) -> std::optional<uint64_t> { return 3; };
+    EXPECT_EQ(end_of(data_with_keyword, data_with_keyword.size(), seven), data_with_keyword.size());
+    EXPECT_EQ(end_of(data_with_keyword, data_with_keyword.size(), three), data_with_keyword.find("endstream") + 9);
+    const std::string other_reference = "<< /Length 8 0 R >>\nstream\nx endstream y\nendstream";
+    EXPECT_EQ(end_of(other_reference, other_reference.size(), seven), other_reference.find("endstream") + 9);
 }
 
 TEST(ScanningHelpers, TrailerIdentifiers) {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -225,7 +228,7 @@ TEST(LoadFallbacks, FailedRepairFallsBackToTheBytesAsReceived) {
         auto strict = pdf::load(std::make_shared<const std::string>(c.bytes),
                                 pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
         ASSERT_FALSE(strict.has_value()) << c.what;
-        EXPECT_TRUE(strict.error().header_line) << c.what;
+        EXPECT_EQ(strict.error().kind, pdf::ReadErrorKind::HeaderLine) << c.what;
         auto prepared = prepare(c.bytes);
         ASSERT_TRUE(prepared.has_value()) << c.what << ": " << prepared.error().to_string();
         EXPECT_EQ(prepared->document.version, "1.6") << c.what;
@@ -315,21 +318,50 @@ TEST(AbsentObjects, AnObjectWrittenElsewhereIsRepairedOrRefused) {
     EXPECT_EQ(nowhere->loaded.object_document.xref_entry(7)->type, pdf::XrefEntry::Type::Free);
 }
 
-TEST(LoadFallbacks, LoadDocumentOrder) {
-    // Lenient, then strict, on the bytes as received when junk precedes the
-    // header; the error is the last attempt's.
-    const std::string good = one_page_pdf(kHeader);
-    auto shared = [](std::string s) { return std::make_shared<const std::string>(std::move(s)); };
-    auto from_repaired = load_document(shared("not a pdf"), good, SafetyLimits{});
-    ASSERT_TRUE(from_repaired.has_value());
-    EXPECT_EQ(from_repaired->object_count(), 3u);
+// Every in-use entry's offset moved `delta` bytes.
+std::string with_entries_moved(std::string bytes, int delta) {
+    static const std::regex entry("(\\d{10}) (\\d{5}) n");
+    std::string moved;
+    auto last = bytes.cbegin();
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), entry), end; it != end; ++it) {
+        moved.append(last, (*it)[1].first);
+        char digits[11];
+        std::snprintf(digits, sizeof digits, "%010lld", std::stoll((*it)[1].str()) + delta);
+        moved += digits;
+        last = (*it)[1].second;
+    }
+    moved.append(last, bytes.cend());
+    return moved;
+}
 
-    auto nothing_loads = load_document(shared("xx%PDF-1.4\n"), std::string("%PDF-1.4\n"), SafetyLimits{});
+// The bytes as received first, then the repaired copy; each strict, then
+// lenient after a refused header line. A header line with a comment and
+// offsets three bytes into their objects each need one fallback, and
+// together both.
+TEST(LoadFallbacks, LoadDocumentOrder) {
+    auto shared = [](std::string s) { return std::make_shared<const std::string>(std::move(s)); };
+    for (const char* header : {"%PDF-1.7\n", "%PDF-1.7 comment\n"}) {
+        for (int delta : {0, 3}) {
+            const std::string bytes = with_entries_moved(one_page_pdf(header), delta);
+            auto loaded = load_document(shared(bytes), SafetyLimits{});
+            ASSERT_TRUE(loaded.has_value()) << header << delta << ": " << loaded.error().message;
+            EXPECT_EQ(loaded->object_count(), 3u) << header << delta;
+            EXPECT_EQ(loaded->version(), "1.7");
+        }
+    }
+
+    // When nothing loads, the error is the bytes as received's: positions a
+    // user can find in the file.
+    const std::string moved = with_entries_moved(one_page_pdf("%PDF-1.7\n"), 3);
+    std::string unreadable = moved;
+    unreadable.replace(unreadable.find("/Kids [3 0 R]"), 13, "/Kids [3 0 R ");
+    auto nothing_loads = load_document(shared(unreadable), SafetyLimits{});
     ASSERT_FALSE(nothing_loads.has_value());
-    auto strict = pdf::load(shared("xx%PDF-1.4\n"),
-                            pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
-    ASSERT_FALSE(strict.has_value());
-    EXPECT_EQ(nothing_loads.error().message, strict.error().message);
+    auto as_received = pdf::load(shared(unreadable),
+                                 pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
+    ASSERT_FALSE(as_received.has_value());
+    EXPECT_EQ(nothing_loads.error().message, as_received.error().message);
+    EXPECT_EQ(nothing_loads.error().message, "object 1: no object header at offset 12");
 }
 
 TEST(InfoSummary, QuirksOfTheInformationDictionary) {

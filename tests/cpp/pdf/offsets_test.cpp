@@ -22,10 +22,14 @@ TEST(Offsets, PositionsCountFromTheirOrigin) {
 }
 
 // A section offset lands after the white space at the position it names,
-// where "xref" or an object header stands, counted from the header first and
-// then from the first byte.
+// where a section that reads stands: "xref" before a table's first line, or
+// the header of an object whose dictionary says /Type /XRef. It is tried
+// from one origin and then from the other.
 TEST(Offsets, SectionOffsetsLandOnTablesAndStreamObjects) {
     const std::string junk = "junk\n";
+    const std::string nine = "junkjunk\n";  // as long as a table, so that both origins name one
+    const std::string table = "xref\n0 1\n";
+    const std::string stream = "7 0 obj\n<< /Type /XRef /Size 8 >>";
     struct Case {
         const char* what;
         std::string file;
@@ -33,26 +37,42 @@ TEST(Offsets, SectionOffsetsLandOnTablesAndStreamObjects) {
         std::optional<size_t> position;  // none: lands nowhere
         OffsetOrigin origin = OffsetOrigin::Header;
         bool is_table = true;
+        OffsetOrigin tried_first = OffsetOrigin::Header;
     };
     const Case cases[] = {
-        {"a table", "%PDF-1.4\nxref\n", 9, 9},
-        {"the end of line before a table", "%PDF-1.4\r\nxref\n", 8, 10},
-        {"white space of every kind before a stream object", std::string("%PDF-1.4\n\r\n \t\f\0", 15) + "12 0 obj\n<< >>", 9,
-         15, OffsetOrigin::Header, false},
+        {"a table", "%PDF-1.4\n" + table, 9, 9},
+        {"the end of line before a table", "%PDF-1.4\r\n" + table, 8, 10},
+        {"white space of every kind before a stream object",
+         std::string("%PDF-1.4\n\r\n \t\f\0", 15) + "12 0 obj\n<< /Type /XRef >>", 9, 15, OffsetOrigin::Header, false},
+        {"a stream object whose /Type comes late",
+         "%PDF-1.4\n12 0 obj\n<< /W [1 2 1] /Index [0 1] /Info 3 0 R /Prev 0 /Type /XRef >>", 9, 9,
+         OffsetOrigin::Header, false},
+        {"a table on the xref line", "%PDF-1.4\nxref 0 1\n", 9, 9},
+        {"a table after junk on the xref line", "%PDF-1.4\nxref x\n0 1\n", 9, 9},
+        {"an empty table", "%PDF-1.4\nxref\ntrailer\n", 9, 9},
+        {"a loose subsection header", "%PDF-1.4\nxref\n\n 0  1 \r\n", 9, 9},
         {"inside an object header", "%PDF-1.4\n12 0 obj\n<< >>", 11, std::nullopt},
         {"inside a dictionary", "%PDF-1.4\n12 0 obj\n<< /Type /XRef >>", 18, std::nullopt},
-        {"a header with a comment in it", "%PDF-1.4\n12 %c\n0 obj\n<< >>", 9, std::nullopt},
-        {"past the end", "%PDF-1.4\nxref\n", 14, std::nullopt},
-        {"counted from the header", junk + "%PDF-1.4\nxref\n", 9, 14},
-        {"counted from the first byte", junk + "%PDF-1.4\nxref\n", 14, 14, OffsetOrigin::FileStart},
-        {"a stream counted from the first byte", junk + "%PDF-1.4\n7 0 obj\n", 13, 14, OffsetOrigin::FileStart, false},
-        // Both origins name a section: the header's count is taken.
-        {"both origins land", junk + "%PDF-1.4\nxref\nxref\n", 14, 19},
+        {"a header with a comment in it", "%PDF-1.4\n12 %c\n0 obj\n<< /Type /XRef >>", 9, std::nullopt},
+        {"an ordinary object", "%PDF-1.4\n12 0 obj\n<< /Type /Page >>", 9, std::nullopt},
+        {"/XRef as a value of another key", "%PDF-1.4\n12 0 obj\n<< /S /Type /T /XRef >>", 9, std::nullopt},
+        {"/Type /XRef in a nested dictionary", "%PDF-1.4\n12 0 obj\n<< /D << /Type /XRef >> >>", 9, std::nullopt},
+        {"xref before no table", "%PDF-1.4\nxref\n\x9c\x01binary\n", 9, std::nullopt},
+        {"past the end", "%PDF-1.4\n" + table, 18, std::nullopt},
+        {"counted from the header", junk + "%PDF-1.4\n" + table, 9, 14},
+        {"counted from the first byte", junk + "%PDF-1.4\n" + table, 14, 14, OffsetOrigin::FileStart},
+        {"a stream counted from the first byte", junk + "%PDF-1.4\n" + stream, 14, 14, OffsetOrigin::FileStart, false},
+        // Both origins name a section: the one tried first is taken.
+        {"both origins land", nine + "%PDF-1.4\n" + table + table, 18, 27},
+        {"both origins land, the first byte's tried first", nine + "%PDF-1.4\n" + table + table, 18, 18,
+         OffsetOrigin::FileStart, true, OffsetOrigin::FileStart},
+        {"the first byte's tried first, only the header's lands", junk + "%PDF-1.4\n" + table, 9, 14,
+         OffsetOrigin::Header, true, OffsetOrigin::FileStart},
         {"neither origin lands", junk + "%PDF-1.4\n(x) (y) (z)\n", 3, std::nullopt},
     };
     for (const Case& c : cases) {
         SectionLocator locator(c.file);
-        const auto landing = locator.land(c.offset);
+        const auto landing = locator.land(c.offset, c.tried_first);
         ASSERT_EQ(landing.has_value(), c.position.has_value()) << c.what;
         if (!landing) continue;
         EXPECT_EQ(landing->position, *c.position) << c.what;
@@ -65,7 +85,7 @@ TEST(Offsets, SectionOffsetsLandOnTablesAndStreamObjects) {
 // over it is charged, and once the bytes examined pass the file's size and
 // the slack the locator gives up rather than walk it again and again.
 TEST(Offsets, LandingOnOneLongRunOfWhiteSpaceIsBounded) {
-    const std::string file = "%PDF-1.4\n" + std::string(3 << 20, ' ') + "xref\n";
+    const std::string file = "%PDF-1.4\n" + std::string(3 << 20, ' ') + "xref\n0 1\n";
     SectionLocator locator(file);
     size_t landed = 0;
     for (int i = 0; i < 10; ++i)

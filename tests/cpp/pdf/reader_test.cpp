@@ -280,16 +280,16 @@ TEST(Load, HeaderModes) {
     auto strict = load_text(w.bytes(), {.header_mode = HeaderMode::Strict});
     ASSERT_FALSE(strict);
     EXPECT_EQ(strict.error().message, "PDF header line has data after the version");
-    EXPECT_TRUE(strict.error().header_line);
+    EXPECT_EQ(strict.error().kind, ReadErrorKind::HeaderLine);
     EXPECT_TRUE(load_text(basic_table_file(), {.header_mode = HeaderMode::Strict}));
     auto truncated = load_text("%PDF-1.4", {.header_mode = HeaderMode::Strict});
     ASSERT_FALSE(truncated);
     EXPECT_EQ(truncated.error().message, "file ends inside the PDF header line");
-    EXPECT_TRUE(truncated.error().header_line);
+    EXPECT_EQ(truncated.error().kind, ReadErrorKind::HeaderLine);
     // Only the strict check of the header line says so.
     auto lenient_truncated = load_text("%PDF-1.4", {.header_mode = HeaderMode::Lenient});
     ASSERT_FALSE(lenient_truncated);
-    EXPECT_FALSE(lenient_truncated.error().header_line);
+    EXPECT_NE(lenient_truncated.error().kind, ReadErrorKind::HeaderLine);
 
     // Blanks before the end of the header line: refused when strict.
     const std::string blanks = replace_once(basic_table_file(), "%PDF-1.7\n", "%PDF-1.7  \n");
