@@ -481,6 +481,12 @@ void TableObjectHeaders::walk(std::string_view bytes, const std::function<bool(s
     }
 }
 
+bool TableObjectHeaders::in_stream_data(size_t position) const {
+    auto after = std::upper_bound(streams_.begin(), streams_.end(), position,
+                                  [](size_t p, const revisions::StreamExtent& s) { return p < s.keyword; });
+    return after != streams_.begin() && position < std::prev(after)->end;
+}
+
 std::optional<uint64_t> TableObjectHeaders::integer_value(std::string_view bytes, PdfObjectId id) const {
     const ListedObject object{id.object_number, id.generation};
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
@@ -558,7 +564,7 @@ bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     const size_t header = pdf::header_position(copy);
     for (const TableEntryLine& entry : headers.entries()) {
         const auto position = headers.position(entry.object, next_listed);
-        if (holds_own_header(copy, entry, header)) continue;
+        if (holds_own_header(copy, entry, header) || headers.in_stream_data(entry.line_start)) continue;
         const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
         if (!offset || *offset >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*offset);

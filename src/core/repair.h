@@ -119,6 +119,9 @@ public:
     std::span<const TableEntryLine> entries() const { return entries_; }
     // The streams the walk stepped over, in file order.
     std::span<const revisions::StreamExtent> streams() const { return streams_; }
+    // Whether `position` lies in the data of a stream the walk stepped over:
+    // a table there belongs to an attached file.
+    bool in_stream_data(size_t position) const;
     // The integer that the object `id` holds, read where the newest table
     // entry listing it points: the value of an indirect /Length as the walk
     // reads one. None when no entry lists it or no integer stands there.

@@ -3,12 +3,13 @@ before the header counted or not, section offsets on the white space before
 their section, cross-reference stream entries for objects that stand nowhere
 or for the stream itself, and header lines with bytes after the version."""
 import re
+import zlib
 import struct
 
 import pytest
 
 import _tessora
-from pdf_fixtures import PDFUA_XMP, UA_TAGGED, document, pdfa_xmp, structure
+from pdf_fixtures import PDFUA_XMP, TAGGED, UA_TAGGED, build_pdf, document, pdfa_xmp, stream, structure
 
 Profile = _tessora.ValidationProfile
 JUNK = b"j" * 49 + b"\n"
@@ -189,3 +190,195 @@ def test_a_referenced_object_listed_at_another_objects_header_is_refused():
 ])
 def test_a_header_line_with_bytes_after_the_version(data, profile, expected):
     assert rule_ids(data, profile) == expected
+
+
+# ------------------------------------------------ what the file says is read first
+
+UA_BASE = document(PDFUA_XMP, TAGGED, more_objects=structure())  # lacks /DisplayDocTitle
+UA_CATALOG = b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] " + UA_TAGGED + b">>"
+
+
+def updated(base, header, eol=b"\n", after_eof=False):
+    """`base` with an incremental update that writes object 1 as `header`
+    followed by the catalog that names /DisplayDocTitle, listed at its exact
+    offset."""
+    prev = int(re.findall(rb"startxref\s+(\d+)", base)[-1])
+    size = int(re.findall(rb"/Size (\d+)", base)[-1])
+    if after_eof:
+        base = base.rstrip(b"\r\n")
+    at = len(base)
+    out = base + header + UA_CATALOG + eol + b"endobj" + eol
+    xref = len(out)
+    entry_eol = b"\r\n" if eol == b"\r\n" else b" " + eol
+    out += (b"xref" + eol + b"0 2" + eol + b"0000000000 65535 f" + entry_eol + b"%010d 00000 n" % at + entry_eol +
+            b"trailer" + eol + b"<< /Size %d /Root 1 0 R /Prev %d /ID [<0102> <0102>] >>" % (size, prev) + eol +
+            b"startxref" + eol + b"%d" % xref + eol + b"%%EOF" + eol)
+    return out
+
+
+@pytest.mark.parametrize("header, eol, after_eof", [
+    (b"1 0 obj\n", b"\n", False),
+    (b"1 0 obj ", b"\n", False),
+    (b"1 0 obj", b"\n", False),
+    (b"1 0 obj ", b"\r", False),
+    (b"1 0 obj ", b"\r\n", False),
+    (b"1 0 obj\n", b"\n", True),
+])
+def test_an_update_is_read_however_its_header_shares_its_line(header, eol, after_eof):
+    assert rule_ids(UA_BASE, Profile.PDF_UA_1) == ["PDFUA1-VIEWER-PREFERENCES-001"]
+    data = updated(UA_BASE, header, eol, after_eof)
+    assert rule_ids(data, Profile.PDF_UA_1) == []
+    # An update whose entry lands three bytes into its object is still mended.
+    entry = b"%010d 00000 n" % data.rindex(b"1 0 obj")
+    at = data.rindex(entry)
+    assert rule_ids(data[:at] + b"%010d" % (int(entry[:10]) + 3) + data[at + 10:], Profile.PDF_UA_1) == []
+
+
+def attaching(inner, direct_length, extra_objects=()):
+    """A PDF/A-3B document with `inner` attached unfiltered, its /Length direct
+    or in object 9."""
+    length = b"/Length %d" % len(inner) if direct_length else b"/Length 9 0 R"
+    specification = (b"<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Data "
+                     b"/EF << /F 8 0 R /UF 8 0 R >> >>")
+    attachment = (b"<< /Type /EmbeddedFile /Subtype /application#2Fpdf " + length + b" >>\nstream\n" + inner +
+                  b"\nendstream")
+    catalog = b"/Names << /EmbeddedFiles << /Names [(a.pdf) 7 0 R] >> >> /AF [7 0 R] "
+    return document(pdfa_xmp(b"3", b"B"), catalog, more_objects=(specification, attachment, b"%d" % len(inner),
+                                                                   *extra_objects))
+
+
+# Objects 1 to 9 as the outer file numbers them, with an endstream keyword
+# early; its output intent's profile (6) is an XMP packet.
+INNER = build_pdf([b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
+                   b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                   stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
+                   b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+                   stream(b"/N 3", pdfa_xmp(b"1", b"B")), b"<< >>", b"<< >>", b"<< >>"])
+# The same with junk where the outer file has its page tree.
+JUNK_INNER = INNER.replace(b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", b"<< /Type /Junk >>")
+
+
+@pytest.mark.parametrize("direct_length", [True, False])
+def test_an_attached_pdf_sharing_the_object_numbers(direct_length):
+    assert rule_ids(attaching(INNER, direct_length), Profile.PDF_A_3B) == []
+    # Through the repair: the page's entry three bytes into its object.
+    data = attaching(INNER, direct_length)
+    page = b"%010d 00000 n" % data.index(b"3 0 obj\n<< /Type /Page ")
+    shifted = data[:data.rindex(page)] + b"%010d" % (int(page[:10]) + 3) + data[data.rindex(page) + 10:]
+    assert rule_ids(shifted, Profile.PDF_A_3B) == []
+    # An attachment whose headers give the outer page tree's numbers junk: a
+    # report, not a refusal (PDF/A-3 attaches files of any kind).
+    assert rule_ids(attaching(JUNK_INNER, direct_length), Profile.PDF_A_3B) == []
+
+
+def font_after_data_holding_endstream(shift):
+    """PDF/UA-1: a TrueType font whose program (object 13) follows a compressed
+    stream whose bytes hold "endstream" and an opening parenthesis; `shift`
+    moves the font program's entry that many bytes into its object."""
+    from test_font_glyphs import WITH_MICROSOFT_UNICODE, font_document, truetype_descriptor, truetype_font
+    from hostile_pdfs import sfnt_face
+    program = sfnt_face(2, cmap=WITH_MICROSOFT_UNICODE, advances=[500, 500])
+    held = zlib.compress(b"endstream (<zz>", 0)
+    assert b"endstream (" in held
+    data = font_document(Profile.PDF_UA_1, truetype_font(b"WinAnsiEncoding", 0x41, 11), b"<41>",
+                         (truetype_descriptor(13), stream(b"/Filter /FlateDecode", held), stream(b"", program)))
+    if shift:
+        entry = b"%010d 00000 n" % data.index(b"13 0 obj")
+        data = data.replace(entry, b"%010d 00000 n" % (int(entry[:10]) + shift))
+    return data
+
+
+def test_a_font_program_after_stream_data_holding_endstream_is_read_whole():
+    clean = rule_ids(font_after_data_holding_endstream(0), Profile.PDF_UA_1)
+    assert "PDFUA1-FONT-EMBEDDING-001" not in clean
+    assert rule_ids(font_after_data_holding_endstream(3), Profile.PDF_UA_1) == clean
+
+
+# ------------------------------------------------ section offsets from their chain's origin
+
+def junk_sized(build, lands):
+    """The first `build(junk)` whose /Prev, counted from the header, `lands`
+    (a predicate on the file and the position), and the same with one more
+    byte of junk."""
+    for size in range(1, 4096):
+        data = build(b"j" * (size - 1) + b"\n")
+        prev = int(re.findall(rb"/Prev (\d+)", data)[-1])
+        if lands(data, data.index(b"%PDF-") + prev):
+            return data, build(b"j" * size + b"\n")
+    raise AssertionError("no junk size lands there")
+
+
+def update_with_stream_data(junk, sections="table"):
+    w = Writer(junk)
+    for number, body in objects_of(document(pdfa_xmp(b"2", b"B"))):
+        w.add(number, body)
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    fake = b"xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n"
+    w.add(7, b"<< /Length %d >>\nstream\n" % len(fake) + fake + b"\nendstream")
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    return w.bytes()
+
+
+@pytest.mark.parametrize("what, build, lands", [
+    ("an ordinary object's header", lambda junk: two_revisions("table", junk),
+     lambda data, at: data.startswith(b"7 0 obj", at)),
+    ("xref at the start of stream data", update_with_stream_data,
+     lambda data, at: data.startswith(b"xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>", at)),
+    ("the newer table itself", lambda junk: two_revisions("table", junk),
+     lambda data, at: at == data.rindex(b"xref\n")),
+    ("the newer stream itself", lambda junk: two_revisions("stream", junk),
+     lambda data, at: data.startswith(b"21 0 obj", at)),
+])
+def test_a_prev_counted_as_its_chain_counts(what, build, lands):
+    data, control = junk_sized(build, lands)
+    assert rule_ids(control) == ["PDFA2B-HEADER-001"], what
+    assert rule_ids(data) == ["PDFA2B-HEADER-001"], what
+
+
+def test_a_long_chain_whose_offsets_from_the_header_land_in_white_space():
+    # 1,000 tables, then MiBs of white space and a comment, then the newest
+    # table; every offset counts from the first byte, and counted from the
+    # header each lands in the white space.
+    body = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    objects = objects_of(document(pdfa_xmp(b"2", b"B")))
+    junk = b"j" * 200_000 + b"\n"
+    out = bytearray(junk + body)
+    offsets = {}
+    for number, obj in objects:
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + obj + b"\nendobj\n"
+    trailer = b"/Size 7 /Root 1 0 R /ID [<0102> <0102>] "
+    prev = None
+
+    def table(listing):
+        nonlocal prev
+        at = len(out)
+        out.extend(b"xref\n0 1\n0000000000 65535 f \n" + listing + b"trailer\n<< " + trailer +
+                   (b"/Prev %d " % prev if prev is not None else b"") + b">>\nstartxref\n%d\n%%%%EOF\n" % at)
+        prev = at
+
+    table(b"".join(b"%d 1\n%010d 00000 n \n" % (n, offsets[n]) for n in sorted(offsets)))
+    for _ in range(999):
+        table(b"")
+    out += b" " * (3 << 20) + b"\n%pad\n"
+    table(b"")
+    report = _tessora.validate_pdf_bytes(bytes(out), Profile.PDF_A_2B)
+    assert "PDFA2B-HEADER-001" in {f.rule_id for f in report.failures}
+    assert report.document.page_count == 1
+
+
+def entries_moved(data, delta):
+    return re.sub(rb"(\d{10}) 00000 n", lambda m: b"%010d 00000 n" % (int(m.group(1)) + delta), data)
+
+
+@pytest.mark.parametrize("version, delta, expected", [
+    ("1.7", 0, []),
+    ("1.7 comment", 0, ["PDFA2B-HEADER-001"]),
+    ("1.7", 3, []),
+    # The lenient reading of the header line, on the repaired copy.
+    ("1.7 comment", 3, ["PDFA2B-HEADER-001"]),
+])
+def test_a_header_line_with_a_comment_and_offsets_into_their_objects(version, delta, expected):
+    data = entries_moved(document(pdfa_xmp(b"2", b"B"), version=version), delta)
+    assert rule_ids(data) == expected

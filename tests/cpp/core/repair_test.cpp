@@ -466,6 +466,47 @@ TEST(Repair, HexadecimalStrings) {
     EXPECT_FALSE(repair_hex_strings(unchanged));
 }
 
+// Stream data that holds the bytes "endstream" and an opening parenthesis,
+// then a stream whose data holds the closing one and "<zz>": the walk steps
+// over both by their lengths, direct or indirect, and mends only the string
+// outside them (taken at the first endstream, the parenthesis would open a
+// string that ends inside the second stream's data, and "<zz>" would be read
+// as a string there).
+TEST(Repair, HexadecimalStringsOutsideStreamsThatLengthsDelimit) {
+    for (const std::string length : {"/Length 12", "/Length 3 0 R"}) {
+        Built b = classic({"<< /Bad <zz> >>", "<< " + length + " >>\nstream\nendstream (\nendstream", "12",
+                           "<< /Length 6 >>\nstream\n) <zz>\nendstream"});
+        std::string copy = b.bytes;
+        EXPECT_TRUE(repair_hex_strings(copy)) << length;
+        EXPECT_NE(copy.find("<< /Bad <00> >>"), std::string::npos) << length;
+        EXPECT_NE(copy.find("stream\n) <zz>\nendstream"), std::string::npos) << length;
+    }
+}
+
+// An unfiltered attachment holding a PDF whose objects share the outer
+// file's numbers: its headers are no headers of the outer file, whether its
+// /Length is direct or indirect, so the outer entries, right or three bytes
+// off, are left or mended to the outer objects.
+TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
+    const Built inner = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Junk >>",
+                                 "<< /Length 4 >>\nstream\nabcd\nendstream"});
+    for (const std::string length : {"/Length " + std::to_string(inner.bytes.size()), std::string("/Length 5 0 R")}) {
+        const Built outer = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                     "<< /Type /EmbeddedFile " + length + " >>\nstream\n" + inner.bytes + "\nendstream",
+                                     "<< >>", std::to_string(inner.bytes.size())});
+        const TableObjectHeaders headers = TableObjectHeaders::of(outer.bytes);
+        for (uint32_t number = 1; number <= 5; ++number)
+            EXPECT_EQ(headers.position({number, 0}), outer.offsets[number - 1]) << length << " object " << number;
+        EXPECT_EQ(headers.object_headers().size(), 5u) << length;
+
+        // The outer pages' entry three bytes into its object; the attached
+        // table, which lists the pages at the same offset, is data and stays.
+        std::string off = outer.bytes;
+        off.replace(off.rfind(ten(outer.offsets[1]) + " 00000 n"), 10, ten(outer.offsets[1] + 3));
+        EXPECT_EQ(repair_for_object_reader(off).repaired, outer.bytes) << length;
+    }
+}
+
 // --------------------------------------------------- repaired copies load
 
 struct DefectiveFile {
