@@ -147,11 +147,23 @@ Result<ColourSelection, PdfError> select_colour_space(const ColourContext& conte
     return selection;
 }
 
+Result<std::optional<pdf::Object>, PdfError> default_colour_space_in_force(const ColourContext& context,
+                                                                          const ColourSpaceScope& scope,
+                                                                          std::string_view default_name) {
+    return find_colour_space(context, scope, default_name, false);
+}
+
 Result<bool, PdfError> select_default_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                   std::string_view default_name, std::string_view device_name,
                                                   std::string_view location) {
-    TESSORA_TRY(entry, find_colour_space(context, scope, default_name, false));
+    TESSORA_TRY(entry, default_colour_space_in_force(context, scope, default_name));
     const pdf::Object selected = entry ? *entry : context.storage.name(device_name);
+    return record_device_operator_selection(context, scope, default_name, selected, location);
+}
+
+Result<bool, PdfError> record_device_operator_selection(const ColourContext& context, const ColourSpaceScope& scope,
+                                                        std::string_view default_name, const pdf::Object& selected,
+                                                        std::string_view location) {
     // The Default of this family is what is being resolved: inside it the
     // device name stands for itself.
     DefaultsInProgress in_progress = 0;

@@ -13,6 +13,7 @@
 #include "pdf/object.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,20 @@ using DefaultsInProgress = uint8_t;
 Result<ColourSelection, PdfError> select_colour_space(const ColourContext& context, const ColourSpaceScope& scope,
                                                      const pdf::Object& space, const SelectionPlace& where,
                                                      DefaultsInProgress in_progress = 0);
+
+// The Default of a device family (`default_name`) in force where content
+// runs: the space that replaces the device space wherever content uses it.
+Result<std::optional<pdf::Object>, PdfError> default_colour_space_in_force(const ColourContext& context,
+                                                                          const ColourSpaceScope& scope,
+                                                                          std::string_view default_name);
+
+// Records `selected`, the Default in force or the device space, as the
+// selection a device colour operator of the family of `default_name` makes,
+// at "{location}/{default_name}". True when the same call would record
+// nothing more.
+Result<bool, PdfError> record_device_operator_selection(const ColourContext& context, const ColourSpaceScope& scope,
+                                                        std::string_view default_name, const pdf::Object& selected,
+                                                        std::string_view location);
 
 // The selection a device colour operator makes, which the Default of its
 // family (`default_name`, the device space `device_name`) may replace,

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tessora::content {
@@ -247,12 +248,16 @@ struct ContentInterpreter::OperationRunner {
     // stream has recorded for good: every later operator of the family would
     // only resolve the same space again, so it is not asked.
     uint8_t defaults_recorded = 0;
+    static constexpr uint8_t kGray = 1, kRgb = 2, kCmyk = 4;
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
     // The font objects this stream selected last, so that switching between
     // a few fonts builds no selection again; replaced in turn.
     std::array<std::shared_ptr<const SelectedFont>, 8> font_objects_;
     size_t next_font_object_ = 0;
+    // The DefaultGray in force for this stream, if any, once painting with
+    // the initial colour has asked: the resources do not change while it runs.
+    std::optional<std::optional<pdf::Object>> default_gray_ = std::nullopt;
 
     ContentPlace place() const { return interpreter.place(frame); }
 
@@ -351,14 +356,43 @@ struct ContentInterpreter::OperationRunner {
         return {};
     }
 
+    // Where a device colour operator looks its Default up: names found
+    // through the page are no inherited resources of the stream.
+    ColourSpaceScope device_operator_scope() const {
+        return ColourSpaceScope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
+    }
+
     // Asked until the stream has recorded the Default of a family for good;
     // out of line, as are the other rare handlers, so that the operator
     // switch stays small.
     [[gnu::noinline]] Result<bool, PdfError> default_colour_space(std::string_view default_name,
                                                                  std::string_view device_name) {
-        const ColourSpaceScope scope{frame.resources.resources, frame.resources.page_resources, false, nullptr};
-        return select_default_colour_space(interpreter.colour_context(), scope, default_name, device_name,
-                                           frame.location);
+        return select_default_colour_space(interpreter.colour_context(), device_operator_scope(), default_name,
+                                           device_name, frame.location);
+    }
+
+    // Painting with a colour no operator set paints the initial colour,
+    // DeviceGray. A DefaultGray in force replaces it as it replaces the
+    // DeviceGray of `0 g` here, and the painting selects what `0 g` would
+    // select; without one the recorder hears that the initial colour was
+    // painted. An uncoloured glyph paints in the colour of the text that
+    // shows it, which is judged where the text is shown.
+    [[gnu::noinline]] Result<void, PdfError> initial_colour() {
+        if (frame.resources.colour_ignored) return {};
+        if (!default_gray_) {
+            TESSORA_TRY(found, default_colour_space_in_force(interpreter.colour_context(), device_operator_scope(),
+                                                             "DefaultGray"));
+            default_gray_ = std::move(found);
+        }
+        if (!*default_gray_) {
+            recorder.initial_colour(place());
+            return {};
+        }
+        if (defaults_recorded & kGray) return {};
+        TESSORA_TRY(settled, record_device_operator_selection(interpreter.colour_context(), device_operator_scope(),
+                                                              "DefaultGray", **default_gray_, frame.location));
+        if (settled) defaults_recorded |= kGray;
+        return {};
     }
 
     [[gnu::noinline]] Result<void, PdfError> marked_content(std::string_view name,
@@ -385,10 +419,10 @@ struct ContentInterpreter::OperationRunner {
             uint8_t family = 0;
             switch (op) {
                 case Op::StrokeGray:
-                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = 1; break;
+                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = kGray; break;
                 case Op::StrokeCmyk:
-                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = 4; break;
-                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = 2; break;
+                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = kCmyk; break;
+                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = kRgb; break;
             }
             if (!(defaults_recorded & family)) {
                 TESSORA_TRY(settled, default_colour_space(default_name, device_name));
@@ -406,7 +440,10 @@ struct ContentInterpreter::OperationRunner {
     }
 
     Result<void, PdfError> paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
-        if (operands.empty()) recorder.path_painted(place(), state, strokes, fills);
+        if (!operands.empty()) return {};
+        const GraphicsState& gs = state.current;
+        if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) TESSORA_TRY_VOID(initial_colour());
+        recorder.path_painted(place(), state, strokes, fills);
         return {};
     }
 
@@ -415,6 +452,7 @@ struct ContentInterpreter::OperationRunner {
         // the strings joined is this run's.
         const ShownStrings strings(operands, shown_);
         interpreter.replays_.note_font_read(state.current.font.get());
+        if (!state.current.fill_colour_set) TESSORA_TRY_VOID(initial_colour());
         if (!state.current.font || strings.empty()) {
             recorder.text_shown(place(), state, ShownText{strings, nullptr, FontKind::Unknown});
             return {};

@@ -33,6 +33,7 @@ public:
     void state_popped(const ContentPlace&, size_t) override {}
     void path_painted(const ContentPlace&, const ExecutionState&, bool, bool) override {}
     void text_shown(const ContentPlace&, const ExecutionState&, const ShownText&) override {}
+    void initial_colour(const ContentPlace&) override {}
     void painted(const ContentPlace&, const MarkedContentStack&, Painting) override {}
     void rendering_intent(std::string_view, const std::string&) override {}
     void inline_image(const InlineImage&, const std::string&) override {}

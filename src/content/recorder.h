@@ -159,6 +159,9 @@ public:
     virtual void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) = 0;
     // Text shown (its bytes may be empty, its font absent).
     virtual void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) = 0;
+    // Text or a path about to be painted with a colour no operator set: the
+    // initial colour, DeviceGray, where no DefaultGray replaces it.
+    virtual void initial_colour(const ContentPlace& place) = 0;
     // A shading, an inline image or an image XObject painted.
     virtual void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) = 0;
     // A rendering intent named by ri or an inline image.

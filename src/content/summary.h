@@ -324,6 +324,8 @@ struct ContentExecutionSummary {
     bool has_actions = false;
     bool hex_string_odd = false;
     bool hex_string_invalid = false;
+    // Text or a path painted with the initial colour, DeviceGray, where no
+    // DefaultGray replaced it.
     bool uses_default_colour = false;
 
     friend bool operator==(const ContentExecutionSummary&, const ContentExecutionSummary&) = default;

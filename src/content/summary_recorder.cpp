@@ -312,7 +312,6 @@ bool SummaryRecorder::icc_cmyk(const pdf::Object& space) const {
 
 void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) {
     const GraphicsState& gs = state.current;
-    if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) summary_.uses_default_colour = true;
     const bool overprinted_cmyk = (strokes && gs.stroke_overprint && icc_cmyk(gs.stroke_space)) ||
                                   (fills && gs.fill_overprint && icc_cmyk(gs.fill_space));
     if (overprinted_cmyk && gs.overprint_mode != 0 && keeps(Finding::IccCmykOverprint))
@@ -323,7 +322,6 @@ void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionSta
 }
 
 void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
-    if (!state.current.fill_colour_set) summary_.uses_default_colour = true;
     if (shown.strings.empty()) return;
     if (place.real_content) {
         if (!has_language(state.marked_content) && keeps(Finding::TextWithoutLang))

@@ -58,6 +58,7 @@ public:
     void state_popped(const ContentPlace&, size_t) override {}
     void path_painted(const ContentPlace& place, const ExecutionState& state, bool strokes, bool fills) override;
     void text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& text) override;
+    void initial_colour(const ContentPlace&) override { summary_.uses_default_colour = true; }
     void painted(const ContentPlace& place, const MarkedContentStack& marked_content, Painting painting) override;
     void rendering_intent(std::string_view intent, const std::string& location) override;
     void inline_image(const InlineImage& image, const std::string& location) override;

@@ -88,6 +88,55 @@ TEST(ColourSelection, SnippetsRecordWhatTheyMeanAndWhere) {
     }
 }
 
+// Text or a path painted with a colour no operator set paints DeviceGray: a
+// DefaultGray in force is selected as 0 g or 0 G would select it there, and
+// only where none is does the summary note the initial colour.
+TEST(ColourSelection, TheInitialColourIsSelectedAsZeroGWouldSelectIt) {
+    struct Case {
+        std::string name;
+        std::string initial;   // paints with a colour never set
+        std::string set_first; // the same content after 0 g or 0 G
+        std::string defaults;
+        std::string expected;  // the selections of both, under the Default
+        std::string initial_without = "";  // the selections of `initial` without it
+    };
+    const std::string icc = "[/ICCBased 9 0 R]";
+    const std::vector<Case> cases = {
+        {"a stroked path", "0 0 1 1 re S", "0 G 0 0 1 1 re S", "/DefaultGray /CS1",
+         "page 1/DefaultGray = " + icc + "\n"},
+        {"text shown twice, selected once", "(a) Tj (b) Tj", "0 g (a) Tj (b) Tj", "/DefaultGray /CS1",
+         "page 1/DefaultGray = " + icc + "\n"},
+        {"the stroke of a path that fills after 0 g", "0 g 0 0 1 1 re B", "0 g 0 G 0 0 1 1 re B", "/DefaultGray /Ref",
+         "page 1/DefaultGray = " + icc + "\n", "page 1/DefaultGray = /DeviceGray\n"},
+        {"a fill after q 0 g Q", "q 0 g Q 0 0 1 1 re f", "q 0 g Q 0 g 0 0 1 1 re f", "/DefaultGray /CS1",
+         "page 1/DefaultGray = " + icc + "\n", "page 1/DefaultGray = /DeviceGray\n"},
+        {"a Default built on DeviceGray", "0 0 1 1 re f", "0 g 0 0 1 1 re f",
+         "/DefaultGray [/Indexed /DeviceGray 1 (ab)]", "page 1/DefaultGray = [/Indexed /DeviceGray 1 (ab)]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& content : {c.initial, c.set_first}) {
+            LoadedPdf pdf = colour_page(content, c.defaults);
+            auto summary = execute(pdf);
+            ASSERT_TRUE(summary) << content << ": " << summary.error().to_string();
+            EXPECT_EQ(selections(*summary), c.expected) << content;
+            EXPECT_FALSE(summary->uses_default_colour) << content;
+        }
+        // Without a DefaultGray the initial colour selects nothing and is
+        // noted; 0 g selects DeviceGray.
+        LoadedPdf initial = colour_page(c.initial, "");
+        auto summary = execute(initial);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->uses_default_colour);
+        EXPECT_EQ(selections(*summary), c.initial_without);
+        LoadedPdf set_first = colour_page(c.set_first, "");
+        summary = execute(set_first);
+        ASSERT_TRUE(summary);
+        EXPECT_FALSE(summary->uses_default_colour);
+        EXPECT_EQ(selections(*summary), "page 1/DefaultGray = /DeviceGray\n");
+    }
+}
+
 TEST(ColourSelection, RepeatedSelectionsAreKeptOnceAndBuiltOnce) {
     // Every operator selects again; the same space at the same place is one
     // record, and an Indexed space rebuilt around a Default is built once.

@@ -68,6 +68,7 @@ public:
               (state.marked_content.any_actual_text() ? " actual text" : "") + " page " +
               test_content::id_text(place.page));
     }
+    void initial_colour(const ContentPlace& place) override { write("initial colour at " + place.location); }
     void painted(const ContentPlace&, const MarkedContentStack& marked_content, Painting painting) override {
         write(std::string(painting == Painting::Shading ? "shading" : "inline image") + marked(marked_content));
     }
@@ -173,15 +174,22 @@ TEST(InterpreterEvents, EachOperationGivesItsEventsWithTheStateTheInterpreterKee
          "1 0 0 RG 5 w 0 0 m 1 1 l S", "", {},
          {"operands RG 1 0 0", "colour space /DeviceRGB at page 1/DefaultRGB", "operands w 5", "operands m 0 0",
           "operands l 1 1", "path stroke"}},
-        {"a paint operator with operands paints nothing", "0 f f", "", {}, {"operands f 0", "path fill"}},
+        {"a paint operator with operands paints nothing", "0 f f", "", {},
+         {"operands f 0", "initial colour at page 1", "path fill"}},
+        {"painting with the initial colour: a DefaultGray in force is selected as 0 g selects it, once for good",
+         "0 0 1 1 re S (a) Tj 0 g 0 0 1 1 re B", "/Resources << /ColorSpace << /DefaultGray [/CalGray << >>] >> >>", {},
+         {"operands re 0 0 1 1", "colour space [/CalGray <<>>] at page 1/DefaultGray", "path stroke",
+          "operands Tj (a)", "text (a) no font mode 0 page 3 0", "operands g 0", "operands re 0 0 1 1",
+          "path stroke fill fill colour set"}},
         {"text with its font, rendering mode and enclosing marked content",
          "BT /F1 9 Tf 3 Tr /Span << /MCID 2 /Lang (en) >> BDC (ab) Tj EMC [(c) 5 (d)] TJ ET", font, type1_font,
          {"operands Tf /F1 9", "operands Tr 3", "operands BDC /Span <<>>",
-          "BDC /Span with properties mcid 2 lang inside forms 0", "operands Tj (ab)",
+          "BDC /Span with properties mcid 2 lang inside forms 0", "operands Tj (ab)", "initial colour at page 1",
           "text (ab) font object 5 0 mode 3 [mcid 2 lang] page 3 0", "EMC", "operands TJ [(c) 5 (d)]",
-          "text (cd) font object 5 0 mode 3 page 3 0"}},
+          "initial colour at page 1", "text (cd) font object 5 0 mode 3 page 3 0"}},
         {"text without a font still shows, an empty string too", "(x) Tj () Tj", "", {},
-         {"operands Tj (x)", "text (x) no font mode 0 page 3 0", "operands Tj ()", "text () no font mode 0 page 3 0"}},
+         {"operands Tj (x)", "initial colour at page 1", "text (x) no font mode 0 page 3 0", "operands Tj ()",
+          "initial colour at page 1", "text () no font mode 0 page 3 0"}},
         {"marked content: BMC, DP and the sequences around them",
          "/Artifact BMC /Tag << /A 1 >> DP /P << /MCID 0 >> BDC EMC EMC", "", {},
          {"operands BMC /Artifact", "BMC /Artifact inside forms 0", "operands DP /Tag <<>>",

@@ -319,6 +319,14 @@ TEST(Type3Glyphs, WhatIsKeptOfAFontAndItsGlyphsChangesNothing) {
              p.stream(47, "0 0 d0 0 0 m 1 1 l S");
          },
          "font object 40 0: a\ndefault colour\n"},
+        {"a glyph that strokes in the initial colour, under a page /DefaultGray on one page and none on the next",
+         {{"0 g BT /D 1 Tf (a) Tj (a) Tj ET", "<< /Font << /D 40 0 R >> /ColorSpace << /DefaultGray [/CalGray << >>] >> >>"},
+          {"0 g BT /D 1 Tf (a) Tj ET", "<< /Font << /D 40 0 R >> >>"}},
+         [](Pages& p) {
+             p.object(40, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 47 0 R >> /Encoding << /Differences [97 /a] >> >>");
+             p.stream(47, "0 0 d0 0 0 m 1 1 l S");
+         },
+         "font object 40 0: a\ndefault colour\n"},
         {"a glyph that finds its graphics state among the page resources, which differ by page",
          {{"0 g BT /D 1 Tf (a) Tj (a) Tj ET", "<< /Font << /D 40 0 R >> /ExtGState << /G << /CA 1 >> >> >>"},
           {"0 g BT /D 1 Tf (a) Tj ET", "<< /Font << /D 40 0 R >> /ExtGState << /G << /CA 0.5 >> >> >>"}},
