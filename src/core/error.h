@@ -84,7 +84,8 @@ struct ValidationError {
         return {Kind::InvalidProfileDeclaration, std::move(detail), {}, {}};
     }
     static ValidationError unsupported_profile(ValidationProfile p) { return {Kind::UnsupportedProfile, {}, {}, p}; }
-    // A profile that needs what an encrypted document hides, for a document the reader could not decrypt.
+    // A document the reader could not decrypt, under a profile that needs
+    // what its encryption hides; `reason` in the reader's words, or empty.
     static ValidationError encrypted_document(std::string reason) {
         return {Kind::EncryptedDocument, std::move(reason), {}, {}};
     }

@@ -1,7 +1,7 @@
 """The standard security handler of revision 6 (AES-256) for the test
 documents: the encryption dictionary that a user and an owner password give
-(ISO 32000-2 7.6.4.3.3 and 7.6.4.4), and the object bodies with their strings
-and stream data encrypted. AES is written out here, encryption only, so that
+(ISO 32000-2, algorithms 2.B, 8, 9 and 10), and the object bodies with their
+strings and stream data encrypted. AES is written out here, encryption only, so that
 the tests need no cryptography package."""
 import hashlib
 import os
