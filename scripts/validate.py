@@ -68,7 +68,8 @@ holds the "error" object that to_json() keeps for one.
 exit status: the worst over the files: 0 every file compliant, 2 some file
 not compliant, 1 some file could not be validated (unreadable, not a PDF the
 module can load, a limit passed, no or an invalid profile declaration, a
-profile not implemented yet) or a folder holds no PDF file; 64 a usage error;
+profile not implemented yet, encrypted so that PDF/UA-1 cannot read it) or a
+folder holds no PDF file; 64 a usage error;
 130 interrupted; 141 standard output closed before the last report was
 written.
 """

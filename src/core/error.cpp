@@ -41,6 +41,8 @@ std::string ValidationError::to_string() const {
         case Kind::InvalidProfileDeclaration: return "document has an invalid validation profile declaration: " + text;
         case Kind::UnsupportedProfile:
             return "validation profile " + std::string(profile_display_name(profile)) + " is not implemented yet";
+        case Kind::EncryptedDocument:
+            return "document is encrypted and cannot be read" + (text.empty() ? std::string() : ": " + text);
     }
     return {};
 }

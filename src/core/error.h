@@ -62,10 +62,19 @@ inline constexpr const char* kBadPageTreeNodeType = "page tree node has a missin
 inline constexpr const char* kPageNotDictionary = "page is not a dictionary";
 
 struct ValidationError {
-    enum class Kind : uint8_t { Io, Pdf, MissingProfile, InvalidProfileDeclaration, UnsupportedProfile };
+    enum class Kind : uint8_t {
+        Io,
+        Pdf,
+        MissingProfile,
+        InvalidProfileDeclaration,
+        UnsupportedProfile,
+        EncryptedDocument,
+    };
 
     Kind kind = Kind::MissingProfile;
-    std::string text;  // Io: system error description; InvalidProfileDeclaration: detail
+    // Io: system error description; InvalidProfileDeclaration: detail;
+    // EncryptedDocument: the reader's reason, empty when it gave none.
+    std::string text;
     PdfError pdf;      // Pdf
     ValidationProfile profile = ValidationProfile::PdfA1b;  // UnsupportedProfile
 
@@ -75,6 +84,11 @@ struct ValidationError {
         return {Kind::InvalidProfileDeclaration, std::move(detail), {}, {}};
     }
     static ValidationError unsupported_profile(ValidationProfile p) { return {Kind::UnsupportedProfile, {}, {}, p}; }
+    // A document the reader could not decrypt, under a profile that needs
+    // what its encryption hides; `reason` in the reader's words, or empty.
+    static ValidationError encrypted_document(std::string reason) {
+        return {Kind::EncryptedDocument, std::move(reason), {}, {}};
+    }
 
     ValidationError() = default;
     ValidationError(Kind k, std::string t, PdfError p, ValidationProfile prof)

@@ -246,6 +246,7 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     summarize_trailer(loaded, limits, summary);
     if (still_encrypted) {
         summary.inspection_skipped = true;
+        summary.cannot_open = loaded.cannot_open();
         return preparation;
     }
 

@@ -50,6 +50,8 @@ struct PdfDocument {
     size_t embedded_font_count = 0;
     bool encrypted = false;
     bool inspection_skipped = false;  // still encrypted after loading: this is the stub summary
+    // For the stub: why the reader did not decrypt the document.
+    std::optional<pdf::security::CannotOpen> cannot_open;
     bool has_catalog = false;
     bool metadata_present = false;
     bool metadata_is_stream = false;

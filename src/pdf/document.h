@@ -7,6 +7,7 @@
 #include "pdf/arena.h"
 #include "pdf/object.h"
 #include "pdf/offsets.h"
+#include "pdf/security.h"
 #include "pdf/value_facts.h"
 
 #include <cstdint>
@@ -92,6 +93,8 @@ public:
 
     // Present when the document was decrypted with the empty user password.
     const std::optional<EncryptionState>& encryption() const { return encryption_; }
+    // Present when the trailer still carries /Encrypt: why the document was not decrypted.
+    std::optional<security::CannotOpen> cannot_open() const { return cannot_open_; }
 
     // The buffer the document was read from, bytes before "%PDF-" included;
     // every position the document holds counts from its first byte. Empty
@@ -133,6 +136,7 @@ public:
     void set_version(std::string v) { version_ = std::move(v); }
     void set_xref_entries(std::vector<std::pair<uint32_t, XrefEntry>> entries, bool is_stream);
     void set_encryption(std::optional<EncryptionState> e) { encryption_ = e; }
+    void set_cannot_open(std::optional<security::CannotOpen> reason) { cannot_open_ = reason; }
     void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
     // In ascending order of header offsets.
     void add_value_facts(ValueFacts facts, const ValueTally& tally);
@@ -168,6 +172,7 @@ private:
     std::vector<std::pair<uint32_t, XrefEntry>> xref_;
     bool xref_is_stream_ = false;
     std::optional<EncryptionState> encryption_;
+    std::optional<security::CannotOpen> cannot_open_;
     std::vector<ValueFacts> value_facts_;
     std::vector<MemberValueFacts> member_value_facts_;
     // Only the members whose tally counts something or is not as loaded: by

@@ -85,7 +85,7 @@ public:
         if (auto r = load_objects(); !r) return r;
         read_absent_entries_as_free();
         doc_.finish_table();
-        if (!encrypted_unopened_) {
+        if (!cannot_open_) {
             if (auto r = expand_object_streams(); !r) return r;
         }
         finish();
@@ -137,7 +137,7 @@ private:
         const Dictionary* trailer = xref_.trailer.dictionary;
         const Object* enc = trailer->find("Encrypt");
         if (!enc || enc->is_null()) return;
-        encrypted_unopened_ = true;
+        cannot_open_ = security::CannotOpen::MalformedDictionary;
         const Dictionary* dict = nullptr;
         if (enc->is_dictionary()) {
             dict = enc->dictionary;
@@ -161,8 +161,13 @@ private:
         if (const Object* id = trailer->find("ID"); id && id->is_array() && !id->array->empty() && (*id->array)[0].is_string())
             first_id = (*id->array)[0].bytes();
         encrypt_dict_ = dict;
-        decryptor_ = security::open_with_empty_password(*dict, first_id);
-        if (decryptor_) encrypted_unopened_ = false;
+        auto opened = security::open_with_empty_password(*dict, first_id);
+        if (!opened) {
+            cannot_open_ = opened.error();
+            return;
+        }
+        decryptor_ = std::move(opened).value();
+        cannot_open_.reset();
     }
 
     // The cipher for one stream's data, following its crypt filter and the
@@ -599,6 +604,7 @@ private:
             if (encrypt_id_) doc_.remove_object(*encrypt_id_);
             doc_.set_encryption(EncryptionState{decryptor_->permissions, encrypt_id_.value_or(PdfObjectId{})});
         }
+        doc_.set_cannot_open(cannot_open_);
         doc_.set_trailer(xref_.trailer);
         doc_.set_xref_entries(std::move(xref_.entries), xref_.is_stream);
         doc_.finish_table();
@@ -621,7 +627,8 @@ private:
     std::optional<security::Decryptor> decryptor_;
     const Dictionary* encrypt_dict_ = nullptr;
     std::optional<PdfObjectId> encrypt_id_;
-    bool encrypted_unopened_ = false;
+    // Set while the trailer's /Encrypt stays: the object streams are not read then.
+    std::optional<security::CannotOpen> cannot_open_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace tessora::pdf::security {
 
@@ -135,13 +136,15 @@ std::string revision6_hash(std::string_view password, std::string_view salt) {
     return k.substr(0, 32);
 }
 
-std::optional<std::string> aes256_key(int revision, std::string_view u, std::string_view ue) {
-    if (u.size() < 48 || ue.size() < 32) return std::nullopt;
+Result<std::string, CannotOpen> aes256_key(int revision, std::string_view u, std::string_view ue) {
+    if (u.size() < 48 || ue.size() < 32) return unexpected(CannotOpen::MalformedDictionary);
     std::string_view validation_salt = u.substr(32, 8), key_salt = u.substr(40, 8);
     std::string check = revision == 5 ? sha2(256, validation_salt) : revision6_hash("", validation_salt);
-    if (check != u.substr(0, 32)) return std::nullopt;
+    if (check != u.substr(0, 32)) return unexpected(CannotOpen::UserPasswordRequired);
     std::string intermediate = revision == 5 ? sha2(256, key_salt) : revision6_hash("", key_salt);
-    return aes_cbc(false, intermediate, std::string(16, '\0'), ue.substr(0, 32));
+    std::string key = aes_cbc(false, intermediate, std::string(16, '\0'), ue.substr(0, 32));
+    if (key.size() != 32) return unexpected(CannotOpen::MalformedDictionary);
+    return key;
 }
 
 std::optional<Cipher> cipher_of_method(const Object* cfm) {
@@ -223,35 +226,50 @@ std::optional<Cipher> crypt_filter_cipher(const Dictionary& encrypt, std::string
     return cipher_of_method(filter->dictionary->find("CFM"));
 }
 
-std::optional<Decryptor> open_with_empty_password(const Dictionary& enc, std::string_view first_id) {
+std::string_view cannot_open_text(CannotOpen reason) {
+    switch (reason) {
+        case CannotOpen::UserPasswordRequired: return "a user password is required";
+        case CannotOpen::UnsupportedHandler: return "the security handler is not the standard one";
+        case CannotOpen::UnsupportedRevision: return "the encryption revision is not supported";
+        case CannotOpen::MalformedDictionary: return "the encryption dictionary is missing or malformed";
+    }
+    return {};
+}
+
+Result<Decryptor, CannotOpen> open_with_empty_password(const Dictionary& enc, std::string_view first_id) {
+    using enum CannotOpen;
     const Object* filter = get(enc, "Filter");
-    if (!filter || !filter->is_name("Standard")) return std::nullopt;
+    if (!filter || !filter->is_name()) return unexpected(MalformedDictionary);
+    if (!filter->is_name("Standard")) return unexpected(UnsupportedHandler);
     auto v = get_int(enc, "V");
     auto r = get_int(enc, "R");
     auto p = get_int(enc, "P");
     auto o = get_string(enc, "O");
     auto u = get_string(enc, "U");
-    if (!r || !p || !o || !u) return std::nullopt;
+    if (!r || !p || !o || !u) return unexpected(MalformedDictionary);
     int64_t version = v.value_or(0);
 
     Decryptor d;
     d.revision = int(*r);
     d.permissions = *p;
     if (const Object* em = get(enc, "EncryptMetadata"); em && em->is_bool()) d.encrypt_metadata = em->boolean;
+    // Revision 2 checks all 32 bytes of /U, revisions 3 and 4 the first 16.
+    auto legacy_u_too_short = [&] { return u->size() < (*r == 2 ? 32u : 16u); };
 
     if (version == 1 || version == 2) {
-        if (*r < 2 || *r > 3) return std::nullopt;
+        if (*r < 2 || *r > 3) return unexpected(UnsupportedRevision);
         size_t key_bytes = 5;
         if (version == 2) {
             int64_t bits = get_int(enc, "Length").value_or(40);
-            if (bits < 40 || bits > 128 || bits % 8 != 0) return std::nullopt;
+            if (bits < 40 || bits > 128 || bits % 8 != 0) return unexpected(MalformedDictionary);
             key_bytes = size_t(bits / 8);
         }
         if (*r == 2) key_bytes = 5;
+        if (legacy_u_too_short()) return unexpected(MalformedDictionary);
         d.strings = d.streams = Cipher::Rc4;
         d.encrypt_metadata = true;
         d.file_key = legacy_key(enc, d.revision, key_bytes, *o, *p, first_id, true);
-        if (!legacy_user_password_fits(d.file_key, d.revision, *u, first_id)) return std::nullopt;
+        if (!legacy_user_password_fits(d.file_key, d.revision, *u, first_id)) return unexpected(UserPasswordRequired);
         return d;
     }
     if (version == 4 || version == 5) {
@@ -259,27 +277,27 @@ std::optional<Decryptor> open_with_empty_password(const Dictionary& enc, std::st
         const Object* strf = get(enc, "StrF");
         auto stream_cipher = crypt_filter_cipher(enc, stmf && stmf->is_name() ? stmf->bytes() : std::string_view("Identity"));
         auto string_cipher = crypt_filter_cipher(enc, strf && strf->is_name() ? strf->bytes() : std::string_view("Identity"));
-        if (!stream_cipher || !string_cipher) return std::nullopt;
+        if (!stream_cipher || !string_cipher) return unexpected(MalformedDictionary);
         d.streams = *stream_cipher;
         d.strings = *string_cipher;
         if (version == 4) {
-            if (*r != 4) return std::nullopt;
-            if (d.streams == Cipher::Aes256 || d.strings == Cipher::Aes256) return std::nullopt;
+            if (*r != 4) return unexpected(UnsupportedRevision);
+            if (d.streams == Cipher::Aes256 || d.strings == Cipher::Aes256) return unexpected(UnsupportedRevision);
+            if (legacy_u_too_short()) return unexpected(MalformedDictionary);
             d.file_key = legacy_key(enc, 4, 16, *o, *p, first_id, d.encrypt_metadata);
-            if (!legacy_user_password_fits(d.file_key, 4, *u, first_id)) return std::nullopt;
+            if (!legacy_user_password_fits(d.file_key, 4, *u, first_id)) return unexpected(UserPasswordRequired);
             return d;
         }
-        if (*r != 5 && *r != 6) return std::nullopt;
+        if (*r != 5 && *r != 6) return unexpected(UnsupportedRevision);
         if (d.streams == Cipher::Aes128 || d.strings == Cipher::Aes128 || d.streams == Cipher::Rc4 || d.strings == Cipher::Rc4)
-            return std::nullopt;
+            return unexpected(UnsupportedRevision);
         auto ue = get_string(enc, "UE");
-        if (!ue) return std::nullopt;
-        auto key = aes256_key(d.revision, *u, *ue);
-        if (!key || key->size() != 32) return std::nullopt;
-        d.file_key = *key;
+        if (!ue) return unexpected(MalformedDictionary);
+        TESSORA_TRY(key, aes256_key(d.revision, *u, *ue));
+        d.file_key = std::move(key);
         return d;
     }
-    return std::nullopt;
+    return unexpected(UnsupportedRevision);
 }
 
 std::string decrypt_with(const Decryptor& d, Cipher cipher, PdfObjectId id, std::string_view data) {

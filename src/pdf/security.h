@@ -3,6 +3,7 @@
 // OpenSSL's libcrypto.
 #pragma once
 
+#include "base/result.h"
 #include "pdf/object.h"
 
 #include <cstdint>
@@ -23,11 +24,21 @@ struct Decryptor {
     int64_t permissions = 0;
 };
 
-// Opens the encryption dictionary with the empty user password. Nothing when
-// the handler, version or revision is not supported or the password does not fit.
-// `first_id` is the first element of the trailer's /ID (empty when absent).
-// `resolve` maps a value to a direct value (for indirect entries).
-std::optional<Decryptor> open_with_empty_password(const Dictionary& encrypt, std::string_view first_id);
+// Why a document stays encrypted after loading.
+enum class CannotOpen : uint8_t {
+    UserPasswordRequired,  // the standard handler's user password is not the empty one
+    UnsupportedHandler,    // a /Filter other than /Standard
+    UnsupportedRevision,   // a version or revision that the standard handler here does not implement
+    MalformedDictionary,   // no encryption dictionary, or entries missing or of the wrong kind
+};
+
+// The reason as the error that ends a validation of the document words it.
+std::string_view cannot_open_text(CannotOpen reason);
+
+// Opens the encryption dictionary with the empty user password, or says why
+// it cannot. `first_id` is the first element of the trailer's /ID (empty
+// when absent).
+Result<Decryptor, CannotOpen> open_with_empty_password(const Dictionary& encrypt, std::string_view first_id);
 
 // The cipher that a named crypt filter of the dictionary's /CF uses; nothing
 // when the name is unknown. Identity is Cipher::None.

@@ -130,8 +130,8 @@ Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::
                                                         std::move(syntax_summary), InspectionOptions{},
                                                         embedded_pdf_check(limits, 0, nested)));
     auto& [document, inspections] = inspected;
-    const ValidationReport report =
-        rules::rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true);
+    TESSORA_TRY(report,
+                rules::rule_driver::validate_document(std::move(document), std::move(inspections), *profile, true));
     return preflight_passed && report.is_compliant;
 }
 

@@ -3,12 +3,14 @@
 #include "metadata/dates.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
+#include "pdf/security.h"
 #include "rules/identification_rules.h"
 #include "rules/pdfua_structure_rules.h"
 #include "rules/rule_row.h"
 #include "rules/syntax_rules.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace tessora::rules::pdfua_driver {
@@ -205,8 +207,13 @@ constexpr RuleRow<DocumentFeatureSummary> kStructTreeRootRow = {
 
 }  // namespace
 
-ValidationReport validate_pdfua1(DocumentSummary document, const InspectionSummary& inspections,
-                                 bool stop_at_first_failure) {
+Result<ValidationReport, ValidationError> validate_pdfua1(DocumentSummary document,
+                                                          const InspectionSummary& inspections,
+                                                          bool stop_at_first_failure) {
+    if (document.inspection_skipped) {
+        return unexpected(ValidationError::encrypted_document(
+            document.cannot_open ? std::string(pdf::security::cannot_open_text(*document.cannot_open)) : std::string()));
+    }
     std::vector<ValidationFailure> failures;
     PdfuaRun run{document, inspections, failures};
     bool stopped = false;

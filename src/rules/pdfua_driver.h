@@ -4,6 +4,8 @@
 // checks.
 #pragma once
 
+#include "base/result.h"
+#include "core/error.h"
 #include "core/model.h"
 #include "inspection/document_summary.h"
 #include "inspection/pipeline.h"
@@ -16,9 +18,12 @@
 namespace tessora::rules::pdfua_driver {
 
 // With `stop_at_first_failure` the run ends at the first stop point after a
-// stage that left failures.
-ValidationReport validate_pdfua1(inspection::DocumentSummary document, const inspection::InspectionSummary& inspections,
-                                 bool stop_at_first_failure);
+// stage that left failures. A document that the reader could not decrypt
+// gives EncryptedDocument and no report: its catalog entries stand in the
+// clear but its XMP does not, so any failure reported would be a guess.
+Result<ValidationReport, ValidationError> validate_pdfua1(inspection::DocumentSummary document,
+                                                          const inspection::InspectionSummary& inspections,
+                                                          bool stop_at_first_failure);
 
 // The catalog rules: each appends at most one Conformance failure, blaming
 // its own dictionary when it is an indirect object, else the catalog.

@@ -36,8 +36,8 @@ using inspection::InspectionSummary;
 using rules::profiles::is_pdfua;
 using rules::profiles::profile_number;
 
-ValidationReport validate_document(DocumentSummary document, InspectionSummary inspections, ValidationProfile profile,
-                                   bool stop_at_first_failure) {
+Result<ValidationReport, ValidationError> validate_document(DocumentSummary document, InspectionSummary inspections,
+                                                            ValidationProfile profile, bool stop_at_first_failure) {
     if (profile == ValidationProfile::PdfUa1) {
         return rules::pdfua_driver::validate_pdfua1(std::move(document), inspections, stop_at_first_failure);
     }

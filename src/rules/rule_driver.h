@@ -10,6 +10,8 @@
 // grep "PDFA1B-X-001" (or "PDFA1A-X-001").
 #pragma once
 
+#include "base/result.h"
+#include "core/error.h"
 #include "core/model.h"
 #include "inspection/document_summary.h"
 #include "core/profile.h"
@@ -22,10 +24,13 @@
 
 namespace tessora::rules::rule_driver {
 
-// Never fails: every outcome is a report. With `stop_at_first_failure` the
-// run ends at the first stop point after a stage that left failures.
-ValidationReport validate_document(inspection::DocumentSummary document, inspection::InspectionSummary inspections,
-                                   ValidationProfile profile, bool stop_at_first_failure);
+// Every outcome is a report, but for a document that the reader could not
+// decrypt under PDF/UA-1 (EncryptedDocument; under PDF/A its encryption is
+// the one failure). With `stop_at_first_failure` the run ends at the first
+// stop point after a stage that left failures.
+Result<ValidationReport, ValidationError> validate_document(inspection::DocumentSummary document,
+                                                            inspection::InspectionSummary inspections,
+                                                            ValidationProfile profile, bool stop_at_first_failure);
 
 // Every row of every table the drivers report, gathered from the tables
 // themselves (see rules::rule_row::report_rows); in no particular order.

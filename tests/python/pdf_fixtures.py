@@ -1,12 +1,20 @@
 """The documents of the Python tests: a small PDF writer (objects in order,
 offsets and the cross-reference table computed) and the builders of the
 documents, metadata and structure trees that the test modules share."""
+import functools
 import zlib
 
+from pdf_encryption import Aes256Encryption
 
-def build_pdf(objects, version="1.4", trailer_extra=b""):
+
+def build_pdf(objects, version="1.4", trailer_extra=b"", encryption=None):
     """`objects` is a list of object bodies (bytes), numbered from 1; object 1
-    is the catalog."""
+    is the catalog. With `encryption` (an Aes256Encryption) every body is
+    encrypted and the encryption dictionary, the last object, is the
+    trailer's /Encrypt."""
+    if encryption:
+        objects = [encryption.encrypt_body(body) for body in objects] + [encryption.dictionary()]
+        trailer_extra += b"/Encrypt %d 0 R " % len(objects)
     out = bytearray(b"%PDF-" + version.encode() + b"\n%\xe2\xe3\xcf\xd3\n")
     offsets = []
     for number, body in enumerate(objects, start=1):
@@ -67,7 +75,7 @@ def stream(entries, data):
 
 
 def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", more_objects=(), page_extra=b"",
-             output_intent=True, compress_metadata=False, version="1.4"):
+             output_intent=True, compress_metadata=False, version="1.4", encryption=None):
     """Objects 1 to 6 as below, 5 and 6 empty dictionaries that the catalog
     does not name without `output_intent`; `more_objects` are numbered from 7."""
     metadata_entries = b"/Type /Metadata /Subtype /XML"
@@ -87,7 +95,7 @@ def document(metadata, catalog_extra=b"", trailer_id=b"/ID [<0102> <0102>] ", mo
         *intent_objects,
         *more_objects,
     ]
-    return build_pdf(objects, version=version, trailer_extra=trailer_id)
+    return build_pdf(objects, version=version, trailer_extra=trailer_id, encryption=encryption)
 
 
 # A marked catalog with a structure tree root (object 7) holding one
@@ -99,6 +107,15 @@ UA_TAGGED = TAGGED + b"/ViewerPreferences << /DisplayDocTitle true >> "
 def structure(root_extra=b"", paragraph_extra=b""):
     return (b"<< /Type /StructTreeRoot /K [8 0 R] " + root_extra + b">>",
             b"<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 " + paragraph_extra + b">>")
+
+
+@functools.cache
+def encrypted_ua_document(user_password):
+    """The minimal conforming PDF/UA-1 document encrypted as a PDF library
+    writes one for PDF/UA: AES-256 (revision 6), the accessibility bit of /P
+    set, the XMP encrypted and the catalog's entries in the clear. Built once
+    per password, as deriving the keys in Python takes seconds."""
+    return document(PDFUA_XMP, UA_TAGGED, more_objects=structure(), encryption=Aes256Encryption(user_password))
 
 
 def one_font_document(metadata, font, text, more_objects=(), catalog_extra=b"", fonts=b"/F1 9 0 R",

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 import _tessora
-from pdf_fixtures import document, pdfa_xmp, simple_pdf
+from pdf_fixtures import document, encrypted_ua_document, pdfa_xmp, simple_pdf
 
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "validate.py"
 
@@ -30,6 +30,7 @@ def workdir(tmp_path):
     (tmp_path / "bäd.pdf").write_bytes(NOT_COMPLIANT)
     (tmp_path / "plain.pdf").write_bytes(simple_pdf())  # declares no profile
     (tmp_path / "broken.pdf").write_bytes(b"not a PDF at all")
+    (tmp_path / "locked.pdf").write_bytes(encrypted_ua_document(b"user"))  # a user password
     folder = tmp_path / "folder"
     (folder / "sub").mkdir(parents=True)
     (folder / "b.pdf").write_bytes(COMPLIANT)
@@ -62,6 +63,9 @@ CASES = {
     "no declaration": (["plain.pdf"], 1, {"profiles": [], "stderr": "plain.pdf: " + NO_DECLARATION}),
     "not a PDF": (["broken.pdf"], 1, {"profiles": [], "stderr": "error: broken.pdf: "}),
     "missing file": (["missing.pdf"], 1, {"profiles": [], "stderr": "missing.pdf: could not read input: "}),
+    "PDF/UA-1 of a document it cannot decrypt": (["locked.pdf", "ua1"], 1, {
+        "profiles": [], "stderr": "locked.pdf: document is encrypted and cannot be read: a user password is required"}),
+    "PDF/A-2b of a document it cannot decrypt": (["locked.pdf", "2b"], 2, {"profiles": ["PDF/A-2b"]}),
     "positional PDF_A_2B": (["plain.pdf", "PDF_A_2B"], 2, {"profiles": ["PDF/A-2b"]}),
     "positional PDF/A-2b": (["plain.pdf", "PDF/A-2b"], 2, {"profiles": ["PDF/A-2b"]}),
     "positional pdfa-2u": (["plain.pdf", "pdfa-2u"], 2, {"profiles": ["PDF/A-2u"]}),

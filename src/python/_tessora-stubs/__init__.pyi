@@ -8,7 +8,8 @@ from typing import ClassVar, Final, final
 
 @final
 class ValidationError(Exception):
-    """Every input, limit and loading problem, a missing or invalid profile declaration, a profile not implemented yet."""
+    """Every input, limit and loading problem, a missing or invalid profile declaration, a profile not implemented yet,
+    and under PDF/UA-1 a document encrypted so that it cannot be read."""
 
 @final
 class ValidationProfile:

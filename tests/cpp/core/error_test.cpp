@@ -34,6 +34,9 @@ TEST(Errors, EveryTextRendersExactly) {
         {ValidationError::invalid_profile_declaration("x"), "document has an invalid validation profile declaration: x"},
         {ValidationError::unsupported_profile(ValidationProfile::PdfUa2), "validation profile PDF/UA-2 is not implemented yet"},
         {ValidationError::unsupported_profile(ValidationProfile::PdfA4), "validation profile PDF/A-4 is not implemented yet"},
+        {ValidationError::encrypted_document("a user password is required"),
+         "document is encrypted and cannot be read: a user password is required"},
+        {ValidationError::encrypted_document(""), "document is encrypted and cannot be read"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }

@@ -614,6 +614,7 @@ TEST_F(Encrypted, EmptyUserPasswordOpensTheDocument) {
     ASSERT_TRUE(doc.encrypt_id.has_value());
     EXPECT_EQ(*doc.encrypt_id, state.dictionary_id);
     EXPECT_EQ(doc.object_count, prepared->loaded.object_document.object_count());
+    EXPECT_FALSE(doc.cannot_open);
 }
 
 TEST_F(Encrypted, UnopenedDocumentGivesTheStub) {
@@ -634,6 +635,7 @@ TEST_F(Encrypted, UnopenedDocumentGivesTheStub) {
     EXPECT_EQ(doc.object_count, prepared->loaded.object_document.object_count());
     EXPECT_EQ(doc.catalog_id, (PdfObjectId{1, 0}));
     EXPECT_FALSE(prepared->loaded.object_document.encryption().has_value());
+    EXPECT_EQ(doc.cannot_open, pdf::security::CannotOpen::UserPasswordRequired);
 
     const pdf::Object* encrypt = prepared->loaded.object_document.trailer_dictionary()->find("Encrypt");
     ASSERT_TRUE(encrypt && encrypt->is_reference());

@@ -155,6 +155,7 @@ TEST_F(Qpdf, EmptyUserPasswordDecrypts) {
         EXPECT_EQ(doc->find(encrypt_id), nullptr);
         EXPECT_EQ(doc->trailer_dictionary()->find("Encrypt"), nullptr);
         EXPECT_NE(doc->trailer_dictionary()->find("ID"), nullptr);
+        EXPECT_FALSE(doc->cannot_open());
         expect_plain_content(*doc);
     }
 }
@@ -167,6 +168,7 @@ TEST_F(Qpdf, WrongPasswordLoadsAsStored) {
         auto doc = load(std::make_shared<const std::string>(bytes));
         ASSERT_TRUE(doc) << doc.error().message;
         EXPECT_FALSE(doc->encryption());
+        EXPECT_EQ(doc->cannot_open(), security::CannotOpen::UserPasswordRequired);
         const Object* encrypt = doc->trailer_dictionary()->find("Encrypt");
         ASSERT_TRUE(encrypt && encrypt->is_reference());
         const Object* dict = doc->find(encrypt->reference);
@@ -193,7 +195,64 @@ TEST(Security, UnsupportedHandlerAndNullEncryptLoadAsStored) {
     auto plain = load(n.shared());
     ASSERT_TRUE(plain) << plain.error().message;
     EXPECT_FALSE(plain->encryption());
+    EXPECT_FALSE(plain->cannot_open());
     EXPECT_EQ(plain->find(1, 0)->dictionary->find("Title")->bytes(), "plain");
+}
+
+// Every document the empty password does not open says why; a well-formed
+// dictionary of each standard revision whose /U the empty password does not
+// match needs a user password.
+TEST(Security, WhyTheEmptyPasswordDoesNotOpen) {
+    using enum security::CannotOpen;
+    const std::string zeros32 = "<" + std::string(64, '0') + ">", zeros48 = "<" + std::string(96, '0') + ">";
+    const std::string aes256_filters = " /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF";
+    const struct {
+        const char* what;
+        std::string encrypt;  // the trailer's /Encrypt value
+        std::string object2;  // empty: no object 2
+        security::CannotOpen reason;
+    } cases[] = {
+        {"RC4 revision 2", "2 0 R", "<< /Filter /Standard /V 1 /R 2 /O " + zeros32 + " /U " + zeros32 + " /P -4 >>",
+         UserPasswordRequired},
+        {"AES-128 revision 4", "2 0 R",
+         "<< /Filter /Standard /V 4 /R 4 /O " + zeros32 + " /U " + zeros32 +
+             " /P -4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF >>",
+         UserPasswordRequired},
+        {"AES-256 revision 6", "2 0 R",
+         "<< /Filter /Standard /V 5 /R 6 /O " + zeros48 + " /U " + zeros48 + " /OE " + zeros32 + " /UE " + zeros32 +
+             " /Perms <00000000000000000000000000000000> /P -4" + aes256_filters + " >>",
+         UserPasswordRequired},
+        {"another handler", "2 0 R", "<< /Filter /Adobe.PubSec /V 4 /R 4 /P -4 >>", UnsupportedHandler},
+        {"revision 7", "2 0 R",
+         "<< /Filter /Standard /V 5 /R 7 /O " + zeros48 + " /U " + zeros48 + " /UE " + zeros32 + " /P -4" +
+             aes256_filters + " >>",
+         UnsupportedRevision},
+        {"version 3", "2 0 R", "<< /Filter /Standard /V 3 /R 3 /O " + zeros32 + " /U " + zeros32 + " /P -4 >>",
+         UnsupportedRevision},
+        {"no /Filter", "2 0 R", "<< /V 1 /R 2 /O " + zeros32 + " /U " + zeros32 + " /P -4 >>", MalformedDictionary},
+        {"no /U", "2 0 R", "<< /Filter /Standard /V 1 /R 2 /O " + zeros32 + " /P -4 >>", MalformedDictionary},
+        {"/U too short for revision 6", "2 0 R",
+         "<< /Filter /Standard /V 5 /R 6 /O " + zeros48 + " /U <00> /UE " + zeros32 + " /P -4" + aes256_filters + " >>",
+         MalformedDictionary},
+        {"an unknown crypt filter", "2 0 R",
+         "<< /Filter /Standard /V 4 /R 4 /O " + zeros32 + " /U " + zeros32 + " /P -4 /StmF /NoSuchCF >>",
+         MalformedDictionary},
+        {"a reference to no object", "7 0 R", "", MalformedDictionary},
+        {"not a dictionary", "2 0 R", "(Standard)", MalformedDictionary},
+        {"a direct number", "5", "", MalformedDictionary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::PdfWriter w;
+        w.add_object(1, "<< /Type /Catalog >>");
+        if (!c.object2.empty()) w.add_object(2, c.object2);
+        w.finish_table("/Root 1 0 R /Encrypt " + c.encrypt + " /ID [<0123456789abcdef> <0123456789abcdef>]");
+        auto doc = load(w.shared());
+        ASSERT_TRUE(doc) << doc.error().message;
+        EXPECT_FALSE(doc->encryption());
+        EXPECT_EQ(doc->cannot_open(), c.reason);
+        EXPECT_NE(doc->trailer_dictionary()->find("Encrypt"), nullptr);
+    }
 }
 
 }  // namespace

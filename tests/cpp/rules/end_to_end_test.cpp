@@ -288,20 +288,44 @@ TEST(EndToEnd, PdfA1aDocumentPassesThePdfA1bIdentification) {
     for (ValidationProfile p : {PdfA1b, PdfA2b, PdfA2u, PdfUa1}) expect_fast_path_agrees(bytes, p);
 }
 
+// Under PDF/A the encryption is the one failure; PDF/UA-1 allows encryption,
+// so a document whose XMP cannot be read ends in an error saying why.
 TEST(EndToEnd, EncryptedFileTheReaderCannotOpen) {
-    Fixture f = pdfa("2", "B");
-    f.more_objects = [](test_support::PdfWriter& w) { w.add_object(9, "<< /Filter /NoSuchHandler /V 1 /R 2 >>"); };
-    f.trailer_extra += " /Encrypt 9 0 R";
-    const auto bytes = build(f);
-    const ValidationReport r = validate(bytes, PdfA2b);
-    ASSERT_EQ(ids(r), (Ids{"PDFA2B-ENCRYPTION-001"})) << describe(r);
-    EXPECT_EQ(r.total, 2u);
-    EXPECT_EQ(r.passed, 1u);
-    EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, PdfA2b, SafetyLimits{}).value(), false);
-    // The stub has no XMP to declare a profile.
-    const auto undeclared = rules::validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{});
-    ASSERT_FALSE(undeclared);
-    EXPECT_EQ(undeclared.error(), ValidationError::missing_profile());
+    const std::string zeros32 = "<" + std::string(64, '0') + ">", zeros48 = "<" + std::string(96, '0') + ">";
+    const struct {
+        std::string encryption_dictionary;
+        const char* error;
+    } cases[] = {
+        {"<< /Filter /NoSuchHandler /V 1 /R 2 >>",
+         "document is encrypted and cannot be read: the security handler is not the standard one"},
+        {"<< /Filter /Standard /V 5 /R 6 /O " + zeros48 + " /U " + zeros48 + " /OE " + zeros32 + " /UE " + zeros32 +
+             " /P -4 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF >>",
+         "document is encrypted and cannot be read: a user password is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Fixture f = pdfa("2", "B");
+        f.catalog_extra = "/MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >>";
+        f.more_objects = [&](test_support::PdfWriter& w) { w.add_object(9, c.encryption_dictionary); };
+        f.trailer_extra += " /Encrypt 9 0 R";
+        const auto bytes = build(f);
+        const ValidationReport r = validate(bytes, PdfA2b);
+        ASSERT_EQ(ids(r), (Ids{"PDFA2B-ENCRYPTION-001"})) << describe(r);
+        EXPECT_EQ(r.total, 2u);
+        EXPECT_EQ(r.passed, 1u);
+        EXPECT_EQ(rules::validation::is_pdf_compliant_bytes(bytes, PdfA2b, SafetyLimits{}).value(), false);
+        // The stub has no XMP to declare a profile.
+        const auto undeclared = rules::validation::is_pdf_compliant_bytes(bytes, std::nullopt, SafetyLimits{});
+        ASSERT_FALSE(undeclared);
+        EXPECT_EQ(undeclared.error(), ValidationError::missing_profile());
+
+        const auto ua = rules::validation::validate_pdf_bytes(bytes, PdfUa1, SafetyLimits{});
+        ASSERT_FALSE(ua);
+        EXPECT_EQ(ua.error().to_string(), c.error);
+        const auto ua_fast = rules::validation::is_pdf_compliant_bytes(bytes, PdfUa1, SafetyLimits{});
+        ASSERT_FALSE(ua_fast);
+        EXPECT_EQ(ua_fast.error(), ua.error());
+    }
 }
 
 TEST(EndToEnd, ErrorsAreValidationErrors) {

@@ -35,7 +35,8 @@ ValidationReport run(ValidationProfile profile, const std::function<void(Inspect
     const char* conformance = is_level_a(profile) ? "A" : is_level_u(profile) ? "U" : "B";
     InspectionSummary s = good_inspections();
     spoil(s);
-    return rules::rule_driver::validate_document(document_with(pdfa_xmp(part, conformance)), std::move(s), profile, stop);
+    return rules::rule_driver::validate_document(document_with(pdfa_xmp(part, conformance)), std::move(s), profile, stop)
+        .value();
 }
 
 TEST(PdfaColourStage, LocationsPrefixFindingsWithoutObjectId) {

@@ -26,7 +26,7 @@ using namespace driver_fixtures;
 using Ids = std::vector<std::string>;
 
 ValidationReport run(DocumentSummary d, InspectionSummary s, ValidationProfile p, bool stop = false) {
-    return rules::rule_driver::validate_document(std::move(d), std::move(s), p, stop);
+    return rules::rule_driver::validate_document(std::move(d), std::move(s), p, stop).value();
 }
 
 TEST(PdfaDriver, ConformingSummariesPassEveryProfileWithItsCheckTotal) {
@@ -53,6 +53,7 @@ TEST(PdfaDriver, ConformingSummariesPassEveryProfileWithItsCheckTotal) {
 TEST(PdfaDriver, EncryptedStubEndsAfterTheEncryptionStage) {
     DocumentSummary stub;
     stub.encrypted = stub.inspection_skipped = true;
+    stub.cannot_open = pdf::security::CannotOpen::UserPasswordRequired;
     for (bool stop : {false, true}) {
         const ValidationReport r = run(stub, InspectionSummary{}, PdfA2b, stop);
         ASSERT_EQ(r.failures.size(), 1u);

@@ -18,7 +18,7 @@ using Ids = std::vector<std::string>;
 using features::document_features::DocumentFeatureSummary;
 
 ValidationReport run(DocumentSummary d, InspectionSummary s, bool stop = false) {
-    return rules::rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop);
+    return rules::rule_driver::validate_document(std::move(d), std::move(s), PdfUa1, stop).value();
 }
 
 TEST(PdfuaDriver, ConformingSummaryPasses) {
@@ -108,6 +108,41 @@ TEST(PdfuaDriver, EncryptionPermissions) {
                                      PdfObjectId{7, 0}, "PDFUA1-ENCRYPTION-P-001",
                                      "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set",
                                      FailureCategory::Conformance}));
+    }
+}
+
+// The stub of a document the reader could not decrypt knows the catalog's id
+// and /P, but no XMP and none of the catalog's entries: no report, not even
+// the permission failure that its /P would give.
+TEST(PdfuaDriver, UndecryptedDocumentIsAnErrorNotAReport) {
+    using enum pdf::security::CannotOpen;
+    const struct {
+        std::optional<pdf::security::CannotOpen> reason;
+        std::optional<int64_t> p;
+        const char* text;
+    } cases[] = {
+        {UserPasswordRequired, 0x200, "document is encrypted and cannot be read: a user password is required"},
+        {UserPasswordRequired, -3904, "document is encrypted and cannot be read: a user password is required"},
+        {UnsupportedHandler, std::nullopt,
+         "document is encrypted and cannot be read: the security handler is not the standard one"},
+        {UnsupportedRevision, -4, "document is encrypted and cannot be read: the encryption revision is not supported"},
+        {MalformedDictionary, std::nullopt,
+         "document is encrypted and cannot be read: the encryption dictionary is missing or malformed"},
+        {std::nullopt, -4, "document is encrypted and cannot be read"},
+    };
+    for (const auto& c : cases) {
+        DocumentSummary stub;
+        stub.encrypted = stub.inspection_skipped = true;
+        stub.catalog_id = PdfObjectId{1, 0};
+        stub.encrypt_id = PdfObjectId{7, 0};
+        stub.encryption_permissions = c.p;
+        stub.cannot_open = c.reason;
+        for (bool stop : {false, true}) {
+            const auto r = rules::rule_driver::validate_document(stub, InspectionSummary{}, PdfUa1, stop);
+            ASSERT_FALSE(r) << c.text;
+            EXPECT_EQ(r.error().kind, ValidationError::Kind::EncryptedDocument);
+            EXPECT_EQ(r.error().to_string(), c.text);
+        }
     }
 }
 

@@ -144,7 +144,8 @@ TEST(PdfuaStructureRules, RunAfterTheLastStopPointOfTheDriver) {
     InspectionSummary s = good_inspections();
     s.forms.dynamic_xfa = {finding(kCatalog, "dynamic XFA")};
     const ValidationReport r =
-        rules::rule_driver::validate_document(document_with(pdfua_xmp()), std::move(s), ValidationProfile::PdfUa1, true);
+        rules::rule_driver::validate_document(document_with(pdfua_xmp()), std::move(s), ValidationProfile::PdfUa1, true)
+            .value();
     EXPECT_EQ(rule_ids(r), (Ids{"PDFUA1-DYNAMIC-XFA-001"}));
     EXPECT_EQ(r.total, rules::profiles::implemented_check_count(ValidationProfile::PdfUa1));
 }
