@@ -207,7 +207,8 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
         // some /ActualText covers the text. The font's byte sets hold the
         // bytes of every operation that added a value to the sets of values
         // they stand beside.
-        if (!use.identity_text->show(shown.joined(), rendered, !run.inside_actual_text)) return;
+        if (use.identity_text->show(shown.joined(), rendered, !run.inside_actual_text) == ShownBytes::CodesKnown)
+            return;
     } else if (use.kind == FontKind::Type0) {
         // A run kept before added these bytes' codes to every set this one
         // adds them to, and to the rendered ones once its text was rendered.
