@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 namespace tessora::content {
 
@@ -110,7 +111,7 @@ size_t FontUseStore::added_font_use(std::vector<FontUse>& uses, const pdf::Objec
         use.kind = kind;
         use.identity_encoding = identity_encoding;
         if (identity_encoding && reads_identity_text_ && identity_text_fonts_ < kMaxIdentityTextFonts) {
-            use.identity_text.emplace();
+            use.type0_text.emplace<IdentityText>();
             ++identity_text_fonts_;
         }
         uses.push_back(std::move(use));
@@ -127,57 +128,55 @@ size_t FontUseStore::font_use_index(std::vector<FontUse>& uses, const pdf::Objec
     return added_font_use(uses, font, label, key, kind, render_mode, identity_encoding);
 }
 
-uint32_t FontUseStore::kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes) {
-    FontUse& use = uses[index];
+uint32_t FontUseStore::kept_text(KeptText& kept, size_t index, std::string_view bytes) {
     FontRunIndex& kept_index = run_index_[index];
     std::vector<uint32_t>& slots = kept_index.recent_texts;
-    if (use.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
+    if (kept.texts.size() >= std::max(kHintsAfterTexts, slots.size()) && slots.size() < kMaxHints)
         slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
     // The kept texts are distinct, so equal bytes at the hinted position are
     // the position the keyed lookup would give.
     uint32_t* recent = nullptr;
     if (!slots.empty()) {
         recent = &slots[recent_text_slot(bytes, slots.size())];
-        if (*recent != 0 && use.texts[*recent - 1] == bytes) return *recent - 1;
+        if (*recent != 0 && kept.texts[*recent - 1] == bytes) return *recent - 1;
     }
     const auto [position, added] = kept_index.texts.find_or_add(
-        input_hash(bytes), [&](uint32_t kept) { return use.texts[kept] == bytes; });
+        input_hash(bytes), [&](uint32_t earlier) { return kept.texts[earlier] == bytes; });
     if (added) {
-        use.texts.emplace_back(bytes);
+        kept.texts.emplace_back(bytes);
         kept_index.kept_texts.emplace_back();
     }
     if (recent) *recent = position + 1;
     return position;
 }
 
-FontUseStore::KeptRun FontUseStore::keep_distinct_run(std::vector<FontUse>& uses, size_t index, const RunView& run,
+FontUseStore::KeptRun FontUseStore::keep_distinct_run(KeptText& kept, size_t index, const RunView& run,
                                                       std::optional<uint32_t> text) {
-    FontUse& use = uses[index];
-    const FontTextRun kept{run.mcid, run.object, text ? *text : kept_text(uses, index, run.bytes),
-                           run.inside_actual_text};
+    const FontTextRun new_run{run.mcid, run.object, text ? *text : kept_text(kept, index, run.bytes),
+                              run.inside_actual_text};
     FontRunIndex& kept_index = run_index_[index];
-    uint32_t& last_run = kept_index.kept_texts[kept.text].last_run;
-    if (last_run != 0 && use.runs[last_run - 1] == kept) return {kept.text, true};
-    const uint64_t hash = run_hash(kept.text, kept.mcid, kept.object, kept.inside_actual_text);
+    uint32_t& last_run = kept_index.kept_texts[new_run.text].last_run;
+    if (last_run != 0 && kept.runs[last_run - 1] == new_run) return {new_run.text, true};
+    const uint64_t hash = run_hash(new_run.text, new_run.mcid, new_run.object, new_run.inside_actual_text);
     uint32_t position = 0;
     if (last_run == 0) {
         position = kept_index.runs.add(hash);
     } else {
         const auto [found, added] =
-            kept_index.runs.find_or_add(hash, [&](uint32_t earlier) { return use.runs[earlier] == kept; });
+            kept_index.runs.find_or_add(hash, [&](uint32_t earlier) { return kept.runs[earlier] == new_run; });
         position = found;
         if (!added) {
             last_run = position + 1;
-            return {kept.text, true};
+            return {new_run.text, true};
         }
     }
-    use.runs.push_back(kept);
+    kept.runs.push_back(new_run);
     last_run = position + 1;
-    return {kept.text, false};
+    return {new_run.text, false};
 }
 
-bool FontUseStore::keep_rendered(std::vector<FontUse>& uses, size_t index, uint32_t text) {
-    uses[index].rendered.push_back(text);
+bool FontUseStore::keep_rendered(KeptText& kept, size_t index, uint32_t text) {
+    kept.rendered.push_back(text);
     return std::exchange(run_index_[index].kept_texts[text].codes_rendered, true);
 }
 
@@ -202,20 +201,21 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
                                : added_font_use(uses, font.font, font.label, font.key, kind, render_mode,
                                                 names_identity_encoding(font, kind));
     FontUse& use = uses[index];
-    if (use.identity_text) {
+    if (IdentityText* identity = std::get_if<IdentityText>(&use.type0_text)) {
         // Only the summary reads text as shown, and it has decided whether
         // some /ActualText covers the text. The font's byte sets hold the
         // bytes of every operation that added a value to the sets of values
         // they stand beside.
-        if (!use.identity_text->show(shown.joined(), rendered, !run.inside_actual_text)) return;
+        if (identity->show(shown.joined(), rendered, !run.inside_actual_text) == ShownBytes::CodesKnown) return;
     } else if (use.kind == FontKind::Type0) {
         // A run kept before added these bytes' codes to every set this one
         // adds them to, and to the rendered ones once its text was rendered.
+        KeptText& whole = std::get<KeptText>(use.type0_text);
         run.bytes = shown.joined();
-        const KeptRun kept = keep_distinct_run(uses, index, run);
+        const KeptRun kept = keep_distinct_run(whole, index, run);
         bool codes_known = kept.kept_before;
         if (rendered) {
-            const bool rendered_before = keep_rendered(uses, index, kept.text);
+            const bool rendered_before = keep_rendered(whole, index, kept.text);
             codes_known = codes_known && rendered_before;
         }
         if (codes_known) return;

@@ -28,7 +28,7 @@ namespace tessora::content {
 class FontUseStore {
 public:
     // `reads_identity_text`: whether the text of a Type 0 font with an
-    // Identity CMap is read as shown (see `FontUse::identity_text`), as the
+    // Identity CMap is read as shown (see `FontUse::type0_text`), as the
     // summary reads it, rather than kept whole, as a record keeps it.
     explicit FontUseStore(bool reads_identity_text = false) : reads_identity_text_(reads_identity_text) {}
     // Each font whose text is read as shown may take two sets of 65,536
@@ -55,14 +55,15 @@ public:
     // these fields when it is new.
     size_t font_use_index(std::vector<FontUse>& uses, const pdf::Object& font, const std::string& label,
                           const ResourceKey& key, FontKind kind, int64_t render_mode, bool identity_encoding);
-    // The index of `bytes` among the texts of the use at `index`, kept when new.
-    uint32_t kept_text(std::vector<FontUse>& uses, size_t index, std::string_view bytes);
+    // The three below add to `kept`, the text the use at `index` keeps whole.
+    // The index of `bytes` among its texts, kept when new.
+    uint32_t kept_text(KeptText& kept, size_t index, std::string_view bytes);
     // `text` is the index of the run's bytes when known.
-    KeptRun keep_distinct_run(std::vector<FontUse>& uses, size_t index, const RunView& run,
+    KeptRun keep_distinct_run(KeptText& kept, size_t index, const RunView& run,
                               std::optional<uint32_t> text = std::nullopt);
     // Notes the text at `text` shown outside rendering mode 3; whether its
     // codes were among the rendered ones before.
-    bool keep_rendered(std::vector<FontUse>& uses, size_t index, uint32_t text);
+    bool keep_rendered(KeptText& kept, size_t index, uint32_t text);
     // One text-showing operation of `font` showing `shown`, kept as `run`,
     // whose bytes are `shown`'s: its codes read once for every set they
     // join, and a Type 0 font's run kept unless an equal one was, or its
@@ -96,11 +97,11 @@ private:
         // none: a run of a text none showed is new), and whether its codes
         // are among the rendered ones. Text shown again in the same context
         // finds its run with one comparison.
-        struct KeptText {
+        struct TextState {
             uint32_t last_run = 0;
             bool codes_rendered = false;
         };
-        std::vector<KeptText> kept_texts;
+        std::vector<TextState> kept_texts;
         // Texts met lately, by a cheap hash of their bytes: text shown again
         // soon after is found by comparing its bytes, with no keyed hash.
         // Position + 1, 0 when free; a slot is only ever a hint. None until

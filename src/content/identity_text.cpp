@@ -22,8 +22,8 @@ std::vector<uint16_t> DistinctValues::ascending() const {
     return sorted;
 }
 
-bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text) {
-    return show(bytes, rendered, outside_actual_text, true);
+ShownBytes IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text) {
+    return read(bytes, {.rendered = rendered, .outside_actual_text = outside_actual_text, .operation = true});
 }
 
 void IdentityText::add_to_both(uint32_t value) {
@@ -31,11 +31,13 @@ void IdentityText::add_to_both(uint32_t value) {
     outside_pairs_.add(uint16_t(value));
 }
 
-bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text, bool operation) {
+ShownBytes IdentityText::read(std::string_view bytes, Reading reading) {
+    const bool rendered = reading.rendered;
+    const bool outside_actual_text = reading.outside_actual_text;
     // Operations are searched for CID 0 until one shows it. A pair that the
     // values outside every /ActualText hold was an operation's own, so a 0
     // among them was found then.
-    const bool find_zero = operation && !shows_cid_0_;
+    const bool find_zero = reading.operation && !shows_cid_0_;
     const char* const data = bytes.data();
     const size_t paired = bytes.size() & ~size_t{1};
     const bool odd = bytes.size() % 2 != 0;
@@ -90,7 +92,7 @@ bool IdentityText::show(std::string_view bytes, bool rendered, bool outside_actu
         rendered_last_ = odd ? uint8_t(bytes.back()) : 0;
     }
     if (find_zero) shows_cid_0_ = zero || (odd && bytes.back() == 0);
-    return added || odd || !paired_alike;
+    return added || odd || !paired_alike ? ShownBytes::ReadCodes : ShownBytes::CodesKnown;
 }
 
 void IdentityText::add(const IdentityText& other, bool rendered_too) {

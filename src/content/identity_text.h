@@ -66,6 +66,11 @@ private:
     std::vector<uint16_t> values_;
 };
 
+// Whether the bytes of an operation shown must still be read for the font's
+// byte codes (the rendered ones, those outside every /ActualText), or those
+// codes hold them already.
+enum class ShownBytes { CodesKnown, ReadCodes };
+
 // One font's text as its values: the pairs of the rendered sequence, those
 // of each operation outside every /ActualText, and whether some operation
 // shows CID 0.
@@ -73,16 +78,17 @@ class IdentityText {
 public:
     // One text-showing operation, in any rendering mode: its values joined
     // to the rendered sequence's when `rendered`, and to those outside every
-    // /ActualText when `outside_actual_text`. Whether its bytes must be read
-    // for the font's byte codes: not when it added no value to a set it
-    // joins and each of its bytes lies in one of its pairs, as the byte codes
-    // kept beside those sets (the rendered ones, those outside every
-    // /ActualText) hold the bytes of every operation that added a value.
-    bool show(std::string_view bytes, bool rendered, bool outside_actual_text);
+    // /ActualText when `outside_actual_text`. Its codes are known when it
+    // added no value to a set it joins and each of its bytes lies in one of
+    // its pairs, as the byte codes kept beside those sets hold the bytes of
+    // every operation that added a value.
+    ShownBytes show(std::string_view bytes, bool rendered, bool outside_actual_text);
     // The same apart, for text kept whole: the rendered sequence goes on
     // with `bytes`, and an operation shows `bytes`.
-    void render(std::string_view bytes) { show(bytes, true, false, false); }
-    void operation(std::string_view bytes, bool outside_actual_text) { show(bytes, false, outside_actual_text, true); }
+    void render(std::string_view bytes) { read(bytes, {.rendered = true}); }
+    void operation(std::string_view bytes, bool outside_actual_text) {
+        read(bytes, {.outside_actual_text = outside_actual_text, .operation = true});
+    }
     // Another font use's text after this one's: its operations, and its
     // rendered text with `rendered_too`. Content keeps one use of a font, so
     // another is only ever added to one that rendered nothing; after rendered
@@ -109,10 +115,14 @@ public:
     friend bool operator==(const IdentityText&, const IdentityText&) = default;
 
 private:
-    // `operation`: whether the bytes are an operation read alone (its pairs
-    // searched for CID 0).
-    bool show(std::string_view bytes, bool rendered, bool outside_actual_text, bool operation);
-    // The rare part of show(): `value`, new to one of the sets of an
+    // Which sets bytes join, and how they are read.
+    struct Reading {
+        bool rendered = false;             // the rendered sequence goes on with them
+        bool outside_actual_text = false;  // their pairs join those outside every /ActualText
+        bool operation = false;            // an operation read alone, its pairs searched for CID 0
+    };
+    ShownBytes read(std::string_view bytes, Reading reading);
+    // The rare part of read(): `value`, new to one of the sets of an
     // operation that joins both, added to each.
     [[gnu::noinline]] void add_to_both(uint32_t value);
 

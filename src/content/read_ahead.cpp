@@ -66,6 +66,9 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         // A stream the running lexer cannot read to its end: the pass over
         // all of it decides, and files the facts of all its bytes. Were it
         // decodable after all, it would run as it reads, from the start.
+        // What was kept goes: those operations would otherwise run before
+        // that reading, which reads each operation into the operand stack
+        // and string store they hold.
         reader_.forget_kept();
         facts_ = SyntaxLimitFacts{};
         InlineImageTokenization found = tokenize_inline_images(bytes);
@@ -96,6 +99,10 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
 
 void ReadAhead::start_rest() {
     reading_rest_ = true;
+    // The kept operations have run, and the rest is read one operation at a
+    // time into the operand stack and string store they hold, from their
+    // start, the stack read whole as each operation's operands: what they
+    // kept goes, and the reader stops keeping.
     reader_.forget_kept();
     lexer_.seek(rest_from_);
 }

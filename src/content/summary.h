@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessora::content {
@@ -55,7 +56,7 @@ struct FontTextRun {
     // is known; the summary keeps neither, so text repeated on every page is
     // kept once.
     std::optional<PdfObjectId> object;
-    uint32_t text = 0;                     // the bytes it showed, as an index of its font use's texts
+    uint32_t text = 0;                     // the bytes it showed, as an index of its kept text's texts
     // Some enclosing sequence has a direct /ActualText string; in the
     // summary, also a structure element's /ActualText that covers the MCID.
     bool inside_actual_text = false;
@@ -174,27 +175,14 @@ struct ShownCodes {
     friend bool operator==(const ShownCodes&, const ShownCodes&) = default;
 };
 
-// One distinct font resource, in order of first use.
-struct FontUse {
-    pdf::Object font;          // the resource entry as stored: a reference or a direct dictionary
-    int64_t render_mode = 0;   // text rendering mode at the first recorded use
-    std::string label;         // "font object {n} {g}" or "direct font /{name} in {loc}"
-    ResourceKey key;
-    FontKind kind = FontKind::Unknown;
-    ShownCodes codes;
-    // A Type 0 font's text, as shown: its codes take the font's CMap to split,
-    // and bytes shown apart may join into one code. Each distinct string of
-    // bytes shown is kept once, so that text shown again costs an index of
-    // it and no copy. Empty for other kinds.
+// A Type 0 font's text kept whole, as shown: its codes take the font's CMap
+// to split, and bytes shown apart may join into one code. Each distinct
+// string of bytes shown is kept once, so that text shown again costs an
+// index of it and no copy.
+struct KeptText {
     std::vector<std::string> texts;
     std::vector<uint32_t> rendered;  // every text shown outside rendering mode 3, in order
     std::vector<FontTextRun> runs;   // the distinct operations
-    // A Type 0 font whose /Encoding names Identity-H or Identity-V.
-    bool identity_encoding = false;
-    // Such a font's text as the summary reads it, as it is shown: in place of
-    // `texts`, `rendered` and `runs`, which stay empty. A record keeps its
-    // text whole, as it keeps text by place until it is drawn.
-    std::optional<IdentityText> identity_text;
 
     std::string_view bytes(const FontTextRun& run) const { return texts[run.text]; }
     // One more text, not searched among the kept ones; its index.
@@ -202,19 +190,9 @@ struct FontUse {
         texts.emplace_back(bytes);
         return uint32_t(texts.size() - 1);
     }
-    // Another use's Type 0 text after this one's: its operations, and its
-    // rendered text with `rendered_too`.
-    void add_type0_text(const FontUse& other, bool rendered_too) {
-        if (other.identity_text || identity_text) {
-            // Read as shown from here on, this use's kept text first.
-            if (!identity_text) read_texts_into(identity_text.emplace(), *this, true);
-            if (other.identity_text) identity_text->add(*other.identity_text, rendered_too);
-            else read_texts_into(*identity_text, other, rendered_too);
-            texts.clear();
-            rendered.clear();
-            runs.clear();
-            return;
-        }
+    // Another's text after this one's: its operations, and its rendered text
+    // with `rendered_too`.
+    void add(const KeptText& other, bool rendered_too) {
         const auto offset = uint32_t(texts.size());
         texts.insert(texts.end(), other.texts.begin(), other.texts.end());
         for (FontTextRun run : other.runs) {
@@ -225,19 +203,55 @@ struct FontUse {
             for (const uint32_t text : other.rendered) rendered.push_back(text + offset);
     }
 
-    // The texts `kept` kept whole, read into `identity` in the order they
-    // were shown: its operations, each as inside /ActualText or not as
-    // `inside_actual_text` says of its run, and its rendered text with
-    // `rendered_too`.
+    // The text read into `identity` in the order it was shown: its
+    // operations, each as inside /ActualText or not as `inside_actual_text`
+    // says of its run, and its rendered text with `rendered_too`.
     template <typename InsideActualText>
-    static void read_texts_into(IdentityText& identity, const FontUse& kept, bool rendered_too,
-                                InsideActualText&& inside_actual_text) {
+    void read_into(IdentityText& identity, bool rendered_too, InsideActualText&& inside_actual_text) const {
         if (rendered_too)
-            for (const uint32_t text : kept.rendered) identity.render(kept.texts[text]);
-        for (const FontTextRun& run : kept.runs) identity.operation(kept.bytes(run), !inside_actual_text(run));
+            for (const uint32_t text : rendered) identity.render(texts[text]);
+        for (const FontTextRun& run : runs) identity.operation(bytes(run), !inside_actual_text(run));
     }
-    static void read_texts_into(IdentityText& identity, const FontUse& kept, bool rendered_too) {
-        read_texts_into(identity, kept, rendered_too, [](const FontTextRun& run) { return run.inside_actual_text; });
+    void read_into(IdentityText& identity, bool rendered_too) const {
+        read_into(identity, rendered_too, [](const FontTextRun& run) { return run.inside_actual_text; });
+    }
+
+    friend bool operator==(const KeptText&, const KeptText&) = default;
+};
+
+// One distinct font resource, in order of first use.
+struct FontUse {
+    pdf::Object font;          // the resource entry as stored: a reference or a direct dictionary
+    int64_t render_mode = 0;   // text rendering mode at the first recorded use
+    std::string label;         // "font object {n} {g}" or "direct font /{name} in {loc}"
+    ResourceKey key;
+    FontKind kind = FontKind::Unknown;
+    ShownCodes codes;
+    // A Type 0 font whose /Encoding names Identity-H or Identity-V.
+    bool identity_encoding = false;
+    // A Type 0 font's text: kept whole, or, of such a font, read as it is
+    // shown, as the summary reads it. A record keeps its text whole, as it
+    // keeps text by place until it is drawn. Kept whole, and empty, for
+    // other kinds.
+    std::variant<KeptText, IdentityText> type0_text;
+
+    // Another use's Type 0 text after this one's: its operations, and its
+    // rendered text with `rendered_too`.
+    void add_type0_text(const FontUse& other, bool rendered_too) {
+        const KeptText* other_kept = std::get_if<KeptText>(&other.type0_text);
+        if (KeptText* kept = std::get_if<KeptText>(&type0_text)) {
+            if (other_kept) {
+                kept->add(*other_kept, rendered_too);
+                return;
+            }
+            // Read as shown from here on, this use's kept text first.
+            IdentityText identity;
+            kept->read_into(identity, true);
+            type0_text = std::move(identity);
+        }
+        IdentityText& identity = std::get<IdentityText>(type0_text);
+        if (other_kept) other_kept->read_into(identity, rendered_too);
+        else identity.add(std::get<IdentityText>(other.type0_text), rendered_too);
     }
 
     friend bool operator==(const FontUse&, const FontUse&) = default;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 namespace tessora::content {
 
@@ -548,21 +549,27 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
                                                        use.kind, use.render_mode, use.identity_encoding);
         FontUse& here = summary_.font_uses[index];
         here.codes.add_record(use.codes, place.page, coverage_);
-        if (here.identity_text) {
-            FontUse::read_texts_into(*here.identity_text, use, true, [&](const FontTextRun& run) {
+        // A record keeps its text whole.
+        const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text);
+        if (!recorded_text) continue;
+        if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
+            recorded_text->read_into(*identity, true, [&](const FontTextRun& run) {
                 return kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
             });
             continue;
         }
+        KeptText& text_here = std::get<KeptText>(here.type0_text);
         // The record's texts in their order, which is the order a run here
         // would have met them in.
         std::vector<uint32_t> texts_here;
-        texts_here.reserve(use.texts.size());
-        for (const std::string& text : use.texts) texts_here.push_back(font_uses_.kept_text(summary_.font_uses, index, text));
-        for (const uint32_t text : use.rendered) font_uses_.keep_rendered(summary_.font_uses, index, texts_here[text]);
-        for (const FontTextRun& run : use.runs)
-            font_uses_.keep_distinct_run(summary_.font_uses, index,
-                                         kept_run(use.bytes(run), run.mcid, place.page, run.inside_actual_text),
+        texts_here.reserve(recorded_text->texts.size());
+        for (const std::string& text : recorded_text->texts)
+            texts_here.push_back(font_uses_.kept_text(text_here, index, text));
+        for (const uint32_t text : recorded_text->rendered) font_uses_.keep_rendered(text_here, index, texts_here[text]);
+        for (const FontTextRun& run : recorded_text->runs)
+            font_uses_.keep_distinct_run(text_here, index,
+                                         kept_run(recorded_text->bytes(run), run.mcid, place.page,
+                                                  run.inside_actual_text),
                                          texts_here[run.text]);
     }
     for (size_t kind = 0; kind < kFindingCount; ++kind) {
@@ -612,10 +619,14 @@ RecordingSize SummaryRecorder::size() const {
     for (const FontUse& use : summary_.font_uses) {
         // Measured as the bytes shown, which a replay stands for, not as
         // what is kept of them: the steps of a replay follow from this.
+        // A record keeps its text whole.
+        const KeptText* kept = std::get_if<KeptText>(&use.type0_text);
         size_t rendered_bytes = 0;
-        for (const uint32_t text : use.rendered) rendered_bytes += use.texts[text].size();
+        if (kept)
+            for (const uint32_t text : kept->rendered) rendered_bytes += kept->texts[text].size();
         add(use.label.size() + rendered_bytes + use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
-        for (const FontTextRun& run : use.runs) add(use.bytes(run).size());
+        if (kept)
+            for (const FontTextRun& run : kept->runs) add(kept->bytes(run).size());
     }
     for (auto list : kFindingLists)
         for (const RuleFailure& finding : summary_.*list) add(finding.message.size());

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <variant>
 
 namespace tessora::fonts {
 
@@ -58,9 +59,9 @@ void read_identity_text(const content::IdentityText& shown, Type0Text& text) {
 }
 
 // The same from text kept whole, read in the order it was shown.
-void read_identity_text(const content::FontUse& use, Type0Text& text) {
+void read_identity_text(const content::KeptText& kept, Type0Text& text) {
     content::IdentityText shown;
-    content::FontUse::read_texts_into(shown, use, true);
+    kept.read_into(shown, true);
     read_identity_text(shown, text);
 }
 
@@ -69,7 +70,7 @@ void read_identity_text(const content::FontUse& use, Type0Text& text) {
 // way inside the sequence when it starts at a code's start (a code is the
 // shortest that matches a code space), so each is read once, until the
 // first that does not split alone: from there the texts are read joined.
-void read_rendered_text(const fontfile::CmapDecoder& decoder, const content::FontUse& use, Type0Text& text) {
+void read_rendered_text(const fontfile::CmapDecoder& decoder, const content::KeptText& kept, Type0Text& text) {
     if (decoder.kind() == fontfile::CmapDecoder::Kind::Unavailable) return;
     DistinctValues cids;
     bool every_code_has_a_cid = true;
@@ -82,19 +83,19 @@ void read_rendered_text(const fontfile::CmapDecoder& decoder, const content::Fon
         if (const auto cid = decoder.cid_of_code(code)) cids.add(*cid);
         else every_code_has_a_cid = false;
     };
-    std::vector<uint8_t> split_alone(use.texts.size(), 0);
+    std::vector<uint8_t> split_alone(kept.texts.size(), 0);
     bool split = true;
-    for (size_t at = 0; at < use.rendered.size(); ++at) {
-        const uint32_t index = use.rendered[at];
+    for (size_t at = 0; at < kept.rendered.size(); ++at) {
+        const uint32_t index = kept.rendered[at];
         if (split_alone[index]) continue;
-        if (decoder.for_each_code(use.texts[index], visit)) {
+        if (decoder.for_each_code(kept.texts[index], visit)) {
             split_alone[index] = 1;
             continue;
         }
         // The codes visited before the failing position come again first:
         // seen already, they change nothing.
         auto rest = std::make_unique<std::string>();
-        for (size_t later = at; later < use.rendered.size(); ++later) rest->append(use.texts[use.rendered[later]]);
+        for (size_t later = at; later < kept.rendered.size(); ++later) rest->append(kept.texts[kept.rendered[later]]);
         split = decoder.for_each_code(*rest, visit);
         text.joined_rest = std::move(rest);
         break;
@@ -105,11 +106,11 @@ void read_rendered_text(const fontfile::CmapDecoder& decoder, const content::Fon
 
 // Each operation alone: whether it decodes to CID 0, and the codes of those
 // outside every /ActualText.
-void read_operations(const fontfile::CmapDecoder& decoder, const content::FontUse& use, Type0Text& text) {
+void read_operations(const fontfile::CmapDecoder& decoder, const content::KeptText& kept, Type0Text& text) {
     SeenCodes seen;
     std::vector<std::string_view> run_codes;
-    std::vector<uint8_t> read(use.texts.size(), 0);
-    for (const content::FontTextRun& run : use.runs) {
+    std::vector<uint8_t> read(kept.texts.size(), 0);
+    for (const content::FontTextRun& run : kept.runs) {
         uint8_t& done = read[run.text];
         const bool check_cid_0 = !text.an_operation_shows_cid_0 && !(done & kCheckedForCid0);
         const bool take_codes = !run.inside_actual_text && !(done & kCodesTakenOutside);
@@ -119,7 +120,7 @@ void read_operations(const fontfile::CmapDecoder& decoder, const content::FontUs
         run_codes.clear();
         bool every_code_has_a_cid = true;
         bool cid_0 = false;
-        const bool split = decoder.for_each_code(use.bytes(run), [&](std::string_view code) {
+        const bool split = decoder.for_each_code(kept.bytes(run), [&](std::string_view code) {
             if (take_codes) run_codes.push_back(code);
             const auto cid = decoder.cid_of_code(code);
             if (!cid) every_code_has_a_cid = false;
@@ -207,12 +208,19 @@ Result<const Type0Text*, PdfError> FontModel::type0_text(FontResources& resource
     std::optional<Type0Text>& kept = type0_->text;
     if (!kept) {
         Type0Text text;
-        if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
-            if (type0_shown().identity_text) read_identity_text(*type0_shown().identity_text, text);
-            else read_identity_text(type0_shown(), text);
+        const auto& shown = type0_shown().type0_text;
+        if (const auto* identity = std::get_if<content::IdentityText>(&shown)) {
+            // Content reads text as shown only of a font whose /Encoding
+            // names an Identity CMap.
+            read_identity_text(*identity, text);
         } else {
-            read_rendered_text(*decoder, type0_shown(), text);
-            read_operations(*decoder, type0_shown(), text);
+            const content::KeptText& whole = std::get<content::KeptText>(shown);
+            if (decoder->kind() == fontfile::CmapDecoder::Kind::Identity) {
+                read_identity_text(whole, text);
+            } else {
+                read_rendered_text(*decoder, whole, text);
+                read_operations(*decoder, whole, text);
+            }
         }
         kept = std::move(text);
     }

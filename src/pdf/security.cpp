@@ -47,13 +47,19 @@ void close_for_exit() {
     return std::atexit(close_for_exit) == 0;
 }();
 
+// A thread that finds the library closed for exit never makes its call:
+// OpenSSL's state is being freed, or is.
+[[noreturn]] void park_until_process_ends() {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 class OpenSslCall {
 public:
     OpenSslCall() {
         g_calls_in_progress.fetch_add(1);
         if (g_closed_for_exit.load()) {
             g_calls_in_progress.fetch_sub(1);
-            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+            park_until_process_ends();
         }
     }
     OpenSslCall(const OpenSslCall&) = delete;

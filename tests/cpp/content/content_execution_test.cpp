@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tessora::content {
@@ -86,25 +87,25 @@ std::string digest(const ContentExecutionSummary& s) {
         std::string text = "font " + f.label + " mode " + std::to_string(f.render_mode) + " rendered '" +
                            codes(f.codes.rendered) + "' shown '" + codes(f.codes.shown) + "'";
         if (f.codes.outside_actual_text != f.codes.shown) text += " outside '" + codes(f.codes.outside_actual_text) + "'";
-        if (f.kind == FontKind::Type0 && !f.identity_text) {
+        const KeptText* kept = std::get_if<KeptText>(&f.type0_text);
+        if (f.kind == FontKind::Type0 && kept) {
             std::string runs;
-            for (const FontTextRun& r : f.runs)
-                runs += (runs.empty() ? "" : "|") + std::string(f.bytes(r)) + "@" + id_text(r.object);
+            for (const FontTextRun& r : kept->runs)
+                runs += (runs.empty() ? "" : "|") + std::string(kept->bytes(r)) + "@" + id_text(r.object);
             std::string rendered;
-            for (const uint32_t t : f.rendered) rendered += f.texts[t];
-            text += " bytes '" + rendered + "' runs " + runs + " texts " + std::to_string(f.texts.size());
+            for (const uint32_t t : kept->rendered) rendered += kept->texts[t];
+            text += " bytes '" + rendered + "' runs " + runs + " texts " + std::to_string(kept->texts.size());
         }
-        if (f.identity_text) {
+        if (const IdentityText* identity = std::get_if<IdentityText>(&f.type0_text)) {
             auto values = [](const DistinctValues& set) {
                 std::string text;
                 for (const uint16_t value : set.ascending()) text += (text.empty() ? "" : ",") + hex_text(value, 4);
                 return text;
             };
-            const IdentityText& identity = *f.identity_text;
-            text += " pairs " + values(identity.rendered_pairs());
-            if (identity.rendered_odd_byte()) text += " odd " + hex_text(*identity.rendered_odd_byte(), 2);
-            text += " pairs outside " + values(identity.pairs_outside_actual_text());
-            if (identity.an_operation_shows_cid_0()) text += " cid 0";
+            text += " pairs " + values(identity->rendered_pairs());
+            if (identity->rendered_odd_byte()) text += " odd " + hex_text(*identity->rendered_odd_byte(), 2);
+            text += " pairs outside " + values(identity->pairs_outside_actual_text());
+            if (identity->an_operation_shows_cid_0()) text += " cid 0";
         }
         line(text);
     }
@@ -361,8 +362,11 @@ TEST(ContentSnippets, IdentityTextPastTheFontsReadAsShownIsKeptWhole) {
     for (size_t i = 0; i < fonts; ++i) {
         const FontUse& use = summary->font_uses[i];
         EXPECT_TRUE(use.identity_encoding);
-        EXPECT_EQ(use.identity_text.has_value(), i < FontUseStore::kMaxIdentityTextFonts) << i;
-        EXPECT_EQ(use.texts.size(), use.identity_text ? 0u : 1u) << i;
+        const KeptText* kept = std::get_if<KeptText>(&use.type0_text);
+        EXPECT_EQ(kept == nullptr, i < FontUseStore::kMaxIdentityTextFonts) << i;
+        if (kept) {
+            EXPECT_EQ(kept->texts.size(), 1u) << i;
+        }
     }
 }
 

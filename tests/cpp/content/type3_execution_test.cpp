@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tessora::content {
@@ -55,7 +56,8 @@ std::map<std::string, std::string> shown(const ContentExecutionSummary& summary)
     for (const FontUse& use : summary.font_uses) {
         std::string& text = out[use.label];
         if (use.kind == FontKind::Type0) {
-            for (const uint32_t shown_text : use.rendered) text += use.texts[shown_text];
+            const KeptText& kept = std::get<KeptText>(use.type0_text);
+            for (const uint32_t shown_text : kept.rendered) text += kept.texts[shown_text];
         } else {
             for (uint8_t code : use.codes.rendered.codes()) text += char(code);
         }

@@ -120,7 +120,8 @@ TEST(FontModelType0Text, OneWalkReadsAsTheDecoderReadsEachString) {
         // shown, into its values: the model reads the same from those.
         content::FontUse read_as_shown;
         read_as_shown.kind = FontKind::Type0;
-        content::FontUse::read_texts_into(read_as_shown.identity_text.emplace(), kept, true);
+        std::get<content::KeptText>(kept.type0_text)
+            .read_into(read_as_shown.type0_text.emplace<content::IdentityText>(), true);
         const bool identity = std::string_view(c.encoding) == "/Identity-H";
         for (const content::FontUse* use : {&kept, &read_as_shown}) {
             if (use == &read_as_shown && !identity) continue;

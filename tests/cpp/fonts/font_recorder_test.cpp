@@ -83,10 +83,8 @@ TEST(FontRecorder, ARepeatSightOfType0TextAddsItsOperationsAlone) {
     content::FontUse kept = indirect_use(5, 3, std::string("\x00\x43", 2), runs);
     kept.kind = FontKind::Type0;
     content::FontUse read_as_shown = kept;
-    content::FontUse::read_texts_into(read_as_shown.identity_text.emplace(), kept, true);
-    read_as_shown.texts.clear();
-    read_as_shown.rendered.clear();
-    read_as_shown.runs.clear();
+    std::get<content::KeptText>(kept.type0_text)
+        .read_into(read_as_shown.type0_text.emplace<content::IdentityText>(), true);
     for (const content::FontUse* shown : {&kept, &read_as_shown}) {
         for (const bool first_read_as_shown : {false, true}) {
             SCOPED_TRACE(std::string(shown == &kept ? "kept whole" : "read as shown") +
@@ -96,7 +94,7 @@ TEST(FontRecorder, ARepeatSightOfType0TextAddsItsOperationsAlone) {
             // The first sight, as a descendant is recorded, with no text.
             content::FontUse nothing;
             nothing.kind = FontKind::Type0;
-            if (first_read_as_shown) nothing.identity_text.emplace();
+            if (first_read_as_shown) nothing.type0_text.emplace<content::IdentityText>();
             ASSERT_TRUE(recorder.record_font(selected(5), 0, first_read_as_shown ? &nothing : nullptr));
             ASSERT_TRUE(recorder.record_font(selected(5), 3, shown));
             FontModel& model = recorder.fonts.at(ResourceKey::object({5, 0}));

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessora::test_fonts {
@@ -30,14 +31,15 @@ struct TextRun {
 // `rendered` texts in order, and each of `runs`.
 inline void keep_type0_text(content::FontUse& use, const std::vector<std::string>& rendered,
                             const std::vector<TextRun>& runs) {
-    auto kept = [&use](const std::string& bytes) {
-        for (uint32_t index = 0; index < use.texts.size(); ++index)
-            if (use.texts[index] == bytes) return index;
-        return use.add_text(bytes);
+    content::KeptText& text = std::get<content::KeptText>(use.type0_text);
+    auto kept = [&text](const std::string& bytes) {
+        for (uint32_t index = 0; index < text.texts.size(); ++index)
+            if (text.texts[index] == bytes) return index;
+        return text.add_text(bytes);
     };
-    for (const std::string& text : rendered) use.rendered.push_back(kept(text));
+    for (const std::string& shown : rendered) text.rendered.push_back(kept(shown));
     for (const TextRun& run : runs)
-        use.runs.push_back(content::FontTextRun{run.mcid, run.object, kept(run.bytes), run.inside_actual_text});
+        text.runs.push_back(content::FontTextRun{run.mcid, run.object, kept(run.bytes), run.inside_actual_text});
 }
 
 // A use of the indirect font `number 0 obj`, as content execution records
