@@ -1,8 +1,8 @@
-// The two raw-byte steps that run before the object reader sees the input:
-// the object count that refuses a file with too many objects before any is
-// built, and the byte repair that mends common defects the strict reader
-// rejects. The repaired copy is only ever loaded; every raw-byte rule reads the
-// bytes as received.
+// The two raw-byte steps of loading: the object count that refuses a file
+// with too many objects before any is built, and the byte repair that mends
+// common defects the strict reader rejects, for when the bytes as received do
+// not load. The repaired copy is only ever loaded; every raw-byte rule reads
+// the bytes as received.
 #pragma once
 
 #include "core/error.h"

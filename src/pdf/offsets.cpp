@@ -113,8 +113,8 @@ size_t header_position(std::string_view file) {
 }
 
 std::optional<size_t> offset_position(uint64_t offset, OffsetOrigin origin, size_t header, size_t file_size) {
-    const size_t base = origin == OffsetOrigin::Header ? std::min(header, file_size) : 0;
-    if (offset >= file_size - base) return std::nullopt;
+    const size_t base = origin == OffsetOrigin::Header ? header : 0;
+    if (base >= file_size || offset >= file_size - base) return std::nullopt;
     return base + size_t(offset);
 }
 

@@ -205,13 +205,17 @@ private:
         for (const StreamSection& stream : xref_.streams) {  // newest first
             XrefEntry* e = entry(stream.id.object_number);
             if (!e || e->type != XrefEntry::Type::InUse) continue;
-            if (auto at = position(*e)) {
-                auto id = read_object_header(buf_, *at);
-                if (id && id->object_number == stream.id.object_number) continue;
-            }
+            if (auto at = position(*e); at && holds_header_of(*at, stream.id.object_number, *e)) continue;
             e->field2 = offset_of(stream.position, stream.origin, header_).value_or(0);
             e->origin = stream.origin;
         }
+    }
+
+    // Whether the header at `at` is that of the object the entry for `number`
+    // lists, by number and by the generation the entry gives.
+    bool holds_header_of(size_t at, uint32_t number, const XrefEntry& e) const {
+        if (e.field3 > std::numeric_limits<uint16_t>::max()) return false;
+        return read_object_header(buf_, at) == PdfObjectId{number, uint16_t(e.field3)};
     }
 
     // Whether an in-use entry lists an object that exists nowhere, should its

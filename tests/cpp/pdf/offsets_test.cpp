@@ -16,6 +16,9 @@ TEST(Offsets, PositionsCountFromTheirOrigin) {
     EXPECT_EQ(offset_position(16, OffsetOrigin::Header, 4, 20), std::nullopt);
     EXPECT_EQ(offset_position(19, OffsetOrigin::FileStart, 4, 20), 19u);
     EXPECT_EQ(offset_position(UINT64_MAX, OffsetOrigin::Header, 4, 20), std::nullopt);
+    // A header at or past the end names no position, as no offset of it can.
+    EXPECT_EQ(offset_position(0, OffsetOrigin::Header, 20, 20), std::nullopt);
+    EXPECT_EQ(offset_of(20, OffsetOrigin::Header, 20), 0u);
     EXPECT_EQ(offset_of(10, OffsetOrigin::Header, 4), 6u);
     EXPECT_EQ(offset_of(3, OffsetOrigin::Header, 4), std::nullopt);
     EXPECT_EQ(offset_of(3, OffsetOrigin::FileStart, 4), 3u);
