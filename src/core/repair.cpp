@@ -442,6 +442,7 @@ TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span
     if (!std::is_sorted(map.listed_.begin(), map.listed_.end())) std::sort(map.listed_.begin(), map.listed_.end());
     map.listed_.erase(std::unique(map.listed_.begin(), map.listed_.end()), map.listed_.end());
     map.positions_.assign(map.listed_.size(), kNoHeader);
+    map.header_ = pdf::header_position(bytes);
     // The newest entry is the one of the table first in the chain; of two in
     // one table, the first.
     map.newest_entry_.assign(map.listed_.size(), kNoHeader);
@@ -461,7 +462,7 @@ TableObjectHeaders TableObjectHeaders::listing(std::string_view bytes, std::span
 
 void TableObjectHeaders::walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
     ScanBudget budget = ScanBudget::for_input(bytes.size());
-    const revisions::IndirectLength length = [&](PdfObjectId id) { return integer_value(bytes, id); };
+    const revisions::IndirectLength length = [&](PdfObjectId id) { return integer_value(bytes, id, budget); };
     for (size_t from = 0;;) {
         // Through obj's j, which names and keywords seldom hold.
         const size_t keyword = pdf::find_anchored(bytes, "obj", 2, from);
@@ -487,20 +488,25 @@ bool TableObjectHeaders::in_stream_data(size_t position) const {
     return after != streams_.begin() && position < std::prev(after)->end;
 }
 
-std::optional<uint64_t> TableObjectHeaders::integer_value(std::string_view bytes, PdfObjectId id) const {
+std::optional<uint64_t> TableObjectHeaders::integer_value(std::string_view bytes, PdfObjectId id,
+                                                          ScanBudget& budget) const {
     const ListedObject object{id.object_number, id.generation};
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
     if (it == listed_.end() || *it != object) return std::nullopt;
     const size_t newest = newest_entry_[size_t(it - listed_.begin())];
     if (newest == kNoHeader) return std::nullopt;
     const TableEntryLine& entry = entries_[newest];
-    auto at = entry_position(bytes, entry, pdf::header_position(bytes));
+    auto at = entry_position(bytes, entry, header_);
     if (!at) return std::nullopt;
+    // Many streams may name one length, or lengths whose entries all point
+    // into one long run of white space: what is read is charged.
+    if (budget.remaining() == 0) return std::nullopt;
     size_t p = *at;
-    if (pdf::read_object_header(bytes, p, &p) != id) return std::nullopt;
-    while (p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
+    const bool header = pdf::read_object_header(bytes, p, &p) == id;
+    while (header && p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
     const size_t digits = p;
-    while (p < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[p]))) ++p;
+    while (header && p < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[p]))) ++p;
+    if (!budget.spend(p - *at + 1) || !header) return std::nullopt;
     if (p < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[p]))) return std::nullopt;
     return parse_decimal<uint64_t>(bytes.substr(digits, p - digits));
 }
@@ -548,11 +554,17 @@ std::vector<PdfObjectId> TableObjectHeaders::object_headers() const {
 
 namespace {
 
-// Whether the entry's offset, as written, names a header of the object it lists.
-bool holds_own_header(std::string_view bytes, const TableEntryLine& entry, size_t header) {
+// Whether the entry's offset, as written, names a header of the object it
+// lists. Entries may all point into one long run of white space, so what is
+// read is charged; once `budget` is spent every entry reads as right and
+// stays.
+bool holds_own_header(std::string_view bytes, const TableEntryLine& entry, size_t header, ScanBudget& budget) {
     const auto at = entry_position(bytes, entry, header);
     if (!at) return false;
-    const auto id = pdf::read_object_header(bytes, *at);
+    if (budget.remaining() == 0) return true;
+    size_t examined = *at;
+    const auto id = pdf::read_object_header(bytes, *at, &examined);
+    if (!budget.spend(examined - *at + 1)) return true;
     return id && id->object_number == entry.object.number && id->generation == entry.object.generation;
 }
 
@@ -562,9 +574,10 @@ bool repair_xref_offsets(std::string& copy, const TableObjectHeaders& headers) {
     bool changed = false;
     size_t next_listed = 0;
     const size_t header = pdf::header_position(copy);
+    ScanBudget budget = ScanBudget::for_input(copy.size());
     for (const TableEntryLine& entry : headers.entries()) {
         const auto position = headers.position(entry.object, next_listed);
-        if (holds_own_header(copy, entry, header) || headers.in_stream_data(entry.line_start)) continue;
+        if (headers.in_stream_data(entry.line_start) || holds_own_header(copy, entry, header, budget)) continue;
         const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
         if (!offset || *offset >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*offset);

@@ -122,16 +122,17 @@ public:
     // Whether `position` lies in the data of a stream the walk stepped over:
     // a table there belongs to an attached file.
     bool in_stream_data(size_t position) const;
-    // The integer that the object `id` holds, read where the newest table
-    // entry listing it points: the value of an indirect /Length as the walk
-    // reads one. None when no entry lists it or no integer stands there.
-    std::optional<uint64_t> integer_value(std::string_view bytes, PdfObjectId id) const;
 
 private:
     // `chain_tables`: the tables the section chain names, ascending.
     static TableObjectHeaders listing(std::string_view bytes, std::span<const ChainTable> chain_tables);
     // Takes one header of the walk; a later header of an object replaces an earlier one.
     void note(size_t position, PdfObjectId id);
+    // The integer that the object `id` holds, read where the newest table
+    // entry listing it points: the value of an indirect /Length as the walk
+    // reads one. None when no entry lists it, no integer stands there, or
+    // `budget` has no room for reading the header.
+    std::optional<uint64_t> integer_value(std::string_view bytes, PdfObjectId id, raw_parser::ScanBudget& budget) const;
 
     std::vector<TableEntryLine> entries_;
     std::vector<ListedObject> listed_;  // ascending, each once
@@ -139,6 +140,7 @@ private:
     std::vector<size_t> newest_entry_;  // by listed_, the index in entries_ of the newest entry
     std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
     std::vector<revisions::StreamExtent> streams_;
+    size_t header_ = 0;  // where "%PDF-" stands in the bytes listed
 };
 
 // Fails with ObjectCountExceeded when the in-use entries that the

@@ -333,9 +333,13 @@ std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t e
         }
     }
     if (length && *length <= view.size() - data_start) {
-        size_t after = data_start + size_t(*length);
+        const size_t data_end = data_start + size_t(*length);
+        size_t after = data_end;
         while (after < view.size() && is_pdf_whitespace(static_cast<unsigned char>(view[after]))) ++after;
-        if (find_bounded_keyword(view.substr(0, std::min(view.size(), after + 9)), "endstream", after) == after) {
+        // Lengths of many streams may point into one long run of white space.
+        const bool affordable = !budget || budget->spend(after - data_end);
+        if (affordable &&
+            find_bounded_keyword(view.substr(0, std::min(view.size(), after + 9)), "endstream", after) == after) {
             return StreamExtent{keyword, after + 9};
         }
     }

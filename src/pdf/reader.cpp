@@ -243,8 +243,17 @@ private:
     // One in-use entry: every check but whether it starts inside the object
     // before it, which needs that object's end (`previous_end`, when known).
     // Fills `out` only when it reads an object.
+    // The header read at an offset, kept for the next entry: entries come by
+    // offset, and many that list absent objects may share one offset whose
+    // header read runs long (white space), so that it is read once for them.
+    struct LastHeader {
+        size_t offset = SIZE_MAX;
+        std::optional<PdfObjectId> id;
+    };
+
     Result<EntryRead, ReadError> load_entry(ObjectParser& parser, ObjectParser& length_parser, const OffsetEntry& entry,
-                                            std::optional<size_t> previous_end, IndirectObject& out) {
+                                            std::optional<size_t> previous_end, LastHeader& last_header,
+                                            IndirectObject& out) {
         const uint32_t number = entry.number;
         if (entry.position >= buf_.size()) {
             if (entry.may_be_absent) return EntryRead::Absent;
@@ -262,7 +271,8 @@ private:
         if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
             out = cached->second;
         } else {
-            auto id = read_object_header(buf_, offset);
+            if (last_header.offset != offset) last_header = {offset, read_object_header(buf_, offset)};
+            const std::optional<PdfObjectId> id = last_header.id;
             if (!id || id->object_number != number) return no_header();
             const bool decrypt_strings = decryptor_ && decryptor_->strings != security::Cipher::None;
             parser.set_decryption(decrypt_strings ? &*decryptor_ : nullptr, *id);
@@ -312,9 +322,10 @@ private:
         if (in_use.size() >= parallel_min_objects() && parallel_width() > 1) return load_objects_in_parallel(in_use);
 
         size_t previous_end = 0;
+        LastHeader last_header;
         for (const OffsetEntry& entry : in_use) {
             IndirectObject obj;
-            auto read = load_entry(parser_, length_parser_, entry, previous_end, obj);
+            auto read = load_entry(parser_, length_parser_, entry, previous_end, last_header, obj);
             if (!read) return unexpected(error(std::move(read).error()));
             if (*read == EntryRead::Absent) {
                 absent_.push_back(entry.number);
@@ -349,9 +360,10 @@ private:
                 ObjectParser parser(run.arena, buf_), length_parser(run.arena, buf_);
                 const size_t begin = r * run_size, end = std::min(in_use.size(), begin + run_size);
                 std::optional<size_t> previous_end;
+                LastHeader last_header;
                 for (size_t k = begin; k < end; ++k) {
                     IndirectObject obj;
-                    auto read = load_entry(parser, length_parser, in_use[k], previous_end, obj);
+                    auto read = load_entry(parser, length_parser, in_use[k], previous_end, last_header, obj);
                     if (!read) {
                         run.failure = std::move(read).error();
                         break;

@@ -1586,6 +1586,43 @@ def truncated(fraction):
     return build
 
 
+def lengths_into_white_space(count=count(20_000), run=4 * MIB):
+    """Streams whose /Length all reach into one run of white space that no
+    endstream follows, before the table."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = [len(out)]
+    out += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    offsets.append(len(out))
+    out += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    head = b"%d 0 obj\n<< /Length %010d >>\nstream\n"
+    tail = b"x\nendstream\nendobj\n"
+    run_start = len(out) + sum(len(head % (n, 0)) + len(tail) for n in range(3, count + 3))
+    for n in range(3, count + 3):
+        offsets.append(len(out))
+        data_start = len(out) + len(head % (n, 0))
+        out += head % (n, run_start + 10 - data_start) + tail
+    out += b" " * run + b"\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R " % (len(offsets) + 1) + ID + b">>\nstartxref\n%d\n%%%%EOF\n" % xref
+    return bytes(out)
+
+
+def entries_into_white_space(count=count(100_000), run=4 * MIB):
+    """A table whose entries all point at one header broken by a long run of
+    white space, so that the file needs the repair."""
+    data = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    broken = len(data)
+    data += b"1" + b" " * run + b"x\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    data += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (count + 1)
+    data += b"%010d 00000 n \n" % broken * count
+    data += b"trailer\n<< /Size %d /Root 1 0 R " % (count + 1) + ID + b">>\nstartxref\n%d\n%%%%EOF\n" % xref
+    return bytes(data)
+
+
 def replace_xref(old, new):
     def build():
         return base_file().replace(old, new, 1)
@@ -2089,6 +2126,8 @@ def _cases():
         "xref_huge_subsection": replace_xref(b"xref\n0 ", b"xref\n0 4294967295\n0 "),
         "xref_offsets_past_end": replace_xref(b" 00000 n \n", b"9999999999 00000 n \n"[-20:]),
         "xref_prev_loop": prev_chain(2, loop=True),
+        "stream_lengths_into_white_space": lengths_into_white_space,
+        "xref_entries_into_white_space": entries_into_white_space,
         "xref_long_prev_chain": prev_chain(2000),
         "xref_stream_huge_index": xref_stream_file(plain_xref_entries, b"/Index [0 4000000000]"),
         "xref_stream_wide_fields": xref_stream_file(plain_xref_entries, widths=b"[255 255 255]"),
