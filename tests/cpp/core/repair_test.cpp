@@ -490,7 +490,7 @@ TEST(Repair, HexadecimalStringsOutsideStreamsThatLengthsDelimit) {
 TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
     const Built inner = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Junk >>",
                                  "<< /Length 4 >>\nstream\nabcd\nendstream"});
-    for (const std::string length : {"/Length " + std::to_string(inner.bytes.size()), std::string("/Length 5 0 R")}) {
+    for (const std::string& length : {"/Length " + std::to_string(inner.bytes.size()), std::string("/Length 5 0 R")}) {
         const Built outer = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                                      "<< /Type /EmbeddedFile " + length + " >>\nstream\n" + inner.bytes + "\nendstream",
                                      "<< >>", std::to_string(inner.bytes.size())});
