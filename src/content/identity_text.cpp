@@ -95,6 +95,40 @@ ShownBytes IdentityText::read(std::string_view bytes, Reading reading) {
     return added || odd || !paired_alike ? ShownBytes::ReadCodes : ShownBytes::CodesKnown;
 }
 
+void IdentityText::pass_rendered(std::string_view bytes) {
+    if (bytes.empty()) return;
+    const bool odd = bytes.size() % 2 != 0;
+    rendered_odd_ = rendered_odd_ != odd;
+    rendered_last_ = rendered_odd_ ? uint8_t(bytes.back()) : 0;
+}
+
+void IdentityText::render(std::span<const std::string> texts, std::span<const uint32_t> rendered) {
+    // A text rendered again from the same end of the sequence pairs its
+    // bytes as it did before, and its values are in the set: it is read once
+    // for the even end, and again only from an odd end it has not started
+    // from last. Reading it at each rendering would cost its bytes each
+    // time, for text a form drawn many times shows again and again.
+    constexpr uint16_t kNoEnd = 0xFFFF;
+    struct Ends {
+        bool even = false;
+        uint16_t odd = kNoEnd;  // the odd byte it last started after
+    };
+    std::vector<Ends> read_from(texts.size());
+    for (const uint32_t position : rendered) {
+        const std::string& text = texts[position];
+        Ends& ends = read_from[position];
+        if (rendered_odd_ ? ends.odd == rendered_last_ : ends.even) {
+            pass_rendered(text);
+            continue;
+        }
+        if (rendered_odd_)
+            ends.odd = rendered_last_;
+        else
+            ends.even = true;
+        render(text);
+    }
+}
+
 void IdentityText::add(const IdentityText& other, bool rendered_too) {
     DistinctValues::Adder add_outside(outside_pairs_);
     for (const uint16_t value : other.outside_pairs_.values()) add_outside(value);

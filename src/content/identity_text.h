@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +88,10 @@ public:
     // The same apart, for text kept whole: the rendered sequence goes on
     // with `bytes`, and an operation shows `bytes`.
     void render(std::string_view bytes) { read(bytes, {.rendered = true}); }
+    // The rendered sequence goes on with `texts` in the order `rendered`
+    // gives their positions: text kept whole, where most texts are rendered
+    // many times over.
+    void render(std::span<const std::string> texts, std::span<const uint32_t> rendered);
     void operation(std::string_view bytes, bool outside_actual_text) {
         read(bytes, {.outside_actual_text = outside_actual_text, .operation = true});
     }
@@ -95,6 +101,14 @@ public:
     // text of an odd number of bytes, the other's rendered values would pair
     // differently, and are taken as they were read.
     void add(const IdentityText& other, bool rendered_too);
+    // Text read into these sets before, from where the rendered sequence
+    // ends now and with the same operations inside /ActualText, read again:
+    // the sets only grow, so they hold every value it would add, and only the
+    // sequence's end moves, to where the first reading left it.
+    void read_again(std::optional<uint8_t> odd_byte_after) {
+        rendered_odd_ = odd_byte_after.has_value();
+        rendered_last_ = odd_byte_after.value_or(0);
+    }
 
     // The values of the rendered sequence's pairs: a text that starts at an
     // odd offset pairs its first byte with the byte before. Empty when fewer
@@ -122,6 +136,9 @@ private:
         bool operation = false;            // an operation read alone, its pairs searched for CID 0
     };
     ShownBytes read(std::string_view bytes, Reading reading);
+    // Where the rendered sequence ends after `bytes` more, their values
+    // known to the sets.
+    void pass_rendered(std::string_view bytes);
     // The rare part of read(): `value`, new to one of the sets of an
     // operation that joins both, added to each.
     [[gnu::noinline]] void add_to_both(uint32_t value);

@@ -208,8 +208,7 @@ struct KeptText {
     // says of its run, and its rendered text with `rendered_too`.
     template <typename InsideActualText>
     void read_into(IdentityText& identity, bool rendered_too, InsideActualText&& inside_actual_text) const {
-        if (rendered_too)
-            for (const uint32_t text : rendered) identity.render(texts[text]);
+        if (rendered_too) identity.render(texts, rendered);
         for (const FontTextRun& run : runs) identity.operation(bytes(run), !inside_actual_text(run));
     }
     void read_into(IdentityText& identity, bool rendered_too) const {

@@ -544,7 +544,8 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     // Resource keys name objects, never places: a record's uses are filed
     // under the keys a run here would give them.
     for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, use.key);
-    for (const FontUse& use : recorded.font_uses) {
+    for (size_t position = 0; position < recorded.font_uses.size(); ++position) {
+        const FontUse& use = recorded.font_uses[position];
         const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label), use.key,
                                                        use.kind, use.render_mode, use.identity_encoding);
         FontUse& here = summary_.font_uses[index];
@@ -553,9 +554,7 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text);
         if (!recorded_text) continue;
         if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
-            recorded_text->read_into(*identity, true, [&](const FontTextRun& run) {
-                return kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
-            });
+            read_identity_text(static_cast<const SummaryRecorder&>(record), position, index, *identity, place);
             continue;
         }
         KeptText& text_here = std::get<KeptText>(here.type0_text);
@@ -606,6 +605,33 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     if (!recorded.transparent_pages.empty()) transparency(place.page_number);
     for (auto flag : kFacts) summary_.*flag = summary_.*flag || recorded.*flag;
     if (static_cast<const SummaryRecorder&>(record).saw_mcid_) tagged_content(place.form_path);
+}
+
+void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t position, size_t index,
+                                         IdentityText& identity, const MergePlace& place) const {
+    const KeptText& text = std::get<KeptText>(record.summary_.font_uses[position].type0_text);
+    const std::optional<uint8_t> odd_byte_before = identity.rendered_odd_byte();
+    if (record.identity_readings_.size() != record.summary_.font_uses.size())
+        record.identity_readings_.resize(record.summary_.font_uses.size());
+    auto& readings = record.identity_readings_[position];
+    for (const std::optional<IdentityReading>& reading : readings) {
+        if (reading && reading->into == this && reading->use == index &&
+            reading->odd_byte_before == odd_byte_before && (reading->on_any_page || reading->page == place.page)) {
+            identity.read_again(reading->odd_byte_after);
+            return;
+        }
+    }
+    text.read_into(identity, true, [&](const FontTextRun& run) {
+        return kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
+    });
+    // Only tagged text outside a marked /ActualText asks the page whether a
+    // structure element covers it.
+    const bool on_any_page = std::none_of(text.runs.begin(), text.runs.end(), [](const FontTextRun& run) {
+        return run.mcid && !run.inside_actual_text;
+    });
+    std::move_backward(readings.begin(), readings.end() - 1, readings.end());
+    readings.front() = IdentityReading{this, index, on_any_page, on_any_page ? std::nullopt : place.page,
+                                       odd_byte_before, identity.rendered_odd_byte()};
 }
 
 RecordingSize SummaryRecorder::size() const {

@@ -13,6 +13,8 @@
 #include "core/object_key.h"
 #include "pdf/object.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -112,6 +114,11 @@ private:
     // decides there whether some /ActualText covers it and keeps only that.
     FontUseStore::RunView kept_run(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> page,
                      bool inside_actual_text) const;
+    // The Identity text of the font use at `position` in `record`, merged at
+    // `place`, read into `identity`, the summary's use at `index`: skipped
+    // when the record remembers the same reading.
+    void read_identity_text(const SummaryRecorder& record, size_t position, size_t index, IdentityText& identity,
+                            const MergePlace& place) const;
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
@@ -127,6 +134,27 @@ private:
     // A record kept for replays that holds nothing, as most glyphs drawn
     // again do: merging it adds nothing.
     bool holds_nothing_ = false;
+    // A record's Identity text read into the summary's sets: which use it
+    // went to, from which end of the rendered sequence to which, and on
+    // which page when a run's coverage by /ActualText depends on it. The
+    // same reading again adds nothing, so a form drawn many times reads its
+    // text once (or once per page or per end it starts from), not at every
+    // draw, which would cost the text's bytes each time.
+    struct IdentityReading {
+        const SummaryRecorder* into = nullptr;
+        size_t use = 0;
+        bool on_any_page = true;
+        std::optional<PdfObjectId> page;
+        std::optional<uint8_t> odd_byte_before;
+        std::optional<uint8_t> odd_byte_after;
+    };
+    // A few per font use, the latest first: text of an odd number of bytes
+    // drawn again and again starts from two ends by turns.
+    static constexpr size_t kIdentityReadingsPerUse = 4;
+    // Per font use of a record: remembered as replays merge it, which leave
+    // the record as it was otherwise; a record is merged only by the run
+    // that made it.
+    mutable std::vector<std::array<std::optional<IdentityReading>, kIdentityReadingsPerUse>> identity_readings_;
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.

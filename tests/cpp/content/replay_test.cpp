@@ -304,6 +304,40 @@ std::vector<ReplayCase> cases() {
                            w.add_object(page + 92, "<< /Type /StructElem /S /Span /ActualText (x) /Pg " +
                                                        std::to_string(page) + " 0 R /K 5 >>");
                    }});
+    // Drawn again and again, a form's Identity text is read into the
+    // summary's sets once for each end of the rendered sequence it starts
+    // from and, where structure decides which of its text /ActualText
+    // covers, for each page: here its rendered text is of an odd length, the
+    // text between draws moves the sequence's end, and MCID 5, which the
+    // form is drawn in, is covered on the first page only.
+    all.push_back({"a form showing Identity text of an odd length drawn many times, covered on one page",
+                   repeat({{"/P <</MCID 5>> BDC /Fm Do /Fm Do /Fm Do EMC BT /T0 1 Tf (x) Tj ET "
+                            "/P <</MCID 5>> BDC /Fm Do /Fm Do BT /T0 1 Tf (yz) Tj ET /Fm Do /Fm Do EMC"},
+                           "/Resources << /XObject << /Fm 100 0 R >> /Font << /T0 101 0 R >> >>"},
+                          3),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /T0 101 0 R >> >>",
+                                    "BT /T0 1 Tf (a) Tj (bc) Tj ET");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+                       w.add_object(102, "<< /Type /StructElem /S /Span /ActualText (x) /Pg 10 0 R /K 5 >>");
+                   }});
+    // A form drawing another many times: the outer record's text renders
+    // the inner one's texts again and again, each read once for each end of
+    // the sequence it starts from.
+    all.push_back({"a form drawing a form of Identity text many times between texts of odd lengths",
+                   repeat({{"/Out Do /Out Do BT /T0 1 Tf (x) Tj ET /Out Do"},
+                           "/Resources << /XObject << /Out 102 0 R >> /Font << /T0 101 0 R >> >>"},
+                          2),
+                   "",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "/Subtype /Form /Resources << /Font << /T0 101 0 R >> >>",
+                                    "BT /T0 1 Tf (ab) Tj (c) Tj ET");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+                       w.add_stream(102, "/Subtype /Form /Resources << /XObject << /In 100 0 R >> "
+                                         "/Font << /T0 101 0 R >> >>",
+                                    "/In Do /In Do /In Do BT /T0 1 Tf (d) Tj ET /In Do BT /T0 1 Tf (e) Tj ET /In Do");
+                   }});
     all.push_back({"a form drawn deeper on a later page than the depth limit allows",
                    {{{"/Fm Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"},
                     {{"/W Do"}, "/Resources << /XObject << /Fm 100 0 R /W 101 0 R >> >>"}},
