@@ -13,6 +13,7 @@
 #include "text/utf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -607,6 +608,11 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     if (static_cast<const SummaryRecorder&>(record).saw_mcid_) tagged_content(place.form_path);
 }
 
+uint64_t SummaryRecorder::next_serial() {
+    static std::atomic<uint64_t> serials{0};
+    return serials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t position, size_t index,
                                          IdentityText& identity, const MergePlace& place) const {
     const KeptText& text = std::get<KeptText>(record.summary_.font_uses[position].type0_text);
@@ -615,7 +621,7 @@ void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t p
         record.identity_readings_.resize(record.summary_.font_uses.size());
     auto& readings = record.identity_readings_[position];
     for (const std::optional<IdentityReading>& reading : readings) {
-        if (reading && reading->into == this && reading->use == index &&
+        if (reading && reading->into == serial_ && reading->use == index &&
             reading->odd_byte_before == odd_byte_before && (reading->on_any_page || reading->page == place.page)) {
             identity.read_again(reading->odd_byte_after);
             return;
@@ -630,7 +636,7 @@ void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t p
         return run.mcid && !run.inside_actual_text;
     });
     std::move_backward(readings.begin(), readings.end() - 1, readings.end());
-    readings.front() = IdentityReading{this, index, on_any_page, on_any_page ? std::nullopt : place.page,
+    readings.front() = IdentityReading{serial_, index, on_any_page, on_any_page ? std::nullopt : place.page,
                                        odd_byte_before, identity.rendered_odd_byte()};
 }
 

@@ -141,7 +141,7 @@ private:
     // text once (or once per page or per end it starts from), not at every
     // draw, which would cost the text's bytes each time.
     struct IdentityReading {
-        const SummaryRecorder* into = nullptr;
+        uint64_t into = 0;  // the recorder's serial
         size_t use = 0;
         bool on_any_page = true;
         std::optional<PdfObjectId> page;
@@ -155,6 +155,10 @@ private:
     // the record as it was otherwise; a record is merged only by the run
     // that made it.
     mutable std::vector<std::array<std::optional<IdentityReading>, kIdentityReadingsPerUse>> identity_readings_;
+    // Names this recorder in the readings of the records merged into it: a
+    // recorder made after another one ended may stand at its address.
+    uint64_t serial_ = next_serial();
+    static uint64_t next_serial();
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.
