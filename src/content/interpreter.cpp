@@ -186,8 +186,10 @@ ContentPlace ContentInterpreter::place(const std::string& location, std::optiona
     return ContentPlace{resolver_, location, id, current_page_, page_number_, real_content, form_path_};
 }
 
-ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
-    return place(frame.location, frame.content_id, frame.resources.real_content);
+// Built for nearly every event of a run: inline, as the few fields it copies are.
+inline ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
+    return ContentPlace{resolver_,    frame.location, frame.content_id,           current_page_,
+                        page_number_, frame.resources.real_content, form_path_};
 }
 
 ColourContext ContentInterpreter::colour_context() {
@@ -282,7 +284,6 @@ struct ContentInterpreter::OperationRunner {
 
     Result<void, PdfError> handle(Op op, std::string_view name, std::span<const pdf::Object> operands) {
         GraphicsState& gs = state.current;
-        const bool colour = !frame.resources.colour_ignored;
         switch (op) {
             case Op::Other:
             case Op::GlyphMetrics: return {};
@@ -301,32 +302,9 @@ struct ContentInterpreter::OperationRunner {
             case Op::FillCmyk:
             case Op::FillRgb: return device_colour(op);
             case Op::StrokeSpace:
-            case Op::FillSpace: {
-                const pdf::Object* space = single_name(operands);
-                if (!colour || !space) return {};
-                TESSORA_TRY(selection, record_colour_space(interpreter.colour_context(), frame, *space,
-                                                             SelectionPlace(frame.location, name)));
-                if (op == Op::StrokeSpace) {
-                    gs.stroke_colour_set = true;
-                    gs.stroke_space = selection.space;
-                    gs.stroke_is_pattern = selection.is_pattern;
-                } else {
-                    gs.fill_colour_set = true;
-                    gs.fill_space = selection.space;
-                    gs.fill_is_pattern = selection.is_pattern;
-                }
-                return {};
-            }
+            case Op::FillSpace: return colour_space(op, name, operands);
             case Op::StrokeColourN:
-            case Op::FillColourN: {
-                const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
-                if (!colour || !pattern || operands.empty() || !operands.back().is_name()) return {};
-                const std::string_view pattern_name = operands.back().bytes();
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
-                if (!entry) return {};
-                return execute_pattern(interpreter.nested_context(), frame, state, *entry,
-                                       frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
-            }
+            case Op::FillColourN: return pattern_colour(op, operands);
             case Op::Fill: return paint(operands, false, true);
             case Op::Stroke: return paint(operands, true, false);
             case Op::FillStroke: return paint(operands, true, true);
@@ -340,14 +318,7 @@ struct ContentInterpreter::OperationRunner {
                 if (operands.size() == 1 && operands[0].is_integer()) gs.render_mode = operands[0].integer;
                 return {};
             case Op::sh: return shading(operands);
-            case Op::Do: {
-                const pdf::Object* xobject = single_name(operands);
-                if (!xobject) return {};
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
-                if (!entry) return {};
-                return execute_xobject(interpreter.nested_context(), frame, state, *entry, XObjectContext::Do,
-                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
-            }
+            case Op::Do: return invoke_xobject(operands);
             case Op::BI:
                 if (operands.empty()) recorder.painted(place(), state.marked_content, Painting::InlineImage);
                 return {};
@@ -365,8 +336,10 @@ struct ContentInterpreter::OperationRunner {
     // Asked until the stream has recorded the Default of a family for good;
     // out of line, as are the other rare handlers, so that the operator
     // switch stays small.
-    [[gnu::noinline]] Result<bool, PdfError> default_colour_space(std::string_view default_name,
-                                                                 std::string_view device_name) {
+    [[gnu::noinline]] Result<bool, PdfError> default_colour_space(uint8_t family) {
+        std::string_view default_name = "DefaultRGB", device_name = "DeviceRGB";
+        if (family == kGray) default_name = "DefaultGray", device_name = "DeviceGray";
+        else if (family == kCmyk) default_name = "DefaultCMYK", device_name = "DeviceCMYK";
         return select_default_colour_space(interpreter.colour_context(), device_operator_scope(), default_name,
                                            device_name, frame.location);
     }
@@ -415,17 +388,11 @@ struct ContentInterpreter::OperationRunner {
     Result<void, PdfError> device_colour(Op op) {
         GraphicsState& gs = state.current;
         if (!frame.resources.colour_ignored) {
-            std::string_view default_name, device_name;
-            uint8_t family = 0;
-            switch (op) {
-                case Op::StrokeGray:
-                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = kGray; break;
-                case Op::StrokeCmyk:
-                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = kCmyk; break;
-                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = kRgb; break;
-            }
+            const uint8_t family = op == Op::StrokeGray || op == Op::FillGray   ? kGray
+                                   : op == Op::StrokeCmyk || op == Op::FillCmyk ? kCmyk
+                                                                                : kRgb;
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, default_colour_space(default_name, device_name));
+                TESSORA_TRY(settled, default_colour_space(family));
                 if (settled) defaults_recorded |= family;
             }
         }
@@ -447,7 +414,50 @@ struct ContentInterpreter::OperationRunner {
         return {};
     }
 
-    Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
+    // The handlers below build values that live across calls (strings,
+    // results, shared fonts): out of line, so that the switch over the
+    // operators that only set a field or hand on an event saves and restores
+    // little per operation.
+    [[gnu::noinline]] Result<void, PdfError> colour_space(Op op, std::string_view name,
+                                                          std::span<const pdf::Object> operands) {
+        const pdf::Object* space = single_name(operands);
+        if (frame.resources.colour_ignored || !space) return {};
+        TESSORA_TRY(selection, record_colour_space(interpreter.colour_context(), frame, *space,
+                                                     SelectionPlace(frame.location, name)));
+        GraphicsState& gs = state.current;
+        if (op == Op::StrokeSpace) {
+            gs.stroke_colour_set = true;
+            gs.stroke_space = selection.space;
+            gs.stroke_is_pattern = selection.is_pattern;
+        } else {
+            gs.fill_colour_set = true;
+            gs.fill_space = selection.space;
+            gs.fill_is_pattern = selection.is_pattern;
+        }
+        return {};
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> pattern_colour(Op op, std::span<const pdf::Object> operands) {
+        const GraphicsState& gs = state.current;
+        const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
+        if (frame.resources.colour_ignored || !pattern || operands.empty() || !operands.back().is_name()) return {};
+        const std::string_view pattern_name = operands.back().bytes();
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
+        if (!entry) return {};
+        return execute_pattern(interpreter.nested_context(), frame, state, *entry,
+                               frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> invoke_xobject(std::span<const pdf::Object> operands) {
+        const pdf::Object* xobject = single_name(operands);
+        if (!xobject) return {};
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
+        if (!entry) return {};
+        return execute_xobject(interpreter.nested_context(), frame, state, *entry, XObjectContext::Do,
+                               frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer for
         // the strings joined is this run's.
         const ShownStrings strings(operands, shown_);
