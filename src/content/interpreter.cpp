@@ -21,7 +21,8 @@ namespace tessora::content {
 namespace {
 
 enum class Op : uint8_t {
-    Other,  // defined by PDF 1.4, nothing to do here
+    Undefined,  // not an operator of PDF 1.4
+    Other,      // defined by PDF 1.4, nothing to do here
     // d0 and d1: the glyph metrics mean nothing to the rules, and they run
     // as n, the operator that does nothing.
     GlyphMetrics,
@@ -137,7 +138,7 @@ constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
     return table;
 }();
 
-std::optional<Op> find_operator(std::string_view op) {
+Op find_operator(std::string_view op) {
     // The code of an operator of one to three bytes, put together without a
     // loop over its bytes.
     const char* const bytes = op.data();
@@ -149,12 +150,12 @@ std::optional<Op> find_operator(std::string_view op) {
             code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
                    uint32_t(uint8_t(bytes[2]));
             break;
-        default: return std::nullopt;
+        default: return Op::Undefined;
     }
     for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
         const OperatorEntry& entry = kOperatorTable[slot];
         if (entry.code == code) return entry.op;
-        if (entry.code == 0) return std::nullopt;
+        if (entry.code == 0) return Op::Undefined;
     }
 }
 
@@ -216,7 +217,7 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
     contents_.prefetch(pages, [this](PdfObjectId id) { return replays_.started(id); });
 }
 
-bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
+bool is_pdf14_operator(std::string_view op) { return find_operator(op) != Op::Undefined; }
 
 Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
                                                      const std::shared_ptr<const SelectedFont>& selected,
@@ -266,27 +267,24 @@ struct ContentInterpreter::OperationRunner {
     // `tell_operands`: whether the recorder hears of these operands.
     [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
                                                       bool tell_operands) {
-        const std::optional<Op> op = find_operator(name);
-        if (op == Op::GlyphMetrics) name = "n";
-        if (tell_operands) recorder.operands(place(), name, operands);
-        if (!op) {
-            recorder.undefined_operator(place(), name);
-            return {};
-        }
-        // Most operators have nothing to do here: no call for them.
-        if (*op == Op::Other || *op == Op::GlyphMetrics) return {};
-        return handle(*op, name, operands);
+        const Op op = find_operator(name);
+        if (tell_operands) recorder.operands(place(), op == Op::GlyphMetrics ? "n" : name, operands);
+        // One switch decides, and most operators have nothing to do here.
+        return handle(op, name, operands);
     }
 
     static const pdf::Object* single_name(std::span<const pdf::Object> operands) {
         return operands.size() == 1 && operands[0].is_name() ? &operands[0] : nullptr;
     }
 
-    Result<void, PdfError> handle(Op op, std::string_view name, std::span<const pdf::Object> operands) {
+    // Inline in the run loop: every operation passes through it.
+    [[gnu::always_inline]] Result<void, PdfError> handle(Op op, std::string_view name,
+                                                         std::span<const pdf::Object> operands) {
         GraphicsState& gs = state.current;
         switch (op) {
             case Op::Other:
             case Op::GlyphMetrics: return {};
+            case Op::Undefined: recorder.undefined_operator(place(), name); return {};
             case Op::q: return push_state(operands);
             case Op::Q:
                 if (operands.empty() && !state.stack.empty()) {
