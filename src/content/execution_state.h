@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "pdf/object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,15 @@ struct SelectedFont {
         FontKind kind = FontKind::Unknown;
     };
     mutable std::optional<Reading> reading;
+    // Where the text store that took this font's text last keeps its use:
+    // the store's serial and the use's position. Text mostly goes on in the
+    // font selected, and each string shown would otherwise find the use by
+    // its key again.
+    struct FoundUse {
+        uint64_t store = 0;  // 0: none yet
+        size_t index = 0;
+    };
+    mutable FoundUse found_use;
 };
 
 struct GraphicsState {

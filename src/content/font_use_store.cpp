@@ -6,6 +6,7 @@
 #include "fontfile/cmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <variant>
 
@@ -196,10 +197,14 @@ bool names_identity_encoding(const SelectedFont& font, FontKind kind) {
 void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, FontKind kind, int64_t render_mode,
                         const ShownStrings& shown, RunView run) {
     const bool rendered = render_mode != 3;
-    const std::optional<size_t> found = found_font_use(font.key);
-    const size_t index = found ? *found
-                               : added_font_use(uses, font.font, font.label, font.key, kind, render_mode,
-                                                names_identity_encoding(font, kind));
+    if (font.found_use.store != serial_) {
+        const std::optional<size_t> found = found_font_use(font.key);
+        const size_t index = found ? *found
+                                   : added_font_use(uses, font.font, font.label, font.key, kind, render_mode,
+                                                    names_identity_encoding(font, kind));
+        font.found_use = {serial_, index};
+    }
+    const size_t index = font.found_use.index;
     FontUse& use = uses[index];
     if (IdentityText* identity = std::get_if<IdentityText>(&use.type0_text)) {
         // Only the summary reads text as shown, and it has decided whether
@@ -227,7 +232,14 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
     use.codes.add_operation(codes, run.mcid, run.object, run.inside_actual_text);
 }
 
+uint64_t FontUseStore::next_serial() {
+    static std::atomic<uint64_t> serials{0};
+    return serials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void FontUseStore::clear() {
+    // The uses fonts remember are forgotten with the indexes.
+    serial_ = next_serial();
     recent_fonts_ = {};
     font_index_.clear();
     run_index_.clear();

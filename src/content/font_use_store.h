@@ -120,6 +120,10 @@ private:
     // A font that is not among the recent ones goes first; the last goes.
     void note_recent_font(const std::pair<const ResourceKey, size_t>* font);
 
+    // Names this store in the uses fonts remember (SelectedFont::found_use):
+    // a store made after another one ended may stand at its address.
+    static uint64_t next_serial();
+    uint64_t serial_ = next_serial();
     bool reads_identity_text_ = false;
     size_t identity_text_fonts_ = 0;
 

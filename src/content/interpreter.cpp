@@ -21,7 +21,8 @@ namespace tessora::content {
 namespace {
 
 enum class Op : uint8_t {
-    Other,  // defined by PDF 1.4, nothing to do here
+    Undefined,  // not an operator of PDF 1.4
+    Other,      // defined by PDF 1.4, nothing to do here
     // d0 and d1: the glyph metrics mean nothing to the rules, and they run
     // as n, the operator that does nothing.
     GlyphMetrics,
@@ -137,7 +138,7 @@ constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
     return table;
 }();
 
-std::optional<Op> find_operator(std::string_view op) {
+Op find_operator(std::string_view op) {
     // The code of an operator of one to three bytes, put together without a
     // loop over its bytes.
     const char* const bytes = op.data();
@@ -149,12 +150,12 @@ std::optional<Op> find_operator(std::string_view op) {
             code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
                    uint32_t(uint8_t(bytes[2]));
             break;
-        default: return std::nullopt;
+        default: return Op::Undefined;
     }
     for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
         const OperatorEntry& entry = kOperatorTable[slot];
         if (entry.code == code) return entry.op;
-        if (entry.code == 0) return std::nullopt;
+        if (entry.code == 0) return Op::Undefined;
     }
 }
 
@@ -186,8 +187,10 @@ ContentPlace ContentInterpreter::place(const std::string& location, std::optiona
     return ContentPlace{resolver_, location, id, current_page_, page_number_, real_content, form_path_};
 }
 
-ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
-    return place(frame.location, frame.content_id, frame.resources.real_content);
+// Built for nearly every event of a run: inline, as the few fields it copies are.
+inline ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
+    return ContentPlace{resolver_,    frame.location, frame.content_id,           current_page_,
+                        page_number_, frame.resources.real_content, form_path_};
 }
 
 ColourContext ContentInterpreter::colour_context() {
@@ -214,7 +217,7 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
     contents_.prefetch(pages, [this](PdfObjectId id) { return replays_.started(id); });
 }
 
-bool is_pdf14_operator(std::string_view op) { return find_operator(op).has_value(); }
+bool is_pdf14_operator(std::string_view op) { return find_operator(op) != Op::Undefined; }
 
 Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
                                                      const std::shared_ptr<const SelectedFont>& selected,
@@ -264,28 +267,24 @@ struct ContentInterpreter::OperationRunner {
     // `tell_operands`: whether the recorder hears of these operands.
     [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
                                                       bool tell_operands) {
-        const std::optional<Op> op = find_operator(name);
-        if (op == Op::GlyphMetrics) name = "n";
-        if (tell_operands) recorder.operands(place(), name, operands);
-        if (!op) {
-            recorder.undefined_operator(place(), name);
-            return {};
-        }
-        // Most operators have nothing to do here: no call for them.
-        if (*op == Op::Other || *op == Op::GlyphMetrics) return {};
-        return handle(*op, name, operands);
+        const Op op = find_operator(name);
+        if (tell_operands) recorder.operands(place(), op == Op::GlyphMetrics ? "n" : name, operands);
+        // One switch decides, and most operators have nothing to do here.
+        return handle(op, name, operands);
     }
 
     static const pdf::Object* single_name(std::span<const pdf::Object> operands) {
         return operands.size() == 1 && operands[0].is_name() ? &operands[0] : nullptr;
     }
 
-    Result<void, PdfError> handle(Op op, std::string_view name, std::span<const pdf::Object> operands) {
+    // Inline in the run loop: every operation passes through it.
+    [[gnu::always_inline]] Result<void, PdfError> handle(Op op, std::string_view name,
+                                                         std::span<const pdf::Object> operands) {
         GraphicsState& gs = state.current;
-        const bool colour = !frame.resources.colour_ignored;
         switch (op) {
             case Op::Other:
             case Op::GlyphMetrics: return {};
+            case Op::Undefined: recorder.undefined_operator(place(), name); return {};
             case Op::q: return push_state(operands);
             case Op::Q:
                 if (operands.empty() && !state.stack.empty()) {
@@ -301,32 +300,9 @@ struct ContentInterpreter::OperationRunner {
             case Op::FillCmyk:
             case Op::FillRgb: return device_colour(op);
             case Op::StrokeSpace:
-            case Op::FillSpace: {
-                const pdf::Object* space = single_name(operands);
-                if (!colour || !space) return {};
-                TESSORA_TRY(selection, record_colour_space(interpreter.colour_context(), frame, *space,
-                                                             SelectionPlace(frame.location, name)));
-                if (op == Op::StrokeSpace) {
-                    gs.stroke_colour_set = true;
-                    gs.stroke_space = selection.space;
-                    gs.stroke_is_pattern = selection.is_pattern;
-                } else {
-                    gs.fill_colour_set = true;
-                    gs.fill_space = selection.space;
-                    gs.fill_is_pattern = selection.is_pattern;
-                }
-                return {};
-            }
+            case Op::FillSpace: return colour_space(op, name, operands);
             case Op::StrokeColourN:
-            case Op::FillColourN: {
-                const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
-                if (!colour || !pattern || operands.empty() || !operands.back().is_name()) return {};
-                const std::string_view pattern_name = operands.back().bytes();
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
-                if (!entry) return {};
-                return execute_pattern(interpreter.nested_context(), frame, state, *entry,
-                                       frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
-            }
+            case Op::FillColourN: return pattern_colour(op, operands);
             case Op::Fill: return paint(operands, false, true);
             case Op::Stroke: return paint(operands, true, false);
             case Op::FillStroke: return paint(operands, true, true);
@@ -340,14 +316,7 @@ struct ContentInterpreter::OperationRunner {
                 if (operands.size() == 1 && operands[0].is_integer()) gs.render_mode = operands[0].integer;
                 return {};
             case Op::sh: return shading(operands);
-            case Op::Do: {
-                const pdf::Object* xobject = single_name(operands);
-                if (!xobject) return {};
-                TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
-                if (!entry) return {};
-                return execute_xobject(interpreter.nested_context(), frame, state, *entry, XObjectContext::Do,
-                                       frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
-            }
+            case Op::Do: return invoke_xobject(operands);
             case Op::BI:
                 if (operands.empty()) recorder.painted(place(), state.marked_content, Painting::InlineImage);
                 return {};
@@ -365,8 +334,10 @@ struct ContentInterpreter::OperationRunner {
     // Asked until the stream has recorded the Default of a family for good;
     // out of line, as are the other rare handlers, so that the operator
     // switch stays small.
-    [[gnu::noinline]] Result<bool, PdfError> default_colour_space(std::string_view default_name,
-                                                                 std::string_view device_name) {
+    [[gnu::noinline]] Result<bool, PdfError> default_colour_space(uint8_t family) {
+        std::string_view default_name = "DefaultRGB", device_name = "DeviceRGB";
+        if (family == kGray) default_name = "DefaultGray", device_name = "DeviceGray";
+        else if (family == kCmyk) default_name = "DefaultCMYK", device_name = "DeviceCMYK";
         return select_default_colour_space(interpreter.colour_context(), device_operator_scope(), default_name,
                                            device_name, frame.location);
     }
@@ -415,17 +386,11 @@ struct ContentInterpreter::OperationRunner {
     Result<void, PdfError> device_colour(Op op) {
         GraphicsState& gs = state.current;
         if (!frame.resources.colour_ignored) {
-            std::string_view default_name, device_name;
-            uint8_t family = 0;
-            switch (op) {
-                case Op::StrokeGray:
-                case Op::FillGray: default_name = "DefaultGray", device_name = "DeviceGray", family = kGray; break;
-                case Op::StrokeCmyk:
-                case Op::FillCmyk: default_name = "DefaultCMYK", device_name = "DeviceCMYK", family = kCmyk; break;
-                default: default_name = "DefaultRGB", device_name = "DeviceRGB", family = kRgb; break;
-            }
+            const uint8_t family = op == Op::StrokeGray || op == Op::FillGray   ? kGray
+                                   : op == Op::StrokeCmyk || op == Op::FillCmyk ? kCmyk
+                                                                                : kRgb;
             if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, default_colour_space(default_name, device_name));
+                TESSORA_TRY(settled, default_colour_space(family));
                 if (settled) defaults_recorded |= family;
             }
         }
@@ -447,7 +412,50 @@ struct ContentInterpreter::OperationRunner {
         return {};
     }
 
-    Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
+    // The handlers below build values that live across calls (strings,
+    // results, shared fonts): out of line, so that the switch over the
+    // operators that only set a field or hand on an event saves and restores
+    // little per operation.
+    [[gnu::noinline]] Result<void, PdfError> colour_space(Op op, std::string_view name,
+                                                          std::span<const pdf::Object> operands) {
+        const pdf::Object* space = single_name(operands);
+        if (frame.resources.colour_ignored || !space) return {};
+        TESSORA_TRY(selection, record_colour_space(interpreter.colour_context(), frame, *space,
+                                                     SelectionPlace(frame.location, name)));
+        GraphicsState& gs = state.current;
+        if (op == Op::StrokeSpace) {
+            gs.stroke_colour_set = true;
+            gs.stroke_space = selection.space;
+            gs.stroke_is_pattern = selection.is_pattern;
+        } else {
+            gs.fill_colour_set = true;
+            gs.fill_space = selection.space;
+            gs.fill_is_pattern = selection.is_pattern;
+        }
+        return {};
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> pattern_colour(Op op, std::span<const pdf::Object> operands) {
+        const GraphicsState& gs = state.current;
+        const bool pattern = op == Op::StrokeColourN ? gs.stroke_is_pattern : gs.fill_is_pattern;
+        if (frame.resources.colour_ignored || !pattern || operands.empty() || !operands.back().is_name()) return {};
+        const std::string_view pattern_name = operands.back().bytes();
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::Pattern, pattern_name));
+        if (!entry) return {};
+        return execute_pattern(interpreter.nested_context(), frame, state, *entry,
+                               frame.location + "/Pattern /" + text::sanitize_utf8(pattern_name));
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> invoke_xobject(std::span<const pdf::Object> operands) {
+        const pdf::Object* xobject = single_name(operands);
+        if (!xobject) return {};
+        TESSORA_TRY(entry, frame.lookup.find(ResourceCategory::XObject, xobject->bytes()));
+        if (!entry) return {};
+        return execute_xobject(interpreter.nested_context(), frame, state, *entry, XObjectContext::Do,
+                               frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
+    }
+
+    [[gnu::noinline]] Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer for
         // the strings joined is this run's.
         const ShownStrings strings(operands, shown_);

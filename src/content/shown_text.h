@@ -5,6 +5,7 @@
 
 #include "pdf/object.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,12 +67,10 @@ public:
     // among them are those shown, in order, unless an array is among them
     // too (whose strings joined() alone reads).
     std::span<const pdf::Object> elements() const { return elements_; }
+    // Asked by the run and again by the recorder it tells: found once.
     bool empty() const {
-        for (const pdf::Object& element : elements_) {
-            if (element.is_string() && !element.bytes().empty()) return false;
-            if (element.is_array()) return joined().empty();
-        }
-        return true;
+        if (empty_ == Emptiness::Unknown) empty_ = find_empty() ? Emptiness::Empty : Emptiness::NotEmpty;
+        return empty_ == Emptiness::Empty;
     }
     // The bytes joined: in place where one string holds them all.
     std::string_view joined() const {
@@ -83,11 +82,22 @@ public:
     }
 
 private:
+    bool find_empty() const {
+        for (const pdf::Object& element : elements_) {
+            if (element.is_string() && !element.bytes().empty()) return false;
+            if (element.is_array()) return joined().empty();
+        }
+        return true;
+    }
+
+    enum class Emptiness : uint8_t { Unknown, Empty, NotEmpty };
+
     std::span<const pdf::Object> operands_;
     std::span<const pdf::Object> elements_;
     std::string* joined_;
     mutable std::string_view joined_view_;
     mutable bool is_joined_ = false;
+    mutable Emptiness empty_ = Emptiness::Unknown;
 };
 
 }  // namespace tessora::content

@@ -163,7 +163,7 @@ SummaryRecorder::SummaryRecorder(OwnedObjects owned, ActualTextCoverage* coverag
     summary_.owned = std::move(owned);
 }
 
-bool SummaryRecorder::keeps(Finding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
+inline bool SummaryRecorder::keeps(Finding kind) const { return !is_full(summary_.*kFindingLists[size_t(kind)]); }
 
 bool SummaryRecorder::keeps(Finding kind, std::optional<PdfObjectId> id,
                             std::initializer_list<std::string_view> message) const {
@@ -486,17 +486,19 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
     return {};
 }
 
+// Built at every text shown: inline.
+inline FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
+                                                         std::optional<PdfObjectId> page,
+                                                         bool inside_actual_text) const {
+    if (!coverage_) return FontUseStore::RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
+    const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
+    return FontUseStore::RunView{std::nullopt, std::nullopt, bytes, covered};
+}
+
 void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
     const MarkedContentStack& marked_content = state.marked_content;
     font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode, shown.strings,
                     kept_run({}, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
-}
-
-FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
-                                                  std::optional<PdfObjectId> page, bool inside_actual_text) const {
-    if (!coverage_) return FontUseStore::RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
-    const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
-    return FontUseStore::RunView{std::nullopt, std::nullopt, bytes, covered};
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {

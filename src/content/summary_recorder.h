@@ -90,7 +90,8 @@ private:
     enum class Finding : uint8_t;
     // False when a finding of this kind would change nothing, so that its
     // message need not be built.
-    bool keeps(Finding kind) const;
+    // Asked at every text and painting: inline.
+    [[gnu::always_inline]] inline bool keeps(Finding kind) const;
     void finding(Finding kind, RuleFailure finding);
     // The same for a finding whose message is these pieces joined, which
     // is built only when kept: false as well when the list holds this same

@@ -418,6 +418,39 @@ TEST(ContentResources, EachDirectFontIsOneUseWhereverItIsDrawn) {
     }
 }
 
+TEST(ContentResources, TextInOneSelectionGoesToTheUseOfTheStoreItIsShownIn) {
+    // /F20, selected on the page and shown in the summary first, is shown
+    // in a form drawn three times (run, recorded, replayed), whose record
+    // files the form's /F1 first, and on the page again after them. Each
+    // text goes to /F20's use in the store it is shown in: the record's
+    // text not to the record's use at the summary's position of /F20, the
+    // page's last text not to the summary's use at the record's position.
+    const test_support::PdfWriter w = page_document(
+        "0 g /F20 1 Tf (b) Tj /F2 1 Tf (a) Tj /F20 1 Tf /Fm Do /Fm Do /Fm Do (e) Tj",
+        "/Resources << /Font << /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+        " /F20 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /Fm 8 0 R >> >>",
+        [](test_support::PdfWriter& more) {
+            more.add_stream(8, "/Subtype /Form /Resources << /Font << /F1 << /Type /Font /Subtype /Type1"
+                               " /BaseFont /Symbol >> >> >>",
+                            "q /F1 1 Tf (d) Tj Q (c) Tj");
+        });
+    const std::vector<std::string> expected = {
+        "direct font /F20 in page 1: bce",
+        "direct font /F2 in page 1: a",
+        "direct font /F1 in page 1/XObject /Fm: d",
+    };
+    for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+        const auto summary = execute(load(w), {}, {}, replay);
+        ASSERT_TRUE(summary);
+        std::vector<std::string> shown;
+        for (const FontUse& use : summary->font_uses) {
+            const std::vector<uint8_t> codes = use.codes.shown.codes();
+            shown.push_back(use.label + ": " + std::string(codes.begin(), codes.end()));
+        }
+        EXPECT_EQ(shown, expected) << (replay == ContentReplay::On ? "replayed" : "run again");
+    }
+}
+
 TEST(PageWalk, AnnotationsAndActionsSetThePageFlags) {
     struct Case {
         std::string name;
