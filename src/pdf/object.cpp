@@ -22,10 +22,8 @@ const Object* Dictionary::find(std::string_view key, uint64_t tag) const {
     return nullptr;
 }
 
-uint32_t NameTable::intern(std::string_view name) {
-    const uint64_t tag = name_tag(name);
-    uint32_t& recent = recent_[(tag * 0x9E3779B97F4A7C15ull) >> 56];
-    if (recent != 0 && holds(recent - 1, name, tag)) return recent - 1;
+uint32_t NameTable::intern_anew(std::string_view name, uint64_t tag) {
+    uint32_t& recent = recent_[recent_slot(tag)];
     if ((names_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t slot = input_hash(name) & mask;; slot = (slot + 1) & mask) {
