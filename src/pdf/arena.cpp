@@ -32,25 +32,36 @@ struct ObjectArena::Region {
         return blocks.back().get();
     }
 
-    // Inline in the builders below: a document stores a few hundred thousand objects.
-    void* take(size_t size, size_t alignment) {
+    // Inline in the builders below, with the alignment known while
+    // compiling: a document stores a few hundred thousand objects, nearly
+    // all of them in the current block.
+    template <size_t Alignment>
+    void* take(size_t size) {
+        if (size < kOwnBlock) {
+            if (std::byte* p = fit(size, Alignment)) {
+                next = p + size;
+                return p;
+            }
+        }
+        return take_anew(size, Alignment);
+    }
+
+private:
+    // A request the current block cannot hold.
+    [[gnu::noinline]] void* take_anew(size_t size, size_t alignment) {
         if (size >= kOwnBlock) {
             // operator new[] aligns to the largest fundamental alignment, which every object here needs at most.
             return new_block(size);
         }
+        const size_t block = std::max(next_block, size + alignment);
+        next = new_block(block);
+        end = next + block;
+        next_block = std::min(next_block * 2, kLargestBlock);
         std::byte* p = fit(size, alignment);
-        if (!p) {
-            const size_t block = std::max(next_block, size + alignment);
-            next = new_block(block);
-            end = next + block;
-            next_block = std::min(next_block * 2, kLargestBlock);
-            p = fit(size, alignment);
-        }
         next = p + size;
         return p;
     }
 
-private:
     std::byte* fit(size_t size, size_t alignment) const {
         if (!next) return nullptr;
         const auto address = reinterpret_cast<uintptr_t>(next);
@@ -72,7 +83,7 @@ size_t ObjectArena::held_bytes() const {
 
 std::string_view ObjectArena::store_bytes(std::string_view bytes) {
     if (bytes.empty()) return {};
-    char* p = static_cast<char*>(region_->take(bytes.size(), 1));
+    char* p = static_cast<char*>(region_->take<1>(bytes.size()));
     std::memcpy(p, bytes.data(), bytes.size());
     return {p, bytes.size()};
 }
@@ -83,7 +94,7 @@ static_assert(sizeof(Dictionary) % alignof(Object) == 0 && alignof(Dictionary) >
 static_assert(sizeof(Object) % alignof(uint32_t) == 0);
 
 Object ObjectArena::array(std::span<const Object> items) {
-    auto* room = static_cast<std::byte*>(region_->take(sizeof(Array) + sizeof(Object) * items.size(), alignof(Array)));
+    auto* room = static_cast<std::byte*>(region_->take<alignof(Array)>(sizeof(Array) + sizeof(Object) * items.size()));
     Object* p = items.empty() ? nullptr : reinterpret_cast<Object*>(room + sizeof(Array));
     std::uninitialized_copy(items.begin(), items.end(), p);
     auto* a = new (room) Array{std::span<const Object>(p, items.size())};
@@ -143,8 +154,8 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
     const size_t count = merged_keys.size();
     const bool indexed = count > Dictionary::kLinearLookupMax;
     // The dictionary, its values, then its keys (and their sorted positions).
-    auto* room = static_cast<std::byte*>(region_->take(
-        sizeof(Dictionary) + sizeof(Object) * count + sizeof(uint32_t) * count * (indexed ? 2 : 1), alignof(Dictionary)));
+    auto* room = static_cast<std::byte*>(region_->take<alignof(Dictionary)>(
+        sizeof(Dictionary) + sizeof(Object) * count + sizeof(uint32_t) * count * (indexed ? 2 : 1)));
     Object* values = count == 0 ? nullptr : reinterpret_cast<Object*>(room + sizeof(Dictionary));
     uint32_t* keys = count == 0 ? nullptr : reinterpret_cast<uint32_t*>(room + sizeof(Dictionary) + sizeof(Object) * count);
     std::uninitialized_copy(merged_values.begin(), merged_values.end(), values);
@@ -160,7 +171,7 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
 }
 
 Object ObjectArena::stream(const Dictionary* dict, std::string_view data, int64_t data_position) {
-    auto* s = static_cast<Stream*>(region_->take(sizeof(Stream), alignof(Stream)));
+    auto* s = static_cast<Stream*>(region_->take<alignof(Stream)>(sizeof(Stream)));
     new (s) Stream{dict, data, data_position};
     return Object::make_stream(s);
 }

@@ -32,13 +32,24 @@ void Document::add_member_value_facts(MemberValueFacts member, const ValueTally&
 }
 
 void Document::add_member_tally(uint32_t number, const ValueTally& tally, bool as_loaded) {
-    if (!as_loaded) member_tallies_.emplace_back(number, kNotAsLoaded);
-    else if (!tally.empty()) member_tallies_.emplace_back(number, keep_tally(tally));
+    if (as_loaded && tally.empty()) return;
+    member_tallies_.emplace_back(number, as_loaded ? keep_tally(tally) : kNotAsLoaded);
+    if (member_tally_bits_.empty() && member_tally_bits_complete_)
+        member_tally_bits_.assign((4 * table_.size() + 1024) / 64 + 1, 0);
+    if (number / 64 < member_tally_bits_.size()) {
+        member_tally_bits_[number / 64] |= uint64_t(1) << (number % 64);
+    } else {
+        member_tally_bits_complete_ = false;
+        member_tally_bits_ = {};
+    }
 }
 
 const ValueTally* Document::member_tally(uint32_t number) const {
     static const ValueTally kNothing;
     if (!member_tallies_recorded_) return nullptr;
+    if (member_tally_bits_complete_ &&
+        (number / 64 >= member_tally_bits_.size() || !(member_tally_bits_[number / 64] >> (number % 64) & 1)))
+        return &kNothing;
     auto it = std::lower_bound(member_tallies_.begin(), member_tallies_.end(), number,
                                [](const auto& m, uint32_t k) { return m.first < k; });
     if (it == member_tallies_.end() || it->first != number) return &kNothing;

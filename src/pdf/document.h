@@ -180,6 +180,11 @@ private:
     static constexpr uint32_t kNotAsLoaded = ValueFacts::kNoTally - 1;
     bool member_tallies_recorded_ = false;
     std::vector<std::pair<uint32_t, uint32_t>> member_tallies_;
+    // A bit for each number member_tallies_ holds, so that the lookups of
+    // every member (nearly all absent) need no search; left out, and the
+    // lookups search, when a number lies past a few per object.
+    std::vector<uint64_t> member_tally_bits_;
+    bool member_tally_bits_complete_ = true;
     std::vector<ValueTally> value_tallies_;  // only the tallies that count something
 };
 

@@ -136,28 +136,32 @@ void Lexer::read_number_or_keyword(Token& t) {
 
 std::optional<uint64_t> Lexer::match_any_reference_tail() {
     const size_t n = buf_.size();
+    const char* const data = buf_.data();
     size_t p = pos_;
     auto skip = [&] {
         while (p < n) {
-            uint8_t c = uint8_t(buf_[p]);
+            uint8_t c = uint8_t(data[p]);
             if (is_pdf_whitespace(c)) ++p;
             else if (c == '%') {
-                while (p < n && !is_pdf_eol(uint8_t(buf_[p]))) ++p;
+                while (p < n && !is_pdf_eol(uint8_t(data[p]))) ++p;
             } else break;
         }
     };
     skip();
-    size_t digits_start = p;
-    uint64_t value = 0;
-    while (p < n && is_ascii_digit(uint8_t(buf_[p]))) {
-        if (value > (std::numeric_limits<uint64_t>::max() - 9) / 10) return std::nullopt;
-        value = value * 10 + uint64_t(buf_[p] - '0');
-        ++p;
-    }
-    if (p == digits_start || (p < n && is_pdf_regular(uint8_t(buf_[p])))) return std::nullopt;
+    const size_t digits_start = p;
+    while (p < n && is_ascii_digit(uint8_t(data[p]))) ++p;
+    const size_t digits_end = p;
+    if (p == digits_start || (p < n && is_pdf_regular(uint8_t(data[p])))) return std::nullopt;
     skip();
-    if (p >= n || buf_[p] != 'R') return std::nullopt;
-    if (p + 1 < n && is_pdf_regular(uint8_t(buf_[p + 1]))) return std::nullopt;
+    if (p >= n || data[p] != 'R') return std::nullopt;
+    if (p + 1 < n && is_pdf_regular(uint8_t(data[p + 1]))) return std::nullopt;
+    // Nearly every number read here is followed by another number, not by R:
+    // the generation's value is only worked out for a reference.
+    uint64_t value = 0;
+    for (size_t k = digits_start; k < digits_end; ++k) {
+        if (value > (std::numeric_limits<uint64_t>::max() - 9) / 10) return std::nullopt;
+        value = value * 10 + uint64_t(data[k] - '0');
+    }
     pos_ = p + 1;
     return value;
 }

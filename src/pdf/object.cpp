@@ -8,24 +8,39 @@
 
 namespace tessora::pdf {
 
-const Object* Dictionary::find(std::string_view key, uint64_t tag) const {
-    if (!indexed) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (names->tag(keys[i]) == tag && (key.size() <= kNameTagBytes || (*names)[keys[i]] == key))
-                return &values[i];
-        return nullptr;
-    }
-    const uint32_t* sorted = keys + count;
-    const uint32_t* it = std::lower_bound(sorted, sorted + count, key,
-                                          [this](uint32_t i, std::string_view k) { return this->key(i) < k; });
-    if (it != sorted + count && this->key(*it) == key) return &values[*it];
+namespace {
+
+// The lookups that compare key bytes, apart from the common one below so
+// that it saves no registers: a million lookups per document end there.
+[[gnu::noinline]] const Object* find_long_key(const Dictionary& d, std::string_view key, uint64_t tag, uint32_t from) {
+    for (uint32_t i = from; i < d.count; ++i)
+        if (d.names->tag(d.keys[i]) == tag && d.key(i) == key) return &d.values[i];
     return nullptr;
 }
 
-uint32_t NameTable::intern(std::string_view name) {
-    const uint64_t tag = name_tag(name);
-    uint32_t& recent = recent_[(tag * 0x9E3779B97F4A7C15ull) >> 56];
-    if (recent != 0 && holds(recent - 1, name, tag)) return recent - 1;
+[[gnu::noinline]] const Object* find_sorted(const Dictionary& d, std::string_view key) {
+    const uint32_t* sorted = d.keys + d.count;
+    const uint32_t* it = std::lower_bound(sorted, sorted + d.count, key,
+                                          [&d](uint32_t i, std::string_view k) { return d.key(i) < k; });
+    if (it != sorted + d.count && d.key(*it) == key) return &d.values[*it];
+    return nullptr;
+}
+
+}  // namespace
+
+const Object* Dictionary::find(std::string_view key, uint64_t tag) const {
+    if (indexed) return find_sorted(*this, key);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (names->tag(keys[i]) != tag) continue;
+        // Equal tags are equal keys up to seven bytes.
+        if (key.size() <= kNameTagBytes) return &values[i];
+        return find_long_key(*this, key, tag, i);
+    }
+    return nullptr;
+}
+
+uint32_t NameTable::intern_anew(std::string_view name, uint64_t tag) {
+    uint32_t& recent = recent_[recent_slot(tag)];
     if ((names_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t slot = input_hash(name) & mask;; slot = (slot + 1) & mask) {

@@ -166,14 +166,22 @@ public:
     std::string_view operator[](uint32_t index) const { return names_[index]; }
     uint64_t tag(uint32_t index) const { return tags_[index]; }
     size_t size() const { return names_.size(); }
-    // The index of `name`, added when it is new.
-    uint32_t intern(std::string_view name);
+    // The index of `name`, added when it is new. Inline for the names met
+    // last, which most keys are: the parser interns every key it reads.
+    uint32_t intern(std::string_view name) {
+        const uint64_t tag = name_tag(name);
+        const uint32_t recent = recent_[recent_slot(tag)];
+        if (recent != 0 && holds(recent - 1, name, tag)) return recent - 1;
+        return intern_anew(name, tag);
+    }
     size_t held_bytes() const {
         return names_.capacity() * sizeof(std::string_view) + tags_.capacity() * sizeof(uint64_t) +
                slots_.capacity() * sizeof(uint32_t) + sizeof(recent_);
     }
 
 private:
+    static size_t recent_slot(uint64_t tag) { return size_t((tag * 0x9E3779B97F4A7C15ull) >> 56); }
+    uint32_t intern_anew(std::string_view name, uint64_t tag);
     void grow();
     bool holds(uint32_t index, std::string_view name, uint64_t tag) const {
         return tags_[index] == tag && (name.size() <= kNameTagBytes || names_[index] == name);

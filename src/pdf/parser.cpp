@@ -177,7 +177,11 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
             case TokenType::Real:
                 value = Object::make_real(t.real);
                 if (limits) {
-                    const bool point = t.text.find('.') != std::string_view::npos;
+                    // Digits without a point read as an integer up to
+                    // kShortIntegerDigits of them: only a longer text can
+                    // be a real without a point, and a shorter one needs no search.
+                    const bool point =
+                        t.text.size() <= lex::kShortIntegerDigits || t.text.find('.') != std::string_view::npos;
                     integer_as_real_ = integer_as_real_ || !point;
                     if (!point || !limits->plainly_within(t.real)) {
                         const bool may_mislead = limits->single_precision_may_mislead(t.real);

@@ -400,8 +400,7 @@ private:
         for (const auto& [number, e] : xref_.entries)
             if (e.type == XrefEntry::Type::Compressed) requests.push_back({e.field2, e.field3, number, requests.size()});
         if (requests.empty()) return {};
-        std::stable_sort(requests.begin(), requests.end(),
-                         [](const MemberRequest& a, const MemberRequest& b) { return a.stream_number < b.stream_number; });
+        group_by_stream(requests);
         std::vector<std::span<const MemberRequest>> streams;
         for (size_t i = 0; i < requests.size();) {
             size_t j = i;
@@ -426,6 +425,28 @@ private:
         }
         keep_members(members);
         return {};
+    }
+
+    // Orders the requests by stream, each stream's in the order given.
+    // Writers fill a stream with runs of consecutive numbers, so the runs
+    // are ordered instead of every request (at worst each run is one request).
+    static void group_by_stream(std::vector<MemberRequest>& requests) {
+        struct Run {
+            uint64_t stream_number;
+            size_t begin, end;
+        };
+        std::vector<Run> runs;
+        for (size_t i = 0, j; i < requests.size(); i = j) {
+            for (j = i + 1; j < requests.size() && requests[j].stream_number == requests[i].stream_number;) ++j;
+            runs.push_back({requests[i].stream_number, i, j});
+        }
+        auto by_stream = [](const Run& a, const Run& b) { return a.stream_number < b.stream_number; };
+        if (std::is_sorted(runs.begin(), runs.end(), by_stream)) return;
+        std::stable_sort(runs.begin(), runs.end(), by_stream);
+        std::vector<MemberRequest> grouped;
+        grouped.reserve(requests.size());
+        for (const Run& run : runs) grouped.insert(grouped.end(), requests.begin() + run.begin, requests.begin() + run.end);
+        requests = std::move(grouped);
     }
 
     void keep_members(const std::vector<Document::TableEntry>& members) {

@@ -223,6 +223,9 @@ TEST(Lexer, ReferenceTails) {
         {" 7 R", 7, 4},       {" 65536 R", 65536, 8}, {" 0 %c\nR", 0, 7}, {" 0 0 R", std::nullopt, 0}, {" 0", std::nullopt, 0},
         {" 0 ", std::nullopt, 0}, {"", std::nullopt, 0}, {"]", std::nullopt, 0}, {"/R", std::nullopt, 0}, {"%c\n0 R", 0, 6},
         {"0 R", 0, 3},
+        // The largest generation read, and the first one past 64 bits.
+        {" 18446744073709551609 R", 18446744073709551609u, 23}, {" 18446744073709551610 R", std::nullopt, 0},
+        {" 00000000000000000000000007 R", 7, 29}, {" 123456789012345678901234 5", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         const std::string input = "12" + std::string(c.input);

@@ -195,5 +195,38 @@ TEST(ObjectModel, TableFindsEveryIdByNumberDenseOrSparse) {
     }
 }
 
+// The members' tallies answer every number, near ones by a bit each and
+// far ones (past a few per object) by a search: a member recorded with
+// counts gives them, one not read as loaded gives none, any other number
+// an empty tally; a document that recorded nothing gives none for any.
+TEST(ObjectModel, MemberTalliesAnswerNearAndFarNumbers) {
+    for (const uint32_t far : {0u, 4000000000u}) {
+        SCOPED_TRACE(far);
+        Document doc;
+        doc.set_object({1, 0}, Object::make_integer(1));
+        doc.finish_table();
+        doc.record_member_tallies();
+        doc.add_member_tally(3, {.names = 1}, true);
+        doc.add_member_tally(5, {}, false);
+        doc.add_member_tally(7, {}, true);
+        doc.add_member_tally(1087, {.arrays = 2}, true);
+        if (far) doc.add_member_tally(far, {.integers = 1}, true);
+        ASSERT_NE(doc.member_tally(3), nullptr);
+        EXPECT_EQ(doc.member_tally(3)->names, 1u);
+        EXPECT_EQ(doc.member_tally(5), nullptr);
+        ASSERT_NE(doc.member_tally(1087), nullptr);
+        EXPECT_EQ(doc.member_tally(1087)->arrays, 2u);
+        for (const uint32_t nothing : {0u, 4u, 7u, 64u, 1088u, 4000000001u}) {
+            ASSERT_NE(doc.member_tally(nothing), nullptr) << nothing;
+            EXPECT_TRUE(doc.member_tally(nothing)->empty()) << nothing;
+        }
+        if (far) {
+            ASSERT_NE(doc.member_tally(far), nullptr);
+            EXPECT_EQ(doc.member_tally(far)->integers, 1u);
+        }
+    }
+    EXPECT_EQ(Document().member_tally(3), nullptr);
+}
+
 }  // namespace
 }  // namespace tessora::pdf

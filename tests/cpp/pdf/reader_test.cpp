@@ -174,6 +174,42 @@ TEST(Load, MembersOfInterleavedObjectStreams) {
     EXPECT_EQ((*object(*doc, 7).array)[0].integer, 7);
 }
 
+// Members come in runs of consecutive numbers, the runs of one stream apart
+// and the lower numbers in the later stream: each stream's members are read
+// together, in stream order, so the first stream whose member does not parse
+// is the one a load names.
+TEST(Load, MembersInRunsOfSeveralStreams) {
+    struct Layout {
+        std::vector<std::pair<uint32_t, std::string>> stream_10, stream_11;
+    };
+    const Layout good{{{5, "5"}, {6, "/Six"}, {8, "[ 8 ]"}},
+                      {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {3, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {4, "(four)"}, {7, "7"}}};
+    PdfWriter w;
+    w.add_object_stream(10, good.stream_10);
+    w.add_object_stream(11, good.stream_11);
+    w.finish_stream(12, "/Root 3 0 R", true);
+    auto doc = load_text(w.bytes());
+    ASSERT_TRUE(doc) << doc.error().message;
+    EXPECT_TRUE(object(*doc, 2).as_dictionary()->find("Type")->is_name("Pages"));
+    EXPECT_TRUE(object(*doc, 3).as_dictionary()->find("Pages")->is_reference());
+    EXPECT_EQ(object(*doc, 4).bytes(), "four");
+    EXPECT_EQ(object(*doc, 5).integer, 5);
+    EXPECT_TRUE(object(*doc, 6).is_name("Six"));
+    EXPECT_EQ(object(*doc, 7).integer, 7);
+    EXPECT_EQ((*object(*doc, 8).array)[0].integer, 8);
+
+    // A member of each stream that does not parse: the lower one of stream 11
+    // comes first by number, stream 10 first by stream.
+    PdfWriter broken;
+    broken.add_object_stream(10, {{5, "5"}, {6, "/Six"}, {8, "[ 8"}});
+    broken.add_object_stream(11, {{2, "<< /Type"}, {3, "<< /Type /Catalog /Pages 2 0 R >>"}, {4, "(four)"}, {7, "7"}});
+    broken.finish_stream(12, "/Root 3 0 R", true);
+    auto failed = load_text(broken.bytes());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message.rfind("object 8 in object stream 10 does not parse", 0), 0u) << failed.error().message;
+}
+
 // Members view their stream's decoded bytes, kept once beside the arena: a
 // large member string costs its bytes once, not again as an arena copy.
 TEST(Load, ObjectStreamMembersViewTheDecodedBytes) {
