@@ -287,47 +287,6 @@ std::optional<size_t> non_negative_size(int64_t value) {
     return static_cast<size_t>(value);
 }
 
-enum class NestedWalk { Continue, Stop };
-
-// Streams written directly inside other objects take their data starts from
-// the candidates too, so that no two streams claim one start; they are not
-// measured. Walks direct nesting with an explicit stack, `pending`, which the
-// caller keeps across objects so that a walk over every object grows one
-// stack instead of allocating one per object.
-Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& resolver, const pdf::Object& object,
-                                                                std::string_view bytes, Candidates& candidates,
-                                                                std::vector<const pdf::Object*>& pending) {
-    // Only containers can hold a stream, so nothing else is pushed.
-    const auto push_container = [&pending](const pdf::Object& value) {
-        if (value.is_array() || value.is_dictionary() || value.is_stream()) pending.push_back(&value);
-    };
-    pending.clear();
-    pending.push_back(&object);
-    while (!pending.empty()) {
-        const pdf::Object* current = pending.back();
-        pending.pop_back();
-        const pdf::Dictionary* dictionary = nullptr;
-        if (current->is_stream()) {
-            const pdf::Stream& stream = *current->stream;
-            auto start = candidates.first_holding(bytes, stream.data);
-            if (!start) return NestedWalk::Stop;
-            candidates.claim(*start);
-            TESSORA_TRY(range, raw_stream_data_range(resolver, stream, *start));
-            if (!range) return NestedWalk::Stop;
-            dictionary = stream.dictionary;
-        } else if (current->is_dictionary()) {
-            dictionary = current->dictionary;
-        } else if (current->is_array()) {
-            const pdf::Array& array = *current->array;
-            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
-        }
-        if (dictionary) {
-            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
-        }
-    }
-    return NestedWalk::Continue;
-}
-
 }  // namespace
 
 // --- raw stream positions ------------------------------------------------------
@@ -466,6 +425,8 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
     StepBudget shared_filter_steps(limits.max_object_count);
     signatures::SignatureReader signature_reader(resolver, bytes.size());
 
+    // The object reader builds a stream only as the value of an indirect
+    // object: the table's streams are every stream the document holds.
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
@@ -531,12 +492,6 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
         if (object && object->is_stream()) continue;
         measure_raw_stream(id, location.data_start, location.declared_length, bytes, endstreams,
                            location.endstream_position, summary);
-    }
-
-    std::vector<const pdf::Object*> nested_pending;
-    for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.object.is_stream()) continue;
-        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(resolver, entry.object, bytes, candidates, nested_pending));
     }
 
     summary.cross_reference_stream = document.xref_is_stream();
