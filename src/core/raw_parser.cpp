@@ -172,6 +172,8 @@ std::optional<std::string> RawParser::read_name_bytes(bool keep) {
     if (at_end(position) || bytes[position] != '/') return std::nullopt;
     ++position;
     std::string name;
+    // Bytes are copied a run at a time: only an escape breaks a run.
+    size_t run = position;
     while (!at_end(position)) {
         unsigned char c = bytes[position];
         if (!is_pdf_regular(c)) break;
@@ -179,14 +181,18 @@ std::optional<std::string> RawParser::read_name_bytes(bool keep) {
             int high = hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
             int low = hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
             if (high >= 0 && low >= 0) {
-                if (keep) name.push_back(static_cast<char>(high * 16 + low));
+                if (keep) {
+                    name.append(bytes.substr(run, position - run));
+                    name.push_back(static_cast<char>(high * 16 + low));
+                }
                 position += 3;
+                run = position;
                 continue;
             }
         }
-        if (keep) name.push_back(static_cast<char>(c));
         ++position;
     }
+    if (keep) name.append(bytes.substr(run, position - run));
     return name;
 }
 

@@ -84,6 +84,7 @@ TEST(RawParser, ScalarValuesAndWhereTheyEnd) {
         {"/A#4", RawValue::name("A#4"), 4},
         {"/A#zz", RawValue::name("A#zz"), 5},
         {"/A#2F", RawValue::name("A/"), 5},
+        {"/a#41bc#42#43d#4", RawValue::name("aAbcBCd#4"), 16},
         {"/ x", RawValue::name(""), 1},
         {"/Type/Page", RawValue::name("Type"), 5},
         {"", std::nullopt, 0},
