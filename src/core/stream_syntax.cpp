@@ -5,12 +5,12 @@
 #include "core/object_resolution.h"
 #include "core/signatures.h"
 #include "pdf/byte_classes.h"
-#include "pdf/keyword_search.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace tessora::core::stream_syntax {
 
@@ -33,12 +33,6 @@ bool starts_with_at(std::string_view bytes, size_t position, std::string_view wo
 bool delimited_after(std::string_view bytes, size_t position, size_t length) {
     size_t after = position + length;
     return after >= bytes.size() || is_separator(static_cast<unsigned char>(bytes[after]));
-}
-
-// The keyword at `position` has a separator (or nothing) on both sides.
-bool delimited_at(std::string_view bytes, size_t position, size_t length) {
-    if (position > 0 && !is_separator(static_cast<unsigned char>(bytes[position - 1]))) return false;
-    return delimited_after(bytes, position, length);
 }
 
 // Where the end-of-line marker that ends right before `position` starts.
@@ -72,7 +66,8 @@ bool keyword_eol_ok(std::string_view bytes, size_t data_start) {
 // the end of every stream is a binary search rather than a rescan.
 class EndstreamIndex {
 public:
-    explicit EndstreamIndex(std::string_view bytes) : all_(find_endstream(bytes, 0)) {
+    // `all`: the delimited endstream keywords of `bytes`, ascending.
+    EndstreamIndex(std::string_view bytes, std::vector<size_t> all) : all_(std::move(all)) {
         for (size_t position : all_) {
             if (!eol_start_before(bytes, position)) without_eol_.push_back(position);
         }
@@ -291,13 +286,14 @@ std::optional<size_t> non_negative_size(int64_t value) {
 
 // --- raw stream positions ------------------------------------------------------
 
-std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
+namespace {
+
+// The data starts after the delimited stream keywords at `keywords`.
+std::vector<size_t> data_starts_after(std::string_view bytes, std::span<const size_t> keywords) {
     std::vector<size_t> starts;
-    for (size_t p = pdf::find_stream_keyword(bytes); p != std::string_view::npos;
-         p = pdf::find_stream_keyword(bytes, p + 1)) {
-        if (p > 0 && !is_separator(static_cast<unsigned char>(bytes[p - 1]))) continue;
+    for (const size_t p : keywords) {
         size_t q = p + kStream.size();
-        if (q >= bytes.size() || !is_separator(static_cast<unsigned char>(bytes[q]))) continue;
+        if (q >= bytes.size()) continue;
         while (q < bytes.size() && (bytes[q] == ' ' || bytes[q] == '\t')) ++q;
         if (q >= bytes.size()) continue;
         if (bytes[q] == '\r') {
@@ -309,13 +305,15 @@ std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
     return starts;
 }
 
+}  // namespace
+
+std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
+    return data_starts_after(bytes, core::syntax::find_stream_keywords(bytes).streams);
+}
+
 std::vector<size_t> find_endstream(std::string_view bytes, size_t start) {
-    std::vector<size_t> found;
-    if (start > bytes.size()) return found;
-    for (size_t q = pdf::find_endstream_keyword(bytes, start); q != std::string_view::npos;
-         q = pdf::find_endstream_keyword(bytes, q + 1)) {
-        if (delimited_at(bytes, q, kEndstream.size())) found.push_back(q);
-    }
+    std::vector<size_t> found = core::syntax::find_stream_keywords(bytes).endstreams;
+    found.erase(found.begin(), std::lower_bound(found.begin(), found.end(), start));
     return found;
 }
 
@@ -334,7 +332,8 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSyntaxSummary& summary) {
-    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
+    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes, find_endstream(bytes, 0)),
+                       endstream_position, summary);
 }
 
 namespace {
@@ -419,8 +418,11 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
     const SafetyLimits& limits = context.limits;
     const Resolver resolver = context.resolver();
     StreamSyntaxSummary summary;
-    Candidates candidates(raw_stream_data_starts(bytes));
-    const EndstreamIndex endstreams(bytes);
+    std::optional<core::syntax::StreamKeywords> searched;
+    const core::syntax::StreamKeywords& keywords =
+        syntax.stream_keywords ? *syntax.stream_keywords : searched.emplace(core::syntax::find_stream_keywords(bytes));
+    Candidates candidates(data_starts_after(bytes, keywords.streams));
+    const EndstreamIndex endstreams(bytes, keywords.endstreams);
     // Its count is printed in its error, so it is not the validation's budget.
     StepBudget shared_filter_steps(limits.max_object_count);
     signatures::SignatureReader signature_reader(resolver, bytes.size());
