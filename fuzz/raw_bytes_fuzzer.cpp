@@ -1,12 +1,15 @@
 // The raw-byte steps before loading: the pre-load object count, the byte
 // repair and the revision walk, each under the default limits and under tight
 // ones. The repaired copy goes through the same steps again, since it is what
-// the reader sees next.
+// the reader sees next. A raw value read for its outer level alone, as the
+// walk for object headers reads stream dictionaries, ends as the full read ends.
+#include "core/raw_parser.h"
 #include "core/repair.h"
 #include "core/revisions.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -16,6 +19,22 @@ void run_steps(std::string_view bytes, const tessora::SafetyLimits& limits) {
     (void)tessora::core::revisions::inspect_revisions(bytes, limits);
     tessora::pdf::SectionLocator locator(bytes);
     (void)tessora::core::revisions::final_section(bytes, locator);
+}
+
+void outer_level_read_ends_as_the_full_read(std::string_view bytes) {
+    using tessora::core::raw_parser::RawParser;
+    RawParser full{.bytes = bytes, .position = 0, .max_depth = 8, .values = tessora::StepBudget(256)};
+    full.scan_limit = bytes.size() / 2 + 1;
+    RawParser outer = full;
+    outer.kept_depth = 1;
+    const auto whole = full.parse_value(0);
+    const auto kept = outer.parse_value(0);
+    if (whole.has_value() != kept.has_value() || full.position != outer.position ||
+        full.values.used() != outer.values.used() || full.scan_limit_reached != outer.scan_limit_reached)
+        std::abort();
+    const auto* entries = whole ? whole->as_dictionary() : nullptr;
+    const auto* kept_entries = kept ? kept->as_dictionary() : nullptr;
+    if (entries && (!kept_entries || kept_entries->size() != entries->size())) std::abort();
 }
 
 }  // namespace
@@ -29,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tight.max_reference_depth = 2;
     run_steps(bytes, defaults);
     run_steps(bytes, tight);
+    outer_level_read_ends_as_the_full_read(bytes);
     if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).repaired) {
         run_steps(*repaired, defaults);
         (void)tessora::core::repair::repair_for_object_reader(*repaired);

@@ -69,20 +69,22 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
     skip_space_and_comments();
     if (at_end(position)) return std::nullopt;
 
+    // The value is an element of a container at `depth`, which keeps it or not.
+    const bool keep = depth <= kept_depth;
     std::optional<RawValue> value;
     unsigned char c = bytes[position];
     switch (c) {
         case '(':
-            value = parse_literal_string();
+            value = parse_literal_string(keep);
             break;
         case '/':
-            value = parse_name();
+            value = parse_name(keep);
             break;
         case '<':
             if (!at_end(position + 1) && bytes[position + 1] == '<') {
                 value = parse_dictionary(depth + 1);
             } else {
-                value = parse_hex_string();
+                value = parse_hex_string(keep);
             }
             break;
         case '[':
@@ -91,7 +93,7 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
         case '+':
         case '-': {
             size_t text_start = position++;
-            value = read_number(text_start);
+            value = read_number(text_start, keep);
             break;
         }
         case 't':
@@ -107,7 +109,7 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
             break;
         default:
             if (is_ascii_digit(c) || c == '.') {
-                value = read_number(position);
+                value = read_number(position, keep);
             } else {
                 value = read_token();
             }
@@ -121,7 +123,7 @@ RawValue RawParser::read_token() {
     return RawValue::other();
 }
 
-std::optional<RawValue> RawParser::read_number(size_t text_start) {
+std::optional<RawValue> RawParser::read_number(size_t text_start, bool keep) {
     size_t digits_start = position;
     bool seen_digit = false;
     bool seen_dot = false;
@@ -157,6 +159,7 @@ std::optional<RawValue> RawParser::read_number(size_t text_start) {
         position = number_end;
     }
 
+    if (!keep) return RawValue::other();
     const bool negative = text_start < digits_start && bytes[text_start] == '-';
     std::string_view text = bytes.substr(digits_start, number_end - digits_start);
     if (seen_dot) return RawValue::real(pdf::value_text::real(text, negative));
@@ -165,10 +168,12 @@ std::optional<RawValue> RawParser::read_number(size_t text_start) {
     return RawValue::integer(*integer);
 }
 
-std::optional<std::string> RawParser::read_name_bytes() {
+std::optional<std::string> RawParser::read_name_bytes(bool keep) {
     if (at_end(position) || bytes[position] != '/') return std::nullopt;
     ++position;
     std::string name;
+    // Bytes are copied a run at a time: only an escape breaks a run.
+    size_t run = position;
     while (!at_end(position)) {
         unsigned char c = bytes[position];
         if (!is_pdf_regular(c)) break;
@@ -176,59 +181,65 @@ std::optional<std::string> RawParser::read_name_bytes() {
             int high = hex_digit_value(static_cast<unsigned char>(bytes[position + 1]));
             int low = hex_digit_value(static_cast<unsigned char>(bytes[position + 2]));
             if (high >= 0 && low >= 0) {
-                name.push_back(static_cast<char>(high * 16 + low));
+                if (keep) {
+                    name.append(bytes.substr(run, position - run));
+                    name.push_back(static_cast<char>(high * 16 + low));
+                }
                 position += 3;
+                run = position;
                 continue;
             }
         }
-        name.push_back(static_cast<char>(c));
         ++position;
     }
+    if (keep) name.append(bytes.substr(run, position - run));
     return name;
 }
 
-std::optional<RawValue> RawParser::parse_name() {
-    auto name = read_name_bytes();
+std::optional<RawValue> RawParser::parse_name(bool keep) {
+    auto name = read_name_bytes(keep);
     if (!name) return std::nullopt;
     return RawValue::name(std::move(*name));
 }
 
-std::optional<RawValue> RawParser::parse_literal_string() {
+std::optional<RawValue> RawParser::parse_literal_string(bool keep) {
     if (at_end(position) || bytes[position] != '(') return std::nullopt;
     ++position;
     size_t level = 1;
     RawString s;
-    std::string& out = s.bytes;
+    const auto put = [&s, keep](char c) {
+        if (keep) s.bytes.push_back(c);
+    };
     for (;;) {
         if (at_end(position)) return std::nullopt;
         char c = bytes[position++];
         switch (c) {
             case '(':
                 if (!within_depth_limit(level, max_depth, DepthRule::refuse_at_limit)) return std::nullopt;
-                out.push_back(c);
+                put(c);
                 ++level;
                 break;
             case ')':
                 if (level == 1) {
-                    s.length = out.size();
+                    s.length = s.bytes.size();
                     return RawValue::string(std::move(s));
                 }
-                out.push_back(c);
+                put(c);
                 --level;
                 break;
             case '\r':
-                out.push_back('\n');
+                put('\n');
                 if (!at_end(position) && bytes[position] == '\n') ++position;
                 break;
             case '\\': {
                 if (at_end(position)) return std::nullopt;
                 char e = bytes[position++];
                 switch (e) {
-                    case 'n': out.push_back('\n'); break;
-                    case 'r': out.push_back('\r'); break;
-                    case 't': out.push_back('\t'); break;
-                    case 'b': out.push_back('\b'); break;
-                    case 'f': out.push_back('\f'); break;
+                    case 'n': put('\n'); break;
+                    case 'r': put('\r'); break;
+                    case 't': put('\t'); break;
+                    case 'b': put('\b'); break;
+                    case 'f': put('\f'); break;
                     case '\n': break;
                     case '\r':
                         if (!at_end(position) && bytes[position] == '\n') ++position;
@@ -241,20 +252,20 @@ std::optional<RawValue> RawParser::parse_literal_string() {
                                  ++i) {
                                 value = value * 8 + unsigned(bytes[position++] - '0');
                             }
-                            out.push_back(static_cast<char>(value & 0xFF));
+                            put(static_cast<char>(value & 0xFF));
                         } else {
-                            out.push_back(e);
+                            put(e);
                         }
                 }
                 break;
             }
             default:
-                out.push_back(c);
+                put(c);
         }
     }
 }
 
-std::optional<RawValue> RawParser::parse_hex_string() {
+std::optional<RawValue> RawParser::parse_hex_string(bool keep) {
     if (at_end(position) || bytes[position] != '<') return std::nullopt;
     ++position;
     RawString s;
@@ -274,11 +285,11 @@ std::optional<RawValue> RawParser::parse_hex_string() {
         if (pending_high < 0) {
             pending_high = nibble;
         } else {
-            s.bytes.push_back(static_cast<char>(pending_high * 16 + nibble));
+            if (keep) s.bytes.push_back(static_cast<char>(pending_high * 16 + nibble));
             pending_high = -1;
         }
     }
-    if (pending_high >= 0) s.bytes.push_back(static_cast<char>(pending_high * 16));
+    if (pending_high >= 0 && keep) s.bytes.push_back(static_cast<char>(pending_high * 16));
     s.length = s.bytes.size();
     return RawValue::string(std::move(s));
 }
@@ -304,7 +315,7 @@ std::optional<RawValue> RawParser::parse_array(size_t depth) {
             (void)values.charge(values.limit() - values.used());
             return std::nullopt;
         }
-        elements.push_back(std::move(*element));
+        if (depth <= kept_depth) elements.push_back(std::move(*element));
     }
 }
 
@@ -319,11 +330,11 @@ std::optional<RawValue> RawParser::parse_dictionary(size_t depth) {
             position += 2;
             return RawValue::dictionary(std::move(entries));
         }
-        auto key = read_name_bytes();
+        auto key = read_name_bytes(depth <= kept_depth);
         if (!key) return std::nullopt;
         auto value = parse_value(depth);
         if (!value) return std::nullopt;
-        entries.push_back(RawEntry{std::move(*key), std::move(*value)});
+        if (depth <= kept_depth) entries.push_back(RawEntry{std::move(*key), std::move(*value)});
     }
 }
 

@@ -145,6 +145,12 @@ struct RawParser {
     size_t scan_limit = std::numeric_limits<size_t>::max();
     bool scan_limit_reached = false;
     size_t frames = 0;  // of parse_value on the native stack
+    // Values inside containers nested deeper than this are read for their
+    // extent alone: the parse ends where a full one ends, spends the same
+    // budgets and succeeds or fails alike, but those containers stay empty.
+    // A walk that reads only a dictionary's own entries (1) spares building
+    // the arrays, strings and numbers its values hold.
+    size_t kept_depth = std::numeric_limits<size_t>::max();
 
     // One value at `depth` (callers start at 0); the position is left after it.
     std::optional<RawValue> parse_value(size_t depth);
@@ -152,11 +158,12 @@ struct RawParser {
     // True, with the position moved past it, when `keyword` stands at the
     // position and is followed by white space, a delimiter or the end.
     bool consume_keyword(std::string_view keyword);
-    std::optional<RawValue> parse_name();
+    // `keep` false reads the value for its extent alone (see kept_depth).
+    std::optional<RawValue> parse_name(bool keep = true);
     std::optional<RawValue> parse_array(size_t depth);
     std::optional<RawValue> parse_dictionary(size_t depth);
-    std::optional<RawValue> parse_hex_string();
-    std::optional<RawValue> parse_literal_string();
+    std::optional<RawValue> parse_hex_string(bool keep = true);
+    std::optional<RawValue> parse_literal_string(bool keep = true);
 
     // True at the end of the bytes; also at the scan limit, which it records.
     bool at_end(size_t at) {
@@ -169,8 +176,8 @@ struct RawParser {
     }
 
 private:
-    std::optional<std::string> read_name_bytes();
-    std::optional<RawValue> read_number(size_t text_start);
+    std::optional<std::string> read_name_bytes(bool keep);
+    std::optional<RawValue> read_number(size_t text_start, bool keep);
     RawValue read_token();
 };
 

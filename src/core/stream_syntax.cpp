@@ -5,12 +5,12 @@
 #include "core/object_resolution.h"
 #include "core/signatures.h"
 #include "pdf/byte_classes.h"
-#include "pdf/keyword_search.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace tessora::core::stream_syntax {
 
@@ -33,12 +33,6 @@ bool starts_with_at(std::string_view bytes, size_t position, std::string_view wo
 bool delimited_after(std::string_view bytes, size_t position, size_t length) {
     size_t after = position + length;
     return after >= bytes.size() || is_separator(static_cast<unsigned char>(bytes[after]));
-}
-
-// The keyword at `position` has a separator (or nothing) on both sides.
-bool delimited_at(std::string_view bytes, size_t position, size_t length) {
-    if (position > 0 && !is_separator(static_cast<unsigned char>(bytes[position - 1]))) return false;
-    return delimited_after(bytes, position, length);
 }
 
 // Where the end-of-line marker that ends right before `position` starts.
@@ -72,7 +66,8 @@ bool keyword_eol_ok(std::string_view bytes, size_t data_start) {
 // the end of every stream is a binary search rather than a rescan.
 class EndstreamIndex {
 public:
-    explicit EndstreamIndex(std::string_view bytes) : all_(find_endstream(bytes, 0)) {
+    // `all`: the delimited endstream keywords of `bytes`, ascending.
+    EndstreamIndex(std::string_view bytes, std::vector<size_t> all) : all_(std::move(all)) {
         for (size_t position : all_) {
             if (!eol_start_before(bytes, position)) without_eol_.push_back(position);
         }
@@ -287,58 +282,18 @@ std::optional<size_t> non_negative_size(int64_t value) {
     return static_cast<size_t>(value);
 }
 
-enum class NestedWalk { Continue, Stop };
-
-// Streams written directly inside other objects take their data starts from
-// the candidates too, so that no two streams claim one start; they are not
-// measured. Walks direct nesting with an explicit stack, `pending`, which the
-// caller keeps across objects so that a walk over every object grows one
-// stack instead of allocating one per object.
-Result<NestedWalk, PdfError> collect_nested_stream_data_ranges(const Resolver& resolver, const pdf::Object& object,
-                                                                std::string_view bytes, Candidates& candidates,
-                                                                std::vector<const pdf::Object*>& pending) {
-    // Only containers can hold a stream, so nothing else is pushed.
-    const auto push_container = [&pending](const pdf::Object& value) {
-        if (value.is_array() || value.is_dictionary() || value.is_stream()) pending.push_back(&value);
-    };
-    pending.clear();
-    pending.push_back(&object);
-    while (!pending.empty()) {
-        const pdf::Object* current = pending.back();
-        pending.pop_back();
-        const pdf::Dictionary* dictionary = nullptr;
-        if (current->is_stream()) {
-            const pdf::Stream& stream = *current->stream;
-            auto start = candidates.first_holding(bytes, stream.data);
-            if (!start) return NestedWalk::Stop;
-            candidates.claim(*start);
-            TESSORA_TRY(range, raw_stream_data_range(resolver, stream, *start));
-            if (!range) return NestedWalk::Stop;
-            dictionary = stream.dictionary;
-        } else if (current->is_dictionary()) {
-            dictionary = current->dictionary;
-        } else if (current->is_array()) {
-            const pdf::Array& array = *current->array;
-            for (size_t i = array.size(); i-- > 0;) push_container(array[i]);
-        }
-        if (dictionary) {
-            for (size_t i = dictionary->size(); i-- > 0;) push_container(dictionary->value(i));
-        }
-    }
-    return NestedWalk::Continue;
-}
-
 }  // namespace
 
 // --- raw stream positions ------------------------------------------------------
 
-std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
+namespace {
+
+// The data starts after the delimited stream keywords at `keywords`.
+std::vector<size_t> data_starts_after(std::string_view bytes, std::span<const size_t> keywords) {
     std::vector<size_t> starts;
-    for (size_t p = pdf::find_stream_keyword(bytes); p != std::string_view::npos;
-         p = pdf::find_stream_keyword(bytes, p + 1)) {
-        if (p > 0 && !is_separator(static_cast<unsigned char>(bytes[p - 1]))) continue;
+    for (const size_t p : keywords) {
         size_t q = p + kStream.size();
-        if (q >= bytes.size() || !is_separator(static_cast<unsigned char>(bytes[q]))) continue;
+        if (q >= bytes.size()) continue;
         while (q < bytes.size() && (bytes[q] == ' ' || bytes[q] == '\t')) ++q;
         if (q >= bytes.size()) continue;
         if (bytes[q] == '\r') {
@@ -350,13 +305,15 @@ std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
     return starts;
 }
 
+}  // namespace
+
+std::vector<size_t> raw_stream_data_starts(std::string_view bytes) {
+    return data_starts_after(bytes, core::syntax::find_stream_keywords(bytes).streams);
+}
+
 std::vector<size_t> find_endstream(std::string_view bytes, size_t start) {
-    std::vector<size_t> found;
-    if (start > bytes.size()) return found;
-    for (size_t q = pdf::find_endstream_keyword(bytes, start); q != std::string_view::npos;
-         q = pdf::find_endstream_keyword(bytes, q + 1)) {
-        if (delimited_at(bytes, q, kEndstream.size())) found.push_back(q);
-    }
+    std::vector<size_t> found = core::syntax::find_stream_keywords(bytes).endstreams;
+    found.erase(found.begin(), std::lower_bound(found.begin(), found.end(), start));
     return found;
 }
 
@@ -375,7 +332,8 @@ bool declared_stream_end_matches(std::string_view bytes, size_t data_start, size
 void inspect_raw_stream_measurements(PdfObjectId id, size_t data_start, std::optional<size_t> declared_length,
                                      std::string_view bytes, std::optional<size_t> endstream_position,
                                      StreamSyntaxSummary& summary) {
-    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes), endstream_position, summary);
+    measure_raw_stream(id, data_start, declared_length, bytes, EndstreamIndex(bytes, find_endstream(bytes, 0)),
+                       endstream_position, summary);
 }
 
 namespace {
@@ -460,12 +418,17 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
     const SafetyLimits& limits = context.limits;
     const Resolver resolver = context.resolver();
     StreamSyntaxSummary summary;
-    Candidates candidates(raw_stream_data_starts(bytes));
-    const EndstreamIndex endstreams(bytes);
+    std::optional<core::syntax::StreamKeywords> searched;
+    const core::syntax::StreamKeywords& keywords =
+        syntax.stream_keywords ? *syntax.stream_keywords : searched.emplace(core::syntax::find_stream_keywords(bytes));
+    Candidates candidates(data_starts_after(bytes, keywords.streams));
+    const EndstreamIndex endstreams(bytes, keywords.endstreams);
     // Its count is printed in its error, so it is not the validation's budget.
     StepBudget shared_filter_steps(limits.max_object_count);
     signatures::SignatureReader signature_reader(resolver, bytes.size());
 
+    // The object reader builds a stream only as the value of an indirect
+    // object: the table's streams are every stream the document holds.
     for (const pdf::Document::TableEntry& entry : document.objects()) {
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
@@ -531,12 +494,6 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
         if (object && object->is_stream()) continue;
         measure_raw_stream(id, location.data_start, location.declared_length, bytes, endstreams,
                            location.endstream_position, summary);
-    }
-
-    std::vector<const pdf::Object*> nested_pending;
-    for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (entry.object.is_stream()) continue;
-        TESSORA_TRY_VOID(collect_nested_stream_data_ranges(resolver, entry.object, bytes, candidates, nested_pending));
     }
 
     summary.cross_reference_stream = document.xref_is_stream();

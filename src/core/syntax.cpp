@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,19 +45,29 @@ bool is_digit(char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }
 
 // --- delimited keyword positions ---------------------------------------------------
 
+// Whether the keyword of `size` bytes at `p` has no regular byte beside it.
+bool delimited_keyword(std::string_view bytes, size_t p, size_t size) {
+    if (p > 0 && is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) return false;
+    const size_t after = p + size;
+    return after >= bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[after]));
+}
+
+// Every delimited endobj keyword, ascending.
+std::vector<size_t> endobj_keywords(std::string_view bytes) {
+    constexpr std::string_view kEndobj = "endobj";
+    std::vector<size_t> found;
+    for (size_t p = pdf::find_endobj_keyword(bytes); p != std::string_view::npos;
+         p = pdf::find_endobj_keyword(bytes, p + 1)) {
+        if (delimited_keyword(bytes, p, kEndobj.size())) found.push_back(p);
+    }
+    return found;
+}
+
 // Every delimited occurrence of one keyword, found in one pass, so that the
 // per-object searches of the scan are binary searches instead of rescans.
 class KeywordIndex {
 public:
-    using Finder = size_t (*)(std::string_view bytes, size_t from);
-    KeywordIndex(std::string_view bytes, std::string_view keyword, Finder find) {
-        for (size_t p = find(bytes, 0); p != std::string_view::npos; p = find(bytes, p + 1)) {
-            if (p > 0 && is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) continue;
-            size_t after = p + keyword.size();
-            if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
-            positions_.push_back(p);
-        }
-    }
+    explicit KeywordIndex(std::span<const size_t> positions) : positions_(positions) {}
 
     // The first occurrence at or after `start`. The scan asks in file order
     // as a rule, so the search starts from the last answer whenever that
@@ -79,7 +90,7 @@ public:
     }
 
 private:
-    std::vector<size_t> positions_;
+    std::span<const size_t> positions_;
     size_t last_ = 0;  // index of the last answer
 };
 
@@ -317,10 +328,10 @@ private:
 };
 
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
-                      SyntaxSummary& summary, ScannedObjects& taken) {
-    Keywords keywords{KeywordIndex(bytes, "endobj", pdf::find_endobj_keyword),
-                      KeywordIndex(bytes, "stream", pdf::find_stream_keyword),
-                      KeywordIndex(bytes, "endstream", pdf::find_endstream_keyword), DeclaredLengths(bytes)};
+                      const StreamKeywords& stream_keywords, SyntaxSummary& summary, ScannedObjects& taken) {
+    const std::vector<size_t> endobjs = endobj_keywords(bytes);
+    Keywords keywords{KeywordIndex(endobjs), KeywordIndex(stream_keywords.streams),
+                      KeywordIndex(stream_keywords.endstreams), DeclaredLengths(bytes)};
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());
@@ -548,6 +559,27 @@ std::optional<size_t> raw_stream_declared_length(std::string_view text, const pd
     return static_cast<size_t>(target->integer);
 }
 
+// --- stream keywords -----------------------------------------------------------------
+
+StreamKeywords find_stream_keywords(std::string_view bytes) {
+    constexpr std::string_view kEnd = "end";
+    constexpr std::string_view kStream = "stream";
+    StreamKeywords found;
+    // Every endstream holds a stream three bytes in, which the regular d
+    // before it keeps from standing as a keyword: one search for stream
+    // finds both, and what stands before each tells them apart.
+    for (size_t p = pdf::find_stream_keyword(bytes); p != std::string_view::npos;
+         p = pdf::find_stream_keyword(bytes, p + 1)) {
+        if (p >= kEnd.size() && bytes.substr(p - kEnd.size(), kEnd.size()) == kEnd) {
+            const size_t endstream = p - kEnd.size();
+            if (delimited_keyword(bytes, endstream, kEnd.size() + kStream.size())) found.endstreams.push_back(endstream);
+        } else if (delimited_keyword(bytes, p, kStream.size())) {
+            found.streams.push_back(p);
+        }
+    }
+    return found;
+}
+
 // --- the scan ------------------------------------------------------------------------
 
 Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Document& document,
@@ -561,7 +593,9 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     inspect_trailer_ids(revisions, summary.header);
 
     ScannedObjects taken;
-    scan_raw_objects(bytes, document, limits, summary, taken);
+    StreamKeywords stream_keywords = find_stream_keywords(bytes);
+    scan_raw_objects(bytes, document, limits, stream_keywords, summary, taken);
+    summary.stream_keywords = std::move(stream_keywords);
 
     const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, limits);
     XrefCursor cursor(document);

@@ -46,10 +46,24 @@ struct RawStreamLocation {
     friend bool operator==(const RawStreamLocation&, const RawStreamLocation&) = default;
 };
 
+// Where the delimited stream and endstream keywords stand in the bytes, each
+// list ascending.
+struct StreamKeywords {
+    std::vector<size_t> streams;
+    std::vector<size_t> endstreams;
+
+    friend bool operator==(const StreamKeywords&, const StreamKeywords&) = default;
+};
+// Both lists in one pass over the bytes.
+StreamKeywords find_stream_keywords(std::string_view bytes);
+
 struct SyntaxSummary {
     core::object_limits::ObjectLimitsSummary object_limits;
     HeaderSummary header;
     std::map<PdfObjectId, RawStreamLocation> raw_streams;
+    // The keywords the scan found, which the stream checks read again rather
+    // than search the bytes twice more; none in a summary inspect did not make.
+    std::optional<StreamKeywords> stream_keywords;
     bool hex_string_odd_length = false;
     bool hex_string_invalid_character = false;
     bool xref_subsection_spacing_invalid = false;

@@ -84,6 +84,7 @@ TEST(RawParser, ScalarValuesAndWhereTheyEnd) {
         {"/A#4", RawValue::name("A#4"), 4},
         {"/A#zz", RawValue::name("A#zz"), 5},
         {"/A#2F", RawValue::name("A/"), 5},
+        {"/a#41bc#42#43d#4", RawValue::name("aAbcBCd#4"), 16},
         {"/ x", RawValue::name(""), 1},
         {"/Type/Page", RawValue::name("Type"), 5},
         {"", std::nullopt, 0},
@@ -284,6 +285,69 @@ TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
     RawParser r{.bytes = text, .position = 0, .max_depth = 10, .values = StepBudget(100)};
     budget.arm(r);
     EXPECT_FALSE(r.parse_value(0));
+}
+
+// The full value with every container nested deeper than `kept` emptied:
+// what a parse with that kept_depth gives. `depth` is the container depth
+// the value would open.
+RawValue emptied_below(RawValue value, size_t kept, size_t depth = 1) {
+    if (auto* elements = std::get_if<std::vector<RawValue>>(&value.payload)) {
+        if (depth > kept) elements->clear();
+        for (RawValue& element : *elements) element = emptied_below(std::move(element), kept, depth + 1);
+    } else if (auto* entries = std::get_if<std::vector<RawEntry>>(&value.payload)) {
+        if (depth > kept) entries->clear();
+        for (RawEntry& entry : *entries) entry.value = emptied_below(std::move(entry.value), kept, depth + 1);
+    }
+    return value;
+}
+
+// A parse that keeps only the outer levels ends where the full parse ends,
+// spends the same budgets, fails alike under every limit, and gives the
+// outer levels exactly.
+TEST(RawParser, KeptDepthStepsOverInnerValuesExactly) {
+    struct Case {
+        std::string text;
+        size_t max_depth = 128;
+        size_t max_values = 1000;
+        size_t scan_limit = SIZE_MAX;
+    };
+    const std::string stream_dictionary =
+        "<< /Length 12 /Filter [/FlateDecode /A#42] /DecodeParms << /K -1 /Columns 8 /Deep [1 [2.5 (x)]] >>"
+        " /S (a(b)c\\)\\101) /H <0a 1g 3> /N#41me 3 /R 4 0 R /Length 99999999999999999999 % c\n /E [] >> rest";
+    const Case cases[] = {
+        {stream_dictionary},
+        {stream_dictionary, 3},
+        {stream_dictionary, 2},
+        {stream_dictionary, 128, 12},
+        {stream_dictionary, 128, 11},
+        {stream_dictionary, 128, 1000, 60},
+        {"[1 [2 [3 (x) <41>]] /n 4.5 -7 true null 1 0 R]"},
+        {"<< /A [(a(b(c)))] >>", 2},
+        {"<< /A [(a(b(c)))] >>", 3},
+        {"<< /A [1 ) 2] /B 3 >>"},
+        {"<< /A [1 2"},
+        {"<< /A << /B (open"},
+        {"(top (level) string)"},
+    };
+    for (const Case& c : cases) {
+        for (size_t kept : {size_t(0), size_t(1), size_t(2)}) {
+            SCOPED_TRACE(c.text.substr(0, 30) + " depth " + std::to_string(c.max_depth) + " values " +
+                         std::to_string(c.max_values) + " kept " + std::to_string(kept));
+            RawParser full{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
+            full.scan_limit = c.scan_limit;
+            RawParser outer = full;
+            outer.kept_depth = kept;
+            const std::optional<RawValue> whole = full.parse_value(0);
+            const std::optional<RawValue> kept_levels = outer.parse_value(0);
+            ASSERT_EQ(kept_levels.has_value(), whole.has_value());
+            EXPECT_EQ(outer.position, full.position);
+            EXPECT_EQ(outer.values.used(), full.values.used());
+            EXPECT_EQ(outer.scan_limit_reached, full.scan_limit_reached);
+            if (whole) {
+                EXPECT_EQ(*kept_levels, emptied_below(*whole, kept));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/syntax.h"
 
+#include "pdf/byte_classes.h"
 #include "pdf/reader.h"
 #include "support/doc_builder.h"
 #include "support/pdf_writer.h"
@@ -733,6 +734,39 @@ TEST(ReaderFacts, MemberCountsAsAWalkOfTheLoadedValues) {
                              &found.dictionaries_over_4095})
         EXPECT_FALSE(list->empty());
     EXPECT_FALSE(from_counts.hex_string_odd_length);
+}
+
+// Every delimited stream and endstream keyword, as a search of each keyword
+// on its own finds them.
+TEST(StreamKeywordPositions, OnePassFindsWhatSeparateSearchesFind) {
+    auto searched = [](std::string_view bytes, std::string_view keyword) {
+        std::vector<size_t> found;
+        for (size_t p = bytes.find(keyword); p != std::string_view::npos; p = bytes.find(keyword, p + 1)) {
+            const size_t after = p + keyword.size();
+            if (p > 0 && pdf::is_pdf_regular(static_cast<unsigned char>(bytes[p - 1]))) continue;
+            if (after < bytes.size() && pdf::is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
+            found.push_back(p);
+        }
+        return found;
+    };
+    const std::string cases[] = {
+        "stream",
+        "endstream",
+        "stream\r\ndata\nendstream\nendobj",
+        "endstreamendstream endstream stream(stream)<endstream>",
+        "xstream streamx xendstream endstreamx end stream endend stream",
+        "nd stream\nen stream\nd stream",
+        ">>stream\ndata containing endstream and stream\nendstream",
+        "/stream/endstream[stream]{endstream}%stream\n",
+        "enstream ndstream mendstream",
+        "",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        const StreamKeywords found = find_stream_keywords(bytes);
+        EXPECT_EQ(found.streams, searched(bytes, "stream"));
+        EXPECT_EQ(found.endstreams, searched(bytes, "endstream"));
+    }
 }
 
 }  // namespace
