@@ -197,8 +197,22 @@ std::optional<pdf::Object> OperandReader::flat_array() {
     bool item_beyond = false;
     RunningToken token;
     for (;;) {
+        using pdf::lex::TokenType;
         lexer_.next(token);
-        if (token.type == pdf::lex::TokenType::ArrayClose) break;
+        // TJ's items, nearly all plain numbers and strings as written, are
+        // measured by their token's kind as they are written, not by a second
+        // look at the item.
+        if (token.type == TokenType::Integer) {
+            items.push_back(pdf::Object::make_integer(token.integer));
+            item_beyond |= thresholds_.integer_beyond(token.integer);
+            continue;
+        }
+        if (token.type == TokenType::LiteralString && lexer_.string_as_written() &&
+            token.text.size() <= thresholds_.max_string) {
+            items.push_back(pdf::Object::make_string(token.text));
+            continue;
+        }
+        if (token.type == TokenType::ArrayClose) break;
         pdf::Object& item = items.emplace_back();
         if (!scalar(token, item)) {
             items.resize(first);

@@ -163,5 +163,43 @@ TEST(ReadAhead, KeepsEveryOperationWhole) {
     EXPECT_EQ(ran, expected);
 }
 
+// Each item of a flat array is measured against the thresholds by its kind:
+// an operation is beyond when one item is, whichever kind it is and wherever
+// it stands among items within them, and not when every item lies at a
+// bound.
+TEST(ReadAhead, MeasuresEveryItemOfAFlatArray) {
+    ValueThresholds narrow;
+    narrow.min_integer = -100;
+    narrow.max_integer = 100;
+    narrow.max_real = 2.5f;
+    narrow.max_string = 3;
+    const std::string bytes = "[(abc) -100 100 2.5 -2.5 <414243> (a\\)c)] TJ [(a) 101] TJ [-101 (a)] TJ "
+                              "[(a) 2.6 (b)] TJ [-2.6] TJ [(abcd)] TJ [(ab\\nde) 1] TJ [<41424344>] TJ "
+                              "[(a) /Name] TJ [(a) true] TJ [(a) [1]] TJ";
+    for (const size_t kept : {size_t(0), ReadAhead::kKeptSize}) {
+        ReadAheadStorage storage;
+        ReadAhead ahead(bytes, narrow, storage, kept);
+        ASSERT_TRUE(ahead.decodable());
+        std::vector<std::string> ran;
+        ReadAhead::Place place = ahead.start();
+        ReadOperation operation;
+        while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+        const std::vector<std::string> expected = {
+            "TJ [ (abc) -100 100 2.5 -2.5 (ABC) (a)c) ]",
+            "TJ! [ (a) 101 ]",
+            "TJ! [ -101 (a) ]",
+            "TJ! [ (a) 2.6 (b) ]",
+            "TJ! [ -2.6 ]",
+            "TJ! [ (abcd) ]",
+            "TJ! [ (ab\nde) 1 ]",
+            "TJ! [ (ABCD) ]",
+            "TJ [ (a) /Name ]",
+            "TJ [ (a) true ]",
+            "TJ! [ (a) [ 1 ] ]",
+        };
+        EXPECT_EQ(ran, expected) << "keeping " << kept;
+    }
+}
+
 }  // namespace
 }  // namespace tessora::content
