@@ -165,6 +165,24 @@ public:
         }
         return std::nullopt;
     }
+    // The first > from `from`, which closes a hexadecimal string opened
+    // before it; npos for none. Sixteen bytes at a time: most hexadecimal
+    // strings are shorter than what a call to memchr costs to set up.
+    static size_t hex_string_close(std::string_view bytes, size_t from) {
+        size_t p = from;
+#if defined(__SSE2__)
+        const char* const data = bytes.data();
+        for (; p + 16 <= bytes.size(); p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+            if (mask) return p + size_t(__builtin_ctz(mask));
+        }
+#endif
+        for (; p < bytes.size(); ++p) {
+            if (bytes[p] == '>') return p;
+        }
+        return std::string_view::npos;
+    }
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -209,10 +227,11 @@ private:
     // the end.
     [[gnu::noinline]] bool hex_string(RunningToken& t) {
         if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return false;
-        const size_t close = buf_.find('>', pos_ + 1);
+        const size_t close = hex_string_close(buf_, pos_ + 1);
         if (close == std::string_view::npos) return false;
         t.type = pdf::lex::TokenType::HexString;
-        t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
+        // Within the bytes by construction: no bounds test.
+        t.text = std::string_view(buf_.data() + pos_ + 1, close - pos_ - 1);
         pos_ = close + 1;
         return true;
     }

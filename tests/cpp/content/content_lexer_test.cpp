@@ -116,6 +116,27 @@ TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
     }
 }
 
+// The > that closes a hexadecimal string is found sixteen bytes at a time:
+// wherever it stands in and across a block, and at every distance from the
+// end of the bytes, the string must end where the object reader ends it, and
+// one that never closes must run to the end.
+TEST(ContentLexer, FindsTheCloseOfAHexadecimalStringWhereverItStands) {
+    for (size_t digits = 0; digits < 40; ++digits) {
+        const std::string open = "1 <" + std::string(digits, 'A');
+        for (size_t padding = 0; padding < 20; ++padding) {
+            const std::string closed = open + ">" + std::string(padding, ' ') + " Tj";
+            expect_the_readers_tokens(closed);
+            EXPECT_TRUE(content_syntax_is_balanced(closed)) << closed;
+            const std::string unclosed = open + std::string(padding, ' ');
+            expect_the_readers_tokens(unclosed);
+            EXPECT_FALSE(content_syntax_is_balanced(unclosed)) << unclosed;
+            ContentLexer bounds(unclosed);
+            bounds.next_bounds();
+            EXPECT_EQ(bounds.next_bounds()->end, unclosed.size()) << unclosed;
+        }
+    }
+}
+
 // The fast mode passes over the bytes between delimiters in blocks: every
 // byte value, at every place in and across a block, must be seen as what it
 // is. A delimiter that opens and never closes unbalances the bytes; a stray
