@@ -81,20 +81,18 @@ void OperandReader::forget_kept() {
     operator_done();
 }
 
-char* OperandReader::room_in_store(size_t size) {
-    if (size > store_.size() - kept_) {
-        if (size > kMaxStoreSize) return nullptr;
-        const size_t grown = std::min(2 * store_.size(), kMaxStoreSize);
-        if (kept_ != 0) {
-            // Bytes kept stay where they are: the storage moves aside whole
-            // (its buffer with it) until the operator has run, or the
-            // operations read ahead have, and a new one takes its place.
-            retired_stores_.push_back(std::move(store_));
-            store_ = std::string();
-            kept_ = 0;
-        }
-        store_.resize(std::max({size, grown, size_t(1024)}));
+char* OperandReader::grown_store(size_t size) {
+    if (size > kMaxStoreSize) return nullptr;
+    const size_t grown = std::min(2 * store_.size(), kMaxStoreSize);
+    if (kept_ != 0) {
+        // Bytes kept stay where they are: the storage moves aside whole
+        // (its buffer with it) until the operator has run, or the
+        // operations read ahead have, and a new one takes its place.
+        retired_stores_.push_back(std::move(store_));
+        store_ = std::string();
+        kept_ = 0;
     }
+    store_.resize(std::max({size, grown, size_t(1024)}));
     return store_.data() + kept_;
 }
 

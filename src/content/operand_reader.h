@@ -232,8 +232,14 @@ private:
     // run when longer than that storage.
     std::string_view keep(std::string_view bytes);
     // Where `size` bytes may be written into that storage, none when they do
-    // not fit; what is written is kept by adding its length to kept_.
-    char* room_in_store(size_t size);
+    // not fit; what is written is kept by adding its length to kept_. Asked
+    // for every string decoded: the storage that grows kept out of line.
+    char* room_in_store(size_t size) {
+        if (size <= store_.size() - kept_) [[likely]]
+            return store_.data() + kept_;
+        return grown_store(size);
+    }
+    [[gnu::noinline]] char* grown_store(size_t size);
     // The object reader's hexadecimal strings: white space passed over, an odd
     // final digit completed with 0, any other byte refused. `digits` tells
     // whether the digits were odd in number, and the NUL bytes among the
