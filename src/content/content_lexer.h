@@ -16,6 +16,7 @@
 #include "pdf/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,37 @@
 #endif
 
 namespace tessora::content {
+
+// The byte classes of the object reader's lexer, with the regular bytes a
+// number may start with told from the others, and the delimiters that start
+// the tokens the running lexer reads itself told apart: it finds what a
+// token is from its first byte in one look.
+namespace content_byte_class {
+enum : uint8_t { kWhitespace, kNumberStart, kWordStart, kComment, kString, kName, kBracket, kAngle, kDelimiter };
+inline constexpr std::array<uint8_t, 256> kTable = [] {
+    namespace classes = pdf::byte_class_table;
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        switch (classes::kTable[c]) {
+            case classes::kWhitespace: table[c] = kWhitespace; break;
+            case classes::kRegular:
+                table[c] = pdf::lex::starts_like_a_number(uint8_t(c)) ? kNumberStart : kWordStart;
+                break;
+            default:
+                switch (c) {
+                    case '%': table[c] = kComment; break;
+                    case '(': table[c] = kString; break;
+                    case '/': table[c] = kName; break;
+                    case '[':
+                    case ']': table[c] = kBracket; break;
+                    case '<': table[c] = kAngle; break;
+                    default: table[c] = kDelimiter;
+                }
+        }
+    }
+    return table;
+}();
+}  // namespace content_byte_class
 
 enum class ContentTokenKind : uint8_t {
     Name,        // a /name
@@ -77,21 +109,24 @@ public:
     // The next token, written into `t`, as the object reader's lexer reads it.
     [[gnu::always_inline]] void next(RunningToken& t) {
         using pdf::lex::TokenType;
+        namespace classes = content_byte_class;
         uint8_t c = 0;
         const uint8_t kind = pass_whitespace(c);
-        if (kind == pdf::byte_class_table::kRegular) return word(c, t);
-        if (kind == pdf::byte_class_table::kDelimiter) {
+        if (kind == classes::kNumberStart) return number_or_word(t);
+        if (kind == classes::kWordStart) {
             t.start = pos_;
-            // The brackets and strings of TJ's arrays.
-            if (c == '[' || c == ']') {
-                t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
-                ++pos_;
-                return;
-            }
-            if (c == '(' && literal_string(t)) return;
-            if (c == '/') return name(t);
-            if (c == '<' && hex_string(t)) return;
+            return keyword(t);
         }
+        t.start = pos_;
+        // The strings and brackets of TJ's arrays.
+        if (kind == classes::kString && literal_string(t)) return;
+        if (kind == classes::kBracket) {
+            t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
+            ++pos_;
+            return;
+        }
+        if (kind == classes::kName) return name(t);
+        if (kind == classes::kAngle && hex_string(t)) return;
         read_by_object_reader(t);
     }
 
@@ -190,12 +225,12 @@ public:
     }
 
 private:
-    // Passes white space and comments from the position, and gives the class
-    // of the byte that ends them, left in `c`: white space at the end. On a
-    // local position, so that the member, stored once, is not reloaded per
-    // byte.
+    // Passes white space and comments from the position, and gives the
+    // content_byte_class of the byte that ends them, left in `c`: white space
+    // at the end. On a local position, so that the member, stored once, is
+    // not reloaded per byte.
     [[gnu::always_inline]] uint8_t pass_whitespace(uint8_t& c) {
-        namespace classes = pdf::byte_class_table;
+        namespace classes = content_byte_class;
         const size_t n = buf_.size();
         size_t p = pos_;
         while (p < n) {
@@ -203,7 +238,7 @@ private:
             const uint8_t kind = classes::kTable[c];
             if (kind == classes::kWhitespace) {
                 ++p;
-            } else if (c == '%') {
+            } else if (kind == classes::kComment) {
                 p = comment_end(buf_, p);
             } else {
                 pos_ = p;
@@ -246,16 +281,14 @@ private:
         return true;
     }
 
-    // A run of regular bytes: a number or a keyword.
-    [[gnu::always_inline]] void word(uint8_t first, RunningToken& t) {
+    // A run of regular bytes that starts like a number: a number or a
+    // keyword.
+    [[gnu::always_inline]] void number_or_word(RunningToken& t) {
         t.start = pos_;
-        if (pdf::lex::starts_like_a_number(first)) {
-            // A number read so keeps no text: its value is all the running
-            // mode reads of it.
-            if (short_number(t)) return;
-            return long_number_or_keyword(t);
-        }
-        keyword(t);
+        // A number read so keeps no text: its value is all the running mode
+        // reads of it.
+        if (short_number(t)) return;
+        long_number_or_keyword(t);
     }
     // The word at the position, read as a keyword.
     [[gnu::always_inline]] void keyword(RunningToken& t) {

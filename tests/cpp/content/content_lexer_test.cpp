@@ -83,6 +83,18 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
     for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
 }
 
+// The running lexer tells a token from its first byte by a class of its own:
+// every byte value, starting a token, ending one and standing alone, must
+// read as the object reader reads it.
+TEST(ContentLexer, ReadsATokenStartingWithEveryByteAsTheObjectReaderDoes) {
+    for (int value = 0; value < 256; ++value) {
+        const std::string c(1, char(value));
+        for (const std::string& bytes : {c, c + "1 2", "1" + c + "2 w", "/N" + c + "(s)" + c + "[" + c + "1]",
+                                         "q " + c + "5.5" + c + "Q", c + c + "<41>" + c + "% x\n" + c})
+            expect_the_readers_tokens(bytes);
+    }
+}
+
 // Literal strings are read sixteen bytes at a time to the next byte that
 // matters: each of those, at every place in and across a block, must end the
 // string where the object reader ends it and tell whether it is written as
