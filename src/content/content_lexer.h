@@ -254,7 +254,8 @@ private:
     void name(RunningToken& t) {
         t.type = pdf::lex::TokenType::Name;
         pos_ = regular_run_end(buf_, t.start + 1);
-        t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
+        // Within the bytes by construction: no bounds test.
+        t.text = std::string_view(buf_.data() + t.start + 1, pos_ - t.start - 1);
     }
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
@@ -276,7 +277,7 @@ private:
         const auto end = literal_string_end(buf_, pos_, string_as_written_);
         if (!end) return false;
         t.type = pdf::lex::TokenType::LiteralString;
-        t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
+        t.text = std::string_view(buf_.data() + pos_ + 1, *end - pos_ - 2);
         pos_ = *end;
         return true;
     }
