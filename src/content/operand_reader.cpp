@@ -27,15 +27,7 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
         case TokenType::LiteralString:
             out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
             return true;
-        case TokenType::HexString: {
-            HexDigits digits;
-            auto text = decode_hex(token.text, digits);
-            if (!text) return false;
-            // NUL counts as a digit to the facts, and makes the string invalid.
-            if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
-            out = pdf::Object::make_string(*text);
-            return true;
-        }
+        case TokenType::HexString: return hex_string(token, out);
         case TokenType::Keyword:
             if (token.text == "true") out = pdf::Object::make_bool(true);
             else if (token.text == "false") out = pdf::Object::make_bool(false);
@@ -44,6 +36,16 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
             return true;
         default: return false;
     }
+}
+
+bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
+    HexDigits digits;
+    auto text = decode_hex(token.text, digits);
+    if (!text) return false;
+    // NUL counts as a digit to the facts, and makes the string invalid.
+    if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
+    out = pdf::Object::make_string(*text);
+    return true;
 }
 
 std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {

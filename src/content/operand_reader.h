@@ -210,11 +210,15 @@ private:
                 if (!lexer_.string_as_written()) return scalar_decoded(token, out);
                 out = pdf::Object::make_string(token.text);
                 return true;
+            case TokenType::HexString: return hex_string(token, out);
             default: return scalar_decoded(token, out);
         }
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
+    // A hexadecimal string, decoded; false when it holds a byte that is no
+    // digit or white space.
+    [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
     // A literal string longer than the threshold, as written.
     [[gnu::noinline]] void long_literal(size_t length) {
         if (facts_) facts_->literal(length);
@@ -248,7 +252,9 @@ private:
         bool odd = false;
         size_t nuls = 0;
     };
-    std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
+    // Inline in hex_string, its one caller: a call of its own costs a short
+    // string more than its digits do.
+    [[gnu::always_inline]] inline std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 
