@@ -230,7 +230,8 @@ private:
     // The array or dictionary that `token` opens; none when it does not read.
     // Sets `beyond_` when the value may lie beyond the thresholds.
     std::optional<pdf::Object> container(const RunningToken& token);
-    std::optional<pdf::Object> flat_array();
+    // Inline in container, its one caller, which TJ calls at every show.
+    [[gnu::always_inline]] inline std::optional<pdf::Object> flat_array();
     // Decoded bytes that live until the operator has run, or the operations
     // read ahead have: in storage every operator reuses, in the arena of the
     // run when longer than that storage.
