@@ -233,6 +233,20 @@ private:
         namespace classes = content_byte_class;
         const size_t n = buf_.size();
         size_t p = pos_;
+        // Nearly every token follows one byte of white space or none: the
+        // first two bytes are looked at before the loop.
+        if (p + 1 < n) {
+            c = uint8_t(buf_[p]);
+            uint8_t kind = classes::kTable[c];
+            if (kind == classes::kWhitespace) {
+                c = uint8_t(buf_[++p]);
+                kind = classes::kTable[c];
+            }
+            if (kind != classes::kWhitespace && kind != classes::kComment) {
+                pos_ = p;
+                return kind;
+            }
+        }
         while (p < n) {
             c = uint8_t(buf_[p]);
             const uint8_t kind = classes::kTable[c];

@@ -79,6 +79,8 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
         "3.40282347e38 340282350000000000000000000000000000000.0 0.000000000000000000000000000000000000000000001",
         "/A/B[/C]/D(x)/E<41>/F%c\n/G{/H}",
         "(line\rend) (line\nend) (plain) (es\\cape) (\r)",
+        // White space and comments of every length between tokens and at the end.
+        "1 %c\n2  3\n%c\n%d\n 4%e\n\n5 6 ", " ", "  ", "%", " %", "1 %", "1 ", "1  ", "(a) %\n(b)",
     };
     for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
 }
