@@ -305,9 +305,10 @@ private:
         if (short_number(t)) return;
         long_number_or_keyword(t);
     }
-    // The word at the position, read as a keyword.
+    // The word at the position, read as a keyword. Its first byte is a
+    // regular one, which its callers have seen: the run is read after it.
     [[gnu::always_inline]] void keyword(RunningToken& t) {
-        const size_t p = regular_run_end(buf_, pos_);
+        const size_t p = regular_run_end(buf_, pos_ + 1);
         t.type = pdf::lex::TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + pos_, p - pos_);
