@@ -35,7 +35,9 @@ namespace tessora::content {
 // the tokens the running lexer reads itself told apart: it finds what a
 // token is from its first byte in one look.
 namespace content_byte_class {
-enum : uint8_t { kWhitespace, kNumberStart, kWordStart, kComment, kString, kName, kBracket, kAngle, kDelimiter };
+// White space and comments first: the bytes a token starts with are the
+// classes above kComment.
+enum : uint8_t { kWhitespace, kComment, kNumberStart, kWordStart, kString, kName, kBracket, kAngle, kDelimiter };
 inline constexpr std::array<uint8_t, 256> kTable = [] {
     namespace classes = pdf::byte_class_table;
     std::array<uint8_t, 256> table{};
@@ -242,7 +244,7 @@ private:
                 c = uint8_t(buf_[++p]);
                 kind = classes::kTable[c];
             }
-            if (kind != classes::kWhitespace && kind != classes::kComment) {
+            if (kind > classes::kComment) {
                 pos_ = p;
                 return kind;
             }
