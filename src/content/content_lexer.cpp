@@ -68,7 +68,7 @@ std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
             if (pos_ + 1 < n && buf_[pos_ + 1] == '<') {
                 token.end = pos_ + 2;
             } else {
-                const size_t close = buf_.find('>', pos_ + 1);
+                const size_t close = hex_string_close(buf_, pos_ + 1);
                 token.end = close == std::string_view::npos ? n : close + 1;
             }
             break;

@@ -16,6 +16,7 @@
 #include "pdf/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,39 @@
 #endif
 
 namespace tessora::content {
+
+// The byte classes of the object reader's lexer, with the regular bytes a
+// number may start with told from the others, and the delimiters that start
+// the tokens the running lexer reads itself told apart: it finds what a
+// token is from its first byte in one look.
+namespace content_byte_class {
+// White space and comments first: the bytes a token starts with are the
+// classes above kComment.
+enum : uint8_t { kWhitespace, kComment, kNumberStart, kWordStart, kString, kName, kBracket, kAngle, kDelimiter };
+inline constexpr std::array<uint8_t, 256> kTable = [] {
+    namespace classes = pdf::byte_class_table;
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < 256; ++c) {
+        switch (classes::kTable[c]) {
+            case classes::kWhitespace: table[c] = kWhitespace; break;
+            case classes::kRegular:
+                table[c] = pdf::lex::starts_like_a_number(uint8_t(c)) ? kNumberStart : kWordStart;
+                break;
+            default:
+                switch (c) {
+                    case '%': table[c] = kComment; break;
+                    case '(': table[c] = kString; break;
+                    case '/': table[c] = kName; break;
+                    case '[':
+                    case ']': table[c] = kBracket; break;
+                    case '<': table[c] = kAngle; break;
+                    default: table[c] = kDelimiter;
+                }
+        }
+    }
+    return table;
+}();
+}  // namespace content_byte_class
 
 enum class ContentTokenKind : uint8_t {
     Name,        // a /name
@@ -77,21 +111,24 @@ public:
     // The next token, written into `t`, as the object reader's lexer reads it.
     [[gnu::always_inline]] void next(RunningToken& t) {
         using pdf::lex::TokenType;
+        namespace classes = content_byte_class;
         uint8_t c = 0;
         const uint8_t kind = pass_whitespace(c);
-        if (kind == pdf::byte_class_table::kRegular) return word(c, t);
-        if (kind == pdf::byte_class_table::kDelimiter) {
+        if (kind == classes::kNumberStart) return number_or_word(t);
+        if (kind == classes::kWordStart) {
             t.start = pos_;
-            // The brackets and strings of TJ's arrays.
-            if (c == '[' || c == ']') {
-                t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
-                ++pos_;
-                return;
-            }
-            if (c == '(' && literal_string(t)) return;
-            if (c == '/') return name(t);
-            if (c == '<' && hex_string(t)) return;
+            return keyword(t);
         }
+        t.start = pos_;
+        // The strings and brackets of TJ's arrays.
+        if (kind == classes::kString && literal_string(t)) return;
+        if (kind == classes::kBracket) {
+            t.type = c == '[' ? TokenType::ArrayOpen : TokenType::ArrayClose;
+            ++pos_;
+            return;
+        }
+        if (kind == classes::kName) return name(t);
+        if (kind == classes::kAngle && hex_string(t)) return;
         read_by_object_reader(t);
     }
 
@@ -165,6 +202,24 @@ public:
         }
         return std::nullopt;
     }
+    // The first > from `from`, which closes a hexadecimal string opened
+    // before it; npos for none. Sixteen bytes at a time: most hexadecimal
+    // strings are shorter than what a call to memchr costs to set up.
+    static size_t hex_string_close(std::string_view bytes, size_t from) {
+        size_t p = from;
+#if defined(__SSE2__)
+        const char* const data = bytes.data();
+        for (; p + 16 <= bytes.size(); p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+            if (mask) return p + size_t(__builtin_ctz(mask));
+        }
+#endif
+        for (; p < bytes.size(); ++p) {
+            if (bytes[p] == '>') return p;
+        }
+        return std::string_view::npos;
+    }
     // The end of the comment that starts at `p`: its line end, or the end.
     static size_t comment_end(std::string_view bytes, size_t p) {
         while (p < bytes.size() && !pdf::is_pdf_eol(uint8_t(bytes[p]))) ++p;
@@ -172,20 +227,34 @@ public:
     }
 
 private:
-    // Passes white space and comments from the position, and gives the class
-    // of the byte that ends them, left in `c`: white space at the end. On a
-    // local position, so that the member, stored once, is not reloaded per
-    // byte.
+    // Passes white space and comments from the position, and gives the
+    // content_byte_class of the byte that ends them, left in `c`: white space
+    // at the end. On a local position, so that the member, stored once, is
+    // not reloaded per byte.
     [[gnu::always_inline]] uint8_t pass_whitespace(uint8_t& c) {
-        namespace classes = pdf::byte_class_table;
+        namespace classes = content_byte_class;
         const size_t n = buf_.size();
         size_t p = pos_;
+        // Nearly every token follows one byte of white space or none: the
+        // first two bytes are looked at before the loop.
+        if (p + 1 < n) {
+            c = uint8_t(buf_[p]);
+            uint8_t kind = classes::kTable[c];
+            if (kind == classes::kWhitespace) {
+                c = uint8_t(buf_[++p]);
+                kind = classes::kTable[c];
+            }
+            if (kind > classes::kComment) {
+                pos_ = p;
+                return kind;
+            }
+        }
         while (p < n) {
             c = uint8_t(buf_[p]);
             const uint8_t kind = classes::kTable[c];
             if (kind == classes::kWhitespace) {
                 ++p;
-            } else if (c == '%') {
+            } else if (kind == classes::kComment) {
                 p = comment_end(buf_, p);
             } else {
                 pos_ = p;
@@ -201,7 +270,8 @@ private:
     void name(RunningToken& t) {
         t.type = pdf::lex::TokenType::Name;
         pos_ = regular_run_end(buf_, t.start + 1);
-        t.text = buf_.substr(t.start + 1, pos_ - t.start - 1);
+        // Within the bytes by construction: no bounds test.
+        t.text = std::string_view(buf_.data() + t.start + 1, pos_ - t.start - 1);
     }
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
@@ -209,10 +279,11 @@ private:
     // the end.
     [[gnu::noinline]] bool hex_string(RunningToken& t) {
         if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return false;
-        const size_t close = buf_.find('>', pos_ + 1);
+        const size_t close = hex_string_close(buf_, pos_ + 1);
         if (close == std::string_view::npos) return false;
         t.type = pdf::lex::TokenType::HexString;
-        t.text = buf_.substr(pos_ + 1, close - pos_ - 1);
+        // Within the bytes by construction: no bounds test.
+        t.text = std::string_view(buf_.data() + pos_ + 1, close - pos_ - 1);
         pos_ = close + 1;
         return true;
     }
@@ -222,25 +293,24 @@ private:
         const auto end = literal_string_end(buf_, pos_, string_as_written_);
         if (!end) return false;
         t.type = pdf::lex::TokenType::LiteralString;
-        t.text = buf_.substr(pos_ + 1, *end - pos_ - 2);
+        t.text = std::string_view(buf_.data() + pos_ + 1, *end - pos_ - 2);
         pos_ = *end;
         return true;
     }
 
-    // A run of regular bytes: a number or a keyword.
-    [[gnu::always_inline]] void word(uint8_t first, RunningToken& t) {
+    // A run of regular bytes that starts like a number: a number or a
+    // keyword.
+    [[gnu::always_inline]] void number_or_word(RunningToken& t) {
         t.start = pos_;
-        if (pdf::lex::starts_like_a_number(first)) {
-            // A number read so keeps no text: its value is all the running
-            // mode reads of it.
-            if (short_number(t)) return;
-            return long_number_or_keyword(t);
-        }
-        keyword(t);
+        // A number read so keeps no text: its value is all the running mode
+        // reads of it.
+        if (short_number(t)) return;
+        long_number_or_keyword(t);
     }
-    // The word at the position, read as a keyword.
+    // The word at the position, read as a keyword. Its first byte is a
+    // regular one, which its callers have seen: the run is read after it.
     [[gnu::always_inline]] void keyword(RunningToken& t) {
-        const size_t p = regular_run_end(buf_, pos_);
+        const size_t p = regular_run_end(buf_, pos_ + 1);
         t.type = pdf::lex::TokenType::Keyword;
         // Within the bytes by construction: no bounds test.
         t.text = std::string_view(buf_.data() + pos_, p - pos_);

@@ -27,15 +27,7 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
         case TokenType::LiteralString:
             out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
             return true;
-        case TokenType::HexString: {
-            HexDigits digits;
-            auto text = decode_hex(token.text, digits);
-            if (!text) return false;
-            // NUL counts as a digit to the facts, and makes the string invalid.
-            if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
-            out = pdf::Object::make_string(*text);
-            return true;
-        }
+        case TokenType::HexString: return hex_string(token, out);
         case TokenType::Keyword:
             if (token.text == "true") out = pdf::Object::make_bool(true);
             else if (token.text == "false") out = pdf::Object::make_bool(false);
@@ -44,6 +36,16 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
             return true;
         default: return false;
     }
+}
+
+bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
+    HexDigits digits;
+    auto text = decode_hex(token.text, digits);
+    if (!text) return false;
+    // NUL counts as a digit to the facts, and makes the string invalid.
+    if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
+    out = pdf::Object::make_string(*text);
+    return true;
 }
 
 std::optional<pdf::Object> OperandReader::container(const RunningToken& token) {
@@ -81,20 +83,18 @@ void OperandReader::forget_kept() {
     operator_done();
 }
 
-char* OperandReader::room_in_store(size_t size) {
-    if (size > store_.size() - kept_) {
-        if (size > kMaxStoreSize) return nullptr;
-        const size_t grown = std::min(2 * store_.size(), kMaxStoreSize);
-        if (kept_ != 0) {
-            // Bytes kept stay where they are: the storage moves aside whole
-            // (its buffer with it) until the operator has run, or the
-            // operations read ahead have, and a new one takes its place.
-            retired_stores_.push_back(std::move(store_));
-            store_ = std::string();
-            kept_ = 0;
-        }
-        store_.resize(std::max({size, grown, size_t(1024)}));
+char* OperandReader::grown_store(size_t size) {
+    if (size > kMaxStoreSize) return nullptr;
+    const size_t grown = std::min(2 * store_.size(), kMaxStoreSize);
+    if (kept_ != 0) {
+        // Bytes kept stay where they are: the storage moves aside whole
+        // (its buffer with it) until the operator has run, or the
+        // operations read ahead have, and a new one takes its place.
+        retired_stores_.push_back(std::move(store_));
+        store_ = std::string();
+        kept_ = 0;
     }
+    store_.resize(std::max({size, grown, size_t(1024)}));
     return store_.data() + kept_;
 }
 
@@ -197,8 +197,22 @@ std::optional<pdf::Object> OperandReader::flat_array() {
     bool item_beyond = false;
     RunningToken token;
     for (;;) {
+        using pdf::lex::TokenType;
         lexer_.next(token);
-        if (token.type == pdf::lex::TokenType::ArrayClose) break;
+        // TJ's items, nearly all plain numbers and strings as written, are
+        // measured by their token's kind as they are written, not by a second
+        // look at the item.
+        if (token.type == TokenType::Integer) {
+            items.push_back(pdf::Object::make_integer(token.integer));
+            item_beyond |= thresholds_.integer_beyond(token.integer);
+            continue;
+        }
+        if (token.type == TokenType::LiteralString && lexer_.string_as_written() &&
+            token.text.size() <= thresholds_.max_string) {
+            items.push_back(pdf::Object::make_string(token.text));
+            continue;
+        }
+        if (token.type == TokenType::ArrayClose) break;
         pdf::Object& item = items.emplace_back();
         if (!scalar(token, item)) {
             items.resize(first);

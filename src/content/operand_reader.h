@@ -210,11 +210,15 @@ private:
                 if (!lexer_.string_as_written()) return scalar_decoded(token, out);
                 out = pdf::Object::make_string(token.text);
                 return true;
+            case TokenType::HexString: return hex_string(token, out);
             default: return scalar_decoded(token, out);
         }
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
+    // A hexadecimal string, decoded; false when it holds a byte that is no
+    // digit or white space.
+    [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
     // A literal string longer than the threshold, as written.
     [[gnu::noinline]] void long_literal(size_t length) {
         if (facts_) facts_->literal(length);
@@ -226,14 +230,21 @@ private:
     // The array or dictionary that `token` opens; none when it does not read.
     // Sets `beyond_` when the value may lie beyond the thresholds.
     std::optional<pdf::Object> container(const RunningToken& token);
-    std::optional<pdf::Object> flat_array();
+    // Inline in container, its one caller, which TJ calls at every show.
+    [[gnu::always_inline]] inline std::optional<pdf::Object> flat_array();
     // Decoded bytes that live until the operator has run, or the operations
     // read ahead have: in storage every operator reuses, in the arena of the
     // run when longer than that storage.
     std::string_view keep(std::string_view bytes);
     // Where `size` bytes may be written into that storage, none when they do
-    // not fit; what is written is kept by adding its length to kept_.
-    char* room_in_store(size_t size);
+    // not fit; what is written is kept by adding its length to kept_. Asked
+    // for every string decoded: the storage that grows kept out of line.
+    char* room_in_store(size_t size) {
+        if (size <= store_.size() - kept_) [[likely]]
+            return store_.data() + kept_;
+        return grown_store(size);
+    }
+    [[gnu::noinline]] char* grown_store(size_t size);
     // The object reader's hexadecimal strings: white space passed over, an odd
     // final digit completed with 0, any other byte refused. `digits` tells
     // whether the digits were odd in number, and the NUL bytes among the
@@ -242,7 +253,9 @@ private:
         bool odd = false;
         size_t nuls = 0;
     };
-    std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
+    // Inline in hex_string, its one caller: a call of its own costs a short
+    // string more than its digits do.
+    [[gnu::always_inline]] inline std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;
 

@@ -167,7 +167,7 @@ size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& lon
             p = *string_end;
         } else if (c == '<') {
             if (p + 1 < bytes.size() && bytes[p + 1] == '<') return p;
-            const size_t close = bytes.find('>', p + 1);
+            const size_t close = ContentLexer::hex_string_close(bytes, p + 1);
             if (close == std::string_view::npos || close >= end) return p;
             if (!facts.hex_string(bytes.substr(p + 1, close - p - 1), bytes.size() - p - 1)) decoder.refuse();
             p = close + 1;
@@ -311,7 +311,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
                     p += 2;
                     break;
                 }
-                const size_t close = bytes.find('>', p + 1);
+                const size_t close = ContentLexer::hex_string_close(bytes, p + 1);
                 if (close == std::string_view::npos) balanced = false;
                 const size_t end = close == std::string_view::npos ? n : close;
                 if (facts) {

@@ -79,8 +79,22 @@ TEST(ContentLexer, GivesTheObjectReadersTokens) {
         "3.40282347e38 340282350000000000000000000000000000000.0 0.000000000000000000000000000000000000000000001",
         "/A/B[/C]/D(x)/E<41>/F%c\n/G{/H}",
         "(line\rend) (line\nend) (plain) (es\\cape) (\r)",
+        // White space and comments of every length between tokens and at the end.
+        "1 %c\n2  3\n%c\n%d\n 4%e\n\n5 6 ", " ", "  ", "%", " %", "1 %", "1 ", "1  ", "(a) %\n(b)",
     };
     for (const std::string& bytes : cases) expect_the_readers_tokens(bytes);
+}
+
+// The running lexer tells a token from its first byte by a class of its own:
+// every byte value, starting a token, ending one and standing alone, must
+// read as the object reader reads it.
+TEST(ContentLexer, ReadsATokenStartingWithEveryByteAsTheObjectReaderDoes) {
+    for (int value = 0; value < 256; ++value) {
+        const std::string c(1, char(value));
+        for (const std::string& bytes : {c, c + "1 2", "1" + c + "2 w", "/N" + c + "(s)" + c + "[" + c + "1]",
+                                         "q " + c + "5.5" + c + "Q", c + c + "<41>" + c + "% x\n" + c})
+            expect_the_readers_tokens(bytes);
+    }
 }
 
 // Literal strings are read sixteen bytes at a time to the next byte that
@@ -112,6 +126,27 @@ TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
         for (const std::string& after : afters) {
             for (size_t padding = 0; padding < 10; ++padding)
                 expect_the_readers_tokens(number + after + std::string(padding, ' '));
+        }
+    }
+}
+
+// The > that closes a hexadecimal string is found sixteen bytes at a time:
+// wherever it stands in and across a block, and at every distance from the
+// end of the bytes, the string must end where the object reader ends it, and
+// one that never closes must run to the end.
+TEST(ContentLexer, FindsTheCloseOfAHexadecimalStringWhereverItStands) {
+    for (size_t digits = 0; digits < 40; ++digits) {
+        const std::string open = "1 <" + std::string(digits, 'A');
+        for (size_t padding = 0; padding < 20; ++padding) {
+            const std::string closed = open + ">" + std::string(padding, ' ') + " Tj";
+            expect_the_readers_tokens(closed);
+            EXPECT_TRUE(content_syntax_is_balanced(closed)) << closed;
+            const std::string unclosed = open + std::string(padding, ' ');
+            expect_the_readers_tokens(unclosed);
+            EXPECT_FALSE(content_syntax_is_balanced(unclosed)) << unclosed;
+            ContentLexer bounds(unclosed);
+            bounds.next_bounds();
+            EXPECT_EQ(bounds.next_bounds()->end, unclosed.size()) << unclosed;
         }
     }
 }

@@ -37,6 +37,15 @@ std::string operation_text(const ReadOperation& operation) {
     return out;
 }
 
+// The operations a stream read ahead runs, in order.
+std::vector<std::string> operations_run(ReadAhead& ahead) {
+    std::vector<std::string> ran;
+    ReadAhead::Place place = ahead.start();
+    ReadOperation operation;
+    while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+    return ran;
+}
+
 // The operations of a stream the reader reads one at a time, inline images
 // passed at their BI.
 std::vector<std::string> read_one_at_a_time(std::string_view bytes, std::span<const InlineImageSpan> images,
@@ -71,10 +80,7 @@ void expect_the_pass(const std::string& bytes, const ValueThresholds& thresholds
         }
         EXPECT_EQ(ahead.images(), images.images) << bytes << " keeping " << kept;
         if (!check.decodable) continue;
-        std::vector<std::string> ran;
-        ReadAhead::Place place = ahead.start();
-        ReadOperation operation;
-        while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+        const std::vector<std::string> ran = operations_run(ahead);
         EXPECT_EQ(ran, expected) << bytes << " keeping " << kept;
     }
 }
@@ -152,15 +158,47 @@ TEST(ReadAhead, KeepsEveryOperationWhole) {
     ReadAheadStorage storage;
     ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage);
     ASSERT_TRUE(ahead.decodable());
-    std::vector<std::string> ran;
-    ReadAhead::Place place = ahead.start();
-    ReadOperation operation;
-    while (ahead.next(place, operation)) ran.push_back(operation_text(operation));
+    const std::vector<std::string> ran = operations_run(ahead);
     const std::vector<std::string> expected = {
         "TJ [ (a) 1 (b) ]", "TJ [ (c)) 2 (CD) ]", "Tj (e\nf)", "gs /GH", "d! [ [ 1 ] 2 ] 0", "BDC! << /K (v) >>",
         "Xy 5 [ (g) 6 ] 7", "Xz! 8 [ 9 [ 10 ] ] [ 11 ] 12",
     };
     EXPECT_EQ(ran, expected);
+}
+
+// Each item of a flat array is measured against the thresholds by its kind:
+// an operation is beyond when one item is, whichever kind it is and wherever
+// it stands among items within them, and not when every item lies at a
+// bound.
+TEST(ReadAhead, MeasuresEveryItemOfAFlatArray) {
+    ValueThresholds narrow;
+    narrow.min_integer = -100;
+    narrow.max_integer = 100;
+    narrow.max_real = 2.5f;
+    narrow.max_string = 3;
+    const std::string bytes = "[(abc) -100 100 2.5 -2.5 <414243> (a\\)c)] TJ [(a) 101] TJ [-101 (a)] TJ "
+                              "[(a) 2.6 (b)] TJ [-2.6] TJ [(abcd)] TJ [(ab\\nde) 1] TJ [<41424344>] TJ "
+                              "[(a) /Name] TJ [(a) true] TJ [(a) [1]] TJ";
+    for (const size_t kept : {size_t(0), ReadAhead::kKeptSize}) {
+        ReadAheadStorage storage;
+        ReadAhead ahead(bytes, narrow, storage, kept);
+        ASSERT_TRUE(ahead.decodable());
+        const std::vector<std::string> ran = operations_run(ahead);
+        const std::vector<std::string> expected = {
+            "TJ [ (abc) -100 100 2.5 -2.5 (ABC) (a)c) ]",
+            "TJ! [ (a) 101 ]",
+            "TJ! [ -101 (a) ]",
+            "TJ! [ (a) 2.6 (b) ]",
+            "TJ! [ -2.6 ]",
+            "TJ! [ (abcd) ]",
+            "TJ! [ (ab\nde) 1 ]",
+            "TJ! [ (ABCD) ]",
+            "TJ [ (a) /Name ]",
+            "TJ [ (a) true ]",
+            "TJ! [ (a) [ 1 ] ]",
+        };
+        EXPECT_EQ(ran, expected) << "keeping " << kept;
+    }
 }
 
 }  // namespace
