@@ -35,8 +35,7 @@ enum class Op : uint8_t {
     MarkedContent,
 };
 
-// Operators of at most three bytes packed with their length into one number,
-// so that finding one is a switch over integers.
+// Operators of at most three bytes packed with their length into one number.
 constexpr uint32_t operator_code(std::string_view op) {
     uint32_t code = uint32_t(op.size()) << 24;
     for (size_t i = 0; i < op.size(); ++i) code |= uint32_t(uint8_t(op[i])) << (16 - 8 * i);
@@ -44,7 +43,7 @@ constexpr uint32_t operator_code(std::string_view op) {
 }
 
 struct OperatorEntry {
-    uint32_t code = 0;  // 0 for a free slot
+    uint32_t code = 0;
     Op op = Op::Other;
 };
 
@@ -124,38 +123,60 @@ constexpr std::array kOperators = {
     OperatorEntry{operator_code("BDC"), Op::MarkedContent},
     OperatorEntry{operator_code("EMC"), Op::MarkedContent}};
 
-// The operators by code in open addressing, built at compile time: nearly
-// every operator is found at its first slot.
-constexpr size_t kOperatorSlots = 256;
-constexpr size_t operator_slot(uint32_t code) { return (code * 0x9E3779B1u) >> 24; }
-constexpr std::array<OperatorEntry, kOperatorSlots> kOperatorTable = [] {
-    std::array<OperatorEntry, kOperatorSlots> table{};
+// The operators by their bytes, in tables built at compile time, so that
+// finding one is a load or two: every operation finds its operator.
+// An operator of one byte is found by that byte; one of two bytes by its
+// second byte in the row of its first (row 0 holds none, for the first bytes
+// that start no operator); the few of three bytes by their codes.
+constexpr size_t operator_count(size_t length) {
+    size_t count = 0;
+    for (const OperatorEntry& entry : kOperators) count += entry.code >> 24 == length;
+    return count;
+}
+
+constexpr uint8_t code_byte(uint32_t code, size_t at) { return uint8_t(code >> (16 - 8 * at)); }
+
+struct OperatorTables {
+    std::array<Op, 256> one_byte{};
+    std::array<uint8_t, 256> two_byte_row{};
+    // At most one row for each operator of two bytes, and the row of none.
+    std::array<std::array<Op, 256>, operator_count(2) + 1> two_byte{};
+    std::array<OperatorEntry, operator_count(3)> three_byte{};
+};
+
+constexpr OperatorTables kOperatorTables = [] {
+    OperatorTables tables;
+    size_t rows = 1;
+    size_t three = 0;
     for (const OperatorEntry& entry : kOperators) {
-        size_t slot = operator_slot(entry.code);
-        while (table[slot].code != 0) slot = (slot + 1) % kOperatorSlots;
-        table[slot] = entry;
+        const uint8_t first = code_byte(entry.code, 0);
+        switch (entry.code >> 24) {
+            case 1: tables.one_byte[first] = entry.op; break;
+            case 2: {
+                uint8_t& row = tables.two_byte_row[first];
+                if (row == 0) row = uint8_t(rows++);
+                tables.two_byte[row][code_byte(entry.code, 1)] = entry.op;
+                break;
+            }
+            default: tables.three_byte[three++] = entry;
+        }
     }
-    return table;
+    return tables;
 }();
 
 Op find_operator(std::string_view op) {
-    // The code of an operator of one to three bytes, put together without a
-    // loop over its bytes.
     const char* const bytes = op.data();
-    uint32_t code = 0;
     switch (op.size()) {
-        case 1: code = 1u << 24 | uint32_t(uint8_t(bytes[0])) << 16; break;
-        case 2: code = 2u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8; break;
-        case 3:
-            code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
-                   uint32_t(uint8_t(bytes[2]));
-            break;
+        case 1: return kOperatorTables.one_byte[uint8_t(bytes[0])];
+        case 2: return kOperatorTables.two_byte[kOperatorTables.two_byte_row[uint8_t(bytes[0])]][uint8_t(bytes[1])];
+        case 3: {
+            const uint32_t code = 3u << 24 | uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 |
+                                  uint32_t(uint8_t(bytes[2]));
+            for (const OperatorEntry& entry : kOperatorTables.three_byte)
+                if (entry.code == code) return entry.op;
+            return Op::Undefined;
+        }
         default: return Op::Undefined;
-    }
-    for (size_t slot = operator_slot(code);; slot = (slot + 1) % kOperatorSlots) {
-        const OperatorEntry& entry = kOperatorTable[slot];
-        if (entry.code == code) return entry.op;
-        if (entry.code == 0) return Op::Undefined;
     }
 }
 

@@ -50,22 +50,16 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_in(Categories&
     return std::optional<pdf::Object>{};
 }
 
-Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCategory kind, std::string_view name) {
-    const uint64_t tag = pdf::name_tag(name);
-    for (const RecentFind& recent : recent_)
-        if (recent.valid && recent.tag == tag && recent.category == kind &&
-            (name.size() <= pdf::kNameTagBytes || recent.name == name))
-            return std::optional<pdf::Object>(recent.entry);
+Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_anew(ResourceCategory kind, std::string_view name) {
     TESSORA_TRY(own, find_in(own_, context_.resources, kind, name));
     if (own) {
         if (context_.resources_inherited) inherited_names_.emplace(name);
         RecentFind& kept = recent_[next_recent_];
         next_recent_ = (next_recent_ + 1) % recent_.size();
-        kept.category = kind;
-        kept.tag = tag;
+        kept.category = uint8_t(kind);
+        kept.tag = pdf::name_tag(name);
         kept.name.assign(name);
         kept.entry = *own;
-        kept.valid = true;
         return own;
     }
     TESSORA_TRY(page, find_in(page_, context_.page_resources, kind, name));
@@ -76,7 +70,7 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find(ResourceCatego
 
 void ResourceLookup::forget_inherited(std::string_view name) {
     // A name found again must be noted again.
-    for (RecentFind& recent : recent_) recent.valid = false;
+    for (RecentFind& recent : recent_) recent.category = kNoCategory;
     inherited_names_.erase(std::string(name));
 }
 

@@ -59,8 +59,13 @@ public:
     ResourceLookup(const Resolver& resolver, const ContentResources& resources, PageLookupLog* page_log = nullptr)
         : resolver_(resolver), context_(resources), page_log_(page_log) {}
 
-    // Own resources first, then the page resources.
-    Result<std::optional<pdf::Object>, PdfError> find(ResourceCategory category, std::string_view name);
+    // Own resources first, then the page resources. An entry found lately
+    // is found again inline: content selects a few fonts and states over and
+    // over, and most finds end here.
+    Result<std::optional<pdf::Object>, PdfError> find(ResourceCategory category, std::string_view name) {
+        if (const pdf::Object* entry = found_lately(category, name)) return std::optional<pdf::Object>(*entry);
+        return find_anew(category, name);
+    }
 
     // The names as the content wrote them, in byte order: /F#80 and /F#81
     // are two names, though a message shows both as one text.
@@ -78,6 +83,7 @@ private:
                                                       ResourceCategory category);
     Result<std::optional<pdf::Object>, PdfError> find_in(Categories& cache, const pdf::Dictionary* resources,
                                                          ResourceCategory category, std::string_view name);
+    Result<std::optional<pdf::Object>, PdfError> find_anew(ResourceCategory category, std::string_view name);
 
     const Resolver& resolver_;
     const ContentResources& context_;
@@ -88,13 +94,22 @@ private:
     // Entries of the content's own resources found lately: content selects a
     // few fonts and states over and over, and finding one again has no effect
     // beyond the first finding until a name is forgotten.
+    // A slot not in use holds no category, so that one compare tells both.
+    static constexpr uint8_t kNoCategory = 0xFF;
     struct RecentFind {
-        ResourceCategory category = ResourceCategory::Font;
         uint64_t tag = 0;  // of the name, so that most names differ without a compare
+        uint8_t category = kNoCategory;
         std::string name;
         pdf::Object entry;
-        bool valid = false;
     };
+    const pdf::Object* found_lately(ResourceCategory category, std::string_view name) const {
+        const uint64_t tag = pdf::name_tag(name);
+        for (const RecentFind& recent : recent_)
+            if (recent.tag == tag && recent.category == uint8_t(category) &&
+                (name.size() <= pdf::kNameTagBytes || recent.name == name))
+                return &recent.entry;
+        return nullptr;
+    }
     std::array<RecentFind, 8> recent_;
     size_t next_recent_ = 0;
 };

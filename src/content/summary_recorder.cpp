@@ -296,8 +296,8 @@ void SummaryRecorder::state_pushed(const ContentPlace& place, size_t depth) {
                 {std::nullopt, place.location + " reaches graphics-state nesting depth " + std::to_string(depth)});
 }
 
-void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentStack& marked_content,
-                               std::string_view kind) {
+inline void SummaryRecorder::untagged(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                      std::string_view kind) {
     if (!place.real_content || !keeps(Finding::UntaggedContent)) return;
     if (marked_content.any_artifact() || marked_content.any_mcid()) return;
     finding(Finding::UntaggedContent, place.content_id,
@@ -321,6 +321,21 @@ void SummaryRecorder::path_painted(const ContentPlace& place, const ExecutionSta
                                                               std::to_string(gs.overprint_mode) +
                                                               " and enabled overprinting"});
     untagged(place, state.marked_content, "path painting");
+}
+
+// Built at every text shown: inline.
+inline FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
+                                                         std::optional<PdfObjectId> page,
+                                                         bool inside_actual_text) const {
+    if (!coverage_) return FontUseStore::RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
+    const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
+    return FontUseStore::RunView{std::nullopt, std::nullopt, bytes, covered};
+}
+
+inline void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
+    const MarkedContentStack& marked_content = state.marked_content;
+    font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode, shown.strings,
+                    kept_run({}, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
 }
 
 void SummaryRecorder::text_shown(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
@@ -484,21 +499,6 @@ Result<void, PdfError> SummaryRecorder::graphics_state(const ContentPlace& place
     TESSORA_TRY(transparent, extgstate_introduces_transparency(place.resolver, *dictionary.as_dictionary()));
     if (transparent) transparency(place.page_number);
     return {};
-}
-
-// Built at every text shown: inline.
-inline FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, std::optional<int64_t> mcid,
-                                                         std::optional<PdfObjectId> page,
-                                                         bool inside_actual_text) const {
-    if (!coverage_) return FontUseStore::RunView{mcid, mcid ? page : std::nullopt, bytes, inside_actual_text};
-    const bool covered = inside_actual_text || (mcid && page && coverage_->covers(*page, *mcid));
-    return FontUseStore::RunView{std::nullopt, std::nullopt, bytes, covered};
-}
-
-void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
-    const MarkedContentStack& marked_content = state.marked_content;
-    font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode, shown.strings,
-                    kept_run({}, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
 }
 
 void SummaryRecorder::xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) {

@@ -101,14 +101,18 @@ private:
     void first_location(std::map<std::string, std::string> ContentExecutionSummary::*list, std::string key,
                         const std::string& location);
     void operand_value(const ContentPlace& place, std::string_view op, const pdf::Object& value);
-    void untagged(const ContentPlace& place, const MarkedContentStack& marked_content, std::string_view kind);
+    // Asked at every text and painting, and nearly always quiet: inline.
+    [[gnu::always_inline]] inline void untagged(const ContentPlace& place, const MarkedContentStack& marked_content,
+                                                std::string_view kind);
     void tagged_content(std::span<const PdfObjectId> form_path);
     void keep_selection(const pdf::Object& space, const SelectionPlace& where);
     void keep_graphics_state(const pdf::Object& dictionary, ResourceKey key);
     // Whether a space selected by CS or cs is ICCBased with four components.
     bool icc_cmyk(const pdf::Object& space) const;
     void transparency(uint64_t page_number) { summary_.transparent_pages.insert(page_number); }
-    void text(const ContentPlace& place, const ExecutionState& state, const ShownText& text);
+    // Inline in text_shown, its one caller.
+    [[gnu::always_inline]] inline void text(const ContentPlace& place, const ExecutionState& state,
+                                            const ShownText& text);
 
     // A text operation as this recorder keeps it: a record keeps its marked
     // content and page until it is merged where it is drawn; the summary

@@ -400,7 +400,8 @@ TEST(Operators, ExactlyThePdf14Set) {
         start = end + 1;
     }
     EXPECT_EQ(count, 73u);
-    for (const char* op : {"", "tj", "TJ ", "SCNX", "BDCx", "sC", "d2", "bt", "e", "EMC\xFF", "\xFF"})
+    for (const char* op : {"", "tj", "TJ ", "SCNX", "BDCx", "sC", "d2", "bt", "e", "EMC\xFF", "\xFF", "Tq", "xj", "\xFF" "f",
+                           "SCn", "BMD"})
         EXPECT_FALSE(is_pdf14_operator(op)) << op;
     EXPECT_FALSE(is_pdf14_operator(std::string_view("Tj\0", 3)));
 }
