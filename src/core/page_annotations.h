@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_set>
 
 namespace tessora::core::page_annotations {
@@ -41,6 +42,19 @@ struct AnnotationArrays {
         return resolver.charge(annots.size());
     }
 };
+
+// The name a stored entry (nullptr when absent) resolves to, as
+// `Resolver::name` answers it, errors included. The inspectors of the walk read
+// a few names of every annotation and action, nearly all of them direct:
+// those are taken as stored, without the resolver's round of lookups.
+inline Result<std::optional<std::string_view>, PdfError> stored_name(const Resolver& resolver,
+                                                                     const pdf::Object* stored) {
+    using Answer = std::optional<std::string_view>;
+    if (!stored) return Answer{};
+    if (!stored->is_reference()) return stored->is_name() ? Answer(stored->bytes()) : Answer{};
+    TESSORA_TRY(resolved, resolver.resolve(*stored));
+    return resolved && resolved->is_name() ? Answer(resolved->bytes()) : Answer{};
+}
 
 using AnnotationOperation = std::function<Result<void, PdfError>(const PageAnnotation&)>;
 

@@ -233,7 +233,7 @@ Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const 
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
     const pdf::Dictionary& annotation = found.annotation;
-    TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
+    TESSORA_TRY(subtype, core::page_annotations::stored_name(resolver, annotation.find("Subtype")));
     if (!allowed_in_pdfa1(subtype))
         report(summary.subtype_pdfa1, found, "has a missing or forbidden /Subtype");
 
