@@ -13,10 +13,21 @@ using test_support::finish_document;
 using test_support::integer;
 using test_support::ref;
 
-// Read from the stored value, a name entry answers exactly as the resolver's
-// lookup does: the same name or none, and the same error for a chain that
+// Compares one answer with the resolver's: the same value or none, or the same error.
+template <typename Answer>
+void expect_same_answer(const Answer& got, const Answer& expected, const char* key) {
+    ASSERT_EQ(bool(got), bool(expected)) << key;
+    if (expected) {
+        EXPECT_EQ(*got, *expected) << key;
+    } else {
+        EXPECT_EQ(got.error(), expected.error()) << key;
+    }
+}
+
+// Read from the stored value, an entry answers exactly as the resolver's
+// lookup does: the same value or none, and the same error for a chain that
 // loops or outruns the depth limit.
-TEST(StoredName, AnswersAsTheResolversNameLookup) {
+TEST(StoredEntry, AnswersAsTheResolversLookups) {
     pdf::Document doc;
     add_object(doc, 10, doc.name("Link"));
     add_object(doc, 11, ref(10));
@@ -42,14 +53,9 @@ TEST(StoredName, AnswersAsTheResolversNameLookup) {
         const Resolver resolver(doc, limits, budget);
         for (const char* key :
              {"Absent", "Direct", "NotAName", "Null", "Ref", "Chain", "RefToInteger", "Dangling", "Loop"}) {
-            const auto expected = resolver.name(d, key);
-            const auto got = core::page_annotations::stored_name(resolver, d.find(key));
-            ASSERT_EQ(bool(got), bool(expected)) << key << " at depth " << depth;
-            if (expected) {
-                EXPECT_EQ(*got, *expected) << key;
-            } else {
-                EXPECT_EQ(got.error(), expected.error()) << key;
-            }
+            SCOPED_TRACE(depth);
+            expect_same_answer(core::page_annotations::stored_value(resolver, d.find(key)), resolver.entry(d, key), key);
+            expect_same_answer(core::page_annotations::stored_name(resolver, d.find(key)), resolver.name(d, key), key);
         }
     }
     SafetyLimits limits;
