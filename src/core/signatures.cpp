@@ -16,8 +16,13 @@ uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<ui
 }  // namespace
 
 Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(const pdf::Dictionary& dictionary) {
-    TESSORA_TRY(type, resolver_.name(dictionary, "Type"));
-    if (!type || *type != "Sig") return std::optional<SignatureReading>{};
+    // The reader sees every dictionary of the document, and nearly all hold no
+    // /Type or a direct one: only a reference needs the resolver.
+    const pdf::Object* stored_type = dictionary.find("Type");
+    if (!stored_type || (!stored_type->is_reference() && !stored_type->is_name("Sig")))
+        return std::optional<SignatureReading>{};
+    TESSORA_TRY(type, resolver_.resolve(*stored_type));
+    if (!type || !type->is_name("Sig")) return std::optional<SignatureReading>{};
 
     SignatureReading reading;
     std::optional<ObjectKey> byte_range;

@@ -1,5 +1,7 @@
 #include "core/signatures.h"
 
+#include "support/doc_builder.h"
+#include "support/inspection_context.h"
 #include "support/signed_data.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,52 @@ TEST(ReadSignedData, CountsCertificatesAndSigners) {
         EXPECT_EQ(shape->has_certificates, c.expected->first) << c.name;
         EXPECT_EQ(shape->signer_count, c.expected->second) << c.name;
     }
+}
+
+// Only a /Type that is /Sig, directly or through references, makes a
+// signature dictionary; a looping /Type is the depth error, as for any lookup.
+TEST(SignatureReader, ReadsOnlyDictionariesWhoseTypeResolvesToSig) {
+    pdf::Document doc;
+    test_support::add_object(doc, 10, doc.name("Sig"));
+    test_support::add_object(doc, 11, test_support::ref(10));
+    test_support::add_object(doc, 12, test_support::ref(12));
+    test_support::add_object(doc, 13, doc.string("Sig"));
+    struct Case {
+        const char* name;
+        pdf::Object type;  // null: no /Type
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"no /Type", pdf::Object::null(), false},
+        {"direct /Sig", doc.name("Sig"), true},
+        {"direct other name", doc.name("Annot"), false},
+        {"the string Sig", doc.string("Sig"), false},
+        {"reference to /Sig", test_support::ref(10), true},
+        {"chain to /Sig", test_support::ref(11), true},
+        {"reference to the string Sig", test_support::ref(13), false},
+        {"dangling reference", test_support::ref(99), false},
+    };
+    std::vector<pdf::Object> dictionaries;
+    for (const Case& c : cases) {
+        if (c.type.is_null()) {
+            dictionaries.push_back(doc.dictionary({{"Contents", doc.string("x")}}));
+        } else {
+            dictionaries.push_back(doc.dictionary({{"Type", c.type}, {"Contents", doc.string("x")}}));
+        }
+    }
+    const pdf::Object looping = doc.dictionary({{"Type", test_support::ref(12)}});
+    test_support::finish_document(doc);
+
+    const test_support::FreshResolver resolver(doc);
+    SignatureReader reader(resolver, 100);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto reading = reader.read(*dictionaries[i].dictionary);
+        ASSERT_TRUE(reading) << cases[i].name;
+        EXPECT_EQ(reading->has_value(), cases[i].read) << cases[i].name;
+    }
+    auto loop = reader.read(*looping.dictionary);
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().kind, PdfError::Kind::ReferenceDepthExceeded);
 }
 
 }  // namespace
