@@ -26,15 +26,8 @@ Result<void, PdfError> Resolver::charge(size_t steps) const {
     return {};
 }
 
-Result<std::optional<pdf::Object>, PdfError> Resolver::resolve(pdf::Object object) const {
-    return core::object_resolution::resolve_optional(*document_, object, limits_->max_reference_depth);
-}
-
-Result<std::optional<pdf::Object>, PdfError> Resolver::entry(const pdf::Dictionary& dictionary,
-                                                             std::string_view key) const {
-    const pdf::Object* stored = dictionary.find(key);
-    if (!stored) return std::optional<pdf::Object>{};
-    return resolve(*stored);
+Result<std::optional<pdf::Object>, PdfError> Resolver::resolve_reference(pdf::Object reference) const {
+    return core::object_resolution::resolve_optional(*document_, reference, limits_->max_reference_depth);
 }
 
 Result<const pdf::Dictionary*, PdfError> Resolver::dictionary(const pdf::Dictionary& dictionary,

@@ -41,10 +41,18 @@ public:
     Result<void, PdfError> charge(size_t steps = 1) const;
 
     // The object at the end of the reference chain; none when it dangles. A
-    // stored null comes back as the null object.
-    Result<std::optional<pdf::Object>, PdfError> resolve(pdf::Object object) const;
+    // stored null comes back as the null object. Inline, as most values are
+    // stored direct and every typed lookup asks: only a reference calls out.
+    Result<std::optional<pdf::Object>, PdfError> resolve(pdf::Object object) const {
+        if (!object.is_reference()) return std::optional<pdf::Object>(object);
+        return resolve_reference(object);
+    }
     // The resolved value of `key`; none when the key is absent or dangles.
-    Result<std::optional<pdf::Object>, PdfError> entry(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<std::optional<pdf::Object>, PdfError> entry(const pdf::Dictionary& dictionary, std::string_view key) const {
+        const pdf::Object* stored = dictionary.find(key);
+        if (!stored) return std::optional<pdf::Object>{};
+        return resolve(*stored);
+    }
 
     Result<const pdf::Dictionary*, PdfError> dictionary(const pdf::Dictionary& dictionary, std::string_view key) const;
     // The dictionary of a dictionary or of a stream.
@@ -81,6 +89,8 @@ public:
                                                                  std::string_view key) const;
 
 private:
+    Result<std::optional<pdf::Object>, PdfError> resolve_reference(pdf::Object reference) const;
+
     const pdf::Document* document_;
     const SafetyLimits* limits_;
     StepBudget* budget_;
