@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <unordered_set>
 
 namespace tessora::core::page_annotations {
@@ -42,24 +41,6 @@ struct AnnotationArrays {
         return resolver.charge(annots.size());
     }
 };
-
-// The value a stored entry (nullptr when absent) resolves to, as
-// `Resolver::entry` answers it, errors included. The inspectors of the walk
-// read many entries of every annotation and action, nearly all of them
-// direct: those are taken as stored, without the resolver's round of lookups.
-inline Result<std::optional<pdf::Object>, PdfError> stored_value(const Resolver& resolver, const pdf::Object* stored) {
-    if (!stored) return std::optional<pdf::Object>{};
-    if (!stored->is_reference()) return std::optional<pdf::Object>(*stored);
-    return resolver.resolve(*stored);
-}
-
-// The name a stored entry resolves to, as `Resolver::name` answers it.
-inline Result<std::optional<std::string_view>, PdfError> stored_name(const Resolver& resolver,
-                                                                     const pdf::Object* stored) {
-    using Answer = std::optional<std::string_view>;
-    TESSORA_TRY(value, stored_value(resolver, stored));
-    return value && value->is_name() ? Answer(value->bytes()) : Answer{};
-}
 
 using AnnotationOperation = std::function<Result<void, PdfError>(const PageAnnotation&)>;
 

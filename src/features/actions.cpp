@@ -138,7 +138,7 @@ Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pendin
     auto finding = [&](std::string_view message) {
         return [&, message] { return RuleFailure{id, label() + std::string(message)}; };
     };
-    TESSORA_TRY(type, core::page_annotations::stored_name(resolver_, action->find("S")));
+    TESSORA_TRY(type, resolver_.name(*action, "S"));
     if (type == "Rendition") TESSORA_TRY_VOID(inspect_rendition_media_clip(*action, label));
     if (!listed(kPdfA1ActionTypes, type))
         keep_compact(summary_.action_type_pdfa1, finding(" has a missing or forbidden /S"));
@@ -317,7 +317,7 @@ Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary
         const LabelSource label = [&] {
             return "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
         };
-        TESSORA_TRY(subtype, core::page_annotations::stored_name(resolver_, annotation.find("Subtype")));
+        TESSORA_TRY(subtype, resolver_.name(annotation, "Subtype"));
         if (subtype == "Widget") {
             if (contains_key(annotation, "A"))
                 keep_compact(summary_.widget_action,

@@ -5,7 +5,6 @@
 #include "base/step_budget.h"
 #include "core/catalog.h"
 #include "core/object_key.h"
-#include "core/page_annotations.h"
 
 #include <cmath>
 #include <string>
@@ -189,12 +188,11 @@ NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionar
 Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
                                                                       const pdf::Dictionary& annotation) {
     const Resolver& resolver = lookups.resolver;
-    TESSORA_TRY(stored_key, core::page_annotations::stored_value(resolver, annotation.find("StructParent")));
-    if (!stored_key || !stored_key->is_integer()) return nullptr;
-    const int64_t key = stored_key->integer;
+    TESSORA_TRY(key, resolver.integer(annotation, "StructParent"));
+    if (!key) return nullptr;
     TESSORA_TRY(tree, parent_tree(lookups));
     if (!tree) return nullptr;
-    auto found = tree->values.find(key);
+    auto found = tree->values.find(*key);
     if (found == tree->values.end()) {
         if (tree->error) return unexpected(*tree->error);
         return nullptr;
@@ -229,7 +227,7 @@ Result<std::optional<Rectangle>, PdfError> PageBoxes::box(const Resolver& resolv
 
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
                                                       const pdf::Dictionary& page, const pdf::Dictionary& annotation) {
-    TESSORA_TRY(rect_value, core::page_annotations::stored_value(resolver, annotation.find("Rect")));
+    TESSORA_TRY(rect_value, resolver.entry(annotation, "Rect"));
     if (!rect_value) return false;
     const std::optional<Rectangle> rect = rectangle(*rect_value);
     if (!rect) return false;

@@ -202,8 +202,8 @@ Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf:
 
 Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
                                       std::string_view key) {
-    TESSORA_TRY(value, core::page_annotations::stored_value(resolver, dictionary.find(key)));
-    return value && value->is_array();
+    TESSORA_TRY(array, resolver.array(dictionary, key));
+    return array != nullptr;
 }
 
 Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary) {
@@ -233,13 +233,11 @@ Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const 
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
     const pdf::Dictionary& annotation = found.annotation;
-    TESSORA_TRY(subtype, core::page_annotations::stored_name(resolver, annotation.find("Subtype")));
+    TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
     if (!allowed_in_pdfa1(subtype))
         report(summary.subtype_pdfa1, found, "has a missing or forbidden /Subtype");
 
-    TESSORA_TRY(flags_value, core::page_annotations::stored_value(resolver, annotation.find("F")));
-    const std::optional<int64_t> flags =
-        flags_value && flags_value->is_integer() ? std::optional<int64_t>(flags_value->integer) : std::nullopt;
+    TESSORA_TRY(flags, resolver.integer(annotation, "F"));
     const bool hidden = flags && (*flags & kHidden) != 0;
     TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, walk.page_boxes, found.page, annotation));
     if (!hidden && !outside) {
@@ -259,7 +257,7 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
         }
     }
 
-    TESSORA_TRY(opacity, core::page_annotations::stored_value(resolver, annotation.find("CA")));
+    TESSORA_TRY(opacity, resolver.entry(annotation, "CA"));
     if (opacity) {
         const std::optional<float> alpha = single_number(*opacity);
         if (alpha && std::fabs(*alpha - 1.0f) > kSingleEpsilon)
