@@ -14,6 +14,11 @@ using pdf::is_pdf_whitespace;
 }  // namespace
 
 void ContentLexer::long_number_or_keyword(RunningToken& t) {
+    if (pdf::lex::read_long_real(buf_, pos_, t, pos_)) {
+        // A real that the thresholds of words may pass, unlike those read fast.
+        if (facts_) facts_->word(buf_.substr(t.start, pos_ - t.start));
+        return;
+    }
     const pdf::lex::NumberWord number = pdf::lex::classify_number(buf_, pos_);
     if (!number.is_number()) {
         keyword(t);

@@ -1,6 +1,5 @@
 #include "pdf/lexer.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -112,6 +111,11 @@ void Lexer::read_other(Token& t) {
 void Lexer::read_number_or_keyword(Token& t) {
     // next() read the short numbers.
     const size_t start = t.start;
+    if (starts_like_a_number(uint8_t(buf_[start])) && read_long_real(buf_, start, t, t.end)) {
+        t.text = text(start, t.end);
+        pos_ = t.end;
+        return;
+    }
     const size_t n = buf_.size();
     size_t p = start;
     while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
@@ -228,24 +232,13 @@ Number number_value(const NumberWord& number, std::string_view text) {
         out.real = negative ? -value : value;
         return out;
     }
-    // Up to fifteen digits, the digits and the power of ten are exact
-    // doubles, so one division rounds once; rounding that to a float gives
-    // the correctly rounded float unless it lands halfway between two floats.
-    if (number.digits <= 15) {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double exact = double(number.value) / kPowers[number.fraction];
-        // The 29 bits a double holds below a float's precision.
-        constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1;
-        if ((std::bit_cast<uint64_t>(exact) & kBelowFloat) != (kBelowFloat + 1) / 2) {
-            const float value = float(exact);
-            out.real = negative ? -value : value;
-            return out;
-        }
+    float value = 0;
+    if (number.digits <= 15 && real_from_digits(number.value, number.fraction, value)) {
+        out.real = negative ? -value : value;
+        return out;
     }
     std::string_view digits = text.substr(int_start);
     if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
-    float value = 0;
     auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (res.ec == std::errc::result_out_of_range) {
         // Out of range with a non-zero integer part means too large; otherwise too small.

@@ -8,6 +8,7 @@
 #include "pdf/byte_classes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -196,6 +197,59 @@ struct NumberWord {
 }
 // The value of `number`, a number that spans all of `text`.
 Number number_value(const NumberWord& number, std::string_view text);
+
+// The float nearest to `digits` / 10^`fraction`, for at most fifteen digits;
+// false in the rare case this cannot tell it cheaply. Up to fifteen digits,
+// the digits and the power of ten are exact doubles, so one division rounds
+// once; rounding that to a float gives the correctly rounded float unless it
+// lands halfway between two floats.
+inline bool real_from_digits(uint64_t digits, size_t fraction, float& real) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double exact = double(digits) / kPowers[fraction];
+    // The 29 bits a double holds below a float's precision.
+    constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1;
+    if ((std::bit_cast<uint64_t>(exact) & kBelowFloat) == (kBelowFloat + 1) / 2) return false;
+    real = float(exact);
+    return true;
+}
+
+// The reals of eight to fourteen digits whose point and first seven digits
+// fill the eight bytes after their sign, common in drawings ("153.59166"),
+// read in two blocks of eight bytes with the value parse_number gives. Sets
+// the value of `t` and `end` and gives true, as read_short_number does; false
+// for any other word, and then writes nothing. Out of line from
+// read_short_number: a branch for them there costs every short number more
+// than these save.
+template <typename NumberToken>
+bool read_long_real(std::string_view bytes, size_t start, NumberToken& t, size_t& end) {
+    static constexpr uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const char* const data = bytes.data();
+    size_t p = start;
+    const bool negative = data[p] == '-';
+    if (data[p] == '+' || negative) ++p;
+    if (bytes.size() - p < 16) return false;
+    const uint64_t word = load_little_endian(data + p, 8);
+    const uint64_t marks = number_blocks::non_digits(word);
+    const unsigned whole = number_blocks::leading_bytes(marks);
+    if (whole == 8 || uint8_t(word >> (8 * whole)) != '.') return false;
+    // Every byte after the point a digit: the point marks no byte after it.
+    if (whole < 7 && (marks >> (8 * (whole + 1))) != 0) return false;
+    const uint64_t rest = load_little_endian(data + p + 8, 8);
+    const unsigned more = number_blocks::leading_bytes(number_blocks::non_digits(rest));
+    if (more == 0 || more == 8 || is_pdf_regular(uint8_t(rest >> (8 * more)))) return false;
+    // The point taken out: the digits after it moved down one byte.
+    const uint64_t whole_bytes = (uint64_t(1) << (8 * whole)) - 1;
+    const uint64_t joined = (word & whole_bytes) | ((word >> 8) & ~whole_bytes);
+    const uint64_t digits =
+        number_blocks::digits_value(joined, 7) * kScales[more] + number_blocks::digits_value(rest, more);
+    float real = 0;
+    if (!real_from_digits(digits, 7 - whole + more, real)) return false;
+    t.type = TokenType::Real;
+    t.real = negative ? -real : real;
+    end = p + 8 + more;
+    return true;
+}
 
 // The common numbers, read while their end is found: those that
 // NumberWord::reads_fast names. Sets the type and the value of `t` (a token

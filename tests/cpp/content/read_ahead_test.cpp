@@ -148,6 +148,10 @@ TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
     expect_the_pass("1e20 1.5e20 -300000000000000000000 4e20 1e-9 0.0000000005 999999999 .00000001 "
                     "/abc /ab#43d (abcd) (abcdef) [(abcde) /abcd] TJ << /abcde 1e21 >> BDC w",
                     narrow);
+    // Long reals are read while their end is found, and filed all the same.
+    expect_the_pass(".00000000000005 1 -0.0000000001234 w [(a) .00000000000007 (b) 0.000000001234] TJ "
+                    ".0000000123456 -.0000000012345678 g",
+                    narrow);
 }
 
 // Operations kept ahead stay whole until they run: their operands, strings

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ TEST(Lexer, RealsRoundOnceToTheNearestFloat) {
         // Up to fifteen digits the quotient is rounded to a double first: these
         // land it halfway between two floats, where the second rounding errs.
         "1.00000661611557", "-1.00001460313797", "123456.789012345", "0.000000000000001", "1234567890123456.7",
+        // Eight to fourteen digits, seven of them in the eight bytes after
+        // the sign: read in two blocks, halfway cases included.
+        "153.59166", "-1234567.8901234", ".00000000000001", "9999999.9999999", "8388608.5", "+4194304.25",
+        "16777.2165",
     };
     for (std::string_view text : rows) {
         std::string_view digits = text;
@@ -153,6 +158,8 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
         "1234567890123456789", "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
         "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
         "123456789.123456", "-1234567890123456.5", "9223372036854775808", "+-1", "--1",
+        "153.59166", "1234567.89", "-.12345678901234", "12.345678901234", "12.3456789012345", "8388608.5",
+        "1234.5678.9", "1234.5678x", "12345678.5",
     };
     const std::vector<std::string> afters = {"", " ", "x", ".", "5", "/", "(", "]", "\n1 w", "\xFF", "-"};
     for (const std::string& number : numbers) {
@@ -167,6 +174,14 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
                 const NumberWord shape = classify_number(input, 0);
                 Token fast;
                 EXPECT_EQ(read_short_number(input, fast), shape.reads_fast()) << input;
+                // Long reals, read in blocks too, only where parse_number reads a real.
+                Token block;
+                size_t block_end = 0;
+                if (read_long_real(input, 0, block, block_end)) {
+                    ASSERT_TRUE(want && !want->is_integer) << input;
+                    EXPECT_EQ(block_end, word_end) << input;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(block.real), std::bit_cast<uint32_t>(want->real)) << input;
+                }
                 EXPECT_EQ(want.has_value(), shape.is_number()) << input;
                 if (shape.is_number()) {
                     EXPECT_EQ(shape.end, word_end) << input;
@@ -184,6 +199,54 @@ TEST(Lexer, NumbersReadInBlocksAsTheNumberSyntaxReadsTheirWord) {
                 }
             }
         }
+    }
+}
+
+// Random number words of up to twenty digits, before random bytes: the
+// lexer must give what a full conversion of the word's digits gives, the
+// type included, whichever way it reads them.
+TEST(Lexer, RandomNumbersReadAsAFullConversionOfTheirDigits) {
+    std::mt19937_64 random(74);
+    // A regular byte after makes a keyword of the word (a point would not:
+    // the table above has it).
+    const std::string_view afters[] = {"", " ", "\n", "/", "(", "]", "x", "-"};
+    auto digits = [&](size_t count) {
+        std::string out;
+        for (size_t k = 0; k < count; ++k) out += char('0' + random() % 10);
+        return out;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        const std::string_view signs[] = {"", "-", "+"};
+        const std::string_view sign = signs[random() % 3];
+        const bool point = random() % 4 != 0;
+        const std::string whole = digits(random() % (point ? 10 : 21));
+        const std::string fraction = point ? digits(random() % 12) : "";
+        if (whole.empty() && fraction.empty()) continue;
+        const std::string word = std::string(sign) + whole + (point ? "." : "") + fraction;
+        const std::string input = word + std::string(afters[random() % std::size(afters)]) + std::string(random() % 12, ' ');
+        const std::string unsigned_digits = whole + (point ? "." + fraction : "");
+        const bool negative = word.front() == '-';
+        const Token token = Lexer(input, 0).next();
+        if (input.size() > word.size() && is_pdf_regular(uint8_t(input[word.size()]))) {
+            EXPECT_EQ(token.type, TokenType::Keyword) << input;
+            continue;
+        }
+        ASSERT_EQ(token.end, word.size()) << input;
+        int64_t integer = 0;
+        const std::string signed_digits = (negative ? "-" : "") + unsigned_digits;
+        if (!point && std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), integer).ec ==
+                          std::errc()) {
+            ASSERT_EQ(token.type, TokenType::Integer) << input;
+            EXPECT_EQ(token.integer, integer) << input;
+            continue;
+        }
+        std::string_view text = unsigned_digits;
+        if (text.back() == '.') text.remove_suffix(1);
+        float want = 0;
+        std::from_chars(text.data(), text.data() + text.size(), want, std::chars_format::fixed);
+        if (negative) want = -want;
+        ASSERT_EQ(token.type, TokenType::Real) << input;
+        EXPECT_EQ(std::bit_cast<uint32_t>(token.real), std::bit_cast<uint32_t>(want)) << input;
     }
 }
 
