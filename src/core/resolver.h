@@ -54,22 +54,58 @@ public:
         return resolve(*stored);
     }
 
-    Result<const pdf::Dictionary*, PdfError> dictionary(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<const pdf::Dictionary*, PdfError> dictionary(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<const pdf::Dictionary*>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_dictionary() ? o.dictionary : nullptr;
+        });
+    }
     // The dictionary of a dictionary or of a stream.
     Result<const pdf::Dictionary*, PdfError> dictionary_like(const pdf::Dictionary& dictionary,
-                                                             std::string_view key) const;
-    Result<const pdf::Array*, PdfError> array(const pdf::Dictionary& dictionary, std::string_view key) const;
-    Result<const pdf::Stream*, PdfError> stream(const pdf::Dictionary& dictionary, std::string_view key) const;
+                                                             std::string_view key) const {
+        return typed_entry<const pdf::Dictionary*>(dictionary, key, [](const pdf::Object& o) {
+            return o.as_dictionary();
+        });
+    }
+    Result<const pdf::Array*, PdfError> array(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<const pdf::Array*>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_array() ? o.array : nullptr;
+        });
+    }
+    Result<const pdf::Stream*, PdfError> stream(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<const pdf::Stream*>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_stream() ? o.stream : nullptr;
+        });
+    }
     // An integer or a real.
-    Result<std::optional<double>, PdfError> number(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<std::optional<double>, PdfError> number(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<std::optional<double>>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_number() ? std::optional<double>(o.number_value()) : std::nullopt;
+        });
+    }
     // An integer only: a real is never an integer.
-    Result<std::optional<int64_t>, PdfError> integer(const pdf::Dictionary& dictionary, std::string_view key) const;
-    Result<std::optional<bool>, PdfError> boolean(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<std::optional<int64_t>, PdfError> integer(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<std::optional<int64_t>>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_integer() ? std::optional<int64_t>(o.integer) : std::nullopt;
+        });
+    }
+    Result<std::optional<bool>, PdfError> boolean(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return typed_entry<std::optional<bool>>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_bool() ? std::optional<bool>(o.boolean) : std::nullopt;
+        });
+    }
     // Name and string bytes, borrowed from the document.
     Result<std::optional<std::string_view>, PdfError> name(const pdf::Dictionary& dictionary,
-                                                           std::string_view key) const;
+                                                           std::string_view key) const {
+        return typed_entry<std::optional<std::string_view>>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_name() ? std::optional<std::string_view>(o.bytes()) : std::nullopt;
+        });
+    }
     Result<std::optional<std::string_view>, PdfError> string(const pdf::Dictionary& dictionary,
-                                                             std::string_view key) const;
+                                                             std::string_view key) const {
+        return typed_entry<std::optional<std::string_view>>(dictionary, key, [](const pdf::Object& o) {
+            return o.is_string() ? std::optional<std::string_view>(o.bytes()) : std::nullopt;
+        });
+    }
     // An array of exactly four numbers, each resolved.
     Result<std::optional<Rectangle>, PdfError> rectangle(const pdf::Dictionary& dictionary,
                                                          std::string_view key) const;
@@ -90,6 +126,15 @@ public:
 
 private:
     Result<std::optional<pdf::Object>, PdfError> resolve_reference(pdf::Object reference) const;
+    // Resolves `key` and hands the object to `pick`, which answers the typed
+    // value or none for another kind.
+    template <typename T, typename Pick>
+    Result<T, PdfError> typed_entry(const pdf::Dictionary& dictionary, std::string_view key, Pick&& pick) const {
+        auto value = entry(dictionary, key);
+        if (!value) return unexpected(std::move(value).error());
+        if (!*value) return T{};
+        return T(pick(**value));
+    }
 
     const pdf::Document* document_;
     const SafetyLimits* limits_;
