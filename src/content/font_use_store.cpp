@@ -6,7 +6,6 @@
 #include "fontfile/cmap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <variant>
 
@@ -230,11 +229,6 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
     codes.add(shown);
     if (rendered) use.codes.rendered.add(codes);
     use.codes.add_operation(codes, run.mcid, run.object, run.inside_actual_text);
-}
-
-uint64_t FontUseStore::next_serial() {
-    static std::atomic<uint64_t> serials{0};
-    return serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void FontUseStore::clear() {

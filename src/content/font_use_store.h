@@ -6,6 +6,7 @@
 // the store keeps the indexes over them.
 #pragma once
 
+#include "base/serials.h"
 #include "content/execution_state.h"
 #include "content/shown_text.h"
 #include "content/summary.h"
@@ -122,7 +123,6 @@ private:
 
     // Names this store in the uses fonts remember (SelectedFont::found_use):
     // a store made after another one ended may stand at its address.
-    static uint64_t next_serial();
     uint64_t serial_ = next_serial();
     bool reads_identity_text_ = false;
     size_t identity_text_fonts_ = 0;

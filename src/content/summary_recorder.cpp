@@ -13,7 +13,6 @@
 #include "text/utf.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -608,11 +607,6 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
     if (!recorded.transparent_pages.empty()) transparency(place.page_number);
     for (auto flag : kFacts) summary_.*flag = summary_.*flag || recorded.*flag;
     if (static_cast<const SummaryRecorder&>(record).saw_mcid_) tagged_content(place.form_path);
-}
-
-uint64_t SummaryRecorder::next_serial() {
-    static std::atomic<uint64_t> serials{0};
-    return serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t position, size_t index,

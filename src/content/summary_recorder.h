@@ -5,6 +5,7 @@
 // place would add.
 #pragma once
 
+#include "base/serials.h"
 #include "content/font_use_store.h"
 #include "content/recorder.h"
 #include "content/summary.h"
@@ -163,7 +164,6 @@ private:
     // Names this recorder in the readings of the records merged into it: a
     // recorder made after another one ended may stand at its address.
     uint64_t serial_ = next_serial();
-    static uint64_t next_serial();
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.
