@@ -95,6 +95,9 @@ Result<void, PdfError> inspect_devicen_object(const Resolver& resolver, const pd
 }
 
 Result<void, PdfError> inspect_devicen_document(const Resolver& resolver, DeviceNFindings& findings) {
+    // Only an array opening with /DeviceN finds anything; the arena noted
+    // whether it built one.
+    if (!resolver.document().holds_devicen_arrays()) return {};
     std::vector<pdf::Object> pending;
     for (const pdf::Document::TableEntry& entry : resolver.document().objects())
         TESSORA_TRY_VOID(inspect_devicen_values(resolver, entry.object, entry.id, findings, pending));

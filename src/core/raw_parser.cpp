@@ -59,7 +59,9 @@ bool RawParser::consume_keyword(std::string_view keyword) {
     return true;
 }
 
-std::optional<RawValue> RawParser::parse_value(size_t depth) {
+std::optional<RawValue> RawParser::parse_value(size_t depth) { return parse_value(depth, depth <= kept_depth); }
+
+std::optional<RawValue> RawParser::parse_value(size_t depth, bool keep) {
     // Every container level is one more frame of this function. The fixed cap
     // stands in for max_depth whenever it is lower.
     const DepthGuard frame(frames);
@@ -68,54 +70,40 @@ std::optional<RawValue> RawParser::parse_value(size_t depth) {
     if (!values.charge()) return std::nullopt;
     skip_space_and_comments();
     if (at_end(position)) return std::nullopt;
+    // Built where it is returned: a value moved through an optional costs a
+    // visit of its variant on each move and each destruction.
+    std::optional<RawValue> value = parse_value_at(depth, keep);
+    if (scan_limit_reached) value.reset();
+    return value;
+}
 
-    // The value is an element of a container at `depth`, which keeps it or not.
-    const bool keep = depth <= kept_depth;
-    std::optional<RawValue> value;
-    unsigned char c = bytes[position];
+std::optional<RawValue> RawParser::parse_value_at(size_t depth, bool keep) {
+    const unsigned char c = bytes[position];
     switch (c) {
         case '(':
-            value = parse_literal_string(keep);
-            break;
+            return parse_literal_string(keep);
         case '/':
-            value = parse_name(keep);
-            break;
+            return parse_name(keep);
         case '<':
-            if (!at_end(position + 1) && bytes[position + 1] == '<') {
-                value = parse_dictionary(depth + 1);
-            } else {
-                value = parse_hex_string(keep);
-            }
-            break;
+            if (!at_end(position + 1) && bytes[position + 1] == '<') return parse_dictionary(depth + 1);
+            return parse_hex_string(keep);
         case '[':
-            value = parse_array(depth + 1);
-            break;
+            return parse_array(depth + 1);
         case '+':
         case '-': {
-            size_t text_start = position++;
-            value = read_number(text_start, keep);
-            break;
+            const size_t text_start = position++;
+            return read_number(text_start, keep);
         }
         case 't':
         case 'f':
         case 'n':
-            if (consume_keyword("true") || consume_keyword("false")) {
-                value = RawValue::boolean();
-            } else if (consume_keyword("null")) {
-                value = RawValue::null();
-            } else {
-                value = read_token();
-            }
-            break;
+            if (consume_keyword("true") || consume_keyword("false")) return RawValue::boolean();
+            if (consume_keyword("null")) return RawValue::null();
+            return read_token();
         default:
-            if (is_ascii_digit(c) || c == '.') {
-                value = read_number(position, keep);
-            } else {
-                value = read_token();
-            }
+            if (is_ascii_digit(c) || c == '.') return read_number(position, keep);
+            return read_token();
     }
-    if (scan_limit_reached) return std::nullopt;
-    return value;
 }
 
 RawValue RawParser::read_token() {
@@ -171,6 +159,18 @@ std::optional<RawValue> RawParser::read_number(size_t text_start, bool keep) {
 std::optional<std::string> RawParser::read_name_bytes(bool keep) {
     if (at_end(position) || bytes[position] != '/') return std::nullopt;
     ++position;
+    // Most names hold no escape: their run of regular bytes is the name.
+    // A run cut by the scan limit ends there as the byte loop below ends,
+    // having recorded the limit.
+    const size_t stop = std::min(bytes.size(), scan_limit);
+    size_t end = position;
+    while (end < stop && is_pdf_regular(static_cast<unsigned char>(bytes[end])) && bytes[end] != '#') ++end;
+    if (end == stop || bytes[end] != '#') {
+        const std::string_view run = bytes.substr(position, end - position);
+        position = end;
+        (void)at_end(position);
+        return keep ? std::string(run) : std::string();
+    }
     std::string name;
     // Bytes are copied a run at a time: only an escape breaks a run.
     size_t run = position;
@@ -332,9 +332,10 @@ std::optional<RawValue> RawParser::parse_dictionary(size_t depth) {
         }
         auto key = read_name_bytes(depth <= kept_depth);
         if (!key) return std::nullopt;
-        auto value = parse_value(depth);
+        const bool keep = depth <= kept_depth && (kept_key.empty() || *key == kept_key);
+        auto value = parse_value(depth, keep);
         if (!value) return std::nullopt;
-        if (depth <= kept_depth) entries.push_back(RawEntry{std::move(*key), std::move(*value)});
+        if (keep) entries.push_back(RawEntry{std::move(*key), std::move(*value)});
     }
 }
 

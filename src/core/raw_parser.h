@@ -151,6 +151,11 @@ struct RawParser {
     // A walk that reads only a dictionary's own entries (1) spares building
     // the arrays, strings and numbers its values hold.
     size_t kept_depth = std::numeric_limits<size_t>::max();
+    // When set, a dictionary keeps only its entries under this key; the
+    // others are read for their extent alone, as values past kept_depth are.
+    // A walk that needs one entry of a dictionary (1, "Length") spares
+    // building the rest.
+    std::string_view kept_key{};
 
     // One value at `depth` (callers start at 0); the position is left after it.
     std::optional<RawValue> parse_value(size_t depth);
@@ -176,6 +181,10 @@ struct RawParser {
     }
 
 private:
+    // One value at `depth`, built when `keep` (see kept_depth and kept_key).
+    std::optional<RawValue> parse_value(size_t depth, bool keep);
+    // The value that starts at the position, past white space and the limits.
+    std::optional<RawValue> parse_value_at(size_t depth, bool keep);
     std::optional<std::string> read_name_bytes(bool keep);
     std::optional<RawValue> read_number(size_t text_start, bool keep);
     RawValue read_token();

@@ -301,9 +301,10 @@ std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t e
                      .position = start,
                      .max_depth = kFixedRawDepth,
                      .values = StepBudget(kFixedRawValues)};
-    // Only the dictionary's own /Length is read: what its other values hold
-    // is stepped over unbuilt.
+    // Only the dictionary's own /Length is read: its other values are
+    // stepped over unbuilt.
     parser.kept_depth = 1;
+    parser.kept_key = "Length";
     if (budget) budget->arm(parser);
     auto finish = [&](std::optional<StreamExtent> result) {
         if (budget) budget->charge(parser, start);

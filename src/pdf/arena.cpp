@@ -98,6 +98,8 @@ Object ObjectArena::array(std::span<const Object> items) {
     Object* p = items.empty() ? nullptr : reinterpret_cast<Object*>(room + sizeof(Array));
     std::uninitialized_copy(items.begin(), items.end(), p);
     auto* a = new (room) Array{std::span<const Object>(p, items.size())};
+    if (!items.empty() && items[0].is_name("DeviceN")) [[unlikely]]
+        holds_devicen_arrays_ = true;
     return Object::make_array(a);
 }
 
@@ -182,6 +184,8 @@ void ObjectArena::adopt(ObjectArena&& other) {
     for (auto& r : other.adopted_) adopted_.push_back(std::move(r));
     other.adopted_.clear();
     other.region_ = std::make_unique<Region>();
+    holds_devicen_arrays_ = holds_devicen_arrays_ || other.holds_devicen_arrays_;
+    other.holds_devicen_arrays_ = false;
 }
 
 }  // namespace tessora::pdf

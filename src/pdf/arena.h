@@ -45,6 +45,11 @@ public:
 
     // Bytes this arena and the arenas it adopted took from the heap.
     size_t held_bytes() const;
+    // Whether some array built here or in an adopted arena opens with the
+    // name DeviceN. Noted as each array is built, so that the document-wide
+    // DeviceN check, which otherwise visits every value of every object,
+    // runs only where such an array exists.
+    bool holds_devicen_arrays() const { return holds_devicen_arrays_; }
 
     // Keeps the storage of `other` alive with this arena, so objects it built
     // may be kept here (objects parsed on worker threads); `other` starts
@@ -56,6 +61,7 @@ private:
 
     std::unique_ptr<Region> region_;
     std::vector<std::unique_ptr<Region>> adopted_;
+    bool holds_devicen_arrays_ = false;
 };
 
 }  // namespace tessora::pdf

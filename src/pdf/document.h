@@ -104,6 +104,8 @@ public:
     // Heap bytes held by the objects of the document (its arena), the input
     // buffer and the decoded object streams left out.
     size_t arena_bytes() const { return arena_.held_bytes(); }
+    // Whether some array of the document opens with the name DeviceN.
+    bool holds_devicen_arrays() const { return arena_.holds_devicen_arrays(); }
     // Bytes of the decoded object streams whose members the table holds.
     size_t object_stream_bytes() const;
 

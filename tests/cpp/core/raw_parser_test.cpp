@@ -287,6 +287,41 @@ TEST(RawParser, ScanLimitMakesAnUnfinishedValueAbsent) {
     EXPECT_FALSE(r.parse_value(0));
 }
 
+TEST(RawParser, NamesEndAtDelimitersTheEndAndTheScanLimit) {
+    // A name that reaches the scan limit is absent, as any value is, even
+    // when it would end there; the end of the bytes ends it quietly. An
+    // escape needs its two digits inside both.
+    struct Case {
+        std::string text;
+        size_t scan_limit;
+        std::optional<std::string> name;
+        bool limit_reached;
+    };
+    const Case cases[] = {
+        {"/Plain ", SIZE_MAX, "Plain", false},
+        {"/Plain", SIZE_MAX, "Plain", false},
+        {"/Plain/Next", SIZE_MAX, "Plain", false},
+        {"/Plain ", 6, std::nullopt, true},
+        {"/Plain ", 3, std::nullopt, true},
+        {"/A#42c ", SIZE_MAX, "ABc", false},
+        {"/A#42c ", 4, std::nullopt, true},
+        {"/A#4", SIZE_MAX, "A#4", false},
+        {"/A#zz ", SIZE_MAX, "A#zz", false},
+        {"/ ", SIZE_MAX, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " limit " + std::to_string(c.scan_limit));
+        RawParser p{.bytes = c.text, .position = 0, .max_depth = 10, .values = StepBudget(10)};
+        p.scan_limit = c.scan_limit;
+        const std::optional<RawValue> value = p.parse_value(0);
+        EXPECT_EQ(p.scan_limit_reached, c.limit_reached);
+        ASSERT_EQ(value.has_value(), c.name.has_value());
+        if (c.name) {
+            EXPECT_EQ(*value, RawValue::name(*c.name));
+        }
+    }
+}
+
 // The full value with every container nested deeper than `kept` emptied:
 // what a parse with that kept_depth gives. `depth` is the container depth
 // the value would open.
@@ -347,6 +382,24 @@ TEST(RawParser, KeptDepthStepsOverInnerValuesExactly) {
                 EXPECT_EQ(*kept_levels, emptied_below(*whole, kept));
             }
         }
+        // One key kept of the outer dictionary: the others go as deeper values go.
+        SCOPED_TRACE(c.text.substr(0, 30) + " kept key Length");
+        RawParser full{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
+        full.scan_limit = c.scan_limit;
+        RawParser one_key = full;
+        one_key.kept_depth = 1;
+        one_key.kept_key = "Length";
+        const std::optional<RawValue> whole = full.parse_value(0);
+        const std::optional<RawValue> kept_entries = one_key.parse_value(0);
+        ASSERT_EQ(kept_entries.has_value(), whole.has_value());
+        EXPECT_EQ(one_key.position, full.position);
+        EXPECT_EQ(one_key.values.used(), full.values.used());
+        EXPECT_EQ(one_key.scan_limit_reached, full.scan_limit_reached);
+        if (!whole) continue;
+        RawValue expected = emptied_below(*whole, 1);
+        if (auto* entries = std::get_if<std::vector<RawEntry>>(&expected.payload))
+            std::erase_if(*entries, [](const RawEntry& entry) { return entry.key != "Length"; });
+        EXPECT_EQ(*kept_entries, expected);
     }
 }
 

@@ -204,6 +204,35 @@ TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
     EXPECT_EQ(kept_own->find("A"), nullptr);
 }
 
+TEST(ObjectArena, NotesArraysOpeningWithDeviceN) {
+    // The document-wide DeviceN check is skipped when no array opens with
+    // the name: a parsed one must be noted wherever it nests, a name written
+    // with escapes counts by its bytes, and adoption carries the note.
+    struct Case {
+        std::string_view text;
+        bool noted;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"[/DeviceN [/Cyan] /DeviceCMYK 7]", true},
+             {"<< /ColorSpace << /CS0 [/Device#4E [/Spot] /DeviceGray 1] >> >>", true},
+             {"[[[/DeviceN]]]", true},
+             {"[/Separation /DeviceN /DeviceGray 1]", false},
+             {"[/DeviceNX /DeviceN]", false},
+             {"<< /DeviceN [/A] >>", false},
+             {"[(DeviceN)]", false},
+         }) {
+        ObjectArena worker;
+        ObjectParser parser(worker, c.text);
+        lex::Lexer lexer(c.text, 0);
+        ASSERT_TRUE(parser.parse_value(lexer)) << c.text;
+        EXPECT_EQ(worker.holds_devicen_arrays(), c.noted) << c.text;
+        ObjectArena kept;
+        kept.adopt(std::move(worker));
+        EXPECT_EQ(kept.holds_devicen_arrays(), c.noted) << c.text;
+        EXPECT_FALSE(worker.holds_devicen_arrays()) << c.text;
+    }
+}
+
 TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
     // Thousands of distinct keys over many dictionaries, some written with
     // #xx escapes, and one key shared by all: every dictionary finds its own
