@@ -43,6 +43,16 @@ bool is_pfb(std::string_view program) {
     return program.size() >= 2 && static_cast<uint8_t>(program[0]) == 0x80 && static_cast<uint8_t>(program[1]) == 0x01;
 }
 
+// Where the first "eexec" of `text` starts, or npos. Found by its 'x', rare in
+// a program's clear text, as a search by the first byte stops at every 'e' of
+// the glyph names of its encoding. Each "eexec" holds one 'x', two bytes in.
+size_t find_eexec(std::string_view text) {
+    constexpr std::string_view kEexec = "eexec";
+    for (size_t x = text.find('x', 2); x != std::string_view::npos; x = text.find('x', x + 1))
+        if (text.substr(x - 2, kEexec.size()) == kEexec) return x - 2;
+    return std::string_view::npos;
+}
+
 // The payload of a program without a copy unless it is in PFB segments, which
 // `joined` then holds.
 std::string_view payload_of(std::string_view program, std::string& joined) {
@@ -127,7 +137,7 @@ void decrypt_into(std::string_view ciphertext, uint16_t key, uint64_t drop, std:
 // The decrypted private part: the eexec ciphertext after the first "eexec" of the
 // payload, decrypted with the eexec key; empty when there is no "eexec".
 std::string private_part(std::string_view payload) {
-    const size_t at = payload.find("eexec");
+    const size_t at = find_eexec(payload);
     if (at == std::string_view::npos) return {};
     return type1_decrypt(type1_eexec_ciphertext(payload.substr(at + 5)), kType1EexecKey, 4);
 }
@@ -333,7 +343,7 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     Type1ProgramEncoding encoding;
     std::string joined;
     std::string_view clear = payload_of(program, joined);
-    if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
+    if (clear.size() > 4) clear = clear.substr(0, find_eexec(clear));
 
     // The tokens as written, delimited as PDF syntax delimits them, so that
     // "dup 32/space put" is four tokens; comments are dropped.
@@ -391,7 +401,7 @@ double type1_font_matrix_scale(std::string_view program) {
     constexpr std::string_view kKey = "/FontMatrix";
     std::string joined;
     const std::string_view payload = payload_of(program, joined);
-    const std::string_view clear = payload.substr(0, payload.find("eexec"));
+    const std::string_view clear = payload.substr(0, find_eexec(payload));
     size_t at = clear.find(kKey);
     // A longer name that begins with the key ("/FontMatrixX") is another entry.
     while (at != std::string_view::npos && at + kKey.size() < clear.size() &&

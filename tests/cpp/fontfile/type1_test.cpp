@@ -386,6 +386,19 @@ TEST(Type1FontMatrix, TheScaleOfTheClearTextMatrix) {
         const std::string program = c.definition + kClearText + to_hex(encrypted(kGlyphs)) + "\n0000\ncleartomark\n";
         EXPECT_EQ(type1_font_matrix_scale(program), c.scale) << c.definition;
     }
+    // The clear text ends at the first "eexec", however many near misses and
+    // overlapping starts come before it.
+    const std::string matrix = "/FontMatrix [0.002 0 0 0.002 0 0] def\n";
+    for (const auto& [program, scale] :
+         {std::pair{"% eexe xeex exe eeexe e x\n" + matrix + "eexec\n", 0.002},
+          std::pair{matrix + "eexeexec", 0.002}, std::pair{matrix + "eexe", 0.002}, std::pair{"ex" + matrix, 0.002},
+          std::pair{"eexec" + matrix, 0.001}, std::pair{"xeexec" + matrix, 0.001},
+          std::pair{"eexeexec" + matrix, 0.001}}) {
+        EXPECT_EQ(type1_font_matrix_scale(program), scale) << program;
+    }
+    EXPECT_EQ(type1_program_glyphs("% eexe x\n/FontName /T def eexeexec " + to_hex(encrypted(kGlyphs))).widths,
+              type1_program_glyphs(pfa()).widths);
+
     // Only the clear text counts, also in segments.
     const std::string hidden = "/FontMatrix [0.002 0 0 0.002 0 0] def\n";
     EXPECT_EQ(type1_font_matrix_scale(kClearText + hidden), 0.001);
