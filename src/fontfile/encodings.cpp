@@ -16,19 +16,18 @@ namespace {
 
 constexpr size_t kEncodingCount = 4;
 
-// Names view the embedded data, which lives as long as the program.
-struct Tables {
-    std::array<std::array<std::string_view, 256>, kEncodingCount> names{};
-    std::vector<std::pair<std::string_view, char32_t>> unicode;  // sorted by name
-    std::vector<std::string_view> adobe_names;                   // sorted, unique
-    std::vector<std::string_view> latin_set;                     // sorted, unique
-    std::vector<std::string_view> symbol_set;                    // sorted, unique
-};
+// Names view the embedded data, which lives as long as the program. Each table
+// is read at its first use: a validation that asks only for the encodings'
+// names and the character sets does not parse the glyph list.
+using EncodingNames = std::array<std::array<std::string_view, 256>, kEncodingCount>;
+using UnicodeTable = std::vector<std::pair<std::string_view, char32_t>>;  // sorted by name
+using NameList = std::vector<std::string_view>;                           // sorted, unique
 
 // Calls `row` with the tab-separated cells of every line after the header.
 template <typename Row>
 void for_each_row(std::string_view text, Row&& row) {
     bool header = true;
+    std::vector<std::string_view> cells;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -37,18 +36,18 @@ void for_each_row(std::string_view text, Row&& row) {
             header = false;
             continue;
         }
-        std::vector<std::string_view> cells;
+        cells.clear();
         while (true) {
             const size_t tab = line.find('\t');
             cells.push_back(line.substr(0, tab));
             if (tab == std::string_view::npos) break;
             line.remove_prefix(tab + 1);
         }
-        row(cells);
+        row(std::as_const(cells));
     }
 }
 
-void sort_unique(std::vector<std::string_view>& names) {
+void sort_unique(NameList& names) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
@@ -58,8 +57,8 @@ bool contains(std::span<const std::string_view> sorted_names, std::string_view n
 }
 
 // The names of a one-column list of glyph names.
-std::vector<std::string_view> load_name_list(std::string_view file) {
-    std::vector<std::string_view> names;
+NameList load_name_list(std::string_view file) {
+    NameList names;
     if (auto text = embedded_data(file))
         for_each_row(*text, [&](const std::vector<std::string_view>& cells) {
             if (!cells[0].empty()) names.push_back(cells[0]);
@@ -68,36 +67,62 @@ std::vector<std::string_view> load_name_list(std::string_view file) {
     return names;
 }
 
-Tables load_tables() {
-    Tables tables;
+EncodingNames load_encoding_names() {
+    EncodingNames names{};
     if (auto annex = embedded_data("encodings/annex-d.tsv")) {
         for_each_row(*annex, [&](const std::vector<std::string_view>& cells) {
             unsigned code = 0;
             const auto& first = cells[0];
             if (std::from_chars(first.data(), first.data() + first.size(), code).ec != std::errc() || code > 255) return;
-            for (size_t e = 0; e < kEncodingCount && e + 1 < cells.size(); ++e) tables.names[e][code] = cells[e + 1];
+            for (size_t e = 0; e < kEncodingCount && e + 1 < cells.size(); ++e) names[e][code] = cells[e + 1];
         });
     }
+    return names;
+}
+
+UnicodeTable load_unicode_table() {
+    UnicodeTable unicode;
     if (auto glyphs = embedded_data("encodings/glyph-unicode.tsv")) {
         for_each_row(*glyphs, [&](const std::vector<std::string_view>& cells) {
             if (cells.size() < 2 || cells[1].find(' ') != std::string_view::npos) return;
             uint32_t value = 0;
             if (std::from_chars(cells[1].data(), cells[1].data() + cells[1].size(), value, 16).ec != std::errc()) return;
-            tables.unicode.emplace_back(cells[0], char32_t(value));
+            unicode.emplace_back(cells[0], char32_t(value));
         });
-        std::sort(tables.unicode.begin(), tables.unicode.end());
+        std::sort(unicode.begin(), unicode.end());
     }
-    for (const auto& encoding : tables.names)
-        for (std::string_view name : encoding)
-            if (!name.empty()) tables.adobe_names.push_back(name);
-    sort_unique(tables.adobe_names);
-    tables.latin_set = load_name_list("encodings/latin-character-set.tsv");
-    tables.symbol_set = load_name_list("encodings/symbol-character-set.tsv");
-    return tables;
+    return unicode;
 }
 
-const Tables& tables() {
-    static const Tables& loaded = kept_until_exit(load_tables());
+const EncodingNames& encoding_names() {
+    static const EncodingNames& loaded = kept_until_exit(load_encoding_names());
+    return loaded;
+}
+
+const UnicodeTable& unicode_table() {
+    static const UnicodeTable& loaded = kept_until_exit(load_unicode_table());
+    return loaded;
+}
+
+const NameList& adobe_names() {
+    static const NameList& loaded = kept_until_exit([] {
+        NameList names;
+        for (const auto& encoding : encoding_names())
+            for (std::string_view name : encoding)
+                if (!name.empty()) names.push_back(name);
+        sort_unique(names);
+        return names;
+    }());
+    return loaded;
+}
+
+const NameList& latin_set() {
+    static const NameList& loaded = kept_until_exit(load_name_list("encodings/latin-character-set.tsv"));
+    return loaded;
+}
+
+const NameList& symbol_set() {
+    static const NameList& loaded = kept_until_exit(load_name_list("encodings/symbol-character-set.tsv"));
     return loaded;
 }
 
@@ -128,21 +153,21 @@ std::optional<PredefinedEncoding> predefined_encoding_from_pdf_name(std::string_
 }
 
 std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, uint8_t code) {
-    const std::string_view name = tables().names[size_t(encoding)][code];
+    const std::string_view name = encoding_names()[size_t(encoding)][code];
     if (name.empty()) return std::nullopt;
     return name;
 }
 
 std::optional<uint8_t> code_of_glyph_name(PredefinedEncoding encoding, std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const auto& names = tables().names[size_t(encoding)];
+    const auto& names = encoding_names()[size_t(encoding)];
     const auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) return std::nullopt;
     return uint8_t(it - names.begin());
 }
 
 std::optional<char32_t> glyph_unicode(std::string_view glyph_name) {
-    const auto& unicode = tables().unicode;
+    const auto& unicode = unicode_table();
     auto it = std::lower_bound(unicode.begin(), unicode.end(), glyph_name,
                                [](const auto& entry, std::string_view name) { return entry.first < name; });
     if (it == unicode.end() || it->first != glyph_name) return std::nullopt;
@@ -161,18 +186,18 @@ std::optional<std::string_view> SimpleFontEncoding::glyph_name(uint8_t code) con
     return std::nullopt;
 }
 
-bool is_adobe_glyph_name(std::string_view name) { return contains(tables().adobe_names, name); }
+bool is_adobe_glyph_name(std::string_view name) { return contains(adobe_names(), name); }
 
 bool is_symbol_glyph_name(std::string_view name) { return contains(kSymbolGlyphNames, name); }
 
 std::span<const std::string_view> symbol_glyph_names() { return kSymbolGlyphNames; }
 
-std::span<const std::string_view> latin_set_glyph_names() { return tables().latin_set; }
+std::span<const std::string_view> latin_set_glyph_names() { return latin_set(); }
 
-bool is_latin_set_glyph_name(std::string_view name) { return contains(tables().latin_set, name); }
+bool is_latin_set_glyph_name(std::string_view name) { return contains(latin_set(), name); }
 
-std::span<const std::string_view> symbol_set_glyph_names() { return tables().symbol_set; }
+std::span<const std::string_view> symbol_set_glyph_names() { return symbol_set(); }
 
-bool is_symbol_set_glyph_name(std::string_view name) { return contains(tables().symbol_set, name); }
+bool is_symbol_set_glyph_name(std::string_view name) { return contains(symbol_set(), name); }
 
 }  // namespace tessora::fontfile::encodings

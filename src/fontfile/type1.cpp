@@ -3,11 +3,16 @@
 #include "fontfile/strict_decimal.h"
 #include "pdf/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessora::fontfile {
 namespace {
@@ -38,6 +43,16 @@ bool is_pfb(std::string_view program) {
     return program.size() >= 2 && static_cast<uint8_t>(program[0]) == 0x80 && static_cast<uint8_t>(program[1]) == 0x01;
 }
 
+// Where the first "eexec" of `text` starts, or npos. Found by its 'x', rare in
+// a program's clear text, as a search by the first byte stops at every 'e' of
+// the glyph names of its encoding. Each "eexec" holds one 'x', two bytes in.
+size_t find_eexec(std::string_view text) {
+    constexpr std::string_view kEexec = "eexec";
+    for (size_t x = text.find('x', 2); x != std::string_view::npos; x = text.find('x', x + 1))
+        if (text.substr(x - 2, kEexec.size()) == kEexec) return x - 2;
+    return std::string_view::npos;
+}
+
 // The payload of a program without a copy unless it is in PFB segments, which
 // `joined` then holds.
 std::string_view payload_of(std::string_view program, std::string& joined) {
@@ -45,6 +60,49 @@ std::string_view payload_of(std::string_view program, std::string& joined) {
     joined = type1_pfb_payload(program);
     return joined;
 }
+
+constexpr uint16_t kCipherMultiplier = 52845;
+constexpr uint16_t kCipherIncrement = 22719;
+
+uint16_t next_cipher_key(uint16_t r, uint8_t cipher) {
+    return static_cast<uint16_t>((cipher + r) * unsigned{kCipherMultiplier} + kCipherIncrement);
+}
+
+#if defined(__SSE2__)
+// The multiplier raised to `n`, modulo 2^16.
+constexpr uint16_t multiplier_power(unsigned n) {
+    uint16_t power = 1;
+    while (n-- > 0) power = static_cast<uint16_t>(power * unsigned{kCipherMultiplier});
+    return power;
+}
+
+// Eight bytes' decryption at once. The key recurrence r' = A*r + (A*c + B) is
+// affine in r with terms of the ciphertext alone, so the eight keys of a block
+// are A^j * r plus a prefix sum of those terms, built in three doubling steps
+// (each lane adds the lane 1, 2 and 4 before it, scaled by A, A^2 and A^4).
+// The 16-bit lanes wrap modulo 2^16 as the key does. `keys` holds the block's
+// first key in every lane and leaves with the next block's.
+__m128i decrypt_lanes(__m128i cipher, __m128i& keys) {
+    auto times = [](__m128i lanes, uint16_t factor) {
+        return _mm_mullo_epi16(lanes, _mm_set1_epi16(static_cast<short>(factor)));
+    };
+    __m128i terms = _mm_add_epi16(times(cipher, kCipherMultiplier),
+                                  _mm_set1_epi16(static_cast<short>(kCipherIncrement)));
+    terms = _mm_add_epi16(terms, times(_mm_slli_si128(terms, 2), multiplier_power(1)));
+    terms = _mm_add_epi16(terms, times(_mm_slli_si128(terms, 4), multiplier_power(2)));
+    terms = _mm_add_epi16(terms, times(_mm_slli_si128(terms, 8), multiplier_power(4)));
+    // Lane j of `terms` now holds key j + 1 less A^(j+1) times the first key.
+    const __m128i powers = _mm_setr_epi16(
+        static_cast<short>(multiplier_power(0)), static_cast<short>(multiplier_power(1)),
+        static_cast<short>(multiplier_power(2)), static_cast<short>(multiplier_power(3)),
+        static_cast<short>(multiplier_power(4)), static_cast<short>(multiplier_power(5)),
+        static_cast<short>(multiplier_power(6)), static_cast<short>(multiplier_power(7)));
+    const __m128i block_keys = _mm_add_epi16(_mm_mullo_epi16(keys, powers), _mm_slli_si128(terms, 2));
+    const __m128i last_term = _mm_unpackhi_epi64(_mm_shufflehi_epi16(terms, 0xFF), _mm_shufflehi_epi16(terms, 0xFF));
+    keys = _mm_add_epi16(times(keys, multiplier_power(8)), last_term);
+    return _mm_xor_si128(cipher, _mm_srli_epi16(block_keys, 8));
+}
+#endif
 
 // The format's decryption into `out`, which is resized to the plain bytes kept:
 // one buffer serves every charstring of a program.
@@ -57,17 +115,29 @@ void decrypt_into(std::string_view ciphertext, uint16_t key, uint64_t drop, std:
     const auto* in = reinterpret_cast<const uint8_t*>(ciphertext.data());
     char* plain = out.data();
     uint16_t r = key;
-    for (size_t i = 0; i < drop; ++i) r = static_cast<uint16_t>((in[i] + r) * 52845u + 22719u);
-    for (size_t i = drop; i < ciphertext.size(); ++i) {
+    for (size_t i = 0; i < drop; ++i) r = next_cipher_key(r, in[i]);
+    size_t i = drop;
+#if defined(__SSE2__)
+    __m128i keys = _mm_set1_epi16(static_cast<short>(r));
+    const __m128i zero = _mm_setzero_si128();
+    for (; ciphertext.size() - i >= 16; i += 16) {
+        const __m128i cipher = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = decrypt_lanes(_mm_unpacklo_epi8(cipher, zero), keys);
+        const __m128i high = decrypt_lanes(_mm_unpackhi_epi8(cipher, zero), keys);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plain + (i - drop)), _mm_packus_epi16(low, high));
+    }
+    r = static_cast<uint16_t>(_mm_cvtsi128_si32(keys));
+#endif
+    for (; i < ciphertext.size(); ++i) {
         plain[i - drop] = static_cast<char>(in[i] ^ (r >> 8));
-        r = static_cast<uint16_t>((in[i] + r) * 52845u + 22719u);
+        r = next_cipher_key(r, in[i]);
     }
 }
 
 // The decrypted private part: the eexec ciphertext after the first "eexec" of the
 // payload, decrypted with the eexec key; empty when there is no "eexec".
 std::string private_part(std::string_view payload) {
-    const size_t at = payload.find("eexec");
+    const size_t at = find_eexec(payload);
     if (at == std::string_view::npos) return {};
     return type1_decrypt(type1_eexec_ciphertext(payload.substr(at + 5)), kType1EexecKey, 4);
 }
@@ -251,8 +321,20 @@ Type1ProgramGlyphs type1_program_glyphs(std::string_view program) {
     std::string code;
     for_each_charstring(text, [&glyphs, &code, len_iv](std::string_view name, std::string_view charstring) {
         glyphs.names.emplace(name);
-        decrypt_into(charstring, kType1CharstringKey, len_iv, code);
-        if (auto width = charstring_width(code)) glyphs.widths[std::string(name)] = *width;
+        // The width lies in the operands before the first operator, within the
+        // first bytes of nearly every charstring: only those are decrypted
+        // first. A width read there reads alike from the whole charstring; the
+        // rest is decrypted only when none is.
+        constexpr uint64_t kWidthBytes = 32;
+        const bool shortened = charstring.size() - std::min<uint64_t>(charstring.size(), len_iv) > kWidthBytes;
+        decrypt_into(shortened ? charstring.substr(0, len_iv + kWidthBytes) : charstring, kType1CharstringKey, len_iv,
+                     code);
+        std::optional<double> width = charstring_width(code);
+        if (!width && shortened) {
+            decrypt_into(charstring, kType1CharstringKey, len_iv, code);
+            width = charstring_width(code);
+        }
+        if (width) glyphs.widths[std::string(name)] = *width;
     });
     return glyphs;
 }
@@ -261,7 +343,7 @@ Type1ProgramEncoding type1_program_encoding(std::string_view program) {
     Type1ProgramEncoding encoding;
     std::string joined;
     std::string_view clear = payload_of(program, joined);
-    if (clear.size() > 4) clear = clear.substr(0, clear.find("eexec"));
+    if (clear.size() > 4) clear = clear.substr(0, find_eexec(clear));
 
     // The tokens as written, delimited as PDF syntax delimits them, so that
     // "dup 32/space put" is four tokens; comments are dropped.
@@ -319,7 +401,7 @@ double type1_font_matrix_scale(std::string_view program) {
     constexpr std::string_view kKey = "/FontMatrix";
     std::string joined;
     const std::string_view payload = payload_of(program, joined);
-    const std::string_view clear = payload.substr(0, payload.find("eexec"));
+    const std::string_view clear = payload.substr(0, find_eexec(payload));
     size_t at = clear.find(kKey);
     // A longer name that begins with the key ("/FontMatrixX") is another entry.
     while (at != std::string_view::npos && at + kKey.size() < clear.size() &&

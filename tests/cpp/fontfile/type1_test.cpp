@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,37 @@ TEST(Type1Decrypt, InvertsTheEncryptionAndDropsLeadingBytes) {
     EXPECT_EQ(type1_decrypt("ab", kType1EexecKey, 4294967295u), "");
 }
 
+TEST(Type1Decrypt, EveryLengthKeyAndDropMatchesTheByteByByteRecurrence) {
+    // The reader decrypts blocks of bytes at once: every length around and
+    // across the block sizes, with the key carried from block to block, must
+    // give the bytes of the plain recurrence.
+    auto one_byte_at_a_time = [](std::string_view cipher, uint16_t key, size_t drop) {
+        std::string plain;
+        uint32_t r = key;
+        for (size_t i = 0; i < cipher.size(); ++i) {
+            const auto c = static_cast<uint8_t>(cipher[i]);
+            if (i >= drop) plain.push_back(static_cast<char>(c ^ (r >> 8)));
+            r = ((c + r) * 52845 + 22719) & 0xFFFF;
+        }
+        return plain;
+    };
+    std::mt19937 random(74);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 100; ++n) lengths.push_back(n);
+    for (size_t n : {255u, 256u, 257u, 1000u, 4099u, 65536u + 3u}) lengths.push_back(n);
+    for (size_t length : lengths) {
+        std::string cipher(length, '\0');
+        for (char& c : cipher) c = static_cast<char>(random() & 0xFF);
+        for (size_t drop : {size_t{0}, size_t{1}, size_t{4}, size_t{15}, size_t{16}, size_t{17}, random() % 40}) {
+            for (uint16_t key : {kType1EexecKey, kType1CharstringKey, static_cast<uint16_t>(random()), uint16_t{0},
+                                 uint16_t{0xFFFF}}) {
+                ASSERT_EQ(type1_decrypt(cipher, key, drop), one_byte_at_a_time(cipher, key, drop))
+                    << "length " << length << " drop " << drop << " key " << key;
+            }
+        }
+    }
+}
+
 TEST(Type1CharNames, EntriesWithACountAndAnyReadingToken) {
     // -| and RD alike; a "/" inside charstring data starts no entry; a name runs to
     // white space or a delimiter, an underscore included. Names without a count
@@ -257,6 +289,21 @@ TEST(Type1Widths, HsbwOrSbwAtTheStartOfEachCharstring) {
     EXPECT_NEAR(divided_widths.at("width"), 531.3, 1e-9);
     EXPECT_NEAR(divided_widths.at("sbw"), 531.3, 1e-9);
 
+    // Long operands before the width: wherever the operators' bytes fall, the
+    // width is read from the whole charstring, however long.
+    for (const std::string& first : {bytes({139}), bytes({247, 0}), bytes({255, 0, 0, 0, 139})}) {
+        for (const std::string& divisor : {bytes({247, 0, 12, 12}), bytes({255, 0, 0, 0, 1, 12, 12})}) {
+            for (size_t divisions = 0; divisions <= 12; ++divisions) {
+                std::string code = first;
+                for (size_t k = 0; k < divisions; ++k) code += divisor;
+                code += bytes({255, 0, 0, 2, 19, 13}) + std::string(200, '\x8B');  // 531 hsbw, then more
+                const auto widths = type1_program_glyphs(pfa(charstring_entry("W", code))).widths;
+                ASSERT_EQ(widths.count("W"), 1u) << testing::PrintToString(code);
+                EXPECT_EQ(widths.at("W"), 531) << testing::PrintToString(code);
+            }
+        }
+    }
+
     // "-|" reads like RD; a name with an underscore is one name; data holding "/" is
     // skipped by its count: every charstring is measured.
     for (const std::string& middle : {charstring_entry("X", bytes({139, 239, 13}), "-|"),
@@ -339,6 +386,19 @@ TEST(Type1FontMatrix, TheScaleOfTheClearTextMatrix) {
         const std::string program = c.definition + kClearText + to_hex(encrypted(kGlyphs)) + "\n0000\ncleartomark\n";
         EXPECT_EQ(type1_font_matrix_scale(program), c.scale) << c.definition;
     }
+    // The clear text ends at the first "eexec", however many near misses and
+    // overlapping starts come before it.
+    const std::string matrix = "/FontMatrix [0.002 0 0 0.002 0 0] def\n";
+    for (const auto& [program, scale] :
+         {std::pair{"% eexe xeex exe eeexe e x\n" + matrix + "eexec\n", 0.002},
+          std::pair{matrix + "eexeexec", 0.002}, std::pair{matrix + "eexe", 0.002}, std::pair{"ex" + matrix, 0.002},
+          std::pair{"eexec" + matrix, 0.001}, std::pair{"xeexec" + matrix, 0.001},
+          std::pair{"eexeexec" + matrix, 0.001}}) {
+        EXPECT_EQ(type1_font_matrix_scale(program), scale) << program;
+    }
+    EXPECT_EQ(type1_program_glyphs("% eexe x\n/FontName /T def eexeexec " + to_hex(encrypted(kGlyphs))).widths,
+              type1_program_glyphs(pfa()).widths);
+
     // Only the clear text counts, also in segments.
     const std::string hidden = "/FontMatrix [0.002 0 0 0.002 0 0] def\n";
     EXPECT_EQ(type1_font_matrix_scale(kClearText + hidden), 0.001);
