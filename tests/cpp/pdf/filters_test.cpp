@@ -180,7 +180,7 @@ TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
     };
     for (size_t cut = 3; cut < packed.size(); cut += 1 + cut / 16)
         cases.push_back({"cut at " + std::to_string(cut), packed.substr(0, cut), text.size()});
-    // Outputs larger than the room each thread keeps: libdeflate's second,
+    // Outputs larger than the first room: libdeflate's second,
     // larger call fails too, and zlib's partial output, breach and count
     // must still be exactly its own.
     std::string long_text;
