@@ -185,7 +185,7 @@ private:
             record_component_failure(key, "could not decode the ICCBased profile colour space");
             return {};
         }
-        const std::optional<IccHeader> header = IccHeader::parse(*decoded);
+        const std::optional<IccHeader> header = IccHeader::parse(decoded->view());
         if (!header) {
             record_failure(key, "ICCBased profile is shorter than the 20-byte header prefix required by this check");
             record_component_failure(key, "ICCBased profile is too short to determine its data colour space");

@@ -32,7 +32,7 @@ Result<DecodedContent, PdfError> decode_content_bytes(const pdf::Document& docum
     } else if (decoded.error().limit_exceeded()) {
         return unexpected(PdfError::content_stream_too_large(limit));
     } else {
-        content.bytes.assign(stream.data);
+        content.bytes = pdf::ByteBuffer::copy_of(stream.data);
         content.counted_size = decoded.error().decoded_before_failure;
     }
     if (content.bytes.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
@@ -55,7 +55,7 @@ Result<DecodedStreamCache::Bytes, PdfError> count_content_bytes(DecodedContent d
                                                                 const SafetyLimits& limits, DecodedStreamCache& cache,
                                                                 bool keep) {
     TESSORA_TRY_VOID(count_content_size(decoded.counted_size, id, limits, cache));
-    auto shared = std::make_shared<const std::string>(std::move(decoded.bytes));
+    auto shared = std::make_shared<const pdf::ByteBuffer>(std::move(decoded.bytes));
     if (id && keep) cache.insert(*id, shared);
     return shared;
 }
@@ -74,7 +74,7 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
 
 std::shared_ptr<const PreparedContent> prepare_content(DecodedStreamCache::Bytes decoded) {
     auto prepared = std::make_shared<PreparedContent>();
-    prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(*decoded);
+    prepared->opens_uncoloured_glyph = opens_uncoloured_glyph(decoded->view());
     prepared->bytes = std::move(decoded);
     return prepared;
 }

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "pdf/arena.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -38,7 +39,7 @@ Result<DecodedStreamCache::Bytes, PdfError> decode_content_stream_cached(const p
 // The two halves of it: the decoding alone, which touches nothing shared
 // and may run on any thread, and the counting, in the order content runs.
 struct DecodedContent {
-    std::string bytes;  // the decoded bytes, or the stream's own when its data does not decode
+    pdf::ByteBuffer bytes;  // the decoded bytes, or the stream's own when its data does not decode
     // What the total counts: the bytes run, or those decoded before a late
     // failure when more, so that streams failing late cost the total their work.
     size_t counted_size = 0;
@@ -57,7 +58,7 @@ struct PreparedContent {
     bool opens_uncoloured_glyph = false;  // six numbers and d1 come first
     // None for kept content that its first reading found not to run: what
     // that reading learnt stands in `not_run`.
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const pdf::ByteBuffer> bytes;
     struct NotRun {
         size_t size = 0;  // of its bytes
         bool balanced = false;

@@ -234,7 +234,7 @@ Result<SeparationComparison::Digest, PdfError> SeparationComparison::decoded_dig
     if (auto known = digests_.find(key); known != digests_.end()) return known->second;
     TESSORA_TRY(decoded, decoding_.decode_other(resolver_.document(), stream, resolver_.limits().max_decoded_stream_size, resolver_.limits()));
     if (!decoded) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
-    const std::string sha256 = pdf::security::sha2(256, *decoded);
+    const std::string sha256 = pdf::security::sha2(256, decoded->view());
     Digest digest{};
     if (sha256.size() != digest.size()) return unexpected(PdfError::unexpected_type(kSeparationDecodeFailure));
     std::copy(sha256.begin(), sha256.end(), digest.begin());

@@ -644,7 +644,7 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     // the reading touches nothing, and tells whether it runs at all. Kept
     // content found not to run keeps what its reading learnt instead.
     std::optional<ReadAhead> reading;
-    if (!prepared->not_run) reading.emplace(*prepared->bytes, thresholds_, read_ahead_storage_);
+    if (!prepared->not_run) reading.emplace(prepared->bytes->view(), thresholds_, read_ahead_storage_);
     const PreparedContent::NotRun* const not_run = prepared->not_run ? &*prepared->not_run : nullptr;
     const bool balanced = reading ? reading->balanced() : not_run->balanced;
     const std::vector<InlineImage>& images = reading ? reading->images() : not_run->images;

@@ -65,7 +65,7 @@ void PreparedContentCache::prefetch(std::span<const core::page_tree::PageEntry> 
         auto decoded = decode_content_bytes(context_.document, *wanted[i].stream, limit);
         if (!decoded || total.fetch_add(decoded->bytes.size()) + decoded->bytes.size() > kMaxPrefetchedBytes) return;
         const size_t counted_size = decoded->counted_size;
-        done[i] = Prefetched{prepare_content(std::make_shared<const std::string>(std::move(decoded->bytes))), counted_size};
+        done[i] = Prefetched{prepare_content(std::make_shared<const pdf::ByteBuffer>(std::move(decoded->bytes))), counted_size};
     });
     for (size_t i = 0; i < wanted.size(); ++i)
         if (done[i]) prefetched_.emplace(wanted[i].id, std::move(*done[i]));

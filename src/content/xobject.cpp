@@ -29,7 +29,7 @@ struct Examined {
 // The bytes that enter the JPEG 2000 codec: the stored data when JPXDecode is
 // the only filter, else what the filters before it give.
 Result<std::string_view, PdfError> jpx_data(const Examined& x, const pdf::Stream& stream, bool only_jpx,
-                                            std::string& decoded) {
+                                            pdf::ByteBuffer& decoded) {
     const size_t limit = x.limits.max_decoded_stream_size;
     if (only_jpx) {
         if (stream.data.size() > limit) return unexpected(PdfError::content_stream_too_large(limit));
@@ -41,7 +41,7 @@ Result<std::string_view, PdfError> jpx_data(const Examined& x, const pdf::Stream
         return unexpected(PdfError::parse(std::move(result).error().message));
     }
     decoded = std::move(*result);
-    return std::string_view(decoded);
+    return decoded.view();
 }
 
 void push_jpx_findings(const Examined& x, const JpxFindings& findings) {
@@ -80,7 +80,7 @@ Result<void, PdfError> inspect_image(const Examined& x, const content::XObjectUs
     if (full && use.object.is_stream()) {
         TESSORA_TRY(filter, jpx_filter(x, dictionary));
         if (filter.present) {
-            std::string decoded;
+            pdf::ByteBuffer decoded;
             TESSORA_TRY(data, jpx_data(x, *use.object.stream, filter.only, decoded));
             push_jpx_findings(x, judge_jpx_header(read_jpx_header(data)));
         }

@@ -42,9 +42,9 @@ struct ValidationTotals {
 
 class DecodedStreamCache {
 public:
-    using Bytes = std::shared_ptr<const std::string>;
+    using Bytes = std::shared_ptr<const pdf::ByteBuffer>;
     // A decoding under a byte limit, as pdf::decode_stream answers.
-    using Decoding = Result<std::string, pdf::DecodeError>;
+    using Decoding = Result<pdf::ByteBuffer, pdf::DecodeError>;
 
     DecodedStreamCache() : totals_(&own_totals_) {}
     // Counts into totals that outlive the cache and that other documents share.

@@ -104,7 +104,7 @@ Result<void, PdfError> summarize_info(const pdf::Document& loaded, const SafetyL
 
 Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf::Dictionary& catalog,
                                           const SafetyLimits& limits, DecodedStreamCache& decoding,
-                                          PdfDocument& summary, std::optional<std::string>& xmp_packet,
+                                          PdfDocument& summary, std::optional<pdf::ByteBuffer>& xmp_packet,
                                           std::optional<std::string>& xmp_error) {
     const pdf::Object* value = catalog.find("Metadata");
     if (!value) return {};

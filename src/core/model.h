@@ -79,7 +79,7 @@ struct ValidationPreparation {
     std::optional<std::vector<core::page_tree::PageEntry>> pages;
     // The decoded packet of the catalog's /Metadata, waiting for the XMP
     // parse of the inspection layer (see inspection/document_summary.h).
-    std::optional<std::string> xmp_packet;
+    std::optional<pdf::ByteBuffer> xmp_packet;
     // Why there is no packet although /Metadata is named (it does not
     // resolve, is no stream, or does not decode).
     std::optional<std::string> xmp_error;

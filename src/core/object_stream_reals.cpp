@@ -79,7 +79,7 @@ public:
         }
         return readable_;
     }
-    std::string_view data() const { return decoded_; }
+    std::string_view data() const { return decoded_.view(); }
 
     // Finds a member the way the object reader does: at its index when the
     // header names it there, else at the first header pair with its number.
@@ -109,7 +109,7 @@ private:
         decoded_ = std::move(*decoded);
         first_offset_ = size_t(first->integer);
 
-        pdf::lex::Lexer header(std::string_view(decoded_).substr(0, first_offset_), 0);
+        pdf::lex::Lexer header(decoded_.view().substr(0, first_offset_), 0);
         for (int64_t k = 0; k < count->integer; ++k) {
             pdf::lex::Token number = header.next();
             pdf::lex::Token offset = header.next();
@@ -128,7 +128,7 @@ private:
     const SafetyLimits& limits_;
     bool attempted_ = false;
     bool readable_ = false;
-    std::string decoded_;
+    pdf::ByteBuffer decoded_;
     size_t first_offset_ = 0;
     std::vector<std::pair<uint32_t, uint64_t>> pairs_;
     std::unordered_map<uint32_t, uint64_t> by_number_;

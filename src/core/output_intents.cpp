@@ -35,11 +35,11 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
                                     const SafetyLimits& limits, DecodedStreamCache& decoding,
                                     OutputIntentSummary& entry) {
     const size_t limit = limits.max_decoded_stream_size;
-    auto record = [&](Result<std::optional<std::string>, AsciiHexError> fallback, const std::string& reader_error) {
+    auto record = [&](Result<std::optional<pdf::ByteBuffer>, AsciiHexError> fallback, const std::string& reader_error) {
         if (!fallback) {
             entry.icc_error = kIccDecodeFailure + fallback.error().text;
         } else if (*fallback) {
-            entry.icc_header = IccHeader::parse(**fallback);
+            entry.icc_header = IccHeader::parse((*fallback)->view());
         } else {
             entry.icc_error = kIccDecodeFailure + reader_error;
         }
@@ -55,13 +55,13 @@ Result<void, PdfError> read_profile(const pdf::Document& document, const pdf::St
             return unexpected(pdf::DecodeError{kind, std::move(decoded).error().text, {}});
         };
         TESSORA_TRY(fallback, decoding.decode_other(document, profile, limit, limits, ascii_hex));
-        if (fallback) entry.icc_header = IccHeader::parse(*fallback);
+        if (fallback) entry.icc_header = IccHeader::parse(fallback->view());
         else entry.icc_error = kIccDecodeFailure + fallback.error().message;
         return {};
     }
     TESSORA_TRY(decoded, decoding.decode_other(document, profile, limit, limits));
     if (decoded) {
-        entry.icc_header = IccHeader::parse(*decoded);
+        entry.icc_header = IccHeader::parse(decoded->view());
         return {};
     }
     if (decoded.error().limit_exceeded()) return unexpected(PdfError::icc_too_large(decoded.error().message));
@@ -115,9 +115,9 @@ Result<OutputIntentSummary, PdfError> summarize_intent(const pdf::Document& docu
 
 }  // namespace
 
-Result<std::optional<std::string>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit) {
-    if (!has_ascii_hex_filter(stream)) return std::optional<std::string>();
-    std::string out;
+Result<std::optional<pdf::ByteBuffer>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit) {
+    if (!has_ascii_hex_filter(stream)) return std::optional<pdf::ByteBuffer>();
+    pdf::ByteBuffer out;
     int pending = -1;  // high half of a byte waiting for its low half
     auto append = [&](int value) -> bool {
         if (out.size() >= limit) return false;
@@ -137,7 +137,7 @@ Result<std::optional<std::string>, AsciiHexError> decode_ascii_hex_stream(const 
         pending = -1;
     }
     if (pending >= 0 && !append(pending << 4)) return unexpected(limit_breach(limit));
-    return std::optional<std::string>(std::move(out));
+    return std::optional<pdf::ByteBuffer>(std::move(out));
 }
 
 Result<OutputIntentsSummary, PdfError> summarize_output_intents(const pdf::Document& document,

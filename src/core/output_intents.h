@@ -53,7 +53,7 @@ using AsciiHexError = KindedError<AsciiHexErrorKind>;
 
 // Decodes a stream whose /Filter is directly the name ASCIIHexDecode from its
 // stored data (no other filter, no /DecodeParms). None for any other /Filter.
-Result<std::optional<std::string>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit);
+Result<std::optional<pdf::ByteBuffer>, AsciiHexError> decode_ascii_hex_stream(const pdf::Stream& stream, size_t limit);
 
 // Fails with ReferenceDepthExceeded, or with IccTooLarge when the object
 // reader stops decoding a destination profile at max_decoded_stream_size;

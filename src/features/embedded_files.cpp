@@ -215,11 +215,11 @@ private:
             constexpr std::string_view kPdfHeader = "%PDF-";
             constexpr size_t kHeadBytes = 1024;  // room for the filters after the first to give five bytes
             auto head = pdf::decode_stream_prefix(context_.document, stream, kHeadBytes);
-            if (head && head->size() >= kPdfHeader.size() && !head->starts_with(kPdfHeader)) return false;
+            if (head && head->size() >= kPdfHeader.size() && !head->view().starts_with(kPdfHeader)) return false;
             TESSORA_TRY(data, context_.decoded_streams.decode_other(context_.document, stream,
                                                                     context_.limits.max_decoded_stream_size,
                                                                     context_.limits));
-            return data && is_conforming_embedded_pdf(context_, *data);
+            return data && is_conforming_embedded_pdf(context_, data->view());
         });
     }
 

@@ -199,7 +199,7 @@ Result<bool, PdfError> xfa_stream_is_dynamic(const Resolver& resolver, const pdf
         if (decoded.error().limit_exceeded()) return unexpected(PdfError::xfa_too_large(decode_limit));
         return false;
     }
-    const std::string& text = *decoded;
+    const std::string_view text = decoded->view();
     if (!text::is_valid_utf8(text)) return false;
     if (!metadata::xml_safety::preflight_xml_depth(text, metadata::xml_safety::kXmlDepthLimit)) return false;
     auto tree = xml::parse(text);

@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "core/error.h"
 #include "core/resolver.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/object.h"
 
 #include <cstdint>
@@ -85,7 +86,7 @@ struct CidToGidMap {
     enum class Kind : uint8_t { Identity, Table, Unavailable };
 
     Kind kind = Kind::Unavailable;
-    std::shared_ptr<const std::string> table;  // Table: two big-endian bytes per CID
+    std::shared_ptr<const pdf::ByteBuffer> table;  // Table: two big-endian bytes per CID
 
     // Identity: the CID; Table: the entry of the CID when the table holds it.
     std::optional<uint16_t> glyph_for(uint16_t cid) const;

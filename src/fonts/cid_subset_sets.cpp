@@ -44,7 +44,7 @@ bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view 
             if (!flagged(bitmap, cid)) return false;
         return true;
     }
-    const std::string& table = *source.map.table;
+    const std::string_view table = source.map.table->view();
     if (table.size() <= 3) return true;
     for (uint32_t cid = 1; cid < 0x10000 && 2 * size_t(cid) + 2 <= table.size(); ++cid) {
         const uint16_t glyph = uint16_t(uint8_t(table[2 * cid]) << 8 | uint8_t(table[2 * cid + 1]));
@@ -58,7 +58,7 @@ bool every_program_cid_flagged(const ProgramCidSource& source, std::string_view 
 struct SubsetCidSet {
     FontModel* descendant = nullptr;
     bool type2 = false;
-    std::shared_ptr<const std::string> bitmap;
+    std::shared_ptr<const pdf::ByteBuffer> bitmap;
 };
 
 Result<std::optional<SubsetCidSet>, PdfError> subset_cid_set(FontResources& resources, FontModel& font) {
@@ -88,7 +88,7 @@ Result<void, PdfError> inspect_rendered_cid_subset_sets(FontModel& model, FontRe
     if (!subset) return {};
     const std::vector<uint16_t>& cids = *rendered;
     const bool all_flagged = std::all_of(cids.begin(), cids.end(),
-                                         [&](uint16_t cid) { return cid == 0 || flagged(*subset->bitmap, cid); });
+                                         [&](uint16_t cid) { return cid == 0 || flagged(subset->bitmap->view(), cid); });
     if (!all_flagged)
         findings.cid_subset_cidset.push_back(
             font_failure(model, "has a rendered CID absent from its descriptor /CIDSet"));
@@ -120,7 +120,7 @@ Result<void, PdfError> inspect_cid_subset_sets_pdfua1(FontModel& model, FontReso
         if (!program->cff) return {};
         source = {program, {}};
     }
-    if (!every_program_cid_flagged(source, *subset->bitmap))
+    if (!every_program_cid_flagged(source, subset->bitmap->view()))
         findings.cid_subset_cidset_pdfua1.push_back(
             font_failure(model, "does not identify every CID present in its embedded font program"));
     return {};

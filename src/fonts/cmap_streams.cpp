@@ -12,11 +12,11 @@ constexpr uint32_t kMaxSixteenBitCid = 0xFFFF;
 // The decoded CMap text of a stream, or its stored bytes when decoding fails
 // for any reason but the limit.
 Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& document, const pdf::Stream& stream,
-                                                    size_t limit, std::string& decoded_storage) {
+                                                    size_t limit, pdf::ByteBuffer& decoded_storage) {
     auto decoded = pdf::decode_stream(document, stream, limit);
     if (decoded) {
         decoded_storage = std::move(*decoded);
-        return std::string_view(decoded_storage);
+        return decoded_storage.view();
     }
     if (decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(limit));
     return stream.data;
@@ -27,12 +27,12 @@ Result<std::string_view, PdfError> cmap_stream_text(const pdf::Document& documen
 Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& resolver, const pdf::Object& encoding,
                                                    fontfile::predefined_cmaps::DecoderCache& predefined) {
     return resolve_cmap_decoder(resolver, encoding, predefined, [&resolver](const pdf::Stream& stream)
-                                    -> Result<std::string, PdfError> {
-        std::string decoded;
+                                    -> Result<pdf::ByteBuffer, PdfError> {
+        pdf::ByteBuffer decoded;
         TESSORA_TRY(text, cmap_stream_text(resolver.document(), stream, resolver.limits().max_decoded_stream_size,
                                            decoded));
         if (text.data() == decoded.data()) return decoded;
-        return std::string(text);
+        return pdf::ByteBuffer::copy_of(text);
     });
 }
 
@@ -45,7 +45,7 @@ Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& res
     if (!resolved->is_stream()) return fontfile::CmapDecoder::unavailable();
 
     TESSORA_TRY(stream_text, read_text(*resolved->stream));
-    const std::string_view text = stream_text;
+    const std::string_view text = stream_text.view();
 
     if (fontfile::cmap_borrows_identity_only(text)) return fontfile::CmapDecoder::identity();
     return fontfile::cmap_text_decoder(text, predefined);
@@ -55,7 +55,7 @@ Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const 
                                                                           size_t limit) {
     return inspect_all_embedded_cmap_cids(
         document, [&](const pdf::Stream& stream) -> Result<std::optional<uint32_t>, PdfError> {
-            std::string decoded;
+            pdf::ByteBuffer decoded;
             TESSORA_TRY(text, cmap_stream_text(document, stream, limit, decoded));
             return fontfile::cmap_maximal_cid(text);
         });

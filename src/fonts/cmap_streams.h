@@ -8,6 +8,7 @@
 #include "core/ids.h"
 #include "core/resolver.h"
 #include "fontfile/cmap_decoder.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -31,7 +32,7 @@ Result<fontfile::CmapDecoder, PdfError> resolve_cmap_decoder(const Resolver& res
 
 // The text of an embedded CMap stream: the decoded bytes, or the stored ones
 // where the reader falls back to them.
-using CmapStreamReader = std::function<Result<std::string, PdfError>(const pdf::Stream&)>;
+using CmapStreamReader = std::function<Result<pdf::ByteBuffer, PdfError>(const pdf::Stream&)>;
 
 // The same with the stream's text read by `read_text` (so that a caller can
 // count it towards a total).

@@ -56,7 +56,7 @@ Result<FontSummary, PdfError> inspect(const InspectionContext& context,
                         if (auto read = resources.cmap_text_facts.find(ObjectKey::record(cmap)); read != resources.cmap_text_facts.end())
                             return read->second.maximal_cid;
                         if (auto kept = resources.kept_streams.find(ObjectKey::record(cmap)); kept != resources.kept_streams.end())
-                            return fontfile::cmap_maximal_cid(*kept->second.bytes);
+                            return fontfile::cmap_maximal_cid(kept->second.bytes->view());
                         TESSORA_TRY(decoded, resources.streams.decode(cmap));
                         return fontfile::cmap_maximal_cid(decoded ? std::string_view(*decoded) : cmap.data);
                     }));

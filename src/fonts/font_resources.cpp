@@ -67,7 +67,7 @@ Result<const FontResources::KeptStream*, PdfError> FontResources::kept_stream(co
         TESSORA_TRY(decoded, streams.decode(stream));
         KeptStream read;
         read.decoded = decoded.has_value();
-        read.bytes = std::make_shared<const std::string>(decoded ? std::move(*decoded) : std::string(stream.data));
+        read.bytes = std::make_shared<const pdf::ByteBuffer>(decoded ? std::move(*decoded) : pdf::ByteBuffer::copy_of(stream.data));
         return read;
     }));
     return kept;
@@ -139,7 +139,7 @@ Result<CidToGidMap, PdfError> FontResources::cid_to_gid_map(const pdf::Object& v
     return CidToGidMap{CidToGidMap::Kind::Table, std::move(table)};
 }
 
-Result<std::shared_ptr<const std::string>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {
+Result<std::shared_ptr<const pdf::ByteBuffer>, PdfError> FontResources::kept_stream_bytes(const pdf::Stream& stream) {
     TESSORA_TRY(kept, kept_stream(stream));
     return kept->bytes;
 }
@@ -168,7 +168,7 @@ Result<bool, PdfError> FontResources::valid_font_program(FontFileKey key, const 
     TESSORA_TRY(verdict, memoised(program_verdicts, {ObjectKey::record(stream), key}, [&]() -> Result<bool, PdfError> {
         TESSORA_TRY(kept, kept_stream(stream));
         if (!kept->decoded) return false;
-        const std::string_view bytes = *kept->bytes;
+        const std::string_view bytes = kept->bytes->view();
         if (key == FontFileKey::FontFile) return is_type1_program(bytes);
         if (key == FontFileKey::FontFile2) return bool(fontfile::sfnt::parse_face(bytes));
         TESSORA_TRY(subtype, font_file_subtype(stream));
@@ -188,15 +188,15 @@ Result<FontFileSubtype, PdfError> FontResources::font_file_subtype(const pdf::St
 
 Result<std::string_view, PdfError> FontResources::decode_font_stream(const pdf::Stream& stream) {
     TESSORA_TRY(kept, kept_stream(stream));
-    return std::string_view(*kept->bytes);
+    return kept->bytes->view();
 }
 
 Result<fontfile::CmapDecoder, PdfError> FontResources::cmap_decoder(const pdf::Object& encoding) {
     // An embedded CMap is read as the font's other streams are: counted once
     // towards the font total, and kept for the scan of every embedded CMap.
-    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<std::string, PdfError> {
+    const CmapStreamReader read_text = [this](const pdf::Stream& stream) -> Result<pdf::ByteBuffer, PdfError> {
         TESSORA_TRY(kept, kept_stream_bytes(stream));
-        return *kept;
+        return pdf::ByteBuffer::copy_of(kept->view());
     };
     // Kept by the stream, however many fonts or objects lead to it; a name's
     // decoder comes from the built-in CMaps, each parsed once.

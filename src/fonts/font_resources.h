@@ -46,7 +46,7 @@ struct FontResources {
     FontStreams streams;
 
     struct KeptStream {
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const pdf::ByteBuffer> bytes;
         bool decoded = false;  // false: the filters failed and `bytes` are the stored ones
     };
     std::unordered_map<ObjectKey, KeptStream> kept_streams;
@@ -108,7 +108,7 @@ struct FontResources {
     // decoded bytes, or the stored bytes when the filters fail for any reason
     // but the size. Decoded once per inspection; every later pass that reads
     // the stream takes the same bytes.
-    Result<std::shared_ptr<const std::string>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
+    Result<std::shared_ptr<const pdf::ByteBuffer>, PdfError> kept_stream_bytes(const pdf::Stream& stream);
     // A /ToUnicode CMap, parsed once per stream; null when malformed.
     Result<std::shared_ptr<const fontfile::UnicodeCmap>, PdfError> unicode_cmap(const pdf::Stream& stream);
     // A CFF (`cff`) or sfnt program read once per stream: the view of the

@@ -7,16 +7,16 @@
 
 namespace tessora::fonts {
 
-Result<std::optional<std::string>, PdfError> FontStreams::decode(const pdf::Stream& stream) {
+Result<std::optional<pdf::ByteBuffer>, PdfError> FontStreams::decode(const pdf::Stream& stream) {
     DecodedStreamCache::CountedDecoding counted = DecodedStreamCache::decode_counted(
         stream, stream_limit_, total_limit_, *total_, counted_,
         [&](size_t limit) { return pdf::decode_stream(*document_, stream, limit); });
     if (counted.total_passed) return unexpected(PdfError::total_font_too_large(total_limit_));
     if (!counted.decoded) {
         if (counted.decoded.error().limit_exceeded()) return unexpected(PdfError::font_program_too_large(stream_limit_));
-        return std::optional<std::string>{};
+        return std::optional<pdf::ByteBuffer>{};
     }
-    return std::optional<std::string>(std::move(*counted.decoded));
+    return std::optional<pdf::ByteBuffer>(std::move(*counted.decoded));
 }
 
 }  // namespace tessora::fonts

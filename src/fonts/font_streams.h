@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/object_key.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
 
@@ -34,7 +35,7 @@ public:
     // it), never a copy: its address is the stream's identity. Past max_decoded_stream_size: FontProgramTooLarge. The first
     // decoding of a stream adds its size to the font total; passing the total
     // is TotalFontTooLarge.
-    Result<std::optional<std::string>, PdfError> decode(const pdf::Stream& stream);
+    Result<std::optional<pdf::ByteBuffer>, PdfError> decode(const pdf::Stream& stream);
 
     size_t total() const { return *total_; }
 

@@ -15,7 +15,7 @@ Result<PreparedDocument, PdfError> prepare_document(std::shared_ptr<const std::s
     static_cast<PdfDocument&>(summary) = std::move(prepared.loaded.document);
     summary.xmp_error = std::move(prepared.loaded.xmp_error);
     if (prepared.loaded.xmp_packet) {
-        auto parsed = metadata::parse_xmp(*prepared.loaded.xmp_packet);
+        auto parsed = metadata::parse_xmp(prepared.loaded.xmp_packet->view());
         if (parsed) {
             summary.xmp = std::make_shared<const metadata::XmpMetadata>(std::move(parsed).value());
         } else {

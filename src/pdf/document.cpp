@@ -10,9 +10,9 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-std::string_view Document::keep_object_stream(std::unique_ptr<const std::string> decoded) {
+std::string_view Document::keep_object_stream(std::unique_ptr<const ByteBuffer> decoded) {
     object_streams_.push_back(std::move(decoded));
-    return *object_streams_.back();
+    return object_streams_.back()->view();
 }
 
 uint32_t Document::keep_tally(const ValueTally& tally) {

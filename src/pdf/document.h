@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pdf/arena.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/object.h"
 #include "pdf/offsets.h"
 #include "pdf/security.h"
@@ -125,7 +126,7 @@ public:
     }
     // Keeps the decoded bytes of an object stream as they are, so that its
     // members can view them without a copy.
-    std::string_view keep_object_stream(std::unique_ptr<const std::string> decoded);
+    std::string_view keep_object_stream(std::unique_ptr<const ByteBuffer> decoded);
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
@@ -162,7 +163,7 @@ private:
     std::shared_ptr<const std::string> source_;
     // Each behind its own pointer, so views of it stay valid: a short
     // string's bytes would move with it.
-    std::vector<std::unique_ptr<const std::string>> object_streams_;
+    std::vector<std::unique_ptr<const ByteBuffer>> object_streams_;
     std::vector<TableEntry> table_;
     bool table_sorted_ = true;
     // By object number, 1 + the position in the sorted table of the number's

@@ -12,11 +12,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessora::pdf::filters {
 
-DecodeError limit_error(size_t limit, std::string partial) {
+DecodeError limit_error(size_t limit, ByteBuffer partial) {
     return {DecodeError::Kind::LimitExceeded, "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes",
             std::move(partial)};
 }
@@ -33,21 +34,20 @@ constexpr size_t kFirstChunk = 4 * 1024;
 // Deflate codes at least two bits for a match of at most 258 bytes: no
 // stream inflates to more than 1032 times its size.
 constexpr size_t kMaxInflationRatio = 1032;
-// Most streams inflate into this much room, kept by each thread; the few
-// larger ones are inflated again into room of their own.
-constexpr size_t kKeptRoom = 256 * 1024;
+// Most streams inflate into room of this size, allocated per stream and
+// handed over with the output, shrunk in place to its size; the few larger
+// ones are inflated again into a mapping of their own, which becomes theirs.
+constexpr size_t kFirstRoom = 256 * 1024;
 
-// Loading decodes on the worker pool: one decompressor and one kept room
-// per thread.
+// Loading decodes on the worker pool: one decompressor per thread.
 struct ThreadInflater {
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    std::unique_ptr<char[]> room;
     ~ThreadInflater() { libdeflate_free_decompressor(decompressor); }
 };
 
-ThreadInflater& thread_inflater() {
+libdeflate_decompressor* thread_decompressor() {
     thread_local ThreadInflater inflater;
-    return inflater;
+    return inflater.decompressor;
 }
 
 // Room mapped for one large stream: only the pages the output fills are
@@ -64,6 +64,11 @@ public:
     MappedRoom(const MappedRoom&) = delete;
     MappedRoom& operator=(const MappedRoom&) = delete;
     char* bytes() const { return bytes_; }
+    // The output keeps the pages it fills; the rest are returned.
+    ByteBuffer hand_over(size_t produced) {
+        char* bytes = std::exchange(bytes_, nullptr);
+        return ByteBuffer::adopt_mapped(bytes, produced, size_);
+    }
 
 private:
     size_t size_;
@@ -73,26 +78,30 @@ private:
 // The output of one complete, valid zlib stream that decodes to at most
 // `limit` bytes, decoded in one call; nullopt for anything else, which zlib
 // decodes again for its partial output and errors. The room is never more
-// than limit + 1 bytes, and the result is a copy of the output's size.
-std::optional<std::string> inflate_whole(std::string_view in, size_t limit) {
-    ThreadInflater& inflater = thread_inflater();
-    if (!inflater.decompressor || in.empty()) return std::nullopt;
+// than limit + 1 bytes, and it becomes the result, cut to the output's size.
+std::optional<ByteBuffer> inflate_whole(std::string_view in, size_t limit) {
+    libdeflate_decompressor* decompressor = thread_decompressor();
+    if (!decompressor || in.empty()) return std::nullopt;
     const size_t most = in.size() > (SIZE_MAX - 64) / kMaxInflationRatio ? SIZE_MAX : in.size() * kMaxInflationRatio + 64;
     const size_t room = std::min(most, limit == SIZE_MAX ? limit : limit + 1);
     size_t produced = 0;
     auto inflate_into = [&](char* out, size_t size) {
-        return libdeflate_zlib_decompress(inflater.decompressor, in.data(), in.size(), out, size, &produced);
+        return libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out, size, &produced);
     };
-    if (!inflater.room) inflater.room = std::make_unique_for_overwrite<char[]>(kKeptRoom);
-    libdeflate_result result = inflate_into(inflater.room.get(), std::min(room, kKeptRoom));
-    if (result == LIBDEFLATE_SUCCESS) {
-        if (produced > limit) return std::nullopt;
-        return std::string(inflater.room.get(), produced);
+    const size_t first_room = std::min(room, kFirstRoom);
+    char* first = static_cast<char*>(std::malloc(first_room));
+    if (!first) return std::nullopt;
+    libdeflate_result result = inflate_into(first, first_room);
+    if (result == LIBDEFLATE_SUCCESS && produced <= limit) {
+        ByteBuffer whole = ByteBuffer::adopt_allocated(first, produced, first_room);
+        whole.shrink_to_fit();
+        return whole;
     }
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kKeptRoom) return std::nullopt;
+    std::free(first);
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kFirstRoom) return std::nullopt;
     MappedRoom large(room);
     if (!large.bytes() || inflate_into(large.bytes(), room) != LIBDEFLATE_SUCCESS || produced > limit) return std::nullopt;
-    return std::string(large.bytes(), produced);
+    return large.hand_over(produced);
 }
 
 // zlib's streaming decoder: the bytes decoded before data ends early, a
@@ -100,7 +109,7 @@ std::optional<std::string> inflate_whole(std::string_view in, size_t limit) {
 Decoded inflate_streaming(std::string_view in, size_t limit) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return unexpected(failure("FlateDecode: cannot initialise zlib"));
-    std::string out;
+    ByteBuffer out;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     int status = Z_OK;
     size_t remaining_in = in.size();
@@ -116,16 +125,15 @@ Decoded inflate_streaming(std::string_view in, size_t limit) {
         feed();
         // Never produce more than one byte past the limit; the room is
         // capped before adding that byte, so the largest limit cannot wrap to 0.
-        // The room is zeroed before inflate writes it: a small stream gets
-        // a small room, growing with the output up to the chunk size.
+        // A small stream gets a small room, growing with the output up to
+        // the chunk size.
         const size_t chunk = std::clamp<size_t>(std::max(out.size(), 4 * in.size()), kFirstChunk, kChunk);
         size_t step = std::min(limit - std::min(limit, out.size()), chunk - 1) + 1;
         size_t old = out.size();
-        out.resize(old + step);
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + old);
+        zs.next_out = reinterpret_cast<Bytef*>(out.extend(step));
         zs.avail_out = uInt(step);
         status = inflate(&zs, Z_NO_FLUSH);
-        out.resize(old + (step - zs.avail_out));
+        out.truncate(old + (step - zs.avail_out));
         if (out.size() > limit) {
             inflateEnd(&zs);
             return unexpected(limit_error(limit, std::move(out)));
@@ -164,7 +172,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
         suffix[i] = first[i] = uint8_t(i);
         length[i] = 1;
     }
-    std::string out;
+    ByteBuffer out;
     int next = 258, width = 9, previous = -1;
     uint32_t bit_buffer = 0;
     int bits = 0;
@@ -174,10 +182,9 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
     auto emit = [&](int code) -> bool {
         size_t len = length[code];
         if (out.size() + len > limit) return false;
-        size_t at = out.size();
-        out.resize(at + len);
+        char* at = out.extend(len);
         for (size_t k = len; k-- > 0;) {
-            out[at + k] = char(suffix[code]);
+            at[k] = char(suffix[code]);
             code = prefix[code];
         }
         return true;
@@ -229,7 +236,7 @@ Decoded lzw(std::string_view in, size_t limit, bool early_change) {
 }
 
 Decoded ascii85(std::string_view in, size_t limit) {
-    std::string out;
+    ByteBuffer out;
     uint32_t group[5];
     int count = 0;
     auto flush = [&](int n) -> bool {
@@ -263,7 +270,7 @@ Decoded ascii85(std::string_view in, size_t limit) {
 }
 
 Decoded ascii_hex(std::string_view in, size_t limit) {
-    std::string out;
+    ByteBuffer out;
     int high = -1;
     for (char ch : in) {
         uint8_t c = uint8_t(ch);
@@ -285,7 +292,7 @@ Decoded ascii_hex(std::string_view in, size_t limit) {
 }
 
 Decoded run_length(std::string_view in, size_t limit) {
-    std::string out;
+    ByteBuffer out;
     size_t i = 0;
     while (i < in.size()) {
         uint8_t n = uint8_t(in[i++]);
@@ -323,7 +330,7 @@ void set_bits(std::string& row, size_t index, int bpc, unsigned value) {
 
 }  // namespace
 
-Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) {
+Decoded unpredict(ByteBuffer data, const PredictorParameters& p, size_t limit) {
     if (p.predictor == 1) return data;
     const bool png = p.predictor >= 10 && p.predictor <= 15;
     if (!png && p.predictor != 2) return unexpected(failure("unsupported predictor " + std::to_string(p.predictor)));
@@ -342,24 +349,25 @@ Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) 
         if (row_bytes64 > data.size()) return data;  // no complete row
         const size_t row_bytes = size_t(row_bytes64);
         const size_t components = size_t(p.colors);
+        char* bytes = data.data();
         for (size_t start = 0; start + row_bytes <= data.size(); start += row_bytes) {
             if (bpc == 8) {
                 for (size_t i = components; i < row_bytes; ++i)
-                    data[start + i] = char(uint8_t(data[start + i]) + uint8_t(data[start + i - components]));
+                    bytes[start + i] = char(uint8_t(bytes[start + i]) + uint8_t(bytes[start + i - components]));
             } else if (bpc == 16) {
                 for (size_t i = 2 * components; i + 1 < row_bytes; i += 2) {
-                    unsigned left = (uint8_t(data[start + i - 2 * components]) << 8) | uint8_t(data[start + i - 2 * components + 1]);
-                    unsigned cur = (uint8_t(data[start + i]) << 8) | uint8_t(data[start + i + 1]);
+                    unsigned left = (uint8_t(bytes[start + i - 2 * components]) << 8) | uint8_t(bytes[start + i - 2 * components + 1]);
+                    unsigned cur = (uint8_t(bytes[start + i]) << 8) | uint8_t(bytes[start + i + 1]);
                     unsigned sum = (left + cur) & 0xFFFF;
-                    data[start + i] = char(sum >> 8);
-                    data[start + i + 1] = char(sum & 0xFF);
+                    bytes[start + i] = char(sum >> 8);
+                    bytes[start + i + 1] = char(sum & 0xFF);
                 }
             } else {
-                std::string row = data.substr(start, row_bytes);
+                std::string row(data.view().substr(start, row_bytes));
                 const size_t samples = size_t(p.columns) * components;
                 for (size_t s = components; s < samples; ++s)
                     set_bits(row, s, bpc, (get_bits(row, s, bpc) + get_bits(row, s - components, bpc)) & ((1u << bpc) - 1));
-                data.replace(start, row_bytes, row);
+                std::memcpy(bytes + start, row.data(), row_bytes);
             }
         }
         return data;
@@ -367,7 +375,7 @@ Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) 
 
     // PNG: every row starts with its filter type; rows are undone in place.
     const uint64_t stride64 = row_bytes64 + 1;
-    std::string out;
+    ByteBuffer out;
     out.reserve(size_t(std::min<uint64_t>(data.size(), limit + 1)));
     size_t row_start_out = 0;
     for (size_t in_pos = 0; in_pos < data.size();) {
@@ -377,7 +385,7 @@ Decoded unpredict(std::string data, const PredictorParameters& p, size_t limit) 
         size_t prev_start = row_start_out;
         row_start_out = out.size();
         if (out.size() + available > limit) return unexpected(limit_error(limit, std::move(out)));
-        out.append(data, in_pos + 1, available);
+        out.append(data.view().substr(in_pos + 1, available));
         char* row = out.data() + row_start_out;
         const char* up = first_row ? nullptr : out.data() + prev_start;
         for (size_t i = 0; i < available; ++i) {
@@ -470,7 +478,7 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
         return unexpected(failure("/Filter is neither a name nor an array"));
     }
 
-    std::string current;
+    ByteBuffer current;
     std::string_view input = stream.data;
     bool owned = false;
     // Bytes the finished steps produced: a later step's failure carries them.
@@ -486,7 +494,7 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
         if (*kind == FilterKind::ImageCodec) break;
         if (index == kMaxFilterChainLength)
             return unexpected(failure("filter chain longer than " + std::to_string(kMaxFilterChainLength) + " filters"));
-        Decoded next = std::string();
+        Decoded next = ByteBuffer();
         switch (*kind) {
             case FilterKind::Flate:
             case FilterKind::Lzw: {
@@ -497,7 +505,7 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
                 }
                 if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
                 if (!next) {
-                    std::string partial = std::move(next.error().partial);
+                    ByteBuffer partial = std::move(next.error().partial);
                     next = std::move(partial);
                 }
                 PredictorParameters pp;
@@ -515,24 +523,24 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
                 const Object* name = step.parms ? step.parms->find("Name") : nullptr;
                 if (name) name = resolve(*name);
                 if (name && !name->is_name("Identity")) return unexpected(failure("unsupported crypt filter"));
-                next = std::string(input);
+                next = ByteBuffer::copy_of(input);
                 break;
             }
             case FilterKind::ImageCodec: break;
         }
         if (!next && !(prefix && next.error().limit_exceeded())) return failed(next);
         if (!next) {
-            std::string partial = std::move(next.error().partial);
+            ByteBuffer partial = std::move(next.error().partial);
             next = std::move(partial);
         }
         produced += next->size();
         current = std::move(*next);
-        input = current;
+        input = current.view();
         owned = true;
     }
-    if (prefix && input.size() > limit) return std::string(input.substr(0, limit + 1));
+    if (prefix && input.size() > limit) return ByteBuffer::copy_of(input.substr(0, limit + 1));
     if (input.size() > limit) return unexpected(limit_error(limit));
-    if (!owned) return std::string(input);
+    if (!owned) return ByteBuffer::copy_of(input);
     return current;
 }
 
@@ -541,7 +549,7 @@ Decoded decode_chain(const Stream& stream, size_t limit, const Resolver& resolve
 Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve) {
     Decoded decoded = decode_chain(stream, limit, resolve, false);
     // Nobody reads the bytes before a breach here; they may be the limit's size.
-    if (!decoded) std::string().swap(decoded.error().partial);
+    if (!decoded) decoded.error().partial = ByteBuffer();
     return decoded;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/object.h"
 #include "pdf/reader.h"
 
@@ -13,7 +14,7 @@
 
 namespace tessora::pdf::filters {
 
-using Decoded = Result<std::string, DecodeError>;
+using Decoded = Result<ByteBuffer, DecodeError>;
 
 Decoded flate(std::string_view in, size_t limit);
 Decoded lzw(std::string_view in, size_t limit, bool early_change);
@@ -28,7 +29,7 @@ struct PredictorParameters {
     int64_t columns = 1;
 };
 // PNG (10 to 15) and TIFF (2) predictors; 1 leaves the data unchanged.
-Decoded unpredict(std::string data, const PredictorParameters& parameters, size_t limit);
+Decoded unpredict(ByteBuffer data, const PredictorParameters& parameters, size_t limit);
 
 // Gives the direct value of an object (follows references; a missing object
 // is null), or nullptr when a reference cannot be followed.
@@ -46,7 +47,7 @@ Decoded decode(const Stream& stream, size_t limit, const Resolver& resolve);
 Decoded decode_prefix(const Stream& stream, size_t limit, const Resolver& resolve);
 
 // `partial`: the output so far, which a filter hands on with the breach.
-DecodeError limit_error(size_t limit, std::string partial = {});
+DecodeError limit_error(size_t limit, ByteBuffer partial = {});
 DecodeError failure(std::string message, size_t decoded_before_failure = 0);
 
 }  // namespace tessora::pdf::filters

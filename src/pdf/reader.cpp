@@ -468,7 +468,7 @@ private:
     // the charge of the decoded bytes to the budget, `after_charge`.
     struct Expansion {
         std::string label;
-        std::unique_ptr<const std::string> decoded;
+        std::unique_ptr<const ByteBuffer> decoded;
         // Only of the members holding a real that single precision may misjudge.
         std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts;
         std::vector<MemberTally> member_tallies;
@@ -556,8 +556,8 @@ private:
         // Kept for the whole validation and viewed by its members: without
         // the slack a growing decoder leaves (up to as much again).
         decoded->shrink_to_fit();
-        out.decoded = std::make_unique<const std::string>(std::move(*decoded));
-        const std::string_view data = *out.decoded;
+        out.decoded = std::make_unique<const ByteBuffer>(std::move(*decoded));
+        const std::string_view data = out.decoded->view();
         // Failures from here on come after the charge of the decoded bytes.
         auto fail_after = [&](ReadError read) { out.after_charge = std::move(read); };
         if (uint64_t(first->integer) > data.size()) return fail_after(malformed(label + " has /First past its data"));
@@ -693,11 +693,11 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     return doc;
 }
 
-Result<std::string, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit) {
+Result<ByteBuffer, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit) {
     return filters::decode(stream, limit, [&document](const Object& o) { return resolve_in(document, o); });
 }
 
-Result<std::string, DecodeError> decode_stream_prefix(const Document& document, const Stream& stream, size_t limit) {
+Result<ByteBuffer, DecodeError> decode_stream_prefix(const Document& document, const Stream& stream, size_t limit) {
     return filters::decode_prefix(stream, limit, [&document](const Object& o) { return resolve_in(document, o); });
 }
 

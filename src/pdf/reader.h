@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "pdf/byte_buffer.h"
 #include "pdf/document.h"
 #include "pdf/read_error.h"
 #include "pdf/value_facts.h"
@@ -72,7 +73,7 @@ struct DecodeError {
     Kind kind = Kind::Failed;
     std::string message;
     // LimitExceeded: the first bytes decoded before the breach, at most one past the limit.
-    std::string partial;
+    ByteBuffer partial;
     // Failed: how many bytes the filters had produced when the chain failed, so that a
     // decoding that fails late still counts towards a validation's decoded totals.
     size_t decoded_before_failure = 0;
@@ -86,13 +87,13 @@ struct DecodeError {
 // image codec (DCTDecode, JPXDecode, JBIG2Decode, CCITTFaxDecode) and returns
 // the bytes that enter it. Filter names and parameters may be indirect; they
 // are resolved in `document` within a small fixed depth.
-Result<std::string, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit);
+Result<ByteBuffer, DecodeError> decode_stream(const Document& document, const Stream& stream, size_t limit);
 // The first decoded bytes of a stream, for a caller that decides on them
 // before decoding the whole: all of it when it decodes within `limit`, else
 // what the filters gave up to the first that passed `limit` (a few bytes
 // more than `limit`, or fewer when a filter stops at a coarser step), the
 // filters after it reading only that. Fails as decode_stream fails, but
 // never for the limit; a filter may fail on the input cut short.
-Result<std::string, DecodeError> decode_stream_prefix(const Document& document, const Stream& stream, size_t limit);
+Result<ByteBuffer, DecodeError> decode_stream_prefix(const Document& document, const Stream& stream, size_t limit);
 
 }  // namespace tessora::pdf

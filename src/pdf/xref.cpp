@@ -140,7 +140,7 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
     const std::string context = "cross-reference stream" + at(offset) + ": ";
     if (!decoded) return unexpected(in_context(context, decode_failure(decoded.error())));
     if (auto over = charge_decoded(budget, decoded->size())) return unexpected(in_context(context, std::move(*over)));
-    const std::string& data = *decoded;
+    const std::string_view data = decoded->view();
     uint64_t count = 0;
     for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
     if (count > data.size() / uint64_t(total))

@@ -395,7 +395,7 @@ TEST(UncolouredGlyphs, SixNumbersAndD1Open) {
     };
     for (const auto& c : cases) EXPECT_EQ(opens_uncoloured_glyph(c.content), c.uncoloured) << c.content;
     // The prepared content keeps the answer, though d1 itself never reaches the interpreter.
-    EXPECT_TRUE(prepare_content(std::make_shared<const std::string>("1 0 0 0 1 1 d1 0 g"))->opens_uncoloured_glyph);
+    EXPECT_TRUE(prepare_content(std::make_shared<const pdf::ByteBuffer>(pdf::ByteBuffer::copy_of("1 0 0 0 1 1 d1 0 g")))->opens_uncoloured_glyph);
 }
 
 }  // namespace

@@ -90,14 +90,14 @@ TEST(CidWidths, AListNamedManyTimesIsReadOnce) {
 }
 
 TEST(CidToGidMap, GlyphForCid) {
-    const auto table = std::make_shared<const std::string>(std::string("\x00\x05\x00\x00\x01\x02\x00\x07\xFF\xFF", 10));
+    const auto table = std::make_shared<const pdf::ByteBuffer>(pdf::ByteBuffer::copy_of(std::string_view("\x00\x05\x00\x00\x01\x02\x00\x07\xFF\xFF", 10)));
     const CidToGidMap map{CidToGidMap::Kind::Table, table};
     EXPECT_EQ(map.glyph_for(0), 5);
     EXPECT_EQ(map.glyph_for(1), 0);
     EXPECT_EQ(map.glyph_for(2), 0x0102);
     EXPECT_EQ(map.glyph_for(4), 0xFFFF);
     EXPECT_EQ(map.glyph_for(5), std::nullopt);
-    const CidToGidMap odd{CidToGidMap::Kind::Table, std::make_shared<const std::string>("\x00\x05\x00", 3)};
+    const CidToGidMap odd{CidToGidMap::Kind::Table, std::make_shared<const pdf::ByteBuffer>(pdf::ByteBuffer::copy_of(std::string_view("\x00\x05\x00", 3)))};
     EXPECT_EQ(odd.glyph_for(1), std::nullopt);
     EXPECT_EQ((CidToGidMap{CidToGidMap::Kind::Identity, nullptr}.glyph_for(700)), 700);
     EXPECT_EQ(CidToGidMap{}.glyph_for(0), std::nullopt);

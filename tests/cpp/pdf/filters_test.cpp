@@ -180,7 +180,7 @@ TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
     };
     for (size_t cut = 3; cut < packed.size(); cut += 1 + cut / 16)
         cases.push_back({"cut at " + std::to_string(cut), packed.substr(0, cut), text.size()});
-    // Outputs larger than the room each thread keeps: libdeflate's second,
+    // Outputs larger than the first room: libdeflate's second,
     // larger call fails too, and zlib's partial output, breach and count
     // must still be exactly its own.
     std::string long_text;
@@ -267,24 +267,24 @@ TEST(Filters, LargestLimitDecodes) {
     EXPECT_EQ(*filters::ascii85("87cURD_*#-6q/;CDfTZ)+T~>", kLargest), "Hello, PDF world!");
     EXPECT_EQ(*filters::ascii_hex("414243>", kLargest), "ABC");
     EXPECT_EQ(*filters::run_length(bytes({2, 'a', 'b', 'c', 254, 'z', 128}), kLargest), "abczzz");
-    EXPECT_EQ(*filters::unpredict(bytes({2, 1, 2, 3}), {12, 1, 8, 3}, kLargest), bytes({1, 2, 3}));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(bytes({2, 1, 2, 3})), {12, 1, 8, 3}, kLargest), bytes({1, 2, 3}));
 }
 
 TEST(Filters, Predictors) {
     filters::PredictorParameters png{12, 1, 8, 3};
     // One row per PNG filter type: Sub, Up, Average, Paeth, None.
     const std::string encoded = bytes({1, 10, 10, 10, 2, 1, 2, 3, 3, 195, 245, 240, 4, 57, 1, 1, 0, 9, 9, 9});
-    EXPECT_EQ(*filters::unpredict(encoded, png, 100), bytes({10, 20, 30, 11, 22, 33, 200, 100, 50, 1, 2, 3, 9, 9, 9}));
-    EXPECT_FALSE(filters::unpredict(bytes({7, 1, 2, 3}), png, 100));  // unknown row filter
-    EXPECT_FALSE(filters::unpredict("x", {12, 1, 3, 3}, 100));
-    EXPECT_FALSE(filters::unpredict("x", {12, 1, 8, 0}, 100));
-    EXPECT_FALSE(filters::unpredict("x", {12, 99, 8, 1}, 100));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(encoded), png, 100), bytes({10, 20, 30, 11, 22, 33, 200, 100, 50, 1, 2, 3, 9, 9, 9}));
+    EXPECT_FALSE(filters::unpredict(ByteBuffer::copy_of(bytes({7, 1, 2, 3})), png, 100));  // unknown row filter
+    EXPECT_FALSE(filters::unpredict(ByteBuffer::copy_of("x"), {12, 1, 3, 3}, 100));
+    EXPECT_FALSE(filters::unpredict(ByteBuffer::copy_of("x"), {12, 1, 8, 0}, 100));
+    EXPECT_FALSE(filters::unpredict(ByteBuffer::copy_of("x"), {12, 99, 8, 1}, 100));
 
-    EXPECT_EQ(*filters::unpredict(bytes({1, 1, 1, 5, 5, 5}), {2, 1, 8, 3}, 100), bytes({1, 2, 3, 5, 10, 15}));
-    EXPECT_EQ(*filters::unpredict(bytes({1, 2, 3, 4, 5, 6}), {2, 3, 8, 2}, 100), bytes({1, 2, 3, 5, 7, 9}));
-    EXPECT_EQ(*filters::unpredict(bytes({0x01, 0xFF, 0x00, 0x02}), {2, 1, 16, 2}, 100), bytes({0x01, 0xFF, 0x02, 0x01}));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(bytes({1, 1, 1, 5, 5, 5})), {2, 1, 8, 3}, 100), bytes({1, 2, 3, 5, 10, 15}));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(bytes({1, 2, 3, 4, 5, 6})), {2, 3, 8, 2}, 100), bytes({1, 2, 3, 5, 7, 9}));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(bytes({0x01, 0xFF, 0x00, 0x02})), {2, 1, 16, 2}, 100), bytes({0x01, 0xFF, 0x02, 0x01}));
     // Four-bit samples: 1 1 1 1 -> 1 2 3 4.
-    EXPECT_EQ(*filters::unpredict(bytes({0x11, 0x11}), {2, 1, 4, 4}, 100), bytes({0x12, 0x34}));
+    EXPECT_EQ(*filters::unpredict(ByteBuffer::copy_of(bytes({0x11, 0x11})), {2, 1, 4, 4}, 100), bytes({0x12, 0x34}));
 }
 
 struct Fixture {
@@ -401,7 +401,7 @@ TEST(DecodeStream, PrefixStopsEachFilterAtTheLimitAndHandsOnWhatItHas) {
         // A later filter reading a cut input gives fewer bytes, still the header.
         EXPECT_GE(prefix->size(), 20u) << c.name;
         EXPECT_LE(prefix->size(), 101u) << c.name;
-        EXPECT_TRUE(c.whole.starts_with(*prefix)) << c.name;
+        EXPECT_TRUE(c.whole.starts_with(prefix->view())) << c.name;
     }
     EXPECT_FALSE(decode_stream_prefix(d, *f.make({{"Filter", d.name("NoSuchDecode")}}, "x"), 100));
 }
