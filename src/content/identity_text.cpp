@@ -3,15 +3,29 @@
 #include "content/identity_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tessora::content {
 
 namespace {
 
-// The two bytes at `at` as one value, high byte first (compilers load and
-// swap them in one step).
+// The two bytes at `at` as one value, high byte first: one load and a swap,
+// where shifting and joining two bytes takes four instructions.
 [[gnu::always_inline]] inline uint32_t pair_at(const char* data, size_t at) {
-    return uint32_t(uint8_t(data[at])) << 8 | uint8_t(data[at + 1]);
+    uint16_t pair;
+    std::memcpy(&pair, data + at, sizeof pair);
+    if constexpr (std::endian::native == std::endian::little) pair = __builtin_bswap16(pair);
+    return pair;
+}
+
+// The four bytes at `at` as two values, high byte first: the first in the
+// high half.
+[[gnu::always_inline]] inline uint32_t two_pairs_at(const char* data, size_t at) {
+    uint32_t pairs;
+    std::memcpy(&pairs, data + at, sizeof pairs);
+    if constexpr (std::endian::native == std::endian::little) pairs = __builtin_bswap32(pairs);
+    return pairs;
 }
 
 }  // namespace
@@ -23,12 +37,46 @@ std::vector<uint16_t> DistinctValues::ascending() const {
 }
 
 ShownBytes IdentityText::show(std::string_view bytes, bool rendered, bool outside_actual_text) {
+    if (rendered && outside_actual_text && !rendered_odd_ && bytes.size() % 2 == 0) {
+        // Nearly all text, with nothing else to decide: the rendered
+        // sequence's end stays even, and a new value is the only way to CID 0
+        // (a known one was an operation's own, searched then).
+        const PairsRead pairs = read_into_both(bytes.data(), bytes.size());
+        if (!pairs.added) return ShownBytes::CodesKnown;
+        shows_cid_0_ = shows_cid_0_ || pairs.zero;
+        return ShownBytes::ReadCodes;
+    }
     return read(bytes, {.rendered = rendered, .outside_actual_text = outside_actual_text, .operation = true});
 }
 
 void IdentityText::add_to_both(uint32_t value) {
     rendered_pairs_.add(uint16_t(value));
     outside_pairs_.add(uint16_t(value));
+}
+
+IdentityText::PairsRead IdentityText::read_into_both(const char* data, size_t paired) {
+    PairsRead read;
+    const uint64_t* const rendered_words = rendered_pairs_.bits();
+    const uint64_t* const outside_words = outside_pairs_.bits();
+    auto known = [&](uint32_t value) {
+        return (rendered_words[value >> 6] & outside_words[value >> 6] & (uint64_t{1} << (value & 63))) != 0;
+    };
+    // Two pairs a step while both are known, as nearly all are: a loop that
+    // calls out nowhere keeps its pointers in registers.
+    size_t at = 0;
+    for (; at + 4 <= paired; at += 4) {
+        const uint32_t pairs = two_pairs_at(data, at);
+        if (!known(pairs >> 16) || !known(pairs & 0xFFFF)) break;
+    }
+    // From the first step with a new value on, pair by pair, adding them.
+    for (; at < paired; at += 2) {
+        const uint32_t value = pair_at(data, at);
+        if (known(value)) continue;
+        add_to_both(value);
+        read.added = true;
+        read.zero |= value == 0;
+    }
+    return read;
 }
 
 ShownBytes IdentityText::read(std::string_view bytes, Reading reading) {
@@ -49,15 +97,9 @@ ShownBytes IdentityText::read(std::string_view bytes, Reading reading) {
         // Nearly all text: rendered outside every /ActualText, after rendered
         // text of an even number of bytes, so that both sets take the pairs
         // of the operation alone. Most are known to both, at one test each.
-        const uint64_t* const rendered_words = rendered_pairs_.bits();
-        const uint64_t* const outside_words = outside_pairs_.bits();
-        for (size_t at = 0; at < paired; at += 2) {
-            const uint32_t value = pair_at(data, at);
-            if (rendered_words[value >> 6] & outside_words[value >> 6] & (uint64_t{1} << (value & 63))) continue;
-            add_to_both(value);
-            added = true;
-            zero |= value == 0;
-        }
+        const PairsRead pairs = read_into_both(data, paired);
+        added = pairs.added;
+        zero = pairs.zero;
     } else if (rendered && !rendered_odd_) {
         DistinctValues::Adder add_rendered(rendered_pairs_);
         for (size_t at = 0; at < paired; at += 2) {

@@ -139,6 +139,13 @@ private:
     // Where the rendered sequence ends after `bytes` more, their values
     // known to the sets.
     void pass_rendered(std::string_view bytes);
+    // The pairs of the `paired` bytes at `data`, an even number, added to
+    // both sets: whether one was new to either, and whether a new one was 0.
+    struct PairsRead {
+        bool added = false;
+        bool zero = false;
+    };
+    PairsRead read_into_both(const char* data, size_t paired);
     // The rare part of read(): `value`, new to one of the sets of an
     // operation that joins both, added to each.
     [[gnu::noinline]] void add_to_both(uint32_t value);

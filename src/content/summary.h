@@ -81,12 +81,14 @@ public:
     void add(const ShownStrings& shown) {
         uint64_t words[4] = {0, 0, 0, 0};
         for (const pdf::Object& element : shown.elements()) {
-            if (element.is_array()) {
+            // Strings first: most elements are.
+            if (element.is_string()) {
+                add_to(words, element.bytes());
+            } else if (element.is_array()) {
                 // An array inside a shown array: its strings are read joined.
                 add(shown.joined());
                 return;
             }
-            if (element.is_string()) add_to(words, element.bytes());
         }
         for (size_t i = 0; i < 4; ++i) words_[i] |= words[i];
     }
@@ -105,8 +107,18 @@ public:
     friend bool operator==(const ByteCodes&, const ByteCodes&) = default;
 
 private:
+    static constexpr std::array<uint64_t, 256> kCodeBits = [] {
+        std::array<uint64_t, 256> bits{};
+        for (size_t code = 0; code < 256; ++code) bits[code] = uint64_t(1) << (code % 64);
+        return bits;
+    }();
+
     static void add_to(uint64_t (&words)[4], std::string_view bytes) {
-        for (char byte : bytes) words[uint8_t(byte) / 64] |= uint64_t(1) << (uint8_t(byte) % 64);
+        const auto* const in = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const uint32_t code = in[i];
+            words[code >> 6] |= kCodeBits[code];
+        }
     }
 
     std::array<uint64_t, 4> words_{};

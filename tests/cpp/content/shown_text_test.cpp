@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,38 @@ TEST(ShownText, StringsInARowAreNotCopied) {
         const std::string_view shown = shown_text(std::span(&operand, 1), joined);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(shown.data() >= store.data() && shown.data() < store.data() + store.size(), c.in_place) << c.shown;
+    }
+}
+
+// Each byte sets its own code and no other, whichever of the four words holds
+// it, and strings of a shown array add up to the codes of their bytes.
+TEST(ByteCodes, EachByteSetsItsOwnCode) {
+    for (unsigned code = 0; code < 256; ++code) {
+        const std::string byte(1, char(code));
+        EXPECT_EQ(ByteCodes(byte).codes(), std::vector<uint8_t>{uint8_t(code)}) << code;
+    }
+    std::mt19937 random(74);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<std::string> strings(random() % 6);
+        std::set<uint8_t> expected;
+        for (std::string& string : strings) {
+            string.resize(random() % 40);
+            for (char& byte : string) {
+                byte = char(random() % 256);
+                expected.insert(uint8_t(byte));
+            }
+        }
+        std::vector<pdf::Object> elements;
+        for (const std::string& string : strings) {
+            elements.push_back(pdf::Object::make_string(string));
+            elements.push_back(pdf::Object::make_integer(-250));
+        }
+        const pdf::Array array{elements};
+        const pdf::Object operand = pdf::Object::make_array(&array);
+        std::string joined;
+        ByteCodes codes;
+        codes.add(ShownStrings(std::span(&operand, 1), joined));
+        EXPECT_EQ(codes.codes(), std::vector<uint8_t>(expected.begin(), expected.end())) << trial;
     }
 }
 
