@@ -323,8 +323,11 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
         next_tried_first = landing->origin;
     }
 
-    // Newest first in `all`: a stable sort keeps the first definition of each number.
-    std::stable_sort(all.begin(), all.end(), [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
+    // Newest first in `all`: a stable sort keeps the first definition of each
+    // number. One section usually lists its numbers in order already, and
+    // the sort would still move every entry.
+    const auto by_number = [](const Numbered& a, const Numbered& b) { return a.number < b.number; };
+    if (!std::is_sorted(all.begin(), all.end(), by_number)) std::stable_sort(all.begin(), all.end(), by_number);
     result.entries.reserve(all.size());
     for (const auto& e : all)
         if (result.entries.empty() || result.entries.back().first != e.number) result.entries.push_back({e.number, e.entry});
