@@ -24,9 +24,19 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
             out = pdf::Object::make_name(name);
             return true;
         }
-        case TokenType::LiteralString:
-            out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+        case TokenType::LiteralString: {
+            // The lexer met an escape or a carriage return: the string is
+            // decoded where its bytes stay, unless too long for that room.
+            char* const room = room_in_store(token.text.size());
+            if (!room) {
+                out = pdf::Object::make_string(keep(pdf::lex::decode_literal_string(token.text, scratch_)));
+                return true;
+            }
+            const size_t length = pdf::lex::decode_literal_string_into(token.text, room);
+            kept_ += length;
+            out = pdf::Object::make_string(std::string_view(room, length));
             return true;
+        }
         case TokenType::HexString: return hex_string(token, out);
         case TokenType::Keyword:
             if (token.text == "true") out = pdf::Object::make_bool(true);

@@ -277,28 +277,35 @@ std::string_view decode_literal_string(std::string_view raw, std::string& scratc
     bool changes = false;
     for (const char c : raw) changes |= c == '\\' || c == '\r';
     if (!changes) return raw;
-    scratch.clear();
-    scratch.reserve(raw.size());
+    scratch.resize(raw.size());
+    scratch.resize(decode_literal_string_into(raw, scratch.data()));
+    return scratch;
+}
+
+size_t decode_literal_string_into(std::string_view raw, char* const out) {
+    // Written through a pointer into room sized once, where a push_back per
+    // byte would test the room and end the string each time.
+    size_t length = 0;
     const size_t n = raw.size();
     for (size_t i = 0; i < n; ++i) {
         char c = raw[i];
         if (c == '\r') {
-            scratch.push_back('\n');
+            out[length++] = '\n';
             if (i + 1 < n && raw[i + 1] == '\n') ++i;
             continue;
         }
         if (c != '\\') {
-            scratch.push_back(c);
+            out[length++] = c;
             continue;
         }
         if (++i >= n) break;  // a lone backslash at the end is dropped
         char e = raw[i];
         switch (e) {
-            case 'n': scratch.push_back('\n'); break;
-            case 'r': scratch.push_back('\r'); break;
-            case 't': scratch.push_back('\t'); break;
-            case 'b': scratch.push_back('\b'); break;
-            case 'f': scratch.push_back('\f'); break;
+            case 'n': out[length++] = '\n'; break;
+            case 'r': out[length++] = '\r'; break;
+            case 't': out[length++] = '\t'; break;
+            case 'b': out[length++] = '\b'; break;
+            case 'f': out[length++] = '\f'; break;
             case '\r':
                 if (i + 1 < n && raw[i + 1] == '\n') ++i;
                 break;
@@ -307,13 +314,13 @@ std::string_view decode_literal_string(std::string_view raw, std::string& scratc
                 if (e >= '0' && e <= '7') {
                     int value = e - '0';
                     for (int k = 0; k < 2 && i + 1 < n && raw[i + 1] >= '0' && raw[i + 1] <= '7'; ++k) value = value * 8 + (raw[++i] - '0');
-                    scratch.push_back(char(value & 0xFF));
+                    out[length++] = char(value & 0xFF);
                 } else {
-                    scratch.push_back(e);
+                    out[length++] = e;
                 }
         }
     }
-    return scratch;
+    return length;
 }
 
 std::optional<std::string_view> decode_hex_string(std::string_view raw, std::string& scratch) {

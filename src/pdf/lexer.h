@@ -366,6 +366,10 @@ inline std::string_view decode_name(std::string_view raw, std::string& scratch) 
 }
 // Literal string contents after escapes; an unescaped end of line reads as LF.
 std::string_view decode_literal_string(std::string_view raw, std::string& scratch);
+// The same written to `out`, which has room for raw.size() bytes (never
+// fewer are needed); the count written. For callers that know the string
+// holds an escape or a carriage return and keep the bytes in room of their own.
+size_t decode_literal_string_into(std::string_view raw, char* out);
 // Hexadecimal string contents; white space is ignored and an odd final digit
 // is completed with 0. Nothing when a byte is neither hex nor white space.
 std::optional<std::string_view> decode_hex_string(std::string_view raw, std::string& scratch);

@@ -170,6 +170,29 @@ TEST(ReadAhead, KeepsEveryOperationWhole) {
     EXPECT_EQ(ran, expected);
 }
 
+// Strings with escapes are decoded where the kept bytes stay: thousands of
+// them, kept ahead together, and one longer than that room, each read back
+// whole after the others were decoded.
+TEST(ReadAhead, DecodesEscapedStringsWithoutLosingAny) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string number = std::to_string(i);
+        bytes += "(\\(" + number + "\\)\\101\r\n) Tj ";
+        expected.push_back("Tj ((" + number + ")A\n)");
+    }
+    const std::string long_text(70000, 'x');
+    bytes += "(\\n" + long_text + "\\t) Tj (\\(last) Tj";
+    // Longer than the thresholds' strings: its operation is beyond them.
+    expected.push_back("Tj! (\n" + long_text + "\t)");
+    expected.push_back("Tj ((last)");
+    ReadAheadStorage storage;
+    ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage);
+    ASSERT_TRUE(ahead.decodable());
+    const std::vector<std::string> ran = operations_run(ahead);
+    EXPECT_EQ(ran, expected);
+}
+
 // Each item of a flat array is measured against the thresholds by its kind:
 // an operation is beyond when one item is, whichever kind it is and wherever
 // it stands among items within them, and not when every item lies at a
