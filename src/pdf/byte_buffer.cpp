@@ -38,19 +38,11 @@ ByteBuffer ByteBuffer::copy_of(std::string_view bytes) {
 }
 
 ByteBuffer ByteBuffer::adopt_allocated(char* bytes, size_t size, size_t capacity) {
-    ByteBuffer adopted;
-    adopted.bytes_ = bytes;
-    adopted.size_ = size;
-    adopted.capacity_ = capacity;
-    return adopted;
+    return ByteBuffer(bytes, size, capacity, false);
 }
 
 ByteBuffer ByteBuffer::adopt_mapped(char* bytes, size_t size, size_t length) {
-    ByteBuffer adopted;
-    adopted.bytes_ = bytes;
-    adopted.size_ = size;
-    adopted.capacity_ = length;
-    adopted.mapped_ = true;
+    ByteBuffer adopted(bytes, size, length, true);
     adopted.shrink_to_fit();
     return adopted;
 }

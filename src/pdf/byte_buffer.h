@@ -56,6 +56,8 @@ public:
     friend bool operator==(const ByteBuffer& a, const ByteBuffer& b) { return a.view() == b.view(); }
 
 private:
+    ByteBuffer(char* bytes, size_t size, size_t capacity, bool mapped)
+        : bytes_(bytes), size_(size), capacity_(capacity), mapped_(mapped) {}
     void release();
     void forget() {
         bytes_ = nullptr;

@@ -336,20 +336,41 @@ RawValue emptied_below(RawValue value, size_t kept, size_t depth = 1) {
     return value;
 }
 
-// A parse that keeps only the outer levels ends where the full parse ends,
-// spends the same budgets, fails alike under every limit, and gives the
-// outer levels exactly.
+struct NarrowedCase {
+    std::string text;
+    size_t max_depth = 128;
+    size_t max_values = 1000;
+    size_t scan_limit = SIZE_MAX;
+};
+
+// A parse narrowed by `narrow` ends where the full parse ends, spends the
+// same budgets and fails alike; its value is what `expected` makes of the
+// full one.
+template <typename Narrow, typename Expected>
+void expect_narrowed_alike(const NarrowedCase& c, Narrow narrow, Expected expected) {
+    RawParser full{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
+    full.scan_limit = c.scan_limit;
+    RawParser narrowed = full;
+    narrow(narrowed);
+    const std::optional<RawValue> whole = full.parse_value(0);
+    const std::optional<RawValue> kept = narrowed.parse_value(0);
+    ASSERT_EQ(kept.has_value(), whole.has_value());
+    EXPECT_EQ(narrowed.position, full.position);
+    EXPECT_EQ(narrowed.values.used(), full.values.used());
+    EXPECT_EQ(narrowed.scan_limit_reached, full.scan_limit_reached);
+    if (whole) {
+        EXPECT_EQ(*kept, expected(*whole));
+    }
+}
+
+// A parse that keeps only the outer levels, or only one key of the outer
+// dictionary, ends where the full parse ends, spends the same budgets, fails
+// alike under every limit, and gives what it keeps exactly.
 TEST(RawParser, KeptDepthStepsOverInnerValuesExactly) {
-    struct Case {
-        std::string text;
-        size_t max_depth = 128;
-        size_t max_values = 1000;
-        size_t scan_limit = SIZE_MAX;
-    };
     const std::string stream_dictionary =
         "<< /Length 12 /Filter [/FlateDecode /A#42] /DecodeParms << /K -1 /Columns 8 /Deep [1 [2.5 (x)]] >>"
         " /S (a(b)c\\)\\101) /H <0a 1g 3> /N#41me 3 /R 4 0 R /Length 99999999999999999999 % c\n /E [] >> rest";
-    const Case cases[] = {
+    const NarrowedCase cases[] = {
         {stream_dictionary},
         {stream_dictionary, 3},
         {stream_dictionary, 2},
@@ -364,42 +385,29 @@ TEST(RawParser, KeptDepthStepsOverInnerValuesExactly) {
         {"<< /A << /B (open"},
         {"(top (level) string)"},
     };
-    for (const Case& c : cases) {
+    for (const NarrowedCase& c : cases) {
+        const std::string trace = c.text.substr(0, 30) + " depth " + std::to_string(c.max_depth) + " values " +
+                                  std::to_string(c.max_values);
         for (size_t kept : {size_t(0), size_t(1), size_t(2)}) {
-            SCOPED_TRACE(c.text.substr(0, 30) + " depth " + std::to_string(c.max_depth) + " values " +
-                         std::to_string(c.max_values) + " kept " + std::to_string(kept));
-            RawParser full{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
-            full.scan_limit = c.scan_limit;
-            RawParser outer = full;
-            outer.kept_depth = kept;
-            const std::optional<RawValue> whole = full.parse_value(0);
-            const std::optional<RawValue> kept_levels = outer.parse_value(0);
-            ASSERT_EQ(kept_levels.has_value(), whole.has_value());
-            EXPECT_EQ(outer.position, full.position);
-            EXPECT_EQ(outer.values.used(), full.values.used());
-            EXPECT_EQ(outer.scan_limit_reached, full.scan_limit_reached);
-            if (whole) {
-                EXPECT_EQ(*kept_levels, emptied_below(*whole, kept));
-            }
+            SCOPED_TRACE(trace + " kept " + std::to_string(kept));
+            expect_narrowed_alike(
+                c, [kept](RawParser& parser) { parser.kept_depth = kept; },
+                [kept](const RawValue& whole) { return emptied_below(whole, kept); });
         }
-        // One key kept of the outer dictionary: the others go as deeper values go.
-        SCOPED_TRACE(c.text.substr(0, 30) + " kept key Length");
-        RawParser full{.bytes = c.text, .position = 0, .max_depth = c.max_depth, .values = StepBudget(c.max_values)};
-        full.scan_limit = c.scan_limit;
-        RawParser one_key = full;
-        one_key.kept_depth = 1;
-        one_key.kept_key = "Length";
-        const std::optional<RawValue> whole = full.parse_value(0);
-        const std::optional<RawValue> kept_entries = one_key.parse_value(0);
-        ASSERT_EQ(kept_entries.has_value(), whole.has_value());
-        EXPECT_EQ(one_key.position, full.position);
-        EXPECT_EQ(one_key.values.used(), full.values.used());
-        EXPECT_EQ(one_key.scan_limit_reached, full.scan_limit_reached);
-        if (!whole) continue;
-        RawValue expected = emptied_below(*whole, 1);
-        if (auto* entries = std::get_if<std::vector<RawEntry>>(&expected.payload))
-            std::erase_if(*entries, [](const RawEntry& entry) { return entry.key != "Length"; });
-        EXPECT_EQ(*kept_entries, expected);
+        SCOPED_TRACE(trace + " kept key Length");
+        expect_narrowed_alike(
+            c,
+            [](RawParser& parser) {
+                parser.kept_depth = 1;
+                parser.kept_key = "Length";
+            },
+            [](const RawValue& whole) {
+                // The other entries of the outer dictionary go as deeper values go.
+                RawValue expected = emptied_below(whole, 1);
+                if (auto* entries = std::get_if<std::vector<RawEntry>>(&expected.payload))
+                    std::erase_if(*entries, [](const RawEntry& entry) { return entry.key != "Length"; });
+                return expected;
+            });
     }
 }
 
