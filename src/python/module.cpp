@@ -1,5 +1,6 @@
 // The extension module _tessora: initialisation, the ValidationError
 // exception and the four validation functions.
+#include "base/input_buffer.h"
 #include "python/classes.h"
 #include "python/support.h"
 
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace tessora::python {
@@ -66,7 +68,10 @@ std::shared_ptr<const std::string> data_argument(PyObject* argument) {
         PyErr_Format(PyExc_TypeError, "argument 'data': expected bytes, got %.200s", Py_TYPE(argument)->tp_name);
         return nullptr;
     }
-    return std::make_shared<const std::string>(PyBytes_AS_STRING(argument), size_t(PyBytes_GET_SIZE(argument)));
+    const size_t size = size_t(PyBytes_GET_SIZE(argument));
+    std::string copy = input_buffer(size);
+    copy.assign(PyBytes_AS_STRING(argument), size);
+    return std::make_shared<const std::string>(std::move(copy));
 }
 
 bool profile_argument(PyObject* argument, std::optional<ValidationProfile>& profile) {

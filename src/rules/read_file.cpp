@@ -1,5 +1,6 @@
 #include "rules/validation.h"
 
+#include "base/input_buffer.h"
 #include "rules/profiles.h"
 
 #include <cerrno>
@@ -57,8 +58,9 @@ Result<std::string, ValidationError> read_file(std::string_view path, uint64_t m
     // One byte past the limit tells a file that grew after the size check.
     const uint64_t read_cap =
         max_input_size == std::numeric_limits<uint64_t>::max() ? max_input_size : max_input_size + 1;
-    std::string bytes;
-    bytes.resize(size_t(std::min<uint64_t>(read_cap, size > 0 ? size + 1 : 4096)));
+    const size_t first_size = size_t(std::min<uint64_t>(read_cap, size > 0 ? size + 1 : 4096));
+    std::string bytes = input_buffer(first_size);
+    bytes.resize(first_size);
     uint64_t filled = 0;
     while (filled < read_cap) {
         if (filled == bytes.size()) {

@@ -292,3 +292,19 @@ def test_info_entries_equal_xmp_values_by_their_characters(info_title, xmp_title
                     more_objects=(b"<< /Title " + info_title + b" /Author " + info_author + b" >>",))
     report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B)
     assert sorted({failure.rule_id for failure in report.failures}) == rules
+
+
+def test_large_inputs_are_read_whole_from_a_path_and_from_bytes(tmp_path):
+    # Several MiB, so that the room the input is read into spans huge pages:
+    # the object after the padding and the cross-reference table at the end
+    # are only found when every byte arrived.
+    padding = stream(b"", bytes(range(256)) * (6 * 4096 + 7))
+    data = document(pdfa_xmp(b"2", b"B"), more_objects=[padding])
+    assert len(data) > 6 << 20
+    path = tmp_path / "large.pdf"
+    path.write_bytes(data)
+    from_bytes = _tessora.validate_pdf_bytes(data, Profile.PDF_A_2B)
+    from_path = _tessora.validate_pdf(str(path), Profile.PDF_A_2B)
+    assert from_bytes.is_compliant, from_bytes.failures
+    assert [(f.rule_id, f.message) for f in from_path.failures] == []
+    assert from_path.checks.total == from_bytes.checks.total
