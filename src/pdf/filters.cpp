@@ -41,6 +41,10 @@ constexpr size_t kMaxInflationRatio = 1032;
 // above it every stream cost a map, a remap and an unmap, and the system
 // time of fresh pages outweighed the copy the handing over saves.
 constexpr size_t kFirstRoom = 124 * 1024;
+// Compressed bytes that fill a quarter of that room nearly always inflate
+// past it (content and object streams shrink three to six times): such a
+// stream goes straight to a mapping instead of being inflated twice.
+constexpr size_t kMappedFromInput = kFirstRoom / 4;
 
 // Loading decodes on the worker pool: one decompressor per thread.
 struct ThreadInflater {
@@ -91,17 +95,19 @@ std::optional<ByteBuffer> inflate_whole(std::string_view in, size_t limit) {
     auto inflate_into = [&](char* out, size_t size) {
         return libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out, size, &produced);
     };
-    const size_t first_room = std::min(room, kFirstRoom);
-    char* first = static_cast<char*>(std::malloc(first_room));
-    if (!first) return std::nullopt;
-    libdeflate_result result = inflate_into(first, first_room);
-    if (result == LIBDEFLATE_SUCCESS && produced <= limit) {
-        ByteBuffer whole = ByteBuffer::adopt_allocated(first, produced, first_room);
-        whole.shrink_to_fit();
-        return whole;
+    if (room <= kFirstRoom || in.size() < kMappedFromInput) {
+        const size_t first_room = std::min(room, kFirstRoom);
+        char* first = static_cast<char*>(std::malloc(first_room));
+        if (!first) return std::nullopt;
+        const libdeflate_result result = inflate_into(first, first_room);
+        if (result == LIBDEFLATE_SUCCESS && produced <= limit) {
+            ByteBuffer whole = ByteBuffer::adopt_allocated(first, produced, first_room);
+            whole.shrink_to_fit();
+            return whole;
+        }
+        std::free(first);
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kFirstRoom) return std::nullopt;
     }
-    std::free(first);
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room <= kFirstRoom) return std::nullopt;
     MappedRoom large(room);
     if (!large.bytes() || inflate_into(large.bytes(), room) != LIBDEFLATE_SUCCESS || produced > limit) return std::nullopt;
     return large.hand_over(produced);

@@ -198,6 +198,22 @@ TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
     cases.push_back({"long, fails after its output, limit one byte short", long_failing, long_text.size() - 1});
     cases.push_back({"long, fails after its output, past the limit", long_failing, long_text.size() / 2});
     cases.push_back({"long, one byte over the limit", long_packed, long_text.size() - 1});
+    // Compressed bytes that promise a large output go straight to a mapping,
+    // and must come out the same when the promise does not hold.
+    for (size_t size : {size_t(40'000), size_t(300'000)}) {
+        std::string noise(size, '\0');
+        uint32_t state = 12345;
+        for (char& byte : noise) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        const std::string noise_packed = flate_compress(noise);
+        const std::string name = "incompressible " + std::to_string(size);
+        cases.push_back({name, noise_packed, size});
+        cases.push_back({name + ", one byte over the limit", noise_packed, size - 1});
+        cases.push_back({name + ", cut in half", noise_packed.substr(0, noise_packed.size() / 2), size});
+        cases.push_back({name + ", checksum missing", noise_packed.substr(0, noise_packed.size() - 4), size});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ZlibOutcome expected = zlib_outcome(c.packed, c.limit);
@@ -206,8 +222,9 @@ TEST(Filters, FlateGivesZlibsOutcomeForEveryStream) {
             case ZlibOutcome::Kind::Bytes:
                 ASSERT_TRUE(got) << got.error().message;
                 EXPECT_EQ(*got, expected.bytes);
-                // Decoded streams are kept while a document is read: not in grown room.
-                EXPECT_LE(got->capacity(), std::max<size_t>(got->size(), 15) + 64);
+                // Decoded streams are kept while a document is read: not in
+                // grown room (a mapping keeps the pages its bytes fill).
+                EXPECT_LE(got->capacity(), std::max<size_t>({got->size() + 64, 15 + 64, (got->size() + 4095) / 4096 * 4096}));
                 break;
             case ZlibOutcome::Kind::LimitExceeded:
                 ASSERT_FALSE(got);
