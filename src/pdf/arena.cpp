@@ -91,7 +91,7 @@ std::string_view ObjectArena::store_bytes(std::string_view bytes) {
 // A container and its items in one piece of room: one allocation instead of two.
 static_assert(sizeof(Array) % alignof(Object) == 0 && alignof(Array) >= alignof(Object));
 static_assert(sizeof(Dictionary) % alignof(Object) == 0 && alignof(Dictionary) >= alignof(Object));
-static_assert(sizeof(Object) % alignof(uint32_t) == 0);
+static_assert(sizeof(Dictionary) % alignof(uint32_t) == 0);
 
 Object ObjectArena::array(std::span<const Object> items) {
     auto* room = static_cast<std::byte*>(region_->take<alignof(Array)>(sizeof(Array) + sizeof(Object) * items.size()));
@@ -155,11 +155,14 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
 
     const size_t count = merged_keys.size();
     const bool indexed = count > Dictionary::kLinearLookupMax;
-    // The dictionary, its values, then its keys (and their sorted positions).
-    auto* room = static_cast<std::byte*>(region_->take<alignof(Dictionary)>(
-        sizeof(Dictionary) + sizeof(Object) * count + sizeof(uint32_t) * count * (indexed ? 2 : 1)));
-    Object* values = count == 0 ? nullptr : reinterpret_cast<Object*>(room + sizeof(Dictionary));
-    uint32_t* keys = count == 0 ? nullptr : reinterpret_cast<uint32_t*>(room + sizeof(Dictionary) + sizeof(Object) * count);
+    // The dictionary, its keys (and their sorted positions), then its values:
+    // a lookup reads the keys right after the dictionary, most often in the
+    // same cache line, and only then the value it finds.
+    const size_t keys_size = sizeof(uint32_t) * count * (indexed ? 2 : 1);
+    const size_t values_at = sizeof(Dictionary) + (keys_size + alignof(Object) - 1) / alignof(Object) * alignof(Object);
+    auto* room = static_cast<std::byte*>(region_->take<alignof(Dictionary)>(values_at + sizeof(Object) * count));
+    uint32_t* keys = count == 0 ? nullptr : reinterpret_cast<uint32_t*>(room + sizeof(Dictionary));
+    Object* values = count == 0 ? nullptr : reinterpret_cast<Object*>(room + values_at);
     std::uninitialized_copy(merged_values.begin(), merged_values.end(), values);
     std::copy(merged_keys.begin(), merged_keys.end(), keys);
     auto* d = new (room) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
