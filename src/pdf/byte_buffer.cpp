@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace tessora::pdf {
 
@@ -17,7 +19,54 @@ size_t whole_pages(size_t size) {
     return (size + page - 1) / page * page;
 }
 
+// Decoding runs on the worker pool: the kept mapping is shared.
+struct KeptMapping {
+    std::mutex mutex;
+    char* bytes = nullptr;
+    size_t length = 0;
+};
+
+KeptMapping& kept_mapping() {
+    // Never destroyed: threads the embedding program leaves running may
+    // release buffers during exit.
+    static KeptMapping* kept = new KeptMapping;
+    return *kept;
+}
+
+// Keeps `bytes` when no mapping is kept and it is small enough; false when
+// the caller must return it.
+bool keep_mapping(char* bytes, size_t length) {
+    if (length > kKeptMappingMax) return false;
+    KeptMapping& kept = kept_mapping();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.bytes) return false;
+    kept.bytes = bytes;
+    kept.length = length;
+    return true;
+}
+
+// The kept mapping, no longer kept: none when there was none.
+std::pair<char*, size_t> unkeep_mapping() {
+    KeptMapping& kept = kept_mapping();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    return {std::exchange(kept.bytes, nullptr), kept.length};
+}
+
 }  // namespace
+
+char* take_kept_mapping(size_t length) {
+    const auto [bytes, old_length] = unkeep_mapping();
+    if (!bytes) return nullptr;
+    void* moved = mremap(bytes, old_length, length, MREMAP_MAYMOVE);
+    if (moved != MAP_FAILED) return static_cast<char*>(moved);
+    munmap(bytes, old_length);
+    return nullptr;
+}
+
+void drop_kept_mapping() {
+    const auto [bytes, length] = unkeep_mapping();
+    if (bytes) munmap(bytes, length);
+}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     if (this != &other) {
@@ -49,8 +98,11 @@ ByteBuffer ByteBuffer::adopt_mapped(char* bytes, size_t size, size_t length) {
 
 void ByteBuffer::release() {
     if (!bytes_) return;
-    if (mapped_) munmap(bytes_, capacity_);
-    else std::free(bytes_);
+    if (!mapped_) {
+        std::free(bytes_);
+    } else if (!keep_mapping(bytes_, capacity_)) {
+        munmap(bytes_, capacity_);
+    }
 }
 
 void ByteBuffer::reallocate(size_t capacity) {

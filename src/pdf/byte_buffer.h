@@ -73,4 +73,16 @@ private:
     bool mapped_ = false;
 };
 
+// A released mapping is kept for the next large stream to be decoded into:
+// one, of at most kKeptMappingMax bytes. Its pages stay resident, where a
+// fresh mapping would fault each one in again, and the large content streams
+// of a document are decoded and released one after another as it runs.
+inline constexpr size_t kKeptMappingMax = size_t(16) << 20;
+// An anonymous mapping of `length` bytes made from the kept one, whose first
+// pages may hold old bytes; none when none is kept or it cannot be resized.
+char* take_kept_mapping(size_t length);
+// Returns the kept mapping to the system: a validation that ends leaves no
+// memory behind.
+void drop_kept_mapping();
+
 }  // namespace tessora::pdf

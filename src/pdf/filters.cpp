@@ -59,9 +59,12 @@ libdeflate_decompressor* thread_decompressor() {
 
 // Room mapped for one large stream: only the pages the output fills are
 // touched, and unmapping returns them, whatever the allocator's thresholds.
+// The mapping a released stream left is taken first, its pages resident.
 class MappedRoom {
 public:
     explicit MappedRoom(size_t size) : size_(size) {
+        bytes_ = take_kept_mapping(size);
+        if (bytes_) return;
         void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         bytes_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
     }

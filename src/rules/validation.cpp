@@ -2,6 +2,7 @@
 
 #include "metadata/dates.h"
 #include "metadata/xmp.h"
+#include "pdf/byte_buffer.h"
 #include "rules/embedded_validation.h"
 #include "text/debug_notation.h"
 #include "rules/rule_driver.h"
@@ -175,7 +176,10 @@ Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_p
                                                                    std::optional<ValidationProfile> profile,
                                                                    const SafetyLimits& limits) {
     NestedValidations nested(limits);
-    return validate_at_level(std::move(bytes), profile, limits, 0, nested);
+    auto report = validate_at_level(std::move(bytes), profile, limits, 0, nested);
+    // Every decoded stream is released with the document.
+    pdf::drop_kept_mapping();
+    return report;
 }
 
 }  // namespace tessora::rules::validation

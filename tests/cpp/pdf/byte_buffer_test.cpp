@@ -4,6 +4,7 @@
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,42 @@ TEST(ByteBuffer, LargeInflatedStreamKeepsOnlyItsPages) {
     grown.shrink_to_fit();
     EXPECT_EQ(grown.capacity(), grown.size());
     EXPECT_EQ(grown.view(), text + "tail" + more);
+}
+
+// Large streams decoded one after another reuse the mapping the one before
+// released: each must come out whole, a shorter one with no byte of the
+// longer one before it, and the validation's end leaves none kept.
+TEST(ByteBuffer, ReleasedMappingIsReusedAndDropped) {
+    drop_kept_mapping();
+    std::vector<std::string> texts;
+    for (size_t size : {size_t(3) << 20, size_t(400) << 10, size_t(2) << 20}) {
+        std::string text;
+        for (size_t i = 0; text.size() < size; ++i) text += std::to_string(i * 104729 + size) + ' ';
+        texts.push_back(text);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& text : texts) {
+            auto inflated = filters::flate(test_support::flate_compress(text), 64 << 20);
+            ASSERT_TRUE(inflated) << inflated.error().message;
+            EXPECT_EQ(inflated->view(), text);
+        }
+    }
+    // The last one released is kept, and taken once.
+    char* kept = take_kept_mapping(1 << 20);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(take_kept_mapping(1 << 20), nullptr);
+    kept[(1 << 20) - 1] = 'x';  // the whole length is mapped
+    ByteBuffer::adopt_mapped(kept, 0, 1 << 20);  // empty: released at once, and kept again
+    drop_kept_mapping();
+    EXPECT_EQ(take_kept_mapping(1 << 20), nullptr);
+
+    // A mapping past the bound goes back to the system.
+    const size_t past_bound = kKeptMappingMax + (1 << 20);
+    void* huge = mmap(nullptr, past_bound, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(huge, MAP_FAILED);
+    static_cast<char*>(huge)[past_bound - 1] = 'h';
+    ByteBuffer::adopt_mapped(static_cast<char*>(huge), 0, past_bound);
+    EXPECT_EQ(take_kept_mapping(1 << 20), nullptr);
 }
 
 }  // namespace
