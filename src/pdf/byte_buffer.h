@@ -84,5 +84,13 @@ char* take_kept_mapping(size_t length);
 // Returns the kept mapping to the system: a validation that ends leaves no
 // memory behind.
 void drop_kept_mapping();
+// Drops the kept mapping as it goes out of scope: declared first in a
+// validation, it goes after everything the validation decoded.
+struct KeptMappingDropper {
+    KeptMappingDropper() = default;
+    KeptMappingDropper(const KeptMappingDropper&) = delete;
+    KeptMappingDropper& operator=(const KeptMappingDropper&) = delete;
+    ~KeptMappingDropper() { drop_kept_mapping(); }
+};
 
 }  // namespace tessora::pdf

@@ -8,6 +8,7 @@
 #include "metadata/dates.h"
 #include "metadata/identification.h"
 #include "metadata/xmp.h"
+#include "pdf/byte_buffer.h"
 #include "rules/embedded_validation.h"
 #include "rules/identification_rules.h"
 #include "rules/rule_driver.h"
@@ -112,6 +113,7 @@ Result<bool, ValidationError> is_pdf_compliant(std::string_view path, std::optio
 Result<bool, ValidationError> is_pdf_compliant_bytes(std::shared_ptr<const std::string> bytes,
                                                      std::optional<ValidationProfile> profile,
                                                      const SafetyLimits& limits) {
+    const pdf::KeptMappingDropper dropper;
     TESSORA_TRY_VOID(check_given_profile(profile));
     TESSORA_TRY(prepared, inspection::prepare_document(bytes, limits));
     // Unlike the validate road, the declaration is read before the scan and

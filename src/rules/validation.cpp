@@ -175,11 +175,9 @@ EmbeddedPdfCheck embedded_pdf_check(const SafetyLimits& limits, size_t level, Ne
 Result<ValidationReport, ValidationError> validate_bytes_with_mode(std::shared_ptr<const std::string> bytes,
                                                                    std::optional<ValidationProfile> profile,
                                                                    const SafetyLimits& limits) {
+    const pdf::KeptMappingDropper dropper;
     NestedValidations nested(limits);
-    auto report = validate_at_level(std::move(bytes), profile, limits, 0, nested);
-    // Every decoded stream is released with the document.
-    pdf::drop_kept_mapping();
-    return report;
+    return validate_at_level(std::move(bytes), profile, limits, 0, nested);
 }
 
 }  // namespace tessora::rules::validation

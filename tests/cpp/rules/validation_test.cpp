@@ -1,5 +1,8 @@
 #include "rules/validation.h"
 
+#include "pdf/byte_buffer.h"
+#include "support/pdf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,6 +94,30 @@ TEST(EntryPoints, OversizedBytesAreRefused) {
     auto r = rules::validation::is_pdf_compliant_bytes(std::make_shared<const std::string>("%PDF"), PdfA1b, limits);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(), "input is 4 bytes, exceeding the 3-byte limit");
+}
+
+// A page whose content inflates into a mapping of its own: the mapping its
+// release leaves kept goes when the validation ends, whichever way it ends.
+TEST(EntryPoints, NoMappingIsKeptAfterAValidation) {
+    std::string content;
+    uint32_t state = 7;
+    while (content.size() < (600 << 10)) {
+        state = state * 1664525u + 1013904223u;
+        content += std::to_string(state % 100000) + ' ' + std::to_string(state >> 15) + " m\n";
+    }
+    test_support::PdfWriter writer;
+    writer.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    writer.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    writer.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    writer.add_stream(4, "/Filter /FlateDecode", test_support::flate_compress(content));
+    writer.finish_table("/Root 1 0 R");
+
+    auto report = rules::validation::validate_pdf_bytes(writer.shared(), PdfA2b, SafetyLimits{});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(pdf::take_kept_mapping(4096), nullptr);
+    auto compliant = rules::validation::is_pdf_compliant_bytes(writer.shared(), PdfA2b, SafetyLimits{});
+    ASSERT_TRUE(compliant);
+    EXPECT_EQ(pdf::take_kept_mapping(4096), nullptr);
 }
 
 }  // namespace
