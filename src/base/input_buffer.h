@@ -14,7 +14,7 @@
 namespace tessora {
 
 // An empty string with room for `size` bytes. Filling a fresh block costs a
-// page fault per page, about 2 % of validating a 10 MB document; where the
+// page fault per page, 1 to 2 % of validating a 10 MB document; where the
 // system gives transparent huge pages on request, the whole 2 MiB spans of
 // a large input's room ask for them, which costs a fault per span instead.
 // The room is written whole, so no page it is given goes unused.
