@@ -36,7 +36,7 @@ constexpr size_t kFirstChunk = 4 * 1024;
 constexpr size_t kMaxInflationRatio = 1032;
 // Most streams inflate into room of this size, allocated per stream and
 // handed over with the output, shrunk in place to its size; the few larger
-// ones are inflated again into a mapping of their own, which becomes theirs.
+// ones are inflated into a mapping of their own, which becomes theirs.
 // It stays below malloc's default threshold for mapping a block of its own:
 // above it every stream cost a map, a remap and an unmap, and the system
 // time of fresh pages outweighed the copy the handing over saves.
