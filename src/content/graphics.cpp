@@ -206,8 +206,10 @@ Result<void, PdfError> inspect_page(const Inspection& in, const pdf::Dictionary&
 // Every dictionary object of the document, used or not: /HTP and the
 // halftone facts that need no resolution.
 void inspect_document_dictionaries(const pdf::Document& document, GraphicsSummary& summary) {
+    using Keys = pdf::Document::KeyBits;
+    constexpr uint64_t kWanted = Keys::key("HTP") | Keys::key("HalftoneType") | Keys::key("HalftoneName");
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (!entry.object.is_dictionary()) continue;
+        if (!entry.object.is_dictionary() || !entry.may_hold(kWanted)) continue;
         const pdf::Dictionary& dictionary = *entry.object.dictionary;
         if (contains_key(dictionary, "HTP"))
             summary.extgstate_htp.push_back(RuleFailure{entry.id, "an ExtGState dictionary contains /HTP"});

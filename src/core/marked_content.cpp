@@ -32,7 +32,7 @@ template <typename Visit>
 void visit_actual_text_mcids(const pdf::Document& document, Visit visit) {
     std::vector<int64_t> mcids;
     for (const auto& entry : document.objects()) {
-        if (!entry.object.is_dictionary()) continue;
+        if (!entry.object.is_dictionary() || !entry.may_hold(pdf::Document::KeyBits::key("ActualText"))) continue;
         const pdf::Dictionary& element = *entry.object.dictionary;
         const pdf::Object* type = element.find("Type");
         const pdf::Object* actual_text = element.find("ActualText");

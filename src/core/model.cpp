@@ -172,7 +172,7 @@ Result<FontCounts, PdfError> summarize_fonts(const pdf::Document& document, size
     FontCounts counts;
     for (const auto& entry : document.objects()) {
         const pdf::Dictionary* dictionary = entry.object.as_dictionary();
-        if (!dictionary) continue;
+        if (!dictionary || !entry.may_hold(pdf::Document::KeyBits::type("Font"))) continue;
         const pdf::Object* type = dictionary->find("Type");
         if (!type || !type->is_name("Font")) continue;
         ++counts.font_count;

@@ -433,6 +433,9 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
         const PdfObjectId id = entry.id;
         const pdf::Object& object = entry.object;
         if (object.is_dictionary()) {
+            // Only a /Type /Sig, or a /Type that takes resolving, may make a signature.
+            using Keys = pdf::Document::KeyBits;
+            if (!entry.may_hold(Keys::type("Sig") | Keys::type_not_name())) continue;
             TESSORA_TRY(signature, signature_reader.read(*object.dictionary));
             if (signature) record_signature(id, *signature, summary);
             continue;

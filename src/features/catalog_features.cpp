@@ -46,7 +46,7 @@ Result<void, PdfError> inspect_signature_references(const InspectionContext& con
     if (!perms || !*perms || !(*perms)->is_dictionary() || !(*perms)->dictionary->find("DocMDP")) return {};
 
     for (const pdf::Document::TableEntry& entry : document.objects()) {
-        if (!entry.object.is_dictionary()) continue;
+        if (!entry.object.is_dictionary() || !entry.may_hold(pdf::Document::KeyBits::key("Reference"))) continue;
         const pdf::Object* reference = entry.object.dictionary->find("Reference");
         if (!reference) continue;
         auto references = resolver.resolve(*reference);

@@ -163,7 +163,8 @@ Result<Associations, PdfError> collect_associations(const InspectionContext& con
         TESSORA_TRY_VOID(associations.collect_annotations(*page));
     }
     for (const pdf::Document::TableEntry& entry : context.document.objects())
-        if (const pdf::Dictionary* dictionary = entry.object.as_dictionary())
+        if (const pdf::Dictionary* dictionary = entry.object.as_dictionary();
+            dictionary && entry.may_hold(pdf::Document::KeyBits::key("AF")))
             TESSORA_TRY_VOID(associations.collect(*dictionary));
     return associations;
 }
@@ -275,7 +276,9 @@ Result<void, PdfError> inspect_associated_and_embedded_files(const InspectionCon
     EmbeddedStreams streams(context, resolver, summary);
     for (const pdf::Document::TableEntry& entry : context.document.objects()) {
         const pdf::Dictionary* specification = entry.object.as_dictionary();
-        if (!specification || !contains_key(*specification, "EF")) continue;
+        if (!specification || !entry.may_hold(pdf::Document::KeyBits::key("EF")) ||
+            !contains_key(*specification, "EF"))
+            continue;
         TESSORA_TRY_VOID(
             inspect_embedded_file_specification(context, *specification, entry.id, associations, streams, summary));
     }

@@ -64,8 +64,12 @@ Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const 
 Result<std::vector<RuleFailure>, PdfError> inspect_all_embedded_cmap_cids(const pdf::Document& document,
                                                                           const CmapLargestCid& largest_cid) {
     std::vector<RuleFailure> findings;
-    for (const auto& [id, object] : document.objects()) {
-        if (!object.is_stream() || !object.stream->dictionary || !object.stream->dictionary->find("CMapName")) continue;
+    for (const pdf::Document::TableEntry& entry : document.objects()) {
+        const PdfObjectId id = entry.id;
+        const pdf::Object& object = entry.object;
+        if (!object.is_stream() || !entry.may_hold(pdf::Document::KeyBits::key("CMapName")) ||
+            !object.stream->dictionary || !object.stream->dictionary->find("CMapName"))
+            continue;
         TESSORA_TRY(cid, largest_cid(*object.stream));
         if (cid.value_or(0) <= kMaxSixteenBitCid) continue;
         findings.push_back({id, "embedded CMap stream " + std::to_string(id.object_number) + " " +

@@ -90,8 +90,20 @@ size_t Document::object_stream_bytes() const {
 
 void Document::reserve_objects(size_t count) { table_.reserve(table_.size() + count); }
 
+uint64_t Document::KeyBits::of(const Dictionary* dictionary) {
+    if (!dictionary) return 0;
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < dictionary->count; ++i) bits |= bit(dictionary->names->tag(dictionary->keys[i]));
+    if (const Object* type = dictionary->find("Type"))
+        bits |= type->is_name() ? KeyBits::type(type->bytes()) : type_not_name();
+    return bits;
+}
+
 void Document::set_object(PdfObjectId id, Object object) {
-    table_.push_back({id, object});
+    // Read here, where the loader has just built the object and it is still in the cache.
+    const Dictionary* dictionary =
+        object.is_dictionary() ? object.dictionary : object.is_stream() ? object.stream->dictionary : nullptr;
+    table_.push_back({id, object, KeyBits::of(dictionary)});
     table_sorted_ = false;
 }
 

@@ -55,9 +55,35 @@ public:
     const Object* find(PdfObjectId id) const;
     const Object* find(uint32_t number, uint16_t generation) const { return find(PdfObjectId{number, generation}); }
 
+    // The keys of an object's dictionary (a stream's) and the name its /Type
+    // holds, one bit each in a word: a walk of every object asks the table
+    // which dictionaries may hold what it looks for, and reads only those.
+    // Each dictionary read would otherwise cost a cache miss: the objects lie
+    // spread over an arena larger than the cache.
+    struct KeyBits {
+    private:
+        // Sets the bits of /Type names apart from those of keys.
+        static constexpr uint64_t kTypeSalt = 0x5479706556616C75ull;
+
+    public:
+        static constexpr uint64_t bit(uint64_t tag) { return uint64_t(1) << ((tag * 0x9E3779B97F4A7C15ull) >> 58); }
+        // A key; a key whose bit is clear is not among the dictionary's.
+        static constexpr uint64_t key(std::string_view name) { return bit(name_tag(name)); }
+        // A direct name as the value of /Type; one whose bit is clear is not
+        // the /Type of the dictionary.
+        static constexpr uint64_t type(std::string_view name) { return bit(name_tag(name) ^ kTypeSalt); }
+        // A /Type that is no direct name (a reference, most often).
+        static constexpr uint64_t type_not_name() { return bit(kTypeSalt); }
+        // The bits of `dictionary` (none for none).
+        static uint64_t of(const Dictionary* dictionary);
+    };
     struct TableEntry {
         PdfObjectId id;
         Object object;
+        uint64_t key_bits = 0;  // KeyBits of the object's dictionary
+        // Whether the dictionary may hold some of the keys or /Type names
+        // whose bits are `bits`.
+        bool may_hold(uint64_t bits) const { return (key_bits & bits) != 0; }
     };
     // Ascending by (number, generation).
     std::span<const TableEntry> objects() const { return table_; }

@@ -145,6 +145,42 @@ TEST(ObjectModel, TableTellsMissingFromNullAndIsOrdered) {
     EXPECT_EQ(doc.objects()[0].id, (PdfObjectId{3, 0}));
 }
 
+// The table tells walks of every object which dictionaries may hold a key or
+// a /Type name: never "no" for one the dictionary (a stream's) holds, small or
+// indexed, short or long keys, whether set first or merged in later.
+TEST(ObjectModel, TableKeyBitsNeverMissAKeyOrATypeName) {
+    using Keys = Document::KeyBits;
+    Document doc;
+    ObjectArena& arena = doc.arena();
+    std::vector<DictionaryEntry> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("LongerKeyNumber" + std::to_string(i));
+    for (const std::string& name : names) many.push_back({name, Object::make_integer(1)});
+    const Object font = arena.dictionary({{"Type", arena.name("Font")}, {"BaseFont", arena.name("F")}});
+    const Object indirect_type = arena.dictionary({{"Type", Object::make_reference({9, 0})}, {"ByteRange", Object::null()}});
+    const Object odd_type = arena.dictionary({{"Type", Object::make_integer(3)}});
+    const Object indexed = arena.dictionary(many);
+    const Object stream = arena.stream(arena.dictionary({{"Length", Object::make_integer(0)}, {"CMapName", arena.name("X")}}).dictionary, "");
+    doc.set_object({1, 0}, font);
+    doc.set_object({2, 0}, indirect_type);
+    doc.finish_table();
+    doc.set_object({4, 0}, indexed);
+    doc.set_object({3, 0}, odd_type);
+    doc.set_object({5, 0}, stream);
+    doc.set_object({6, 0}, arena.dictionary(std::span<const DictionaryEntry>()));
+    doc.set_object({7, 0}, Object::make_integer(7));
+    doc.finish_table();
+    const auto entry = [&](uint32_t number) { return doc.objects()[number - 1]; };
+    EXPECT_TRUE(entry(1).may_hold(Keys::key("Type")) && entry(1).may_hold(Keys::key("BaseFont")));
+    EXPECT_TRUE(entry(1).may_hold(Keys::type("Font")));
+    EXPECT_TRUE(entry(2).may_hold(Keys::type_not_name()) && entry(2).may_hold(Keys::key("ByteRange")));
+    EXPECT_TRUE(entry(3).may_hold(Keys::type_not_name()));
+    for (const std::string& name : names) EXPECT_TRUE(entry(4).may_hold(Keys::key(name))) << name;
+    EXPECT_TRUE(entry(5).may_hold(Keys::key("CMapName")) && entry(5).may_hold(Keys::key("Length")));
+    EXPECT_EQ(entry(6).key_bits, 0u);
+    EXPECT_EQ(entry(7).key_bits, 0u);
+}
+
 // Objects set after the table was finished are merged into it, in any order,
 // the last one set of an id winning over the earlier ones, as for the first
 // objects; cross-reference entries given in any order are kept in order.
