@@ -2,7 +2,8 @@
 // repair and the revision walk, each under the default limits and under tight
 // ones. The repaired copy goes through the same steps again, since it is what
 // the reader sees next. A raw value read for its outer level alone, as the
-// walk for object headers reads stream dictionaries, ends as the full read ends.
+// walk for object headers reads stream dictionaries, ends as the full read ends,
+// and the quick read of a stream's head, where it answers, gives the parser's.
 #include "core/raw_parser.h"
 #include "core/repair.h"
 #include "core/revisions.h"
@@ -37,6 +38,14 @@ void outer_level_read_ends_as_the_full_read(std::string_view bytes) {
     if (entries && (!kept_entries || kept_entries->size() != entries->size())) std::abort();
 }
 
+void quick_stream_head_agrees(std::string_view bytes) {
+    using namespace tessora::core::revisions;
+    for (const size_t scan_limit : {bytes.size() / 2 + 1, ~size_t{0}}) {
+        const auto quick = quick_stream_head(bytes, 0, scan_limit);
+        if (quick && !(*quick == read_stream_head(bytes, 0, scan_limit))) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_steps(bytes, defaults);
     run_steps(bytes, tight);
     outer_level_read_ends_as_the_full_read(bytes);
+    quick_stream_head_agrees(bytes);
     if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).repaired) {
         run_steps(*repaired, defaults);
         (void)tessora::core::repair::repair_for_object_reader(*repaired);

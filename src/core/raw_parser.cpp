@@ -347,11 +347,6 @@ ScanBudget ScanBudget::for_input(size_t input_size) {
     return ScanBudget{StepBudget(doubled > max - 65536 ? max : doubled + 65536)};
 }
 
-void ScanBudget::arm(RawParser& parser) const {
-    const size_t max = std::numeric_limits<size_t>::max();
-    parser.scan_limit = parser.position > max - remaining() ? max : parser.position + remaining();
-}
-
 void ScanBudget::charge(const RawParser& parser, size_t start) {
     if (parser.scan_limit_reached) {
         spend_all();

@@ -202,7 +202,12 @@ struct ScanBudget {
     bool spend(size_t count) { return bytes.charge(count); }
     void spend_all() { (void)bytes.charge(std::numeric_limits<size_t>::max()); }
     // Bounds `parser` by what is left, starting at its position.
-    void arm(RawParser& parser) const;
+    void arm(RawParser& parser) const { parser.scan_limit = scan_limit_from(parser.position); }
+    // The scan limit of a parse that starts at `position`.
+    size_t scan_limit_from(size_t position) const {
+        const size_t max = std::numeric_limits<size_t>::max();
+        return position > max - remaining() ? max : position + remaining();
+    }
     // Charges what the parser read since `start`.
     void charge(const RawParser& parser, size_t start);
 };

@@ -4,6 +4,7 @@
 #include "pdf/keyword_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -294,9 +295,7 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
     return SubsectionHeader{*count, line.substr(first_end, second_start - first_end) == " "};
 }
 
-std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget,
-                                                const IndirectLength& indirect_length) {
-    const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
+StreamHead read_stream_head(std::string_view view, size_t start, size_t scan_limit) {
     RawParser parser{.bytes = view,
                      .position = start,
                      .max_depth = kFixedRawDepth,
@@ -305,37 +304,262 @@ std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t e
     // stepped over unbuilt.
     parser.kept_depth = 1;
     parser.kept_key = "Length";
-    if (budget) budget->arm(parser);
-    auto finish = [&](std::optional<StreamExtent> result) {
-        if (budget) budget->charge(parser, start);
-        return result;
+    parser.scan_limit = scan_limit;
+    StreamHead head;
+    auto read = [&]() {
+        head.read_to = parser.position;
+        head.scan_limit_reached = parser.scan_limit_reached;
+        return head;
     };
 
     // Only a dictionary can start a stream; looking first spares parsing any other value.
     parser.skip_space_and_comments();
-    if (parser.at_end(parser.position + 1) || view[parser.position] != '<' || view[parser.position + 1] != '<') {
-        return finish(std::nullopt);
-    }
+    if (parser.at_end(parser.position + 1) || view[parser.position] != '<' || view[parser.position + 1] != '<')
+        return read();
     auto value = parser.parse_value(0);
-    if (!value || !value->as_dictionary()) return finish(std::nullopt);
+    if (!value || !value->as_dictionary()) return read();
     parser.skip_space_and_comments();
     const size_t keyword = parser.position;
-    if (!parser.consume_keyword("stream")) return finish(std::nullopt);
+    if (!parser.consume_keyword("stream")) return read();
     size_t p = parser.position;
     while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
-    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return finish(std::nullopt);
-    const size_t data_start = after_line_end(view, p);
-    parser.position = data_start;
-    finish(std::nullopt);
-
-    std::optional<uint64_t> length;
+    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return read();
+    parser.position = after_line_end(view, p);
+    head.stream = true;
+    head.keyword = keyword;
+    head.data_start = parser.position;
     if (const RawValue* length_value = value->dictionary_value("Length")) {
         if (auto direct = length_value->as_link()) {
-            length = *direct;
-        } else if (const auto* reference = length_value->as_reference(); reference && indirect_length) {
-            length = indirect_length(*reference);
+            head.direct_length = *direct;
+        } else if (const auto* reference = length_value->as_reference()) {
+            head.length_reference = *reference;
         }
     }
+    return read();
+}
+
+namespace {
+
+// Bounds of the quick read: far inside the raw parser's own, so that no
+// dictionary it reads is one the parser would refuse.
+constexpr size_t kQuickDepth = 32;
+constexpr size_t kQuickStringNesting = 64;
+constexpr size_t kQuickValues = kFixedRawValues / 2;
+constexpr size_t kQuickLengthDigits = 18;
+
+}  // namespace
+
+std::optional<StreamHead> quick_stream_head(std::string_view view, size_t start, size_t scan_limit) {
+    // Every byte read lies before `end`: how the raw parser reads the end of
+    // the bytes and the scan limit (which it records) is left to it.
+    const size_t end = std::min(view.size(), scan_limit);
+    const char* const bytes = view.data();
+    const auto regular = [&](size_t at) { return is_pdf_regular(static_cast<unsigned char>(bytes[at])); };
+    size_t p = start;
+    // White space up to the next byte, false at the end or at a comment.
+    const auto to_next_byte = [&]() {
+        while (p < end && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
+        return p < end && bytes[p] != '%';
+    };
+    // The end of the run of regular bytes from `from`; none when it reaches `end`.
+    const auto run_end = [&](size_t from) -> std::optional<size_t> {
+        while (from < end && regular(from)) ++from;
+        if (from >= end) return std::nullopt;
+        return from;
+    };
+    // The end of the run of digits from `from`; none when it reaches `end`.
+    const auto digits_end = [&](size_t from) -> std::optional<size_t> {
+        while (from < end && is_ascii_digit(static_cast<unsigned char>(bytes[from]))) ++from;
+        if (from >= end) return std::nullopt;
+        return from;
+    };
+    // After an integer ending at `q`, the end of "<ws> G <ws> R" when it
+    // follows, as the raw parser looks for a reference; `q` when not; none
+    // when unsure. `generation` receives G's digits.
+    const auto reference_tail = [&](size_t q, std::string_view& generation) -> std::optional<size_t> {
+        p = q;
+        if (!to_next_byte()) return std::nullopt;
+        const size_t first = p;
+        const auto last = digits_end(first);
+        if (!last) return std::nullopt;
+        if (*last == first) return q;
+        p = *last;
+        if (!to_next_byte()) return std::nullopt;
+        if (bytes[p] != 'R') return q;
+        if (p + 1 >= end) return std::nullopt;
+        if (regular(p + 1)) return q;
+        generation = view.substr(first, *last - first);
+        return p + 1;
+    };
+
+    StreamHead head;
+    if (!to_next_byte() || p + 1 >= end) return std::nullopt;
+    if (bytes[p] != '<' || bytes[p + 1] != '<') {
+        head.read_to = p;
+        return head;
+    }
+    // The open containers, the stream dictionary first: true for a dictionary.
+    std::array<bool, kQuickDepth> dictionary{};
+    size_t depth = 1;
+    dictionary[0] = true;
+    size_t values = 1;
+    p += 2;
+    // The last /Length of the stream dictionary.
+    std::optional<uint64_t> direct_length;
+    std::optional<PdfObjectId> length_reference;
+    while (depth > 0) {
+        if (!to_next_byte()) return std::nullopt;
+        bool length_value = false;
+        if (dictionary[depth - 1]) {
+            if (bytes[p] == '>') {
+                if (p + 1 >= end || bytes[p + 1] != '>') return std::nullopt;
+                p += 2;
+                --depth;
+                continue;
+            }
+            if (bytes[p] != '/') return std::nullopt;
+            const auto key_end = run_end(p + 1);
+            if (!key_end) return std::nullopt;
+            if (depth == 1) {
+                const std::string_view key = view.substr(p + 1, *key_end - p - 1);
+                if (key.find('#') != std::string_view::npos) return std::nullopt;
+                length_value = key == "Length";
+            }
+            p = *key_end;
+            if (!to_next_byte()) return std::nullopt;
+        } else if (bytes[p] == ']') {
+            ++p;
+            --depth;
+            continue;
+        }
+
+        if (++values > kQuickValues) return std::nullopt;
+        const char c = bytes[p];
+        if (length_value) {
+            // Digits alone, or a reference: anything else is left to the parser.
+            const auto number_end = digits_end(p);
+            if (!number_end || *number_end == p || *number_end - p > kQuickLengthDigits || regular(*number_end))
+                return std::nullopt;
+            const std::string_view number = view.substr(p, *number_end - p);
+            std::string_view generation;
+            const auto after = reference_tail(*number_end, generation);
+            if (!after) return std::nullopt;
+            direct_length.reset();
+            length_reference.reset();
+            if (generation.empty()) {
+                const auto value = parse_decimal<uint64_t>(number);
+                if (value && *value <= std::numeric_limits<uint32_t>::max()) direct_length = *value;
+            } else {
+                const auto object = parse_decimal<uint32_t>(number);
+                const auto generation_value = parse_decimal<uint16_t>(generation);
+                if (object && generation_value) length_reference = PdfObjectId{*object, *generation_value};
+            }
+            p = *after;
+            continue;
+        }
+        switch (c) {
+            case '(': {
+                size_t nesting = 1;
+                size_t q = p + 1;
+                for (;;) {
+                    if (q >= end) return std::nullopt;
+                    const char b = bytes[q++];
+                    if (b == '\\') {
+                        if (q >= end) return std::nullopt;
+                        ++q;
+                    } else if (b == '(') {
+                        if (++nesting >= kQuickStringNesting) return std::nullopt;
+                    } else if (b == ')' && --nesting == 0) {
+                        break;
+                    }
+                }
+                p = q;
+                break;
+            }
+            case '<':
+                if (p + 1 >= end) return std::nullopt;
+                if (bytes[p + 1] == '<') {
+                    if (depth == kQuickDepth) return std::nullopt;
+                    dictionary[depth++] = true;
+                    p += 2;
+                } else {
+                    const void* close = std::memchr(bytes + p + 1, '>', end - p - 1);
+                    if (!close) return std::nullopt;
+                    p = size_t(static_cast<const char*>(close) - bytes) + 1;
+                }
+                break;
+            case '[':
+                if (depth == kQuickDepth) return std::nullopt;
+                dictionary[depth++] = false;
+                ++p;
+                break;
+            case '/': {
+                const auto name_end = run_end(p + 1);
+                if (!name_end) return std::nullopt;
+                p = *name_end;
+                break;
+            }
+            default:
+                if (c == '+' || c == '-' || c == '.' || is_ascii_digit(static_cast<unsigned char>(c))) {
+                    // A number that ends where its word ends.
+                    size_t q = p + (c == '+' || c == '-');
+                    bool digit = false;
+                    bool point = false;
+                    for (; q < end; ++q) {
+                        const char b = bytes[q];
+                        if (is_ascii_digit(static_cast<unsigned char>(b))) digit = true;
+                        else if (b == '.' && !point) point = true;
+                        else break;
+                    }
+                    if (!digit || q >= end || regular(q)) return std::nullopt;
+                    std::string_view generation;
+                    const auto after = point ? std::optional<size_t>(q) : reference_tail(q, generation);
+                    if (!after) return std::nullopt;
+                    p = *after;
+                    break;
+                }
+                // A keyword or any other word; a byte that starts none is
+                // left to the parser.
+                const auto word_end = run_end(p);
+                if (!word_end || *word_end == p) return std::nullopt;
+                p = *word_end;
+        }
+    }
+
+    if (!to_next_byte() || p + 6 >= end) return std::nullopt;
+    const size_t keyword = p;
+    if (std::string_view(bytes + p, 6) != "stream" || regular(p + 6)) {
+        head.read_to = keyword;
+        return head;
+    }
+    p += 6;
+    head.read_to = p;
+    while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
+    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return head;
+    head.stream = true;
+    head.keyword = keyword;
+    head.data_start = head.read_to = after_line_end(view, p);
+    head.direct_length = direct_length;
+    if (!direct_length) head.length_reference = length_reference;
+    return head;
+}
+
+std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t end, size_t start, ScanBudget* budget,
+                                                const IndirectLength& indirect_length) {
+    const std::string_view view = bytes.substr(0, std::min(end, bytes.size()));
+    const size_t scan_limit = budget ? budget->scan_limit_from(start) : std::numeric_limits<size_t>::max();
+    // Most stream dictionaries are read quickly; the parser reads the rest.
+    const std::optional<StreamHead> quick = quick_stream_head(view, start, scan_limit);
+    const StreamHead head = quick ? *quick : read_stream_head(view, start, scan_limit);
+    if (budget) {
+        if (head.scan_limit_reached) budget->spend_all();
+        else (void)budget->spend(head.read_to > start ? head.read_to - start : 0);
+    }
+    if (!head.stream) return std::nullopt;
+    const size_t keyword = head.keyword;
+    const size_t data_start = head.data_start;
+    std::optional<uint64_t> length = head.direct_length;
+    if (!length && head.length_reference && indirect_length) length = indirect_length(*head.length_reference);
     if (length && *length <= view.size() - data_start) {
         const size_t data_end = data_start + size_t(*length);
         size_t after = data_end;

@@ -80,6 +80,30 @@ struct StreamExtent {
     size_t end = 0;      // just after its endstream, or the end of the bytes read when none follows
 };
 
+// What stream_after_object reads of an object before its stream's data.
+struct StreamHead {
+    size_t read_to = 0;               // where the read stopped: what a walk's budget is charged
+    bool scan_limit_reached = false;  // the read ran into the scan limit: the budget is spent
+    bool stream = false;              // a dictionary, then "stream" and an end of line
+    size_t keyword = 0;               // where "stream" stands
+    size_t data_start = 0;
+    std::optional<uint64_t> direct_length;        // /Length as an integer from 0 to 4294967295
+    std::optional<PdfObjectId> length_reference;  // else /Length as a reference
+
+    friend bool operator==(const StreamHead&, const StreamHead&) = default;
+};
+// The head of the object whose value starts at `start`, as the raw parser
+// reads it, reading no byte at or after `scan_limit` unless it records that
+// it reached it.
+StreamHead read_stream_head(std::string_view view, size_t start, size_t scan_limit);
+// The same for the dictionaries writers write, read in one pass that builds
+// no value, so that a walk over every object of a large file does not parse
+// them all; none where the read is unsure (comments, escaped keys, deep
+// nesting, a /Length that is no plain integer or reference, bytes near the
+// end or the scan limit, anything the parser would refuse), and then
+// read_stream_head reads.
+std::optional<StreamHead> quick_stream_head(std::string_view view, size_t start, size_t scan_limit);
+
 // For the object whose value starts at `start` (the input read up to `end`):
 // when it is a stream dictionary, where the stream stands. Its data ends by
 // its /Length when that is an integer, or a reference that `indirect_length`

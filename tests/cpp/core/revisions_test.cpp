@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,73 @@ TEST(ScanningHelpers, TrailerIdentifiers) {
     EXPECT_EQ(id_of("<< /ID 3 0 R >>"), std::nullopt);
     EXPECT_EQ(id_of("<< >>"), std::nullopt);
     EXPECT_EQ(id_of("[ /ID [(a)] ]"), std::nullopt);
+}
+
+// The quick read of a stream's head gives what the raw parser's read gives,
+// wherever it answers: where the read stops, the keyword, the data and the
+// /Length, for heads writers write, for heads cut anywhere or by a scan
+// limit, and for random changes of them. It must answer for the common heads,
+// or it would spare nothing.
+TEST(StreamHead, QuickReadAgreesWithTheParser) {
+    const std::vector<std::string> common = {
+        "<< /Length 12 >>\nstream\nabc",
+        "<</Length 7 0 R/Filter/FlateDecode>>stream\r\nxyz",
+        "  << /Type /XObject /Subtype /Form /BBox [0 0 612.5 -792] /Resources << /Font << /F1 5 0 R >> "
+        "/ProcSet [/PDF /Text] >> /Length 44 /PTEX.InfoDict << /Author (\\376\\377\\000D) /T (a (b) c\\)) "
+        "/K <FEFF00> /On true /Off false /N null >> >>\nstream\n",
+        "<< /Length 3 >> \t stream \t\r\n",
+        "<< /Type /Page /Parent 2 0 R >>\nendobj\n",
+        "12 0 R endobj\n",
+        "[1 2 3] endobj\n",
+    };
+    const std::vector<std::string> tricky = {
+        "<< /Length 4294967295 >>\nstream\n", "<< /Length 4294967296 >>\nstream\n",
+        "<< /Length 99999999999999999999 >>\nstream\n", "<< /Length +5 >>\nstream\n", "<< /Length -1 >>\nstream\n",
+        "<< /Length 5.0 >>\nstream\n", "<< /Len#67th 5 >>\nstream\n", "<< /Length 1 /Length 2 >>\nstream\n",
+        "<< /Length 1 0 R /Length 9 >>\nstream\n", "<< /Length 9 /Length /X >>\nstream\n",
+        "<< /Length 70000 0 R >>\nstream\n", "<< /Length 5000000000 0 R >>\nstream\n",
+        "<< /Length 1 0 Rx >>\nstream\n", "<< /Length 1 0 % c\nR >>\nstream\n", "<< % c\n/Length 1 >>\nstream\n",
+        "<< /K >>\nstream\n", "<< /K 1.2.3 >>\nstream\n", "<< /K 12abc >>\nstream\n", "<< /K [12abc ) ] >>\nstream\n",
+        "<< /K -5 0 R /L [1 2 R 3] >>\nstream\n", "<< /K (a\\\r\nb\\051) >>\nstream\n", "<< /K <a>b> >>\nstream\n",
+        "<< /K > >>\nstream\n", "<< K 1 >>\nstream\n", "<< /K { } >>\nstream\n", "<< >>stream\n", "<< >>streamx\n",
+        "<< >> stream", "<< >>\nstream x\n", "<<>>\nendstream", "<", "", "   ",
+        std::string(40, '[') + std::string(40, ']'), "<< /K " + std::string(70, '(') + std::string(70, ')') + " >>\nstream\n",
+    };
+    const size_t kNoLimit = std::numeric_limits<size_t>::max();
+    size_t answered = 0;
+    auto agree = [&](std::string_view bytes, size_t scan_limit) {
+        const auto quick = quick_stream_head(bytes, 0, scan_limit);
+        if (!quick) return;
+        ++answered;
+        EXPECT_EQ(*quick, read_stream_head(bytes, 0, scan_limit)) << bytes << " limit " << scan_limit;
+    };
+    for (const std::string& head : common) EXPECT_TRUE(quick_stream_head(head, 0, kNoLimit).has_value()) << head;
+    std::vector<std::string> all = common;
+    all.insert(all.end(), tricky.begin(), tricky.end());
+    for (const std::string& head : all) {
+        for (size_t cut = 0; cut <= head.size(); ++cut) {
+            const std::string_view bytes = std::string_view(head).substr(0, cut);
+            agree(bytes, kNoLimit);
+            agree(head, cut);
+        }
+    }
+    std::mt19937 random(7);
+    const std::string_view alphabet = "<<>>[]()/\\%#0123456789.+-R \n\r\tLengthstream";
+    for (int round = 0; round < 20000; ++round) {
+        std::string head = all[random() % all.size()];
+        for (int change = 0, changes = 1 + int(random() % 3); change < changes; ++change) {
+            const size_t at = head.empty() ? 0 : random() % (head.size() + 1);
+            const char byte = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+                case 0: head.insert(head.begin() + ptrdiff_t(at), byte); break;
+                case 1: if (at < head.size()) head[at] = byte; break;
+                default: if (at < head.size()) head.erase(at, 1);
+            }
+        }
+        agree(head, kNoLimit);
+        agree(head, random() % (head.size() + 2));
+    }
+    EXPECT_GT(answered, 10000u);
 }
 
 }  // namespace
