@@ -42,8 +42,10 @@ void close_for_exit() {
 // the handlers, and OpenSSL's would then run before this file's.
 [[maybe_unused]] const bool g_exit_handlers_registered = [] {
     // Registers OpenSSL's handler unless an earlier initialisation has (one
-    // without options would return at once).
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+    // without options would return at once). Of the options that do, this
+    // one costs nothing: adding every cipher and digest by name, which
+    // nothing here looks up, took 0.4 ms at every start of a process.
+    OPENSSL_init_crypto(OPENSSL_INIT_ASYNC, nullptr);
     return std::atexit(close_for_exit) == 0;
 }();
 
