@@ -99,11 +99,17 @@ uint64_t Document::KeyBits::of(const Dictionary* dictionary) {
     return bits;
 }
 
+uint64_t Document::KeyBits::of(const Object& object) {
+    return of(object.is_dictionary() ? object.dictionary : object.is_stream() ? object.stream->dictionary : nullptr);
+}
+
 void Document::set_object(PdfObjectId id, Object object) {
     // Read here, where the loader has just built the object and it is still in the cache.
-    const Dictionary* dictionary =
-        object.is_dictionary() ? object.dictionary : object.is_stream() ? object.stream->dictionary : nullptr;
-    table_.push_back({id, object, KeyBits::of(dictionary)});
+    set_entry({id, object, KeyBits::of(object)});
+}
+
+void Document::set_entry(const TableEntry& entry) {
+    table_.push_back(entry);
     table_sorted_ = false;
 }
 

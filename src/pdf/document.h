@@ -76,6 +76,8 @@ public:
         static constexpr uint64_t type_not_name() { return bit(kTypeSalt); }
         // The bits of `dictionary` (none for none).
         static uint64_t of(const Dictionary* dictionary);
+        // The bits of the dictionary of `object` or of its stream.
+        static uint64_t of(const Object& object);
     };
     struct TableEntry {
         PdfObjectId id;
@@ -156,6 +158,9 @@ public:
 
     // Adds or replaces an object in the table. Call finish_table() after the last one.
     void set_object(PdfObjectId id, Object object);
+    // The same for an entry whose key bits its builder took while the
+    // object was still in the cache.
+    void set_entry(const TableEntry& entry);
     // Room for this many objects more, set next: the table is not moved
     // again and again as they come, nor left with room it does not use.
     void reserve_objects(size_t count);

@@ -451,7 +451,7 @@ private:
 
     void keep_members(const std::vector<Document::TableEntry>& members) {
         doc_.reserve_objects(members.size());
-        for (const auto& m : members) doc_.set_object(m.id, m.object);
+        for (const auto& m : members) doc_.set_entry(m);
         std::sort(member_facts_.begin(), member_facts_.end(),
                   [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
         for (const auto& [member, tally] : member_facts_) doc_.add_member_value_facts(member, tally);
@@ -624,7 +624,8 @@ private:
             if (member_parser.recording() &&
                 (!member_parser.recorded_as_loaded() || !member_parser.recorded_tally().empty()))
                 out.member_tallies.push_back({w.number, member_parser.recorded_tally(), member_parser.recorded_as_loaded()});
-            members[w.order] = {PdfObjectId{w.number, 0}, value};
+            // The key bits are taken while the member is still in the cache.
+            members[w.order] = {PdfObjectId{w.number, 0}, value, Document::KeyBits::of(value)};
             if (facts_found)
                 out.member_facts.push_back({MemberValueFacts{w.number, data.size(), facts_found->first},
                                             facts_found->second});
