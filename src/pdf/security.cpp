@@ -44,7 +44,7 @@ void close_for_exit() {
     // Registers OpenSSL's handler unless an earlier initialisation has (one
     // without options would return at once). Of the options that do, this
     // one costs nothing: adding every cipher and digest by name, which
-    // nothing here looks up, took 0.4 ms at every start of a process.
+    // nothing here looks up, took 0.1 to 0.4 ms at every start of a process.
     OPENSSL_init_crypto(OPENSSL_INIT_ASYNC, nullptr);
     return std::atexit(close_for_exit) == 0;
 }();
