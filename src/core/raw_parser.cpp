@@ -347,12 +347,12 @@ ScanBudget ScanBudget::for_input(size_t input_size) {
     return ScanBudget{StepBudget(doubled > max - 65536 ? max : doubled + 65536)};
 }
 
-void ScanBudget::charge(const RawParser& parser, size_t start) {
-    if (parser.scan_limit_reached) {
+void ScanBudget::charge(size_t start, size_t read_to, bool scan_limit_reached) {
+    if (scan_limit_reached) {
         spend_all();
         return;
     }
-    (void)spend(parser.position > start ? parser.position - start : 0);
+    (void)spend(read_to > start ? read_to - start : 0);
 }
 
 }  // namespace tessora::core::raw_parser

@@ -209,7 +209,10 @@ struct ScanBudget {
         return position > max - remaining() ? max : position + remaining();
     }
     // Charges what the parser read since `start`.
-    void charge(const RawParser& parser, size_t start);
+    void charge(const RawParser& parser, size_t start) { charge(start, parser.position, parser.scan_limit_reached); }
+    // Charges a read from `start` that stopped at `read_to`: all that is
+    // left when it ran into the scan limit.
+    void charge(size_t start, size_t read_to, bool scan_limit_reached);
 };
 
 }  // namespace tessora::core::raw_parser

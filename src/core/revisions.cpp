@@ -295,6 +295,18 @@ std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
     return SubsectionHeader{*count, line.substr(first_end, second_start - first_end) == " "};
 }
 
+namespace {
+
+// Where the data of a stream starts after its keyword, which ends at `p`:
+// past spaces and tabs, after one end of line; none without one.
+std::optional<size_t> data_start_after_keyword(std::string_view view, size_t p) {
+    while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
+    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return std::nullopt;
+    return after_line_end(view, p);
+}
+
+}  // namespace
+
 StreamHead read_stream_head(std::string_view view, size_t start, size_t scan_limit) {
     RawParser parser{.bytes = view,
                      .position = start,
@@ -321,10 +333,9 @@ StreamHead read_stream_head(std::string_view view, size_t start, size_t scan_lim
     parser.skip_space_and_comments();
     const size_t keyword = parser.position;
     if (!parser.consume_keyword("stream")) return read();
-    size_t p = parser.position;
-    while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
-    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return read();
-    parser.position = after_line_end(view, p);
+    const auto data_start = data_start_after_keyword(view, parser.position);
+    if (!data_start) return read();
+    parser.position = *data_start;
     head.stream = true;
     head.keyword = keyword;
     head.data_start = parser.position;
@@ -532,15 +543,14 @@ std::optional<StreamHead> quick_stream_head(std::string_view view, size_t start,
         head.read_to = keyword;
         return head;
     }
-    p += 6;
-    head.read_to = p;
-    while (p < view.size() && (view[p] == ' ' || view[p] == '\t')) ++p;
-    if (p >= view.size() || (view[p] != '\r' && view[p] != '\n')) return head;
+    head.read_to = keyword + 6;
+    const auto data_start = data_start_after_keyword(view, head.read_to);
+    if (!data_start) return head;
     head.stream = true;
     head.keyword = keyword;
-    head.data_start = head.read_to = after_line_end(view, p);
+    head.data_start = head.read_to = *data_start;
     head.direct_length = direct_length;
-    if (!direct_length) head.length_reference = length_reference;
+    head.length_reference = length_reference;
     return head;
 }
 
@@ -551,10 +561,7 @@ std::optional<StreamExtent> stream_after_object(std::string_view bytes, size_t e
     // Most stream dictionaries are read quickly; the parser reads the rest.
     const std::optional<StreamHead> quick = quick_stream_head(view, start, scan_limit);
     const StreamHead head = quick ? *quick : read_stream_head(view, start, scan_limit);
-    if (budget) {
-        if (head.scan_limit_reached) budget->spend_all();
-        else (void)budget->spend(head.read_to > start ? head.read_to - start : 0);
-    }
+    if (budget) budget->charge(start, head.read_to, head.scan_limit_reached);
     if (!head.stream) return std::nullopt;
     const size_t keyword = head.keyword;
     const size_t data_start = head.data_start;

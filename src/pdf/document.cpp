@@ -92,10 +92,17 @@ void Document::reserve_objects(size_t count) { table_.reserve(table_.size() + co
 
 uint64_t Document::KeyBits::of(const Dictionary* dictionary) {
     if (!dictionary) return 0;
+    constexpr uint64_t kTypeTag = name_tag("Type");
     uint64_t bits = 0;
-    for (uint32_t i = 0; i < dictionary->count; ++i) bits |= bit(dictionary->names->tag(dictionary->keys[i]));
-    if (const Object* type = dictionary->find("Type"))
-        bits |= type->is_name() ? KeyBits::type(type->bytes()) : type_not_name();
+    for (uint32_t i = 0; i < dictionary->count; ++i) {
+        const uint64_t tag = dictionary->names->tag(dictionary->keys[i]);
+        bits |= bit(tag);
+        // Keys are unique: the one /Type, met in the same pass.
+        if (tag == kTypeTag) {
+            const Object& type = dictionary->values[i];
+            bits |= type.is_name() ? KeyBits::type(type.bytes()) : type_not_name();
+        }
+    }
     return bits;
 }
 
