@@ -179,14 +179,32 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
     // `covered` holds the union of the ranges laid down, per source length.
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return entries[a].source_length < entries[b].source_length; });
+    auto shorter = [&](size_t a, size_t b) { return entries[a].source_length < entries[b].source_length; };
+    if (!std::is_sorted(order.begin(), order.end(), shorter)) std::stable_sort(order.begin(), order.end(), shorter);
     for (size_t group_end = order.size(); group_end > 0;) {
         const uint32_t length = entries[order[group_end - 1]].source_length;
         size_t group_begin = group_end;
         while (group_begin > 0 && entries[order[group_begin - 1]].source_length == length) --group_begin;
 
         auto compare = [&store, length](size_t a, size_t b) { return std::memcmp(&store[a], &store[b], length); };
+        // In most CMaps no two entries share a code (each block of them
+        // ascends, one block after another): then no entry covers another,
+        // and each is a piece whole.
+        std::vector<size_t> by_low(order.begin() + ptrdiff_t(group_begin), order.begin() + ptrdiff_t(group_end));
+        auto lower = [&](size_t a, size_t b) { return compare(entries[a].low, entries[b].low) < 0; };
+        if (!std::is_sorted(by_low.begin(), by_low.end(), lower)) std::sort(by_low.begin(), by_low.end(), lower);
+        bool apart = true;
+        for (size_t i = 1; i < by_low.size() && apart; ++i)
+            apart = compare(entries[by_low[i - 1]].high, entries[by_low[i]].low) < 0;
+        if (apart) {
+            for (const size_t index : by_low) {
+                const Entry& entry = entries[index];
+                cmap.pieces_.push_back(
+                    Piece{entry.low, entry.high, entry.low, entry.destination, index, length, entry.destination_length});
+            }
+            group_end = group_begin;
+            continue;
+        }
         auto less = [compare](size_t a, size_t b) { return compare(a, b) < 0; };
         std::map<size_t, size_t, decltype(less)> covered(less);
         auto stepped = [&](size_t offset, bool up) {
@@ -234,10 +252,13 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view text) {
         const uint32_t last = *difference(cmap.slice(piece.high, piece.source_length), entry_low);
         cmap.has_reserved_value_ |= cmap.units_[piece.entry].reserved_between(first, last);
     }
-    std::sort(cmap.pieces_.begin(), cmap.pieces_.end(), [&cmap](const Piece& a, const Piece& b) {
+    auto piece_before = [&cmap](const Piece& a, const Piece& b) {
         if (a.source_length != b.source_length) return a.source_length < b.source_length;
         return cmap.slice(a.low, a.source_length) < cmap.slice(b.low, b.source_length);
-    });
+    };
+    // The pieces of entries apart, of one code length, come in order already.
+    if (!std::is_sorted(cmap.pieces_.begin(), cmap.pieces_.end(), piece_before))
+        std::sort(cmap.pieces_.begin(), cmap.pieces_.end(), piece_before);
     return cmap;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <random>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,16 @@ TEST(UnicodeCmap, MapsCodesThroughCharsAndRanges) {
         {"the walk goes on after the array",
          "2 beginbfrange<41><42>[<0061><0062>]<50><51><0070>endbfrange 1 beginbfchar <60> <0030> endbfchar",
          {{"41", "0061"}, {"42", "0062"}, {"50", "0070"}, {"51", "0071"}, {"60", "0030"}}},
+        {"ascending ranges that touch: the later takes the shared code",
+         "2 beginbfrange <10> <13> <0061> <13> <15> <0041> endbfrange",
+         {{"12", "0063"}, {"13", "0041"}, {"14", "0042"}, {"15", "0043"}}},
+        {"a code listed twice in a row: the later wins", "2 beginbfchar <20> <0041> <20> <0042> endbfchar",
+         {{"20", "0042"}}},
+        {"blocks apart but not in order", "2 beginbfrange <20> <22> <0041> <30> <31> <0061> endbfrange "
+         "2 beginbfchar <10> <0030> <23> <0058> endbfchar",
+         {{"10", "0030"}, {"22", "0043"}, {"23", "0058"}, {"24", std::nullopt}, {"31", "0062"}}},
+        {"ascending entries of two code lengths", "3 beginbfchar <41> <0061> <0041> <0062> <42> <0063> endbfchar",
+         {{"41", "0061"}, {"0041", "0062"}, {"42", "0063"}, {"0042", std::nullopt}}},
         {"a later entry replaces an array's", "1 beginbfrange <41> <43> [<0061> <0062> <0063>] endbfrange "
          "1 beginbfchar <42> <0058> endbfchar", {{"41", "0061"}, {"42", "0058"}, {"43", "0063"}}},
     };
@@ -301,6 +313,44 @@ TEST(UnicodeCmap, RangesStayRanges) {
     EXPECT_EQ(destination_of(*covered, "8000"), hex("0041"));
     EXPECT_EQ(destination_of(*covered, "8001"), hex("0043"));
     EXPECT_EQ(destination_of(*covered, "7C19"), hex("0041"));
+}
+
+// Random CMaps of one-byte codes, their entries in any order, overlapping or
+// apart: every code answers as the last entry covering it says, its
+// destination advanced by the code's distance from the entry's low end.
+TEST(UnicodeCmap, EveryCodeAnswersAsTheLastEntryCoveringIt) {
+    struct Written {
+        unsigned low, high, destination;
+    };
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Written> written(1 + random() % 8);
+        const unsigned span = round % 2 == 0 ? 0x40 : 0x100;  // crowded, or spread out
+        for (Written& entry : written) {
+            entry.low = unsigned(random() % span);
+            entry.high = random() % 3 == 0 ? entry.low : std::min(0xFFu, entry.low + unsigned(random() % 6));
+            entry.destination = 0x0041 + unsigned(random() % 0x40);
+        }
+        std::string text;
+        char line[64];
+        for (const Written& entry : written) {
+            std::snprintf(line, sizeof line, "1 beginbfrange <%02X> <%02X> <%04X> endbfrange\n", entry.low, entry.high,
+                          entry.destination);
+            text += line;
+        }
+        const auto cmap = UnicodeCmap::parse(text);
+        ASSERT_TRUE(cmap) << text;
+        for (unsigned code = 0; code < 0x100; ++code) {
+            std::optional<std::string> expected;
+            for (const Written& entry : written) {
+                if (code < entry.low || code > entry.high) continue;
+                const unsigned value = entry.destination + code - entry.low;
+                expected = std::string{char(value >> 8), char(value & 0xFF)};
+            }
+            EXPECT_EQ(cmap->destination(std::string(1, char(code))), expected) << text << "code " << code;
+        }
+        if (HasFailure()) return;
+    }
 }
 
 TEST(UnicodeCmap, ValidUnicodeBytes) {
