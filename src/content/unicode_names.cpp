@@ -12,13 +12,13 @@ namespace tessora::content::unicode_names {
 
 namespace {
 
-using core::object_resolution::Visited;
+using core::object_resolution::VisitedObjects;
 
 // Everything reachable from the pages' resources, each indirect object once
 // for the whole document, however many pages share it.
 class NameWalk {
 public:
-    explicit NameWalk(const Resolver& resolver) : resolver_(resolver) {}
+    explicit NameWalk(const Resolver& resolver) : resolver_(resolver), visited_(resolver.document()) {}
 
     // `owner` is the indirect object being walked: the object a finding carries.
     Result<void, PdfError> walk(const pdf::Object& object, std::optional<PdfObjectId> owner) {
@@ -82,7 +82,7 @@ private:
 
     // A dangling reference is skipped; only a breached or looping chain ends the walk.
     const Resolver resolver_;
-    Visited visited_;
+    VisitedObjects visited_;
     size_t depth_ = 0;
     std::vector<RuleFailure> findings_;
 };
