@@ -276,7 +276,13 @@ Result<XmpMetadata, XmpError> parse_xmp(std::string_view bytes) {
     m.has_pdfuaid_schema = contains_namespace_property(doc, rdf, text, ns::kPdfuaId);
     m.pdfuaid_part_values = property_values(doc, rdf, text, ns::kPdfuaId, "part");
     const XmpProperties titles = property_nodes(doc, rdf, ns::kDc, "title");
-    m.has_dc_title = !titles.empty();
+    // A simple property may stand as an attribute of a top-level description.
+    // A title written so is there, though its value is no language alternative
+    // and so adds nothing to the values below.
+    m.has_dc_title = !titles.empty() || std::any_of(properties.begin(), properties.end(), [](const XmpProperty& p) {
+                         return p.is_attribute() && p.namespace_uri() == std::optional<std::string_view>(ns::kDc) &&
+                                p.local_name() == "title";
+                     });
     for (const XmpProperty& title : titles)
         if (auto value = localized_text_value(title)) m.dc_title_values.push_back(std::move(*value));
     const XmpProperties creators = property_nodes(doc, rdf, ns::kDc, "creator");

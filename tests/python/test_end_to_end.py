@@ -308,3 +308,29 @@ def test_large_inputs_are_read_whole_from_a_path_and_from_bytes(tmp_path):
     assert from_bytes.is_compliant, from_bytes.failures
     assert [(f.rule_id, f.message) for f in from_path.failures] == []
     assert from_path.checks.total == from_bytes.checks.total
+
+
+def ua_packet(description_attributes, properties):
+    return (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
+            b'<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/"'
+            b' xmlns:pdfuaid="http://www.aiim.org/pdfua/ns/id/" pdfuaid:part="1" ' + description_attributes + b'>'
+            + properties + b'</rdf:Description>\n</rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>')
+
+
+NO_DC_TITLE = "the catalog Metadata stream must contain a dc:title entry"
+
+
+@pytest.mark.parametrize("attributes, properties, has_title", [
+    (b"", b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Report</rdf:li></rdf:Alt></dc:title>', True),
+    (b"", b"<dc:title>Report</dc:title>", True),
+    # How a signing library rewrites a packet: every simple value an attribute.
+    (b'dc:title="Report"', b"", True),
+    # An attribute of a structure value's description is no title of the document.
+    (b"", b'<dc:source><rdf:Description dc:title="Report"/></dc:source>', False),
+])
+def test_dc_title_is_found_as_an_element_or_an_attribute_of_the_top_level_description(attributes, properties,
+                                                                                        has_title):
+    data = document(ua_packet(attributes, properties), UA_TAGGED, more_objects=structure())
+    messages = [f.message for f in _tessora.validate_pdf_bytes(data, Profile.PDF_UA_1).failures]
+    assert messages == ([] if has_title else [NO_DC_TITLE])

@@ -545,6 +545,26 @@ TEST(FindXmpRoot, XmpmetaEndsTheSearchOnlyAmongItsSiblingsAtAnyDepth) {
     EXPECT_EQ(root_of("<r>" + deep + "</r>"), "bottom");
 }
 
+TEST(ParseXmp, TitleAsAnAttributeIsPresentWithoutLanguageValues) {
+    struct Case {
+        std::string body;
+        bool has_title;
+    };
+    const Case cases[] = {
+        {"<rdf:Description rdf:about=\"\" dc:title=\"Report\"/>", true},
+        {"<rdf:Description rdf:about=\"\"/><rdf:Description rdf:about=\"\" dc:title=\"\"/>", true},
+        {"<rdf:Description rdf:about=\"\"><dc:source><rdf:Description dc:title=\"Report\"/></dc:source>"
+         "</rdf:Description>",
+         false},
+        {"<rdf:Description rdf:about=\"\" dc:subject=\"Report\"/>", false},
+    };
+    for (const Case& c : cases) {
+        const XmpMetadata m = parsed(packet(c.body));
+        EXPECT_EQ(m.has_dc_title, c.has_title) << c.body;
+        EXPECT_TRUE(m.dc_title_values.empty()) << c.body;
+    }
+}
+
 TEST(ParseXmp, ValueLists) {
     const std::string body =
         "<rdf:Description rdf:about=\"\" pdfaid:part=\"1\">"
