@@ -118,7 +118,7 @@ private:
             const size_t offset = *at;
             if (auto cached = xref_.parsed.find(offset); cached != xref_.parsed.end()) {
                 if (cached->second.id == id && cached->second.object.is_integer()) value = cached->second.object.integer;
-            } else if (read_object_header(buf_, offset) == id) {
+            } else if (header_for_length(offset) == id) {
                 lex::Lexer lexer(buf_, offset);
                 lexer.next();
                 lexer.next();
@@ -131,6 +131,19 @@ private:
         std::lock_guard<std::mutex> lock(lengths_mutex_);
         lengths_.emplace(id.packed(), value);
         return value;
+    }
+
+    // Length objects of distinct numbers may all be listed at one offset whose
+    // header read runs long (white space): the header there is read once.
+    std::optional<PdfObjectId> header_for_length(size_t offset) {
+        {
+            std::lock_guard<std::mutex> lock(lengths_mutex_);
+            if (auto it = length_headers_.find(offset); it != length_headers_.end()) return it->second;
+        }
+        const std::optional<PdfObjectId> id = read_object_header(buf_, offset);
+        std::lock_guard<std::mutex> lock(lengths_mutex_);
+        length_headers_.emplace(offset, id);
+        return id;
     }
 
     void open_encryption() {
@@ -659,6 +672,7 @@ private:
     CrossReference xref_;
     std::mutex lengths_mutex_;
     std::unordered_map<uint64_t, std::optional<int64_t>> lengths_;
+    std::unordered_map<size_t, std::optional<PdfObjectId>> length_headers_;  // by offset
     std::vector<std::pair<MemberValueFacts, ValueTally>> member_facts_;
     std::vector<MemberTally> member_tallies_;
     std::vector<uint32_t> absent_;  // in-use entries read as free

@@ -1609,6 +1609,32 @@ def lengths_into_white_space(count=count(20_000), run=4 * MIB):
     return bytes(out)
 
 
+def length_objects_at_one_broken_header(count=count(30_000), run=8 * MIB):
+    """Streams whose distinct /Length objects are all listed at one header
+    broken by a long run of white space: the objects stand nowhere, so each
+    length is unknown, and the run behind the header is read once, not once
+    per length object."""
+    data = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    broken = len(data)
+    data += b"1" + b" " * run + b"x\n"
+    offsets = {}
+    offsets[1] = len(data)
+    data += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    offsets[2] = len(data)
+    data += b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    first_length = 3 + count
+    for n in range(3, 3 + count):
+        offsets[n] = len(data)
+        data += b"%d 0 obj\n<< /Length %d 0 R >>\nstream\nx\nendstream\nendobj\n" % (n, first_length + n - 3)
+    size = first_length + count
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    data += b"".join(b"%010d 00000 n \n" % offsets[n] for n in range(1, first_length))
+    data += b"%010d 00000 n \n" % broken * count
+    data += b"trailer\n<< /Size %d /Root 1 0 R " % size + ID + b">>\nstartxref\n%d\n%%%%EOF\n" % xref
+    return bytes(data)
+
+
 def entries_into_white_space(count=count(100_000), run=4 * MIB):
     """A table whose entries all point at one header broken by a long run of
     white space, so that the file needs the repair."""
@@ -2128,6 +2154,7 @@ def _cases():
         "xref_prev_loop": prev_chain(2, loop=True),
         "stream_lengths_into_white_space": lengths_into_white_space,
         "xref_entries_into_white_space": entries_into_white_space,
+        "length_objects_at_one_broken_header": length_objects_at_one_broken_header,
         "xref_long_prev_chain": prev_chain(2000),
         "xref_stream_huge_index": xref_stream_file(plain_xref_entries, b"/Index [0 4000000000]"),
         "xref_stream_wide_fields": xref_stream_file(plain_xref_entries, widths=b"[255 255 255]"),
