@@ -262,6 +262,43 @@ std::optional<pdf::SectionLanding> final_section(std::string_view bytes, pdf::Se
     return locator.land(parts->value);
 }
 
+bool ends_earlier_revision(std::string_view bytes, size_t position, std::span<const size_t> prevs) {
+    constexpr std::string_view kMarker = "%%EOF";
+    constexpr std::string_view kStartxref = "startxref";
+    if (prevs.empty() || position > bytes.size()) return false;
+    const auto marker_ends_at = [&](size_t end) {
+        return end >= kMarker.size() && bytes.substr(end - kMarker.size(), kMarker.size()) == kMarker;
+    };
+    size_t marker_end = position;
+    if (!marker_ends_at(marker_end)) {
+        if (position >= 2 && bytes[position - 2] == '\r' && bytes[position - 1] == '\n') {
+            marker_end = position - 2;
+        } else if (position >= 1 && (bytes[position - 1] == '\n' || bytes[position - 1] == '\r')) {
+            // A CR whose LF follows is half an end of line.
+            if (bytes[position - 1] == '\r' && position < bytes.size() && bytes[position] == '\n') return false;
+            marker_end = position - 1;
+        } else {
+            return false;
+        }
+        if (!marker_ends_at(marker_end)) return false;
+    }
+    const auto white_space_start = [&](size_t end) {
+        while (end > 0 && is_pdf_whitespace(static_cast<unsigned char>(bytes[end - 1]))) --end;
+        return end;
+    };
+    const size_t digits_end = white_space_start(marker_end - kMarker.size());
+    if (digits_end == marker_end - kMarker.size()) return false;
+    size_t digits_begin = digits_end;
+    while (digits_begin > 0 && is_ascii_digit(static_cast<unsigned char>(bytes[digits_begin - 1]))) --digits_begin;
+    if (digits_begin == digits_end) return false;
+    const size_t keyword_end = white_space_start(digits_begin);
+    if (keyword_end == digits_begin || keyword_end < kStartxref.size() ||
+        bytes.substr(keyword_end - kStartxref.size(), kStartxref.size()) != kStartxref)
+        return false;
+    const auto offset = parse_decimal<size_t>(bytes.substr(digits_begin, digits_end - digits_begin));
+    return offset && std::binary_search(prevs.begin(), prevs.end(), *offset);
+}
+
 std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_view keyword, size_t start) {
     if (keyword.empty()) return std::nullopt;
     size_t p = start;

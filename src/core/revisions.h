@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes);
 
 // Where the final startxref value lands, when it lands on a section.
 std::optional<pdf::SectionLanding> final_section(std::string_view bytes, pdf::SectionLocator& locator);
+
+// Whether `position` ends a revision that a later one follows: it stands
+// right after a %%EOF marker, or after the one end of line that follows the
+// marker, and the marker follows "startxref", white space, an offset that
+// some section's /Prev names (`prevs`, ascending) and white space. A
+// linearized file's first-page trailer (startxref 0) and a marker inside
+// stream data or a string that no /Prev names end no revision. Reads back
+// only over the white space and digits before the marker.
+bool ends_earlier_revision(std::string_view bytes, size_t position, std::span<const size_t> prevs);
 
 // The first `keyword` at or after `start` with white space, a delimiter or an
 // edge of `bytes` on both sides. Pass a prefix of the input to bound the search.

@@ -1,5 +1,8 @@
 #include "core/signatures.h"
 
+#include "core/revisions.h"
+#include "pdf/offsets.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,7 +18,14 @@ uint8_t byte_at(std::string_view bytes, size_t position) { return static_cast<ui
 
 }  // namespace
 
-Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(const pdf::Dictionary& dictionary) {
+SignatureReader::SignatureReader(const Resolver& resolver, SignedInput input)
+    : resolver_(resolver),
+      input_(input),
+      entries_locate_objects_(resolver.document().source().data() == input.bytes.data() &&
+                              resolver.document().source().size() == input.bytes.size()) {}
+
+Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(PdfObjectId id,
+                                                                        const pdf::Dictionary& dictionary) {
     // The reader sees every dictionary of the document, and nearly all hold no
     // /Type or a direct one: only a reference needs the resolver.
     const pdf::Object* stored_type = dictionary.find("Type");
@@ -30,14 +40,15 @@ Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(const pd
         TESSORA_TRY(resolved, resolver_.resolve(*value));
         if (resolved && resolved->is_array()) byte_range = ObjectKey::of(*value);
     }
-    if (auto known = byte_range ? byte_range_covers_.find(*byte_range) : byte_range_covers_.end();
-        known != byte_range_covers_.end()) {
-        reading.byte_range_covers_document = known->second;
+    std::optional<uint64_t> covered_end;
+    if (auto known = byte_range ? covered_ends_.find(*byte_range) : covered_ends_.end(); known != covered_ends_.end()) {
+        covered_end = known->second;
     } else {
-        TESSORA_TRY(covers, signature_byte_range_covers_document(resolver_, dictionary, input_length_));
-        reading.byte_range_covers_document = covers;
-        if (byte_range) byte_range_covers_.emplace(*byte_range, covers);
+        TESSORA_TRY(end, byte_range_end(resolver_, dictionary));
+        covered_end = end;
+        if (byte_range) covered_ends_.emplace(*byte_range, end);
     }
+    reading.byte_range_covers_document = covers_its_revision(id, covered_end);
 
     TESSORA_TRY(contents, resolver_.entry(dictionary, "Contents"));
     if (!contents || !contents->is_string()) return std::optional<SignatureReading>(reading);
@@ -46,6 +57,38 @@ Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(const pd
     if (known == shapes_.end()) known = shapes_.emplace(where, read_signed_data(contents->bytes())).first;
     reading.contents = known->second;
     return std::optional<SignatureReading>(reading);
+}
+
+bool SignatureReader::covers_its_revision(PdfObjectId id, std::optional<uint64_t> covered_end) {
+    if (!covered_end) return false;
+    // A range beyond the end of the file passes.
+    if (*covered_end >= input_.bytes.size()) return true;
+    const size_t end = size_t(*covered_end);
+    auto known = revision_ends_.find(end);
+    if (known == revision_ends_.end()) {
+        const bool ends = revisions::ends_earlier_revision(input_.bytes, end, input_.section_prevs);
+        known = revision_ends_.emplace(end, ends).first;
+    }
+    if (!known->second) return false;
+    // The range covers the revision it ends, and so the dictionary only when
+    // that revision holds it.
+    const std::optional<size_t> position = object_position(id);
+    return position && *position < end;
+}
+
+std::optional<size_t> SignatureReader::object_position(PdfObjectId id) const {
+    if (!entries_locate_objects_) return std::nullopt;
+    const pdf::Document& document = resolver_.document();
+    const pdf::XrefEntry* entry = document.xref_entry(id.object_number);
+    if (!entry) return std::nullopt;
+    if (entry->type == pdf::XrefEntry::Type::Compressed) {
+        if (id.generation != 0 || entry->field2 > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+        entry = document.xref_entry(uint32_t(entry->field2));
+        if (!entry || entry->type != pdf::XrefEntry::Type::InUse) return std::nullopt;
+    } else if (entry->type != pdf::XrefEntry::Type::InUse || entry->field3 != id.generation) {
+        return std::nullopt;
+    }
+    return pdf::offset_position(entry->field2, entry->origin, input_.header_offset, input_.bytes.size());
 }
 
 std::optional<DerElement> der_tlv(std::string_view bytes, size_t position) {
@@ -135,12 +178,12 @@ std::optional<SignedDataShape> read_signed_data(std::string_view contents) {
     return shape;
 }
 
-Result<bool, PdfError> signature_byte_range_covers_document(const Resolver& resolver, const pdf::Dictionary& signature,
-                                                            size_t input_length) {
+Result<std::optional<uint64_t>, PdfError> byte_range_end(const Resolver& resolver, const pdf::Dictionary& signature) {
+    using End = std::optional<uint64_t>;
     const pdf::Object* byte_range = signature.find("ByteRange");
-    if (!byte_range) return false;
+    if (!byte_range) return End{};
     TESSORA_TRY(resolved, resolver.resolve(*byte_range));
-    if (!resolved || !resolved->is_array()) return false;
+    if (!resolved || !resolved->is_array()) return End{};
 
     // Every element is resolved, so that a looping element fails the run even
     // after an element that already decided the outcome.
@@ -154,12 +197,12 @@ Result<bool, PdfError> signature_byte_range_covers_document(const Resolver& reso
             all_integers = false;
         }
     }
-    if (!all_integers || values.size() != 4) return false;
-    if (std::any_of(values.begin(), values.end(), [](int64_t v) { return v < 0; })) return false;
+    if (!all_integers || values.size() != 4) return End{};
+    if (std::any_of(values.begin(), values.end(), [](int64_t v) { return v < 0; })) return End{};
     const int64_t a = values[0], b = values[1], c = values[2], d = values[3];
-    if (a != 0 || b > c) return false;
+    if (a != 0 || b > c) return End{};
     const int64_t covered_end = c > std::numeric_limits<int64_t>::max() - d ? std::numeric_limits<int64_t>::max() : c + d;
-    return static_cast<uint64_t>(covered_end) >= static_cast<uint64_t>(input_length);
+    return End{static_cast<uint64_t>(covered_end)};
 }
 
 }  // namespace tessora::core::signatures

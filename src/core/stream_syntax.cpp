@@ -425,7 +425,7 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
     const EndstreamIndex endstreams(bytes, keywords.endstreams);
     // Its count is printed in its error, so it is not the validation's budget.
     StepBudget shared_filter_steps(limits.max_object_count);
-    signatures::SignatureReader signature_reader(resolver, bytes.size());
+    signatures::SignatureReader signature_reader(resolver, {bytes, syntax.section_prevs, syntax.header.header_offset});
 
     // The object reader builds a stream only as the value of an indirect
     // object: the table's streams are every stream the document holds.
@@ -436,7 +436,7 @@ Result<StreamSyntaxSummary, PdfError> inspect(const InspectionContext& context, 
             // Only a /Type /Sig, or a /Type that takes resolving, may make a signature.
             using Keys = pdf::Document::KeyBits;
             if (!entry.may_hold(Keys::type("Sig") | Keys::type_not_name())) continue;
-            TESSORA_TRY(signature, signature_reader.read(*object.dictionary));
+            TESSORA_TRY(signature, signature_reader.read(id, *object.dictionary));
             if (signature) record_signature(id, *signature, summary);
             continue;
         }

@@ -621,7 +621,11 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
         if (!revision.subsection_spacing_ok) summary.xref_subsection_spacing_invalid = true;
         if (!revision.xref_eol_ok) summary.xref_eol_invalid = true;
         if (revision.trailer) collect_value_findings(*revision.trailer, PdfObjectId{0, 0}, summary);
+        if (revision.prev) summary.section_prevs.push_back(*revision.prev);
     }
+    std::sort(summary.section_prevs.begin(), summary.section_prevs.end());
+    summary.section_prevs.erase(std::unique(summary.section_prevs.begin(), summary.section_prevs.end()),
+                                summary.section_prevs.end());
     return summary;
 }
 

@@ -64,6 +64,9 @@ struct SyntaxSummary {
     // The keywords the scan found, which the stream checks read again rather
     // than search the bytes twice more; none in a summary inspect did not make.
     std::optional<StreamKeywords> stream_keywords;
+    // The /Prev offsets of the sections the revision walk read, as written,
+    // ascending and each once: what names the revisions that later ones follow.
+    std::vector<size_t> section_prevs;
     bool hex_string_odd_length = false;
     bool hex_string_invalid_character = false;
     bool xref_subsection_spacing_invalid = false;

@@ -98,7 +98,7 @@ public:
 
     // Raw cross-reference entries by object number, newest definition wins; ascending.
     std::span<const std::pair<uint32_t, XrefEntry>> xref_entries() const { return xref_; }
-    // One of them; only the tests look one up.
+    // The entry of one object number, found by a binary search.
     const XrefEntry* xref_entry(uint32_t number) const;
     bool xref_is_stream() const { return xref_is_stream_; }
 

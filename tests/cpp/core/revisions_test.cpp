@@ -381,6 +381,44 @@ TEST(ScanningHelpers, FindBoundedKeyword) {
     EXPECT_EQ(find_bounded_keyword(std::string_view("endstreamx").substr(0, 9), "endstream", 0), 0u);
 }
 
+TEST(ScanningHelpers, EndsOfEarlierRevisions) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t from_end;  // the position tried, counted back from the end
+        bool ends;
+    };
+    const std::string tail = "trailer\n<< /Prev 9 >>\nstartxref\n116\n%%EOF";
+    const Case cases[] = {
+        {"right after the marker", tail, 0, true},
+        {"after LF", tail + "\n", 0, true},
+        {"after CR", tail + "\r", 0, true},
+        {"after CR LF", tail + "\r\n", 0, true},
+        {"right after the marker, an end of line following", tail + "\r\n", 2, true},
+        {"between CR and LF", tail + "\r\n", 1, false},
+        {"after a blank line", tail + "\n\n", 0, false},
+        {"after a space", tail + " ", 0, false},
+        {"inside the marker", tail, 1, false},
+        {"spaces and tabs around the offset", "startxref \t 116 \r\n%%EOF", 0, true},
+        {"an offset no /Prev names", "startxref\n117\n%%EOF", 0, false},
+        {"a first-page trailer", "startxref\n0\n%%EOF", 0, false},
+        {"no white space before the marker", "startxref\n116%%EOF", 0, false},
+        {"no white space before the offset", "startxref116\n%%EOF", 0, false},
+        {"no offset", "startxref\n\n%%EOF", 0, false},
+        {"no startxref", "(116\n%%EOF", 0, false},
+        {"a comment between", "startxref\n116 %x\n%%EOF", 0, false},
+        {"an offset past every size", "startxref\n99999999999999999999999116\n%%EOF", 0, false},
+        {"the marker alone", "%%EOF", 0, false},
+        {"nothing", "", 0, false},
+    };
+    const std::vector<size_t> prevs = {9, 116, 400};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ends_earlier_revision(c.bytes, c.bytes.size() - c.from_end, prevs), c.ends) << c.name;
+    }
+    EXPECT_FALSE(ends_earlier_revision(tail, tail.size() + 1, prevs));
+    EXPECT_FALSE(ends_earlier_revision(tail, tail.size(), {}));
+}
+
 TEST(ScanningHelpers, SubsectionHeaders) {
     struct Case {
         std::string_view line;

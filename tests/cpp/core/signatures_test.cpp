@@ -140,13 +140,14 @@ TEST(SignatureReader, ReadsOnlyDictionariesWhoseTypeResolvesToSig) {
     test_support::finish_document(doc);
 
     const test_support::FreshResolver resolver(doc);
-    SignatureReader reader(resolver, 100);
+    const std::string input(100, ' ');
+    SignatureReader reader(resolver, {input, {}, 0});
     for (size_t i = 0; i < cases.size(); ++i) {
-        auto reading = reader.read(*dictionaries[i].dictionary);
+        auto reading = reader.read(PdfObjectId{1, 0}, *dictionaries[i].dictionary);
         ASSERT_TRUE(reading) << cases[i].name;
         EXPECT_EQ(reading->has_value(), cases[i].read) << cases[i].name;
     }
-    auto loop = reader.read(*looping.dictionary);
+    auto loop = reader.read(PdfObjectId{1, 0}, *looping.dictionary);
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().kind, PdfError::Kind::ReferenceDepthExceeded);
 }

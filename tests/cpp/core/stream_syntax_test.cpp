@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -567,6 +568,42 @@ TEST(WithTheReader, DataHoldingTheKeywordMeasuresToTheDeclaredEnd) {
         ASSERT_TRUE(summary);
         EXPECT_TRUE(summary->length_mismatches.empty()) << data;
         EXPECT_TRUE(summary->eol_errors.empty()) << data;
+    }
+}
+
+// A range that ends where the first revision ends covers the dictionaries
+// that revision holds, a member of an object stream by where its stream
+// stands; not one an update adds or rewrites, though all share one
+// /ByteRange array and are read in the order of their numbers.
+TEST(WithTheReader, ARangeEndingAtAnEarlierRevisionCoversOnlyItsDictionaries) {
+    const std::string placeholder = "0000000000";
+    test_support::PdfWriter writer;
+    writer.add_object(1, "<< /Type /Catalog >>");
+    writer.add_object(3, "<< /Type /Sig /ByteRange 5 0 R >>");
+    writer.add_object(4, "<< /Type /Sig /ByteRange 5 0 R >>");
+    writer.add_object(5, "[0 10 20 " + placeholder + "]");
+    writer.add_object_stream(6, {{7, "<< /Type /Sig /ByteRange 5 0 R >>"}});
+    writer.finish_stream(9, "/Root 1 0 R");
+    const size_t first_revision_end = writer.size();
+    writer.add_object(2, "<< /Type /Sig /ByteRange 5 0 R >>");
+    writer.add_object(4, "<< /Type /Sig /ByteRange 5 0 R /Reason (changed) >>");
+    writer.finish_stream(10, "/Root 1 0 R");
+
+    for (const size_t end : {first_revision_end, first_revision_end - 10}) {
+        std::string bytes = writer.bytes();
+        const std::string d = std::to_string(end - 20);
+        bytes.replace(bytes.find(placeholder), placeholder.size(), std::string(placeholder.size() - d.size(), '0') + d);
+        auto input = std::make_shared<const std::string>(std::move(bytes));
+        auto loaded = pdf::load(input);
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        auto scan = core::syntax::inspect(*input, *loaded, SafetyLimits{});
+        ASSERT_TRUE(scan);
+        auto summary = test_support::inspect_streams(*loaded, SafetyLimits{}, *input, *scan);
+        ASSERT_TRUE(summary);
+        const std::vector<PdfObjectId> expected =
+            end == first_revision_end ? std::vector<PdfObjectId>{{2, 0}, {4, 0}}
+                                      : std::vector<PdfObjectId>{{2, 0}, {3, 0}, {4, 0}, {7, 0}};
+        EXPECT_EQ(summary->signature_byte_ranges, expected) << end;
     }
 }
 
