@@ -216,12 +216,13 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
          "xobject 100 0 uses 1\n"
          "form 100 0 uses 1\n"
          "decoded 287, steps 0, replays 0\n"},
-        {"in a /Contents array each stream's facts come when it runs, after those of what the streams before it drew",
+        {"a /Contents array is one stream: the facts of all its streams come before what they draw, each "
+         "named by the stream that holds it",
          {{"/Fm0 Do", "1e39 w"}},
          "2e39 w",
          {},
-         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
          "real2: [12 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
          "operator 1e39 @ page 1\n"
          "operator 2e39 @ page 1/XObject /Fm0\n"
          "xobject 100 0 uses 1\n"
