@@ -111,8 +111,10 @@ Result<std::optional<JoinedContent>, PdfError> PreparedContentCache::join(std::s
             prepared = it->second;
             read_before = true;
         } else {
+            // A stream read again, by pages that share it, is kept for the
+            // readings after.
             read_before = part.id && context_.decoded_streams.content_counted(*part.id);
-            TESSORA_TRY(ready_part, ready(*part.stream, part.id, false));
+            TESSORA_TRY(ready_part, ready(*part.stream, part.id, read_before));
             prepared = std::move(ready_part);
             if (part.id) named.emplace(*part.id, prepared);
         }
