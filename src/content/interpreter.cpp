@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -601,6 +602,9 @@ Result<bool, PdfError> ContentInterpreter::run_joined_contents(const pdf::Object
 Result<void, PdfError> ContentInterpreter::collect_streams(const pdf::Array& array,
                                                            std::vector<PreparedContentCache::ArrayStream>& streams) {
     for (const pdf::Object& element : array) {
+        // A line feed stands between two streams joined: more streams than
+        // the limit of one stream's bytes never join.
+        if (streams.size() > context_.limits.max_decoded_stream_size) return {};
         const auto level = running_.enter(std::nullopt, native_depth_, context_.limits.max_reference_depth,
                                           DepthRule::refuse_deeper_than_limit);
         if (!level.entered()) return unexpected(resolver_.depth_error());
@@ -630,25 +634,25 @@ Result<bool, PdfError> ContentInterpreter::run_joined(const JoinedContent& joine
                       joined.starts.begin()) - 1;
     };
     // What each stream names only through the page is its own finding: the
-    // names its inline images looked up before the run, then those of its
-    // operators.
-    std::vector<std::set<std::string>> inherited(parts);
+    // names its inline images looked up before the run, by stream, then
+    // those of its operators.
+    std::map<size_t, std::set<std::string>> image_names;
     const std::vector<InlineImage>& images = reading.images();
     if (!images.empty()) {
         const std::string image_location = location + "/inline image";
         for (size_t i = 0; i < images.size(); ++i) {
             TESSORA_TRY_VOID(record_inline_image(frame, images[i], image_location));
-            inherited[part_at(reading.image_starts()[i])].merge(lookup.take_inherited_names());
+            std::set<std::string> names = lookup.take_inherited_names();
+            if (!names.empty()) image_names[part_at(reading.image_starts()[i])].merge(names);
         }
     }
-    for (size_t part = 0; part < parts; ++part)
-        recorder_->syntax_facts(reading.part_facts()[part], joined.ids[part], location);
+    for (const auto& [part, facts] : reading.part_facts()) recorder_->syntax_facts(facts, joined.ids[part], location);
 
     // The stream that holds an operator is the content its events name.
     size_t part = 0;
     auto leave_part = [&] {
         std::set<std::string> names = lookup.take_inherited_names();
-        names.merge(inherited[part]);
+        if (auto it = image_names.find(part); it != image_names.end()) names.merge(it->second);
         recorder_->inherited_resources(place(frame), names);
     };
     const char* next_start = parts > 1 ? bytes.data() + joined.starts[1] : nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -22,13 +23,15 @@ public:
 
     SyntaxLimitFacts& facts() { return facts_; }
     // From now on the facts of a token go to the part of `bytes` it starts
-    // in, into `facts` (one for each part) instead: the parts start at
+    // in instead, into `facts` under the part's index: the parts start at
     // `starts`, in order, the first at 0. The streams of a page's /Contents
-    // array, read as one, each have their own.
-    void file_by_part(std::string_view bytes, std::span<const size_t> starts, std::span<SyntaxLimitFacts> facts) {
+    // array, read as one, each have their own. Only parts with facts take
+    // room, as few streams have any.
+    void file_by_part(std::string_view bytes, std::span<const size_t> starts,
+                      std::map<size_t, SyntaxLimitFacts>& facts) {
         base_ = bytes.data();
         part_starts_ = starts;
-        part_facts_ = facts;
+        part_facts_ = &facts;
     }
     // Any word.
     void word(std::string_view word);
@@ -63,10 +66,10 @@ private:
     void long_literal(std::string_view string);
     // Where the facts of a token that starts at `at` go.
     SyntaxLimitFacts& facts_at(const char* at) {
-        if (part_starts_.empty()) return facts_;
+        if (!part_facts_) return facts_;
         const size_t offset = size_t(at - base_);
         const auto after = std::upper_bound(part_starts_.begin() + 1, part_starts_.end(), offset);
-        return part_facts_[size_t(after - part_starts_.begin()) - 1];
+        return (*part_facts_)[size_t(after - part_starts_.begin()) - 1];
     }
 
     SyntaxLimitFacts& facts_;
@@ -76,7 +79,7 @@ private:
     size_t plain_words_within_;
     const char* base_ = nullptr;
     std::span<const size_t> part_starts_;
-    std::span<SyntaxLimitFacts> part_facts_;
+    std::map<size_t, SyntaxLimitFacts>* part_facts_ = nullptr;
 };
 
 }  // namespace tessora::content

@@ -32,10 +32,7 @@ void ReadAheadStorage::give_back(OperandReader::Storage storage) {
 ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, ReadAheadStorage& storage,
                      size_t kept_size, std::span<const size_t> parts)
     : storage_(storage), lexer_(bytes), collector_(facts_, thresholds), reader_(lexer_, thresholds, storage.take()) {
-    if (!parts.empty()) {
-        part_facts_.resize(parts.size());
-        collector_.file_by_part(bytes, parts, part_facts_);
-    }
+    if (!parts.empty()) collector_.file_by_part(bytes, parts, part_facts_);
     // Kept operations count their operators' places in 32 bits.
     if (bytes.size() > UINT32_MAX / 2) kept_size = 0;
     lexer_.file_words_in(&collector_);
@@ -76,7 +73,7 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         // and string store they hold.
         reader_.forget_kept();
         facts_ = SyntaxLimitFacts{};
-        for (SyntaxLimitFacts& facts : part_facts_) facts = SyntaxLimitFacts{};
+        part_facts_.clear();
         InlineImageTokenization found = tokenize_inline_images(bytes);
         images_ = std::move(found.images);
         rest_images_ = std::move(found.spans);

@@ -15,6 +15,7 @@
 #include "content/syntax_records.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,8 +65,9 @@ public:
     bool decodable() const { return decodable_; }
     // Of its strings, words and names, only when balanced.
     const SyntaxLimitFacts& facts() const { return facts_; }
-    // The same by part, in place of facts(), when parts were given.
-    const std::vector<SyntaxLimitFacts>& part_facts() const { return part_facts_; }
+    // The same by part, in place of facts(), when parts were given: by the
+    // index of each part that has any.
+    const std::map<size_t, SyntaxLimitFacts>& part_facts() const { return part_facts_; }
     const std::vector<InlineImage>& images() const { return images_; }
     // Where each image's BI stands in the bytes.
     const std::vector<size_t>& image_starts() const { return image_starts_; }
@@ -100,7 +102,7 @@ private:
     ReadAheadStorage& storage_;
     ContentLexer lexer_;
     SyntaxLimitFacts facts_;
-    std::vector<SyntaxLimitFacts> part_facts_;
+    std::map<size_t, SyntaxLimitFacts> part_facts_;
     LimitFactsCollector collector_;
     OperandReader reader_;
     bool balanced_ = false;

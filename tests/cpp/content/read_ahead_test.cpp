@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,14 +173,15 @@ TEST(ReadAhead, FilesTheFactsOfJoinedPartsByThePartEachTokenStartsIn) {
     for (const std::vector<std::string>& parts : cases) {
         std::string joined;
         std::vector<size_t> starts;
-        std::vector<SyntaxLimitFacts> expected;
+        std::map<size_t, SyntaxLimitFacts> expected;
         std::vector<size_t> image_starts;
         for (const std::string& part : parts) {
             if (!starts.empty()) joined += '\n';
             starts.push_back(joined.size());
             const InlineImageTokenization images = tokenize_inline_images(part);
             for (const InlineImageSpan& span : images.spans) image_starts.push_back(starts.back() + span.start);
-            expected.push_back(check_content_syntax(part, thresholds, images.spans).facts);
+            const SyntaxLimitFacts facts = check_content_syntax(part, thresholds, images.spans).facts;
+            if (facts != SyntaxLimitFacts{}) expected.emplace(starts.size() - 1, facts);
             joined += part;
         }
         ReadAheadStorage storage;
@@ -197,8 +199,8 @@ TEST(ReadAhead, FilesTheFactsOfJoinedPartsByThePartEachTokenStartsIn) {
     const std::vector<size_t> starts = {0, 40002};
     ReadAhead ahead(joined, thresholds, storage, ReadAhead::kKeptSize, starts);
     ASSERT_EQ(ahead.part_facts().size(), 2u);
-    EXPECT_EQ(ahead.part_facts()[0].longest_literal, 40002u);
-    EXPECT_EQ(ahead.part_facts()[1], check_content_syntax("y 1e-39 w", thresholds).facts);
+    EXPECT_EQ(ahead.part_facts().at(0).longest_literal, 40002u);
+    EXPECT_EQ(ahead.part_facts().at(1), check_content_syntax("y 1e-39 w", thresholds).facts);
 }
 
 // Operations kept ahead stay whole until they run: their operands, strings
