@@ -68,6 +68,18 @@ struct PreparedContent {
     std::optional<NotRun> not_run;
 };
 
+// The streams of a page's /Contents array read as one content stream: their
+// bytes in order with one line feed between two, so that a comment at the end
+// of one ends there, and where each starts.
+struct JoinedContent {
+    pdf::ByteBuffer bytes;
+    std::vector<size_t> starts;                   // of each stream, the first at 0
+    std::vector<std::optional<PdfObjectId>> ids;  // of each stream
+    // The bytes of the streams that had been read before, by other content
+    // or earlier in the array: their count covers one reading only.
+    size_t read_before = 0;
+};
+
 // The first tokens are six numbers and the word d1: the metrics of a glyph
 // that takes its colour from the text.
 bool opens_uncoloured_glyph(std::string_view content);

@@ -11,9 +11,13 @@
 #include "pdf/lexer.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace tessora::content {
@@ -566,7 +570,102 @@ struct ContentInterpreter::OperationRunner {
 Result<void, PdfError> ContentInterpreter::execute_contents(const pdf::Object& contents,
                                                             const ContentResources& resources, ExecutionState& state,
                                                             const std::string& location, ContentRole role) {
+    if (role == ContentRole::Page) {
+        TESSORA_TRY(joined, run_joined_contents(contents, resources, state, location));
+        if (joined) return {};
+    }
     return enter_contents(contents, resources, state, location, role, false);
+}
+
+Result<bool, PdfError> ContentInterpreter::run_joined_contents(const pdf::Object& contents,
+                                                               const ContentResources& resources,
+                                                               ExecutionState& state, const std::string& location) {
+    TESSORA_TRY(resolved, resolver_.resolve(contents));
+    if (!resolved || !resolved->is_array()) return false;
+    // The array and its elements are held at the levels they hold when each
+    // element runs on its own.
+    const auto level = running_.enter(std::nullopt, native_depth_, context_.limits.max_reference_depth,
+                                      DepthRule::refuse_deeper_than_limit);
+    if (!level.entered()) return unexpected(resolver_.depth_error());
+    std::vector<PreparedContentCache::ArrayStream> streams;
+    TESSORA_TRY_VOID(collect_streams(*resolved->array, streams));
+    // One stream reads as it always did, without a copy.
+    if (streams.size() < 2) return false;
+    TESSORA_TRY(joined, contents_.join(streams));
+    if (!joined) return false;
+    const auto element = running_.enter(std::nullopt, native_depth_, context_.limits.max_reference_depth,
+                                        DepthRule::refuse_deeper_than_limit);
+    if (!element.entered()) return unexpected(resolver_.depth_error());
+    return run_joined(*joined, resources, state, location);
+}
+
+Result<void, PdfError> ContentInterpreter::collect_streams(const pdf::Array& array,
+                                                           std::vector<PreparedContentCache::ArrayStream>& streams) {
+    for (const pdf::Object& element : array) {
+        // A line feed stands between two streams joined: more streams than
+        // the limit of one stream's bytes never join.
+        if (streams.size() > context_.limits.max_decoded_stream_size) return {};
+        const auto level = running_.enter(std::nullopt, native_depth_, context_.limits.max_reference_depth,
+                                          DepthRule::refuse_deeper_than_limit);
+        if (!level.entered()) return unexpected(resolver_.depth_error());
+        TESSORA_TRY(resolved, resolver_.resolve(element));
+        if (!resolved) continue;
+        if (resolved->is_array()) TESSORA_TRY_VOID(collect_streams(*resolved->array, streams));
+        else if (resolved->is_stream()) streams.push_back({resolved->stream, stored_reference(&element)});
+    }
+    return {};
+}
+
+Result<bool, PdfError> ContentInterpreter::run_joined(const JoinedContent& joined, const ContentResources& resources,
+                                                      ExecutionState& state, const std::string& location) {
+    const std::string_view bytes = joined.bytes.view();
+    ReadAhead reading(bytes, thresholds_, read_ahead_storage_, ReadAhead::kKeptSize, joined.starts);
+    // Joined bytes that do not balance or decode leave each stream to be
+    // judged on its own, so that one damaged stream silences no other.
+    if (!reading.balanced() || !reading.decodable()) return false;
+    // Streams read before run again where a record of them would have
+    // replayed: charged by their size, as content run again is.
+    if (const size_t steps = joined.read_before / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));
+    ResourceLookup lookup(resolver_, resources, replays_.page_lookup_log());
+    ExecutionFrame frame{resources, lookup, location, joined.ids.front(), native_depth_ - 1, false};
+    const size_t parts = joined.starts.size();
+    auto part_at = [&](size_t offset) {
+        return size_t(std::upper_bound(joined.starts.begin() + 1, joined.starts.end(), offset) -
+                      joined.starts.begin()) - 1;
+    };
+    // What each stream names only through the page is its own finding: the
+    // names its inline images looked up before the run, by stream, then
+    // those of its operators.
+    std::map<size_t, std::set<std::string>> image_names;
+    const std::vector<InlineImage>& images = reading.images();
+    if (!images.empty()) {
+        const std::string image_location = location + "/inline image";
+        for (size_t i = 0; i < images.size(); ++i) {
+            TESSORA_TRY_VOID(record_inline_image(frame, images[i], image_location));
+            std::set<std::string> names = lookup.take_inherited_names();
+            if (!names.empty()) image_names[part_at(reading.image_starts()[i])].merge(names);
+        }
+    }
+    for (const auto& [part, facts] : reading.part_facts()) recorder_->syntax_facts(facts, joined.ids[part], location);
+
+    // The stream that holds an operator is the content its events name.
+    size_t part = 0;
+    auto leave_part = [&] {
+        std::set<std::string> names = lookup.take_inherited_names();
+        if (auto it = image_names.find(part); it != image_names.end()) names.merge(it->second);
+        recorder_->inherited_resources(place(frame), names);
+    };
+    const char* next_start = parts > 1 ? bytes.data() + joined.starts[1] : nullptr;
+    TESSORA_TRY_VOID(run_operations(reading, frame, state, [&](std::string_view op) {
+        if (!next_start || op.data() < next_start) [[likely]]
+            return;
+        leave_part();
+        part = part_at(size_t(op.data() - bytes.data()));
+        frame.content_id = joined.ids[part];
+        next_start = part + 1 < parts ? bytes.data() + joined.starts[part + 1] : nullptr;
+    }));
+    leave_part();
+    return true;
 }
 
 Result<void, PdfError> ContentInterpreter::enter_contents(const pdf::Object& contents,
@@ -668,13 +767,7 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
 
     if (!images.empty()) {
         const std::string image_location = location + "/inline image";
-        for (const InlineImage& image : images) {
-            if (!in_force.colour_ignored && image.colour_space) {
-                pdf::Object name = pdf::Object::make_name(*image.colour_space);
-                TESSORA_TRY_VOID(record_colour_space(colour_context(), frame, name, image_location));
-            }
-            recorder.inline_image(image, image_location);
-        }
+        for (const InlineImage& image : images) TESSORA_TRY_VOID(record_inline_image(frame, image, image_location));
     }
     const bool runs = balanced && reading && reading->decodable();
     if (!runs && reading && id && keep) {
@@ -694,14 +787,31 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     return {};
 }
 
+Result<void, PdfError> ContentInterpreter::record_inline_image(const ExecutionFrame& frame, const InlineImage& image,
+                                                               const std::string& location) {
+    if (!frame.resources.colour_ignored && image.colour_space) {
+        pdf::Object name = pdf::Object::make_name(*image.colour_space);
+        TESSORA_TRY_VOID(record_colour_space(colour_context(), frame, name, location));
+    }
+    recorder_->inline_image(image, location);
+    return {};
+}
+
 Result<void, PdfError> ContentInterpreter::run_content(ReadAhead& reading, const ExecutionFrame& frame,
                                                        ExecutionState& state) {
+    return run_operations(reading, frame, state, [](std::string_view) {});
+}
+
+template <typename Before>
+Result<void, PdfError> ContentInterpreter::run_operations(ReadAhead& reading, const ExecutionFrame& frame,
+                                                          ExecutionState& state, Before&& before) {
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     ReadAhead::Place place = reading.start();
     ReadOperation operation;
     while (reading.next(place, operation)) {
+        before(operation.name);
         const bool tell_operands = tell_every_operand ? !operation.operands.empty() : operation.beyond;
         TESSORA_TRY_VOID(runner.run(operation.name, operation.operands, tell_operands));
     }

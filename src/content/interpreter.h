@@ -69,7 +69,7 @@ public:
 
     // Runs one /Contents value: a stream, an array (each element one level
     // deeper), or a reference to either, one level deeper than the content
-    // running.
+    // running. The streams of a page's array run as one content stream.
     Result<void, PdfError> execute_contents(const pdf::Object& contents, const ContentResources& resources,
                                             ExecutionState& state, const std::string& location, ContentRole role);
     // Runs one /Contents value as execute_contents does; also the nested entry
@@ -113,6 +113,23 @@ private:
                                          ExecutionState& state, const std::string& location, ContentRole role);
     // Runs each operation of a stream read ahead and found decodable, in order.
     Result<void, PdfError> run_content(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state);
+    // The same, with `before` told of each operation before it runs.
+    template <typename Before>
+    Result<void, PdfError> run_operations(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state,
+                                          Before&& before);
+    Result<void, PdfError> record_inline_image(const ExecutionFrame& frame, const InlineImage& image,
+                                               const std::string& location);
+    // Runs the streams of a page's /Contents array as one content stream;
+    // false when `contents` is no array of two streams or more, or when the
+    // streams joined do not read as one: they are then run one by one.
+    Result<bool, PdfError> run_joined_contents(const pdf::Object& contents, const ContentResources& resources,
+                                               ExecutionState& state, const std::string& location);
+    // The streams of an array in order, those of the arrays in it in their
+    // place, each element one level deeper.
+    Result<void, PdfError> collect_streams(const pdf::Array& array,
+                                           std::vector<PreparedContentCache::ArrayStream>& streams);
+    Result<bool, PdfError> run_joined(const JoinedContent& joined, const ContentResources& resources,
+                                      ExecutionState& state, const std::string& location);
 
     const InspectionContext& context_;
     Resolver resolver_;

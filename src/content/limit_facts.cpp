@@ -122,18 +122,20 @@ void LimitFactsCollector::word(std::string_view word) {
     if (!value) return;
     // Read in double precision, as single-precision operands cannot tell a
     // value just past a threshold from one far beyond it.
-    if (!(std::fabs(*value) <= thresholds_.max_word_real)) keep_first_two_distinct(facts_.word_reals_above, *value);
+    if (!(std::fabs(*value) <= thresholds_.max_word_real))
+        keep_first_two_distinct(facts_at(word.data()).word_reals_above, *value);
     if (*value != 0 && std::fabs(*value) < thresholds_.min_word_real)
-        keep_first_two_distinct(facts_.word_reals_below, *value);
+        keep_first_two_distinct(facts_at(word.data()).word_reals_below, *value);
 }
 
 void LimitFactsCollector::long_name(std::string_view raw_name) {
     const size_t length = decode_pdf_name(raw_name).size();
-    if (length > thresholds_.max_name) keep_first_two_distinct(facts_.name_lengths, length);
+    if (length > thresholds_.max_name) keep_first_two_distinct(facts_at(raw_name.data()).name_lengths, length);
 }
 
-void LimitFactsCollector::literal(size_t longest) {
-    if (longest > thresholds_.max_string) facts_.longest_literal = std::max(facts_.longest_literal, longest);
+void LimitFactsCollector::long_literal(std::string_view string) {
+    size_t& longest = facts_at(string.data()).longest_literal;
+    longest = std::max(longest, string.size());
 }
 
 bool LimitFactsCollector::hex_string(std::string_view hex, size_t readable) {
@@ -168,8 +170,8 @@ bool LimitFactsCollector::hex_string(std::string_view hex, size_t readable) {
         counted += bits & kHexCounted;
         seen |= bits;
     }
-    if (seen & kHexInvalid) facts_.hex_string_invalid = true;
-    if (counted % 2 == 1) facts_.hex_string_odd = true;
+    if (seen & kHexInvalid) facts_at(hex.data()).hex_string_invalid = true;
+    if (counted % 2 == 1) facts_at(hex.data()).hex_string_odd = true;
     return !(seen & kHexRefused);
 }
 

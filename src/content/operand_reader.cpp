@@ -53,7 +53,7 @@ bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
     auto text = decode_hex(token.text, digits);
     if (!text) return false;
     // NUL counts as a digit to the facts, and makes the string invalid.
-    if (facts_) facts_->hex_string_read(digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
+    if (facts_) facts_->hex_string_read(token.text, digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
     out = pdf::Object::make_string(*text);
     return true;
 }

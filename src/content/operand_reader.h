@@ -205,7 +205,7 @@ private:
             case TokenType::Real: out = pdf::Object::make_real(token.real); return true;
             case TokenType::LiteralString:
                 if (token.text.size() > thresholds_.max_string) [[unlikely]]
-                    long_literal(token.text.size());
+                    long_literal(token.text);
                 // Most strings stand as written, which the lexer saw while it read them.
                 if (!lexer_.string_as_written()) return scalar_decoded(token, out);
                 out = pdf::Object::make_string(token.text);
@@ -220,8 +220,8 @@ private:
     // digit or white space.
     [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
     // A literal string longer than the threshold, as written.
-    [[gnu::noinline]] void long_literal(size_t length) {
-        if (facts_) facts_->literal(length);
+    [[gnu::noinline]] void long_literal(std::string_view string) {
+        if (facts_) facts_->literal(string);
     }
     bool fail() {
         failed_ = true;

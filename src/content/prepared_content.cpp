@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -94,6 +95,40 @@ Result<std::shared_ptr<const PreparedContent>, PdfError> PreparedContentCache::r
         kept_.emplace(*id, prepared);
     }
     return prepared;
+}
+
+Result<std::optional<JoinedContent>, PdfError> PreparedContentCache::join(std::span<const ArrayStream> streams) {
+    const size_t limit = context_.limits.max_decoded_stream_size;
+    JoinedContent joined;
+    joined.starts.reserve(streams.size());
+    joined.ids.reserve(streams.size());
+    // A stream named again is made ready once.
+    std::unordered_map<PdfObjectId, std::shared_ptr<const PreparedContent>> named;
+    for (const ArrayStream& part : streams) {
+        std::shared_ptr<const PreparedContent> prepared;
+        bool read_before = false;
+        if (auto it = part.id ? named.find(*part.id) : named.end(); it != named.end()) {
+            prepared = it->second;
+            read_before = true;
+        } else {
+            // A stream read again, by pages that share it, is kept for the
+            // readings after.
+            read_before = part.id && context_.decoded_streams.content_counted(*part.id);
+            TESSORA_TRY(ready_part, ready(*part.stream, part.id, read_before));
+            prepared = std::move(ready_part);
+            if (part.id) named.emplace(*part.id, prepared);
+        }
+        if (!prepared->bytes) return std::optional<JoinedContent>{};
+        const std::string_view bytes = prepared->bytes->view();
+        const size_t start = joined.starts.empty() ? 0 : joined.bytes.size() + 1;
+        if (start > limit || bytes.size() > limit - start) return std::optional<JoinedContent>{};
+        if (!joined.starts.empty()) joined.bytes.push_back('\n');
+        joined.bytes.append(bytes);
+        joined.starts.push_back(start);
+        joined.ids.push_back(part.id);
+        if (read_before) joined.read_before += bytes.size();
+    }
+    return std::optional<JoinedContent>(std::move(joined));
 }
 
 void PreparedContentCache::keep_not_run(PdfObjectId id, const PreparedContent& prepared,

@@ -46,6 +46,17 @@ public:
     // drawn again, and reading it on every draw would be unbounded.
     void keep_not_run(PdfObjectId id, const PreparedContent& prepared, PreparedContent::NotRun not_run);
 
+    // A stream of a page's /Contents array, with the id it was reached by.
+    struct ArrayStream {
+        const pdf::Stream* stream = nullptr;
+        std::optional<PdfObjectId> id;
+    };
+    // The streams made ready as ready() makes them, each counted once, and
+    // joined; none where they are to be read one by one instead: when the
+    // joined bytes would pass max_decoded_stream_size, or a stream is kept
+    // without its bytes.
+    Result<std::optional<JoinedContent>, PdfError> join(std::span<const ArrayStream> streams);
+
 private:
     const InspectionContext& context_;
     Resolver resolver_;

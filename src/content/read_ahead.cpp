@@ -30,8 +30,9 @@ void ReadAheadStorage::give_back(OperandReader::Storage storage) {
 }
 
 ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, ReadAheadStorage& storage,
-                     size_t kept_size)
+                     size_t kept_size, std::span<const size_t> parts)
     : storage_(storage), lexer_(bytes), collector_(facts_, thresholds), reader_(lexer_, thresholds, storage.take()) {
+    if (!parts.empty()) collector_.file_by_part(bytes, parts, part_facts_);
     // Kept operations count their operators' places in 32 bits.
     if (bytes.size() > UINT32_MAX / 2) kept_size = 0;
     lexer_.file_words_in(&collector_);
@@ -52,6 +53,7 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         if (images_searched && op.name == "BI") {
             if (auto found = inline_image_at(bytes, op.start)) {
                 images_.push_back(std::move(found->image));
+                image_starts_.push_back(found->span.start);
                 lexer_.seek(found->span.end);
             } else {
                 images_searched = false;
@@ -71,9 +73,12 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         // and string store they hold.
         reader_.forget_kept();
         facts_ = SyntaxLimitFacts{};
+        part_facts_.clear();
         InlineImageTokenization found = tokenize_inline_images(bytes);
         images_ = std::move(found.images);
         rest_images_ = std::move(found.spans);
+        image_starts_.clear();
+        for (const InlineImageSpan& span : rest_images_) image_starts_.push_back(span.start);
         const ContentSyntaxVerdict verdict = check_content_syntax_from(bytes, 0, collector_, rest_images_);
         balanced_ = verdict.balanced;
         decodable_ = verdict.decodable;
@@ -91,6 +96,7 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
         InlineImageTokenization found = tokenize_inline_images(bytes, rest_from_);
         for (InlineImage& image : found.images) images_.push_back(std::move(image));
         rest_images_ = std::move(found.spans);
+        for (const InlineImageSpan& span : rest_images_) image_starts_.push_back(span.start);
     }
     const ContentSyntaxVerdict verdict = check_content_syntax_from(bytes, rest_from_, collector_, rest_images_);
     balanced_ = verdict.balanced;

@@ -15,7 +15,9 @@
 #include "content/syntax_records.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,9 +51,10 @@ public:
 
     // Reads `bytes` ahead (they outlive this) into storage taken from
     // `storage`, measuring strings, words and names against `thresholds`.
-    // Touches nothing else.
+    // Touches nothing else. Bytes joined from parts that start at `parts`
+    // (the first at 0) keep the facts of each part apart.
     ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, ReadAheadStorage& storage,
-              size_t kept_size = kKeptSize);
+              size_t kept_size = kKeptSize, std::span<const size_t> parts = {});
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead() { storage_.give_back(reader_.release_storage()); }
@@ -62,7 +65,12 @@ public:
     bool decodable() const { return decodable_; }
     // Of its strings, words and names, only when balanced.
     const SyntaxLimitFacts& facts() const { return facts_; }
+    // The same by part, in place of facts(), when parts were given: by the
+    // index of each part that has any.
+    const std::map<size_t, SyntaxLimitFacts>& part_facts() const { return part_facts_; }
     const std::vector<InlineImage>& images() const { return images_; }
+    // Where each image's BI stands in the bytes.
+    const std::vector<size_t>& image_starts() const { return image_starts_; }
 
     // Runs each operation in order, when decodable: the operations read
     // ahead, then the rest as the lexer reads them, each inline image read
@@ -94,11 +102,13 @@ private:
     ReadAheadStorage& storage_;
     ContentLexer lexer_;
     SyntaxLimitFacts facts_;
+    std::map<size_t, SyntaxLimitFacts> part_facts_;
     LimitFactsCollector collector_;
     OperandReader reader_;
     bool balanced_ = false;
     bool decodable_ = false;
     std::vector<InlineImage> images_;
+    std::vector<size_t> image_starts_;
     // The rest, read as it runs: from where, and the places of its images.
     bool rest_ = false;
     size_t rest_from_ = 0;

@@ -2,6 +2,8 @@
 
 #include "core/object_key.h"
 
+#include <utility>
+
 namespace tessora::content {
 
 std::string_view category_key(ResourceCategory category) {
@@ -66,6 +68,12 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_anew(ResourceC
     note_page_lookup(page_log_, kind, name, page);
     if (page) inherited_names_.emplace(name);
     return page;
+}
+
+std::set<std::string> ResourceLookup::take_inherited_names() {
+    // A name found again must be noted again.
+    for (RecentFind& recent : recent_) recent.category = kNoCategory;
+    return std::exchange(inherited_names_, {});
 }
 
 void ResourceLookup::forget_inherited(std::string_view name) {

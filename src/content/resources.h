@@ -70,6 +70,9 @@ public:
     // The names as the content wrote them, in byte order: /F#80 and /F#81
     // are two names, though a message shows both as one text.
     const std::set<std::string>& inherited_names() const { return inherited_names_; }
+    // The names noted so far, handed over: from here on names are noted
+    // anew, for the next part of the content.
+    std::set<std::string> take_inherited_names();
     // A name that turned out to stand for a device colour space is no
     // inherited page resource.
     void forget_inherited(std::string_view name);

@@ -153,8 +153,8 @@ size_t read_words_one_by_one(std::string_view bytes, size_t p, size_t end, Limit
 // can lie beyond the thresholds but for the length of a literal string. Gives where
 // anything else starts (the ] too), for the pass to read; stops before
 // `end`.
-size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& longest_literal,
-                       DecodabilityTracker& decoder, LimitFactsCollector& facts) {
+size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, DecodabilityTracker& decoder,
+                       LimitFactsCollector& facts) {
     while (p < end) {
         const char c = bytes[p];
         if (is_pdf_whitespace(uint8_t(c))) {
@@ -163,7 +163,7 @@ size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, size_t& lon
             bool as_written = true;
             const auto string_end = ContentLexer::literal_string_end(bytes, p, as_written);
             if (!string_end || *string_end > end) return p;
-            longest_literal = std::max(longest_literal, *string_end - p - 2);
+            facts.literal(bytes.substr(p + 1, *string_end - p - 2));
             p = *string_end;
         } else if (c == '<') {
             if (p + 1 < bytes.size() && bytes[p + 1] == '<') return p;
@@ -252,15 +252,11 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
     const size_t n = bytes.size();
     size_t dictionaries = 0;
     size_t arrays = 0;
-    size_t longest_literal = 0;
     bool balanced = true;
     size_t p = from;
     size_t next_image = 0;
     size_t image_start = images.empty() ? n : images.front().start;
-    auto finish = [&](bool closed) {
-        if (facts && longest_literal > 0) facts->literal(longest_literal);
-        return closed && balanced && dictionaries == 0 && arrays == 0;
-    };
+    auto finish = [&](bool closed) { return closed && balanced && dictionaries == 0 && arrays == 0; };
     // Plain words a block and a half long lie within the thresholds: the pass
     // need not read every word and name to find those beyond.
     const bool few_words_matter = !wanted.every_word && (!facts || facts->plain_runs_within() >= kLongRun - 1);
@@ -299,7 +295,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
                 bool as_written = true;
                 const auto end = ContentLexer::literal_string_end(bytes, p, as_written);
                 if (!end) return finish(false);
-                longest_literal = std::max(longest_literal, *end - p - 2);
+                if (facts) facts->literal(bytes.substr(p + 1, *end - p - 2));
                 if (decoder) decoder->scalar();
                 p = *end;
                 break;
@@ -339,7 +335,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
                 ++arrays;
                 if (decoder) decoder->open(false);
                 ++p;
-                if (flat_arrays) p = pass_flat_array(bytes, p, image_start, longest_literal, *decoder, *facts);
+                if (flat_arrays) p = pass_flat_array(bytes, p, image_start, *decoder, *facts);
                 break;
             case ']':
                 if (arrays == 0) balanced = false;

@@ -69,6 +69,8 @@ public:
         totals_->content += decoded_size;
         return true;
     }
+    // Whether `id` was counted as content: its bytes have been read before.
+    bool content_counted(PdfObjectId id) const { return counted_.contains(id); }
     // Content without an object id (direct streams cannot exist; kept for
     // inline data that a caller counts itself).
     void count_content_without_id(size_t decoded_size) { totals_->content += decoded_size; }

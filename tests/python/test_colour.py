@@ -9,15 +9,16 @@ from pdf_fixtures import build_pdf, icc_profile, pdfa_xmp, stream
 Profile = _tessora.ValidationProfile
 
 
-def page_document(content, output_intent=True, part=b"1", resources=b"", more_objects=()):
-    """A one-page PDF/A-`part` B document painting `content`; objects from 8 on are `more_objects`."""
+def page_document(content, output_intent=True, part=b"1", resources=b"", more_objects=(), contents=b"7 0 R"):
+    """A one-page PDF/A-`part` B document painting `content` (stream 7, the
+    page's `contents`); objects from 8 on are `more_objects`."""
     catalog = b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R "
     if output_intent:
         catalog += b"/OutputIntents [5 0 R] "
     objects = [
         catalog + b">>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + resources + b" >> /Contents 7 0 R >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + resources + b" >> /Contents " + contents + b" >>",
         stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(part, b"B")),
         b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
         stream(b"/N 3", icc_profile(b"mntr", b"RGB ")),
@@ -43,6 +44,18 @@ def test_device_rgb_with_an_srgb_output_intent_passes():
     report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B)
     assert report.failures == []
     assert _tessora.is_pdf_compliant_bytes(data, Profile.PDF_A_1B) is True
+
+
+def test_device_rgb_selected_in_a_sequence_whose_property_list_two_content_streams_divide_fails():
+    """The streams of a page's /Contents array read as one: the halves of a
+    property list divided between them open the sequence, and the DeviceRGB
+    painted inside it is selected."""
+    data = page_document(b"/Artifact <</Type", output_intent=False, contents=b"[7 0 R 8 0 R]",
+                         more_objects=[stream(b"", b"/Pagination >> BDC 1 0 0 rg 0 0 10 10 re f EMC")])
+    report = _tessora.validate_pdf_bytes(data, Profile.PDF_A_1B)
+    assert [(f.rule_id, f.message) for f in report.failures] == [
+        ("PDFA1B-DEVICE-RGB-001",
+         "DeviceRGB is selected in page 1/DefaultRGB, but the PDF/A-1 output colour space is None")]
 
 
 def named_spaces_document(spaces, content, part):

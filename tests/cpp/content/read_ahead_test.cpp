@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,54 @@ TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
     expect_the_pass(".00000000000005 1 -0.0000000001234 w [(a) .00000000000007 (b) 0.000000001234] TJ "
                     ".0000000123456 -.0000000012345678 g",
                     narrow);
+}
+
+// Bytes joined from parts, one line feed between two, file the facts of each
+// token in the part it starts in, whatever the read-ahead keeps and whether
+// or not the running lexer reads them to their end: parts that no token
+// spans have the facts they have alone.
+TEST(ReadAhead, FilesTheFactsOfJoinedPartsByThePartEachTokenStartsIn) {
+    const std::string long_literal = "(" + std::string(40000, 'x') + ")";
+    const std::string long_name = "/" + std::string(130, 'n');
+    const std::vector<std::vector<std::string>> cases = {
+        {"1e-39 w " + long_name + " gs", "<A0B> Tj 1e40 w", "", long_literal + " Tj [(a) 2e-39 " + long_literal + "] TJ"},
+        {"/P << /A " + long_name + " /B 1" + std::string(40, '0') + " >>", "BDC 3e-39 w EMC", "<A0 G1> Tj"},
+        {"BI /CS /G ID 1e-39 EI 4e-39", "w BI ID y EI", std::string("<41") + '\0' + "42> Tj 5e-39 w"},
+        // The running lexer refuses the last part.
+        {"0 g 1 g 2 g 1e-39 w", long_name + " gs 2e-39 w", "q { } Q 1e40 w"},
+    };
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    for (const std::vector<std::string>& parts : cases) {
+        std::string joined;
+        std::vector<size_t> starts;
+        std::map<size_t, SyntaxLimitFacts> expected;
+        std::vector<size_t> image_starts;
+        for (const std::string& part : parts) {
+            if (!starts.empty()) joined += '\n';
+            starts.push_back(joined.size());
+            const InlineImageTokenization images = tokenize_inline_images(part);
+            for (const InlineImageSpan& span : images.spans) image_starts.push_back(starts.back() + span.start);
+            const SyntaxLimitFacts facts = check_content_syntax(part, thresholds, images.spans).facts;
+            if (facts != SyntaxLimitFacts{}) expected.emplace(starts.size() - 1, facts);
+            joined += part;
+        }
+        ReadAheadStorage storage;
+        for (const size_t kept : {size_t(0), size_t(1), size_t(3), ReadAhead::kKeptSize}) {
+            ReadAhead ahead(joined, thresholds, storage, kept, starts);
+            ASSERT_TRUE(ahead.balanced()) << joined;
+            EXPECT_EQ(ahead.part_facts(), expected) << joined << " keeping " << kept;
+            EXPECT_EQ(ahead.facts(), SyntaxLimitFacts{}) << joined << " keeping " << kept;
+            EXPECT_EQ(ahead.image_starts(), image_starts) << joined << " keeping " << kept;
+        }
+    }
+    // A string that one part opens and the next closes is the first part's.
+    ReadAheadStorage storage;
+    const std::string joined = "(" + std::string(40000, 'x') + "\ny) Tj 1e-39 w";
+    const std::vector<size_t> starts = {0, 40002};
+    ReadAhead ahead(joined, thresholds, storage, ReadAhead::kKeptSize, starts);
+    ASSERT_EQ(ahead.part_facts().size(), 2u);
+    EXPECT_EQ(ahead.part_facts().at(0).longest_literal, 40002u);
+    EXPECT_EQ(ahead.part_facts().at(1), check_content_syntax("y 1e-39 w", thresholds).facts);
 }
 
 // Operations kept ahead stay whole until they run: their operands, strings

@@ -187,19 +187,32 @@ std::vector<ReplayCase> cases() {
                      "/Resources << /XObject << /Fm 100 0 R >> /ExtGState << /GS0 << /OP true /OPM 1 >> >> >>"}},
                    "",
                    letterhead});
-    all.push_back({"content shared by pages that inherit one resource dictionary",
-                   repeat({{"@100 0 R", "@100 0 R", "BT (after) Tj ET"}, ""}, 3),
+    // Page content shared by pages replays where each stream of a page's
+    // /Contents array is read on its own: with stream 102, whose string
+    // never closes, the streams joined do not read as one.
+    all.push_back({"content shared by pages that inherit one resource dictionary, streams read one by one",
+                   repeat({{"@100 0 R", "@100 0 R", "BT (after) Tj ET", "@102 0 R"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
-                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "/F1 9 Tf 2 Tr 0 0 1 rg q q"); }});
-    all.push_back({"shared content that leaves a direct font selected for the next stream",
-                   repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "", "/F1 9 Tf 2 Tr 0 0 1 rg q q");
+                       w.add_stream(102, "", "(");
+                   }});
+    all.push_back({"shared content that leaves a direct font selected for the next stream, streams read one by one",
+                   repeat({{"@100 0 R", "BT (a) Tj ET", "@102 0 R"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>",
-                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT ET /F1 9 Tf"); }});
-    all.push_back({"shared content that selects the second of two direct fonts for the next stream",
-                   repeat({{"@100 0 R", "BT (a) Tj ET"}, ""}, 3),
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "", "BT ET /F1 9 Tf");
+                       w.add_stream(102, "", "(");
+                   }});
+    all.push_back({"shared content that selects the second of two direct fonts for the next stream, streams read "
+                   "one by one",
+                   repeat({{"@100 0 R", "BT (a) Tj ET", "@102 0 R"}, ""}, 3),
                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
                    "/F10 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>",
-                   [](test_support::PdfWriter& w) { w.add_stream(100, "", "BT /F1 9 Tf (x) Tj ET /F10 9 Tf"); }});
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "", "BT /F1 9 Tf (x) Tj ET /F10 9 Tf");
+                       w.add_stream(102, "", "(");
+                   }});
     all.push_back({"a form with direct fonts and graphics states of its own, one font named with a marker's bytes",
                    repeat({{"/Fm Do /Fm Do /Fm Do"}, kFormResources}, 2),
                    "",

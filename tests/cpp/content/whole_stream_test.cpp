@@ -30,26 +30,34 @@ std::string repeat(std::string_view piece, size_t times) {
 }
 
 // Catalog 1, pages 2; page i (from 0) is object 10 + 10i with its streams
-// from 11 + 10i. The pages share resources 102, which name form 100 (with
-// resources of its own) /Fm0, font 101 /F1 and the Type 3 font 103 /T3,
-// whose glyph g runs `glyph` (stream 104), so that the form drawn on any
-// page may replay.
+// from 11 + 10i, each in its /Contents array (an entry that starts with @ is
+// written into the array as it stands instead, and its number left unused).
+// The pages share resources 102, their own or, with `inherited`, their
+// parent's, which name form 100 (with resources of its own) /Fm0, font 101
+// /F1 and the Type 3 font 103 /T3, whose glyph g runs `glyph` (stream 104),
+// so that the form drawn on any page may replay.
 test_support::PdfWriter streams_document(const std::vector<std::vector<std::string>>& pages, std::string_view form,
-                                         std::string_view glyph) {
+                                         std::string_view glyph, bool inherited = false) {
     test_support::PdfWriter w;
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(10 + 10 * i) + " 0 R ";
+    const std::string resources = "/Resources 102 0 R ";
     w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
-                        " >>");
+    w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " " +
+                        (inherited ? resources : "") + ">>");
     for (size_t i = 0; i < pages.size(); ++i) {
         const auto page = uint32_t(10 + 10 * i);
         std::string contents;
         for (size_t s = 0; s < pages[i].size(); ++s) {
+            if (pages[i][s].starts_with("@")) {
+                contents += pages[i][s].substr(1) + " ";
+                continue;
+            }
             w.add_stream(page + 1 + uint32_t(s), "", pages[i][s]);
             contents += std::to_string(page + 1 + s) + " 0 R ";
         }
-        w.add_object(page, "<< /Type /Page /Parent 2 0 R /Resources 102 0 R /Contents [" + contents + "] >>");
+        w.add_object(page, "<< /Type /Page /Parent 2 0 R " + (inherited ? "" : resources) + "/Contents [" +
+                               contents + "] >>");
     }
     w.add_stream(100, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>", form);
     w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -216,12 +224,13 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
          "xobject 100 0 uses 1\n"
          "form 100 0 uses 1\n"
          "decoded 287, steps 0, replays 0\n"},
-        {"in a /Contents array each stream's facts come when it runs, after those of what the streams before it drew",
+        {"a /Contents array is one stream: the facts of all its streams come before what they draw, each "
+         "named by the stream that holds it",
          {{"/Fm0 Do", "1e39 w"}},
          "2e39 w",
          {},
-         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
          "real2: [12 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n"
+         "real2: [100 0] page 1/XObject /Fm0 contains real value " + two_e39 + " outside the PDF/A-2/3 range\n"
          "operator 1e39 @ page 1\n"
          "operator 2e39 @ page 1/XObject /Fm0\n"
          "xobject 100 0 uses 1\n"
@@ -288,6 +297,87 @@ TEST(WholeStream, IsJudgedBeforeItsFirstOperatorRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadedPdf pdf = load(streams_document(c.pages, c.form, c.glyph));
+        EXPECT_EQ(outcome(pdf, c.limits), c.expected);
+    }
+}
+
+// The streams of a page's /Contents array are read as one content stream,
+// a line feed between two: an operation may be divided between them. Each
+// finding names the stream that holds the operator that causes it, or the
+// token whose fact it is. When the joined streams do not read as one, each
+// stream is read on its own, as one damaged stream silences no other.
+TEST(WholeStream, APageContentArrayIsOneStream) {
+    const std::string e39 = "1" + std::string(39, '0');
+    const std::string big = repeat("0 0 m ", 200);
+    SafetyLimits small_streams;
+    small_streams.max_decoded_stream_size = 20;
+    struct Case {
+        std::string name;
+        std::vector<std::string> streams;
+        std::string expected;
+        SafetyLimits limits = {};
+        bool inherited = false;
+    };
+    const std::string untagged = " contains path painting that is neither /Artifact nor tagged real content\n";
+    const std::string gray = "colour space /DeviceGray @ page 1/DefaultGray\n";
+    const std::vector<Case> cases = {
+        {"a marked-content sequence whose property list stands in the stream before its BDC tags the painting "
+         "inside it; painting whose operands stand in the stream before its operator is named by the operator's",
+         {"0 g /P <</MCID 0>>", "BDC 0 0 1 1 re f EMC 0 0 1 1 re", "f"},
+         "untagged: [13 0] page 1" + untagged + gray + "decoded 50, steps 0, replays 0\n"},
+        {"a dictionary operand divided between two streams",
+         {"/Span <</ActualText", "(x) >> BDC BT /F1 1 Tf (a) Tj ET EMC"},
+         "text without lang: [12 0] page 1 text has no local, inherited, or catalog /Lang\n"
+         "untagged: [12 0] page 1 contains text that is neither /Artifact nor tagged real content\n"
+         "font font object 101 0 shown 'a'\n"
+         "default colour\n"
+         "decoded 55, steps 0, replays 0\n"},
+        {"a stream that ends in a comment without an end of line, then a stream that paints",
+         {"0 g % a comment", "0 0 1 1 re f"},
+         "untagged: [12 0] page 1" + untagged + gray + "decoded 27, steps 0, replays 0\n"},
+        {"a word's fact is named by the stream that holds it, its operand finding by the stream of its operator",
+         {"0 g " + e39, "w"},
+         "real1: [12 0] page 1/w contains real value inf outside the PDF/A-1 range\n"
+         "real2: [11 0] page 1 contains real value " + e39 + " outside the PDF/A-2/3 range\n" + gray +
+             "decoded 45, steps 0, replays 0\n"},
+        {"a string that opens in one stream and closes in the next is a fact of the first, its operand finding "
+         "one of the stream of its operator",
+         {"0 g (" + std::string(32768, 'x'), "y) Tz /" + std::string(128, 'n') + " gs"},
+         "name: [12 0] page 1 contains a name of 128 bytes, exceeding the 127-byte limit\n"
+         "string2: [11 0] page 1 contains a literal string longer than 32767 bytes\n"
+         "string2: [12 0] page 1/Tz contains a string of 32770 bytes\n" + gray +
+             "decoded 32911, steps 0, replays 0\n"},
+        {"resources found through the page are one finding per stream, with the names its operators used",
+         {"0 g /F1 1 Tf", "/Fm0", "Do"},
+         "inherited: [11 0] page 1 refers to resources inherited from its page: /F1\n"
+         "inherited: [13 0] page 1 refers to resources inherited from its page: /Fm0\n" + gray +
+             "colour space /DeviceGray @ page 1/XObject /Fm0/DefaultGray\n"
+             "xobject 100 0 uses 1\n"
+             "form 100 0 uses 1\n"
+             "decoded 21, steps 0, replays 0\n",
+         {},
+         true},
+        {"nested arrays give their streams in place; what is no stream is passed over",
+         {"0 g /P <</MCID 0>>", "@[null [", "BDC 0 0 1 1 re f EMC", "@] << >>] 5"},
+         gray + "decoded 38, steps 0, replays 0\n"},
+        {"a stream named again is read again, and charged as content run again",
+         {big + "0 g", "@11 0 R", "S"},
+         "untagged: [13 0] page 1" + untagged + gray + "default colour\ndecoded 1204, steps 2, replays 0\n"},
+        {"a stream whose string never closes between two sound ones: each stream is read on its own",
+         {"0 g 0 0 1 1 re f", "(open", "/P <</MCID 0>> BDC 0 0 1 1 re f EMC"},
+         "untagged: [11 0] page 1" + untagged + gray + "decoded 56, steps 0, replays 0\n"},
+        {"streams that balance joined but that the decoder refuses: each stream is read on its own",
+         {"0 g /P <</MCID 0>>", "BDC 0 0 1 1 re f EMC", "}", "0 0 1 1 re f"},
+         "untagged: [12 0] page 1" + untagged + "untagged: [14 0] page 1" + untagged + gray +
+             "decoded 51, steps 0, replays 0\n"},
+        {"streams that joined pass the decoded-size limit of one stream: each stream is read on its own",
+         {"0 g /P <</MCID 0>>", "BDC 0 0 1 1 re f EMC"},
+         "untagged: [12 0] page 1" + untagged + gray + "decoded 38, steps 0, replays 0\n",
+         small_streams},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedPdf pdf = load(streams_document({c.streams}, "0 g", "0 0 d0", c.inherited));
         EXPECT_EQ(outcome(pdf, c.limits), c.expected);
     }
 }
