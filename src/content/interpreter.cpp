@@ -18,11 +18,38 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace tessora::content {
 
 namespace {
+
+// Whether the last token of balanced content bytes is an operator, so that
+// no operands wait for the next stream of an array. Judged from the end,
+// and so cautiously: a last line that may hold a comment, or a last word
+// that could be an operand, answers no.
+bool ends_with_an_operator(std::string_view bytes) {
+    size_t end = bytes.size();
+    while (end > 0 && pdf::is_pdf_whitespace(static_cast<unsigned char>(bytes[end - 1]))) --end;
+    size_t start = end;
+    while (start > 0 && pdf::is_pdf_regular(static_cast<unsigned char>(bytes[start - 1]))) --start;
+    if (start == end) return false;
+    const std::string_view word = bytes.substr(start, end - start);
+    const unsigned char first = static_cast<unsigned char>(word.front());
+    const bool operator_like = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '\'' ||
+                               first == '"';
+    if (!operator_like || word == "true" || word == "false" || word == "null") return false;
+    if (start > 0) {
+        const char before = bytes[start - 1];
+        const bool closes_an_operand = before == ')' || before == '>' || before == ']' || before == '}';
+        if (!closes_an_operand && !pdf::is_pdf_whitespace(static_cast<unsigned char>(before))) return false;
+    }
+    const size_t line_start = bytes.find_last_of("\r\n", start);
+    const size_t from = line_start == std::string_view::npos ? 0 : line_start;
+    const std::string_view line = bytes.substr(from, end - from);
+    return line.find('%') == std::string_view::npos;
+}
 
 enum class Op : uint8_t {
     Undefined,  // not an operator of PDF 1.4
@@ -591,12 +618,46 @@ Result<bool, PdfError> ContentInterpreter::run_joined_contents(const pdf::Object
     TESSORA_TRY_VOID(collect_streams(*resolved->array, streams));
     // One stream reads as it always did, without a copy.
     if (streams.size() < 2) return false;
+    TESSORA_TRY(divided, divides_an_operation_shared(streams));
+    if (!divided) return false;
     TESSORA_TRY(joined, contents_.join(streams));
     if (!joined) return false;
     const auto element = running_.enter(std::nullopt, native_depth_, context_.limits.max_reference_depth,
                                         DepthRule::refuse_deeper_than_limit);
     if (!element.entered()) return unexpected(resolver_.depth_error());
     return run_joined(*joined, resources, state, location);
+}
+
+Result<bool, PdfError> ContentInterpreter::divides_an_operation_shared(
+    std::span<const PreparedContentCache::ArrayStream> streams) {
+    // Pages often share a stream of their arrays (a template, a watermark):
+    // run one by one, such a stream replays on each page instead of running
+    // again. Where every stream reads alone to the end of an operation, one
+    // by one reads as joined does.
+    std::unordered_set<PdfObjectId> named;
+    std::unordered_set<PdfObjectId> shared;
+    for (const PreparedContentCache::ArrayStream& part : streams)
+        if (part.id && (part.counted_before || !named.insert(*part.id).second))
+            shared.insert(*part.id);
+    if (shared.empty()) return true;
+    for (const PreparedContentCache::ArrayStream& part : streams) {
+        if (auto known = part.id ? ends_operation_.find(*part.id) : ends_operation_.end(); known != ends_operation_.end()) {
+            if (!known->second) return true;
+            continue;
+        }
+        // What is shared is kept for the pages after.
+        const bool keep = part.id && shared.contains(*part.id);
+        TESSORA_TRY(prepared, contents_.ready(*part.stream, part.id, keep));
+        // Kept without its bytes, it reads one by one whatever this answers.
+        bool ends = true;
+        if (prepared->bytes) {
+            const std::string_view bytes = prepared->bytes->view();
+            ends = ends_with_an_operator(bytes) && ReadAhead(bytes, thresholds_, read_ahead_storage_).balanced();
+        }
+        if (part.id) ends_operation_.emplace(*part.id, ends);
+        if (!ends) return true;
+    }
+    return false;
 }
 
 Result<void, PdfError> ContentInterpreter::collect_streams(const pdf::Array& array,
@@ -610,8 +671,12 @@ Result<void, PdfError> ContentInterpreter::collect_streams(const pdf::Array& arr
         if (!level.entered()) return unexpected(resolver_.depth_error());
         TESSORA_TRY(resolved, resolver_.resolve(element));
         if (!resolved) continue;
-        if (resolved->is_array()) TESSORA_TRY_VOID(collect_streams(*resolved->array, streams));
-        else if (resolved->is_stream()) streams.push_back({resolved->stream, stored_reference(&element)});
+        if (resolved->is_array()) {
+            TESSORA_TRY_VOID(collect_streams(*resolved->array, streams));
+        } else if (resolved->is_stream()) {
+            const std::optional<PdfObjectId> id = stored_reference(&element);
+            streams.push_back({resolved->stream, id, id && context_.decoded_streams.content_counted(*id)});
+        }
     }
     return {};
 }

@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessora::content {
@@ -124,6 +125,10 @@ private:
     // streams joined do not read as one: they are then run one by one.
     Result<bool, PdfError> run_joined_contents(const pdf::Object& contents, const ContentResources& resources,
                                                ExecutionState& state, const std::string& location);
+    // Whether the page must join its streams to read them as one: always,
+    // but when a stream of the array is shared and every stream ends an
+    // operation alone, where one by one reads alike and replays what is shared.
+    Result<bool, PdfError> divides_an_operation_shared(std::span<const PreparedContentCache::ArrayStream> streams);
     // The streams of an array in order, those of the arrays in it in their
     // place, each element one level deeper.
     Result<void, PdfError> collect_streams(const pdf::Array& array,
@@ -152,6 +157,9 @@ private:
     Replayer replays_;
     PreparedContentCache contents_;
     ReadAheadStorage read_ahead_storage_;
+    // Whether a stream of page arrays ends an operation, read once: one entry
+    // per stream object.
+    std::unordered_map<PdfObjectId, bool> ends_operation_;
     // The levels of content nesting held now, each /Contents value one and
     // each level an appearance holds: one more than the depth of the content
     // running.

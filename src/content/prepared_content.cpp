@@ -113,7 +113,7 @@ Result<std::optional<JoinedContent>, PdfError> PreparedContentCache::join(std::s
         } else {
             // A stream read again, by pages that share it, is kept for the
             // readings after.
-            read_before = part.id && context_.decoded_streams.content_counted(*part.id);
+            read_before = part.counted_before;
             TESSORA_TRY(ready_part, ready(*part.stream, part.id, read_before));
             prepared = std::move(ready_part);
             if (part.id) named.emplace(*part.id, prepared);

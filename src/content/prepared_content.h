@@ -50,6 +50,7 @@ public:
     struct ArrayStream {
         const pdf::Stream* stream = nullptr;
         std::optional<PdfObjectId> id;
+        bool counted_before = false;  // read as content before this page
     };
     // The streams made ready as ready() makes them, each counted once, and
     // joined; none where they are to be read one by one instead: when the

@@ -1635,6 +1635,24 @@ def length_objects_at_one_broken_header(count=count(30_000), run=8 * MIB):
     return bytes(data)
 
 
+def pages_sharing_a_stream_of_their_arrays(pages=count(3_000), size=MIB):
+    """Pages whose /Contents arrays each hold one 1 MiB stream that every
+    page shares and a small stream of their own: the shared stream is read
+    once, not once per page."""
+    unit = b"1 0 0 1 0 0 cm 0 0 10 10 re f\n"
+    shared = zlib.compress(unit * (size // len(unit)), 9)
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"",
+               stream(b"/Filter /FlateDecode", shared)]
+    kids = []
+    for _ in range(pages):
+        objects.append(stream(b"", b"0 0 5 5 re f"))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [3 0 R %d 0 R] >>"
+                       % len(objects))
+        kids.append(len(objects))
+    objects[1] = b"<< /Type /Pages /Kids [" + refs(kids) + b"] /Count %d >>" % pages
+    return build_pdf(objects, trailer_extra=ID)
+
+
 def entries_into_white_space(count=count(100_000), run=4 * MIB):
     """A table whose entries all point at one header broken by a long run of
     white space, so that the file needs the repair."""
@@ -2155,6 +2173,7 @@ def _cases():
         "stream_lengths_into_white_space": lengths_into_white_space,
         "xref_entries_into_white_space": entries_into_white_space,
         "length_objects_at_one_broken_header": length_objects_at_one_broken_header,
+        "pages_sharing_a_stream_of_their_arrays": pages_sharing_a_stream_of_their_arrays,
         "xref_long_prev_chain": prev_chain(2000),
         "xref_stream_huge_index": xref_stream_file(plain_xref_entries, b"/Index [0 4000000000]"),
         "xref_stream_wide_fields": xref_stream_file(plain_xref_entries, widths=b"[255 255 255]"),

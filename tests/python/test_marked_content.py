@@ -109,3 +109,44 @@ def test_a_stream_whose_string_never_closes_silences_no_other_stream():
     streams always were: the damaged one is passed over."""
     failures = tagged_page_failures([b"0 g /P <</MCID 0>> BDC 0 0 10 10 re f EMC", b"(open", b"0 0 10 10 re f"])
     assert [(f.rule_id, f.message, f.object_id.object_number) for f in failures] == [(*UNTAGGED, 11)]
+
+
+def pages_sharing_a_stream(shared, own, pages=3, copies=False):
+    """The failures of a PDF/UA-1 document whose pages each hold the
+    /Contents array [shared own]: one stream `shared` for every page, or
+    with `copies` a copy of it for each page."""
+    first_page = 9
+    kids = b" ".join(b"%d 0 R" % (first_page + 3 * i) for i in range(pages))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] /Lang (en) "
+        b"/MarkInfo << /Marked true >> /StructTreeRoot 7 0 R /ViewerPreferences << /DisplayDocTitle true >> >>",
+        b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
+        stream(b"", shared),
+        stream(b"/Type /Metadata /Subtype /XML", PDFUA_XMP),
+        b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+        stream(b"/N 3", icc_profile()),
+        b"<< /Type /StructTreeRoot /K [8 0 R] >>",
+        b"<< /Type /StructElem /S /P /P 7 0 R /Pg 9 0 R /K 0 >>",
+    ]
+    for i in range(pages):
+        page = first_page + 3 * i
+        first = b"%d 0 R" % (page + 2) if copies else b"3 0 R"
+        objects += [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents [" + first +
+                    b" %d 0 R] >>" % (page + 1), stream(b"", own), stream(b"", shared)]
+    report = _tessora.validate_pdf_bytes(build_pdf(objects, trailer_extra=b"/ID [<0102> <0102>] "), Profile.PDF_UA_1)
+    return [(f.rule_id, f.message) for f in report.failures]
+
+
+@pytest.mark.parametrize("shared, own", [
+    # Each stream ends an operation: read one by one, what is shared replays.
+    (b"/Artifact BMC 0 0 10 10 re f", b"EMC\n"),
+    (b"0 g", b"/Artifact BMC 0 0 10 10 re f EMC"),
+    # The shared stream leaves its operand to the next stream's operator,
+    # or ends in a comment, on every page.
+    (b"0 g /Artifact", b"BMC 0 0 10 10 re f EMC"),
+    (b"/Artifact BMC 0 0 10 10 re f % ends here", b"EMC"),
+])
+def test_pages_that_share_a_stream_of_their_arrays_read_as_pages_with_copies(shared, own):
+    """Findings name the first page that has them: pages after the first
+    that read their shared stream otherwise would show here."""
+    assert pages_sharing_a_stream(shared, own) == pages_sharing_a_stream(shared, own, copies=True) == []
