@@ -223,6 +223,7 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
         font.found_use = {serial_, index};
     }
     const size_t index = font.found_use.index;
+    note_change(index);
     FontUse& use = uses[index];
     if (IdentityText* identity = std::get_if<IdentityText>(&use.type0_text)) {
         // Only the summary reads text as shown, and it has decided whether

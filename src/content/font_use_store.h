@@ -80,6 +80,13 @@ public:
     // them again.
     void clear();
 
+    // Changes to the uses, counted: every text shown counts as one to its
+    // font's use, and a merge notes the uses it changed. A use unchanged
+    // since a count was taken has `changed_at` no later than it.
+    uint64_t changes() const { return changes_; }
+    uint64_t changed_at(size_t index) const { return run_index_[index].changed_at; }
+    void note_change(size_t index) { run_index_[index].changed_at = ++changes_; }
+
 private:
     // Positions of kept values by hash, in open addressing.
     struct HashIndex {
@@ -125,6 +132,7 @@ private:
         bool identity = false;
         bool rendered_odd = false;
         uint8_t rendered_last = 0;
+        uint64_t changed_at = 0;
     };
     static constexpr size_t kHintsAfterTexts = 64;
     static constexpr size_t kMaxHints = size_t(1) << 14;
@@ -141,6 +149,7 @@ private:
     uint64_t serial_ = next_serial();
     bool reads_identity_text_ = false;
     size_t identity_text_fonts_ = 0;
+    uint64_t changes_ = 0;
 
     std::map<ResourceKey, size_t> font_index_;
     // Fonts asked for lately, the latest found first: text alternates

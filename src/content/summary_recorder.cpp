@@ -333,7 +333,6 @@ inline FontUseStore::RunView SummaryRecorder::kept_run(std::string_view bytes, s
 }
 
 inline void SummaryRecorder::text(const ContentPlace& place, const ExecutionState& state, const ShownText& shown) {
-    ++font_changes_;
     const MarkedContentStack& marked_content = state.marked_content;
     font_uses_.text(summary_.font_uses, *shown.font, shown.kind, state.current.render_mode, shown.strings,
                     kept_run({}, marked_content.innermost_mcid(), place.page, marked_content.any_actual_text()));
@@ -572,12 +571,11 @@ RecordingSize SummaryRecorder::merge(const ContentRecorder& merged, const MergeP
             read(0);
             keep_graphics_state(use.dictionary, use.key);
         }
-    const bool fonts_unchanged = again && memo.fonts_unchanged_at == font_changes_ &&
+    const bool fonts_unchanged = again && memo.fonts_unchanged_at == font_uses_.changes() &&
                                  (!memo.covered || memo.page == place.page);
     if (!fonts_unchanged && !recorded.font_uses.empty()) {
         const FontsMerged fonts = merge_font_uses(record, place, again, work);
-        if (fonts.changed) ++font_changes_;
-        memo.fonts_unchanged_at = fonts.changed ? std::nullopt : std::optional<uint64_t>(font_changes_);
+        memo.fonts_unchanged_at = fonts.changed ? std::nullopt : std::optional<uint64_t>(font_uses_.changes());
         memo.covered = fonts.covered;
         memo.page = place.page;
     }
@@ -643,62 +641,89 @@ SummaryRecorder::FontsMerged SummaryRecorder::merge_font_uses(const SummaryRecor
                                                               bool again, RecordingSize& work) {
     const std::vector<FontUse>& recorded = record.summary_.font_uses;
     std::vector<size_t>& indexes = record.merged_.font_uses;
-    if (!again) indexes.assign(recorded.size(), 0);
+    std::vector<uint64_t>& unchanged_at = record.merged_.unchanged_at;
+    if (!again) {
+        indexes.assign(recorded.size(), 0);
+        unchanged_at.assign(recorded.size(), 0);
+    }
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
     FontsMerged merged;
     for (size_t position = 0; position < recorded.size(); ++position) {
         const FontUse& use = recorded[position];
+        if (again && unchanged_at[position] && font_uses_.changed_at(indexes[position]) <= unchanged_at[position]) {
+            // Found as the last merge left it, at the cost of a look.
+            ++work.bytes;
+            continue;
+        }
         ++work.entries;
+        bool changed = false;
+        bool covered = false;
         if (!again) {
             const size_t uses_before = summary_.font_uses.size();
             indexes[position] = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label), use.key,
                                                           use.kind, use.render_mode, use.identity_encoding);
-            merged.changed = merged.changed || summary_.font_uses.size() != uses_before;
+            changed = summary_.font_uses.size() != uses_before;
         }
         const size_t index = indexes[position];
         FontUse& here = summary_.font_uses[index];
         const ShownCodes::Added codes = here.codes.add_record(use.codes, place.page, coverage_);
         work.bytes += use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes);
-        merged.changed = merged.changed || codes.codes;
-        merged.covered = merged.covered || codes.covered;
+        changed = changed || codes.codes;
+        covered = codes.covered;
         // A record keeps its text whole.
-        const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text);
-        if (!recorded_text) continue;
-        if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
-            const IdentityText::Extent before = identity->extent();
-            const IdentityRead reading = read_identity_text(record, position, index, *identity, place);
-            merged.changed = merged.changed || identity->extent() != before;
-            merged.covered = merged.covered || reading.covered;
-            if (reading.read) {
-                const RecordingSize read = kept_text_size(*recorded_text);
-                work.entries += read.entries;
-                work.bytes += read.bytes;
-            }
-            continue;
+        if (const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text)) {
+            const auto [text_changed, text_covered] = merge_type0_text(record, position, index, *recorded_text, place,
+                                                                       work);
+            changed = changed || text_changed;
+            covered = covered || text_covered;
         }
-        KeptText& text_here = std::get<KeptText>(here.type0_text);
-        const std::array<size_t, 3> held_before = {text_here.texts.size(), text_here.rendered.size(),
-                                                   text_here.runs.size()};
-        // The record's texts in their order, which is the order a run here
-        // would have met them in.
-        std::vector<uint32_t> texts_here;
-        texts_here.reserve(recorded_text->texts.size());
-        for (const std::string& text : recorded_text->texts)
-            texts_here.push_back(font_uses_.kept_text(text_here, index, text));
-        for (const uint32_t text : recorded_text->rendered) font_uses_.keep_rendered(text_here, index, texts_here[text]);
-        for (const FontTextRun& run : recorded_text->runs) {
-            const FontUseStore::RunView kept =
-                kept_run(recorded_text->bytes(run), run.mcid, place.page, run.inside_actual_text);
-            merged.covered = merged.covered || (kept.inside_actual_text && !run.inside_actual_text);
-            font_uses_.keep_distinct_run(text_here, index, kept, texts_here[run.text]);
-        }
-        const std::array<size_t, 3> held_after = {text_here.texts.size(), text_here.rendered.size(),
-                                                  text_here.runs.size()};
-        merged.changed = merged.changed || held_after != held_before;
-        const RecordingSize read = kept_text_size(*recorded_text);
-        work.entries += read.entries;
-        work.bytes += read.bytes;
+        if (changed) font_uses_.note_change(index);
+        unchanged_at[position] = changed || covered ? 0 : font_uses_.changes();
+        merged.changed = merged.changed || changed;
+        merged.covered = merged.covered || covered;
     }
+    return merged;
+}
+
+SummaryRecorder::FontsMerged SummaryRecorder::merge_type0_text(const SummaryRecorder& record, size_t position,
+                                                               size_t index, const KeptText& recorded_text,
+                                                               const MergePlace& place, RecordingSize& work) {
+    FontUse& here = summary_.font_uses[index];
+    FontsMerged merged;
+    if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
+        const IdentityText::Extent before = identity->extent();
+        const IdentityRead reading = read_identity_text(record, position, index, *identity, place);
+        merged.changed = identity->extent() != before;
+        merged.covered = reading.covered;
+        if (reading.read) {
+            const RecordingSize read = kept_text_size(recorded_text);
+            work.entries += read.entries;
+            work.bytes += read.bytes;
+        }
+        return merged;
+    }
+    KeptText& text_here = std::get<KeptText>(here.type0_text);
+    const std::array<size_t, 3> held_before = {text_here.texts.size(), text_here.rendered.size(),
+                                               text_here.runs.size()};
+    // The record's texts in their order, which is the order a run here
+    // would have met them in.
+    std::vector<uint32_t> texts_here;
+    texts_here.reserve(recorded_text.texts.size());
+    for (const std::string& text : recorded_text.texts)
+        texts_here.push_back(font_uses_.kept_text(text_here, index, text));
+    for (const uint32_t text : recorded_text.rendered) font_uses_.keep_rendered(text_here, index, texts_here[text]);
+    for (const FontTextRun& run : recorded_text.runs) {
+        const FontUseStore::RunView kept =
+            kept_run(recorded_text.bytes(run), run.mcid, place.page, run.inside_actual_text);
+        merged.covered = merged.covered || (kept.inside_actual_text && !run.inside_actual_text);
+        font_uses_.keep_distinct_run(text_here, index, kept, texts_here[run.text]);
+    }
+    const std::array<size_t, 3> held_after = {text_here.texts.size(), text_here.rendered.size(),
+                                              text_here.runs.size()};
+    merged.changed = held_after != held_before;
+    const RecordingSize read = kept_text_size(recorded_text);
+    work.entries += read.entries;
+    work.bytes += read.bytes;
     return merged;
 }
 

@@ -132,6 +132,10 @@ private:
     // was merged here before; what the merge read and added goes to `work`.
     FontsMerged merge_font_uses(const SummaryRecorder& record, const MergePlace& place, bool again,
                                 RecordingSize& work);
+    // The same of the Type 0 text, kept whole, of the font use at `position`
+    // in `record`, into the use at `index` here.
+    FontsMerged merge_type0_text(const SummaryRecorder& record, size_t position, size_t index,
+                                 const KeptText& recorded_text, const MergePlace& place, RecordingSize& work);
     // The Identity text of the font use at `position` in `record`, merged at
     // `place`, read into `identity`, the summary's use at `index`: skipped
     // when the record remembers the same reading. Whether it was read, and
@@ -181,20 +185,21 @@ private:
     // Names this recorder in the readings of the records merged into it: a
     // recorder made after another one ended may stand at its address.
     uint64_t serial_ = next_serial();
-    // Counts the times the font uses may have changed: at every text shown,
-    // and at every merge that changed them.
-    uint64_t font_changes_ = 0;
     // What a record remembers of its last merge, so that merging it again
     // into the same recorder reads only what may differ there. Selections,
     // findings and XObject uses carry the place or count the draws, and are
     // merged every time; graphics states, first locations, inline images and
-    // facts are there since the last merge; the font uses are unchanged when
-    // the last merge changed none, nothing changed them since, and no
-    // structure element covered their text on another page.
+    // facts are there since the last merge. A font use is left as it is when
+    // the last merge changed nothing in it, no structure element covered
+    // its text then, and nothing changed it since: merged again, it would
+    // change nothing. All of them are, at once, when none changed.
     struct MergeMemo {
         uint64_t into = 0;              // the serial of the recorder merged into
         std::vector<size_t> font_uses;  // where each font use went there
-        std::optional<uint64_t> fonts_unchanged_at;  // its font changes then
+        // The count of changes there after the last merge, for each font
+        // use the merge left as it was, 0 for the others.
+        std::vector<uint64_t> unchanged_at;
+        std::optional<uint64_t> fonts_unchanged_at;  // the same for all of them
         bool covered = false;
         std::optional<PdfObjectId> page;  // of the last merge that merged the font uses
     };
