@@ -182,8 +182,8 @@ public:
     // whether it carries a language). Asked once for each BDC with an MCID on
     // a known page, before the sequence opens; the interpreter keeps the
     // answer with the sequence, hands it back with the open sequences, and
-    // replays content recorded while the structure was asked only on its
-    // page.
+    // replays content recorded while the structure was asked only where it
+    // answers alike for every MCID the content met.
     virtual bool structure_fact(const ContentPlace&, int64_t) { return false; }
     // Whether structure_fact may answer true for some MCID on the page of
     // `place`: where it may not, content recorded on another page while every
