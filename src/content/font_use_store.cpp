@@ -110,12 +110,15 @@ size_t FontUseStore::added_font_use(std::vector<FontUse>& uses, const pdf::Objec
         use.key = key;
         use.kind = kind;
         use.identity_encoding = identity_encoding;
-        if (identity_encoding && reads_identity_text_ && identity_text_fonts_ < kMaxIdentityTextFonts) {
+        const bool read_as_shown =
+            identity_encoding && reads_identity_text_ && identity_text_fonts_ < kMaxIdentityTextFonts;
+        if (read_as_shown) {
             use.type0_text.emplace<IdentityText>();
             ++identity_text_fonts_;
         }
         uses.push_back(std::move(use));
         run_index_.emplace_back();
+        run_index_.back().identity = identity_encoding && reads_identity_text_ && !read_as_shown;
     }
     note_recent_font(&*it);
     return it->second;
@@ -176,8 +179,24 @@ FontUseStore::KeptRun FontUseStore::keep_distinct_run(KeptText& kept, size_t ind
 }
 
 bool FontUseStore::keep_rendered(KeptText& kept, size_t index, uint32_t text) {
+    FontRunIndex& kept_index = run_index_[index];
+    FontRunIndex::TextState& state = kept_index.kept_texts[text];
+    if (kept_index.identity) {
+        const std::string_view bytes = kept.texts[text];
+        const bool noted_here = kept_index.rendered_odd ? state.rendered_after_odd == kept_index.rendered_last
+                                                        : state.rendered_after_even;
+        if (noted_here && bytes.size() % 2 == 0) return true;
+        if (kept_index.rendered_odd)
+            state.rendered_after_odd = kept_index.rendered_last;
+        else
+            state.rendered_after_even = true;
+        if (!bytes.empty()) {
+            kept_index.rendered_odd = kept_index.rendered_odd != (bytes.size() % 2 != 0);
+            kept_index.rendered_last = kept_index.rendered_odd ? uint8_t(bytes.back()) : 0;
+        }
+    }
     kept.rendered.push_back(text);
-    return std::exchange(run_index_[index].kept_texts[text].codes_rendered, true);
+    return std::exchange(state.codes_rendered, true);
 }
 
 namespace {
@@ -204,6 +223,7 @@ void FontUseStore::text(std::vector<FontUse>& uses, const SelectedFont& font, Fo
         font.found_use = {serial_, index};
     }
     const size_t index = font.found_use.index;
+    note_change(index);
     FontUse& use = uses[index];
     if (IdentityText* identity = std::get_if<IdentityText>(&use.type0_text)) {
         // Only the summary reads text as shown, and it has decided whether

@@ -63,7 +63,12 @@ public:
     KeptRun keep_distinct_run(KeptText& kept, size_t index, const RunView& run,
                               std::optional<uint32_t> text = std::nullopt);
     // Notes the text at `text` shown outside rendering mode 3; whether its
-    // codes were among the rendered ones before.
+    // codes were among the rendered ones before. The summary's text of a
+    // font with an Identity CMap kept whole notes a text of an even number
+    // of bytes once for each end of the rendered sequence it follows: from
+    // there it pairs as before and leaves the end where it was, so that
+    // text shown again and again, as a form drawn on every page shows it,
+    // takes no more room.
     bool keep_rendered(KeptText& kept, size_t index, uint32_t text);
     // One text-showing operation of `font` showing `shown`, kept as `run`,
     // whose bytes are `shown`'s: its codes read once for every set they
@@ -74,6 +79,13 @@ public:
     // Drops the indexes: the uses stay as they are, and nothing is added to
     // them again.
     void clear();
+
+    // Changes to the uses, counted: every text shown counts as one to its
+    // font's use, and a merge notes the uses it changed. A use unchanged
+    // since a count was taken has `changed_at` no later than it.
+    uint64_t changes() const { return changes_; }
+    uint64_t changed_at(size_t index) const { return run_index_[index].changed_at; }
+    void note_change(size_t index) { run_index_[index].changed_at = ++changes_; }
 
 private:
     // Positions of kept values by hash, in open addressing.
@@ -101,6 +113,10 @@ private:
         struct TextState {
             uint32_t last_run = 0;
             bool codes_rendered = false;
+            // Of Identity text: noted after the even end of the rendered
+            // sequence, and the odd byte it was last noted after (-1 for none).
+            bool rendered_after_even = false;
+            int16_t rendered_after_odd = -1;
         };
         std::vector<TextState> kept_texts;
         // Texts met lately, by a cheap hash of their bytes: text shown again
@@ -110,6 +126,13 @@ private:
         // fonts barely used costs little memory per font; then a power of
         // two of slots that grows with the texts kept, to kMaxHints.
         std::vector<uint32_t> recent_texts;
+        // The summary's text of a font with an Identity CMap kept whole, and
+        // where its rendered sequence ends: after an odd number of bytes,
+        // the last of them.
+        bool identity = false;
+        bool rendered_odd = false;
+        uint8_t rendered_last = 0;
+        uint64_t changed_at = 0;
     };
     static constexpr size_t kHintsAfterTexts = 64;
     static constexpr size_t kMaxHints = size_t(1) << 14;
@@ -126,6 +149,7 @@ private:
     uint64_t serial_ = next_serial();
     bool reads_identity_text_ = false;
     size_t identity_text_fonts_ = 0;
+    uint64_t changes_ = 0;
 
     std::map<ResourceKey, size_t> font_index_;
     // Fonts asked for lately, the latest found first: text alternates

@@ -126,6 +126,21 @@ public:
     // last byte 0.
     bool an_operation_shows_cid_0() const { return shows_cid_0_; }
 
+    // How far the sets have grown, and where the rendered sequence ends. The
+    // sets only grow: text read in changed nothing where this is the same
+    // after as before.
+    struct Extent {
+        size_t rendered = 0;
+        size_t outside = 0;
+        std::optional<uint8_t> odd_byte;
+        bool cid_0 = false;
+
+        friend bool operator==(const Extent&, const Extent&) = default;
+    };
+    Extent extent() const {
+        return {rendered_pairs_.values().size(), outside_pairs_.values().size(), rendered_odd_byte(), shows_cid_0_};
+    }
+
     friend bool operator==(const IdentityText&, const IdentityText&) = default;
 
 private:

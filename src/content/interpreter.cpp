@@ -250,7 +250,7 @@ ColourContext ContentInterpreter::colour_context() {
 }
 
 ReplaySite ContentInterpreter::replay_site() const {
-    return ReplaySite{resolver_, running_, native_depth_, current_page_, page_number_, form_path_};
+    return ReplaySite{resolver_, *recorder_, running_, native_depth_, current_page_, page_number_, form_path_};
 }
 
 NestedContext ContentInterpreter::nested_context() {
@@ -422,7 +422,7 @@ struct ContentInterpreter::OperationRunner {
                                                             std::span<const pdf::Object> operands) {
         const ContentPlace here = place();
         const MarkedContentRun run{interpreter.resolver_, recorder, frame.lookup, here,
-                                   interpreter.replays_.structure_asked()};
+                                   interpreter.replays_.structure_answers()};
         return run_marked_content_operator(run, state.marked_content, name, operands);
     }
 
@@ -812,12 +812,13 @@ Result<void, PdfError> ContentInterpreter::run_stream(const pdf::Stream& stream,
     const PreparedContent::NotRun* const not_run = prepared->not_run ? &*prepared->not_run : nullptr;
     const bool balanced = reading ? reading->balanced() : not_run->balanced;
     const std::vector<InlineImage>& images = reading ? reading->images() : not_run->images;
-    const bool running_again = role == ContentRole::Nested && (!id || replays_.runs_again(*id));
+    // Page content that is kept has started before, on this page or another.
+    const bool running_again = role == ContentRole::Nested ? !id || replays_.runs_again(*id) : keep;
     // Content drawn again where no record of it replays runs again, and a
-    // few bytes that draw it can start it on every page: each such run of
-    // balanced bytes is charged by its size, as replays are, so that the work
-    // repeated runs add is bounded by the step budget (small streams run
-    // free).
+    // few bytes that draw it, or every page naming it, can start it on every
+    // page: each such run of balanced bytes is charged by its size, as
+    // replays are, so that the work repeated runs add is bounded by the step
+    // budget (small streams run free).
     if (running_again && balanced) {
         const size_t size = reading ? prepared->bytes->size() : not_run->size;
         if (const size_t steps = size / kRecordBytesPerStep) TESSORA_TRY_VOID(resolver_.charge(steps));

@@ -1,8 +1,29 @@
 #include "content/marked_content.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tessora::content {
+
+void StructureAnswers::add(const std::shared_ptr<const StructureAnswers>& inner) {
+    if (!inner || inner->empty()) return;
+    // Content drawn again and again inside a record adds its answers once.
+    if (std::find(inner_.begin(), inner_.end(), inner) != inner_.end()) return;
+    inner_.push_back(inner);
+    any_true_ = any_true_ || inner->any_true_;
+}
+
+std::shared_ptr<const StructureAnswers> StructureAnswers::settled() {
+    auto kept = std::make_shared<StructureAnswers>();
+    if (empty()) return kept;
+    kept->asked_ = std::move(asked_);
+    for (const auto& inner : inner_) kept->asked_.insert(kept->asked_.end(), inner->asked_.begin(), inner->asked_.end());
+    std::sort(kept->asked_.begin(), kept->asked_.end());
+    kept->asked_.erase(std::unique(kept->asked_.begin(), kept->asked_.end()), kept->asked_.end());
+    kept->any_true_ = any_true_;
+    *this = {};
+    return kept;
+}
 
 namespace {
 
@@ -58,10 +79,10 @@ Result<void, PdfError> run_marked_content_operator(const MarkedContentRun& run, 
     }
     opened.has_mcid = opened.mcid.has_value();
     // The structure is asked of the page being executed: what content drawn
-    // again records while it asks holds on that page only.
-    if (opened.mcid && run.place.page) {
-        if (run.structure_asked) *run.structure_asked = true;
-        opened.structure_fact = recorder.structure_fact(run.place, *opened.mcid);
+    // again records meanwhile holds where the structure answers alike.
+    if (opened.mcid) {
+        if (run.place.page) opened.structure_fact = recorder.structure_fact(run.place, *opened.mcid);
+        if (run.structure_answers) run.structure_answers->note(*opened.mcid, opened.structure_fact);
     }
     recorder.marked_content_opened(run.place, {MarkedContentOperator::BDC, tag, properties, &opened, open});
     open.push(opened);

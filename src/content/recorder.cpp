@@ -55,7 +55,7 @@ public:
     void inherited_resources(const ContentPlace&, const std::set<std::string>&) override {}
     void page_fact(PageFact) override {}
     std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<NullRecorder>(); }
-    void merge(const ContentRecorder&, const MergePlace&) override {}
+    RecordingSize merge(const ContentRecorder&, const MergePlace&) override { return {}; }
     RecordingSize size() const override { return {}; }
 };
 

@@ -182,9 +182,13 @@ public:
     // whether it carries a language). Asked once for each BDC with an MCID on
     // a known page, before the sequence opens; the interpreter keeps the
     // answer with the sequence, hands it back with the open sequences, and
-    // replays content recorded while the structure was asked only on its
-    // page.
+    // replays content recorded while the structure was asked only where it
+    // answers alike for every MCID the content met.
     virtual bool structure_fact(const ContentPlace&, int64_t) { return false; }
+    // Whether structure_fact may answer true for some MCID on the page of
+    // `place`: where it may not, content recorded on another page while every
+    // answer was false replays there unasked.
+    virtual bool structure_facts_on(const ContentPlace&) const { return false; }
     // BMC, BDC or DP ran; EMC closed the innermost sequence.
     virtual void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) = 0;
     virtual void marked_content_closed(const ContentPlace& place) = 0;
@@ -203,8 +207,10 @@ public:
     // A recorder for the first run of content drawn again, whose record is
     // merged into this one now and wherever the content is replayed.
     virtual std::unique_ptr<ContentRecorder> nested() const = 0;
-    // `record` came from nested() of a recorder of the same kind.
-    virtual void merge(const ContentRecorder& record, const MergePlace& place) = 0;
+    // `record` came from nested() of a recorder of the same kind. What the
+    // merge had to read or add of it: a record merged again where nothing it
+    // holds would change adds nothing and reads little.
+    virtual RecordingSize merge(const ContentRecorder& record, const MergePlace& place) = 0;
     virtual RecordingSize size() const = 0;
     // The record is kept for replays only: what serves recording may go.
     virtual void keep_for_replay() {}

@@ -15,11 +15,16 @@ namespace {
 constexpr size_t kMaxRecordBytes = size_t(64) << 20;
 constexpr size_t kMaxRecordsPerStream = 8;
 // A replay merges its record: it costs the step budget one step for this
-// many entries and one for this many bytes of text in it. Small records
-// replay for free, as the run that starts them is bounded by its own bytes;
-// large ones cannot be multiplied without bound, and the bytes a replay adds
-// (shown text above all) stay within the budget's steps times this.
+// many entries and one for this many bytes of text the merge reads or adds.
+// Small merges replay for free, as the run that starts them is bounded by
+// its own bytes; large ones cannot be multiplied without bound, and the
+// bytes a replay adds (shown text above all) stay within the budget's steps
+// times this. A record merged again where it changes nothing reads little.
 constexpr size_t kRecordEntriesPerStep = 8;
+// A record replayed on another page than its own, where the page's
+// structure may answer otherwise for its MCIDs, asks it again of each: one
+// step for this many, a lookup each.
+constexpr size_t kStructureAnswersPerStep = 64;
 // What a kept entry costs to hold beyond its text, roughly.
 constexpr size_t kRecordEntryBytes = 96;
 
@@ -82,11 +87,11 @@ bool place_fonts(ExecutionState& state, std::string_view marker, std::string_vie
 
 }  // namespace
 
-void ReplayConditions::add(const ReplayConditions& inner) {
-    for (const auto& [lookup, found] : inner.page_lookups) page_lookups.try_emplace(lookup, found);
-    entered.insert(inner.entered.begin(), inner.entered.end());
-    cut.insert(inner.cut.begin(), inner.cut.end());
-    reads_structure = reads_structure || inner.reads_structure;
+void ReplayConditions::add(const ContentRecord& inner) {
+    for (const auto& [lookup, found] : inner.conditions.page_lookups) page_lookups.try_emplace(lookup, found);
+    entered.insert(inner.conditions.entered.begin(), inner.conditions.entered.end());
+    cut.insert(inner.conditions.cut.begin(), inner.conditions.cut.end());
+    structure.add(inner.answers);
 }
 
 bool ReplayContext::matches(const ContentResources& now, const ExecutionState& now_state,
@@ -124,7 +129,23 @@ void Replayer::note_font_read_in_records(const SelectedFont* font) {
         if (active->starting_font == font) active->reads_starting_font = true;
 }
 
-bool* Replayer::structure_asked() { return active_.empty() ? nullptr : &active_.back()->reads_structure; }
+StructureAnswers* Replayer::structure_answers() { return active_.empty() ? nullptr : &active_.back()->structure; }
+
+Result<bool, PdfError> Replayer::structure_alike(const ContentRecord& record, const ReplaySite& site) const {
+    const StructureAnswers* answers = record.answers.get();
+    if (!answers || answers->empty() || record.page == site.page || (site.page && record.alike_on == site.page))
+        return true;
+    // Content asks nothing where its page is unknown: every answer is false.
+    if (!site.page) return !answers->any_true();
+    static const std::string kNowhere;
+    const ContentPlace place{site.resolver, kNowhere, std::nullopt, site.page, site.page_number, true, site.form_path};
+    if (!answers->any_true() && !site.recorder.structure_facts_on(place)) return true;
+    if (const size_t steps = answers->size() / kStructureAnswersPerStep) TESSORA_TRY_VOID(site.resolver.charge(steps));
+    for (const auto& [mcid, answer] : answers->answers())
+        if (site.recorder.structure_fact(place, mcid) != answer) return false;
+    record.alike_on = site.page;
+    return true;
+}
 
 Result<const ContentRecord*, PdfError> Replayer::replayable_record(PdfObjectId id, const ContentResources& resources,
                                                                   const ExecutionState& state, ContentRole role,
@@ -133,7 +154,6 @@ Result<const ContentRecord*, PdfError> Replayer::replayable_record(PdfObjectId i
     if (found == records_.end()) return nullptr;
     for (const ContentRecord& record : found->second) {
         if (site.depth > record.depth) continue;
-        if (record.page && record.page != site.page) continue;
         if (!record.context.matches(resources, state, role)) continue;
         const ReplayConditions& conditions = record.conditions;
         if (std::any_of(conditions.cut.begin(), conditions.cut.end(),
@@ -149,7 +169,9 @@ Result<const ContentRecord*, PdfError> Replayer::replayable_record(PdfObjectId i
                 break;
             }
         }
-        if (same_lookups) return &record;
+        if (!same_lookups) continue;
+        TESSORA_TRY(alike, structure_alike(record, site));
+        if (alike) return &record;
     }
     return nullptr;
 }
@@ -157,19 +179,19 @@ Result<const ContentRecord*, PdfError> Replayer::replayable_record(PdfObjectId i
 Result<void, PdfError> Replayer::replay(const ContentRecord& record, ExecutionState& state,
                                         const std::string& location, ContentRecorder& recorder,
                                         const ReplaySite& site) {
-    if (record.steps) TESSORA_TRY_VOID(site.resolver.charge(record.steps));
     ++count_;
     if (record.context.compares_font) note_font_read(state.current.font.get());
-    if (!active_.empty()) {
-        active_.back()->add(record.conditions);
-        if (record.page) active_.back()->reads_structure = true;
-    }
+    // Replayed where the structure answers alike, its answers are this page's.
+    if (!active_.empty()) active_.back()->add(record);
     const std::string& marker = record.marker;
-    recorder.merge(*record.record, MergePlace{marker, location, site.page, site.page_number, site.form_path});
+    const RecordingSize merged =
+        recorder.merge(*record.record, MergePlace{marker, location, site.page, site.page_number, site.form_path});
     if (record.changes_state) {
         state = record.exit;
         if (record.places_fonts) place_fonts(state, marker, location);
     }
+    if (const size_t steps = merged.entries / kRecordEntriesPerStep + merged.bytes / kRecordBytesPerStep)
+        TESSORA_TRY_VOID(site.resolver.charge(steps));
     return {};
 }
 
@@ -194,8 +216,9 @@ void Replayer::close_record() { active_.pop_back(); }
 void Replayer::keep(PdfObjectId id, ContentRecord record, ExecutionState& state, const std::string& location,
                     ContentRole role, ContentRecorder& recorder, const ReplaySite& site) {
     const std::string& marker = record.marker;
-    if (!active_.empty()) active_.back()->add(record.conditions);
-    if (record.conditions.reads_structure) record.page = site.page;
+    record.answers = record.conditions.structure.settled();
+    record.page = site.page;
+    if (!active_.empty()) active_.back()->add(record);
     // Page content leaves its graphics state to the stream after it.
     record.context.compares_font = role != ContentRole::Nested || record.conditions.reads_starting_font;
     recorder.merge(*record.record, MergePlace{marker, location, site.page, site.page_number, site.form_path});
@@ -209,8 +232,8 @@ void Replayer::keep_record(PdfObjectId id, ContentRecord record) {
     std::vector<ContentRecord>& kept = records_[id];
     if (kept.size() >= kMaxRecordsPerStream) return;
     const RecordingSize size = record.record->size();
-    record.steps = size.entries / kRecordEntriesPerStep + size.bytes / kRecordBytesPerStep;
-    const size_t held = size.bytes + size.entries * kRecordEntryBytes;
+    const size_t held = size.bytes + size.entries * kRecordEntryBytes +
+                        record.answers->size() * sizeof(std::pair<int64_t, bool>);
     if (records_size_ + held > kMaxRecordBytes) return;
     records_size_ += held;
     record.record->keep_for_replay();

@@ -8,6 +8,7 @@
 #include "base/current_path.h"
 #include "base/result.h"
 #include "content/execution_state.h"
+#include "content/marked_content.h"
 #include "content/recorder.h"
 #include "content/resources.h"
 #include "core/error.h"
@@ -35,11 +36,13 @@ enum class ContentRole : uint8_t { Page, Nested };
 // first run: off only to show that replaying and running record the same.
 enum class ContentReplay : uint8_t { On, Off };
 
-// A replay costs the step budget one step for this many bytes of text in its
-// record, and content that runs again where no record replays one step for
+// A replay costs the step budget one step for this many bytes of text it
+// merges, and content that runs again where no record replays one step for
 // this many of its bytes: the work repeated starts add stays within the
 // budget's steps times this.
 inline constexpr size_t kRecordBytesPerStep = 512;
+
+struct ContentRecord;
 
 // What a run of a stream depends on beyond the context it starts in, so that
 // a record of it is replayed only where a run would do the same.
@@ -48,7 +51,7 @@ struct ReplayConditions {
     PageLookupLog page_lookups;
     std::set<PdfObjectId> entered;  // nested content that ran
     std::set<PdfObjectId> cut;      // nested content passed over because it was running
-    bool reads_structure = false;   // the recorder was asked of the page's structure
+    StructureAnswers structure;     // what the page's structure answered for its MCIDs
     // The font in force where the run started (null for none), and whether
     // the run read it: showed text with it in force, or replayed a record
     // that compares its font with it in force. Content that starts with it in
@@ -60,7 +63,7 @@ struct ReplayConditions {
 
     // The conditions of content run or replayed inside this one hold for it
     // too; its reading of the starting font is noted as it happens.
-    void add(const ReplayConditions& inner);
+    void add(const ContentRecord& inner);
 };
 
 // The context a stream starts in: a run records the same wherever it starts
@@ -92,15 +95,21 @@ struct ContentRecord {
     bool changes_state = true;
     std::string marker;               // of its nesting level of records, made once for every replay
     bool places_fonts = false;        // its exit state holds fonts labelled at the marker
-    std::optional<PdfObjectId> page;  // the page whose structure the run asked
+    // The page it ran on, and the answers the structure gave there: on
+    // another page it replays where the structure answers alike.
+    std::optional<PdfObjectId> page;
+    std::shared_ptr<const StructureAnswers> answers;
+    // The last other page found to answer alike, where it is drawn again
+    // and again.
+    mutable std::optional<PdfObjectId> alike_on;
     size_t depth = 0;  // levels held when it ran: a replay no deeper meets no limit the run did not
-    size_t steps = 0;  // charged at each replay
 };
 
 // Where content starts again: what a record is matched against, and where a
 // record replayed or made is merged.
 struct ReplaySite {
     const Resolver& resolver;
+    ContentRecorder& recorder;  // where content records now, asked of the page's structure
     const CurrentPath<PdfObjectId>& running;  // the nested content running
     size_t depth = 0;                         // the levels of content nesting held
     std::optional<PdfObjectId> page;          // the page being executed
@@ -130,9 +139,9 @@ public:
     // What the content being recorded depends on, noted in the conditions of
     // the innermost record being made (none when no record is being made):
     // lookups that reach the page resources, nested content entered or cut
-    // as a cycle, and whether the recorder was asked of the page's
-    // structure; and in those of every record being made, whether it read
-    // the font it started with.
+    // as a cycle, and what the page's structure answered for MCIDs; and in
+    // those of every record being made, whether it read the font it started
+    // with.
     PageLookupLog* page_lookup_log();
     void note_cut(PdfObjectId id);
     void note_entered(PdfObjectId id);
@@ -142,7 +151,7 @@ public:
     void note_font_read(const SelectedFont* font) {
         if (!active_.empty()) note_font_read_in_records(font);
     }
-    bool* structure_asked();
+    StructureAnswers* structure_answers();
 
     // A record of the stream made in the context it starts in now, whose
     // conditions hold at `site`; none when no record replays.
@@ -167,6 +176,9 @@ public:
 
 private:
     void note_font_read_in_records(const SelectedFont* font);
+    // Whether the page's structure answers for the record's MCIDs at `site`
+    // as it did where the record was made.
+    Result<bool, PdfError> structure_alike(const ContentRecord& record, const ReplaySite& site) const;
     void keep_record(PdfObjectId id, ContentRecord record);
 
     bool replay_ = true;

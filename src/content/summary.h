@@ -95,6 +95,15 @@ public:
     void add(const ByteCodes& other) {
         for (size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
     }
+    // The same, telling whether some code was new.
+    bool add_new(const ByteCodes& other) {
+        uint64_t added = 0;
+        for (size_t i = 0; i < words_.size(); ++i) {
+            added |= other.words_[i] & ~words_[i];
+            words_[i] |= other.words_[i];
+        }
+        return added != 0;
+    }
     bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
     // The codes in ascending order: each is checked once, in code order.
     std::vector<uint8_t> codes() const {
@@ -169,19 +178,31 @@ struct ShownCodes {
         outside_actual_text.add(other.outside_actual_text);
         for (const auto& [place, codes] : other.tagged_outside_actual_text) tagged_outside_actual_text[place].add(codes);
     }
+    // What adding a record did: whether it added a code, and whether a
+    // structure element covered some of its tagged text.
+    struct Added {
+        bool codes = false;
+        bool covered = false;
+    };
     // What a record of content shown on `page` adds there: its tagged text is
     // on that page. Given the coverage (the summary), text a structure
     // element covers there is dropped and the rest kept as codes.
-    void add_record(const ShownCodes& record, std::optional<PdfObjectId> page, ActualTextCoverage* coverage) {
-        rendered.add(record.rendered);
-        shown.add(record.shown);
-        outside_actual_text.add(record.outside_actual_text);
+    Added add_record(const ShownCodes& record, std::optional<PdfObjectId> page, ActualTextCoverage* coverage) {
+        Added added;
+        added.codes = rendered.add_new(record.rendered);
+        added.codes = shown.add_new(record.shown) || added.codes;
+        added.codes = outside_actual_text.add_new(record.outside_actual_text) || added.codes;
         for (const auto& [place, codes] : record.tagged_outside_actual_text) {
-            if (!coverage)
-                tagged_outside_actual_text[TaggedPlace{page, place.mcid}].add(codes);
-            else if (!page || !coverage->covers(*page, place.mcid))
-                outside_actual_text.add(codes);
+            if (!coverage) {
+                auto [here, is_new] = tagged_outside_actual_text.try_emplace(TaggedPlace{page, place.mcid});
+                added.codes = here->second.add_new(codes) || is_new || added.codes;
+            } else if (!page || !coverage->covers(*page, place.mcid)) {
+                added.codes = outside_actual_text.add_new(codes) || added.codes;
+            } else {
+                added.covered = true;
+            }
         }
+        return added;
     }
 
     friend bool operator==(const ShownCodes&, const ShownCodes&) = default;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -378,6 +379,12 @@ bool SummaryRecorder::structure_fact(const ContentPlace& place, int64_t mcid) {
     return languages_ && place.page && languages_->contains({*place.page, mcid});
 }
 
+bool SummaryRecorder::structure_facts_on(const ContentPlace& place) const {
+    if (!languages_ || !place.page) return false;
+    const auto first = languages_->lower_bound({*place.page, std::numeric_limits<int64_t>::min()});
+    return first != languages_->end() && first->first == *place.page;
+}
+
 void SummaryRecorder::marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) {
     const MarkedContentStack& enclosing = opening.enclosing;
     auto push = [&](Finding kind, std::string_view text) {
@@ -535,54 +542,56 @@ std::unique_ptr<ContentRecorder> SummaryRecorder::nested() const {
     return record;
 }
 
-void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& place) {
+RecordingSize SummaryRecorder::merge(const ContentRecorder& merged, const MergePlace& place) {
     // Records come from nested(), so they are summary recorders too.
-    if (static_cast<const SummaryRecorder&>(record).holds_nothing_) return;
-    const ContentExecutionSummary& recorded = static_cast<const SummaryRecorder&>(record).summary_;
+    const auto& record = static_cast<const SummaryRecorder&>(merged);
+    RecordingSize work;
+    if (record.holds_nothing_) return work;
+    MergeMemo& memo = record.merged_;
+    const bool again = memo.into == serial_;
+    if (!again) {
+        memo = {};
+        memo.into = serial_;
+    }
+    const ContentExecutionSummary& recorded = record.summary_;
     auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
+    auto read = [&work](size_t bytes) {
+        ++work.entries;
+        work.bytes += bytes;
+    };
 
-    for (const SelectedColourSpace& selection : recorded.selected_colour_spaces)
+    for (const SelectedColourSpace& selection : recorded.selected_colour_spaces) {
+        read(selection.location.size());
         keep_selection(selection.colour_space, at_place(selection.location));
+    }
     // Resource keys name objects, never places: a record's uses are filed
     // under the keys a run here would give them.
-    for (const ExtGStateUse& use : recorded.extgstate_uses) keep_graphics_state(use.dictionary, use.key);
-    for (size_t position = 0; position < recorded.font_uses.size(); ++position) {
-        const FontUse& use = recorded.font_uses[position];
-        const size_t index = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label), use.key,
-                                                       use.kind, use.render_mode, use.identity_encoding);
-        FontUse& here = summary_.font_uses[index];
-        here.codes.add_record(use.codes, place.page, coverage_);
-        // A record keeps its text whole.
-        const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text);
-        if (!recorded_text) continue;
-        if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
-            read_identity_text(static_cast<const SummaryRecorder&>(record), position, index, *identity, place);
-            continue;
+    if (!again)
+        for (const ExtGStateUse& use : recorded.extgstate_uses) {
+            read(0);
+            keep_graphics_state(use.dictionary, use.key);
         }
-        KeptText& text_here = std::get<KeptText>(here.type0_text);
-        // The record's texts in their order, which is the order a run here
-        // would have met them in.
-        std::vector<uint32_t> texts_here;
-        texts_here.reserve(recorded_text->texts.size());
-        for (const std::string& text : recorded_text->texts)
-            texts_here.push_back(font_uses_.kept_text(text_here, index, text));
-        for (const uint32_t text : recorded_text->rendered) font_uses_.keep_rendered(text_here, index, texts_here[text]);
-        for (const FontTextRun& run : recorded_text->runs)
-            font_uses_.keep_distinct_run(text_here, index,
-                                         kept_run(recorded_text->bytes(run), run.mcid, place.page,
-                                                  run.inside_actual_text),
-                                         texts_here[run.text]);
+    const bool fonts_unchanged = again && memo.fonts_unchanged_at == font_uses_.changes() &&
+                                 (!memo.covered || memo.page == place.page);
+    if (!fonts_unchanged && !recorded.font_uses.empty()) {
+        const FontsMerged fonts = merge_font_uses(record, place, again, work);
+        memo.fonts_unchanged_at = fonts.changed ? std::nullopt : std::optional<uint64_t>(font_uses_.changes());
+        memo.covered = fonts.covered;
+        memo.page = place.page;
     }
     for (size_t kind = 0; kind < kFindingCount; ++kind) {
         for (const RuleFailure& finding : recorded.*kFindingLists[kind]) {
             if (!keeps(Finding(kind))) break;
+            read(finding.message.size());
             this->finding(Finding(kind), {finding.object_id, at_place(finding.message)});
         }
     }
-    for (size_t kind = 0; kind < std::size(kInlineImages); ++kind)
-        if (const std::optional<std::string>& first = recorded.*kInlineImages[kind]; first && !(summary_.*kInlineImages[kind]))
-            summary_.*kInlineImages[kind] = at_place(*first);
+    if (!again)
+        for (size_t kind = 0; kind < std::size(kInlineImages); ++kind)
+            if (const std::optional<std::string>& first = recorded.*kInlineImages[kind]; first && !(summary_.*kInlineImages[kind]))
+                summary_.*kInlineImages[kind] = at_place(*first);
     for (const auto& [key, recorded_use] : recorded.xobject_uses) {
+        read(0);
         auto [it, added] = summary_.xobject_uses.try_emplace(key);
         XObjectUse& use = it->second;
         if (added) {
@@ -597,20 +606,130 @@ void SummaryRecorder::merge(const ContentRecorder& record, const MergePlace& pla
         use.used_as_appearance |= recorded_use.used_as_appearance;
     }
     for (const auto& [id, recorded_use] : recorded.form_xobject_uses) {
+        read(0);
         FormXObjectUse& use = summary_.form_xobject_uses[id];
         add_uses(use.uses, recorded_use.uses);
         use.has_mcid |= recorded_use.has_mcid;
     }
-    for (auto map : kFirstLocations)
-        for (const auto& [key, location] : recorded.*map)
-            if (!(summary_.*map).contains(key)) (summary_.*map).emplace(key, at_place(location));
+    if (!again)
+        for (auto map : kFirstLocations)
+            for (const auto& [key, location] : recorded.*map) {
+                read(key.size() + location.size());
+                if (!(summary_.*map).contains(key)) (summary_.*map).emplace(key, at_place(location));
+            }
     if (!recorded.transparent_pages.empty()) transparency(place.page_number);
-    for (auto flag : kFacts) summary_.*flag = summary_.*flag || recorded.*flag;
-    if (static_cast<const SummaryRecorder&>(record).saw_mcid_) tagged_content(place.form_path);
+    if (!again)
+        for (auto flag : kFacts) summary_.*flag = summary_.*flag || recorded.*flag;
+    if (record.saw_mcid_) tagged_content(place.form_path);
+    return work;
 }
 
-void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t position, size_t index,
-                                         IdentityText& identity, const MergePlace& place) const {
+namespace {
+
+// What a font use's Type 0 text kept whole holds: what reading it costs.
+RecordingSize kept_text_size(const KeptText& kept) {
+    RecordingSize size;
+    for (const uint32_t text : kept.rendered) size.bytes += kept.texts[text].size();
+    size.entries += kept.runs.size();
+    for (const FontTextRun& run : kept.runs) size.bytes += kept.bytes(run).size();
+    return size;
+}
+
+}  // namespace
+
+SummaryRecorder::FontsMerged SummaryRecorder::merge_font_uses(const SummaryRecorder& record, const MergePlace& place,
+                                                              bool again, RecordingSize& work) {
+    const std::vector<FontUse>& recorded = record.summary_.font_uses;
+    std::vector<size_t>& indexes = record.merged_.font_uses;
+    std::vector<uint64_t>& unchanged_at = record.merged_.unchanged_at;
+    if (!again) {
+        indexes.assign(recorded.size(), 0);
+        unchanged_at.assign(recorded.size(), 0);
+    }
+    auto at_place = [&place](std::string_view text) { return with_location(text, place.marker, place.location); };
+    FontsMerged merged;
+    for (size_t position = 0; position < recorded.size(); ++position) {
+        const FontUse& use = recorded[position];
+        if (again && unchanged_at[position] && font_uses_.changed_at(indexes[position]) <= unchanged_at[position]) {
+            // Found as the last merge left it, at the cost of a look.
+            ++work.bytes;
+            continue;
+        }
+        ++work.entries;
+        bool changed = false;
+        bool covered = false;
+        if (!again) {
+            const size_t uses_before = summary_.font_uses.size();
+            indexes[position] = font_uses_.font_use_index(summary_.font_uses, use.font, at_place(use.label), use.key,
+                                                          use.kind, use.render_mode, use.identity_encoding);
+            changed = summary_.font_uses.size() != uses_before;
+        }
+        const size_t index = indexes[position];
+        FontUse& here = summary_.font_uses[index];
+        const ShownCodes::Added codes = here.codes.add_record(use.codes, place.page, coverage_);
+        work.bytes += use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes);
+        changed = changed || codes.codes;
+        covered = codes.covered;
+        // A record keeps its text whole.
+        if (const KeptText* recorded_text = std::get_if<KeptText>(&use.type0_text)) {
+            const auto [text_changed, text_covered] = merge_type0_text(record, position, index, *recorded_text, place,
+                                                                       work);
+            changed = changed || text_changed;
+            covered = covered || text_covered;
+        }
+        if (changed) font_uses_.note_change(index);
+        unchanged_at[position] = changed || covered ? 0 : font_uses_.changes();
+        merged.changed = merged.changed || changed;
+        merged.covered = merged.covered || covered;
+    }
+    return merged;
+}
+
+SummaryRecorder::FontsMerged SummaryRecorder::merge_type0_text(const SummaryRecorder& record, size_t position,
+                                                               size_t index, const KeptText& recorded_text,
+                                                               const MergePlace& place, RecordingSize& work) {
+    FontUse& here = summary_.font_uses[index];
+    FontsMerged merged;
+    if (IdentityText* identity = std::get_if<IdentityText>(&here.type0_text)) {
+        const IdentityText::Extent before = identity->extent();
+        const IdentityRead reading = read_identity_text(record, position, index, *identity, place);
+        merged.changed = identity->extent() != before;
+        merged.covered = reading.covered;
+        if (reading.read) {
+            const RecordingSize read = kept_text_size(recorded_text);
+            work.entries += read.entries;
+            work.bytes += read.bytes;
+        }
+        return merged;
+    }
+    KeptText& text_here = std::get<KeptText>(here.type0_text);
+    const std::array<size_t, 3> held_before = {text_here.texts.size(), text_here.rendered.size(),
+                                               text_here.runs.size()};
+    // The record's texts in their order, which is the order a run here
+    // would have met them in.
+    std::vector<uint32_t> texts_here;
+    texts_here.reserve(recorded_text.texts.size());
+    for (const std::string& text : recorded_text.texts)
+        texts_here.push_back(font_uses_.kept_text(text_here, index, text));
+    for (const uint32_t text : recorded_text.rendered) font_uses_.keep_rendered(text_here, index, texts_here[text]);
+    for (const FontTextRun& run : recorded_text.runs) {
+        const FontUseStore::RunView kept =
+            kept_run(recorded_text.bytes(run), run.mcid, place.page, run.inside_actual_text);
+        merged.covered = merged.covered || (kept.inside_actual_text && !run.inside_actual_text);
+        font_uses_.keep_distinct_run(text_here, index, kept, texts_here[run.text]);
+    }
+    const std::array<size_t, 3> held_after = {text_here.texts.size(), text_here.rendered.size(),
+                                              text_here.runs.size()};
+    merged.changed = held_after != held_before;
+    const RecordingSize read = kept_text_size(recorded_text);
+    work.entries += read.entries;
+    work.bytes += read.bytes;
+    return merged;
+}
+
+SummaryRecorder::IdentityRead SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t position,
+                                                                  size_t index, IdentityText& identity,
+                                                                  const MergePlace& place) const {
     const KeptText& text = std::get<KeptText>(record.summary_.font_uses[position].type0_text);
     const std::optional<uint8_t> odd_byte_before = identity.rendered_odd_byte();
     if (record.identity_readings_.size() != record.summary_.font_uses.size())
@@ -620,20 +739,23 @@ void SummaryRecorder::read_identity_text(const SummaryRecorder& record, size_t p
         if (reading && reading->into == serial_ && reading->use == index &&
             reading->odd_byte_before == odd_byte_before && (reading->on_any_page || reading->page == place.page)) {
             identity.read_again(reading->odd_byte_after);
-            return;
+            return {false, !reading->on_any_page};
         }
     }
+    // Tagged text outside a marked /ActualText asks the page whether a
+    // structure element covers it. A reading where none did read all of its
+    // text as outside every /ActualText, as much as any page can add: the
+    // sets hold what a reading on another page would add.
+    bool covered = false;
     text.read_into(identity, true, [&](const FontTextRun& run) {
-        return kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
-    });
-    // Only tagged text outside a marked /ActualText asks the page whether a
-    // structure element covers it.
-    const bool on_any_page = std::none_of(text.runs.begin(), text.runs.end(), [](const FontTextRun& run) {
-        return run.mcid && !run.inside_actual_text;
+        const bool inside = kept_run({}, run.mcid, place.page, run.inside_actual_text).inside_actual_text;
+        covered = covered || (inside && !run.inside_actual_text);
+        return inside;
     });
     std::move_backward(readings.begin(), readings.end() - 1, readings.end());
-    readings.front() = IdentityReading{serial_, index, on_any_page, on_any_page ? std::nullopt : place.page,
+    readings.front() = IdentityReading{serial_, index, !covered, covered ? place.page : std::nullopt,
                                        odd_byte_before, identity.rendered_odd_byte()};
+    return {true, covered};
 }
 
 RecordingSize SummaryRecorder::size() const {
@@ -649,12 +771,11 @@ RecordingSize SummaryRecorder::size() const {
         // what is kept of them: the steps of a replay follow from this.
         // A record keeps its text whole.
         const KeptText* kept = std::get_if<KeptText>(&use.type0_text);
-        size_t rendered_bytes = 0;
-        if (kept)
-            for (const uint32_t text : kept->rendered) rendered_bytes += kept->texts[text].size();
-        add(use.label.size() + rendered_bytes + use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
-        if (kept)
-            for (const FontTextRun& run : kept->runs) add(kept->bytes(run).size());
+        add(use.label.size() + use.codes.tagged_outside_actual_text.size() * sizeof(ByteCodes));
+        if (!kept) continue;
+        const RecordingSize text = kept_text_size(*kept);
+        size.entries += text.entries;
+        size.bytes += text.bytes;
     }
     for (auto list : kFindingLists)
         for (const RuleFailure& finding : summary_.*list) add(finding.message.size());

@@ -71,6 +71,7 @@ public:
                                           ResourceKey key) override;
     Result<void, PdfError> group(const ContentPlace& place, const pdf::Dictionary& group) override;
     bool structure_fact(const ContentPlace& place, int64_t mcid) override;
+    bool structure_facts_on(const ContentPlace& place) const override;
     void marked_content_opened(const ContentPlace& place, const MarkedContentOpening& opening) override;
     void marked_content_closed(const ContentPlace&) override {}
     void xobject(const pdf::Object& object, ResourceKey key, XObjectContext context) override;
@@ -82,7 +83,7 @@ public:
     void page_fact(PageFact fact) override;
 
     std::unique_ptr<ContentRecorder> nested() const override;
-    void merge(const ContentRecorder& record, const MergePlace& place) override;
+    RecordingSize merge(const ContentRecorder& record, const MergePlace& place) override;
     RecordingSize size() const override;
     void keep_for_replay() override;
 
@@ -120,11 +121,31 @@ private:
     // decides there whether some /ActualText covers it and keeps only that.
     FontUseStore::RunView kept_run(std::string_view bytes, std::optional<int64_t> mcid, std::optional<PdfObjectId> page,
                      bool inside_actual_text) const;
+    // What merging a record's font uses did: whether it changed one here,
+    // and whether a structure element covered some of its text on the page
+    // it was merged on, so that it may differ on another.
+    struct FontsMerged {
+        bool changed = false;
+        bool covered = false;
+    };
+    // The font uses of `record` merged at `place`, `again` when the record
+    // was merged here before; what the merge read and added goes to `work`.
+    FontsMerged merge_font_uses(const SummaryRecorder& record, const MergePlace& place, bool again,
+                                RecordingSize& work);
+    // The same of the Type 0 text, kept whole, of the font use at `position`
+    // in `record`, into the use at `index` here.
+    FontsMerged merge_type0_text(const SummaryRecorder& record, size_t position, size_t index,
+                                 const KeptText& recorded_text, const MergePlace& place, RecordingSize& work);
     // The Identity text of the font use at `position` in `record`, merged at
     // `place`, read into `identity`, the summary's use at `index`: skipped
-    // when the record remembers the same reading.
-    void read_identity_text(const SummaryRecorder& record, size_t position, size_t index, IdentityText& identity,
-                            const MergePlace& place) const;
+    // when the record remembers the same reading. Whether it was read, and
+    // whether the reading holds on this page only.
+    struct IdentityRead {
+        bool read = false;
+        bool covered = false;
+    };
+    IdentityRead read_identity_text(const SummaryRecorder& record, size_t position, size_t index,
+                                    IdentityText& identity, const MergePlace& place) const;
 
     ContentExecutionSummary summary_;
     ActualTextCoverage* coverage_ = nullptr;
@@ -164,6 +185,25 @@ private:
     // Names this recorder in the readings of the records merged into it: a
     // recorder made after another one ended may stand at its address.
     uint64_t serial_ = next_serial();
+    // What a record remembers of its last merge, so that merging it again
+    // into the same recorder reads only what may differ there. Selections,
+    // findings and XObject uses carry the place or count the draws, and are
+    // merged every time; graphics states, first locations, inline images and
+    // facts are there since the last merge. A font use is left as it is when
+    // the last merge changed nothing in it, no structure element covered
+    // its text then, and nothing changed it since: merged again, it would
+    // change nothing. All of them are, at once, when none changed.
+    struct MergeMemo {
+        uint64_t into = 0;              // the serial of the recorder merged into
+        std::vector<size_t> font_uses;  // where each font use went there
+        // The count of changes there after the last merge, for each font
+        // use the merge left as it was, 0 for the others.
+        std::vector<uint64_t> unchanged_at;
+        std::optional<uint64_t> fonts_unchanged_at;  // the same for all of them
+        bool covered = false;
+        std::optional<PdfObjectId> page;  // of the last merge that merged the font uses
+    };
+    mutable MergeMemo merged_;
     // Whether each ICCBased array selected has four components, decided once
     // when it is first selected and shared with the records of this
     // recorder: painting asks it of the space in force.

@@ -1049,6 +1049,58 @@ def many_mcids_form_on_many_pages():
     return doc.build()
 
 
+def pages_drawing(doc, pages, content, resources):
+    """`pages` pages, each drawing the content stream `content` under the
+    resource dictionary `resources`, both one object that all of them share."""
+    numbers = [doc.add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources %d 0 R /Contents %d 0 R >>"
+                       % (resources, content)) for _ in range(pages)]
+    doc.pages = b"<< /Type /Pages /Kids [" + refs(numbers) + b"] /Count %d >>" % len(numbers)
+
+
+def form_of_many_fonts_on_many_pages(font_kind, tagged):
+    """A form showing text in ten thousand fonts, each in marked content of
+    its own, drawn once on each of a thousand pages: the fonts Type 0 with
+    /Identity-H or simple TrueType, the marked content with an MCID each when
+    `tagged`, else /Span without one."""
+    def build():
+        doc = Doc(tagged=tagged)
+        if font_kind == "type0":
+            descendant = cid_font(doc)
+            fonts = type0_fonts(doc, count(10_000), descendant)
+            shown = b"<%04X> Tj"
+        else:
+            descriptor = doc.add(b"<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 0 1000 1000] "
+                                 b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>")
+            fonts = [doc.add(b"<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths ["
+                             + b"500 " * 95 + b"] /FontDescriptor %d 0 R >>" % descriptor) for _ in range(count(10_000))]
+            shown = b"<%02X> Tj"
+        opening = b"/P <</MCID %d>> BDC " if tagged else b"/Span BMC "
+        text = b"BT " + b"".join((opening % index if tagged else opening) + b"/F%d 12 Tf " % index
+                                 + (shown % (0x21 + index % 94)) + b" EMC\n" for index in range(len(fonts))) + b"ET"
+        font_names = doc.add(b"<< " + b"".join(b"/F%d %d 0 R " % (index, font) for index, font in enumerate(fonts))
+                             + b">>")
+        drawn = doc.add(packed(b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font %d 0 R >>"
+                               % font_names, text))
+        pages_drawing(doc, count(1_000), doc.add(packed(b"", b"/X Do")),
+                      doc.add(b"<< /XObject << /X %d 0 R >> >>" % drawn))
+        return doc.build(packed=True)
+    return build
+
+
+def pages_sharing_one_content_stream():
+    """Three thousand pages whose /Contents is one tagged content stream of
+    1 MiB (text and paths, each in marked content with an MCID) under one
+    shared resource dictionary."""
+    doc = Doc(tagged=True)
+    font = truetype_font(doc)
+    unit = (b"q 1 0 0 1 10 10 cm 0.5 g /P <</MCID %d>> BDC 0 0 9 9 re f EMC Q "
+            b"/Span <</MCID %d>> BDC BT /F1 12 Tf 72 700 Td (Hello) Tj ET EMC /Artifact BMC 0 0 m 9 9 l S EMC\n")
+    units = MIB // len(unit % (0, 0))
+    content = doc.add(packed(b"", b"".join(unit % (2 * index, 2 * index + 1) for index in range(units))))
+    pages_drawing(doc, count(3_000), content, doc.add(b"<< /Font << /F1 %d 0 R >> >>" % font))
+    return doc.build(packed=True)
+
+
 def type0_distinct_text_per_page():
     """A Type 0 font showing text of about a thousand bytes on each of ten
     thousand pages, different on every page: nothing to keep once."""
@@ -2124,6 +2176,11 @@ def _cases():
         # text kept aggregated: tagged places per MCID, and per page when a form is replayed
         "many_mcids_simple_font": many_mcids_simple_font,
         "many_mcids_form_on_many_pages": many_mcids_form_on_many_pages,
+        # content drawn again: a form of many fonts on every page, one content stream shared by every page
+        "many_type0_fonts_form_on_many_pages": form_of_many_fonts_on_many_pages("type0", tagged=True),
+        "many_type0_fonts_untagged_form_on_many_pages": form_of_many_fonts_on_many_pages("type0", tagged=False),
+        "many_simple_fonts_form_on_many_pages": form_of_many_fonts_on_many_pages("simple", tagged=True),
+        "many_pages_sharing_one_content_stream": pages_sharing_one_content_stream,
         # a Type 0 font's text kept as shown, and decoded once by the font inspection
         "many_pages_distinct_type0_text": type0_distinct_text_per_page,
         "huge_type0_text": type0_huge_text,

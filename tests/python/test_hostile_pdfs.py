@@ -140,6 +140,20 @@ def test_parts_shared_many_times_end_in_a_report(name, outcomes):
     assert [line.split()[1] for line in out.splitlines()] == ["report"] * len(profiles_of(name)), out
 
 
+@pytest.mark.parametrize("name", [
+    "many_type0_fonts_form_on_many_pages", "many_type0_fonts_untagged_form_on_many_pages",
+    "many_simple_fonts_form_on_many_pages", "many_pages_sharing_one_content_stream",
+])
+def test_content_drawn_again_ends_in_its_report(name, outcomes):
+    """A form of ten thousand fonts drawn on every page of a thousand, its
+    text tagged or not, and a tagged content stream that three thousand
+    pages share: drawn again, the content merges the record of its first
+    run, so each ends in its report rather than in the step budget's error."""
+    returncode, out, err = outcomes[name].result()
+    assert returncode == 0, err[-3000:]
+    assert [line.split(maxsplit=1)[1] for line in out.splitlines()] == ["report False"] * len(profiles_of(name)), out
+
+
 @pytest.mark.parametrize("name", [name for name in CASES if name.startswith("object_stream_shared_offset_")])
 def test_object_stream_members_at_one_offset_are_refused(name, outcomes):
     """Members listed at the offset of another overlap it: the load is

@@ -370,6 +370,43 @@ TEST(ContentSnippets, IdentityTextPastTheFontsReadAsShownIsKeptWhole) {
     }
 }
 
+std::string hex_bytes(std::string_view hex) {
+    std::string bytes;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2) bytes += char(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+    return bytes;
+}
+
+// Past them, text of an even number of bytes shown again after the same
+// end of the rendered sequence (the even end, or the same odd byte) is kept
+// once: it pairs as it did and leaves the end where it was. Read whole, the
+// kept text gives the sets of all of it read as shown.
+TEST(ContentSnippets, IdentityTextKeptWholeKeepsTextShownAgainFromTheSameEndOnce) {
+    const size_t fonts = FontUseStore::kMaxIdentityTextFonts + 1;
+    const std::vector<std::string> shown = {"0041", "0041", "41",     "0041", "42",
+                                            "0041", "0041", "004142", "0041", "0041"};
+    std::string resources = "/Resources << /Font << ";
+    std::string content = "BT ";
+    for (size_t i = 0; i < fonts; ++i) {
+        resources += "/F" + std::to_string(i) + " << /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >> ";
+        content += "/F" + std::to_string(i) + " 1 Tf <0041> Tj ";
+    }
+    for (const std::string& text : shown) content += "<" + text + "> Tj ";
+    resources += ">> >>";
+    auto summary = execute(load(page_document(content + "ET", resources)));
+    ASSERT_TRUE(summary);
+    const KeptText* kept = std::get_if<KeptText>(&summary->font_uses.back().type0_text);
+    ASSERT_NE(kept, nullptr);
+    // 0041 after the even end, then after the odd bytes 41 and 42 by turns;
+    // 41, 42 and 004142 once each.
+    EXPECT_EQ(kept->rendered.size(), 7u);
+    IdentityText as_shown;
+    as_shown.show(hex_bytes("0041"), true, true);
+    for (const std::string& text : shown) as_shown.show(hex_bytes(text), true, true);
+    IdentityText read_whole;
+    kept->read_into(read_whole, true);
+    EXPECT_TRUE(read_whole == as_shown);
+}
+
 TEST(ContentResources, NearestResourcesDecideEvenWhenNotADictionary) {
     // The page's own /Resources is a stream: the parent's are not consulted.
     test_support::PdfWriter w;

@@ -102,6 +102,10 @@ public:
     bool structure_fact(const ContentPlace& place, int64_t mcid) override {
         return structure_.contains({place.page_number, mcid});
     }
+    bool structure_facts_on(const ContentPlace& place) const override {
+        return std::any_of(structure_.begin(), structure_.end(),
+                           [&place](const auto& fact) { return fact.first == place.page_number; });
+    }
     void marked_content_closed(const ContentPlace&) override { write("EMC"); }
     void xobject(const pdf::Object&, ResourceKey key, XObjectContext context) override {
         write("xobject " + test_content::key_text(key) + " context " +
@@ -121,9 +125,10 @@ public:
     }
     void page_fact(PageFact fact) override { write("page fact " + std::to_string(int(fact))); }
     std::unique_ptr<ContentRecorder> nested() const override { return std::make_unique<EventLog>(structure_); }
-    void merge(const ContentRecorder& record, const MergePlace& place) override {
+    RecordingSize merge(const ContentRecorder& record, const MergePlace& place) override {
         for (const std::string& line : static_cast<const EventLog&>(record).lines)
             write("replayed " + with_location(line, place.marker, place.location));
+        return record.size();
     }
     RecordingSize size() const override { return {lines.size(), 0}; }
 

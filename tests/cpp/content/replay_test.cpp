@@ -4,11 +4,14 @@
 #include "content/content.h"
 #include "content/recorder.h"
 #include "content_pdf.h"
+#include "support/inspection_context.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tessora::content {
@@ -237,6 +240,36 @@ std::vector<ReplayCase> cases() {
                    true,
                    {},
                    {{0, 2}, {1, 0}, {2, 1}}});
+    // Content recorded while the structure was asked replays on another page
+    // where it answers alike for each MCID: here it gives MCID 0 no language
+    // anywhere, a language on every page, and one on the first page only.
+    const auto tagged_form = [](test_support::PdfWriter& w) {
+        w.add_stream(100, "/Subtype /Form /Resources << /Font << /F1 101 0 R >> >>",
+                     "/P <</MCID 0>> BDC BT /F1 1 Tf (a) Tj ET EMC /Span <</MCID 1 /Alt (y)>> BDC EMC");
+        w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    };
+    for (const auto& [name, languages, replay_count] :
+         std::vector<std::tuple<const char*, std::vector<std::pair<size_t, int64_t>>, size_t>>{
+             {"a form with MCIDs on pages whose structure gives none a language", {}, 1},
+             {"a form with MCIDs on pages whose structure gives each a language", {{0, 0}, {1, 0}, {2, 0}}, 1},
+             {"a form with MCIDs on pages whose structure gives one a language on the first page only",
+              {{0, 0}},
+              1}}) {
+        ReplayCase c{name, repeat({{"/Fm Do"}, kFormResources}, 3), "", tagged_form, true, {}, languages};
+        c.replay_count = replay_count;
+        all.push_back(std::move(c));
+    }
+    all.push_back({"tagged content that every page's /Contents shares, on pages whose structure differs",
+                   repeat({{"@100 0 R"}, ""}, 4),
+                   "/Resources << /Font << /F1 101 0 R >> >>",
+                   [](test_support::PdfWriter& w) {
+                       w.add_stream(100, "", "/P <</MCID 0>> BDC BT /F1 1 Tf (a) Tj ET EMC /Artifact BMC 0 0 m S EMC");
+                       w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+                   },
+                   true,
+                   {},
+                   {{2, 0}},
+                   1});
     all.push_back({"forms drawing each other, one of them running when drawn again at the same depth",
                    repeat({{"/W Do /B Do /W Do"}, "/Resources << /XObject << /W 102 0 R /B 101 0 R >> >>"}, 2),
                    "",
@@ -421,9 +454,37 @@ TEST(ContentRecorder, TheInterpreterRunsWithARecorderThatRecordsNothing) {
         if (c.replays && c.pages.size() > 1) {
             EXPECT_GT(replays, 0u);
         }
-        if (c.replay_count) {
+        // This recorder's structure gives no MCID a language: content the
+        // case's languages keep from replaying may replay here.
+        if (c.replay_count && c.languages.empty()) {
             EXPECT_EQ(replays, *c.replay_count);
         }
+    }
+}
+
+TEST(ContentReplay, PageContentRunAgainIsChargedByItsSize) {
+    // Four pages share one tagged content stream of 5,120 bytes. The second
+    // page runs it again to record it, at ten steps; the fourth replays that
+    // record, its structure answering as the second page's does; the third,
+    // where the structure gives MCID 0 a language, runs it again at ten
+    // steps more. Replay off, pages run their content without a charge.
+    std::string body;
+    while (body.size() < 5120) body += "/P <</MCID 0>> BDC 0 0 m 1 1 l S EMC\n";
+    body.resize(5120, ' ');
+    const LoadedPdf pdf = load(pages_document(repeat({{"@100 0 R"}, ""}, 4), "",
+                                              [&](test_support::PdfWriter& w) { w.add_stream(100, "", body); }));
+    for (const auto& [languages_on_third_page, replay, steps] :
+         std::vector<std::tuple<bool, ContentReplay, size_t>>{{false, ContentReplay::On, 10},
+                                                             {true, ContentReplay::On, 20},
+                                                             {true, ContentReplay::Off, 0}}) {
+        MarkedContentReferences languages;
+        if (languages_on_third_page) languages.insert({*pdf.pages.at(2).object_id(), 0});
+        test_support::TestInspection inspection({}, pdf.pages);
+        size_t replays = 0;
+        auto summary = execute_content(inspection.context(pdf.document), languages, {replay, &replays});
+        ASSERT_TRUE(summary) << summary.error().to_string();
+        EXPECT_EQ(inspection.budget.used(), steps);
+        EXPECT_EQ(replays, replay == ContentReplay::On ? (languages_on_third_page ? 1u : 2u) : 0u);
     }
 }
 

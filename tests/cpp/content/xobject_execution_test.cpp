@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,58 @@ TEST(XObjectExecution, ManyPagesSharingFormsStayFarFromTheBudget) {
             EXPECT_EQ(inspection.budget.used(), 2u + 6u * (pages - 1));
         }
         EXPECT_LT(inspection.budget.used() * 50, SafetyLimits{}.max_object_count);
+    }
+}
+
+TEST(XObjectExecution, AFormMergedAgainWhereItChangesNothingCostsNoSteps) {
+    // 300 pages, each with content of its own, draw one form showing text in
+    // 400 Type 0 fonts, each in marked content with an MCID that no page's
+    // structure gives a language; in the second case each page shows text of
+    // its own before, in a font of its own. Run again on every page but the
+    // first (replay off), the form is charged by its size at each run;
+    // replayed on every page from the third on, its record changes nothing
+    // the first two merges left, and merging it costs nothing.
+    const int pages = 300;
+    const int fonts = 400;
+    for (const std::string page_text : {"", "BT /G 1 Tf (p) Tj ET "}) {
+        SCOPED_TRACE(page_text);
+        test_support::PdfWriter w;
+        std::string kids;
+        for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+        w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                            " /Resources << /XObject << /N 100 0 R >> /Font << /G 101 0 R >> >> >>");
+        w.add_object(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        for (int i = 0; i < pages; ++i) {
+            w.add_object(1000 + i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(2000 + i) + " 0 R >>");
+            w.add_stream(2000 + i, "", page_text + "/N Do");
+        }
+        std::string names;
+        std::string body;
+        for (int i = 0; i < fonts; ++i) {
+            const std::string font = std::to_string(i);
+            names += "/F" + font + " " + std::to_string(3000 + i) + " 0 R ";
+            w.add_object(3000 + i, "<< /Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H >>");
+            body += "/P <</MCID " + font + ">> BDC BT /F" + font + " 1 Tf <0041> Tj ET EMC\n";
+        }
+        w.add_stream(100, "/Subtype /Form /Resources << /Font << " + names + ">> >>", body);
+        w.finish_table("/Root 1 0 R");
+        LoadedPdf pdf = load(w);
+        size_t used[2] = {};
+        std::optional<ContentExecutionSummary> summaries[2];
+        for (const ContentReplay replay : {ContentReplay::On, ContentReplay::Off}) {
+            test_support::TestInspection inspection({}, pdf.pages);
+            auto summary = execute_content(inspection.context(pdf.document), {}, {replay});
+            ASSERT_TRUE(summary) << summary.error().to_string();
+            used[replay == ContentReplay::Off] = inspection.budget.used();
+            summaries[replay == ContentReplay::Off] = std::move(*summary);
+        }
+        EXPECT_TRUE(*summaries[0] == *summaries[1]);
+        EXPECT_EQ(summaries[0]->font_uses.size(), size_t(fonts) + (page_text.empty() ? 0 : 1));
+        EXPECT_EQ(used[1], body.size() / 512 * (pages - 1));
+        // The second page runs the form again to record it, and the third
+        // merges the record where the second merge changed the font uses.
+        EXPECT_LT(used[0], 3 * body.size() / 512);
     }
 }
 
