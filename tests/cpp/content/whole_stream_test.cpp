@@ -360,9 +360,10 @@ TEST(WholeStream, APageContentArrayIsOneStream) {
         {"nested arrays give their streams in place; what is no stream is passed over",
          {"0 g /P <</MCID 0>>", "@[null [", "BDC 0 0 1 1 re f EMC", "@] << >>] 5"},
          gray + "decoded 38, steps 0, replays 0\n"},
-        {"a stream named again where each stream ends an operation reads one by one, as its reading joined would",
+        {"a stream named again where each stream ends an operation reads one by one, as its reading joined would, "
+         "and runs again charged by its size",
          {big + "0 g", "@11 0 R", "S"},
-         "untagged: [13 0] page 1" + untagged + gray + "default colour\ndecoded 1204, steps 0, replays 0\n"},
+         "untagged: [13 0] page 1" + untagged + gray + "default colour\ndecoded 1204, steps 2, replays 0\n"},
         {"a stream named again that leaves operands to the next is read again, and charged as content run again",
          {big + "0 g 0 0", "@11 0 R", "m S"},
          "untagged: [13 0] page 1" + untagged + gray + "default colour\ndecoded 1210, steps 2, replays 0\n"},
