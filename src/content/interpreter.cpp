@@ -721,14 +721,15 @@ Result<bool, PdfError> ContentInterpreter::run_joined(const JoinedContent& joine
         recorder_->inherited_resources(place(frame), names);
     };
     const char* next_start = parts > 1 ? bytes.data() + joined.starts[1] : nullptr;
-    TESSORA_TRY_VOID(run_operations(reading, frame, state, [&](std::string_view op) {
+    const std::function<void(std::string_view)> before = [&](std::string_view op) {
         if (!next_start || op.data() < next_start) [[likely]]
             return;
         leave_part();
         part = part_at(size_t(op.data() - bytes.data()));
         frame.content_id = joined.ids[part];
         next_start = part + 1 < parts ? bytes.data() + joined.starts[part + 1] : nullptr;
-    }));
+    };
+    TESSORA_TRY_VOID(run_content(reading, frame, state, &before));
     leave_part();
     return true;
 }
@@ -864,20 +865,16 @@ Result<void, PdfError> ContentInterpreter::record_inline_image(const ExecutionFr
 }
 
 Result<void, PdfError> ContentInterpreter::run_content(ReadAhead& reading, const ExecutionFrame& frame,
-                                                       ExecutionState& state) {
-    return run_operations(reading, frame, state, [](std::string_view) {});
-}
-
-template <typename Before>
-Result<void, PdfError> ContentInterpreter::run_operations(ReadAhead& reading, const ExecutionFrame& frame,
-                                                          ExecutionState& state, Before&& before) {
+                                                       ExecutionState& state,
+                                                       const std::function<void(std::string_view)>* before) {
     // Whether the recorder hears of the operands read so far.
     const bool tell_every_operand = recorder_->hears_every_operand();
     OperationRunner runner{*this, frame, state, *recorder_, 0, {}, {}};
     ReadAhead::Place place = reading.start();
     ReadOperation operation;
     while (reading.next(place, operation)) {
-        before(operation.name);
+        if (before) [[unlikely]]
+            (*before)(operation.name);
         const bool tell_operands = tell_every_operand ? !operation.operands.empty() : operation.beyond;
         TESSORA_TRY_VOID(runner.run(operation.name, operation.operands, tell_operands));
     }

@@ -28,6 +28,7 @@
 #include "core/page_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -112,12 +113,12 @@ private:
                                       const std::string& location, ContentRole role, bool keep);
     Result<void, PdfError> record_stream(const pdf::Stream& stream, PdfObjectId id, const ContentResources& resources,
                                          ExecutionState& state, const std::string& location, ContentRole role);
-    // Runs each operation of a stream read ahead and found decodable, in order.
-    Result<void, PdfError> run_content(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state);
-    // The same, with `before` told of each operation before it runs.
-    template <typename Before>
-    Result<void, PdfError> run_operations(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state,
-                                          Before&& before);
+    // Runs each operation of a stream read ahead and found decodable, in
+    // order; `before`, when given (joined streams), is told of each operation
+    // before it runs. One loop for both, so that the operations' dispatch is
+    // compiled once.
+    Result<void, PdfError> run_content(ReadAhead& reading, const ExecutionFrame& frame, ExecutionState& state,
+                                       const std::function<void(std::string_view)>* before = nullptr);
     Result<void, PdfError> record_inline_image(const ExecutionFrame& frame, const InlineImage& image,
                                                const std::string& location);
     // Runs the streams of a page's /Contents array as one content stream;
