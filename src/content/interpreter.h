@@ -170,4 +170,10 @@ private:
 // For the tests: whether an operator is one of the 73 that PDF 1.4 defines.
 bool is_pdf14_operator(std::string_view op);
 
+// Built for nearly every event of a run: inline, as the few fields it copies are.
+inline ContentPlace ContentInterpreter::place(const ExecutionFrame& frame) const {
+    return ContentPlace{resolver_,    frame.location, frame.content_id,           current_page_,
+                        page_number_, frame.resources.real_content, form_path_};
+}
+
 }  // namespace tessora::content
