@@ -142,7 +142,7 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
 }  // namespace
 
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
-                                                    const core::repair::TableObjectHeaders* headers_of_input) {
+                                                    const core::file_map::FileMap* headers_of_input) {
     // One buffer: strict first, and lenient when the strict load refused the
     // header line alone (the raw-byte scan reports the header line itself).
     auto load_buffer = [&](const std::shared_ptr<const std::string>& buffer, std::span<const PdfObjectId> object_headers) {
@@ -153,8 +153,8 @@ Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::s
 
     // What the file says is read first: a repair that a sound file does not
     // need could only change what it says.
-    std::optional<core::repair::TableObjectHeaders> walked;
-    if (!headers_of_input) headers_of_input = &walked.emplace(core::repair::TableObjectHeaders::of(*bytes));
+    std::optional<core::file_map::FileMap> walked;
+    if (!headers_of_input) headers_of_input = &walked.emplace(core::file_map::FileMap::of(*bytes));
     auto as_received = load_buffer(bytes, headers_of_input->object_headers());
     if (as_received) return as_received;
 

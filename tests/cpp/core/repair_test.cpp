@@ -11,6 +11,9 @@
 
 namespace tessora::core::repair {
 
+using file_map::FileMap;
+using file_map::ListedObject;
+using file_map::TableEntryLine;
 using revisions::inspect_revisions;
 namespace {
 
@@ -64,7 +67,7 @@ std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode 
 }
 
 // The listed objects whose header the walk found nowhere, ascending.
-std::vector<ListedObject> without_header(const TableObjectHeaders& headers) {
+std::vector<ListedObject> without_header(const FileMap& headers) {
     std::vector<ListedObject> absent;
     for (const TableEntryLine& entry : headers.entries())
         if (!headers.position(entry.object)) absent.push_back(entry.object);
@@ -295,7 +298,7 @@ TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
             cases.push_back({head + entry + std::string(marker), 1});
         }
     }
-    for (const Case& c : cases) EXPECT_EQ(TableObjectHeaders::of(c.bytes).entries().size(), c.listed) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(FileMap::of(c.bytes).entries().size(), c.listed) << c.bytes;
 }
 
 // The reader lands a startxref on white space itself: nothing to mend.
@@ -415,11 +418,11 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     std::string bytes = replaced(b.bytes, "xref\n0 4\n", "6 1 obj\n1\nendobj\nxref\n0 4\n");
     bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
                                        "8 1\n0000000000 00001 f \ntrailer");
-    const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
+    const FileMap headers = FileMap::of(bytes);
     EXPECT_EQ(without_header(headers), (std::vector<ListedObject>{{5, 0}, {6, 0}, {7, 0}}));
     EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
     EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
-    EXPECT_TRUE(without_header(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
+    EXPECT_TRUE(without_header(FileMap::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
 
     // The reader is given every header found, whether or not anything was mended.
     ObjectReaderInput input = repair_for_object_reader(bytes);
@@ -494,7 +497,7 @@ TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
         const Built outer = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                                      "<< /Type /EmbeddedFile " + length + " >>\nstream\n" + inner.bytes + "\nendstream",
                                      "<< >>", std::to_string(inner.bytes.size())});
-        const TableObjectHeaders headers = TableObjectHeaders::of(outer.bytes);
+        const FileMap headers = FileMap::of(outer.bytes);
         for (uint32_t number = 1; number <= 5; ++number)
             EXPECT_EQ(headers.position({number, 0}), outer.offsets[number - 1]) << length << " object " << number;
         EXPECT_EQ(headers.object_headers().size(), 5u) << length;
@@ -587,7 +590,7 @@ TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
     for (const auto& c : files) {
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.defect;
-        const TableObjectHeaders own = TableObjectHeaders::of(c.bytes);
+        const FileMap own = FileMap::of(c.bytes);
         EXPECT_EQ(map->object_headers(), own.object_headers()) << c.defect;
         EXPECT_EQ(without_header(*map), without_header(own)) << c.defect;
         for (uint32_t number = 1; number <= 8; ++number)
@@ -655,7 +658,7 @@ TEST(Repair, TablesOffTheirOwnLineListTheirObjects) {
          Listed{{7, 0}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(without_header(TableObjectHeaders::of(c.bytes)), c.without_header) << c.layout;
+        EXPECT_EQ(without_header(FileMap::of(c.bytes)), c.without_header) << c.layout;
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.layout;
         EXPECT_EQ(without_header(*map), c.without_header) << c.layout;
@@ -714,7 +717,7 @@ TEST(Repair, EveryTableWalkEndsAtTheTrailerLine) {
                  "\n3 1\n0000000009 00000 n\nstartxref\n" + std::to_string(newer) + "\n%%EOF\n";
 
         const std::vector<ListedObject> listed_beyond = {{3, 0}};
-        EXPECT_EQ(without_header(TableObjectHeaders::of(bytes)),
+        EXPECT_EQ(without_header(FileMap::of(bytes)),
                   c.ends ? std::vector<ListedObject>{} : listed_beyond);
 
         std::string eols = bytes;
