@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tessora::core::file_map {
@@ -14,6 +15,7 @@ namespace tessora::core::file_map {
 using pdf::is_ascii_digit;
 using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
+using revisions::find_bounded_keyword;
 using revisions::inspect_revisions;
 using revisions::leading_fields;
 using revisions::next_field;
@@ -60,26 +62,36 @@ bool xref_keyword_at(std::string_view bytes, size_t p) {
            (p + 4 == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[p + 4])));
 }
 
-// The tables of the chain, ascending: the object reader reads a table
-// wherever the final startxref or a /Prev names one, whatever stands before
-// it on its line.
-std::vector<ChainTable> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
+// The tables of the chain, ascending, and whether the chain holds nothing
+// but tables: the object reader reads a table wherever the final startxref
+// or a /Prev names one, whatever stands before it on its line.
+struct ChainTables {
     std::vector<ChainTable> tables;
+    bool tables_only = false;
+};
+
+ChainTables tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
+    ChainTables found{{}, !chain.empty()};
+    std::vector<ChainTable>& tables = found.tables;
     for (size_t rank = 0; rank < chain.size(); ++rank) {
         const Revision& section = chain[rank];
-        if (xref_keyword_at(bytes, section.offset)) tables.push_back({section.offset, section.origin, rank});
+        if (xref_keyword_at(bytes, section.offset)) {
+            tables.push_back({section.offset, section.origin, rank});
+        } else {
+            found.tables_only = false;
+        }
     }
     auto by_start = [](const ChainTable& a, const ChainTable& b) { return a.start < b.start; };
     std::stable_sort(tables.begin(), tables.end(), by_start);
     tables.erase(std::unique(tables.begin(), tables.end(),
                              [](const ChainTable& a, const ChainTable& b) { return a.start == b.start; }),
                  tables.end());
-    return tables;
+    return found;
 }
 
 // The same when the caller has not walked the chain: as many sections as the
 // object reader follows; a longer chain names none.
-std::vector<ChainTable> tables_of_chain(std::string_view bytes) {
+ChainTables tables_of_chain(std::string_view bytes) {
     SafetyLimits limits;
     limits.max_xref_revisions = pdf::kMaxCrossReferenceSections;
     auto chain = inspect_revisions(bytes, limits);
@@ -144,6 +156,188 @@ std::optional<size_t> header_start_before(std::string_view bytes, size_t keyword
     return p;
 }
 
+// Reads the bytes as the object reader's lexer reads strings, comments and
+// names, for the walk of the file map. Every position it is asked about lies
+// at or after the last one (the walk goes forward), so the searches keep
+// their last answer while it lies ahead.
+class Reader {
+public:
+    Reader(std::string_view bytes, ScanBudget& budget) : bytes_(bytes), budget_(budget) {}
+
+    struct Header {
+        size_t start = 0;
+        size_t end = 0;  // after obj
+        PdfObjectId id;
+    };
+
+    // The next header at or after `from` that stands outside strings and
+    // comments; none when no more stands in the bytes.
+    std::optional<Header> next_header(size_t from) {
+        const size_t n = bytes_.size();
+        for (size_t p = from; p < n;) {
+            const unsigned char c = byte(p);
+            if (is_pdf_whitespace(c)) {
+                ++p;
+            } else if (is_pdf_regular(c)) {
+                const size_t end = word_end(p);
+                if (auto header = header_ending_at(p, end)) return header;
+                p = end;
+            } else {
+                p = after_delimited(p, std::numeric_limits<size_t>::max()).first;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Where the body that starts at `from` ends, after its endobj, when the
+    // lexer's reading reaches an endobj with every dictionary and array
+    // closed, before any header, before the end of the bytes and within the
+    // budget; none otherwise.
+    std::optional<size_t> body_end(size_t from) {
+        const size_t n = bytes_.size();
+        const size_t limit = budget_.scan_limit_from(from);
+        size_t depth = 0;
+        size_t p = from;
+        std::optional<size_t> end;
+        while (p < n && p < limit) {
+            const unsigned char c = byte(p);
+            if (is_pdf_whitespace(c)) {
+                ++p;
+                continue;
+            }
+            if (is_pdf_regular(c)) {
+                const size_t word = word_end(p);
+                if (bytes_.substr(p, word - p) == "endobj") {
+                    if (depth == 0) end = word;
+                    p = word;
+                    break;
+                }
+                if (header_ending_at(p, word)) break;
+                p = word;
+                continue;
+            }
+            if (c == '<' && p + 1 < n && bytes_[p + 1] == '<') {
+                ++depth;
+                p += 2;
+                continue;
+            }
+            if (c == '>' && p + 1 < n && bytes_[p + 1] == '>') {
+                if (depth > 0) --depth;
+                p += 2;
+                continue;
+            }
+            if (c == '[') ++depth;
+            if (c == ']' && depth > 0) --depth;
+            const auto [after, closed] = after_delimited(p, limit);
+            p = after;
+            if (!closed) break;
+        }
+        (void)budget_.spend(std::min(p, n) - from);
+        return end;
+    }
+
+    // The first endobj at or after `from` found by a plain search, when no
+    // header stands at a line start before it.
+    std::optional<size_t> endobj_before_next_line_header(size_t from) {
+        if (endobj_ == kNotFound || endobj_ < from) {
+            auto found = find_bounded_keyword(bytes_, "endobj", from);
+            endobj_ = found ? *found : bytes_.size();
+        }
+        if (endobj_ >= bytes_.size()) return std::nullopt;
+        if (line_header_ == kNotFound || line_header_ < from) line_header_ = next_line_header(from);
+        if (line_header_ < endobj_) return std::nullopt;
+        return endobj_ + 6;
+    }
+
+private:
+    unsigned char byte(size_t p) const { return static_cast<unsigned char>(bytes_[p]); }
+
+    size_t word_end(size_t p) const {
+        while (p < bytes_.size() && is_pdf_regular(byte(p))) ++p;
+        return p;
+    }
+
+    // The header whose obj keyword is the word [start, end).
+    std::optional<Header> header_ending_at(size_t start, size_t end) const {
+        if (end - start != 3 || bytes_.substr(start, 3) != "obj") return std::nullopt;
+        const auto header = header_start_before(bytes_, start);
+        if (!header) return std::nullopt;
+        size_t header_end = *header;
+        const auto id = pdf::read_object_header(bytes_, *header, &header_end);
+        if (!id || header_end != end) return std::nullopt;
+        return Header{*header, end, *id};
+    }
+
+    // Whether a header stands at `p`, the start of a line.
+    bool header_at_line_start(size_t p) const {
+        return p < bytes_.size() && is_ascii_digit(byte(p)) && pdf::read_object_header(bytes_, p).has_value();
+    }
+
+    // Whether the byte at `p` ends a line whose next one starts with a header.
+    bool line_header_after(size_t p) const {
+        const unsigned char c = byte(p);
+        if (c == '\n' || (c == '\r' && (p + 1 >= bytes_.size() || bytes_[p + 1] != '\n'))) return header_at_line_start(p + 1);
+        return false;
+    }
+
+    size_t next_line_header(size_t from) const {
+        const size_t n = bytes_.size();
+        for (size_t p = from; p < n;) {
+            const size_t eol = revisions::find_line_end(bytes_, p, n);
+            if (eol == kNotFound) return n;
+            const size_t next = revisions::after_line_end(bytes_, eol);
+            if (header_at_line_start(next)) return next;
+            p = next;
+        }
+        return n;
+    }
+
+    // Past the delimiter at `p` and what it opens: a comment to its line's
+    // end ("%%EOF" alone, which updates follow on its line), a string to its
+    // close, a name to its end. A string that a header at a line start
+    // interrupts ends before that header, and so does one that reaches `limit`
+    // or the end; the second part is false then.
+    std::pair<size_t, bool> after_delimited(size_t p, size_t limit) const {
+        const size_t n = std::min(bytes_.size(), limit);
+        const unsigned char c = byte(p);
+        if (c == '%') {
+            if (bytes_.substr(p, 5) == "%%EOF") return {p + 5, true};
+            const size_t eol = revisions::find_line_end(bytes_, p, n);
+            return {eol == kNotFound ? n : eol, true};
+        }
+        if (c == '/') return {word_end(p + 1), true};
+        if (c == '(') {
+            size_t nesting = 1;
+            for (size_t q = p + 1; q < n; ++q) {
+                const unsigned char b = byte(q);
+                if (b == '\\') {
+                    if (++q >= n) break;
+                } else if (b == '(') {
+                    ++nesting;
+                } else if (b == ')' && --nesting == 0) {
+                    return {q + 1, true};
+                }
+                if (line_header_after(q)) return {q + 1, false};
+            }
+            return {n, false};
+        }
+        if (c == '<') {
+            if (p + 1 < n && bytes_[p + 1] == '<') return {p + 2, true};
+            for (size_t q = p + 1; q < n; ++q) {
+                if (bytes_[q] == '>') return {q + 1, true};
+                if (line_header_after(q)) return {q + 1, false};
+            }
+            return {n, false};
+        }
+        return {p + 1, true};
+    }
+
+    std::string_view bytes_;
+    ScanBudget& budget_;
+    size_t endobj_ = kNotFound;
+    size_t line_header_ = kNotFound;
+};
+
 // Visits the in-use entries of the lines between xref and trailer: the start
 // of each entry's line and the object it lists (the subsection's current
 // number and the entry's generation as written).
@@ -186,14 +380,16 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
 }
 
 FileMap FileMap::listed_in(std::string_view bytes) {
-    return listing(bytes, tables_of_chain(bytes));
+    const ChainTables chain = tables_of_chain(bytes);
+    return listing(bytes, chain.tables, chain.tables_only);
 }
 
 FileMap FileMap::listed_in(std::string_view bytes, std::span<const Revision> chain) {
-    return listing(bytes, tables_of_chain(bytes, chain));
+    const ChainTables tables = tables_of_chain(bytes, chain);
+    return listing(bytes, tables.tables, tables.tables_only);
 }
 
-FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> chain_tables) {
+FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> chain_tables, bool tables_only) {
     FileMap map;
     for_each_in_use_table_entry(bytes, chain_tables, [&](const TableEntryLine& entry) { map.entries_.push_back(entry); });
     map.listed_.reserve(map.entries_.size());
@@ -217,29 +413,74 @@ FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> cha
         size_t& newest = map.newest_entry_[index];
         if (newest == kNoHeader || entry.chain_rank < map.entries_[newest].chain_rank) newest = i;
     }
+    // Only tables list objects here: in a chain that holds cross-reference
+    // streams no object counts as unlisted.
+    if (tables_only) {
+        map.newest_at_.assign(map.listed_.size(), kNoHeader);
+        for (size_t i = 0; i < map.listed_.size(); ++i) {
+            if (map.newest_entry_[i] == kNoHeader) continue;
+            map.newest_at_[i] = entry_position(bytes, map.entries_[map.newest_entry_[i]], map.header_).value_or(kNoHeader);
+        }
+    }
     return map;
 }
 
 void FileMap::walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
     ScanBudget budget = ScanBudget::for_input(bytes.size());
     const revisions::IndirectLength length = [&](PdfObjectId id) { return integer_value(bytes, id, budget); };
+    Reader reader(bytes, budget);
     for (size_t from = 0;;) {
-        // Through obj's j, which names and keywords seldom hold.
-        const size_t keyword = pdf::find_anchored(bytes, "obj", 2, from);
-        if (keyword == kNotFound) return;
-        from = keyword + 3;
-        const auto start = header_start_before(bytes, keyword);
-        if (!start) continue;
-        size_t header_end = *start;
-        const auto id = pdf::read_object_header(bytes, *start, &header_end);
-        if (!id || header_end != from) continue;
-        note(*start, *id);
-        if (visit && !visit(*start, *id)) return;
-        if (auto stream = revisions::stream_after_object(bytes, bytes.size(), from, &budget, length)) {
+        const auto header = reader.next_header(from);
+        if (!header) return;
+        note(header->start, header->id);
+        if (visit && !visit(header->start, header->id)) return;
+        // The body: a stream's data stepped over by its /Length, any other
+        // value read to its endobj; one that does not end so ends at the
+        // first endobj, unless a header at a line start stands before it.
+        std::optional<size_t> end;
+        bool read_whole = true;
+        if (auto stream = revisions::stream_after_object(bytes, bytes.size(), header->end, &budget, length)) {
             streams_.push_back(*stream);
-            from = std::max(from, stream->end);
+            end = stream->end;
+        } else if (!(end = reader.body_end(header->end))) {
+            read_whole = false;
+            end = reader.endobj_before_next_line_header(header->end);
         }
+        if (!end) {
+            from = header->end;
+            continue;
+        }
+        // The headers inside a body that no newest entry lists, or that the
+        // walk could not read to its end, stay present: an entry for their
+        // object is then refused and mended, never read as free.
+        if ((!read_whole || !listed_at(header->start, header->id)) &&
+            !note_header_texts(bytes, header->end, *end, visit))
+            return;
+        from = std::max(header->end, *end);
     }
+}
+
+bool FileMap::listed_at(size_t position, PdfObjectId id) const {
+    if (newest_at_.empty()) return true;
+    const ListedObject object{id.object_number, id.generation};
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
+    return it != listed_.end() && *it == object && newest_at_[size_t(it - listed_.begin())] == position;
+}
+
+bool FileMap::note_header_texts(std::string_view bytes, size_t from, size_t to,
+                                const std::function<bool(size_t position, PdfObjectId id)>& visit) {
+    const std::string_view inside = bytes.substr(0, to);
+    // Through obj's j, which names and keywords seldom hold.
+    for (size_t keyword = from; (keyword = pdf::find_anchored(inside, "obj", 2, keyword)) != kNotFound; keyword += 3) {
+        const auto start = header_start_before(inside, keyword);
+        if (!start || *start < from) continue;
+        size_t header_end = *start;
+        const auto id = pdf::read_object_header(inside, *start, &header_end);
+        if (!id || header_end != keyword + 3) continue;
+        note(*start, *id);
+        if (visit && !visit(*start, *id)) return false;
+    }
+    return true;
 }
 
 bool FileMap::in_stream_data(size_t position) const {

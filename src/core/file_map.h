@@ -1,7 +1,7 @@
 // The map of the file: every object header as the object reader reads one,
-// the streams stepped over on the way, the in-use entry lines of the
-// cross-reference tables and where the objects they list have their last
-// header, found in one walk of the raw bytes. The pre-load object count, the
+// outside strings, comments and stream data, the streams stepped over on the
+// way, the in-use entry lines of the cross-reference tables and where the
+// objects they list have their last header, found in one walk of the raw bytes. The pre-load object count, the
 // object reader's rule for objects that stand nowhere and the byte repair
 // read it.
 #pragma once
@@ -68,10 +68,22 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
 // cross-reference tables list have their last header, found in one walk of
 // the file. A header is "N G obj" as the object reader reads one, wherever it
 // stands on its line (incremental updates write "N G obj<<", or their first
-// header right after the previous %%EOF). The walk steps over the data of
-// streams by their /Length, direct or indirect (resolved through the newest
-// table entry of the object that holds it), so that the headers of a PDF
-// attached unfiltered are not taken for the file's own.
+// header right after the previous %%EOF), and never inside a literal or
+// hexadecimal string or a comment: after each header the walk steps over the
+// object's body, reading strings and comments as the object reader's lexer
+// does, a stream's data by its /Length, direct or indirect (resolved through
+// the newest table entry of the object that holds it), so that the headers of
+// a PDF attached unfiltered are not taken for the file's own.
+//
+// A body that does not end in that reading (a string, array or dictionary
+// still open at its endobj, a header inside it, or the walk's byte budget
+// spent) ends at the first endobj after its header, unless a header stands at
+// a line start before that: then it ends right after its header. No string
+// ever runs over a header at a line start. The header texts inside a body
+// that no newest table entry lists (a superseded or unlisted object) or that
+// did not end are noted all the same, so that an entry for their object is
+// mended rather than read as absent; when the chain holds cross-reference
+// streams, whose entries the map does not list, every body counts as listed.
 //
 // The walk visits the lines between xref and trailer loosely, wherever they
 // stand. A table begins at an xref that is a line of its own, that follows
@@ -111,8 +123,15 @@ public:
     bool in_stream_data(size_t position) const;
 
 private:
-    // `chain_tables`: the tables the section chain names, ascending.
-    static FileMap listing(std::string_view bytes, std::span<const ChainTable> chain_tables);
+    // `chain_tables`: the tables the section chain names, ascending;
+    // `tables_only`: the chain holds no other section.
+    static FileMap listing(std::string_view bytes, std::span<const ChainTable> chain_tables, bool tables_only);
+    // Whether the newest entry of the object `id` lands on its header at
+    // `position`; true for every header when the tables are not all the chain holds.
+    bool listed_at(size_t position, PdfObjectId id) const;
+    // Notes the headers whose obj keyword stands in [from, to); false when `visit` stopped the walk.
+    bool note_header_texts(std::string_view bytes, size_t from, size_t to,
+                           const std::function<bool(size_t position, PdfObjectId id)>& visit);
     // Takes one header of the walk; a later header of an object replaces an earlier one.
     void note(size_t position, PdfObjectId id);
     // The integer that the object `id` holds, read where the newest table
@@ -125,6 +144,7 @@ private:
     std::vector<ListedObject> listed_;  // ascending, each once
     std::vector<size_t> positions_;     // by listed_, kNoHeader when none
     std::vector<size_t> newest_entry_;  // by listed_, the index in entries_ of the newest entry
+    std::vector<size_t> newest_at_;     // by listed_, where that entry lands; empty unless the chain is all tables
     std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
     std::vector<revisions::StreamExtent> streams_;
     size_t header_ = 0;  // where "%PDF-" stands in the bytes listed

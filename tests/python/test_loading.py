@@ -382,3 +382,85 @@ def entries_moved(data, delta):
 def test_a_header_line_with_a_comment_and_offsets_into_their_objects(version, delta, expected):
     data = entries_moved(document(pdfa_xmp(b"2", b"B"), version=version), delta)
     assert rule_ids(data) == expected
+
+
+# ------------------------------------------------ header text the object reader reads as none
+
+INFO = b"/ID [<0102> <0102>] /Info 7 0 R "
+
+
+def entry_moved(data, number, delta):
+    """`data`, one table as build_pdf writes it, with object `number`'s entry moved by `delta` bytes."""
+    at = data.index(b"\n", data.rindex(b"\nxref\n") + 6) + 1 + 20 * number
+    return data[:at] + b"%010d" % (int(data[at:at + 10]) + delta) + data[at + 10:]
+
+
+def inserted_before(data, number, text):
+    """`text` put before object `number`'s header (before the table when
+    None), every offset after it moved."""
+    at = data.rindex(b"\nxref\n") + 1 if number is None else data.index(b"\n%d 0 obj\n" % number) + 1
+    out = re.sub(rb"(\d{10})( 00000 n)", lambda m: b"%010d" % (int(m.group(1)) + len(text) * (int(m.group(1)) >= at)) +
+                 m.group(2), data[:at] + text + data[at:])
+    return moved(out, b"startxref", len(text))
+
+
+def titled(title):
+    return document(pdfa_xmp(b"2", b"B"), trailer_id=INFO, more_objects=(b"<< /Title (" + title + b") >>",))
+
+
+PLAIN = document(pdfa_xmp(b"2", b"B"))
+
+
+@pytest.mark.parametrize("with_text, without_text, number", [
+    (titled(b"Listing: 3 0 obj"), titled(b"Listing"), 3),
+    (inserted_before(PLAIN, None, b"%5 0 obj << /Type /OutputIntent >> endobj\n"), PLAIN, 5),
+    # An object no table lists, its string left open, before the output intent.
+    (inserted_before(PLAIN, 5, b"9 0 obj\n(unclosed\nendobj\n"), PLAIN, 5),
+])
+def test_header_text_in_strings_and_comments_is_no_header(with_text, without_text, number):
+    # The entry two bytes off is mended to the object's own header.
+    expected = rule_ids(without_text)
+    assert rule_ids(entry_moved(without_text, number, 2)) == expected
+    assert rule_ids(with_text) == expected
+    assert rule_ids(entry_moved(with_text, number, 2)) == expected
+
+
+@pytest.mark.parametrize("info", [
+    b"<< /Title (" + b"3 0 obj " * 1_000_000 + b") >>",
+    b"<< /Title (Listing)\n" + b"%3 0 obj\n" * 1_000_000 + b">>",
+])
+def test_a_million_header_texts_are_no_objects(info):
+    report = _tessora.validate_pdf_bytes(document(pdfa_xmp(b"2", b"B"), trailer_id=INFO, more_objects=(info,)),
+                                         Profile.PDF_A_2B)
+    assert report.document.object_count == 7
+
+
+def superseded_stream(length_over_next):
+    """Page content 8 after stream 7, which an update supersedes; with
+    `length_over_next` the old 7's /Length runs over 8's header up to its
+    endstream. The page paints in DeviceCMYK."""
+    w = Writer()
+    for number, body in objects_of(document(pdfa_xmp(b"2", b"B"), page_extra=b"/Contents 8 0 R ")):
+        w.add(number, body)
+    old = len(w.out)
+    w.add(7, b"<< /Length 000001 >>\nstream\nx\nendstream")
+    w.add(8, stream(b"", b"0 0 0 1 k 0 0 10 10 re f"))
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    w.add(7, b"<< >>")
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    data = w.bytes()
+    if length_over_next:
+        start = data.index(b"stream\n", old) + 7
+        length = b"%06d" % (data.index(b"\nendstream", data.index(b"8 0 obj")) - start)
+        data = data.replace(b"/Length 000001", b"/Length " + length, 1)
+    return data
+
+
+def test_a_superseded_stream_over_the_next_header_keeps_that_object():
+    expected = rule_ids(superseded_stream(False))
+    assert any("DEVICE" in rule for rule in expected)
+    for length_over_next in (False, True):
+        data = superseded_stream(length_over_next)
+        assert rule_ids(data) == expected
+        eight = b"%010d 00000 n" % data.index(b"8 0 obj")
+        assert rule_ids(data.replace(eight, b"%010d 00000 n" % (int(eight[:10]) + 2))) == expected, length_over_next
