@@ -1,12 +1,16 @@
 #include "core/file_map.h"
 
 #include "core/raw_parser.h"
+#include "pdf/filters.h"
 #include "pdf/keyword_search.h"
+#include "pdf/parser.h"
 #include "pdf/xref.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -62,41 +66,21 @@ bool xref_keyword_at(std::string_view bytes, size_t p) {
            (p + 4 == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[p + 4])));
 }
 
-// The tables of the chain, ascending, and whether the chain holds nothing
-// but tables: the object reader reads a table wherever the final startxref
-// or a /Prev names one, whatever stands before it on its line.
-struct ChainTables {
+// The tables of the chain, ascending: the object reader reads a table
+// wherever the final startxref or a /Prev names one, whatever stands before
+// it on its line.
+std::vector<ChainTable> tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
     std::vector<ChainTable> tables;
-    bool tables_only = false;
-};
-
-ChainTables tables_of_chain(std::string_view bytes, std::span<const Revision> chain) {
-    ChainTables found{{}, !chain.empty()};
-    std::vector<ChainTable>& tables = found.tables;
     for (size_t rank = 0; rank < chain.size(); ++rank) {
         const Revision& section = chain[rank];
-        if (xref_keyword_at(bytes, section.offset)) {
-            tables.push_back({section.offset, section.origin, rank});
-        } else {
-            found.tables_only = false;
-        }
+        if (xref_keyword_at(bytes, section.offset)) tables.push_back({section.offset, section.origin, rank});
     }
     auto by_start = [](const ChainTable& a, const ChainTable& b) { return a.start < b.start; };
     std::stable_sort(tables.begin(), tables.end(), by_start);
     tables.erase(std::unique(tables.begin(), tables.end(),
                              [](const ChainTable& a, const ChainTable& b) { return a.start == b.start; }),
                  tables.end());
-    return found;
-}
-
-// The same when the caller has not walked the chain: as many sections as the
-// object reader follows; a longer chain names none.
-ChainTables tables_of_chain(std::string_view bytes) {
-    SafetyLimits limits;
-    limits.max_xref_revisions = pdf::kMaxCrossReferenceSections;
-    auto chain = inspect_revisions(bytes, limits);
-    if (!chain) return {};
-    return tables_of_chain(bytes, *chain);
+    return tables;
 }
 
 // Calls `visit(line_start, line, table)` for every line of `bytes` from a
@@ -379,17 +363,23 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
     return pdf::offset_position(*written, entry.origin, header, bytes.size());
 }
 
-FileMap FileMap::listed_in(std::string_view bytes) {
-    const ChainTables chain = tables_of_chain(bytes);
-    return listing(bytes, chain.tables, chain.tables_only);
+FileMap FileMap::listed_in(std::string_view bytes, size_t decoded_limit) {
+    // As many sections as the object reader follows; a longer chain names none.
+    SafetyLimits limits;
+    limits.max_xref_revisions = pdf::kMaxCrossReferenceSections;
+    auto chain = inspect_revisions(bytes, limits);
+    return listed_in(bytes, chain ? std::span<const Revision>(*chain) : std::span<const Revision>(), decoded_limit);
 }
 
-FileMap FileMap::listed_in(std::string_view bytes, std::span<const Revision> chain) {
-    const ChainTables tables = tables_of_chain(bytes, chain);
-    return listing(bytes, tables.tables, tables.tables_only);
+FileMap FileMap::listed_in(std::string_view bytes, std::span<const Revision> chain, size_t decoded_limit) {
+    FileMap map = listing(bytes, tables_of_chain(bytes, chain));
+    map.decoded_limit_ = decoded_limit;
+    map.chain_read_ = map.list_streams(bytes, chain);
+    if (map.chain_read_) map.note_landings(bytes);
+    return map;
 }
 
-FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> chain_tables, bool tables_only) {
+FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> chain_tables) {
     FileMap map;
     for_each_in_use_table_entry(bytes, chain_tables, [&](const TableEntryLine& entry) { map.entries_.push_back(entry); });
     map.listed_.reserve(map.entries_.size());
@@ -413,16 +403,73 @@ FileMap FileMap::listing(std::string_view bytes, std::span<const ChainTable> cha
         size_t& newest = map.newest_entry_[index];
         if (newest == kNoHeader || entry.chain_rank < map.entries_[newest].chain_rank) newest = i;
     }
-    // Only tables list objects here: in a chain that holds cross-reference
-    // streams no object counts as unlisted.
-    if (tables_only) {
-        map.newest_at_.assign(map.listed_.size(), kNoHeader);
-        for (size_t i = 0; i < map.listed_.size(); ++i) {
-            if (map.newest_entry_[i] == kNoHeader) continue;
-            map.newest_at_[i] = entry_position(bytes, map.entries_[map.newest_entry_[i]], map.header_).value_or(kNoHeader);
-        }
-    }
     return map;
+}
+
+bool FileMap::list_streams(std::string_view bytes, std::span<const Revision> chain) {
+    pdf::ObjectArena arena;
+    pdf::ObjectParser parser(arena, bytes);
+    pdf::EndstreamIndex endstreams(bytes);
+    // All the streams together decode under the limit of one.
+    pdf::LoadDecodeBudget budget{decoded_limit_, decoded_limit_, decoded_limit_};
+    bool read_whole = !chain.empty();
+    for (size_t rank = 0; rank < chain.size(); ++rank) {
+        const Revision& section = chain[rank];
+        if (xref_keyword_at(bytes, section.offset)) continue;
+        auto parsed = section.trailer ? pdf::parse_indirect_object(parser, section.offset, {}, endstreams)
+                                      : unexpected(pdf::malformed("no section"));
+        auto entries = parsed && parsed->object.is_stream()
+                           ? pdf::read_stream_entries(*parsed->object.stream, section.offset, section.origin, budget)
+                           : unexpected(pdf::malformed("no cross-reference stream"));
+        if (!entries) {
+            read_whole = false;
+            continue;
+        }
+        for (const pdf::Numbered& e : *entries) stream_listings_.push_back({e.number, e.entry, rank});
+    }
+    // The newest of each number is the one first in the chain; of two in one
+    // stream, the first.
+    std::stable_sort(stream_listings_.begin(), stream_listings_.end(),
+                     [](const StreamListing& a, const StreamListing& b) {
+                         return std::tie(a.number, a.chain_rank) < std::tie(b.number, b.chain_rank);
+                     });
+    stream_listings_.erase(std::unique(stream_listings_.begin(), stream_listings_.end(),
+                                       [](const StreamListing& a, const StreamListing& b) { return a.number == b.number; }),
+                           stream_listings_.end());
+    return read_whole;
+}
+
+const FileMap::StreamListing* FileMap::stream_listing(uint32_t number) const {
+    auto it = std::lower_bound(stream_listings_.begin(), stream_listings_.end(), number,
+                               [](const StreamListing& s, uint32_t n) { return s.number < n; });
+    if (it == stream_listings_.end() || it->number != number) return nullptr;
+    return &*it;
+}
+
+void FileMap::note_landings(std::string_view bytes) {
+    // A number's newest entry is a table's or a stream's, whichever stands
+    // first in the chain.
+    auto table_rank = [&](uint32_t number) {
+        size_t rank = kUnchainedTable;
+        for (auto it = std::lower_bound(listed_.begin(), listed_.end(), ListedObject{number, 0});
+             it != listed_.end() && it->number == number; ++it) {
+            const size_t newest = newest_entry_[size_t(it - listed_.begin())];
+            if (newest != kNoHeader) rank = std::min(rank, entries_[newest].chain_rank);
+        }
+        return rank;
+    };
+    for (size_t i = 0; i < listed_.size(); ++i) {
+        const TableEntryLine& entry = entries_[newest_entry_[i]];
+        const StreamListing* stream = stream_listing(entry.object.number);
+        if (stream && stream->chain_rank < entry.chain_rank) continue;
+        if (auto at = entry_position(bytes, entry, header_)) landings_.push_back({*at, entry.object});
+    }
+    for (const StreamListing& stream : stream_listings_) {
+        if (stream.entry.type != pdf::XrefEntry::Type::InUse || table_rank(stream.number) < stream.chain_rank) continue;
+        if (auto at = pdf::offset_position(stream.entry.field2, stream.entry.origin, header_, bytes.size()))
+            landings_.push_back({*at, ListedObject{stream.number, stream.entry.field3}});
+    }
+    std::sort(landings_.begin(), landings_.end());
 }
 
 void FileMap::walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
@@ -431,7 +478,10 @@ void FileMap::walk(std::string_view bytes, const std::function<bool(size_t posit
     Reader reader(bytes, budget);
     for (size_t from = 0;;) {
         const auto header = reader.next_header(from);
-        if (!header) return;
+        if (!header) {
+            endstreams_.reset();
+            return;
+        }
         note(header->start, header->id);
         if (visit && !visit(header->start, header->id)) return;
         // The body: a stream's data stepped over by its /Length, any other
@@ -461,10 +511,9 @@ void FileMap::walk(std::string_view bytes, const std::function<bool(size_t posit
 }
 
 bool FileMap::listed_at(size_t position, PdfObjectId id) const {
-    if (newest_at_.empty()) return true;
-    const ListedObject object{id.object_number, id.generation};
-    auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
-    return it != listed_.end() && *it == object && newest_at_[size_t(it - listed_.begin())] == position;
+    if (!chain_read_) return true;
+    return std::binary_search(landings_.begin(), landings_.end(),
+                              Landing{position, ListedObject{id.object_number, id.generation}});
 }
 
 bool FileMap::note_header_texts(std::string_view bytes, size_t from, size_t to,
@@ -489,26 +538,115 @@ bool FileMap::in_stream_data(size_t position) const {
     return after != streams_.begin() && position < std::prev(after)->end;
 }
 
-std::optional<uint64_t> FileMap::integer_value(std::string_view bytes, PdfObjectId id, ScanBudget& budget) const {
+std::optional<uint64_t> FileMap::integer_value(std::string_view bytes, PdfObjectId id, ScanBudget& budget) {
     const ListedObject object{id.object_number, id.generation};
+    const TableEntryLine* table = nullptr;
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
-    if (it == listed_.end() || *it != object) return std::nullopt;
-    const size_t newest = newest_entry_[size_t(it - listed_.begin())];
-    if (newest == kNoHeader) return std::nullopt;
-    const TableEntryLine& entry = entries_[newest];
-    auto at = entry_position(bytes, entry, header_);
+    if (it != listed_.end() && *it == object && newest_entry_[size_t(it - listed_.begin())] != kNoHeader)
+        table = &entries_[newest_entry_[size_t(it - listed_.begin())]];
+    const StreamListing* stream = stream_listing(id.object_number);
+    if (stream && (!table || stream->chain_rank < table->chain_rank)) {
+        const pdf::XrefEntry& entry = stream->entry;
+        if (entry.type == pdf::XrefEntry::Type::Compressed) return member_integer(bytes, entry.field2, entry.field3, budget);
+        if (entry.type != pdf::XrefEntry::Type::InUse) return std::nullopt;
+        auto at = pdf::offset_position(entry.field2, entry.origin, header_, bytes.size());
+        if (!at) return std::nullopt;
+        return integer_at(bytes, *at, id, budget);
+    }
+    if (!table) return std::nullopt;
+    auto at = entry_position(bytes, *table, header_);
     if (!at) return std::nullopt;
+    return integer_at(bytes, *at, id, budget);
+}
+
+std::optional<uint64_t> FileMap::integer_at(std::string_view bytes, size_t position, PdfObjectId id, ScanBudget& budget) {
     // Many streams may name one length, or lengths whose entries all point
     // into one long run of white space: what is read is charged.
     if (budget.remaining() == 0) return std::nullopt;
-    size_t p = *at;
+    size_t p = position;
     const bool header = pdf::read_object_header(bytes, p, &p) == id;
     while (header && p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
     const size_t digits = p;
     while (header && p < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[p]))) ++p;
-    if (!budget.spend(p - *at + 1) || !header) return std::nullopt;
+    if (!budget.spend(p - position + 1) || !header) return std::nullopt;
     if (p < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[p]))) return std::nullopt;
     return parse_decimal<uint64_t>(bytes.substr(digits, p - digits));
+}
+
+std::optional<size_t> FileMap::newest_position(std::string_view bytes, uint32_t number) const {
+    std::optional<size_t> at;
+    size_t rank = kUnchainedTable;
+    bool listed = false;
+    for (auto it = std::lower_bound(listed_.begin(), listed_.end(), ListedObject{number, 0});
+         it != listed_.end() && it->number == number; ++it) {
+        const TableEntryLine& entry = entries_[newest_entry_[size_t(it - listed_.begin())]];
+        if (listed && entry.chain_rank >= rank) continue;
+        at = entry_position(bytes, entry, header_);
+        rank = entry.chain_rank;
+        listed = true;
+    }
+    const StreamListing* stream = stream_listing(number);
+    if (!stream || (listed && stream->chain_rank >= rank)) return at;
+    if (stream->entry.type != pdf::XrefEntry::Type::InUse) return std::nullopt;
+    return pdf::offset_position(stream->entry.field2, stream->entry.origin, header_, bytes.size());
+}
+
+FileMap::DecodedObjectStream FileMap::read_object_stream(std::string_view data, size_t first) {
+    // The members' header: pairs of a number and an offset from /First.
+    DecodedObjectStream stream{std::string(data), {}};
+    size_t p = 0;
+    const auto next_number = [&]() -> std::optional<uint64_t> {
+        while (p < first && is_pdf_whitespace(static_cast<unsigned char>(data[p]))) ++p;
+        const size_t start = p;
+        while (p < first && is_ascii_digit(static_cast<unsigned char>(data[p]))) ++p;
+        return parse_decimal<uint64_t>(data.substr(start, p - start));
+    };
+    for (;;) {
+        const auto number = next_number();
+        const auto offset = next_number();
+        if (!number || !offset || *offset > data.size() - first) return stream;
+        stream.offsets.push_back(first + size_t(*offset));
+    }
+}
+
+std::optional<uint64_t> FileMap::member_integer(std::string_view bytes, uint64_t stream, uint64_t index,
+                                                ScanBudget& budget) {
+    auto cached = object_streams_.find(stream);
+    if (cached == object_streams_.end()) {
+        // Decoded once, whatever number of lengths it holds, and charged to
+        // the walk's budget: what it decodes, or its limit when it fails.
+        std::optional<DecodedObjectStream> decoded;
+        const auto at = stream <= std::numeric_limits<uint32_t>::max() ? newest_position(bytes, uint32_t(stream))
+                                                                        : std::nullopt;
+        if (at && budget.remaining() > 0) {
+            pdf::ObjectArena arena;
+            pdf::ObjectParser parser(arena, bytes);
+            // One index of endstream keywords serves every object stream of the walk.
+            if (!endstreams_) endstreams_ = std::make_unique<pdf::EndstreamIndex>(bytes);
+            auto parsed = pdf::parse_indirect_object(parser, *at, {}, *endstreams_);
+            if (parsed && parsed->object.is_stream()) {
+                const auto direct_only = [](const pdf::Object& o) { return o.is_reference() ? nullptr : &o; };
+                auto data = pdf::filters::decode(*parsed->object.stream, decoded_limit_, direct_only);
+                if (budget.spend(data ? data->size() : decoded_limit_) && data) {
+                    const pdf::Dictionary& dictionary = *parsed->object.stream->dictionary;
+                    const pdf::Object* first = dictionary.find("First");
+                    if (first && first->is_integer() && first->integer >= 0 && uint64_t(first->integer) <= data->size())
+                        decoded = read_object_stream(data->view(), size_t(first->integer));
+                }
+            }
+        }
+        cached = object_streams_.emplace(stream, std::move(decoded)).first;
+    }
+    if (!cached->second || index >= cached->second->offsets.size()) return std::nullopt;
+    const std::string_view data = cached->second->data;
+    const size_t member = cached->second->offsets[size_t(index)];
+    size_t q = member;
+    while (q < data.size() && is_pdf_whitespace(static_cast<unsigned char>(data[q]))) ++q;
+    const size_t digits = q;
+    while (q < data.size() && is_ascii_digit(static_cast<unsigned char>(data[q]))) ++q;
+    if (!budget.spend(q - member + 1)) return std::nullopt;
+    if (q < data.size() && is_pdf_regular(static_cast<unsigned char>(data[q]))) return std::nullopt;
+    return parse_decimal<uint64_t>(data.substr(digits, q - digits));
 }
 
 void FileMap::note(size_t position, PdfObjectId id) {
@@ -518,8 +656,8 @@ void FileMap::note(size_t position, PdfObjectId id) {
     if (it != listed_.end() && *it == object) positions_[size_t(it - listed_.begin())] = position;
 }
 
-FileMap FileMap::of(std::string_view bytes) {
-    FileMap map = listed_in(bytes);
+FileMap FileMap::of(std::string_view bytes, size_t decoded_limit) {
+    FileMap map = listed_in(bytes, decoded_limit);
     map.walk(bytes);
     return map;
 }

@@ -6,8 +6,11 @@
 // read it.
 #pragma once
 
-#include "core/revisions.h"
+#include "core/limits.h"
 #include "core/raw_parser.h"
+#include "core/revisions.h"
+#include "pdf/document.h"
+#include "pdf/parser.h"
 #include "pdf/object.h"
 #include "pdf/offsets.h"
 
@@ -15,9 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessora::core::file_map {
@@ -66,14 +72,16 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
 // Every object whose header stands in the file, the streams the walk for
 // them stepped over, and where the objects that in-use entries of the
 // cross-reference tables list have their last header, found in one walk of
-// the file. A header is "N G obj" as the object reader reads one, wherever it
+// the file, and the newest entry of every object that the chain's
+// cross-reference streams list. A header is "N G obj" as the object reader reads one, wherever it
 // stands on its line (incremental updates write "N G obj<<", or their first
 // header right after the previous %%EOF), and never inside a literal or
 // hexadecimal string or a comment: after each header the walk steps over the
 // object's body, reading strings and comments as the object reader's lexer
 // does, a stream's data by its /Length, direct or indirect (resolved through
-// the newest table entry of the object that holds it), so that the headers of
-// a PDF attached unfiltered are not taken for the file's own.
+// the newest entry of the object that holds it, in a table, a
+// cross-reference stream or an object stream), so that the headers of a PDF
+// attached unfiltered are not taken for the file's own.
 //
 // A body that does not end in that reading (a string, array or dictionary
 // still open at its endobj, a header inside it, or the walk's byte budget
@@ -82,8 +90,8 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
 // ever runs over a header at a line start. The header texts inside a body
 // that no newest table entry lists (a superseded or unlisted object) or that
 // did not end are noted all the same, so that an entry for their object is
-// mended rather than read as absent; when the chain holds cross-reference
-// streams, whose entries the map does not list, every body counts as listed.
+// mended rather than read as absent; when a section of the chain could not
+// be read, every body counts as listed.
 //
 // The walk visits the lines between xref and trailer loosely, wherever they
 // stand. A table begins at an xref that is a line of its own, that follows
@@ -93,11 +101,18 @@ std::optional<size_t> entry_position(std::string_view bytes, const TableEntryLin
 // what an object header can hold.
 class FileMap {
 public:
-    static FileMap of(std::string_view bytes);
-    // The objects the tables list, none of their headers found yet.
-    static FileMap listed_in(std::string_view bytes);
+    // The streams the map decodes (cross-reference streams, object streams
+    // holding a /Length) decode under `decoded_limit` each, and all
+    // cross-reference streams together under it too.
+    static constexpr size_t kDefaultDecodedLimit = SafetyLimits::kDefaultMaxDecodedStreamSize;
+
+    static FileMap of(std::string_view bytes, size_t decoded_limit = kDefaultDecodedLimit);
+    // The objects the sections list, none of their headers found yet.
+    static FileMap listed_in(std::string_view bytes, size_t decoded_limit = kDefaultDecodedLimit);
     // The same, given the file's section chain as inspect_revisions read it.
-    static FileMap listed_in(std::string_view bytes, std::span<const revisions::Revision> chain);
+    static FileMap listed_in(std::string_view bytes, std::span<const revisions::Revision> chain,
+                             size_t decoded_limit = kDefaultDecodedLimit);
+    size_t decoded_limit() const { return decoded_limit_; }
     // Walks `bytes` for the headers and the streams; `visit`, when given, is
     // called for each header once it is noted and returns false to stop.
     void walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit = {});
@@ -123,31 +138,70 @@ public:
     bool in_stream_data(size_t position) const;
 
 private:
-    // `chain_tables`: the tables the section chain names, ascending;
-    // `tables_only`: the chain holds no other section.
-    static FileMap listing(std::string_view bytes, std::span<const ChainTable> chain_tables, bool tables_only);
+    // The newest entry of an object number that a cross-reference stream lists.
+    struct StreamListing {
+        uint32_t number = 0;
+        pdf::XrefEntry entry;
+        size_t chain_rank = kUnchainedTable;
+    };
+    // What a header's position and id are when a newest entry lands on it.
+    struct Landing {
+        size_t position = 0;
+        ListedObject object;
+        friend constexpr auto operator<=>(const Landing&, const Landing&) = default;
+    };
+
+    // `chain_tables`: the tables the section chain names, ascending.
+    static FileMap listing(std::string_view bytes, std::span<const ChainTable> chain_tables);
+    // Reads the entries of the chain's cross-reference streams; false when a
+    // section of the chain could not be read.
+    bool list_streams(std::string_view bytes, std::span<const revisions::Revision> chain);
+    // Where the newest entries of the sections land.
+    void note_landings(std::string_view bytes);
     // Whether the newest entry of the object `id` lands on its header at
-    // `position`; true for every header when the tables are not all the chain holds.
+    // `position`; true for every header when the chain could not be read whole.
     bool listed_at(size_t position, PdfObjectId id) const;
     // Notes the headers whose obj keyword stands in [from, to); false when `visit` stopped the walk.
     bool note_header_texts(std::string_view bytes, size_t from, size_t to,
                            const std::function<bool(size_t position, PdfObjectId id)>& visit);
     // Takes one header of the walk; a later header of an object replaces an earlier one.
     void note(size_t position, PdfObjectId id);
-    // The integer that the object `id` holds, read where the newest table
-    // entry listing it points: the value of an indirect /Length as the walk
-    // reads one. None when no entry lists it, no integer stands there, or
-    // `budget` has no room for reading the header.
-    std::optional<uint64_t> integer_value(std::string_view bytes, PdfObjectId id, raw_parser::ScanBudget& budget) const;
+    // The newest stream entry of `number`, when a stream lists it.
+    const StreamListing* stream_listing(uint32_t number) const;
+    // Where the newest entry of `number`, of a table or a stream, lands, when it is in use.
+    std::optional<size_t> newest_position(std::string_view bytes, uint32_t number) const;
+    // The integer that the object `id` holds, read where its newest entry
+    // points, in the file or in an object stream: the value of an indirect
+    // /Length as the walk reads one. None when no entry lists it, no integer
+    // stands there, or `budget` has no room for reading it.
+    std::optional<uint64_t> integer_value(std::string_view bytes, PdfObjectId id, raw_parser::ScanBudget& budget);
+    // The integer at `position` after the header of `id`.
+    static std::optional<uint64_t> integer_at(std::string_view bytes, size_t position, PdfObjectId id,
+                                              raw_parser::ScanBudget& budget);
+    // The integer that member `index` of object stream `stream` is.
+    std::optional<uint64_t> member_integer(std::string_view bytes, uint64_t stream, uint64_t index,
+                                           raw_parser::ScanBudget& budget);
 
     std::vector<TableEntryLine> entries_;
     std::vector<ListedObject> listed_;  // ascending, each once
     std::vector<size_t> positions_;     // by listed_, kNoHeader when none
     std::vector<size_t> newest_entry_;  // by listed_, the index in entries_ of the newest entry
-    std::vector<size_t> newest_at_;     // by listed_, where that entry lands; empty unless the chain is all tables
+    std::vector<StreamListing> stream_listings_;  // ascending by number, each once
+    std::vector<Landing> landings_;     // ascending; empty when the chain could not be read whole
+    bool chain_read_ = false;
     std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
     std::vector<revisions::StreamExtent> streams_;
+    // An object stream's data and where its members start, by index.
+    struct DecodedObjectStream {
+        std::string data;
+        std::vector<size_t> offsets;
+    };
+    static DecodedObjectStream read_object_stream(std::string_view data, size_t first);
+    // Object streams decoded for a /Length, by number; none when one does not decode.
+    std::unordered_map<uint64_t, std::optional<DecodedObjectStream>> object_streams_;
+    std::unique_ptr<pdf::EndstreamIndex> endstreams_;  // while the walk reads object streams
     size_t header_ = 0;  // where "%PDF-" stands in the bytes listed
+    size_t decoded_limit_ = kDefaultDecodedLimit;
 };
 
 }  // namespace tessora::core::file_map

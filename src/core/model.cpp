@@ -154,7 +154,8 @@ Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::s
     // What the file says is read first: a repair that a sound file does not
     // need could only change what it says.
     std::optional<core::file_map::FileMap> walked;
-    if (!headers_of_input) headers_of_input = &walked.emplace(core::file_map::FileMap::of(*bytes));
+    if (!headers_of_input)
+        headers_of_input = &walked.emplace(core::file_map::FileMap::of(*bytes, limits.max_decoded_stream_size));
     auto as_received = load_buffer(bytes, headers_of_input->object_headers());
     if (as_received) return as_received;
 

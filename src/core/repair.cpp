@@ -86,7 +86,7 @@ Result<FileMap, PdfError> preflight_object_limit(std::string_view bytes, const S
     if (declared > limits.max_object_count) {
         return unexpected(PdfError::object_count_exceeded(declared, limits.max_object_count));
     }
-    FileMap map = FileMap::listed_in(bytes, revisions);
+    FileMap map = FileMap::listed_in(bytes, revisions, limits.max_decoded_stream_size);
     size_t headers = 0;
     map.walk(bytes, [&](size_t, PdfObjectId) { return ++headers <= limits.max_object_count; });
     const size_t larger = std::max(declared, headers);
@@ -374,7 +374,9 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const FileMap
     // subsections as the offsets repair and the object reader will; the
     // input's map serves only while the copy is still the input.
     std::optional<FileMap> headers_of_copy;
-    if (changed || !headers_of_input) headers_of_copy = FileMap::of(copy);
+    if (changed || !headers_of_input)
+        headers_of_copy =
+            FileMap::of(copy, headers_of_input ? headers_of_input->decoded_limit() : FileMap::kDefaultDecodedLimit);
     const FileMap& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy, headers);

@@ -66,8 +66,10 @@ class Writer:
         return self.end(at)
 
     def stream_section(self, number, extra, listed):
-        """A cross-reference stream object listing `listed` (number, offset or None)."""
-        data = b"".join(struct.pack(">BIH", 0, 0, 65535) if offset is None else struct.pack(">BIH", 1, offset, 0)
+        """A cross-reference stream object listing `listed` (number, and an
+        offset, None for a free entry, or an object stream and an index)."""
+        data = b"".join(struct.pack(">BIH", 0, 0, 65535) if offset is None else
+                        struct.pack(">BIH", 2, *offset) if isinstance(offset, tuple) else struct.pack(">BIH", 1, offset, 0)
                         for _, offset in listed)
         index = b" ".join(b"%d 1" % number for number, _ in listed)
         self.out += (b"%d 0 obj\n<< /Type /XRef /W [1 4 2] /Index [" % number + index + b"] " + self.trailer(extra) +
@@ -234,27 +236,35 @@ def test_an_update_is_read_however_its_header_shares_its_line(header, eol, after
     assert rule_ids(data[:at] + b"%010d" % (int(entry[:10]) + 3) + data[at + 10:], Profile.PDF_UA_1) == []
 
 
-def attaching(inner, direct_length, extra_objects=()):
-    """A PDF/A-3B document with `inner` attached unfiltered, its /Length direct
-    or in object 9."""
+ATTACHING_CATALOG = b"/Names << /EmbeddedFiles << /Names [(a.pdf) 7 0 R] >> >> /AF [7 0 R] "
+
+
+def attached_objects(inner, direct_length):
+    """Objects 7 to 9 of `attaching`."""
     length = b"/Length %d" % len(inner) if direct_length else b"/Length 9 0 R"
     specification = (b"<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Data "
                      b"/EF << /F 8 0 R /UF 8 0 R >> >>")
     attachment = (b"<< /Type /EmbeddedFile /Subtype /application#2Fpdf " + length + b" >>\nstream\n" + inner +
                   b"\nendstream")
-    catalog = b"/Names << /EmbeddedFiles << /Names [(a.pdf) 7 0 R] >> >> /AF [7 0 R] "
-    return document(pdfa_xmp(b"3", b"B"), catalog, more_objects=(specification, attachment, b"%d" % len(inner),
-                                                                   *extra_objects))
+    return specification, attachment, b"%d" % len(inner)
+
+
+def attaching(inner, direct_length, extra_objects=()):
+    """A PDF/A-3B document with `inner` attached unfiltered, its /Length direct
+    or in object 9."""
+    return document(pdfa_xmp(b"3", b"B"), ATTACHING_CATALOG,
+                    more_objects=(*attached_objects(inner, direct_length), *extra_objects))
 
 
 # Objects 1 to 9 as the outer file numbers them, with an endstream keyword
 # early; its output intent's profile (6) is an XMP packet.
-INNER = build_pdf([b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
-                   b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-                   stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
-                   b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
-                   stream(b"/N 3", pdfa_xmp(b"1", b"B")), b"<< >>", b"<< >>", b"<< >>"])
+INNER_OBJECTS = [b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
+                 b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                 stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
+                 b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+                 stream(b"/N 3", pdfa_xmp(b"1", b"B")), b"<< >>", b"<< >>", b"<< >>"]
+INNER = build_pdf(INNER_OBJECTS)
 # The same with junk where the outer file has its page tree.
 JUNK_INNER = INNER.replace(b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", b"<< /Type /Junk >>")
 
@@ -270,6 +280,36 @@ def test_an_attached_pdf_sharing_the_object_numbers(direct_length):
     # An attachment whose headers give the outer page tree's numbers junk: a
     # report, not a refusal (PDF/A-3 attaches files of any kind).
     assert rule_ids(attaching(JUNK_INNER, direct_length), Profile.PDF_A_3B) == []
+
+
+def attached_with_an_absent_entry(sections, length_packed=False):
+    """`attaching` an inner PDF of twelve objects behind the indirect /Length,
+    and an entry at offset 0 for object 12, which only the attachment holds,
+    as Word writes for objects that stand nowhere; `sections` is "table" or
+    "stream", and with `length_packed` the length stands in object stream 10."""
+    inner = build_pdf(INNER_OBJECTS + [b"<< >>"] * 3)
+    w = Writer()
+    outer = objects_of(document(pdfa_xmp(b"3", b"B"), ATTACHING_CATALOG))
+    for number, body in outer + list(enumerate(attached_objects(inner, False), start=7)):
+        if not (length_packed and number == 9):
+            w.add(number, body)
+    if length_packed:
+        member = b"9 0\n%d" % len(inner)
+        w.add(10, b"<< /Type /ObjStm /N 1 /First 4 /Length %d >>\nstream\n" % len(member) + member + b"\nendstream")
+        w.entries[9] = (10, 0)
+    w.entries[12] = 0
+    w.size = 13
+    if sections == "table":
+        w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    else:
+        w.finish_stream(13, b"/Root 1 0 R /ID [<0102> <0102>] ")
+    return w.bytes()
+
+
+def test_an_attached_pdf_behind_a_length_that_any_section_lists():
+    expected = rule_ids(attached_with_an_absent_entry("table"), Profile.PDF_A_3B)
+    assert rule_ids(attached_with_an_absent_entry("stream"), Profile.PDF_A_3B) == expected
+    assert rule_ids(attached_with_an_absent_entry("stream", length_packed=True), Profile.PDF_A_3B) == expected
 
 
 def font_after_data_holding_endstream(shift):

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,43 @@ TEST(FileMap, HeadersInsideUnlistedOrUnendedBodiesStayPresent) {
     for (const Case& c : cases) {
         const FileMap map = FileMap::of(c.bytes);
         EXPECT_EQ(numbers_of(map), c.headers) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tessora::core::file_map
+
+namespace tessora::core::file_map {
+namespace {
+
+// A stream whose data holds an endstream keyword and a header at a line
+// start ends where its indirect /Length says, through whichever section
+// lists the length: a table, a cross-reference stream, the stream of a
+// hybrid section, or an object stream that one of those lists.
+TEST(FileMap, IndirectLengthsResolveThroughEverySection) {
+    const std::string data = "x\nendstream\n9 0 obj\n<< >>\nendobj\n";
+    enum class Sections { Table, Stream, Hybrid };
+    for (const Sections sections : {Sections::Table, Sections::Stream, Sections::Hybrid}) {
+        for (const bool packed : {false, true}) {
+            if (packed && sections == Sections::Table) continue;
+            PdfWriter w;
+            w.add_object(1, "<< /Type /Catalog >>");
+            const size_t stream = w.add_object(2, "<< /Length 3 0 R >>\nstream\n" + data + "\nendstream");
+            if (packed) {
+                w.add_object_stream(4, {{3, std::to_string(data.size())}});
+            } else {
+                w.add_object(3, std::to_string(data.size()));
+            }
+            if (sections == Sections::Table) w.finish_table("/Root 1 0 R");
+            if (sections == Sections::Stream) w.finish_stream(5, "/Root 1 0 R", true);
+            if (sections == Sections::Hybrid) w.finish_hybrid(5, "/Root 1 0 R");
+            const FileMap map = FileMap::of(w.bytes());
+            const std::string what = std::to_string(int(sections)) + (packed ? " packed" : "");
+            const std::vector<uint32_t> objects = numbers_of(map);
+            EXPECT_EQ(std::count(objects.begin(), objects.end(), 9u), 0) << what;
+            ASSERT_FALSE(map.streams().empty()) << what;
+            EXPECT_EQ(map.streams().front().end, w.bytes().find("\nendstream\nendobj", stream) + 10) << what;
+        }
     }
 }
 
