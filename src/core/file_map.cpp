@@ -473,17 +473,24 @@ void FileMap::note_landings(std::string_view bytes) {
 }
 
 void FileMap::walk(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
+    (void)walk_headers(bytes, visit);
+    endstreams_.reset();
+    // Headers come in file order, but for one that shares the digits before
+    // a body's end.
+    const auto by_position = [](const Landing& a, const Landing& b) { return a.position < b.position; };
+    if (!std::is_sorted(noted_.begin(), noted_.end(), by_position))
+        std::stable_sort(noted_.begin(), noted_.end(), by_position);
+}
+
+bool FileMap::walk_headers(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit) {
     ScanBudget budget = ScanBudget::for_input(bytes.size());
     const revisions::IndirectLength length = [&](PdfObjectId id) { return integer_value(bytes, id, budget); };
     Reader reader(bytes, budget);
     for (size_t from = 0;;) {
         const auto header = reader.next_header(from);
-        if (!header) {
-            endstreams_.reset();
-            return;
-        }
+        if (!header) return true;
         note(header->start, header->id);
-        if (visit && !visit(header->start, header->id)) return;
+        if (visit && !visit(header->start, header->id)) return false;
         // The body: a stream's data stepped over by its /Length, any other
         // value read to its endobj; one that does not end so ends at the
         // first endobj, unless a header at a line start stands before it.
@@ -505,7 +512,7 @@ void FileMap::walk(std::string_view bytes, const std::function<bool(size_t posit
         // object is then refused and mended, never read as free.
         if ((!read_whole || !listed_at(header->start, header->id)) &&
             !note_header_texts(bytes, header->end, *end, visit))
-            return;
+            return false;
         from = std::max(header->end, *end);
     }
 }
@@ -650,7 +657,7 @@ std::optional<uint64_t> FileMap::member_integer(std::string_view bytes, uint64_t
 }
 
 void FileMap::note(size_t position, PdfObjectId id) {
-    found_.push_back(id);
+    noted_.push_back({position, ListedObject{id.object_number, id.generation}});
     const ListedObject object{id.object_number, id.generation};
     auto it = std::lower_bound(listed_.begin(), listed_.end(), object);
     if (it != listed_.end() && *it == object) positions_[size_t(it - listed_.begin())] = position;
@@ -683,11 +690,20 @@ std::optional<size_t> FileMap::position(ListedObject object, size_t& next) const
 }
 
 std::vector<PdfObjectId> FileMap::object_headers() const {
-    std::vector<PdfObjectId> headers = found_;
+    std::vector<PdfObjectId> headers;
+    headers.reserve(noted_.size());
+    for (const Landing& noted : noted_) headers.push_back({noted.object.number, uint16_t(noted.object.generation)});
     // Most files number their objects in file order, so the check usually spares the sort.
     if (!std::is_sorted(headers.begin(), headers.end())) std::sort(headers.begin(), headers.end());
     headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
     return headers;
+}
+
+bool FileMap::holds_header(size_t position, ListedObject object) const {
+    // The walk notes headers in file order.
+    auto it = std::lower_bound(noted_.begin(), noted_.end(), position,
+                               [](const Landing& noted, size_t p) { return noted.position < p; });
+    return it != noted_.end() && it->position == position && it->object == object;
 }
 
 }  // namespace tessora::core::file_map

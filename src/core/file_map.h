@@ -129,6 +129,9 @@ public:
     // iText at offset 0 with generation 65536, Word in its cross-reference
     // streams at offset 0).
     std::vector<PdfObjectId> object_headers() const;
+    // Whether the walk noted a header of `object` at `position`: one outside
+    // the strings, comments and bodies of the objects the reader reads.
+    bool holds_header(size_t position, ListedObject object) const;
     // Every in-use entry line of the tables, in file order.
     std::span<const TableEntryLine> entries() const { return entries_; }
     // The streams the walk stepped over, in file order.
@@ -144,7 +147,7 @@ private:
         pdf::XrefEntry entry;
         size_t chain_rank = kUnchainedTable;
     };
-    // What a header's position and id are when a newest entry lands on it.
+    // Where a header stands and the object it names.
     struct Landing {
         size_t position = 0;
         ListedObject object;
@@ -161,6 +164,8 @@ private:
     // Whether the newest entry of the object `id` lands on its header at
     // `position`; true for every header when the chain could not be read whole.
     bool listed_at(size_t position, PdfObjectId id) const;
+    // The walk itself; false when `visit` stopped it.
+    bool walk_headers(std::string_view bytes, const std::function<bool(size_t position, PdfObjectId id)>& visit);
     // Notes the headers whose obj keyword stands in [from, to); false when `visit` stopped the walk.
     bool note_header_texts(std::string_view bytes, size_t from, size_t to,
                            const std::function<bool(size_t position, PdfObjectId id)>& visit);
@@ -189,7 +194,7 @@ private:
     std::vector<StreamListing> stream_listings_;  // ascending by number, each once
     std::vector<Landing> landings_;     // ascending; empty when the chain could not be read whole
     bool chain_read_ = false;
-    std::vector<PdfObjectId> found_;    // every header noted, in the walk's order
+    std::vector<Landing> noted_;        // every header noted, in file order
     std::vector<revisions::StreamExtent> streams_;
     // An object stream's data and where its members start, by index.
     struct DecodedObjectStream {

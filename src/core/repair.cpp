@@ -257,32 +257,16 @@ bool repair_xref_layout(std::string& copy) {
     return changed;
 }
 
-namespace {
-
-// Whether the entry's offset, as written, names a header of the object it
-// lists. Entries may all point into one long run of white space, so what is
-// read is charged; once `budget` is spent every entry reads as right and
-// stays.
-bool holds_own_header(std::string_view bytes, const TableEntryLine& entry, size_t header, ScanBudget& budget) {
-    const auto at = entry_position(bytes, entry, header);
-    if (!at) return false;
-    if (budget.remaining() == 0) return true;
-    size_t examined = *at;
-    const auto id = pdf::read_object_header(bytes, *at, &examined);
-    if (!budget.spend(examined - *at + 1)) return true;
-    return id && id->object_number == entry.object.number && id->generation == entry.object.generation;
-}
-
-}  // namespace
-
 bool repair_xref_offsets(std::string& copy, const FileMap& headers) {
     bool changed = false;
     size_t next_listed = 0;
     const size_t header = pdf::header_position(copy);
-    ScanBudget budget = ScanBudget::for_input(copy.size());
     for (const TableEntryLine& entry : headers.entries()) {
         const auto position = headers.position(entry.object, next_listed);
-        if (headers.in_stream_data(entry.line_start) || holds_own_header(copy, entry, header, budget)) continue;
+        // Right is what the object reader reads: the object's own header,
+        // outside the strings and bodies of the objects it reads.
+        const auto at = entry_position(copy, entry, header);
+        if (headers.in_stream_data(entry.line_start) || (at && headers.holds_header(*at, entry.object))) continue;
         const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
         if (!offset || *offset >= kTenDigitLimit) continue;
         const auto digits = ten_digits(*offset);

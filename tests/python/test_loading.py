@@ -504,3 +504,11 @@ def test_a_superseded_stream_over_the_next_header_keeps_that_object():
         assert rule_ids(data) == expected
         eight = b"%010d 00000 n" % data.index(b"8 0 obj")
         assert rule_ids(data.replace(eight, b"%010d 00000 n" % (int(eight[:10]) + 2))) == expected, length_over_next
+
+
+def test_an_entry_on_header_text_inside_a_string_is_mended():
+    data = document(pdfa_xmp(b"2", b"B"), trailer_id=b"/ID [<0102> <0102>] /Info 8 0 R ",
+                    more_objects=(b"<< /Marker true >>", b"<< /Title (Listing: 7 0 obj << /Marker false >> endobj) >>"))
+    entry = b"%010d 00000 n" % data.index(b"7 0 obj\n")
+    inside = data.replace(entry, b"%010d 00000 n" % data.index(b"7 0 obj << /Marker false"))
+    assert rule_ids(inside) == rule_ids(data)

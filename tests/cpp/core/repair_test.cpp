@@ -411,6 +411,18 @@ TEST(Repair, EntriesAtTheirObjectsHeadersStay) {
     }
 }
 
+// An entry on its own object's header text inside another object's string
+// is no right entry: the object reader refuses it as starting inside that
+// object, so it is mended to the object's header outside.
+TEST(Repair, EntriesOnHeaderTextInsideAStringAreMended) {
+    const Built b = classic({"<< /Type /Catalog >>", "<< /Marker true >>", "<< /Title (x 2 0 obj << >> endobj) >>"});
+    std::string copy = b.bytes;
+    const size_t text = copy.find("2 0 obj << >>");
+    copy.replace(copy.find(ten(b.offsets[1]) + " 00000 n"), 10, ten(text));
+    EXPECT_TRUE(repair_xref_offsets(copy));
+    EXPECT_EQ(copy, b.bytes);
+}
+
 TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     Built b = classic({"<< /A 1 >>", "<< /Length 17 >>\nstream\n5 0 obj\n(x)\nendobj\nendstream", "<< /B 2 >>"});
     // Listed in use: 1 to 3 (written), 5 (its header only inside stream data),
