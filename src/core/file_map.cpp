@@ -140,6 +140,23 @@ std::optional<size_t> header_start_before(std::string_view bytes, size_t keyword
     return p;
 }
 
+// Whether "G R" follows the integer that ends at `p`, which makes it a
+// reference, not an integer; `read_to` receives where the look stopped.
+bool reference_follows(std::string_view bytes, size_t p, size_t& read_to) {
+    const auto skip = [&](auto wanted) {
+        while (p < bytes.size() && wanted(static_cast<unsigned char>(bytes[p]))) ++p;
+    };
+    const auto white = [](unsigned char c) { return is_pdf_whitespace(c); };
+    skip(white);
+    const size_t digits = p;
+    skip([](unsigned char c) { return is_ascii_digit(c); });
+    const bool generation = p > digits;
+    skip(white);
+    read_to = p;
+    return generation && p < bytes.size() && bytes[p] == 'R' &&
+           (p + 1 == bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[p + 1])));
+}
+
 // Reads the bytes as the object reader's lexer reads strings, comments and
 // names, for the walk of the file map. Every position it is asked about lies
 // at or after the last one (the walk goes forward), so the searches keep
@@ -575,7 +592,9 @@ std::optional<uint64_t> FileMap::integer_at(std::string_view bytes, size_t posit
     while (header && p < bytes.size() && is_pdf_whitespace(static_cast<unsigned char>(bytes[p]))) ++p;
     const size_t digits = p;
     while (header && p < bytes.size() && is_ascii_digit(static_cast<unsigned char>(bytes[p]))) ++p;
-    if (!budget.spend(p - position + 1) || !header) return std::nullopt;
+    size_t read_to = p;
+    const bool reference = header && p > digits && reference_follows(bytes, p, read_to);
+    if (!budget.spend(read_to - position + 1) || !header || reference) return std::nullopt;
     if (p < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[p]))) return std::nullopt;
     return parse_decimal<uint64_t>(bytes.substr(digits, p - digits));
 }
@@ -651,7 +670,9 @@ std::optional<uint64_t> FileMap::member_integer(std::string_view bytes, uint64_t
     while (q < data.size() && is_pdf_whitespace(static_cast<unsigned char>(data[q]))) ++q;
     const size_t digits = q;
     while (q < data.size() && is_ascii_digit(static_cast<unsigned char>(data[q]))) ++q;
-    if (!budget.spend(q - member + 1)) return std::nullopt;
+    size_t read_to = q;
+    const bool reference = q > digits && reference_follows(data, q, read_to);
+    if (!budget.spend(read_to - member + 1) || reference) return std::nullopt;
     if (q < data.size() && is_pdf_regular(static_cast<unsigned char>(data[q]))) return std::nullopt;
     return parse_decimal<uint64_t>(data.substr(digits, q - digits));
 }

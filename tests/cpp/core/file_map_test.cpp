@@ -143,24 +143,31 @@ TEST(FileMap, IndirectLengthsResolveThroughEverySection) {
     enum class Sections { Table, Stream, Hybrid };
     for (const Sections sections : {Sections::Table, Sections::Stream, Sections::Hybrid}) {
         for (const bool packed : {false, true}) {
-            if (packed && sections == Sections::Table) continue;
-            PdfWriter w;
-            w.add_object(1, "<< /Type /Catalog >>");
-            const size_t stream = w.add_object(2, "<< /Length 3 0 R >>\nstream\n" + data + "\nendstream");
-            if (packed) {
-                w.add_object_stream(4, {{3, std::to_string(data.size())}});
-            } else {
-                w.add_object(3, std::to_string(data.size()));
+            // A length object that holds a reference holds no length: the
+            // data ends at the first endstream, where 9 follows.
+            for (const bool reference : {false, true}) {
+                if (packed && sections == Sections::Table) continue;
+                PdfWriter w;
+                w.add_object(1, "<< /Type /Catalog >>");
+                const size_t stream = w.add_object(2, "<< /Length 3 0 R >>\nstream\n" + data + "\nendstream");
+                const std::string length = std::to_string(data.size()) + (reference ? " 0 R" : "");
+                if (packed) {
+                    w.add_object_stream(4, {{3, length}});
+                } else {
+                    w.add_object(3, length);
+                }
+                if (sections == Sections::Table) w.finish_table("/Root 1 0 R");
+                if (sections == Sections::Stream) w.finish_stream(5, "/Root 1 0 R", true);
+                if (sections == Sections::Hybrid) w.finish_hybrid(5, "/Root 1 0 R");
+                const FileMap map = FileMap::of(w.bytes());
+                const std::string what = std::to_string(int(sections)) + (packed ? " packed " : " ") + length;
+                const std::vector<uint32_t> objects = numbers_of(map);
+                EXPECT_EQ(std::count(objects.begin(), objects.end(), 9u), reference ? 1 : 0) << what;
+                ASSERT_FALSE(map.streams().empty()) << what;
+                const size_t end = reference ? w.bytes().find("\nendstream", stream)
+                                             : w.bytes().find("\nendstream\nendobj", stream);
+                EXPECT_EQ(map.streams().front().end, end + 10) << what;
             }
-            if (sections == Sections::Table) w.finish_table("/Root 1 0 R");
-            if (sections == Sections::Stream) w.finish_stream(5, "/Root 1 0 R", true);
-            if (sections == Sections::Hybrid) w.finish_hybrid(5, "/Root 1 0 R");
-            const FileMap map = FileMap::of(w.bytes());
-            const std::string what = std::to_string(int(sections)) + (packed ? " packed" : "");
-            const std::vector<uint32_t> objects = numbers_of(map);
-            EXPECT_EQ(std::count(objects.begin(), objects.end(), 9u), 0) << what;
-            ASSERT_FALSE(map.streams().empty()) << what;
-            EXPECT_EQ(map.streams().front().end, w.bytes().find("\nendstream\nendobj", stream) + 10) << what;
         }
     }
 }
