@@ -277,10 +277,6 @@ bool repair_xref_offsets(std::string& copy, const FileMap& headers) {
     return changed;
 }
 
-bool repair_xref_offsets(std::string& copy) { return repair_xref_offsets(copy, FileMap::of(copy)); }
-
-bool repair_hex_strings(std::string& copy) { return repair_hex_strings(copy, FileMap::of(copy)); }
-
 bool repair_hex_strings(std::string& copy, const FileMap& headers) {
     // The walk meets the streams in file order; those it stepped over end
     // where it found their ends, any other at the next endstream.
@@ -349,7 +345,7 @@ bool repair_hex_strings(std::string& copy, const FileMap& headers) {
     return changed;
 }
 
-ObjectReaderInput repair_for_object_reader(std::string_view bytes, const FileMap* headers_of_input) {
+RepairedCopy repair_for_object_reader(std::string_view bytes, const FileMap* headers_of_input) {
     std::string copy(bytes);
     bool changed = repair_header(copy);
     changed |= repair_xref_entry_eols(copy);
@@ -364,8 +360,8 @@ ObjectReaderInput repair_for_object_reader(std::string_view bytes, const FileMap
     const FileMap& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
     changed |= repair_xref_offsets(copy, headers);
     changed |= repair_hex_strings(copy, headers);
-    ObjectReaderInput input{std::nullopt, headers.object_headers()};
-    if (changed) input.repaired = std::move(copy);
+    RepairedCopy input{std::nullopt, headers.object_headers()};
+    if (changed) input.bytes = std::move(copy);
     return input;
 }
 

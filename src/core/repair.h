@@ -26,20 +26,20 @@ namespace tessora::core::repair {
 // so that the repair need not walk the file again.
 Result<file_map::FileMap, PdfError> preflight_object_limit(std::string_view bytes, const SafetyLimits& limits);
 
-// What the object reader is given: a copy of the input with a malformed
-// header line, misplaced cross-reference offsets of tables, irregular
+// The copy of the input that the byte repair mends: a malformed header
+// line, misplaced cross-reference offsets of tables, irregular
 // cross-reference layout and bad hexadecimal digits mended (none when
-// nothing needed mending), and every object whose header stands in it.
+// nothing needed mending), and every object whose header its map holds.
 // Bytes before the header stay: the reader takes offsets counted from the
 // header or from the first byte alike.
-struct ObjectReaderInput {
-    std::optional<std::string> repaired;
+struct RepairedCopy {
+    std::optional<std::string> bytes;
     std::vector<PdfObjectId> object_headers;
 };
 // `headers_of_input`, when given, is FileMap::of(bytes): the
 // repair takes it rather than walking its copy again whenever its earlier
 // steps left the copy as received.
-ObjectReaderInput repair_for_object_reader(std::string_view bytes, const file_map::FileMap* headers_of_input = nullptr);
+RepairedCopy repair_for_object_reader(std::string_view bytes, const file_map::FileMap* headers_of_input = nullptr);
 
 // The single steps, in the order repair_for_object_reader runs them. Each
 // edits `copy` in place and returns whether it changed anything.
@@ -52,11 +52,9 @@ bool repair_xref_layout(std::string& copy);
 // is FileMap::of(copy). An entry that is right stays, whatever
 // other headers of its object stand in the file.
 bool repair_xref_offsets(std::string& copy, const file_map::FileMap& headers);
-bool repair_xref_offsets(std::string& copy);
 // Replaces the bytes of hexadecimal strings that are no hexadecimal digits
 // with 0, outside the data of streams; `headers` is FileMap::of(copy)
 // and gives the streams.
 bool repair_hex_strings(std::string& copy, const file_map::FileMap& headers);
-bool repair_hex_strings(std::string& copy);
 
 }  // namespace tessora::core::repair
