@@ -442,14 +442,17 @@ bool FileMap::list_streams(std::string_view bytes, std::span<const Revision> cha
             read_whole = false;
             continue;
         }
+        stream_listings_.reserve(stream_listings_.size() + entries->size());
         for (const pdf::Numbered& e : *entries) stream_listings_.push_back({e.number, e.entry, rank});
     }
     // The newest of each number is the one first in the chain; of two in one
-    // stream, the first.
-    std::stable_sort(stream_listings_.begin(), stream_listings_.end(),
-                     [](const StreamListing& a, const StreamListing& b) {
-                         return std::tie(a.number, a.chain_rank) < std::tie(b.number, b.chain_rank);
-                     });
+    // stream, the first. A chain of one stream usually lists its numbers in
+    // order, which spares the sort.
+    const auto by_number = [](const StreamListing& a, const StreamListing& b) {
+        return std::tie(a.number, a.chain_rank) < std::tie(b.number, b.chain_rank);
+    };
+    if (!std::is_sorted(stream_listings_.begin(), stream_listings_.end(), by_number))
+        std::stable_sort(stream_listings_.begin(), stream_listings_.end(), by_number);
     stream_listings_.erase(std::unique(stream_listings_.begin(), stream_listings_.end(),
                                        [](const StreamListing& a, const StreamListing& b) { return a.number == b.number; }),
                            stream_listings_.end());
