@@ -9,7 +9,7 @@
 // member on those facts as it judges the member's loaded value without them.
 // (Objects at offsets are judged without facts by a raw parse of their bytes,
 // another reader, which may read hostile syntax otherwise.)
-#include "core/repair.h"
+#include "core/file_map.h"
 #include "core/syntax.h"
 #include "pdf/reader.h"
 #include "pdf/worker_pool.h"
@@ -62,7 +62,7 @@ std::vector<std::vector<tessora::PdfObjectId>> member_findings(const tessora::co
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto input = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
     constexpr size_t kLimit = 1 << 20;
-    const auto object_headers = tessora::core::repair::TableObjectHeaders::of(*input).object_headers();
+    const auto object_headers = tessora::core::file_map::FileMap::of(*input).object_headers();
     for (auto mode : {pdf::HeaderMode::Lenient, pdf::HeaderMode::Strict}) {
         pdf::LoadOptions options{.max_decoded_stream_size = kLimit, .header_mode = mode};
         options.object_headers = object_headers;

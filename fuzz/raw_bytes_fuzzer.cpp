@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_steps(bytes, tight);
     outer_level_read_ends_as_the_full_read(bytes);
     quick_stream_head_agrees(bytes);
-    if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).repaired) {
+    if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).bytes) {
         run_steps(*repaired, defaults);
         (void)tessora::core::repair::repair_for_object_reader(*repaired);
     }

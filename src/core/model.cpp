@@ -142,7 +142,7 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
 }  // namespace
 
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
-                                                    const core::repair::TableObjectHeaders* headers_of_input) {
+                                                    const core::file_map::FileMap& map) {
     // One buffer: strict first, and lenient when the strict load refused the
     // header line alone (the raw-byte scan reports the header line itself).
     auto load_buffer = [&](const std::shared_ptr<const std::string>& buffer, std::span<const PdfObjectId> object_headers) {
@@ -153,17 +153,15 @@ Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::s
 
     // What the file says is read first: a repair that a sound file does not
     // need could only change what it says.
-    std::optional<core::repair::TableObjectHeaders> walked;
-    if (!headers_of_input) headers_of_input = &walked.emplace(core::repair::TableObjectHeaders::of(*bytes));
-    auto as_received = load_buffer(bytes, headers_of_input->object_headers());
+    auto as_received = load_buffer(bytes, map.object_headers());
     if (as_received) return as_received;
 
     // The repaired copy, released once loading is over. When it does not load
     // either, the error names positions of the bytes as received, which a
     // user can find in the file.
-    core::repair::ObjectReaderInput repaired = core::repair::repair_for_object_reader(*bytes, headers_of_input);
-    if (!repaired.repaired) return as_received;
-    auto from_copy = load_buffer(std::make_shared<const std::string>(std::move(*repaired.repaired)), repaired.object_headers);
+    core::repair::RepairedCopy repaired = core::repair::repair_for_object_reader(*bytes, &map);
+    if (!repaired.bytes) return as_received;
+    auto from_copy = load_buffer(std::make_shared<const std::string>(std::move(*repaired.bytes)), repaired.object_headers);
     if (from_copy) return from_copy;
     return as_received;
 }
@@ -226,8 +224,8 @@ Result<ValidationPreparation, PdfError> PdfDocument::prepare_for_validation(std:
     }
     auto loaded_result = [&]() -> Result<pdf::Document, PdfError> {
         // Released once loading is over, as a map of every table entry may be large.
-        TESSORA_TRY(headers_of_input, core::repair::preflight_object_limit(input, limits));
-        auto loaded = load_document(std::move(bytes), limits, &headers_of_input);
+        TESSORA_TRY(map, core::repair::preflight_object_limit(input, limits));
+        auto loaded = load_document(std::move(bytes), limits, map);
         if (!loaded) return unexpected(PdfError::parse(std::move(loaded).error().message));
         return std::move(loaded).value();
     }();

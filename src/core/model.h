@@ -6,11 +6,11 @@
 
 #include "core/decoded_streams.h"
 #include "core/error.h"
+#include "core/file_map.h"
 #include "core/icc_header.h"
 #include "core/limits.h"
 #include "core/output_intents.h"
 #include "core/page_tree.h"
-#include "core/repair.h"
 #include "base/result.h"
 #include "pdf/document.h"
 #include "pdf/reader.h"
@@ -97,10 +97,10 @@ namespace tessora::core::model {
 // loads is read. When none does, the error is that of the bytes as received
 // (of their lenient load after a refused header line). Every load reads an
 // entry for an object whose header stands nowhere in its buffer as absent;
-// `headers_of_input` is TableObjectHeaders::of(*bytes) when the caller has
-// walked the bytes already.
+// `map` is the map of `bytes` (FileMap::of, or the pre-load count's), which
+// the repair reads too, so that the file is walked once.
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
-                                                    const core::repair::TableObjectHeaders* headers_of_input = nullptr);
+                                                    const core::file_map::FileMap& map);
 
 struct FontCounts {
     size_t font_count = 0;

@@ -1,6 +1,5 @@
 #include "core/revisions.h"
 
-#include "core/repair.h"
 #include "pdf/keyword_search.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@ namespace tessora::core::revisions {
 using pdf::is_ascii_digit;
 using pdf::is_pdf_regular;
 using pdf::is_pdf_whitespace;
-using repair::next_field;
 using raw_parser::kFixedRawDepth;
 using raw_parser::kFixedRawValues;
 using raw_parser::parse_decimal;
@@ -312,6 +310,16 @@ std::optional<size_t> find_bounded_keyword(std::string_view bytes, std::string_v
         ++p;
     }
     return std::nullopt;
+}
+
+LeadingFields leading_fields(std::string_view text) {
+    LeadingFields fields;
+    size_t position = 0;
+    while (auto field = next_field(text, position)) {
+        if (fields.count < fields.first.size()) fields.first[fields.count] = *field;
+        ++fields.count;
+    }
+    return fields;
 }
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {

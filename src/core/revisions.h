@@ -8,8 +8,10 @@
 #include "core/limits.h"
 #include "core/raw_parser.h"
 #include "base/result.h"
+#include "pdf/byte_classes.h"
 #include "pdf/offsets.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +82,25 @@ struct SubsectionHeader {
 // One line without its end-of-line marker: digits, non-digits, digits, and
 // any SPACE and TAB bytes after them.
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
+
+// The whitespace splitter of cross-reference lines: the non-empty pieces
+// between TAB, LF, FF, CR and space (NUL and VT are no separators here).
+constexpr bool is_field_separator(unsigned char c) { return pdf::is_pdf_blank(c); }
+// The next piece at or after `position`, which moves past it; none at the end.
+// Inline, as it runs for every cross-reference line.
+inline std::optional<std::string_view> next_field(std::string_view text, size_t& position) {
+    while (position < text.size() && is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    if (position >= text.size()) return std::nullopt;
+    const size_t begin = position;
+    while (position < text.size() && !is_field_separator(static_cast<unsigned char>(text[position]))) ++position;
+    return text.substr(begin, position - begin);
+}
+// The first three pieces of a line (empty past its last) and how many it has.
+struct LeadingFields {
+    std::array<std::string_view, 3> first{};
+    size_t count = 0;
+};
+LeadingFields leading_fields(std::string_view text);
 
 // The value of an indirect /Length as the raw walks read one, when they can.
 using IndirectLength = std::function<std::optional<uint64_t>(PdfObjectId)>;

@@ -33,11 +33,6 @@ bool keyword_at(std::string_view buf, size_t p, std::string_view kw) {
     return buf.substr(p, kw.size()) == kw && (p + kw.size() >= buf.size() || !is_pdf_regular(uint8_t(buf[p + kw.size()])));
 }
 
-struct Numbered {
-    uint32_t number;
-    XrefEntry entry;
-};
-
 struct Section {
     std::vector<Numbered> entries;
     Object trailer;
@@ -98,7 +93,18 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
 
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
-// The entries of a cross-reference stream object.
+Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
+    const Object* o = trailer.find(key);
+    if (!o) return std::optional<size_t>();
+    if (!o->is_integer() || o->integer < 0)
+        return unexpected(malformed("/" + std::string(key) + " is not a valid offset"));
+    if (uint64_t(o->integer) >= size)
+        return unexpected(malformed("/" + std::string(key) + " points past the end of the file"));
+    return std::optional<size_t>(size_t(o->integer));
+}
+
+}  // namespace
+
 Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
                                                              LoadDecodeBudget& budget) {
     const Dictionary& dict = *stream.dictionary;
@@ -168,18 +174,6 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
     }
     return entries;
 }
-
-Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
-    const Object* o = trailer.find(key);
-    if (!o) return std::optional<size_t>();
-    if (!o->is_integer() || o->integer < 0)
-        return unexpected(malformed("/" + std::string(key) + " is not a valid offset"));
-    if (uint64_t(o->integer) >= size)
-        return unexpected(malformed("/" + std::string(key) + " points past the end of the file"));
-    return std::optional<size_t>(size_t(o->integer));
-}
-
-}  // namespace
 
 std::optional<ReadError> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size) {
     if (decoded_size > budget.total_remaining)

@@ -52,6 +52,18 @@ struct LoadDecodeBudget {
 // Charges `decoded_size` to the budget; the load error when the total is passed.
 std::optional<ReadError> charge_decoded(LoadDecodeBudget& budget, size_t decoded_size);
 
+// One entry of a section and the object number it lists.
+struct Numbered {
+    uint32_t number;
+    XrefEntry entry;
+};
+
+// The entries of a cross-reference stream object whose header stands at
+// `offset`, its offsets counting from `origin`; its data decoded under the
+// budget, which it is charged to.
+Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
+                                                             LoadDecodeBudget& budget);
+
 // The read error of a stream decoded while loading whose filters fail or pass
 // the per-stream limit.
 ReadError decode_failure(const DecodeError& error);

@@ -66,8 +66,10 @@ class Writer:
         return self.end(at)
 
     def stream_section(self, number, extra, listed):
-        """A cross-reference stream object listing `listed` (number, offset or None)."""
-        data = b"".join(struct.pack(">BIH", 0, 0, 65535) if offset is None else struct.pack(">BIH", 1, offset, 0)
+        """A cross-reference stream object listing `listed` (number, and an
+        offset, None for a free entry, or an object stream and an index)."""
+        data = b"".join(struct.pack(">BIH", 0, 0, 65535) if offset is None else
+                        struct.pack(">BIH", 2, *offset) if isinstance(offset, tuple) else struct.pack(">BIH", 1, offset, 0)
                         for _, offset in listed)
         index = b" ".join(b"%d 1" % number for number, _ in listed)
         self.out += (b"%d 0 obj\n<< /Type /XRef /W [1 4 2] /Index [" % number + index + b"] " + self.trailer(extra) +
@@ -234,27 +236,35 @@ def test_an_update_is_read_however_its_header_shares_its_line(header, eol, after
     assert rule_ids(data[:at] + b"%010d" % (int(entry[:10]) + 3) + data[at + 10:], Profile.PDF_UA_1) == []
 
 
-def attaching(inner, direct_length, extra_objects=()):
-    """A PDF/A-3B document with `inner` attached unfiltered, its /Length direct
-    or in object 9."""
+ATTACHING_CATALOG = b"/Names << /EmbeddedFiles << /Names [(a.pdf) 7 0 R] >> >> /AF [7 0 R] "
+
+
+def attached_objects(inner, direct_length):
+    """Objects 7 to 9 of `attaching`."""
     length = b"/Length %d" % len(inner) if direct_length else b"/Length 9 0 R"
     specification = (b"<< /Type /Filespec /F (a.pdf) /UF (a.pdf) /AFRelationship /Data "
                      b"/EF << /F 8 0 R /UF 8 0 R >> >>")
     attachment = (b"<< /Type /EmbeddedFile /Subtype /application#2Fpdf " + length + b" >>\nstream\n" + inner +
                   b"\nendstream")
-    catalog = b"/Names << /EmbeddedFiles << /Names [(a.pdf) 7 0 R] >> >> /AF [7 0 R] "
-    return document(pdfa_xmp(b"3", b"B"), catalog, more_objects=(specification, attachment, b"%d" % len(inner),
-                                                                   *extra_objects))
+    return specification, attachment, b"%d" % len(inner)
+
+
+def attaching(inner, direct_length, extra_objects=()):
+    """A PDF/A-3B document with `inner` attached unfiltered, its /Length direct
+    or in object 9."""
+    return document(pdfa_xmp(b"3", b"B"), ATTACHING_CATALOG,
+                    more_objects=(*attached_objects(inner, direct_length), *extra_objects))
 
 
 # Objects 1 to 9 as the outer file numbers them, with an endstream keyword
 # early; its output intent's profile (6) is an XMP packet.
-INNER = build_pdf([b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
-                   b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-                   stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
-                   b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
-                   stream(b"/N 3", pdfa_xmp(b"1", b"B")), b"<< >>", b"<< >>", b"<< >>"])
+INNER_OBJECTS = [b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 0 R] >>",
+                 b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                 stream(b"/Type /Metadata /Subtype /XML", pdfa_xmp(b"1", b"B")),
+                 b"<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>",
+                 stream(b"/N 3", pdfa_xmp(b"1", b"B")), b"<< >>", b"<< >>", b"<< >>"]
+INNER = build_pdf(INNER_OBJECTS)
 # The same with junk where the outer file has its page tree.
 JUNK_INNER = INNER.replace(b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", b"<< /Type /Junk >>")
 
@@ -270,6 +280,36 @@ def test_an_attached_pdf_sharing_the_object_numbers(direct_length):
     # An attachment whose headers give the outer page tree's numbers junk: a
     # report, not a refusal (PDF/A-3 attaches files of any kind).
     assert rule_ids(attaching(JUNK_INNER, direct_length), Profile.PDF_A_3B) == []
+
+
+def attached_with_an_absent_entry(sections, length_packed=False):
+    """`attaching` an inner PDF of twelve objects behind the indirect /Length,
+    and an entry at offset 0 for object 12, which only the attachment holds,
+    as Word writes for objects that stand nowhere; `sections` is "table" or
+    "stream", and with `length_packed` the length stands in object stream 10."""
+    inner = build_pdf(INNER_OBJECTS + [b"<< >>"] * 3)
+    w = Writer()
+    outer = objects_of(document(pdfa_xmp(b"3", b"B"), ATTACHING_CATALOG))
+    for number, body in outer + list(enumerate(attached_objects(inner, False), start=7)):
+        if not (length_packed and number == 9):
+            w.add(number, body)
+    if length_packed:
+        member = b"9 0\n%d" % len(inner)
+        w.add(10, b"<< /Type /ObjStm /N 1 /First 4 /Length %d >>\nstream\n" % len(member) + member + b"\nendstream")
+        w.entries[9] = (10, 0)
+    w.entries[12] = 0
+    w.size = 13
+    if sections == "table":
+        w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    else:
+        w.finish_stream(13, b"/Root 1 0 R /ID [<0102> <0102>] ")
+    return w.bytes()
+
+
+def test_an_attached_pdf_behind_a_length_that_any_section_lists():
+    expected = rule_ids(attached_with_an_absent_entry("table"), Profile.PDF_A_3B)
+    assert rule_ids(attached_with_an_absent_entry("stream"), Profile.PDF_A_3B) == expected
+    assert rule_ids(attached_with_an_absent_entry("stream", length_packed=True), Profile.PDF_A_3B) == expected
 
 
 def font_after_data_holding_endstream(shift):
@@ -382,3 +422,93 @@ def entries_moved(data, delta):
 def test_a_header_line_with_a_comment_and_offsets_into_their_objects(version, delta, expected):
     data = entries_moved(document(pdfa_xmp(b"2", b"B"), version=version), delta)
     assert rule_ids(data) == expected
+
+
+# ------------------------------------------------ header text the object reader reads as none
+
+INFO = b"/ID [<0102> <0102>] /Info 7 0 R "
+
+
+def entry_moved(data, number, delta):
+    """`data`, one table as build_pdf writes it, with object `number`'s entry moved by `delta` bytes."""
+    at = data.index(b"\n", data.rindex(b"\nxref\n") + 6) + 1 + 20 * number
+    return data[:at] + b"%010d" % (int(data[at:at + 10]) + delta) + data[at + 10:]
+
+
+def inserted_before(data, number, text):
+    """`text` put before object `number`'s header (before the table when
+    None), every offset after it moved."""
+    at = data.rindex(b"\nxref\n") + 1 if number is None else data.index(b"\n%d 0 obj\n" % number) + 1
+    out = re.sub(rb"(\d{10})( 00000 n)", lambda m: b"%010d" % (int(m.group(1)) + len(text) * (int(m.group(1)) >= at)) +
+                 m.group(2), data[:at] + text + data[at:])
+    return moved(out, b"startxref", len(text))
+
+
+def titled(title):
+    return document(pdfa_xmp(b"2", b"B"), trailer_id=INFO, more_objects=(b"<< /Title (" + title + b") >>",))
+
+
+PLAIN = document(pdfa_xmp(b"2", b"B"))
+
+
+@pytest.mark.parametrize("with_text, without_text, number", [
+    (titled(b"Listing: 3 0 obj"), titled(b"Listing"), 3),
+    (inserted_before(PLAIN, None, b"%5 0 obj << /Type /OutputIntent >> endobj\n"), PLAIN, 5),
+    # An object no table lists, its string left open, before the output intent.
+    (inserted_before(PLAIN, 5, b"9 0 obj\n(unclosed\nendobj\n"), PLAIN, 5),
+])
+def test_header_text_in_strings_and_comments_is_no_header(with_text, without_text, number):
+    # The entry two bytes off is mended to the object's own header.
+    expected = rule_ids(without_text)
+    assert rule_ids(entry_moved(without_text, number, 2)) == expected
+    assert rule_ids(with_text) == expected
+    assert rule_ids(entry_moved(with_text, number, 2)) == expected
+
+
+@pytest.mark.parametrize("info", [
+    b"<< /Title (" + b"3 0 obj " * 1_000_000 + b") >>",
+    b"<< /Title (Listing)\n" + b"%3 0 obj\n" * 1_000_000 + b">>",
+])
+def test_a_million_header_texts_are_no_objects(info):
+    report = _tessora.validate_pdf_bytes(document(pdfa_xmp(b"2", b"B"), trailer_id=INFO, more_objects=(info,)),
+                                         Profile.PDF_A_2B)
+    assert report.document.object_count == 7
+
+
+def superseded_stream(length_over_next):
+    """Page content 8 after stream 7, which an update supersedes; with
+    `length_over_next` the old 7's /Length runs over 8's header up to its
+    endstream. The page paints in DeviceCMYK."""
+    w = Writer()
+    for number, body in objects_of(document(pdfa_xmp(b"2", b"B"), page_extra=b"/Contents 8 0 R ")):
+        w.add(number, body)
+    old = len(w.out)
+    w.add(7, b"<< /Length 000001 >>\nstream\nx\nendstream")
+    w.add(8, stream(b"", b"0 0 0 1 k 0 0 10 10 re f"))
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    w.add(7, b"<< >>")
+    w.finish_table(b"/Root 1 0 R /ID [<0102> <0102>] ")
+    data = w.bytes()
+    if length_over_next:
+        start = data.index(b"stream\n", old) + 7
+        length = b"%06d" % (data.index(b"\nendstream", data.index(b"8 0 obj")) - start)
+        data = data.replace(b"/Length 000001", b"/Length " + length, 1)
+    return data
+
+
+def test_a_superseded_stream_over_the_next_header_keeps_that_object():
+    expected = rule_ids(superseded_stream(False))
+    assert any("DEVICE" in rule for rule in expected)
+    for length_over_next in (False, True):
+        data = superseded_stream(length_over_next)
+        assert rule_ids(data) == expected
+        eight = b"%010d 00000 n" % data.index(b"8 0 obj")
+        assert rule_ids(data.replace(eight, b"%010d 00000 n" % (int(eight[:10]) + 2))) == expected, length_over_next
+
+
+def test_an_entry_on_header_text_inside_a_string_is_mended():
+    data = document(pdfa_xmp(b"2", b"B"), trailer_id=b"/ID [<0102> <0102>] /Info 8 0 R ",
+                    more_objects=(b"<< /Marker true >>", b"<< /Title (Listing: 7 0 obj << /Marker false >> endobj) >>"))
+    entry = b"%010d 00000 n" % data.index(b"7 0 obj\n")
+    inside = data.replace(entry, b"%010d 00000 n" % data.index(b"7 0 obj << /Marker false"))
+    assert rule_ids(inside) == rule_ids(data)

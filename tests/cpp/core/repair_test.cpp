@@ -11,6 +11,9 @@
 
 namespace tessora::core::repair {
 
+using file_map::FileMap;
+using file_map::ListedObject;
+using file_map::TableEntryLine;
 using revisions::inspect_revisions;
 namespace {
 
@@ -64,7 +67,7 @@ std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode 
 }
 
 // The listed objects whose header the walk found nowhere, ascending.
-std::vector<ListedObject> without_header(const TableObjectHeaders& headers) {
+std::vector<ListedObject> without_header(const FileMap& headers) {
     std::vector<ListedObject> absent;
     for (const TableEntryLine& entry : headers.entries())
         if (!headers.position(entry.object)) absent.push_back(entry.object);
@@ -206,11 +209,11 @@ TEST(Preflight, OverlappingStreamDictionariesStayLinear) {
 // ------------------------------------------------------------------- repair
 
 TEST(Repair, NothingToMendGivesNothing) {
-    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes).repaired);
-    EXPECT_FALSE(repair_for_object_reader("").repaired);
-    EXPECT_FALSE(repair_for_object_reader("not a pdf at all").repaired);
+    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes).bytes);
+    EXPECT_FALSE(repair_for_object_reader("").bytes);
+    EXPECT_FALSE(repair_for_object_reader("not a pdf at all").bytes);
     // Comments, literal strings and stream data may hold anything.
-    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes).repaired);
+    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes).bytes);
 }
 
 // The reader takes offsets counted from the header or from the first byte,
@@ -222,7 +225,7 @@ TEST(Repair, BytesBeforeTheHeaderStay) {
     const std::string from_header = junk + b.bytes;
     const std::string from_start = junk + counting_from_file_start(b, junk.size());
     for (const std::string* file : {&from_header, &from_start}) {
-        EXPECT_FALSE(repair_for_object_reader(*file).repaired);
+        EXPECT_FALSE(repair_for_object_reader(*file).bytes);
         EXPECT_EQ(load_error(*file, pdf::HeaderMode::Strict), std::nullopt);
     }
     // Object 3's entry points into its dictionary, in either count.
@@ -230,7 +233,7 @@ TEST(Repair, BytesBeforeTheHeaderStay) {
     for (size_t origin : {size_t(0), junk.size()}) {
         const std::string good = origin == 0 ? from_header : from_start;
         const std::string broken = replaced(good, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
-        EXPECT_EQ(repair_for_object_reader(broken).repaired, good) << "origin " << origin;
+        EXPECT_EQ(repair_for_object_reader(broken).bytes, good) << "origin " << origin;
     }
 }
 
@@ -295,14 +298,14 @@ TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
             cases.push_back({head + entry + std::string(marker), 1});
         }
     }
-    for (const Case& c : cases) EXPECT_EQ(TableObjectHeaders::of(c.bytes).entries().size(), c.listed) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(FileMap::of(c.bytes).entries().size(), c.listed) << c.bytes;
 }
 
 // The reader lands a startxref on white space itself: nothing to mend.
 TEST(Repair, StartxrefPointingAtWhiteSpace) {
     Built b = classic(kBodies);
     const std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
-    EXPECT_FALSE(repair_for_object_reader(before).repaired);
+    EXPECT_FALSE(repair_for_object_reader(before).bytes);
     EXPECT_EQ(load_error(before, pdf::HeaderMode::Strict), std::nullopt);
 }
 
@@ -317,7 +320,7 @@ TEST(Repair, EntryEndOfLineMarkers) {
     std::string expected = replaced(b.bytes, "\nxref\n", "\n\n\nxref\n");
     expected = replaced(expected, "0000000000 65535 f \n", "0000000000 65535 f \r");
     expected = replaced(expected, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 2));
-    EXPECT_EQ(repair_for_object_reader(before).repaired, expected);
+    EXPECT_EQ(repair_for_object_reader(before).bytes, expected);
 
     // CR LF markers and entries already ending in a SPACE stay as they are.
     std::string crlf = "%PDF-1.4\nxref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n<< >>\r\nstartxref\n9\n%%EOF\n";
@@ -370,7 +373,7 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     // names a position past the end.
     std::string before = replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n");
     before = replaced(before, ten(b.offsets[1]) + " 00000 n", "9999999999 00000 n");
-    auto repaired = repair_for_object_reader(before).repaired;
+    auto repaired = repair_for_object_reader(before).bytes;
     ASSERT_TRUE(repaired);
     EXPECT_EQ(*repaired, b.bytes);
 
@@ -378,7 +381,7 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     std::string missing = replaced(b.bytes, "2 0 obj", "2 1 obj");
     missing = replaced(missing, ten(b.offsets[1]) + " 00000 n", ten(b.offsets[1] + 3) + " 00000 n");
     std::string copy = missing;
-    EXPECT_FALSE(repair_xref_offsets(copy));
+    EXPECT_FALSE(repair_xref_offsets(copy, FileMap::of(copy)));
     EXPECT_EQ(copy, missing);
 }
 
@@ -396,16 +399,28 @@ TEST(Repair, EntriesAtTheirObjectsHeadersStay) {
         const std::string update_table = "xref\n1 1\n" + ten(again) + " 00000 n \ntrailer\n<< /Prev " +
                                          std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         std::string copy = updated + update_table;
-        EXPECT_FALSE(repair_xref_offsets(copy)) << header;
+        EXPECT_FALSE(repair_xref_offsets(copy, FileMap::of(copy))) << header;
         EXPECT_EQ(copy, updated + update_table) << header;
 
         // The update's entry three bytes into its object: mended.
         const std::string off_by_three = "xref\n1 1\n" + ten(again + 3) + " 00000 n \ntrailer\n<< /Prev " +
                                          std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         copy = updated + off_by_three;
-        EXPECT_TRUE(repair_xref_offsets(copy)) << header;
+        EXPECT_TRUE(repair_xref_offsets(copy, FileMap::of(copy))) << header;
         EXPECT_EQ(copy, updated + update_table) << header;
     }
+}
+
+// An entry on its own object's header text inside another object's string
+// is no right entry: the object reader refuses it as starting inside that
+// object, so it is mended to the object's header outside.
+TEST(Repair, EntriesOnHeaderTextInsideAStringAreMended) {
+    const Built b = classic({"<< /Type /Catalog >>", "<< /Marker true >>", "<< /Title (x 2 0 obj << >> endobj) >>"});
+    std::string copy = b.bytes;
+    const size_t text = copy.find("2 0 obj << >>");
+    copy.replace(copy.find(ten(b.offsets[1]) + " 00000 n"), 10, ten(text));
+    EXPECT_TRUE(repair_xref_offsets(copy, FileMap::of(copy)));
+    EXPECT_EQ(copy, b.bytes);
 }
 
 TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
@@ -415,15 +430,15 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     std::string bytes = replaced(b.bytes, "xref\n0 4\n", "6 1 obj\n1\nendobj\nxref\n0 4\n");
     bytes = replaced(bytes, "trailer", "5 3\n0000000000 00000 n \n0000000000 00000 n \n0000000000 00000 n \n"
                                        "8 1\n0000000000 00001 f \ntrailer");
-    const TableObjectHeaders headers = TableObjectHeaders::of(bytes);
+    const FileMap headers = FileMap::of(bytes);
     EXPECT_EQ(without_header(headers), (std::vector<ListedObject>{{5, 0}, {6, 0}, {7, 0}}));
     EXPECT_EQ(headers.position({2, 0}), b.offsets[1]);
     EXPECT_FALSE(headers.position({6, 1}));  // not listed, so not kept
-    EXPECT_TRUE(without_header(TableObjectHeaders::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
+    EXPECT_TRUE(without_header(FileMap::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
 
     // The reader is given every header found, whether or not anything was mended.
-    ObjectReaderInput input = repair_for_object_reader(bytes);
-    EXPECT_FALSE(input.repaired);
+    RepairedCopy input = repair_for_object_reader(bytes);
+    EXPECT_FALSE(input.bytes);
     EXPECT_EQ(input.object_headers, headers.object_headers());
     EXPECT_EQ(input.object_headers, (std::vector<PdfObjectId>{{1, 0}, {2, 0}, {3, 0}, {6, 1}}));
 
@@ -459,11 +474,11 @@ TEST(Repair, HexadecimalStrings) {
     };
     for (const auto& c : cases) {
         std::string copy = c.before;
-        repair_hex_strings(copy);
+        repair_hex_strings(copy, FileMap::of(copy));
         EXPECT_EQ(copy, c.after) << c.before;
     }
     std::string unchanged = "<< /A <0aF9> >> % <zz";
-    EXPECT_FALSE(repair_hex_strings(unchanged));
+    EXPECT_FALSE(repair_hex_strings(unchanged, FileMap::of(unchanged)));
 }
 
 // Stream data that holds the bytes "endstream" and an opening parenthesis,
@@ -477,7 +492,7 @@ TEST(Repair, HexadecimalStringsOutsideStreamsThatLengthsDelimit) {
         Built b = classic({"<< /Bad <zz> >>", "<< " + length + " >>\nstream\nendstream (\nendstream", "12",
                            "<< /Length 6 >>\nstream\n) <zz>\nendstream"});
         std::string copy = b.bytes;
-        EXPECT_TRUE(repair_hex_strings(copy)) << length;
+        EXPECT_TRUE(repair_hex_strings(copy, FileMap::of(copy))) << length;
         EXPECT_NE(copy.find("<< /Bad <00> >>"), std::string::npos) << length;
         EXPECT_NE(copy.find("stream\n) <zz>\nendstream"), std::string::npos) << length;
     }
@@ -494,7 +509,7 @@ TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
         const Built outer = classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                                      "<< /Type /EmbeddedFile " + length + " >>\nstream\n" + inner.bytes + "\nendstream",
                                      "<< >>", std::to_string(inner.bytes.size())});
-        const TableObjectHeaders headers = TableObjectHeaders::of(outer.bytes);
+        const FileMap headers = FileMap::of(outer.bytes);
         for (uint32_t number = 1; number <= 5; ++number)
             EXPECT_EQ(headers.position({number, 0}), outer.offsets[number - 1]) << length << " object " << number;
         EXPECT_EQ(headers.object_headers().size(), 5u) << length;
@@ -503,7 +518,7 @@ TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
         // table, which lists the pages at the same offset, is data and stays.
         std::string off = outer.bytes;
         off.replace(off.rfind(ten(outer.offsets[1]) + " 00000 n"), 10, ten(outer.offsets[1] + 3));
-        EXPECT_EQ(repair_for_object_reader(off).repaired, outer.bytes) << length;
+        EXPECT_EQ(repair_for_object_reader(off).bytes, outer.bytes) << length;
     }
 }
 
@@ -563,13 +578,13 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
     ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
     for (const auto& c : defective_files(b)) {
         EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
-        auto repaired = repair_for_object_reader(c.bytes).repaired;
+        auto repaired = repair_for_object_reader(c.bytes).bytes;
         ASSERT_TRUE(repaired) << c.defect;
         EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
     }
     for (const auto& c : files_read_as_received(b)) {
         EXPECT_EQ(load_error(c.bytes, pdf::HeaderMode::Strict), std::nullopt) << c.defect;
-        EXPECT_FALSE(repair_for_object_reader(c.bytes).repaired) << c.defect;
+        EXPECT_FALSE(repair_for_object_reader(c.bytes).bytes) << c.defect;
     }
 }
 
@@ -587,15 +602,15 @@ TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
     for (const auto& c : files) {
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.defect;
-        const TableObjectHeaders own = TableObjectHeaders::of(c.bytes);
+        const FileMap own = FileMap::of(c.bytes);
         EXPECT_EQ(map->object_headers(), own.object_headers()) << c.defect;
         EXPECT_EQ(without_header(*map), without_header(own)) << c.defect;
         for (uint32_t number = 1; number <= 8; ++number)
             EXPECT_EQ(map->position({number, 0}), own.position({number, 0})) << c.defect << " object " << number;
 
-        const ObjectReaderInput shared = repair_for_object_reader(c.bytes, &*map);
-        const ObjectReaderInput walked = repair_for_object_reader(c.bytes);
-        EXPECT_EQ(shared.repaired, walked.repaired) << c.defect;
+        const RepairedCopy shared = repair_for_object_reader(c.bytes, &*map);
+        const RepairedCopy walked = repair_for_object_reader(c.bytes);
+        EXPECT_EQ(shared.bytes, walked.bytes) << c.defect;
         EXPECT_EQ(shared.object_headers, walked.object_headers) << c.defect;
     }
 }
@@ -655,7 +670,7 @@ TEST(Repair, TablesOffTheirOwnLineListTheirObjects) {
          Listed{{7, 0}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(without_header(TableObjectHeaders::of(c.bytes)), c.without_header) << c.layout;
+        EXPECT_EQ(without_header(FileMap::of(c.bytes)), c.without_header) << c.layout;
         auto map = preflight_object_limit(c.bytes, SafetyLimits{});
         ASSERT_TRUE(map) << c.layout;
         EXPECT_EQ(without_header(*map), c.without_header) << c.layout;
@@ -674,12 +689,12 @@ TEST(Repair, TablesOffTheirOwnLineAreMended) {
         for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
         junk_counted = "garbage" + replaced(junk_counted, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref + 7));
         EXPECT_EQ(load_error(junk_counted, pdf::HeaderMode::Strict), std::nullopt) << layout;
-        EXPECT_FALSE(repair_for_object_reader(junk_counted).repaired) << layout;
+        EXPECT_FALSE(repair_for_object_reader(junk_counted).bytes) << layout;
         const size_t third = b.offsets[2];
         for (const auto& [origin, file] : {std::pair<size_t, const std::string&>{0, good}, {7, junk_counted}}) {
             const std::string defective =
                 replaced(file, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
-            EXPECT_EQ(repair_for_object_reader(defective).repaired, file) << layout << "\n" << defective;
+            EXPECT_EQ(repair_for_object_reader(defective).bytes, file) << layout << "\n" << defective;
         }
     }
 }
@@ -714,7 +729,7 @@ TEST(Repair, EveryTableWalkEndsAtTheTrailerLine) {
                  "\n3 1\n0000000009 00000 n\nstartxref\n" + std::to_string(newer) + "\n%%EOF\n";
 
         const std::vector<ListedObject> listed_beyond = {{3, 0}};
-        EXPECT_EQ(without_header(TableObjectHeaders::of(bytes)),
+        EXPECT_EQ(without_header(FileMap::of(bytes)),
                   c.ends ? std::vector<ListedObject>{} : listed_beyond);
 
         std::string eols = bytes;

@@ -205,10 +205,10 @@ TEST(LoadFallbacks, JunkBeforeTheHeaderIsRepairedAndTheRepairedHeaderRead) {
 }
 
 // A strict load that refuses only the header line is followed by a lenient
-// one, whichever branch loads the bytes as received: bytes before the header
-// and a repaired copy that fails, no repaired copy, or a repaired copy that
-// fails with the header at the first byte.
-TEST(LoadFallbacks, FailedRepairFallsBackToTheBytesAsReceived) {
+// load of the same bytes, before any repair is tried: with bytes before the
+// header, with nothing to repair, with a NUL after the version, and when the
+// repair would mend a hexadecimal string the reader never reads.
+TEST(LoadFallbacks, AHeaderLineRefusedAloneIsReadLenientlyFirst) {
     // The bad hexadecimal string stands where the reader never looks: the
     // repaired copy's mend of it is all the repair does.
     auto unreferenced_hex = [](test_support::PdfWriter& w) { w.append("unreferenced <4G>\n"); };
@@ -224,7 +224,7 @@ TEST(LoadFallbacks, FailedRepairFallsBackToTheBytesAsReceived) {
         {"a repaired copy", one_page_pdf("%PDF-1.6 producer note\n", "", "", unreferenced_hex), true},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(core::repair::repair_for_object_reader(c.bytes).repaired.has_value(), c.repaired) << c.what;
+        ASSERT_EQ(core::repair::repair_for_object_reader(c.bytes).bytes.has_value(), c.repaired) << c.what;
         auto strict = pdf::load(std::make_shared<const std::string>(c.bytes),
                                 pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
         ASSERT_FALSE(strict.has_value()) << c.what;
@@ -343,7 +343,7 @@ TEST(LoadFallbacks, LoadDocumentOrder) {
     for (const char* header : {"%PDF-1.7\n", "%PDF-1.7 comment\n"}) {
         for (int delta : {0, 3}) {
             const std::string bytes = with_entries_moved(one_page_pdf(header), delta);
-            auto loaded = load_document(shared(bytes), SafetyLimits{});
+            auto loaded = load_document(shared(bytes), SafetyLimits{}, core::file_map::FileMap::of(bytes));
             ASSERT_TRUE(loaded.has_value()) << header << delta << ": " << loaded.error().message;
             EXPECT_EQ(loaded->object_count(), 3u) << header << delta;
             EXPECT_EQ(loaded->version(), "1.7");
@@ -355,7 +355,7 @@ TEST(LoadFallbacks, LoadDocumentOrder) {
     const std::string moved = with_entries_moved(one_page_pdf("%PDF-1.7\n"), 3);
     std::string unreadable = moved;
     unreadable.replace(unreadable.find("/Kids [3 0 R]"), 13, "/Kids [3 0 R ");
-    auto nothing_loads = load_document(shared(unreadable), SafetyLimits{});
+    auto nothing_loads = load_document(shared(unreadable), SafetyLimits{}, core::file_map::FileMap::of(unreadable));
     ASSERT_FALSE(nothing_loads.has_value());
     auto as_received = pdf::load(shared(unreadable),
                                  pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
