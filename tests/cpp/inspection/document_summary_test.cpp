@@ -224,7 +224,7 @@ TEST(LoadFallbacks, AHeaderLineRefusedAloneIsReadLenientlyFirst) {
         {"a repaired copy", one_page_pdf("%PDF-1.6 producer note\n", "", "", unreferenced_hex), true},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(core::repair::repair_for_object_reader(c.bytes).bytes.has_value(), c.repaired) << c.what;
+        ASSERT_EQ(core::repair::recover_for_object_reader(c.bytes, core::file_map::FileMap::of(c.bytes)).bytes.has_value(), c.repaired) << c.what;
         auto strict = pdf::load(std::make_shared<const std::string>(c.bytes),
                                 pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
         ASSERT_FALSE(strict.has_value()) << c.what;
