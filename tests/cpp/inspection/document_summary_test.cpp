@@ -334,7 +334,7 @@ std::string with_entries_moved(std::string bytes, int delta) {
     return moved;
 }
 
-// The bytes as received first, then the repaired copy; each strict, then
+// The bytes as received first, then as the recovery mends them; each strict, then
 // lenient after a refused header line. A header line with a comment and
 // offsets three bytes into their objects each need one fallback, and
 // together both.
