@@ -1,5 +1,5 @@
 // The first step of every validation on the raw input: size check, pre-load
-// object count, byte repair, load with fallbacks and the document summary.
+// object count, load with its recovery and the document summary.
 // The stream limits are small so that a run explores inputs instead of
 // inflating bombs; a second run under tight limits reaches every limit error.
 #include "inspection/document_summary.h"

@@ -1,7 +1,7 @@
-// The raw-byte steps before loading: the pre-load object count, the byte
-// repair and the revision walk, each under the default limits and under tight
-// ones. The repaired copy goes through the same steps again, since it is what
-// the reader sees next. A raw value read for its outer level alone, as the
+// The raw-byte steps before loading: the pre-load object count, the
+// recovery and the revision walk, each under the default limits and under
+// tight ones. The recovery's copy goes through the same steps again, since it
+// is what the reader sees next. A raw value read for its outer level alone, as the
 // walk for object headers reads stream dictionaries, ends as the full read ends,
 // and the quick read of a stream's head, where it answers, gives the parser's.
 #include "core/raw_parser.h"
@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_steps(bytes, tight);
     outer_level_read_ends_as_the_full_read(bytes);
     quick_stream_head_agrees(bytes);
-    if (auto repaired = tessora::core::repair::repair_for_object_reader(bytes).bytes) {
-        run_steps(*repaired, defaults);
-        (void)tessora::core::repair::repair_for_object_reader(*repaired);
+    using tessora::core::file_map::FileMap;
+    const auto recovery = tessora::core::repair::recover_for_object_reader(bytes, FileMap::of(bytes));
+    if (const auto& copy = recovery.bytes) {
+        run_steps(*copy, defaults);
+        (void)tessora::core::repair::recover_for_object_reader(*copy, FileMap::of(*copy));
     }
     return 0;
 }

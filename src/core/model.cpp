@@ -141,28 +141,51 @@ Result<void, PdfError> summarize_metadata(const pdf::Document& loaded, const pdf
 
 }  // namespace
 
+namespace {
+
+// One buffer, as the loading reads it: strict first, and lenient when the
+// strict load refused the header line alone (the raw-byte scan reports the
+// header line itself).
+Result<pdf::Document, pdf::LoadError> load_buffer(const std::shared_ptr<const std::string>& buffer,
+                                                  const SafetyLimits& limits, std::span<const PdfObjectId> object_headers,
+                                                  std::span<const pdf::MendedEntry> mended_entries = {}) {
+    auto options = load_options(limits, pdf::HeaderMode::Strict, object_headers);
+    options.mended_entries = mended_entries;
+    auto loaded = pdf::load(buffer, options);
+    if (loaded || loaded.error().kind != pdf::ReadErrorKind::HeaderLine) return loaded;
+    options.header_mode = pdf::HeaderMode::Lenient;
+    return pdf::load(buffer, options);
+}
+
+// What the file says, read as it says it.
+Result<pdf::Document, pdf::LoadError> load_as_received(const std::shared_ptr<const std::string>& bytes,
+                                                       const SafetyLimits& limits, const core::file_map::FileMap& map) {
+    return load_buffer(bytes, limits, map.object_headers());
+}
+
+// The file as the recovery mends it: its entries pointed at their objects'
+// headers in memory, and a copy only where a mend changes bytes, released
+// once loading is over. None when the recovery finds nothing to mend.
+std::optional<Result<pdf::Document, pdf::LoadError>> load_recovered(const std::shared_ptr<const std::string>& bytes,
+                                                                     const SafetyLimits& limits,
+                                                                     const core::file_map::FileMap& map) {
+    core::repair::Recovery recovery = core::repair::recover_for_object_reader(*bytes, map);
+    if (!recovery.mends_anything()) return std::nullopt;
+    const auto buffer = recovery.bytes ? std::make_shared<const std::string>(std::move(*recovery.bytes)) : bytes;
+    return load_buffer(buffer, limits, recovery.object_headers, recovery.entries);
+}
+
+}  // namespace
+
 Result<pdf::Document, pdf::LoadError> load_document(std::shared_ptr<const std::string> bytes, const SafetyLimits& limits,
                                                     const core::file_map::FileMap& map) {
-    // One buffer: strict first, and lenient when the strict load refused the
-    // header line alone (the raw-byte scan reports the header line itself).
-    auto load_buffer = [&](const std::shared_ptr<const std::string>& buffer, std::span<const PdfObjectId> object_headers) {
-        auto loaded = pdf::load(buffer, load_options(limits, pdf::HeaderMode::Strict, object_headers));
-        if (loaded || loaded.error().kind != pdf::ReadErrorKind::HeaderLine) return loaded;
-        return pdf::load(buffer, load_options(limits, pdf::HeaderMode::Lenient, object_headers));
-    };
-
-    // What the file says is read first: a repair that a sound file does not
+    // What the file says is read first: a mend that a sound file does not
     // need could only change what it says.
-    auto as_received = load_buffer(bytes, map.object_headers());
+    auto as_received = load_as_received(bytes, limits, map);
     if (as_received) return as_received;
-
-    // The repaired copy, released once loading is over. When it does not load
-    // either, the error names positions of the bytes as received, which a
-    // user can find in the file.
-    core::repair::RepairedCopy repaired = core::repair::repair_for_object_reader(*bytes, &map);
-    if (!repaired.bytes) return as_received;
-    auto from_copy = load_buffer(std::make_shared<const std::string>(std::move(*repaired.bytes)), repaired.object_headers);
-    if (from_copy) return from_copy;
+    auto recovered = load_recovered(bytes, limits, map);
+    if (recovered && *recovered) return std::move(*recovered);
+    // The error of the bytes as received names positions a user can find in the file.
     return as_received;
 }
 

@@ -60,11 +60,11 @@ struct PdfDocument {
     bool metadata_has_filter = false;
 
     // The first step of every validation: size check, pre-load object count,
-    // byte repair, load with fallbacks, object limits, and the summary. The
+    // load with its recovery, object limits, and the summary. The
     // XMP packet is decoded but left unparsed: `prepare_document` of the
     // inspection layer parses it.
     // `bytes` are the input as received, never changed; the loaded document
-    // views into them (or into the repaired copy when that loaded). The
+    // views into them (or into the recovery's copy when that loaded). The
     // streams decoded count towards `shared_totals` when given (nested
     // validations), else towards totals of this validation's own.
     static Result<ValidationPreparation, PdfError> prepare_for_validation(std::shared_ptr<const std::string> bytes,

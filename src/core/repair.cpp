@@ -9,7 +9,6 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace tessora::core::repair {
@@ -164,17 +163,19 @@ bool repair_xref_entry_eols(std::string& copy) {
 }
 
 bool repair_xref_layout(std::string& copy) {
-    pdf::SectionLocator locator(copy);
-    auto section = final_section(copy, locator);
+    const auto start = final_startxref_parts(copy);
+    if (!start) return false;
+    // The chain views `copy`, which this mends in place without moving a byte.
+    pdf::SectionChain chain(copy, pdf::header_position(copy), start->value, pdf::kMaxCrossReferenceSections);
     bool changed = false;
     const size_t n = copy.size();
     // Tables reached through /Prev could overlap each other; the chain reads
     // no more than the shared budget, so that cannot make it quadratic.
     ScanBudget budget = ScanBudget::for_input(n);
-    std::unordered_set<size_t> visited;
-    for (;;) {
-        if (!section || !section->is_table || !visited.insert(section->position).second) break;
-        const size_t position = section->position;
+    while (auto step = chain.next()) {
+        // Only tables are laid out in lines; the chain ends at the first section that is none.
+        if (!step->landing || !step->landing->is_table) break;
+        const size_t position = step->landing->position;
         if (position + 5 < n && copy[position + 4] == '\n' && copy[position + 5] == '\n') {
             copy[position + 4] = ' ';
             changed = true;
@@ -251,30 +252,27 @@ bool repair_xref_layout(std::string& copy) {
             }
             if (ended) break;
         }
-        if (!prev) break;
-        section = locator.land(*prev, section->origin);
+        chain.follow(prev);
     }
     return changed;
 }
 
-bool repair_xref_offsets(std::string& copy, const FileMap& headers) {
-    bool changed = false;
+std::vector<pdf::MendedEntry> mended_entries(std::string_view bytes, const FileMap& map) {
+    std::vector<pdf::MendedEntry> mended;
     size_t next_listed = 0;
-    const size_t header = pdf::header_position(copy);
-    for (const TableEntryLine& entry : headers.entries()) {
-        const auto position = headers.position(entry.object, next_listed);
+    const size_t header = pdf::header_position(bytes);
+    for (const TableEntryLine& entry : map.entries()) {
+        const auto position = map.position(entry.object, next_listed);
         // Right is what the object reader reads: the object's own header,
         // outside the strings and bodies of the objects it reads.
-        const auto at = entry_position(copy, entry, header);
-        if (headers.in_stream_data(entry.line_start) || (at && headers.holds_header(*at, entry.object))) continue;
+        const auto at = entry_position(bytes, entry, header);
+        if (map.in_stream_data(entry.line_start) || (at && map.holds_header(*at, entry.object))) continue;
         const auto offset = position ? pdf::offset_of(*position, entry.origin, header) : std::nullopt;
         if (!offset || *offset >= kTenDigitLimit) continue;
-        const auto digits = ten_digits(*offset);
-        if (stands_at(copy, entry.line_start, view_of(digits))) continue;
-        copy.replace(entry.line_start, 10, view_of(digits));
-        changed = true;
+        if (stands_at(bytes, entry.line_start, view_of(ten_digits(*offset)))) continue;
+        mended.push_back({entry.line_start, *offset});
     }
-    return changed;
+    return mended;
 }
 
 bool repair_hex_strings(std::string& copy, const FileMap& headers) {
@@ -345,24 +343,23 @@ bool repair_hex_strings(std::string& copy, const FileMap& headers) {
     return changed;
 }
 
-RepairedCopy repair_for_object_reader(std::string_view bytes, const FileMap* headers_of_input) {
+Recovery recover_for_object_reader(std::string_view bytes, const FileMap& map_of_input) {
     std::string copy(bytes);
-    bool changed = repair_header(copy);
-    changed |= repair_xref_entry_eols(copy);
-    changed |= repair_xref_layout(copy);
-    // The map is taken once the layout is mended, so that it reads the
-    // subsections as the offsets repair and the object reader will; the
-    // input's map serves only while the copy is still the input.
-    std::optional<FileMap> headers_of_copy;
-    if (changed || !headers_of_input)
-        headers_of_copy =
-            FileMap::of(copy, headers_of_input ? headers_of_input->decoded_limit() : FileMap::kDefaultDecodedLimit);
-    const FileMap& headers = headers_of_copy ? *headers_of_copy : *headers_of_input;
-    changed |= repair_xref_offsets(copy, headers);
-    changed |= repair_hex_strings(copy, headers);
-    RepairedCopy input{std::nullopt, headers.object_headers()};
-    if (changed) input.bytes = std::move(copy);
-    return input;
+    bool copy_changed = repair_header(copy);
+    copy_changed |= repair_xref_entry_eols(copy);
+    copy_changed |= repair_xref_layout(copy);
+    // The map is taken again once the layout is mended, so that it reads the
+    // subsections as the object reader will; the input's map serves while the
+    // copy is still the input.
+    std::optional<FileMap> map_of_copy;
+    if (copy_changed) map_of_copy = FileMap::of(copy, map_of_input.decoded_limit());
+    const FileMap& map = map_of_copy ? *map_of_copy : map_of_input;
+    Recovery recovery;
+    recovery.entries = mended_entries(copy, map);
+    copy_changed |= repair_hex_strings(copy, map);
+    recovery.object_headers = map.object_headers();
+    if (copy_changed) recovery.bytes = std::move(copy);
+    return recovery;
 }
 
 }  // namespace tessora::core::repair

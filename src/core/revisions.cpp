@@ -204,40 +204,26 @@ Result<std::vector<Revision>, PdfError> inspect_revisions(std::string_view bytes
     auto start = final_startxref_parts(bytes);
     if (!start) return revisions;
 
-    pdf::SectionLocator locator(bytes);
-    struct Pending {
-        size_t written;                // the offset as written
-        pdf::OffsetOrigin tried_first;  // the origin of the section that holds it
-    };
-    std::vector<Pending> pending{{start->value, pdf::OffsetOrigin::Header}};
-    std::unordered_set<size_t> taken;  // where sections stand
+    const size_t header = pdf::header_position(bytes);
+    pdf::SectionChain chain(bytes, header, start->value, limits.max_xref_revisions);
     ScanBudget budget = ScanBudget::for_input(bytes.size());
-    while (!pending.empty()) {
-        if (revisions.size() >= limits.max_xref_revisions) {
-            return unexpected(PdfError::reference_depth_exceeded(limits.max_xref_revisions));
-        }
-        const auto [written, tried_first] = pending.back();
-        pending.pop_back();
-        const auto landing = locator.land(written, tried_first);
-        const size_t at = landing ? landing->position : saturating_add(locator.header(), written);
-        if (!taken.insert(at).second) return revisions;
-
+    while (auto step = chain.next()) {
+        const auto& landing = step->landing;
         Revision revision;
         if (landing && landing->is_table) {
-            auto table = read_table(bytes, at, limits, budget);
+            auto table = read_table(bytes, landing->position, limits, budget);
             if (!table) return revisions;
             revision = std::move(*table);
         } else if (landing) {
-            revision = read_stream_section(bytes, at, limits, budget);
+            revision = read_stream_section(bytes, landing->position, limits, budget);
         } else {
-            revision.offset = at;
+            revision.offset = saturating_add(header, step->written);
         }
         if (landing) revision.origin = landing->origin;
-        // /XRefStm is pushed last so that it is read before the /Prev chain goes on.
-        if (revision.prev) pending.push_back({*revision.prev, revision.origin});
-        if (revision.xref_stm) pending.push_back({*revision.xref_stm, revision.origin});
+        chain.follow(revision.prev, revision.xref_stm);
         revisions.push_back(std::move(revision));
     }
+    if (chain.passed_limit()) return unexpected(PdfError::reference_depth_exceeded(limits.max_xref_revisions));
     return revisions;
 }
 

@@ -22,7 +22,8 @@ SignatureReader::SignatureReader(const Resolver& resolver, SignedInput input)
     : resolver_(resolver),
       input_(input),
       entries_locate_objects_(resolver.document().source().data() == input.bytes.data() &&
-                              resolver.document().source().size() == input.bytes.size()) {}
+                              resolver.document().source().size() == input.bytes.size() &&
+                              !resolver.document().entries_mended()) {}
 
 Result<std::optional<SignatureReading>, PdfError> SignatureReader::read(PdfObjectId id,
                                                                         const pdf::Dictionary& dictionary) {

@@ -65,8 +65,9 @@ private:
 
     const Resolver& resolver_;
     SignedInput input_;
-    // The document was read from these very bytes, so its entries' offsets
-    // name positions in them; a repaired copy's need not.
+    // The document was read from these very bytes as written, so its
+    // entries' offsets name positions in them; a repaired copy's, or entries
+    // the recovery mended, are not taken for such positions.
     bool entries_locate_objects_ = false;
     std::unordered_map<ObjectKey, std::optional<uint64_t>> covered_ends_;  // by the stored /ByteRange value
     // Whether a position ends an earlier revision, read once each: many

@@ -335,10 +335,12 @@ void scan_raw_objects(std::string_view bytes, const pdf::Document& document, con
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());
-    // The reader's facts describe these very bytes only when it read them
-    // (no repaired copy).
+    // The reader's facts describe these very bytes only when it read them as
+    // written: a repaired copy, or entries the recovery mended, leave the
+    // scan to its own reading, as for any file the reader refused.
     const bool reader_read_these_bytes =
-        document.source().data() == bytes.data() && document.source().size() == bytes.size();
+        document.source().data() == bytes.data() && document.source().size() == bytes.size() &&
+        !document.entries_mended();
     size_t next_facts = 0;
 
     for (const auto& [number, entry] : document.xref_entries()) {

@@ -129,6 +129,9 @@ public:
     // every position the document holds counts from its first byte. Empty
     // for built documents.
     std::string_view source() const { return source_ ? std::string_view(*source_) : std::string_view(); }
+    // Whether the reader read some table entries as the recovery mended them
+    // (LoadOptions::mended_entries) rather than as the source writes them.
+    bool entries_mended() const { return entries_mended_; }
 
     // Heap bytes held by the objects of the document (its arena), the input
     // buffer and the decoded object streams left out.
@@ -172,6 +175,7 @@ public:
     void set_encryption(std::optional<EncryptionState> e) { encryption_ = e; }
     void set_cannot_open(std::optional<security::CannotOpen> reason) { cannot_open_ = reason; }
     void set_source(std::shared_ptr<const std::string> source) { source_ = std::move(source); }
+    void set_entries_mended(bool mended) { entries_mended_ = mended; }
     // In ascending order of header offsets.
     void add_value_facts(ValueFacts facts, const ValueTally& tally);
     // In ascending order of object numbers.
@@ -192,6 +196,7 @@ private:
 
     ObjectArena arena_;
     std::shared_ptr<const std::string> source_;
+    bool entries_mended_ = false;
     // Each behind its own pointer, so views of it stay valid: a short
     // string's bytes would move with it.
     std::vector<std::unique_ptr<const ByteBuffer>> object_streams_;

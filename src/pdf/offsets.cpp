@@ -154,4 +154,35 @@ std::optional<SectionLanding> SectionLocator::land_at(size_t position, OffsetOri
     return landing;
 }
 
+SectionChain::SectionChain(std::string_view file, size_t header, uint64_t startxref, size_t max_sections)
+    : locator_(file, header), pending_{{SectionLink::Startxref, startxref, OffsetOrigin::Header}}, max_sections_(max_sections) {}
+
+std::optional<ChainStep> SectionChain::next() {
+    last_.reset();
+    while (!pending_.empty()) {
+        if (given_ >= max_sections_) {
+            passed_limit_ = true;
+            return std::nullopt;
+        }
+        const Pending pending = pending_.back();
+        pending_.pop_back();
+        ChainStep step{pending.link, pending.written, locator_.land(pending.written, pending.tried_first)};
+        const bool first_time = step.landing ? landed_.insert(step.landing->position).second
+                                             : unlanded_.insert(pending.written).second;
+        if (!first_time) continue;
+        ++given_;
+        last_ = step;
+        return step;
+    }
+    return std::nullopt;
+}
+
+void SectionChain::follow(std::optional<uint64_t> prev, std::optional<uint64_t> xref_stm) {
+    if (!last_ || !last_->landing || last_->link == SectionLink::XRefStm) return;
+    const OffsetOrigin origin = last_->landing->origin;
+    if (prev) pending_.push_back({SectionLink::Prev, *prev, origin});
+    if (xref_stm && last_->landing->is_table) pending_.push_back({SectionLink::XRefStm, *xref_stm, origin});
+    last_.reset();
+}
+
 }  // namespace tessora::pdf

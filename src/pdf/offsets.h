@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace tessora::pdf {
 
@@ -67,6 +69,62 @@ private:
     std::string_view file_;
     size_t header_;
     size_t budget_;
+};
+
+// The offset that named a section.
+enum class SectionLink : uint8_t {
+    Startxref,
+    XRefStm,  // a table's hidden cross-reference stream
+    Prev,
+};
+
+// One section of the chain: which offset named it, the offset as written and
+// where it landed; none when it lands on no section.
+struct ChainStep {
+    SectionLink link;
+    uint64_t written;
+    std::optional<SectionLanding> landing;
+};
+
+// The chain of cross-reference sections, as the object reader reads it:
+// startxref first, then, after each section its reader read, that section's
+// /XRefStm (a table's only) before its /Prev. A hidden stream's own links are
+// not followed. Each offset is landed by one SectionLocator, tried first from
+// the origin of the section that holds it (startxref from the header). A
+// section landed twice is passed over, so that a /Prev loop ends the chain;
+// an offset that lands nowhere is given once and ends its branch, as it names
+// no links. Every reader of the chain, sound or raw, walks it through this
+// one iterator, so that they all meet the same sections in the same order.
+class SectionChain {
+public:
+    // `max_sections`: how many sections the chain may give; one more to read
+    // ends it with passed_limit().
+    SectionChain(std::string_view file, size_t header, uint64_t startxref, size_t max_sections);
+
+    // The next section to read; none when the chain is over or passed its limit.
+    std::optional<ChainStep> next();
+    // The links of the section of the last step, read by its reader; a section
+    // whose reader reads no links, or that ends the chain, calls nothing.
+    void follow(std::optional<uint64_t> prev, std::optional<uint64_t> xref_stm = std::nullopt);
+    // Whether the chain held more sections than its limit.
+    bool passed_limit() const { return passed_limit_; }
+    size_t header() const { return locator_.header(); }
+
+private:
+    struct Pending {
+        SectionLink link;
+        uint64_t written;
+        OffsetOrigin tried_first;  // the origin of the section that holds the offset
+    };
+
+    SectionLocator locator_;
+    std::vector<Pending> pending_;  // a stack: the /XRefStm is taken before the /Prev
+    std::unordered_set<size_t> landed_;       // where the sections given stand
+    std::unordered_set<uint64_t> unlanded_;   // offsets given that landed nowhere
+    size_t given_ = 0;
+    size_t max_sections_;
+    bool passed_limit_ = false;
+    std::optional<ChainStep> last_;
 };
 
 }  // namespace tessora::pdf

@@ -76,7 +76,7 @@ public:
           decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_, options_.mended_entries);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         read_object_zero_as_free();
@@ -703,6 +703,7 @@ Result<Document, LoadError> load(std::shared_ptr<const std::string> input, const
     Document doc;
     doc.set_version(std::string(buf.substr(header + 5, p - header - 5)));
     doc.set_source(std::move(input));
+    doc.set_entries_mended(!options.mended_entries.empty());
     Loader loader(doc, buf, header, options);
     if (auto r = loader.run(); !r) return unexpected(std::move(r).error());
     return doc;

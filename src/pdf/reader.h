@@ -26,6 +26,15 @@ enum class HeaderMode : uint8_t {
     Lenient,  // anything after the version digits
 };
 
+// A table entry as the recovery mends it: the ten offset digits of the entry
+// line starting at `line_start` read as `offset` (counted as its table's
+// offsets count), whatever the line writes there.
+struct MendedEntry {
+    size_t line_start = 0;
+    uint64_t offset = 0;
+    friend constexpr bool operator==(const MendedEntry&, const MendedEntry&) = default;
+};
+
 struct LoadOptions {
     // Limit on the decoded size of streams decoded while loading
     // (cross-reference and object streams); a breach fails the load.
@@ -49,6 +58,9 @@ struct LoadOptions {
     // null, as for any object that does not exist. Without the list every such
     // entry is an error. The view must outlive the load.
     std::optional<std::span<const PdfObjectId>> object_headers{};
+    // Table entries read as mended rather than as written, ascending by line
+    // start; the document then says entries_mended(). The view must outlive the load.
+    std::span<const MendedEntry> mended_entries{};
 };
 
 // Load failures carry a stable English message, and the kind of the read

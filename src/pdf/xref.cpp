@@ -4,6 +4,7 @@
 #include "pdf/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_set>
 
@@ -38,7 +39,31 @@ struct Section {
     Object trailer;
 };
 
-Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset, OffsetOrigin origin) {
+// The 20 bytes of the entry at `p` as `mended` has them: the ten offset
+// digits of every mended line that overlaps them rewritten, as the recovery
+// would have written them into a copy of the file.
+std::optional<XrefEntry> parse_mended_entry(std::string_view buf, size_t p, OffsetOrigin origin,
+                                            std::span<const MendedEntry> mended) {
+    constexpr size_t kEntry = 20;
+    constexpr size_t kDigits = 10;
+    auto first = std::lower_bound(mended.begin(), mended.end(), p < kDigits ? 0 : p - kDigits + 1,
+                                  [](const MendedEntry& m, size_t at) { return m.line_start < at; });
+    if (first == mended.end() || first->line_start >= p + kEntry || p + kEntry > buf.size())
+        return parse_table_entry(buf, p, origin);
+    std::array<char, kEntry> bytes;
+    std::copy_n(buf.data() + p, kEntry, bytes.data());
+    for (auto it = first; it != mended.end() && it->line_start < p + kEntry; ++it) {
+        uint64_t value = it->offset;
+        for (size_t i = kDigits; i-- > 0; value /= 10) {
+            const size_t at = it->line_start + i;
+            if (at >= p && at < p + kEntry && at < buf.size()) bytes[at - p] = char('0' + value % 10);
+        }
+    }
+    return parse_table_entry(std::string_view(bytes.data(), kEntry), 0, origin);
+}
+
+Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset, OffsetOrigin origin,
+                                      std::span<const MendedEntry> mended) {
     std::string_view buf = parser.buffer();
     const size_t n = buf.size();
     size_t p = offset + 4;
@@ -66,7 +91,7 @@ Result<Section, ReadError> read_table(ObjectParser& parser, size_t offset, Offse
             if (*count > 0 && *first + *count - 1 > kMaxObjectNumber)
                 return unexpected(malformed_at("cross-reference subsection numbers exceed the object number range", header));
             for (uint64_t i = 0; i < *count; ++i, p += 20) {
-                auto entry = parse_table_entry(buf, p, origin);
+                auto entry = mended.empty() ? parse_table_entry(buf, p, origin) : parse_mended_entry(buf, p, origin, mended);
                 if (!entry) return unexpected(malformed_at("malformed cross-reference entry", p));
                 section.entries.push_back({uint32_t(*first + i), *entry});
             }
@@ -214,7 +239,8 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p, Offse
 }
 
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                         LoadDecodeBudget& budget, size_t header) {
+                                                         LoadDecodeBudget& budget, size_t header,
+                                                         std::span<const MendedEntry> mended) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
@@ -226,29 +252,23 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
     if (!start) return unexpected(malformed("startxref has no offset"));
     if (*start >= buf.size()) return unexpected(malformed("startxref points past the end of the file"));
 
-    // The error of a section offset that names no section; `is_start`: the offset is startxref's.
-    auto not_a_section = [](bool is_start) {
-        return malformed(std::string(is_start ? "startxref" : "a cross-reference offset") +
+    // The error of a section offset that names no section.
+    auto not_a_section = [](SectionLink link) {
+        return malformed(std::string(link == SectionLink::Startxref ? "startxref" : "a cross-reference offset") +
                          " does not point at a cross-reference table or stream");
-    };
-    SectionLocator locator(buf, header);
-    // `tried_first`: the origin of the section that holds the offset; the
-    // header's for startxref.
-    auto land = [&](uint64_t offset, bool is_start, OffsetOrigin tried_first) -> Result<SectionLanding, ReadError> {
-        if (auto landing = locator.land(offset, tried_first)) return *landing;
-        return unexpected(not_a_section(is_start));
     };
 
     // Offsets that differ only in leading zeros of the object number reach
     // the same stream; it is read once, however many offsets name it.
     std::unordered_set<int64_t> streams_read;
-    // Reads the stream section where `landing` stands; the object is kept for
+    // Reads the stream section where `step` landed; the object is kept for
     // the table. False when that stream was already read from another position.
-    auto read_stream_section = [&](const SectionLanding& landing, bool is_start, Section& out) -> Result<bool, ReadError> {
-        if (landing.is_table) return unexpected(not_a_section(is_start));
+    auto read_stream_section = [&](const ChainStep& step, Section& out) -> Result<bool, ReadError> {
+        const SectionLanding& landing = *step.landing;
+        if (landing.is_table) return unexpected(not_a_section(step.link));
         auto parsed = parse_indirect_object(parser, landing.position, LengthLookup(), endstreams);
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
-        if (!type || !type->is_name("XRef")) return unexpected(not_a_section(is_start));
+        if (!type || !type->is_name("XRef")) return unexpected(not_a_section(step.link));
         if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
         auto entries = read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget);
         if (!entries) return unexpected(std::move(entries).error());
@@ -260,26 +280,38 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
     };
 
     std::vector<Numbered> all;
-    std::unordered_set<size_t> visited;
-    std::optional<size_t> next = size_t(*start);
-    OffsetOrigin next_tried_first = OffsetOrigin::Header;
+    // In a hybrid section the table's in-use entries come first, then the
+    // stream's entries, then the table's free entries: these wait here for
+    // the hidden stream, which the chain gives right after its table.
+    std::vector<Numbered> table_free;
+    auto take_table_free = [&] {
+        all.insert(all.end(), table_free.begin(), table_free.end());
+        table_free.clear();
+    };
+    SectionChain chain(buf, header, *start, kMaxCrossReferenceSections);
     bool newest = true;
-    while (next) {
-        auto landing = land(*next, newest, next_tried_first);
-        if (!landing) return unexpected(std::move(landing).error());
-        if (!visited.insert(landing->position).second) break;  // a /Prev loop ends the chain
-        if (visited.size() > kMaxCrossReferenceSections)
-            return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference sections"});
+    while (auto step = chain.next()) {
+        if (!step->landing) return unexpected(not_a_section(step->link));
+        const bool hidden = step->link == SectionLink::XRefStm;
+        if (!hidden) take_table_free();
         Section section;
-        const bool is_table = landing->is_table;
+        const bool is_table = step->landing->is_table;
         if (is_table) {
-            auto table = read_table(parser, landing->position, landing->origin);
+            auto table = read_table(parser, step->landing->position, step->landing->origin, mended);
             if (!table) return unexpected(std::move(table).error());
             section = std::move(*table);
         } else {
-            auto r = read_stream_section(*landing, newest, section);
+            auto r = read_stream_section(*step, section);
             if (!r) return unexpected(std::move(r).error());
-            if (!*r) break;  // a stream already read ends the chain like a /Prev loop
+            if (!*r) {
+                if (hidden) continue;
+                break;  // a stream already read ends the chain like a /Prev loop
+            }
+        }
+        if (hidden) {
+            all.insert(all.end(), section.entries.begin(), section.entries.end());
+            take_table_free();
+            continue;
         }
         const Dictionary& trailer = *section.trailer.dictionary;
         if (newest) {
@@ -287,35 +319,25 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
             result.is_stream = !is_table;
             newest = false;
         }
+        std::optional<uint64_t> xref_stm;
         if (is_table) {
             auto stm = offset_entry(trailer, "XRefStm", buf.size());
             if (!stm) return unexpected(std::move(stm).error());
-            // In a hybrid section the table's in-use entries come first, then
-            // the stream's entries, then the table's free entries.
+            if (*stm) xref_stm = **stm;
             for (const auto& e : section.entries)
-                if (e.entry.type != XrefEntry::Type::Free) all.push_back(e);
-            if (*stm) {
-                auto hidden_landing = land(**stm, false, landing->origin);
-                if (!hidden_landing) return unexpected(std::move(hidden_landing).error());
-                if (visited.insert(hidden_landing->position).second) {
-                    Section hidden;
-                    auto r = read_stream_section(*hidden_landing, false, hidden);
-                    if (!r) return unexpected(std::move(r).error());
-                    if (*r) all.insert(all.end(), hidden.entries.begin(), hidden.entries.end());
-                }
-            }
-            for (const auto& e : section.entries)
-                if (e.entry.type == XrefEntry::Type::Free) all.push_back(e);
+                (e.entry.type == XrefEntry::Type::Free ? table_free : all).push_back(e);
         } else {
             all.insert(all.end(), section.entries.begin(), section.entries.end());
         }
-        if (all.size() > kMaxCrossReferenceEntries)
+        if (all.size() + table_free.size() > kMaxCrossReferenceEntries)
             return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference entries"});
         auto prev = offset_entry(trailer, "Prev", buf.size());
         if (!prev) return unexpected(std::move(prev).error());
-        next = *prev;
-        next_tried_first = landing->origin;
+        chain.follow(*prev, xref_stm);
     }
+    if (chain.passed_limit())
+        return unexpected(ReadError{ReadErrorKind::LimitExceeded, "too many cross-reference sections"});
+    take_table_free();
 
     // Newest first in `all`: a stable sort keeps the first definition of each
     // number. One section usually lists its numbers in order already, and

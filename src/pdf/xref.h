@@ -70,8 +70,10 @@ ReadError decode_failure(const DecodeError& error);
 
 // Section offsets land as SectionLocator lands them, `header` being where
 // the header stands in the parser's buffer.
+// `mended`: table entries read as mended (LoadOptions::mended_entries).
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
-                                                       LoadDecodeBudget& budget, size_t header);
+                                                       LoadDecodeBudget& budget, size_t header,
+                                                       std::span<const MendedEntry> mended = {});
 
 // The 20-byte entry at `p`, or nothing when it is malformed; its offset
 // counts from `origin`.

@@ -66,6 +66,38 @@ std::optional<std::string> load_error(const std::string& bytes, pdf::HeaderMode 
     return document.error().message;
 }
 
+// The bytes the object reader reads after the recovery, as a copy of the
+// file would hold them: the recovery's copy, or the input, with the mended
+// entries' digits written in; none when the recovery mends nothing.
+std::optional<std::string> recovered(const std::string& bytes) {
+    const Recovery recovery = recover_for_object_reader(bytes, FileMap::of(bytes));
+    if (!recovery.mends_anything()) return std::nullopt;
+    std::string read = recovery.bytes ? *recovery.bytes : bytes;
+    for (const pdf::MendedEntry& entry : recovery.entries) read.replace(entry.line_start, 10, ten(entry.offset));
+    return read;
+}
+
+// Writes the entries that the recovery mends of `copy` into it; whether there were any.
+bool mend_entries_in(std::string& copy) {
+    const auto mended = mended_entries(copy, FileMap::of(copy));
+    for (const pdf::MendedEntry& entry : mended) copy.replace(entry.line_start, 10, ten(entry.offset));
+    return !mended.empty();
+}
+
+// The error of loading what the recovery hands the reader, as the loading
+// hands it: the entries mended in memory, over its copy or the input.
+std::optional<std::string> recovered_load_error(const std::string& bytes, pdf::HeaderMode mode) {
+    const Recovery recovery = recover_for_object_reader(bytes, FileMap::of(bytes));
+    pdf::LoadOptions options;
+    options.header_mode = mode;
+    options.mended_entries = recovery.entries;
+    options.object_headers = recovery.object_headers;
+    auto document = pdf::load(std::make_shared<const std::string>(recovery.bytes ? *recovery.bytes : bytes), options);
+    if (!document) return document.error().message;
+    EXPECT_EQ(document->entries_mended(), !recovery.entries.empty());
+    return std::nullopt;
+}
+
 // The listed objects whose header the walk found nowhere, ascending.
 std::vector<ListedObject> without_header(const FileMap& headers) {
     std::vector<ListedObject> absent;
@@ -209,11 +241,11 @@ TEST(Preflight, OverlappingStreamDictionariesStayLinear) {
 // ------------------------------------------------------------------- repair
 
 TEST(Repair, NothingToMendGivesNothing) {
-    EXPECT_FALSE(repair_for_object_reader(classic(kBodies).bytes).bytes);
-    EXPECT_FALSE(repair_for_object_reader("").bytes);
-    EXPECT_FALSE(repair_for_object_reader("not a pdf at all").bytes);
+    EXPECT_FALSE(recovered(classic(kBodies).bytes));
+    EXPECT_FALSE(recovered(""));
+    EXPECT_FALSE(recovered("not a pdf at all"));
     // Comments, literal strings and stream data may hold anything.
-    EXPECT_FALSE(repair_for_object_reader(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes).bytes);
+    EXPECT_FALSE(recovered(classic({"<< /S (a <zz> b) >> % <qq>", "<< /Length 4 >>\nstream\n<zz>\nendstream"}).bytes));
 }
 
 // The reader takes offsets counted from the header or from the first byte,
@@ -225,7 +257,7 @@ TEST(Repair, BytesBeforeTheHeaderStay) {
     const std::string from_header = junk + b.bytes;
     const std::string from_start = junk + counting_from_file_start(b, junk.size());
     for (const std::string* file : {&from_header, &from_start}) {
-        EXPECT_FALSE(repair_for_object_reader(*file).bytes);
+        EXPECT_FALSE(recovered(*file));
         EXPECT_EQ(load_error(*file, pdf::HeaderMode::Strict), std::nullopt);
     }
     // Object 3's entry points into its dictionary, in either count.
@@ -233,7 +265,7 @@ TEST(Repair, BytesBeforeTheHeaderStay) {
     for (size_t origin : {size_t(0), junk.size()}) {
         const std::string good = origin == 0 ? from_header : from_start;
         const std::string broken = replaced(good, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
-        EXPECT_EQ(repair_for_object_reader(broken).bytes, good) << "origin " << origin;
+        EXPECT_EQ(recovered(broken), good) << "origin " << origin;
     }
 }
 
@@ -305,7 +337,7 @@ TEST(Repair, TableLinesLieBetweenAnXrefLineAndATrailerLine) {
 TEST(Repair, StartxrefPointingAtWhiteSpace) {
     Built b = classic(kBodies);
     const std::string before = replaced(b.bytes, "xref\n0 5", "\nxref\n0 5");
-    EXPECT_FALSE(repair_for_object_reader(before).bytes);
+    EXPECT_FALSE(recovered(before));
     EXPECT_EQ(load_error(before, pdf::HeaderMode::Strict), std::nullopt);
 }
 
@@ -320,7 +352,7 @@ TEST(Repair, EntryEndOfLineMarkers) {
     std::string expected = replaced(b.bytes, "\nxref\n", "\n\n\nxref\n");
     expected = replaced(expected, "0000000000 65535 f \n", "0000000000 65535 f \r");
     expected = replaced(expected, "startxref\n" + std::to_string(b.xref), "startxref\n" + std::to_string(b.xref + 2));
-    EXPECT_EQ(repair_for_object_reader(before).bytes, expected);
+    EXPECT_EQ(recovered(before), expected);
 
     // CR LF markers and entries already ending in a SPACE stay as they are.
     std::string crlf = "%PDF-1.4\nxref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n<< >>\r\nstartxref\n9\n%%EOF\n";
@@ -373,7 +405,7 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     // names a position past the end.
     std::string before = replaced(b.bytes, ten(b.offsets[2]) + " 00000 n", ten(b.offsets[2] + 12) + " 00000 n");
     before = replaced(before, ten(b.offsets[1]) + " 00000 n", "9999999999 00000 n");
-    auto repaired = repair_for_object_reader(before).bytes;
+    auto repaired = recovered(before);
     ASSERT_TRUE(repaired);
     EXPECT_EQ(*repaired, b.bytes);
 
@@ -381,7 +413,7 @@ TEST(Repair, EntryOffsetsPointAtTheirHeaders) {
     std::string missing = replaced(b.bytes, "2 0 obj", "2 1 obj");
     missing = replaced(missing, ten(b.offsets[1]) + " 00000 n", ten(b.offsets[1] + 3) + " 00000 n");
     std::string copy = missing;
-    EXPECT_FALSE(repair_xref_offsets(copy, FileMap::of(copy)));
+    EXPECT_FALSE(mend_entries_in(copy));
     EXPECT_EQ(copy, missing);
 }
 
@@ -399,14 +431,14 @@ TEST(Repair, EntriesAtTheirObjectsHeadersStay) {
         const std::string update_table = "xref\n1 1\n" + ten(again) + " 00000 n \ntrailer\n<< /Prev " +
                                          std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         std::string copy = updated + update_table;
-        EXPECT_FALSE(repair_xref_offsets(copy, FileMap::of(copy))) << header;
+        EXPECT_FALSE(mend_entries_in(copy)) << header;
         EXPECT_EQ(copy, updated + update_table) << header;
 
         // The update's entry three bytes into its object: mended.
         const std::string off_by_three = "xref\n1 1\n" + ten(again + 3) + " 00000 n \ntrailer\n<< /Prev " +
                                          std::to_string(b.xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         copy = updated + off_by_three;
-        EXPECT_TRUE(repair_xref_offsets(copy, FileMap::of(copy))) << header;
+        EXPECT_TRUE(mend_entries_in(copy)) << header;
         EXPECT_EQ(copy, updated + update_table) << header;
     }
 }
@@ -419,7 +451,7 @@ TEST(Repair, EntriesOnHeaderTextInsideAStringAreMended) {
     std::string copy = b.bytes;
     const size_t text = copy.find("2 0 obj << >>");
     copy.replace(copy.find(ten(b.offsets[1]) + " 00000 n"), 10, ten(text));
-    EXPECT_TRUE(repair_xref_offsets(copy, FileMap::of(copy)));
+    EXPECT_TRUE(mend_entries_in(copy));
     EXPECT_EQ(copy, b.bytes);
 }
 
@@ -437,8 +469,8 @@ TEST(Repair, ObjectsListedInUseWithoutAHeaderAnywhere) {
     EXPECT_TRUE(without_header(FileMap::of("%PDF-1.4\n1 0 obj\n1\nendobj\n")).empty());
 
     // The reader is given every header found, whether or not anything was mended.
-    RepairedCopy input = repair_for_object_reader(bytes);
-    EXPECT_FALSE(input.bytes);
+    const Recovery input = recover_for_object_reader(bytes, headers);
+    EXPECT_FALSE(input.mends_anything());
     EXPECT_EQ(input.object_headers, headers.object_headers());
     EXPECT_EQ(input.object_headers, (std::vector<PdfObjectId>{{1, 0}, {2, 0}, {3, 0}, {6, 1}}));
 
@@ -518,7 +550,7 @@ TEST(Repair, HeadersInsideAnAttachedPdfAreNotTheFilesOwn) {
         // table, which lists the pages at the same offset, is data and stays.
         std::string off = outer.bytes;
         off.replace(off.rfind(ten(outer.offsets[1]) + " 00000 n"), 10, ten(outer.offsets[1] + 3));
-        EXPECT_EQ(repair_for_object_reader(off).bytes, outer.bytes) << length;
+        EXPECT_EQ(recovered(off), outer.bytes) << length;
     }
 }
 
@@ -578,13 +610,14 @@ TEST(Repair, RepairedCopiesOfDefectiveFilesLoad) {
     ASSERT_EQ(load_error(b.bytes, pdf::HeaderMode::Strict), std::nullopt);
     for (const auto& c : defective_files(b)) {
         EXPECT_NE(load_error(c.bytes, c.mode), std::nullopt) << c.defect;
-        auto repaired = repair_for_object_reader(c.bytes).bytes;
+        auto repaired = recovered(c.bytes);
         ASSERT_TRUE(repaired) << c.defect;
         EXPECT_EQ(load_error(*repaired, c.mode), std::nullopt) << c.defect;
+        EXPECT_EQ(recovered_load_error(c.bytes, c.mode), std::nullopt) << c.defect;
     }
     for (const auto& c : files_read_as_received(b)) {
         EXPECT_EQ(load_error(c.bytes, pdf::HeaderMode::Strict), std::nullopt) << c.defect;
-        EXPECT_FALSE(repair_for_object_reader(c.bytes).bytes) << c.defect;
+        EXPECT_FALSE(recovered(c.bytes)) << c.defect;
     }
 }
 
@@ -608,9 +641,10 @@ TEST(Repair, PreflightMapServesTheRepairAsItsOwnWalk) {
         for (uint32_t number = 1; number <= 8; ++number)
             EXPECT_EQ(map->position({number, 0}), own.position({number, 0})) << c.defect << " object " << number;
 
-        const RepairedCopy shared = repair_for_object_reader(c.bytes, &*map);
-        const RepairedCopy walked = repair_for_object_reader(c.bytes);
+        const Recovery shared = recover_for_object_reader(c.bytes, *map);
+        const Recovery walked = recover_for_object_reader(c.bytes, own);
         EXPECT_EQ(shared.bytes, walked.bytes) << c.defect;
+        EXPECT_EQ(shared.entries, walked.entries) << c.defect;
         EXPECT_EQ(shared.object_headers, walked.object_headers) << c.defect;
     }
 }
@@ -689,12 +723,12 @@ TEST(Repair, TablesOffTheirOwnLineAreMended) {
         for (size_t offset : b.offsets) junk_counted = replaced(junk_counted, ten(offset) + " 00000 n", ten(offset + 7) + " 00000 n");
         junk_counted = "garbage" + replaced(junk_counted, "startxref\n" + std::to_string(xref), "startxref\n" + std::to_string(xref + 7));
         EXPECT_EQ(load_error(junk_counted, pdf::HeaderMode::Strict), std::nullopt) << layout;
-        EXPECT_FALSE(repair_for_object_reader(junk_counted).bytes) << layout;
+        EXPECT_FALSE(recovered(junk_counted)) << layout;
         const size_t third = b.offsets[2];
         for (const auto& [origin, file] : {std::pair<size_t, const std::string&>{0, good}, {7, junk_counted}}) {
             const std::string defective =
                 replaced(file, ten(third + origin) + " 00000 n", ten(third + origin + 12) + " 00000 n");
-            EXPECT_EQ(repair_for_object_reader(defective).bytes, file) << layout << "\n" << defective;
+            EXPECT_EQ(recovered(defective), file) << layout << "\n" << defective;
         }
     }
 }

@@ -224,10 +224,11 @@ TEST(Revisions, FollowsPrevAndReadsXRefStmFirst) {
     EXPECT_EQ((*revisions)[0].xref_stm, c.offsets[1]);
     EXPECT_FALSE((*revisions)[1].xref_stm);
 
-    // A section met again ends the walk; offsets still pending are not read.
+    // A section met again is passed over, as the object reader passes it
+    // over: a /XRefStm naming its own table, and the /Prev still read.
     Chain loop = chain({table + "trailer\n<< /Size 2 >>\n", table + "trailer\n<< /Prev {0} /XRefStm 11 >>\n"}, 1);
     loop.bytes.replace(loop.bytes.find("/XRefStm 11"), 11, "/XRefStm " + std::to_string(loop.offsets[1]));
-    EXPECT_EQ(offsets_read(loop.bytes), (std::vector<size_t>{loop.offsets[1]}));
+    EXPECT_EQ(offsets_read(loop.bytes), (std::vector<size_t>{loop.offsets[1], loop.offsets[0]}));
 
     std::string self = file_with_section("xref\n0 2\n" + kEntries + "trailer\n<< /Prev 0 >>\n");
     size_t own = self.find("xref");

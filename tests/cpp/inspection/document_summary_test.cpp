@@ -224,7 +224,7 @@ TEST(LoadFallbacks, AHeaderLineRefusedAloneIsReadLenientlyFirst) {
         {"a repaired copy", one_page_pdf("%PDF-1.6 producer note\n", "", "", unreferenced_hex), true},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(core::repair::repair_for_object_reader(c.bytes).bytes.has_value(), c.repaired) << c.what;
+        ASSERT_EQ(core::repair::recover_for_object_reader(c.bytes, core::file_map::FileMap::of(c.bytes)).bytes.has_value(), c.repaired) << c.what;
         auto strict = pdf::load(std::make_shared<const std::string>(c.bytes),
                                 pdf::LoadOptions{SafetyLimits::kDefaultMaxDecodedStreamSize, pdf::HeaderMode::Strict});
         ASSERT_FALSE(strict.has_value()) << c.what;
@@ -334,7 +334,7 @@ std::string with_entries_moved(std::string bytes, int delta) {
     return moved;
 }
 
-// The bytes as received first, then the repaired copy; each strict, then
+// The bytes as received first, then as the recovery mends them; each strict, then
 // lenient after a refused header line. A header line with a comment and
 // offsets three bytes into their objects each need one fallback, and
 // together both.

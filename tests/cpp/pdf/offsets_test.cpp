@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessora::pdf {
 namespace {
@@ -95,6 +97,58 @@ TEST(Offsets, LandingOnOneLongRunOfWhiteSpaceIsBounded) {
         if (locator.land(9)) ++landed;
     EXPECT_GE(landed, 1u);
     EXPECT_LT(landed, 10u);
+}
+
+// The chain gives startxref's section, then for each section read its
+// /XRefStm before its /Prev, landing each from the origin of the section that
+// names it; a section met again is passed over, so that a /Prev loop ends the
+// chain, and a hidden stream's own /Prev is not followed.
+TEST(Offsets, TheChainGivesEachSectionOnceAsTheReaderReadsThem) {
+    const std::string junk = "junk\n";
+    const std::string header = "%PDF-1.4\n";
+    const std::string table = "xref\n0 1\n";
+    const std::string stream = "5 0 obj\n<< /Type /XRef >>\n";
+    const std::string body = header + table + stream + table;
+    const size_t older = header.size();
+    const size_t hidden = older + table.size();
+    const size_t newest = hidden + stream.size();
+    for (const std::string& before : {std::string(), junk}) {
+        const std::string file = before + body;
+        // Offsets counted from the first byte where bytes stand before the header.
+        const uint64_t shift = before.size();
+        const OffsetOrigin origin = before.empty() ? OffsetOrigin::Header : OffsetOrigin::FileStart;
+        SectionChain chain(file, before.size(), newest + shift, 10);
+        std::vector<std::pair<SectionLink, size_t>> met;
+        while (auto step = chain.next()) {
+            ASSERT_TRUE(step->landing) << before;
+            EXPECT_EQ(step->landing->origin, origin) << before;
+            met.push_back({step->link, step->landing->position - before.size()});
+            // Every section names the newest as its /Prev: a loop, and the
+            // hidden stream's own link, which the chain does not follow.
+            if (step->link == SectionLink::Startxref) chain.follow(older + shift, hidden + shift);
+            else chain.follow(newest + shift);
+        }
+        EXPECT_FALSE(chain.passed_limit());
+        const std::vector<std::pair<SectionLink, size_t>> expected = {
+            {SectionLink::Startxref, newest}, {SectionLink::XRefStm, hidden}, {SectionLink::Prev, older}};
+        EXPECT_EQ(met, expected) << before;
+    }
+
+    // An offset that lands nowhere is given once, and names no further section.
+    SectionChain nowhere(body, 0, 3, 10);
+    auto step = nowhere.next();
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->landing, std::nullopt);
+    EXPECT_EQ(step->written, 3u);
+    nowhere.follow(older);
+    EXPECT_EQ(nowhere.next(), std::nullopt);
+
+    // One section more than the limit ends the chain, and says so.
+    SectionChain limited(body, 0, newest, 1);
+    ASSERT_TRUE(limited.next());
+    limited.follow(older);
+    EXPECT_EQ(limited.next(), std::nullopt);
+    EXPECT_TRUE(limited.passed_limit());
 }
 
 }  // namespace
