@@ -73,7 +73,8 @@ std::optional<float> single_number(const pdf::Object& object) {
     return std::nullopt;
 }
 
-// `zero_annotation_rect` of the /Rect as stored.
+// The /Rect as stored is four direct numbers whose width and height both
+// vanish in single precision.
 Result<bool, PdfError> zero_rect(const Resolver& resolver, const pdf::Object* stored) {
     TESSORA_TRY(rect, resolver.value(stored));
     if (!rect || !rect->is_array() || rect->array->size() != 4) return false;
@@ -86,7 +87,8 @@ Result<bool, PdfError> zero_rect(const Resolver& resolver, const pdf::Object* st
     return std::fabs(corners[0] - corners[2]) <= kSingleEpsilon && std::fabs(corners[1] - corners[3]) <= kSingleEpsilon;
 }
 
-// `annotation_has_language` of the /StructParent as stored.
+// The structure element that the /StructParent as stored names (not its
+// ancestors) has a non-null /Lang.
 Result<bool, PdfError> has_language(StructureLookups& lookups, const pdf::Object* struct_parent) {
     TESSORA_TRY(element, annotation_structure_element(lookups, struct_parent));
     if (!element) return false;
@@ -208,16 +210,6 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
 
 }  // namespace
 
-Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation) {
-    return zero_rect(resolver, annotation.find("Rect"));
-}
-
-Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                      std::string_view key) {
-    TESSORA_TRY(array, resolver.array(dictionary, key));
-    return array != nullptr;
-}
-
 Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary) {
     for (const pdf::Dictionary::Entry& entry : dictionary) {
         TESSORA_TRY(value, resolver.resolve(entry.value));
@@ -233,10 +225,6 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
             if (value && value->is_name()) return value->bytes();
             return std::nullopt;
         });
-}
-
-Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation) {
-    return has_language(lookups, annotation.find("StructParent"));
 }
 
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
