@@ -86,9 +86,7 @@ Result<void, PdfError> for_each_annotation_of_page(const Resolver& resolver, con
         if (id && !visited.insert(*id)) continue;
         TESSORA_TRY(resolved, resolver.resolve(element));
         if (!resolved || !resolved->is_dictionary()) continue;
-        const pdf::Dictionary& annotation = *resolved->dictionary;
-        const AnnotationEntries entries = read_entries(annotation);
-        TESSORA_TRY_VOID(operation(PageAnnotation{page, annotation, entries, id, index, page_number}));
+        TESSORA_TRY_VOID(operation(PageAnnotation{page, *resolved->dictionary, id, index, page_number}));
     }
     return {};
 }

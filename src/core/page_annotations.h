@@ -44,12 +44,29 @@ AnnotationEntries read_entries(const pdf::Dictionary& annotation);
 // One annotation as the walk meets it: its page, its position in the page's
 // /Annots (from 0) and the page number (from 1 over the page list).
 struct PageAnnotation {
+    PageAnnotation(const pdf::Dictionary& page_in, const pdf::Dictionary& annotation_in,
+                   std::optional<PdfObjectId> id_in, size_t index_in, size_t page_number_in)
+        : page(page_in), annotation(annotation_in), id(id_in), index(index_in), page_number(page_number_in) {}
+
     const pdf::Dictionary& page;
     const pdf::Dictionary& annotation;
-    const AnnotationEntries& entries;
     std::optional<PdfObjectId> id;  // when /Annots refers to it indirectly
     size_t index = 0;
     size_t page_number = 0;
+
+    // Read on first asking: one pass costs about four searches, so the form
+    // inspector passes over all but widgets with one search for /Subtype.
+    const AnnotationEntries& entries() const {
+        if (!entries_read_) {
+            entries_ = read_entries(annotation);
+            entries_read_ = true;
+        }
+        return entries_;
+    }
+
+private:
+    mutable AnnotationEntries entries_;
+    mutable bool entries_read_ = false;
 };
 
 // The /Annots arrays one walk has read. A page listed twice, or pages sharing

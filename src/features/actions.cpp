@@ -312,9 +312,10 @@ Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary
             const LabelSource label = [&] {
                 return "annotation " + std::to_string(found.index) + " on page " + std::to_string(page_number);
             };
-            const pdf::Object* action = found.entries.action;
-            const pdf::Object* additional_actions = found.entries.additional_actions;
-            TESSORA_TRY(subtype, resolver_.name(found.entries.subtype));
+            const core::page_annotations::AnnotationEntries& entries = found.entries();
+            const pdf::Object* action = entries.action;
+            const pdf::Object* additional_actions = entries.additional_actions;
+            TESSORA_TRY(subtype, resolver_.name(entries.subtype));
             if (subtype == "Widget") {
                 if (action && !action->is_null())
                     keep_compact(summary_.widget_action,

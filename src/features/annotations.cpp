@@ -121,7 +121,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const P
     AnnotationSummary& summary = inspection.summary;
     StructureLookups& lookups = inspection.lookups;
     if (subtype == "Widget") return {};
-    TESSORA_TRY(element, annotation_structure_element(lookups, found.entries.struct_parent));
+    TESSORA_TRY(element, annotation_structure_element(lookups, found.entries().struct_parent));
     if (subtype == "PrinterMark") {
         if (element)
             report(summary.printer_mark, found,
@@ -129,7 +129,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const P
         return {};
     }
     TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
-    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(found.entries.contents));
+    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(found.entries().contents));
     if (subtype == "Link") {
         if (type != "Link")
             report(summary.link_tag, found, "is not nested within a Link structure element");
@@ -171,10 +171,10 @@ void inspect_flags(const PageAnnotation& found, std::optional<int64_t> flags,
 Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
     const pdf::Dictionary& annotation = found.annotation;
-    const pdf::Object* stored = found.entries.appearance;
+    const pdf::Object* stored = found.entries().appearance;
     if (!stored) {
         if (subtype == "Link" || subtype == "Popup") return {};
-        TESSORA_TRY(zero, zero_rect(resolver, found.entries.rect));
+        TESSORA_TRY(zero, zero_rect(resolver, found.entries().rect));
         if (!zero)
             report(summary.ap_required, found, "has no required /AP appearance dictionary");
         return {};
@@ -229,7 +229,7 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
 
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
-    const core::page_annotations::AnnotationEntries& entries = found.entries;
+    const core::page_annotations::AnnotationEntries& entries = found.entries();
     TESSORA_TRY(subtype, resolver.name(entries.subtype));
     if (!allowed_in_pdfa1(subtype))
         report(summary.subtype_pdfa1, found, "has a missing or forbidden /Subtype");

@@ -90,9 +90,9 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annota
                                       features::annotations::PageBoxes& page_boxes, const PageAnnotation& found,
                                       FormSummary& summary) {
     const pdf::Dictionary& widget = found.annotation;
-    const core::page_annotations::AnnotationEntries& entries = found.entries;
-    TESSORA_TRY(subtype, resolver.name(entries.subtype));
+    TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
+    const core::page_annotations::AnnotationEntries& entries = found.entries();
     TESSORA_TRY(flags, resolver.integer(entries.flags));
     const bool hidden = flags && (*flags & kHidden) != 0;
     TESSORA_TRY(outside,
