@@ -48,13 +48,82 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen lanes of nibbles written as their eight pairs, the high nibble of
+// each pair first; a lane that is no digit counts as 0.
+inline void store_hex_pairs(__m128i nibbles, char* out) {
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+    const __m128i low = _mm_srli_epi16(nibbles, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+}
+
+}  // namespace
+#endif
+
+bool OperandReader::hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded, bool& odd) {
+#if defined(__SSE2__)
+    const char* p = bytes_.data() + open;
+    const char* const end = bytes_.data() + bytes_.size();
+    char* const out = store_.data() + kept_;
+    const size_t room = store_.size() - kept_;
+    size_t length = 0;
+    // A block writes eight bytes wherever the string ends in it.
+    while (end - p >= 16 && length + 8 <= room) {
+        const HexLanes lanes = hex_lanes(p);
+        const unsigned closes = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('>'))));
+        // The lanes before the first >, all of them when none closes here.
+        const unsigned inside = closes ? (closes & (0u - closes)) - 1 : 0xFFFFu;
+        if ((lanes.digits & inside) != inside) return false;
+        store_hex_pairs(hex_nibbles(lanes), out + length);
+        if (!closes) {
+            length += 8;
+            p += 16;
+            continue;
+        }
+        // The > is no digit, its nibble 0: an odd last digit is completed with 0.
+        const size_t digits = size_t(__builtin_ctz(closes));
+        length += (digits + 1) / 2;
+        odd = digits % 2 == 1;
+        close = size_t(p - bytes_.data()) + digits;
+        decoded = std::string_view(out, length);
+        kept_ += length;
+        return true;
+    }
+#else
+    (void)open, (void)close, (void)decoded, (void)odd;
+#endif
+    return false;
+}
+
 bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
+    const size_t open = token.start + 1;
+    size_t close = 0;
+    std::string_view text;
+    bool odd = false;
+    if (hex_string_in_one_pass(open, close, text, odd)) {
+        lexer_.seek(close + 1);
+        if (odd && facts_) facts_->hex_string_read(bytes_.substr(open, close - open), true, false);
+        out = pdf::Object::make_string(text);
+        return true;
+    }
+    // White space or another byte among the digits, or near the end of the
+    // bytes: the close found first, then the digits decoded.
+    close = ContentLexer::hex_string_close(bytes_, open);
+    if (close == std::string_view::npos) {
+        lexer_.seek(bytes_.size());
+        return false;
+    }
+    lexer_.seek(close + 1);
+    const std::string_view hex = bytes_.substr(open, close - open);
     HexDigits digits;
-    auto text = decode_hex(token.text, digits);
-    if (!text) return false;
+    auto decoded = decode_hex(hex, digits);
+    if (!decoded) return false;
     // NUL counts as a digit to the facts, and makes the string invalid.
-    if (facts_) facts_->hex_string_read(token.text, digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
-    out = pdf::Object::make_string(*text);
+    if (facts_) facts_->hex_string_read(hex, digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
+    out = pdf::Object::make_string(*decoded);
     return true;
 }
 
@@ -133,14 +202,7 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex, 
     const char* p = hex.data();
     const char* const end = p + hex.size();
 #if defined(__SSE2__)
-    // The digits' lanes of sixteen bytes packed into eight: the high nibble
-    // of each pair shifted up in its 16-bit lane.
-    auto pack = [&](__m128i nibbles) {
-        const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
-        const __m128i low = _mm_srli_epi16(nibbles, 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
-                         _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
-    };
+    auto pack = [&](__m128i nibbles) { store_hex_pairs(nibbles, out + length); };
     // Sixteen digits in a row make eight bytes.
     __m128i nibbles;
     while (end - p >= 16 && hex_digit_block(p, nibbles)) {

@@ -67,7 +67,9 @@ public:
 
     OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds, Storage storage = {})
         : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds), operands_(std::move(storage.operands)),
-          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {}
+          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {
+        lexer_.hand_hex_strings_over();
+    }
     OperandReader(const OperandReader&) = delete;
     OperandReader& operator=(const OperandReader&) = delete;
     // The storage, emptied, to read another stream into.
@@ -216,9 +218,18 @@ private:
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
-    // A hexadecimal string, decoded; false when it holds a byte that is no
-    // digit or white space.
+    // The hexadecimal string the lexer found open at `token` (it gives no
+    // more), decoded, with the lexer moved past it; false when it holds a
+    // byte that is no digit or white space, or does not close.
     [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
+    // The common string from `open`: all digits to its >, decoded into the
+    // store in the pass that finds that >, sixteen bytes at a time; false
+    // where that pass cannot go, before writing anything kept: white space
+    // or another byte before the >, too little room, or too few bytes left.
+    // `odd`: whether its digits are odd in number.
+    // Inline in hex_string, its one caller.
+    [[gnu::always_inline]] inline bool hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded,
+                                                              bool& odd);
     // A literal string longer than the threshold, as written.
     [[gnu::noinline]] void long_literal(std::string_view string) {
         if (facts_) facts_->literal(string);
