@@ -261,13 +261,15 @@ TEST(ReadAhead, KeepsOperandsWholeWhereTheirStorageGrows) {
         expected.push_back("Xa" + before + " [ " + items + (items.empty() ? "]" : " ]") + after);
         expected.push_back("Xb" + before);
     }
+    // The reading holds the thresholds while the rest runs.
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
     ReadAheadStorage storage;
     for (const size_t kept : {size_t(0), size_t(40), size_t(700), ReadAhead::kKeptSize}) {
-        ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage, kept);
+        ReadAhead ahead(bytes, thresholds, storage, kept);
         ASSERT_TRUE(ahead.decodable());
         EXPECT_EQ(operations_run(ahead), expected) << "keeping " << kept;
     }
-    expect_the_pass(bytes, SummaryRecorder::thresholds());
+    expect_the_pass(bytes, thresholds);
 }
 
 // Each item of a flat array is measured against the thresholds by its kind:
