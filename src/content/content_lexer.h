@@ -315,6 +315,16 @@ private:
     // keyword.
     [[gnu::always_inline]] void number_or_word(RunningToken& t) {
         t.start = pos_;
+        // A lone digit, a third to a half of the numbers content holds
+        // ("0 0 1 rg", "1 0 0 1 72 720 cm"), read before the blocks of eight
+        // bytes, which cost it several times more.
+        const uint32_t digit = uint32_t(uint8_t(buf_[pos_])) - '0';
+        if (digit < 10 && pos_ + 1 < buf_.size() && !pdf::is_pdf_regular(uint8_t(buf_[pos_ + 1]))) {
+            t.type = pdf::lex::TokenType::Integer;
+            t.integer = digit;
+            ++pos_;
+            return;
+        }
         // A number read so keeps no text: its value is all the running mode
         // reads of it.
         if (short_number(t)) return;

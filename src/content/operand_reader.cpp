@@ -6,13 +6,32 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tessora::content {
+
+pdf::Object* ObjectStack::grow(pdf::Object* top) {
+    // Objects are trivially copied and need no construction: raw storage,
+    // so that growing writes only what it moves.
+    static_assert(std::is_trivially_copyable_v<pdf::Object> && std::is_trivially_destructible_v<pdf::Object>);
+    const size_t size = size_t(top - data_.get());
+    const size_t capacity = std::max(2 * this->capacity(), size_t(16));
+    Owned grown(static_cast<pdf::Object*>(std::malloc(capacity * sizeof(pdf::Object))));
+    if (!grown) throw std::bad_alloc();
+    if (size != 0) std::memcpy(static_cast<void*>(grown.get()), data_.get(), size * sizeof(pdf::Object));
+    data_ = std::move(grown);
+    top_ = data_.get() + size;
+    limit_ = data_.get() + capacity;
+    return top_;
+}
 
 bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) {
     using pdf::lex::TokenType;
@@ -264,41 +283,55 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex, 
 std::optional<pdf::Object> OperandReader::flat_array() {
     // Read ahead, the items go where the operation's own come, before its
     // operands.
-    std::vector<pdf::Object>& items = keeping_ ? operands_ : items_;
+    ObjectStack& items = keeping_ ? operands_ : items_;
     const size_t first = items.size();
     bool item_beyond = false;
+    // The top in locals, as the operands' loop keeps it.
+    pdf::Object* top = items.top();
+    pdf::Object* limit = items.limit();
+    auto room = [&] {
+        if (top == limit) [[unlikely]] {
+            top = items.grow(top);
+            limit = items.limit();
+        }
+    };
     RunningToken token;
     for (;;) {
         using pdf::lex::TokenType;
         lexer_.next(token);
         // TJ's items, nearly all plain numbers and strings as written, are
         // measured by their token's kind as they are written, not by a second
-        // look at the item.
+        // look at the item. Room is made once the kind is known, as the
+        // operands' loop makes it.
         if (token.type == TokenType::Integer) {
-            items.push_back(pdf::Object::make_integer(token.integer));
+            room();
+            *top++ = pdf::Object::make_integer(token.integer);
             item_beyond |= thresholds_.integer_beyond(token.integer);
             continue;
         }
         if (token.type == TokenType::LiteralString && lexer_.string_as_written() &&
             token.text.size() <= thresholds_.max_string) {
-            items.push_back(pdf::Object::make_string(token.text));
+            room();
+            *top++ = pdf::Object::make_string(token.text);
             continue;
         }
         if (token.type == TokenType::ArrayClose) break;
-        pdf::Object& item = items.emplace_back();
-        if (!scalar(token, item)) {
-            items.resize(first);
+        room();
+        if (!scalar(token, *top)) {
+            items.shrink_to(first);
             return std::nullopt;
         }
-        item_beyond |= may_lie_beyond(item, thresholds_);
+        item_beyond |= may_lie_beyond(*top, thresholds_);
+        ++top;
     }
+    items.set_top(top);
     if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
     size_t start = first;
     if (keeping_) {
         // Operands read before the array move after its items.
         start = operation_start_;
-        std::rotate(operands_.begin() + ptrdiff_t(start), operands_.begin() + ptrdiff_t(first), operands_.end());
+        std::rotate(operands_.data() + start, operands_.data() + first, operands_.top());
         kept_items_ = operands_.size() - first;
     }
     flat_ = pdf::Array{std::span<const pdf::Object>(items.data() + start, items.size() - first)};

@@ -302,6 +302,36 @@ TEST(ReadAhead, DecodesHexadecimalStringsWithoutLosingAny) {
     EXPECT_EQ(operations_run(ahead), expected);
 }
 
+// The storage of operands grows while an operation is read: operations of
+// every length up to a few hundred operands, with a flat array whose items
+// cross where the storage grows after operands read before it, kept ahead
+// together or read one at a time, in storage handed from each reading to the
+// next, each read back whole.
+TEST(ReadAhead, KeepsOperandsWholeWhereTheirStorageGrows) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (const int count : {0, 1, 15, 16, 17, 31, 33, 63, 64, 65, 127, 129, 300}) {
+        std::string before, items, after;
+        for (int i = 0; i < count; ++i) {
+            before += " " + std::to_string(i) + (i % 3 == 0 ? ".5" : "");
+            items += std::string(items.empty() ? "" : " ") + (i % 2 ? std::to_string(-i) : "(s" + std::to_string(i) + ")");
+            after += " /N" + std::to_string(i);
+        }
+        bytes += before + " [" + items + "]" + after + " Xa\n" + before + " Xb\n";
+        expected.push_back("Xa" + before + " [ " + items + (items.empty() ? "]" : " ]") + after);
+        expected.push_back("Xb" + before);
+    }
+    // The reading holds the thresholds while the rest runs.
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    ReadAheadStorage storage;
+    for (const size_t kept : {size_t(0), size_t(40), size_t(700), ReadAhead::kKeptSize}) {
+        ReadAhead ahead(bytes, thresholds, storage, kept);
+        ASSERT_TRUE(ahead.decodable());
+        EXPECT_EQ(operations_run(ahead), expected) << "keeping " << kept;
+    }
+    expect_the_pass(bytes, thresholds);
+}
+
 // Each item of a flat array is measured against the thresholds by its kind:
 // an operation is beyond when one item is, whichever kind it is and wherever
 // it stands among items within them, and not when every item lies at a
