@@ -105,6 +105,11 @@ public:
     // Where the words next() does not read fast, the few that may lie beyond
     // the thresholds, are filed; none for none.
     void file_words_in(LimitFactsCollector* facts) { facts_ = facts; }
+    // From now on a hexadecimal string is given as a HexString token that
+    // holds no text, the lexer just past its <: the reader of the tokens
+    // decodes the digits in the pass that finds the > closing them, and
+    // seeks past it, so that the string's bytes are not read twice.
+    void hand_hex_strings_over() { hands_hex_strings_over_ = true; }
 
     // ------------------------------------------------------------ running
 
@@ -276,9 +281,17 @@ private:
 
     // A hexadecimal string that closes, as the object reader's lexer reads it
     // (the bytes up to the first >); false for << and for one that runs to
-    // the end.
-    [[gnu::noinline]] bool hex_string(RunningToken& t) {
+    // the end. Handed over open, as its < alone, when asked.
+    bool hex_string(RunningToken& t) {
         if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '<') return false;
+        if (hands_hex_strings_over_) {
+            t.type = pdf::lex::TokenType::HexString;
+            ++pos_;
+            return true;
+        }
+        return closed_hex_string(t);
+    }
+    [[gnu::noinline]] bool closed_hex_string(RunningToken& t) {
         const size_t close = hex_string_close(buf_, pos_ + 1);
         if (close == std::string_view::npos) return false;
         t.type = pdf::lex::TokenType::HexString;
@@ -302,6 +315,16 @@ private:
     // keyword.
     [[gnu::always_inline]] void number_or_word(RunningToken& t) {
         t.start = pos_;
+        // A lone digit, a third to a half of the numbers content holds
+        // ("0 0 1 rg", "1 0 0 1 72 720 cm"), read before the blocks of eight
+        // bytes, which cost it several times more.
+        const uint32_t digit = uint32_t(uint8_t(buf_[pos_])) - '0';
+        if (digit < 10 && pos_ + 1 < buf_.size() && !pdf::is_pdf_regular(uint8_t(buf_[pos_ + 1]))) {
+            t.type = pdf::lex::TokenType::Integer;
+            t.integer = digit;
+            ++pos_;
+            return;
+        }
         // A number read so keeps no text: its value is all the running mode
         // reads of it.
         if (short_number(t)) return;
@@ -332,6 +355,7 @@ private:
     std::string_view buf_;
     size_t pos_ = 0;
     bool string_as_written_ = true;
+    bool hands_hex_strings_over_ = false;
     LimitFactsCollector* facts_ = nullptr;
 };
 

@@ -520,28 +520,35 @@ struct ContentInterpreter::OperationRunner {
             gs.font.reset();
             return {};
         }
-        // A font object selected again is the selection made before: its
-        // label and key depend on the object alone.
         if (entry->is_reference()) {
+            // A font object selected again is the selection made before: its
+            // label and key depend on the object alone. The last few are
+            // looked at first, and the selections of the whole validation
+            // after them.
             for (const std::shared_ptr<const SelectedFont>& known : font_objects_) {
                 if (known && known->font.reference == entry->reference) {
                     gs.font = known;
                     return {};
                 }
             }
+            std::shared_ptr<const SelectedFont>& known = interpreter.selected_fonts_[entry->reference];
+            if (!known) {
+                auto font = std::make_shared<SelectedFont>();
+                font->font = *entry;
+                font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
+                              std::to_string(entry->reference.generation);
+                font->key = ResourceKey::object(entry->reference);
+                known = std::move(font);
+            }
+            font_objects_[next_font_object_] = known;
+            next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
+            gs.font = known;
+            return {};
         }
         auto font = std::make_shared<SelectedFont>();
         font->font = *entry;
-        if (entry->is_reference()) {
-            font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
-                          std::to_string(entry->reference.generation);
-            font->key = ResourceKey::object(entry->reference);
-            font_objects_[next_font_object_] = font;
-            next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
-        } else {
-            font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
-            font->key = interpreter.direct_keys_.key(*entry);
-        }
+        font->label = "direct font /" + text::sanitize_utf8(name) + " in " + frame.location;
+        font->key = interpreter.direct_keys_.key(*entry);
         gs.font = std::move(font);
         return {};
     }

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -151,6 +152,9 @@ private:
     Type3Fonts type3_fonts_;
     // The keys of direct fonts, graphics states and XObjects, one per dictionary.
     DirectResourceKeys direct_keys_;
+    // Every font object Tf selected, as it selected it: a selection is built
+    // once for the validation, not once for each stream that selects it.
+    std::unordered_map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
     ContentRecorder* recorder_;
     // The recorder's thresholds, asked once: a plain value the worker pool
     // reads while it prepares content ahead.

@@ -6,13 +6,32 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tessora::content {
+
+pdf::Object* ObjectStack::grow(pdf::Object* top) {
+    // Objects are trivially copied and need no construction: raw storage,
+    // so that growing writes only what it moves.
+    static_assert(std::is_trivially_copyable_v<pdf::Object> && std::is_trivially_destructible_v<pdf::Object>);
+    const size_t size = size_t(top - data_.get());
+    const size_t capacity = std::max(2 * this->capacity(), size_t(16));
+    Owned grown(static_cast<pdf::Object*>(std::malloc(capacity * sizeof(pdf::Object))));
+    if (!grown) throw std::bad_alloc();
+    if (size != 0) std::memcpy(static_cast<void*>(grown.get()), data_.get(), size * sizeof(pdf::Object));
+    data_ = std::move(grown);
+    top_ = data_.get() + size;
+    limit_ = data_.get() + capacity;
+    return top_;
+}
 
 bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) {
     using pdf::lex::TokenType;
@@ -48,13 +67,82 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen lanes of nibbles written as their eight pairs, the high nibble of
+// each pair first; a lane that is no digit counts as 0.
+inline void store_hex_pairs(__m128i nibbles, char* out) {
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+    const __m128i low = _mm_srli_epi16(nibbles, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+}
+
+}  // namespace
+#endif
+
+bool OperandReader::hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded, bool& odd) {
+#if defined(__SSE2__)
+    const char* p = bytes_.data() + open;
+    const char* const end = bytes_.data() + bytes_.size();
+    char* const out = store_.data() + kept_;
+    const size_t room = store_.size() - kept_;
+    size_t length = 0;
+    // A block writes eight bytes wherever the string ends in it.
+    while (end - p >= 16 && length + 8 <= room) {
+        const HexLanes lanes = hex_lanes(p);
+        const unsigned closes = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('>'))));
+        // The lanes before the first >, all of them when none closes here.
+        const unsigned inside = closes ? (closes & (0u - closes)) - 1 : 0xFFFFu;
+        if ((lanes.digits & inside) != inside) return false;
+        store_hex_pairs(hex_nibbles(lanes), out + length);
+        if (!closes) {
+            length += 8;
+            p += 16;
+            continue;
+        }
+        // The > is no digit, its nibble 0: an odd last digit is completed with 0.
+        const size_t digits = size_t(__builtin_ctz(closes));
+        length += (digits + 1) / 2;
+        odd = digits % 2 == 1;
+        close = size_t(p - bytes_.data()) + digits;
+        decoded = std::string_view(out, length);
+        kept_ += length;
+        return true;
+    }
+#else
+    (void)open, (void)close, (void)decoded, (void)odd;
+#endif
+    return false;
+}
+
 bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
+    const size_t open = token.start + 1;
+    size_t close = 0;
+    std::string_view text;
+    bool odd = false;
+    if (hex_string_in_one_pass(open, close, text, odd)) {
+        lexer_.seek(close + 1);
+        if (odd && facts_) facts_->hex_string_read(bytes_.substr(open, close - open), true, false);
+        out = pdf::Object::make_string(text);
+        return true;
+    }
+    // White space or another byte among the digits, or near the end of the
+    // bytes: the close found first, then the digits decoded.
+    close = ContentLexer::hex_string_close(bytes_, open);
+    if (close == std::string_view::npos) {
+        lexer_.seek(bytes_.size());
+        return false;
+    }
+    lexer_.seek(close + 1);
+    const std::string_view hex = bytes_.substr(open, close - open);
     HexDigits digits;
-    auto text = decode_hex(token.text, digits);
-    if (!text) return false;
+    auto decoded = decode_hex(hex, digits);
+    if (!decoded) return false;
     // NUL counts as a digit to the facts, and makes the string invalid.
-    if (facts_) facts_->hex_string_read(token.text, digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
-    out = pdf::Object::make_string(*text);
+    if (facts_) facts_->hex_string_read(hex, digits.odd != (digits.nuls % 2 == 1), digits.nuls != 0);
+    out = pdf::Object::make_string(*decoded);
     return true;
 }
 
@@ -133,14 +221,7 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex, 
     const char* p = hex.data();
     const char* const end = p + hex.size();
 #if defined(__SSE2__)
-    // The digits' lanes of sixteen bytes packed into eight: the high nibble
-    // of each pair shifted up in its 16-bit lane.
-    auto pack = [&](__m128i nibbles) {
-        const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
-        const __m128i low = _mm_srli_epi16(nibbles, 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length),
-                         _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
-    };
+    auto pack = [&](__m128i nibbles) { store_hex_pairs(nibbles, out + length); };
     // Sixteen digits in a row make eight bytes.
     __m128i nibbles;
     while (end - p >= 16 && hex_digit_block(p, nibbles)) {
@@ -202,41 +283,55 @@ std::optional<std::string_view> OperandReader::decode_hex(std::string_view hex, 
 std::optional<pdf::Object> OperandReader::flat_array() {
     // Read ahead, the items go where the operation's own come, before its
     // operands.
-    std::vector<pdf::Object>& items = keeping_ ? operands_ : items_;
+    ObjectStack& items = keeping_ ? operands_ : items_;
     const size_t first = items.size();
     bool item_beyond = false;
+    // The top in locals, as the operands' loop keeps it.
+    pdf::Object* top = items.top();
+    pdf::Object* limit = items.limit();
+    auto room = [&] {
+        if (top == limit) [[unlikely]] {
+            top = items.grow(top);
+            limit = items.limit();
+        }
+    };
     RunningToken token;
     for (;;) {
         using pdf::lex::TokenType;
         lexer_.next(token);
         // TJ's items, nearly all plain numbers and strings as written, are
         // measured by their token's kind as they are written, not by a second
-        // look at the item.
+        // look at the item. Room is made once the kind is known, as the
+        // operands' loop makes it.
         if (token.type == TokenType::Integer) {
-            items.push_back(pdf::Object::make_integer(token.integer));
+            room();
+            *top++ = pdf::Object::make_integer(token.integer);
             item_beyond |= thresholds_.integer_beyond(token.integer);
             continue;
         }
         if (token.type == TokenType::LiteralString && lexer_.string_as_written() &&
             token.text.size() <= thresholds_.max_string) {
-            items.push_back(pdf::Object::make_string(token.text));
+            room();
+            *top++ = pdf::Object::make_string(token.text);
             continue;
         }
         if (token.type == TokenType::ArrayClose) break;
-        pdf::Object& item = items.emplace_back();
-        if (!scalar(token, item)) {
-            items.resize(first);
+        room();
+        if (!scalar(token, *top)) {
+            items.shrink_to(first);
             return std::nullopt;
         }
-        item_beyond |= may_lie_beyond(item, thresholds_);
+        item_beyond |= may_lie_beyond(*top, thresholds_);
+        ++top;
     }
+    items.set_top(top);
     if (item_beyond) beyond_ = true;
     flat_array_taken_ = true;
     size_t start = first;
     if (keeping_) {
         // Operands read before the array move after its items.
         start = operation_start_;
-        std::rotate(operands_.begin() + ptrdiff_t(start), operands_.begin() + ptrdiff_t(first), operands_.end());
+        std::rotate(operands_.data() + start, operands_.data() + first, operands_.top());
         kept_items_ = operands_.size() - first;
     }
     flat_ = pdf::Array{std::span<const pdf::Object>(items.data() + start, items.size() - first)};

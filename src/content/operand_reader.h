@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +45,55 @@ struct ReadOperation {
     bool beyond = false;
 };
 
+// Objects on a stack that grows by doubling, written through a top the
+// reading loops keep in a local: a vector's end, a member, is loaded and
+// stored again around every operand written, which is most of what an
+// operand costs once its token is read.
+class ObjectStack {
+public:
+    ObjectStack() = default;
+    ObjectStack(ObjectStack&& other) noexcept
+        : data_(std::move(other.data_)), top_(std::exchange(other.top_, nullptr)),
+          limit_(std::exchange(other.limit_, nullptr)) {}
+    ObjectStack& operator=(ObjectStack&& other) noexcept {
+        data_ = std::move(other.data_);
+        top_ = std::exchange(other.top_, nullptr);
+        limit_ = std::exchange(other.limit_, nullptr);
+        return *this;
+    }
+
+    pdf::Object* data() const { return data_.get(); }
+    // One past the last object, and one past the room.
+    pdf::Object* top() const { return top_; }
+    pdf::Object* limit() const { return limit_; }
+    size_t size() const { return size_t(top_ - data_.get()); }
+    size_t capacity() const { return size_t(limit_ - data_.get()); }
+    operator std::span<const pdf::Object>() const { return {data_.get(), size()}; }
+
+    // The top a loop wrote up to, handed back.
+    void set_top(pdf::Object* top) { top_ = top; }
+    void clear() { top_ = data_.get(); }
+    void shrink_to(size_t size) { top_ = data_.get() + size; }
+    void push_back(const pdf::Object& value) {
+        if (top_ == limit_) [[unlikely]]
+            grow(top_);
+        *top_++ = value;
+    }
+    // Room for at least one more past `top`, where a loop wrote up to: the
+    // top in the storage grown, which limit() then ends.
+    [[gnu::noinline]] pdf::Object* grow(pdf::Object* top);
+
+private:
+    struct Free {
+        void operator()(pdf::Object* objects) const { std::free(objects); }
+    };
+    using Owned = std::unique_ptr<pdf::Object, Free>;
+
+    Owned data_;
+    pdf::Object* top_ = nullptr;
+    pdf::Object* limit_ = nullptr;
+};
+
 class OperandReader {
     // An operation kept: where its operator stands in the bytes, how many
     // items its flat array holds and how many operands follow them.
@@ -60,14 +111,16 @@ public:
     // Handed from stream to stream (read_ahead.h), it grows in memory an
     // earlier stream took.
     struct Storage {
-        std::vector<pdf::Object> operands;
-        std::vector<pdf::Object> items;
+        ObjectStack operands;
+        ObjectStack items;
         std::vector<KeptOperation> operations;
     };
 
     OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds, Storage storage = {})
         : bytes_(lexer.bytes()), lexer_(lexer), thresholds_(thresholds), operands_(std::move(storage.operands)),
-          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {}
+          items_(std::move(storage.items)), kept_operations_(std::move(storage.operations)) {
+        lexer_.hand_hex_strings_over();
+    }
     OperandReader(const OperandReader&) = delete;
     OperandReader& operator=(const OperandReader&) = delete;
     // The storage, emptied, to read another stream into.
@@ -87,39 +140,68 @@ public:
     [[gnu::always_inline]] bool read_operation(OperatorToken& op) {
         using pdf::lex::TokenType;
         RunningToken token;
+        // The top of the stack and the flag in locals, handed back wherever
+        // the reading leaves the loop or a step out of line reads them.
+        pdf::Object* top = operands_.top();
+        pdf::Object* limit = operands_.limit();
+        bool beyond = beyond_;
+        auto hand_back = [&] {
+            operands_.set_top(top);
+            beyond_ = beyond;
+        };
+        // Room is made once the token's kind is known: a test between the
+        // lexer and the switch keeps the compiler from going from where the
+        // lexer sets the kind straight to its case.
+        auto room = [&] {
+            if (top == limit) [[unlikely]] {
+                top = operands_.grow(top);
+                limit = operands_.limit();
+            }
+        };
         for (;;) {
             lexer_.next(token);
             // Numbers, nearly every operand, measured as they are read.
             switch (token.type) {
                 case TokenType::Integer:
-                    operands_.push_back(pdf::Object::make_integer(token.integer));
-                    beyond_ |= thresholds_.integer_beyond(token.integer);
+                    room();
+                    *top++ = pdf::Object::make_integer(token.integer);
+                    beyond |= thresholds_.integer_beyond(token.integer);
                     continue;
                 case TokenType::Real:
-                    operands_.push_back(pdf::Object::make_real(token.real));
-                    beyond_ |= thresholds_.real_beyond(token.real);
+                    room();
+                    *top++ = pdf::Object::make_real(token.real);
+                    beyond |= thresholds_.real_beyond(token.real);
                     continue;
                 case TokenType::Keyword:
                     // Operators have at most three bytes; true, false and null more.
-                    if (token.text.size() > 3) {
-                        if (scalar_decoded(token, operands_.emplace_back())) continue;
-                        operands_.pop_back();
+                    if (token.text.size() > 3 && (room(), scalar_decoded(token, *top))) {
+                        ++top;
+                        continue;
                     }
+                    hand_back();
                     op = OperatorToken{token.text, token.start};
                     return true;
                 case TokenType::ArrayOpen:
                 case TokenType::DictOpen: {
+                    hand_back();
                     auto value = container(token);
                     if (!value) return fail();
                     operands_.push_back(*value);
+                    top = operands_.top();
+                    limit = operands_.limit();
+                    beyond = beyond_;
                     continue;
                 }
-                case TokenType::End: return false;
-                case TokenType::Error: return fail();
+                case TokenType::End: hand_back(); return false;
+                case TokenType::Error: hand_back(); return fail();
                 default: {
-                    pdf::Object& operand = operands_.emplace_back();
-                    if (!scalar(token, operand)) return fail();
-                    beyond_ |= may_lie_beyond(operand, thresholds_);
+                    room();
+                    if (!scalar(token, *top)) {
+                        hand_back();
+                        return fail();
+                    }
+                    beyond |= may_lie_beyond(*top, thresholds_);
+                    ++top;
                 }
             }
         }
@@ -216,9 +298,18 @@ private:
     }
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
-    // A hexadecimal string, decoded; false when it holds a byte that is no
-    // digit or white space.
+    // The hexadecimal string the lexer found open at `token` (it gives no
+    // more), decoded, with the lexer moved past it; false when it holds a
+    // byte that is no digit or white space, or does not close.
     [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
+    // The common string from `open`: all digits to its >, decoded into the
+    // store in the pass that finds that >, sixteen bytes at a time; false
+    // where that pass cannot go, before writing anything kept: white space
+    // or another byte before the >, too little room, or too few bytes left.
+    // `odd`: whether its digits are odd in number.
+    // Inline in hex_string, its one caller.
+    [[gnu::always_inline]] inline bool hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded,
+                                                              bool& odd);
     // A literal string longer than the threshold, as written.
     [[gnu::noinline]] void long_literal(std::string_view string) {
         if (facts_) facts_->literal(string);
@@ -266,9 +357,9 @@ private:
     bool failed_ = false;
     // Read ahead, the items and operands of each operation kept follow
     // those of the operations before.
-    std::vector<pdf::Object> operands_;
+    ObjectStack operands_;
     // The items of the operation's flat array, one operation at a time.
-    std::vector<pdf::Object> items_;
+    ObjectStack items_;
     bool keeping_ = false;
     std::vector<KeptOperation> kept_operations_;
     size_t operation_start_ = 0;  // of the operation being read

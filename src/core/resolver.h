@@ -49,7 +49,11 @@ public:
     }
     // The resolved value of `key`; none when the key is absent or dangles.
     Result<std::optional<pdf::Object>, PdfError> entry(const pdf::Dictionary& dictionary, std::string_view key) const {
-        const pdf::Object* stored = dictionary.find(key);
+        return value(dictionary.find(key));
+    }
+    // The lookups below that take `stored` read an entry the caller found
+    // itself (nullptr when absent), as the lookup by key would.
+    Result<std::optional<pdf::Object>, PdfError> value(const pdf::Object* stored) const {
         if (!stored) return std::optional<pdf::Object>{};
         return resolve(*stored);
     }
@@ -67,7 +71,10 @@ public:
         });
     }
     Result<const pdf::Array*, PdfError> array(const pdf::Dictionary& dictionary, std::string_view key) const {
-        return typed_entry<const pdf::Array*>(dictionary, key, [](const pdf::Object& o) {
+        return array(dictionary.find(key));
+    }
+    Result<const pdf::Array*, PdfError> array(const pdf::Object* stored) const {
+        return typed_value<const pdf::Array*>(stored, [](const pdf::Object& o) {
             return o.is_array() ? o.array : nullptr;
         });
     }
@@ -84,7 +91,10 @@ public:
     }
     // An integer only: a real is never an integer.
     Result<std::optional<int64_t>, PdfError> integer(const pdf::Dictionary& dictionary, std::string_view key) const {
-        return typed_entry<std::optional<int64_t>>(dictionary, key, [](const pdf::Object& o) {
+        return integer(dictionary.find(key));
+    }
+    Result<std::optional<int64_t>, PdfError> integer(const pdf::Object* stored) const {
+        return typed_value<std::optional<int64_t>>(stored, [](const pdf::Object& o) {
             return o.is_integer() ? std::optional<int64_t>(o.integer) : std::nullopt;
         });
     }
@@ -96,7 +106,10 @@ public:
     // Name and string bytes, borrowed from the document.
     Result<std::optional<std::string_view>, PdfError> name(const pdf::Dictionary& dictionary,
                                                            std::string_view key) const {
-        return typed_entry<std::optional<std::string_view>>(dictionary, key, [](const pdf::Object& o) {
+        return name(dictionary.find(key));
+    }
+    Result<std::optional<std::string_view>, PdfError> name(const pdf::Object* stored) const {
+        return typed_value<std::optional<std::string_view>>(stored, [](const pdf::Object& o) {
             return o.is_name() ? std::optional<std::string_view>(o.bytes()) : std::nullopt;
         });
     }
@@ -111,6 +124,9 @@ public:
                                                          std::string_view key) const;
     // True when the entry resolves to a string of at least one byte.
     Result<bool, PdfError> has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<bool, PdfError> has_non_empty_string(const pdf::Object* stored) const {
+        return typed_value<bool>(stored, [](const pdf::Object& o) { return o.is_string() && !o.bytes().empty(); });
+    }
 
     // The inheritable entry `key` of `start` or of its nearest /Parent
     // ancestor that holds it, handed resolved to `read` (none when it
@@ -130,10 +146,14 @@ private:
     // value or none for another kind.
     template <typename T, typename Pick>
     Result<T, PdfError> typed_entry(const pdf::Dictionary& dictionary, std::string_view key, Pick&& pick) const {
-        auto value = entry(dictionary, key);
-        if (!value) return unexpected(std::move(value).error());
-        if (!*value) return T{};
-        return T(pick(**value));
+        return typed_value<T>(dictionary.find(key), std::forward<Pick>(pick));
+    }
+    template <typename T, typename Pick>
+    Result<T, PdfError> typed_value(const pdf::Object* stored, Pick&& pick) const {
+        auto resolved = value(stored);
+        if (!resolved) return unexpected(std::move(resolved).error());
+        if (!*resolved) return T{};
+        return T(pick(**resolved));
     }
 
     const pdf::Document* document_;

@@ -304,34 +304,31 @@ Result<void, PdfError> Inspector::inspect_outline(const pdf::Object& first) {
 }
 
 Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary& page, size_t page_number) {
-    TESSORA_TRY(annots, resolver_.array(page, "Annots"));
-    if (!annots) return {};
-    TESSORA_TRY_VOID(annotation_arrays_.charge_repeat(resolver_, *annots));
-    for (size_t index = 0; index < annots->size(); ++index) {
-        const pdf::Object& element = (*annots)[index];
-        const std::optional<PdfObjectId> id = stored_reference(&element);
-        TESSORA_TRY(resolved, resolver_.resolve(element));
-        if (!resolved || !resolved->is_dictionary()) continue;
-        if (id && !annotations_.insert(*id)) continue;
-        const pdf::Dictionary& annotation = *resolved->dictionary;
-        const LabelSource label = [&] {
-            return "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
-        };
-        TESSORA_TRY(subtype, resolver_.name(annotation, "Subtype"));
-        if (subtype == "Widget") {
-            if (contains_key(annotation, "A"))
-                keep_compact(summary_.widget_action,
-                             [&] { return RuleFailure{id, label() + " is a Widget containing /A"}; });
-            if (contains_key(annotation, "AA"))
-                keep_compact(summary_.widget_additional_actions,
-                             [&] { return RuleFailure{id, label() + " is a Widget containing /AA"}; });
-        }
-        if (const pdf::Object* action = annotation.find("A"))
-            TESSORA_TRY_VOID(inspect_action_value_with_shape(*action, [&] { return label() + " /A"; }, 0, false));
-        TESSORA_TRY_VOID(inspect_additional_actions(annotation.find("AA"), kAnnotationTriggers,
-                                                    [&] { return label() + " /AA"; }, 0, false));
-    }
-    return {};
+    using core::page_annotations::PageAnnotation;
+    return core::page_annotations::for_each_annotation_of_page(
+        resolver_, page, page_number, annotation_arrays_, annotations_,
+        [&](const PageAnnotation& found) -> Result<void, PdfError> {
+            const std::optional<PdfObjectId> id = found.id;
+            const LabelSource label = [&] {
+                return "annotation " + std::to_string(found.index) + " on page " + std::to_string(page_number);
+            };
+            const core::page_annotations::AnnotationEntries& entries = found.entries();
+            const pdf::Object* action = entries.action;
+            const pdf::Object* additional_actions = entries.additional_actions;
+            TESSORA_TRY(subtype, resolver_.name(entries.subtype));
+            if (subtype == "Widget") {
+                if (action && !action->is_null())
+                    keep_compact(summary_.widget_action,
+                                 [&] { return RuleFailure{id, label() + " is a Widget containing /A"}; });
+                if (additional_actions && !additional_actions->is_null())
+                    keep_compact(summary_.widget_additional_actions,
+                                 [&] { return RuleFailure{id, label() + " is a Widget containing /AA"}; });
+            }
+            if (action)
+                TESSORA_TRY_VOID(inspect_action_value_with_shape(*action, [&] { return label() + " /A"; }, 0, false));
+            return inspect_additional_actions(additional_actions, kAnnotationTriggers,
+                                              [&] { return label() + " /AA"; }, 0, false);
+        });
 }
 
 Result<void, PdfError> Inspector::inspect_acro_form(const pdf::Object* value) {

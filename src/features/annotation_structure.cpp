@@ -187,8 +187,13 @@ NumberTreeIndex index_number_tree(const Resolver& resolver, const pdf::Dictionar
 
 Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
                                                                       const pdf::Dictionary& annotation) {
+    return annotation_structure_element(lookups, annotation.find("StructParent"));
+}
+
+Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
+                                                                      const pdf::Object* struct_parent) {
     const Resolver& resolver = lookups.resolver;
-    TESSORA_TRY(key, resolver.integer(annotation, "StructParent"));
+    TESSORA_TRY(key, resolver.integer(struct_parent));
     if (!key) return nullptr;
     TESSORA_TRY(tree, parent_tree(lookups));
     if (!tree) return nullptr;
@@ -226,8 +231,8 @@ Result<std::optional<Rectangle>, PdfError> PageBoxes::box(const Resolver& resolv
 }
 
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
-                                                      const pdf::Dictionary& page, const pdf::Dictionary& annotation) {
-    TESSORA_TRY(rect_value, resolver.entry(annotation, "Rect"));
+                                                      const pdf::Dictionary& page, const pdf::Object* rect_stored) {
+    TESSORA_TRY(rect_value, resolver.value(rect_stored));
     if (!rect_value) return false;
     const std::optional<Rectangle> rect = rectangle(*rect_value);
     if (!rect) return false;

@@ -69,6 +69,9 @@ struct StructureLookups {
 // resolves to a dictionary. nullptr otherwise.
 Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
                                                                       const pdf::Dictionary& annotation);
+// The same for the annotation's /StructParent as stored (nullptr when absent).
+Result<const pdf::Dictionary*, PdfError> annotation_structure_element(StructureLookups& lookups,
+                                                                      const pdf::Object* struct_parent);
 
 // "Link", "Form" or "Annot" when the element's stored /S is one of them or
 // leads to one through the role map within max_object_count steps (every
@@ -98,7 +101,8 @@ private:
 // media box, when no crop box is inherited) on any side. No rectangle, or a
 // box that is not one, is never outside. The page's box is read only for an
 // annotation with a rectangle.
+// `rect` is the annotation's /Rect as stored (nullptr when absent).
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
-                                                      const pdf::Dictionary& page, const pdf::Dictionary& annotation);
+                                                      const pdf::Dictionary& page, const pdf::Object* rect);
 
 }  // namespace tessora::features::annotations

@@ -73,6 +73,29 @@ std::optional<float> single_number(const pdf::Object& object) {
     return std::nullopt;
 }
 
+// The /Rect as stored is four direct numbers whose width and height both
+// vanish in single precision.
+Result<bool, PdfError> zero_rect(const Resolver& resolver, const pdf::Object* stored) {
+    TESSORA_TRY(rect, resolver.value(stored));
+    if (!rect || !rect->is_array() || rect->array->size() != 4) return false;
+    std::array<float, 4> corners{};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::optional<float> number = single_number((*rect->array)[i]);
+        if (!number) return false;
+        corners[i] = *number;
+    }
+    return std::fabs(corners[0] - corners[2]) <= kSingleEpsilon && std::fabs(corners[1] - corners[3]) <= kSingleEpsilon;
+}
+
+// The structure element that the /StructParent as stored names (not its
+// ancestors) has a non-null /Lang.
+Result<bool, PdfError> has_language(StructureLookups& lookups, const pdf::Object* struct_parent) {
+    TESSORA_TRY(element, annotation_structure_element(lookups, struct_parent));
+    if (!element) return false;
+    TESSORA_TRY(language, lookups.resolver.entry(*element, "Lang"));
+    return language && !language->is_null();
+}
+
 Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const Resolver& resolver,
                                          AnnotationSummary& summary) {
     size_t page_number = 0;
@@ -95,11 +118,10 @@ Result<void, PdfError> inspect_tab_order(const InspectionContext& context, const
 // The PDF/UA-1 tagging and description rules of a visible annotation inside the crop box.
 Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const PageAnnotation& found,
                                        const std::optional<std::string_view>& subtype) {
-    const pdf::Dictionary& annotation = found.annotation;
     AnnotationSummary& summary = inspection.summary;
     StructureLookups& lookups = inspection.lookups;
     if (subtype == "Widget") return {};
-    TESSORA_TRY(element, annotation_structure_element(lookups, annotation));
+    TESSORA_TRY(element, annotation_structure_element(lookups, found.entries().struct_parent));
     if (subtype == "PrinterMark") {
         if (element)
             report(summary.printer_mark, found,
@@ -107,7 +129,7 @@ Result<void, PdfError> inspect_tagging(AnnotationInspection& inspection, const P
         return {};
     }
     TESSORA_TRY(type, annotation_struct_parent_standard_type(lookups, element));
-    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(annotation, "Contents"));
+    TESSORA_TRY(has_contents, inspection.resolver.has_non_empty_string(found.entries().contents));
     if (subtype == "Link") {
         if (type != "Link")
             report(summary.link_tag, found, "is not nested within a Link structure element");
@@ -149,10 +171,10 @@ void inspect_flags(const PageAnnotation& found, std::optional<int64_t> flags,
 Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           const std::optional<std::string_view>& subtype, AnnotationSummary& summary) {
     const pdf::Dictionary& annotation = found.annotation;
-    const pdf::Object* stored = annotation.find("AP");
+    const pdf::Object* stored = found.entries().appearance;
     if (!stored) {
         if (subtype == "Link" || subtype == "Popup") return {};
-        TESSORA_TRY(zero, zero_annotation_rect(resolver, annotation));
+        TESSORA_TRY(zero, zero_rect(resolver, found.entries().rect));
         if (!zero)
             report(summary.ap_required, found, "has no required /AP appearance dictionary");
         return {};
@@ -188,24 +210,6 @@ Result<void, PdfError> inspect_appearance(const Resolver& resolver, AnnotationWa
 
 }  // namespace
 
-Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation) {
-    TESSORA_TRY(rect, resolver.entry(annotation, "Rect"));
-    if (!rect || !rect->is_array() || rect->array->size() != 4) return false;
-    std::array<float, 4> corners{};
-    for (size_t i = 0; i < 4; ++i) {
-        const std::optional<float> number = single_number((*rect->array)[i]);
-        if (!number) return false;
-        corners[i] = *number;
-    }
-    return std::fabs(corners[0] - corners[2]) <= kSingleEpsilon && std::fabs(corners[1] - corners[3]) <= kSingleEpsilon;
-}
-
-Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                      std::string_view key) {
-    TESSORA_TRY(array, resolver.array(dictionary, key));
-    return array != nullptr;
-}
-
 Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary) {
     for (const pdf::Dictionary::Entry& entry : dictionary) {
         TESSORA_TRY(value, resolver.resolve(entry.value));
@@ -223,23 +227,16 @@ Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Res
         });
 }
 
-Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation) {
-    TESSORA_TRY(element, annotation_structure_element(lookups, annotation));
-    if (!element) return false;
-    TESSORA_TRY(language, lookups.resolver.entry(*element, "Lang"));
-    return language && !language->is_null();
-}
-
 Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWalk& walk, const PageAnnotation& found,
                                           bool has_catalog_lang, AnnotationSummary& summary) {
-    const pdf::Dictionary& annotation = found.annotation;
-    TESSORA_TRY(subtype, resolver.name(annotation, "Subtype"));
+    const core::page_annotations::AnnotationEntries& entries = found.entries();
+    TESSORA_TRY(subtype, resolver.name(entries.subtype));
     if (!allowed_in_pdfa1(subtype))
         report(summary.subtype_pdfa1, found, "has a missing or forbidden /Subtype");
 
-    TESSORA_TRY(flags, resolver.integer(annotation, "F"));
+    TESSORA_TRY(flags, resolver.integer(entries.flags));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, walk.page_boxes, found.page, annotation));
+    TESSORA_TRY(outside, annotation_is_outside_crop_box(resolver, walk.page_boxes, found.page, entries.rect));
     if (!hidden && !outside) {
         AnnotationInspection inspection{resolver, walk.lookups, summary};
         TESSORA_TRY_VOID(inspect_tagging(inspection, found, subtype));
@@ -248,16 +245,16 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
     if (!allowed_in_pdfa2(subtype))
         report(summary.subtype_pdfa2, found, "has a missing or forbidden /Subtype");
 
-    if (const pdf::Object* contents = annotation.find("Contents")) {
-        TESSORA_TRY(value, resolver.resolve(*contents));
+    if (entries.contents) {
+        TESSORA_TRY(value, resolver.resolve(*entries.contents));
         if (value && !value->is_null()) {
-            TESSORA_TRY(has_language, annotation_has_language(walk.lookups, annotation));
-            if (!has_language && !has_catalog_lang)
+            TESSORA_TRY(tagged_language, has_language(walk.lookups, entries.struct_parent));
+            if (!tagged_language && !has_catalog_lang)
                 report(summary.contents_language, found, "has /Contents without a tagged-structure or catalog /Lang");
         }
     }
 
-    TESSORA_TRY(opacity, resolver.entry(annotation, "CA"));
+    TESSORA_TRY(opacity, resolver.value(entries.opacity));
     if (opacity) {
         const std::optional<float> alpha = single_number(*opacity);
         if (alpha && std::fabs(*alpha - 1.0f) > kSingleEpsilon)
@@ -266,13 +263,13 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
 
     inspect_flags(found, flags, subtype, summary);
 
-    TESSORA_TRY(has_color, contains_array(resolver, annotation, "C"));
-    bool has_interior_color = false;
-    if (!has_color) {
-        TESSORA_TRY(interior, contains_array(resolver, annotation, "IC"));
-        has_interior_color = interior;
+    TESSORA_TRY(color, resolver.array(entries.color));
+    const pdf::Array* interior_color = nullptr;
+    if (!color) {
+        TESSORA_TRY(interior, resolver.array(entries.interior_color));
+        interior_color = interior;
     }
-    if (has_color || has_interior_color)
+    if (color || interior_color)
         report(summary.color, found, "contains /C or /IC");
 
     return inspect_appearance(resolver, walk, found, subtype, summary);

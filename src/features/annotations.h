@@ -64,18 +64,11 @@ Result<void, PdfError> inspect_annotation(const Resolver& resolver, AnnotationWa
                                           const core::page_annotations::PageAnnotation& found, bool has_catalog_lang,
                                           AnnotationSummary& summary);
 
-// /Rect is four direct numbers whose width and height both vanish in single precision.
-Result<bool, PdfError> zero_annotation_rect(const Resolver& resolver, const pdf::Dictionary& annotation);
-// The key resolves to an array, an empty one included.
-Result<bool, PdfError> contains_array(const Resolver& resolver, const pdf::Dictionary& dictionary,
-                                      std::string_view key);
 // Some value of the dictionary resolves to a stream.
 Result<bool, PdfError> contains_appearance_stream(const Resolver& resolver, const pdf::Dictionary& dictionary);
 // The name of the nearest /FT on the annotation's /Parent chain; the first
 // node holding /FT decides, so a non-name there gives none.
 Result<std::optional<std::string_view>, PdfError> inherited_field_type(const Resolver& resolver,
                                                                        const pdf::Dictionary& annotation);
-// The enclosing structure element itself (not its ancestors) has a non-null /Lang.
-Result<bool, PdfError> annotation_has_language(StructureLookups& lookups, const pdf::Dictionary& annotation);
 
 }  // namespace tessora::features::annotations

@@ -92,11 +92,13 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annota
     const pdf::Dictionary& widget = found.annotation;
     TESSORA_TRY(subtype, resolver.name(widget, "Subtype"));
     if (subtype != "Widget") return {};
-    TESSORA_TRY(flags, resolver.integer(widget, "F"));
+    const core::page_annotations::AnnotationEntries& entries = found.entries();
+    TESSORA_TRY(flags, resolver.integer(entries.flags));
     const bool hidden = flags && (*flags & kHidden) != 0;
-    TESSORA_TRY(outside, features::annotations::annotation_is_outside_crop_box(resolver, page_boxes, found.page, widget));
+    TESSORA_TRY(outside,
+                features::annotations::annotation_is_outside_crop_box(resolver, page_boxes, found.page, entries.rect));
     const bool visible = !hidden && !outside;
-    TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, widget));
+    TESSORA_TRY(element, features::annotations::annotation_structure_element(lookups, entries.struct_parent));
     if (visible) {
         TESSORA_TRY(type, features::annotations::annotation_struct_parent_standard_type(lookups, element));
         if (type != "Form")
@@ -114,8 +116,8 @@ Result<void, PdfError> inspect_widget(const Resolver& resolver, features::annota
                           " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry in its "
                           "enclosing structure element");
     }
-    TESSORA_TRY(rect, resolver.entry(widget, "Rect"));
-    TESSORA_TRY(appearance, resolver.entry(widget, "AP"));
+    TESSORA_TRY(rect, resolver.value(entries.rect));
+    TESSORA_TRY(appearance, resolver.value(entries.appearance));
     const bool has_appearance_dictionary = appearance && appearance->is_dictionary();
     if (!is_zero_rectangle(rect) && !has_appearance_dictionary)
         report_widget(summary.widget_appearance, found, " has no appearance dictionary");

@@ -6,18 +6,78 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tessora::pdf {
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A huge page's worth of room at a huge page's boundary, which the system
+// may back with one page where it gives transparent huge pages on request:
+// filling it then costs one page fault instead of 512. None where it cannot
+// be mapped.
+std::byte* map_huge_page() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    void* at = mmap(nullptr, kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    if (reinterpret_cast<uintptr_t>(at) % kHugePage != 0) {
+        // Twice the room, and the boundary inside it kept.
+        munmap(at, kHugePage);
+        at = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return nullptr;
+        const auto start = reinterpret_cast<uintptr_t>(at);
+        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start) munmap(at, aligned - start);
+        if (start + 2 * kHugePage > aligned + kHugePage)
+            munmap(reinterpret_cast<void*>(aligned + kHugePage), start + 2 * kHugePage - aligned - kHugePage);
+        at = reinterpret_cast<void*>(aligned);
+    }
+    // Advice only: without it the pages are ordinary ones.
+    (void)madvise(at, kHugePage, MADV_HUGEPAGE);
+    return static_cast<std::byte*>(at);
+#else
+    return nullptr;
+#endif
+}
+
+void unmap_huge_page(std::byte* bytes) {
+#if defined(__linux__)
+    munmap(bytes, kHugePage);
+#else
+    (void)bytes;
+#endif
+}
+
+}  // namespace
 
 // Bump allocation from blocks that grow to a fixed size, so that what the
 // arena holds stays close to what its objects use (blocks that kept doubling
 // would leave up to half of the last one empty), and its bytes are counted.
+// A region that holds a few huge pages' worth (a large document's objects)
+// goes on in blocks of one huge page each, mapped on their own.
 struct ObjectArena::Region {
     static constexpr size_t kFirstBlock = 4096;
     static constexpr size_t kLargestBlock = 65536;
     // Requests this large get a block of their own, leaving the current one in use.
     static constexpr size_t kOwnBlock = kLargestBlock / 4;
+    // Held bytes from which blocks are huge pages: the room a huge block
+    // may leave unused stays small beside what the region holds, and the
+    // arenas of small documents and of content never take one.
+    static constexpr size_t kHugeBlocksFrom = 2 * kHugePage;
+
+    Region() = default;
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    ~Region() {
+        for (std::byte* block : huge_blocks) unmap_huge_page(block);
+    }
 
     std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::vector<std::byte*> huge_blocks;
     // The dictionary keys of the objects built here; it moves with the region
     // when another arena adopts it, so its dictionaries keep their table.
     NameTable names;
@@ -53,9 +113,19 @@ private:
             // operator new[] aligns to the largest fundamental alignment, which every object here needs at most.
             return new_block(size);
         }
-        const size_t block = std::max(next_block, size + alignment);
-        next = new_block(block);
-        end = next + block;
+        // Room for its entry first, so that a mapped block is never lost.
+        if (bytes >= kHugeBlocksFrom) huge_blocks.reserve(huge_blocks.size() + 1);
+        std::byte* huge = bytes >= kHugeBlocksFrom ? map_huge_page() : nullptr;
+        if (huge) {
+            huge_blocks.push_back(huge);
+            bytes += kHugePage;
+            next = huge;
+            end = huge + kHugePage;
+        } else {
+            const size_t block = std::max(next_block, size + alignment);
+            next = new_block(block);
+            end = next + block;
+        }
         next_block = std::min(next_block * 2, kLargestBlock);
         std::byte* p = fit(size, alignment);
         next = p + size;

@@ -8,6 +8,7 @@
 #include "pdf/byte_classes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,19 @@ struct Token {
     float real = 0;
 };
 
+// White space and '%': the bytes before a token that skip_whitespace steps over.
+inline constexpr auto kLeadsNoToken = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) table[c] = is_pdf_whitespace(uint8_t(c)) || c == '%';
+    return table;
+}();
+// The regular bytes but '#': those a name holds as written.
+inline constexpr auto kPlainNameByte = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) table[c] = is_pdf_regular(uint8_t(c)) && c != '#';
+    return table;
+}();
+
 class Lexer {
 public:
     Lexer(std::string_view buffer, size_t position) : buf_(buffer), pos_(position < buffer.size() ? position : buffer.size()) {}
@@ -57,9 +71,11 @@ public:
     // brackets): the object parser reads every token of every object here,
     // and a call per token cost more than reading most of them.
     [[gnu::always_inline]] Token next();
-    // Skips white space and comments.
+    // Skips white space and comments. Most tokens follow the last one
+    // directly: one test of the byte at hand settles those.
     void skip_whitespace() {
         const size_t n = buf_.size();
+        if (pos_ >= n || !kLeadsNoToken[uint8_t(buf_[pos_])]) return;
         while (pos_ < n && is_pdf_whitespace(uint8_t(buf_[pos_]))) ++pos_;
         if (pos_ < n && buf_[pos_] == '%') skip_comments();
     }
@@ -80,6 +96,17 @@ public:
         }
         // A number in an array or before a key is no reference.
         if (left == 0 || (is_pdf_delimiter(uint8_t(buf_[pos_])) && buf_[pos_] != '%')) return std::nullopt;
+        // Nor is a number one space before a word that is no unsigned
+        // integer, or before an integer and a word that is not R: the
+        // numbers of arrays, told apart without the general reading.
+        if (buf_[pos_] == ' ' && left >= 2) {
+            const char* const data = buf_.data();
+            size_t p = pos_ + 1;
+            while (p < buf_.size() && is_ascii_digit(uint8_t(data[p]))) ++p;
+            const size_t digits = p - pos_ - 1;
+            const uint8_t after = digits == 0 ? uint8_t(data[p]) : p + 1 < buf_.size() && data[p] == ' ' ? uint8_t(data[p + 1]) : 'R';
+            if (after != 'R' && after != '%' && !is_pdf_whitespace(after)) return std::nullopt;
+        }
         return match_any_reference_tail();
     }
     // When the next token is exactly this keyword, consumes it.
@@ -327,8 +354,11 @@ inline bool read_short_number(std::string_view bytes, Token& t) { return read_sh
         const uint8_t c = uint8_t(buf_[pos_]);
         if (c == '/') {
             size_t p = pos_ + 1;
-            bool escape = false;
-            for (; p < n && is_pdf_regular(uint8_t(buf_[p])); ++p) escape |= buf_[p] == '#';
+            while (p < n && kPlainNameByte[uint8_t(buf_[p])]) ++p;
+            // An escape ends the plain run; the name goes on to the end of its regular bytes.
+            const bool escape = p < n && buf_[p] == '#';
+            if (escape)
+                while (p < n && is_pdf_regular(uint8_t(buf_[p]))) ++p;
             t.type = TokenType::Name;
             t.verbatim = !escape;
             t.text = text(pos_ + 1, p);

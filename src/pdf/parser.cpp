@@ -14,7 +14,7 @@ namespace tessora::pdf {
 using lex::Token;
 using lex::TokenType;
 
-std::string_view ObjectParser::intern(std::string_view decoded, std::string_view raw) {
+inline std::string_view ObjectParser::intern(std::string_view decoded, std::string_view raw) {
     // Unchanged bytes already live in the stable buffer.
     if (decoded.data() == raw.data() && decoded.size() == raw.size()) return decoded;
     return arena_.store_bytes(decoded);

@@ -113,11 +113,12 @@ TEST(ContentLexer, ReadsLiteralStringsInBlocksAsTheObjectReaderDoes) {
 }
 
 // Numbers are read eight bytes at a time where eight bytes follow their
-// sign: every number, before every kind of byte, at every distance from the
-// end of the bytes, must read as the object reader reads it.
+// sign, and a lone digit before that: every number, before every kind of
+// byte, at every distance from the end of the bytes, must read as the object
+// reader reads it.
 TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
     const std::vector<std::string> numbers = {
-        "0", "7", "-12", "+5", "1234567", "12345678", "123456789012345678", "1234567890123456789",
+        "0", "7", "9", "-1", "+1", "1.", "-12", "+5", "1234567", "12345678", "123456789012345678", "1234567890123456789",
         "1.5", "-0.25", "+.5", ".1234567", "1.234567", "1234567.", "123456.7", "12345.67", ".12345678",
         "1.2345678", "5.", "-.", "+", ".", "-0", "-0.0", "00000001.5", "0.0000001", "1.2.3", "12x", "1-2",
         "153.59166", "-1234567.89", ".12345678901234", "12.3456789012345", "8388608.5", "1234.5678.9", "12345678.5",

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessora::content {
@@ -240,6 +242,94 @@ TEST(ReadAhead, DecodesEscapedStringsWithoutLosingAny) {
     ASSERT_TRUE(ahead.decodable());
     const std::vector<std::string> ran = operations_run(ahead);
     EXPECT_EQ(ran, expected);
+}
+
+// Hexadecimal strings are decoded in the pass that finds their >, sixteen
+// bytes at a time: every length, with white space, NUL or another byte at
+// places in and across a block, at several distances from the end of the
+// bytes, alone and in TJ's array, must read as the object reader decodes it,
+// with what follows it read after its >, and be judged and filed as the pass
+// over all the bytes judges and files it.
+TEST(ReadAhead, DecodesHexadecimalStringsAsTheObjectReaderDoes) {
+    const std::string digits = "0123456789abcdefABCDEF";
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string hex;
+        for (size_t i = 0; i < length; ++i) hex += digits[(i * 7 + length) % digits.size()];
+        std::vector<std::string> variants = {hex};
+        for (const char special : {' ', '\n', '\0', 'G', '<'})
+            for (size_t at = 0; at <= length; at += 3) variants.push_back(hex.substr(0, at) + special + hex.substr(at));
+        for (const std::string& raw : variants) {
+            std::string scratch;
+            const std::optional<std::string_view> decoded = pdf::lex::decode_hex_string(raw, scratch);
+            for (const std::string tail : {"", " 0 g 1 g 2 g 3 g 4 g"}) {
+                const std::string bytes = "[<" + raw + ">] TJ <" + raw + "> Tj" + tail;
+                expect_the_pass(bytes, thresholds);
+                if (!decoded) continue;
+                const std::string text = "(" + std::string(*decoded) + ")";
+                std::vector<std::string> expected = {"TJ [ " + text + " ]", "Tj " + text};
+                if (!tail.empty())
+                    for (const char* gray : {"0", "1", "2", "3", "4"}) expected.push_back(std::string("g ") + gray);
+                ReadAheadStorage storage;
+                ReadAhead ahead(bytes, thresholds, storage);
+                ASSERT_TRUE(ahead.decodable()) << bytes;
+                EXPECT_EQ(operations_run(ahead), expected) << bytes;
+            }
+        }
+    }
+}
+
+// Hexadecimal strings are decoded where the kept bytes stay, as room there
+// allows: thousands of them, kept ahead together, and one longer than that
+// room, each read back whole after the others were decoded.
+TEST(ReadAhead, DecodesHexadecimalStringsWithoutLosingAny) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string hex = std::to_string(size_t(1000003) * size_t(i)) + std::string(size_t(i % 40), 'A');
+        bytes += "<" + hex + "> Tj ";
+        std::string scratch;
+        expected.push_back("Tj (" + std::string(*pdf::lex::decode_hex_string(hex, scratch)) + ")");
+    }
+    const std::string long_hex(140000, 'b');
+    bytes += "<" + long_hex + "> Tj <41> Tj";
+    // Longer than the thresholds' strings: its operation is beyond them.
+    expected.push_back("Tj! (" + std::string(70000, '\xbb') + ")");
+    expected.push_back("Tj (A)");
+    ReadAheadStorage storage;
+    ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage);
+    ASSERT_TRUE(ahead.decodable());
+    EXPECT_EQ(operations_run(ahead), expected);
+}
+
+// The storage of operands grows while an operation is read: operations of
+// every length up to a few hundred operands, with a flat array whose items
+// cross where the storage grows after operands read before it, kept ahead
+// together or read one at a time, in storage handed from each reading to the
+// next, each read back whole.
+TEST(ReadAhead, KeepsOperandsWholeWhereTheirStorageGrows) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (const int count : {0, 1, 15, 16, 17, 31, 33, 63, 64, 65, 127, 129, 300}) {
+        std::string before, items, after;
+        for (int i = 0; i < count; ++i) {
+            before += " " + std::to_string(i) + (i % 3 == 0 ? ".5" : "");
+            items += std::string(items.empty() ? "" : " ") + (i % 2 ? std::to_string(-i) : "(s" + std::to_string(i) + ")");
+            after += " /N" + std::to_string(i);
+        }
+        bytes += before + " [" + items + "]" + after + " Xa\n" + before + " Xb\n";
+        expected.push_back("Xa" + before + " [ " + items + (items.empty() ? "]" : " ]") + after);
+        expected.push_back("Xb" + before);
+    }
+    // The reading holds the thresholds while the rest runs.
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    ReadAheadStorage storage;
+    for (const size_t kept : {size_t(0), size_t(40), size_t(700), ReadAhead::kKeptSize}) {
+        ReadAhead ahead(bytes, thresholds, storage, kept);
+        ASSERT_TRUE(ahead.decodable());
+        EXPECT_EQ(operations_run(ahead), expected) << "keeping " << kept;
+    }
+    expect_the_pass(bytes, thresholds);
 }
 
 // Each item of a flat array is measured against the thresholds by its kind:

@@ -47,7 +47,7 @@ TEST(AnnotationStructure, CropBoxTest) {
         LoadedPdf pdf(objects);
         PageBoxes boxes;
         auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3),
-                                                      object_dictionary(pdf, 5));
+                                                      object_dictionary(pdf, 5).find("Rect"));
         ASSERT_TRUE(outside) << c.name;
         EXPECT_EQ(*outside, c.outside) << c.name;
     }
@@ -59,8 +59,8 @@ TEST(AnnotationStructure, CropBoxWalkOfALoopingParentIsTheDepthError) {
                    {4, "<< /Type /Pages /Parent 3 0 R >>"},
                    {5, "<< /Rect [0 0 1 1] >>"}});
     PageBoxes boxes;
-    auto outside =
-        annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3), object_dictionary(pdf, 5));
+    auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3),
+                                                  object_dictionary(pdf, 5).find("Rect"));
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error(), PdfError::reference_depth_exceeded(SafetyLimits{}.max_reference_depth));
 }
@@ -100,7 +100,7 @@ TEST(AnnotationStructure, CropBoxOfEachPageIsReadForThatPage) {
     for (const Step& step : steps) {
         ++step_number;
         auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, step.page),
-                                                      object_dictionary(pdf, step.annotation));
+                                                      object_dictionary(pdf, step.annotation).find("Rect"));
         if (step.expected) {
             ASSERT_TRUE(outside) << "step " << step_number;
             EXPECT_EQ(*outside, *step.expected) << "step " << step_number;

@@ -281,6 +281,11 @@ TEST(Lexer, ReferenceTails) {
         size_t end;  // where the lexer stands afterwards
     };
     const Case cases[] = {
+        // Another number, or any other word, after one space: no reference,
+        // unless white space or a comment may still lead to an R.
+        {" 0 1", std::nullopt, 0}, {" 12 0", std::nullopt, 0}, {" 3 /R", std::nullopt, 0}, {" /R", std::nullopt, 0},
+        {" (R)", std::nullopt, 0}, {" 5  R", 5, 5}, {" 5 \nR", 5, 5}, {" 5 %c\nR", 5, 7}, {" \n5 R", 5, 5},
+        {" %c\n5 R", 5, 7}, {" 5 R0", std::nullopt, 0}, {" 5 ", std::nullopt, 0},
         {" 0 R", 0, 4},       {" 0 R ", 0, 4},      {" 0 R/", 0, 4},    {" 0 R]", 0, 4},        {" 0 Rx", std::nullopt, 0},
         {" 0 R0", std::nullopt, 0}, {" 0 RR", std::nullopt, 0}, {" 0R", std::nullopt, 0}, {"  0 R", 0, 5}, {"\n0\nR", 0, 4},
         {" 7 R", 7, 4},       {" 65536 R", 65536, 8}, {" 0 %c\nR", 0, 7}, {" 0 0 R", std::nullopt, 0}, {" 0", std::nullopt, 0},
@@ -295,6 +300,42 @@ TEST(Lexer, ReferenceTails) {
         Lexer lexer(input, 2);
         EXPECT_EQ(lexer.match_reference_tail(), c.generation) << "after 12: " << c.input;
         EXPECT_EQ(lexer.position(), 2 + c.end) << "after 12: " << c.input;
+    }
+}
+
+// A literal string ends at the parenthesis that balances its first, its
+// escapes and carriage returns seen wherever they stand among the bytes
+// (the bytes between them are passed over eight at a time).
+TEST(Lexer, LiteralStringsEndAtTheirBalancingParenthesis) {
+    struct Case {
+        std::string_view input;
+        std::string_view text;  // of the token; empty for an error
+        bool verbatim;
+    };
+    const Case cases[] = {
+        {"(abcdefghijklmnopqrstuvwxyz) x", "abcdefghijklmnopqrstuvwxyz", true},
+        {"(abcdefgh(ijklmnop)qrstuvwx)", "abcdefgh(ijklmnop)qrstuvwx", true},
+        {"(abcdefg(hijklmnopq(r)s)tuvw)yz)", "abcdefg(hijklmnopq(r)s)tuvw", true},
+        {"(abcdefghijklmno\\\\)pqrstuvw)", "abcdefghijklmno\\\\", false},
+        {"(abcdefghijklmn\\)opqrstuvw)", "abcdefghijklmn\\)opqrstuvw", false},
+        {"(abcdefghijklmnop\r\nqrstuvwxyz)", "abcdefghijklmnop\r\nqrstuvwxyz", false},
+        {"(abcdefghijklmnop\nqrstuvwxyz)", "abcdefghijklmnop\nqrstuvwxyz", true},
+        {"(abcdefgh)", "abcdefgh", true},
+        {"(abcdefg)", "abcdefg", true},
+        {"(abcdefghijklmnopqrstuvwxyz", "", true},
+        {"(abcdefghijklmnopqrstuvw(xyz)", "", true},
+        {"(abcdefghijklmnopqrstuvwxy\\", "", true},
+    };
+    for (const Case& c : cases) {
+        const Token t = Lexer(c.input, 0).next();
+        if (c.text.empty()) {
+            EXPECT_EQ(t.type, TokenType::Error) << c.input;
+            continue;
+        }
+        ASSERT_EQ(t.type, TokenType::LiteralString) << c.input;
+        EXPECT_EQ(t.text, c.text) << c.input;
+        EXPECT_EQ(t.end, c.text.size() + 2) << c.input;
+        EXPECT_EQ(t.verbatim, c.verbatim) << c.input;
     }
 }
 

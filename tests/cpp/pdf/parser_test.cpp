@@ -204,6 +204,38 @@ TEST(ObjectArena, AdoptedStorageOutlivesItsArena) {
     EXPECT_EQ(kept_own->find("A"), nullptr);
 }
 
+// A large arena goes on in blocks of a huge page each: objects of every
+// size, many of them ending right at a block's end, must read back whole
+// wherever they fell, in an arena adopted by another and in a moved one,
+// and what it holds must count those blocks and stay near what it stores.
+TEST(ObjectArena, KeepsEveryObjectAcrossHugeBlocks) {
+    ObjectArena kept;
+    std::vector<Object> strings;
+    std::vector<Object> arrays;
+    size_t stored = 0;
+    {
+        ObjectArena worker;
+        for (size_t i = 0; stored < (size_t(12) << 20); ++i) {
+            // Sizes up to past the size that takes a block of its own.
+            const size_t length = 1 + (i * 7919) % 20000;
+            strings.push_back(worker.string(std::string(length, char('a' + i % 26))));
+            arrays.push_back(worker.array({Object::make_integer(int64_t(i)), strings.back()}));
+            stored += length + 64;
+        }
+        EXPECT_GE(worker.held_bytes(), stored / 2);
+        EXPECT_LE(worker.held_bytes(), stored + (size_t(8) << 20));
+        kept.adopt(std::move(worker));
+    }
+    ObjectArena moved = std::move(kept);
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const size_t length = 1 + (i * 7919) % 20000;
+        ASSERT_EQ(strings[i].bytes(), std::string(length, char('a' + i % 26))) << i;
+        ASSERT_EQ(arrays[i].array->size(), 2u);
+        ASSERT_EQ((*arrays[i].array)[0].integer, int64_t(i));
+        ASSERT_EQ((*arrays[i].array)[1].bytes().data(), strings[i].bytes().data());
+    }
+}
+
 TEST(ObjectArena, NotesArraysOpeningWithDeviceN) {
     // The document-wide DeviceN check is skipped when no array opens with
     // the name: a parsed one must be noted wherever it nests, a name written
