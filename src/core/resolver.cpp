@@ -28,10 +28,6 @@ Result<std::optional<Rectangle>, PdfError> Resolver::rectangle(const pdf::Dictio
     return std::optional<Rectangle>(rectangle);
 }
 
-Result<bool, PdfError> Resolver::has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const {
-    return core::object_resolution::has_non_empty_string_entry(*document_, dictionary, key, limits_->max_reference_depth);
-}
-
 Result<std::optional<pdf::Object>, PdfError> Resolver::inherited_entry(const pdf::Dictionary& start,
                                                                        std::string_view key) const {
     return inherited(start, key, [](std::optional<pdf::Object> found) { return found; });

@@ -123,7 +123,9 @@ public:
     Result<std::optional<Rectangle>, PdfError> rectangle(const pdf::Dictionary& dictionary,
                                                          std::string_view key) const;
     // True when the entry resolves to a string of at least one byte.
-    Result<bool, PdfError> has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const;
+    Result<bool, PdfError> has_non_empty_string(const pdf::Dictionary& dictionary, std::string_view key) const {
+        return has_non_empty_string(dictionary.find(key));
+    }
     Result<bool, PdfError> has_non_empty_string(const pdf::Object* stored) const {
         return typed_value<bool>(stored, [](const pdf::Object& o) { return o.is_string() && !o.bytes().empty(); });
     }
