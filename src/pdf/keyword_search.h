@@ -1,4 +1,4 @@
-// Whole-file scans for stream, endstream, endobj and /Length. Searching for a
+// Searches for keywords over whole files and long spans. Searching for a
 // keyword's first byte stops at every e, s or / of the file's names and
 // keywords; searching for a byte the syntax rarely holds (the m of stream, the
 // j of endobj, the L of /Length) stops about once per occurrence, and the
@@ -35,10 +35,6 @@ inline size_t find_stream_keyword(std::string_view bytes, size_t from = 0) {
 inline size_t find_endstream_keyword(std::string_view bytes, size_t from = 0) {
     return find_anchored(bytes, "endstream", 8, from);
 }
-inline size_t find_endobj_keyword(std::string_view bytes, size_t from = 0) {
-    return find_anchored(bytes, "endobj", 5, from);
-}
-inline size_t find_length_key(std::string_view bytes, size_t from = 0) { return find_anchored(bytes, "/Length", 1, from); }
 
 // Appends to `ends`, ascending, every position p of `bytes` whose byte and
 // the one before it are second[k] and first[k] for some k: the rare byte of

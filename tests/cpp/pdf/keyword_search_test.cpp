@@ -47,8 +47,6 @@ TEST(FindAnchored, AnswersAsFindFromEveryStartAndAnchor) {
             for (size_t from = 0; from <= length + 1; ++from) {
                 EXPECT_EQ(find_stream_keyword(view, from), view.find("stream", from));
                 EXPECT_EQ(find_endstream_keyword(view, from), view.find("endstream", from));
-                EXPECT_EQ(find_endobj_keyword(view, from), view.find("endobj", from));
-                EXPECT_EQ(find_length_key(view, from), view.find("/Length", from));
             }
         }
     }
