@@ -52,17 +52,6 @@ bool delimited_keyword(std::string_view bytes, size_t p, size_t size) {
     return after >= bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[after]));
 }
 
-// Every delimited endobj keyword, ascending.
-std::vector<size_t> endobj_keywords(std::string_view bytes) {
-    constexpr std::string_view kEndobj = "endobj";
-    std::vector<size_t> found;
-    for (size_t p = pdf::find_endobj_keyword(bytes); p != std::string_view::npos;
-         p = pdf::find_endobj_keyword(bytes, p + 1)) {
-        if (delimited_keyword(bytes, p, kEndobj.size())) found.push_back(p);
-    }
-    return found;
-}
-
 // Every delimited occurrence of one keyword, found in one pass, so that the
 // per-object searches of the scan are binary searches instead of rescans.
 class KeywordIndex {
@@ -100,13 +89,8 @@ private:
 // are indexed once and each keyword's answer is kept.
 class DeclaredLengths {
 public:
-    explicit DeclaredLengths(std::string_view bytes) : bytes_(bytes) {
-        for (size_t p = pdf::find_length_key(bytes); p != std::string_view::npos; p = pdf::find_length_key(bytes, p + 1)) {
-            size_t after = p + kLength.size();
-            if (after < bytes.size() && is_pdf_regular(static_cast<unsigned char>(bytes[after]))) continue;
-            keys_.push_back(p);
-        }
-    }
+    // `keys`: every /Length key not run on into a longer name, ascending.
+    DeclaredLengths(std::string_view bytes, std::vector<size_t> keys) : bytes_(bytes), keys_(std::move(keys)) {}
 
     // raw_stream_declared_length of the bytes from `value_start` to the stream keyword at `stream`.
     std::optional<size_t> of(size_t value_start, size_t stream, const pdf::Document& document) {
@@ -123,11 +107,19 @@ public:
         return cached->second;
     }
 
-private:
     static constexpr std::string_view kLength = "/Length";
+
+private:
     std::string_view bytes_;
     std::vector<size_t> keys_;
     std::unordered_map<size_t, std::optional<size_t>> by_keyword_;
+};
+
+// The keywords a scan of the whole file looks for, each list ascending.
+struct FileKeywords {
+    StreamKeywords stream;
+    std::vector<size_t> endobjs;  // delimited
+    std::vector<size_t> length_keys;
 };
 
 struct Keywords {
@@ -328,10 +320,9 @@ private:
 };
 
 void scan_raw_objects(std::string_view bytes, const pdf::Document& document, const SafetyLimits& limits,
-                      const StreamKeywords& stream_keywords, SyntaxSummary& summary, ScannedObjects& taken) {
-    const std::vector<size_t> endobjs = endobj_keywords(bytes);
-    Keywords keywords{KeywordIndex(endobjs), KeywordIndex(stream_keywords.streams),
-                      KeywordIndex(stream_keywords.endstreams), DeclaredLengths(bytes)};
+                      FileKeywords& found, SyntaxSummary& summary, ScannedObjects& taken) {
+    Keywords keywords{KeywordIndex(found.endobjs), KeywordIndex(found.stream.streams),
+                      KeywordIndex(found.stream.endstreams), DeclaredLengths(bytes, std::move(found.length_keys))};
     // Objects that overlap (an offset inside another object's string) would
     // otherwise make the value parses reread the same bytes again and again.
     ScanBudget budget = ScanBudget::for_input(bytes.size());
@@ -563,24 +554,67 @@ std::optional<size_t> raw_stream_declared_length(std::string_view text, const pd
 
 // --- stream keywords -----------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kEnd = "end";
+constexpr std::string_view kStream = "stream";
+
+// Sorts the stream keyword at `p` into the lists. Every endstream holds a
+// stream three bytes in, which the regular d before it keeps from standing
+// as a keyword: what stands before it tells them apart.
+void note_stream_keyword(std::string_view bytes, size_t p, StreamKeywords& found) {
+    if (p >= kEnd.size() && bytes.substr(p - kEnd.size(), kEnd.size()) == kEnd) {
+        const size_t endstream = p - kEnd.size();
+        if (delimited_keyword(bytes, endstream, kEnd.size() + kStream.size())) found.endstreams.push_back(endstream);
+    } else if (delimited_keyword(bytes, p, kStream.size())) {
+        found.streams.push_back(p);
+    }
+}
+
+}  // namespace
+
 StreamKeywords find_stream_keywords(std::string_view bytes) {
-    constexpr std::string_view kEnd = "end";
-    constexpr std::string_view kStream = "stream";
     StreamKeywords found;
-    // Every endstream holds a stream three bytes in, which the regular d
-    // before it keeps from standing as a keyword: one search for stream
-    // finds both, and what stands before each tells them apart.
     for (size_t p = pdf::find_stream_keyword(bytes); p != std::string_view::npos;
-         p = pdf::find_stream_keyword(bytes, p + 1)) {
-        if (p >= kEnd.size() && bytes.substr(p - kEnd.size(), kEnd.size()) == kEnd) {
-            const size_t endstream = p - kEnd.size();
-            if (delimited_keyword(bytes, endstream, kEnd.size() + kStream.size())) found.endstreams.push_back(endstream);
-        } else if (delimited_keyword(bytes, p, kStream.size())) {
-            found.streams.push_back(p);
+         p = pdf::find_stream_keyword(bytes, p + 1))
+        note_stream_keyword(bytes, p, found);
+    return found;
+}
+
+namespace {
+
+// The stream, endstream and endobj keywords and the /Length keys, found
+// through their rare bytes and the byte before each (the am of stream, the bj
+// of endobj, the /L of /Length) in one pass over the file.
+FileKeywords find_file_keywords(std::string_view bytes) {
+    constexpr std::string_view kEndobj = "endobj";
+    constexpr std::string_view kLength = DeclaredLengths::kLength;
+    FileKeywords found;
+    // Where the keyword whose byte `index` stands at `p` starts, if it stands there.
+    auto start_of = [bytes](std::string_view keyword, size_t index, size_t p) -> std::optional<size_t> {
+        if (p < index || bytes.size() - (p - index) < keyword.size() || bytes.substr(p - index, keyword.size()) != keyword)
+            return std::nullopt;
+        return p - index;
+    };
+    std::vector<size_t> pair_ends;
+    pdf::find_pair_ends(bytes, {kStream[4], kEndobj[4], kLength[0]}, {kStream[5], kEndobj[5], kLength[1]}, pair_ends);
+    for (const size_t p : pair_ends) {
+        if (bytes[p] == kStream[5]) {
+            if (auto start = start_of(kStream, 5, p)) note_stream_keyword(bytes, *start, found.stream);
+        } else if (bytes[p] == kEndobj[5]) {
+            auto start = start_of(kEndobj, 5, p);
+            if (start && delimited_keyword(bytes, *start, kEndobj.size())) found.endobjs.push_back(*start);
+        } else if (auto start = start_of(kLength, 1, p)) {
+            // A longer name that opens with Length is no /Length key.
+            const size_t after = *start + kLength.size();
+            if (after >= bytes.size() || !is_pdf_regular(static_cast<unsigned char>(bytes[after])))
+                found.length_keys.push_back(*start);
         }
     }
     return found;
 }
+
+}  // namespace
 
 // --- the scan ------------------------------------------------------------------------
 
@@ -595,9 +629,9 @@ Result<SyntaxSummary, PdfError> inspect(std::string_view bytes, const pdf::Docum
     inspect_trailer_ids(revisions, summary.header);
 
     ScannedObjects taken;
-    StreamKeywords stream_keywords = find_stream_keywords(bytes);
-    scan_raw_objects(bytes, document, limits, stream_keywords, summary, taken);
-    summary.stream_keywords = std::move(stream_keywords);
+    FileKeywords keywords = find_file_keywords(bytes);
+    scan_raw_objects(bytes, document, limits, keywords, summary, taken);
+    summary.stream_keywords = std::move(keywords.stream);
 
     const std::unordered_map<PdfObjectId, pdf::ValueTally> written = object_stream_reals(document, limits);
     XrefCursor cursor(document);

@@ -1,4 +1,4 @@
-// Whole-file scans for stream, endstream, endobj and /Length. Searching for a
+// Searches for keywords over whole files and long spans. Searching for a
 // keyword's first byte stops at every e, s or / of the file's names and
 // keywords; searching for a byte the syntax rarely holds (the m of stream, the
 // j of endobj, the L of /Length) stops about once per occurrence, and the
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace tessora::pdf {
 
@@ -34,9 +35,16 @@ inline size_t find_stream_keyword(std::string_view bytes, size_t from = 0) {
 inline size_t find_endstream_keyword(std::string_view bytes, size_t from = 0) {
     return find_anchored(bytes, "endstream", 8, from);
 }
-inline size_t find_endobj_keyword(std::string_view bytes, size_t from = 0) {
-    return find_anchored(bytes, "endobj", 5, from);
-}
-inline size_t find_length_key(std::string_view bytes, size_t from = 0) { return find_anchored(bytes, "/Length", 1, from); }
+
+// Appends to `ends`, ascending, every position p of `bytes` whose byte and
+// the one before it are second[k] and first[k] for some k: the rare byte of
+// each of three keywords and its neighbour, found in one pass over a whole
+// file. A pass per keyword would read the file from memory once each, and in
+// compressed data a single byte stands once in 256 where a pair stands once
+// in 65536. The three second bytes must differ. `width` narrows the vectors
+// the search uses below the widest the processor has (for tests of each).
+enum class PairSearchWidth { Widest, Sse2, Bytewise };
+void find_pair_ends(std::string_view bytes, const char (&first)[3], const char (&second)[3], std::vector<size_t>& ends,
+                    PairSearchWidth width = PairSearchWidth::Widest);
 
 }  // namespace tessora::pdf

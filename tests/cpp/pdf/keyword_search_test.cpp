@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessora::pdf {
 namespace {
@@ -46,8 +47,37 @@ TEST(FindAnchored, AnswersAsFindFromEveryStartAndAnchor) {
             for (size_t from = 0; from <= length + 1; ++from) {
                 EXPECT_EQ(find_stream_keyword(view, from), view.find("stream", from));
                 EXPECT_EQ(find_endstream_keyword(view, from), view.find("endstream", from));
-                EXPECT_EQ(find_endobj_keyword(view, from), view.find("endobj", from));
-                EXPECT_EQ(find_length_key(view, from), view.find("/Length", from));
+            }
+        }
+    }
+}
+
+// The pair search finds every position that ends one of the pairs, at each
+// width, over texts of the pairs' bytes (so that halves of pairs stand
+// alone and pairs touch) and of lengths that end inside, at and just past
+// the blocks searched at once. The text is the front of a longer buffer
+// whose next bytes complete a pair, so a search that reads past the end
+// finds a pair that is not there.
+TEST(FindPairEnds, FindsEveryPairEndAtEachWidth) {
+    std::mt19937 random(7);
+    const char first[3] = {'a', 'b', '/'};
+    const char second[3] = {'m', 'j', 'L'};
+    for (size_t length : {0, 1, 2, 15, 16, 17, 31, 32, 33, 34, 47, 64, 65, 100}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string text(length, ' ');
+            for (char& c : text) c = "abmj/L x"[random() % 8];
+            const std::string buffer = text + "mjL";
+            const std::string_view view(buffer.data(), length);
+            std::vector<size_t> expected;
+            for (size_t p = 1; p < length; ++p) {
+                for (size_t k = 0; k < 3; ++k)
+                    if (view[p - 1] == first[k] && view[p] == second[k]) expected.push_back(p);
+            }
+            for (auto width : {PairSearchWidth::Widest, PairSearchWidth::Sse2, PairSearchWidth::Bytewise}) {
+                std::vector<size_t> found = {size_t(0)};  // what the search finds is added after
+                find_pair_ends(view, first, second, found, width);
+                ASSERT_EQ(std::vector<size_t>(found.begin() + 1, found.end()), expected)
+                    << "text \"" << text << "\" width " << int(width);
             }
         }
     }
