@@ -132,6 +132,80 @@ TEST(ContentLexer, ReadsNumbersInBlocksAsTheObjectReaderDoes) {
     }
 }
 
+// The token the object reader's grammar makes of a word that starts at the
+// first byte: its whole regular run, a number when parse_number reads it, a
+// keyword otherwise. Both lexers read short numbers by one shared routine:
+// this reads them the long way, so that a fault in that routine shows too.
+pdf::lex::Token word_read_the_long_way(const std::string& bytes) {
+    pdf::lex::Token token;
+    token.end = ContentLexer::regular_run_end(bytes, 0);
+    token.text = std::string_view(bytes).substr(0, token.end);
+    token.type = pdf::lex::TokenType::Keyword;
+    if (const auto number = pdf::lex::parse_number(token.text)) {
+        token.type = number->is_integer ? pdf::lex::TokenType::Integer : pdf::lex::TokenType::Real;
+        token.integer = number->integer;
+        token.real = number->real;
+    }
+    return token;
+}
+
+// The first token of the running lexer against the word read the long way,
+// then every token against the object reader's.
+void expect_the_number_grammars_tokens(const std::string& bytes) {
+    ContentLexer lexer(bytes);
+    RunningToken running;
+    lexer.next(running);
+    ASSERT_EQ(describe(as_reader_token(running, lexer.position())), describe(word_read_the_long_way(bytes))) << bytes;
+    expect_the_readers_tokens(bytes);
+}
+
+// Every spelling of up to five bytes made of digits, points, signs and a
+// letter, before the end, white space or a delimiter, at every distance from
+// the end of the bytes: the lone digit and the blocks of eight bytes meet
+// every boundary there ("7", "-333", ".5", "--5", "1.2.3"), and each word
+// must end and read as the long way reads it.
+TEST(ContentLexer, ReadsEveryShortSpellingAsTheNumberGrammarDoes) {
+    constexpr std::string_view kAlphabet = "09.-+a";
+    std::vector<std::string> spellings = {""};
+    for (size_t length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& spelling : spellings) {
+            if (spelling.size() != length - 1) continue;
+            for (const char c : kAlphabet) longer.push_back(spelling + c);
+        }
+        spellings.insert(spellings.end(), longer.begin(), longer.end());
+    }
+    for (const std::string& spelling : spellings) {
+        if (spelling.empty() || !pdf::lex::starts_like_a_number(uint8_t(spelling[0]))) continue;
+        for (const std::string_view after : {"", "]", "\n"}) {
+            for (size_t padding = 0; padding < 10; ++padding) {
+                expect_the_number_grammars_tokens(spelling + std::string(after) + std::string(padding, ' '));
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// Runs of digits of every length around the limits of the short forms (seven
+// digits with a point, eighteen without) and past 64 bits, with a point at
+// every place and either sign: the fast paths must leave every one of them
+// to the long reading, or read it as that does.
+TEST(ContentLexer, ReadsLongDigitRunsAsTheNumberGrammarDoes) {
+    for (size_t digits = 1; digits <= 24; ++digits) {
+        for (size_t point = 0; point <= digits + 1; ++point) {
+            std::string number;
+            for (size_t k = 0; k < digits; ++k) number += char('1' + (k * 7 + digits) % 9);
+            if (point <= digits) number.insert(point, ".");
+            for (const std::string_view sign : {"", "-", "+"}) {
+                for (const std::string_view after : {"", " 1 0 Td", "]"}) {
+                    expect_the_number_grammars_tokens(std::string(sign) + number + std::string(after));
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 // The > that closes a hexadecimal string is found sixteen bytes at a time:
 // wherever it stands in and across a block, and at every distance from the
 // end of the bytes, the string must end where the object reader ends it, and
