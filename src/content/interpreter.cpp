@@ -245,27 +245,16 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
 
 bool is_pdf14_operator(std::string_view op) { return find_operator(op) != Op::Undefined; }
 
-Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
-                                                     const std::shared_ptr<const SelectedFont>& selected,
-                                                     const ShownStrings& strings) {
-    const SelectedFont& font = *selected;
-    if (!font.reading) {
-        TESSORA_TRY(resolved, resolver_.resolve(font.font));
-        SelectedFont::Reading reading;
-        reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
-        if (reading.dictionary) {
-            TESSORA_TRY(subtype, resolver_.name(*reading.dictionary, "Subtype"));
-            if (subtype) reading.kind = font_kind(*subtype);
-        }
-        font.reading = reading;
+Result<void, PdfError> ContentInterpreter::read_font(const SelectedFont& font) {
+    TESSORA_TRY(resolved, resolver_.resolve(font.font));
+    SelectedFont::Reading reading;
+    reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
+    if (reading.dictionary) {
+        TESSORA_TRY(subtype, resolver_.name(*reading.dictionary, "Subtype"));
+        if (subtype) reading.kind = font_kind(*subtype);
     }
-    const pdf::Dictionary* dictionary = font.reading->dictionary;
-    const FontKind kind = font.reading->kind;
-    recorder_->text_shown(place(frame), state, ShownText{strings, &font, kind});
-    if (kind != FontKind::Type3) return {};
-    // The state may change while glyph procedures run; keep the font alive.
-    const std::shared_ptr<const SelectedFont> kept = selected;
-    return execute_type3_glyphs(nested_context(), frame, state, *kept, *dictionary, strings.joined());
+    font.reading = reading;
+    return {};
 }
 
 struct ContentInterpreter::OperationRunner {
@@ -345,7 +334,7 @@ struct ContentInterpreter::OperationRunner {
             case Op::Fill: return paint(operands, false, true);
             case Op::Stroke: return paint(operands, true, false);
             case Op::FillStroke: return paint(operands, true, true);
-            case Op::ShowText: return ok(show_text(operands));
+            case Op::ShowText: return show_text(operands);
             case Op::gs: return ok(graphics_state(operands));
             case Op::ri:
                 if (const pdf::Object* intent = single_name(operands)) recorder.rendering_intent(intent->bytes(), frame.location);
@@ -505,17 +494,30 @@ struct ContentInterpreter::OperationRunner {
                                frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
     }
 
-    [[gnu::noinline]] Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
+    // Records one text-showing operation of the font in force, and runs the
+    // glyph procedures of a Type 3 font. The font's kind decides how its
+    // text is kept. One call for the operation: text is shown often, in
+    // operations of a few bytes.
+    [[gnu::noinline]] bool show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer for
         // the strings joined is this run's.
         const ShownStrings strings(operands, shown_);
-        interpreter.replays_.note_font_read(state.current.font.get());
-        if (!state.current.fill_colour_set) TESSORA_TRY_VOID(initial_colour());
-        if (!state.current.font || strings.empty()) {
+        const SelectedFont* const font = state.current.font.get();
+        interpreter.replays_.note_font_read(font);
+        if (!state.current.fill_colour_set && !ok(initial_colour())) return false;
+        if (!font || strings.empty()) {
             recorder.text_shown(place(), state, ShownText{strings, nullptr, FontKind::Unknown});
-            return {};
+            return true;
         }
-        return interpreter.show_text(frame, state, state.current.font, strings);
+        if (!font->reading && !ok(interpreter.read_font(*font))) return false;
+        const FontKind kind = font->reading->kind;
+        recorder.text_shown(place(), state, ShownText{strings, font, kind});
+        if (kind != FontKind::Type3) [[likely]]
+            return true;
+        // The state may change while glyph procedures run; keep the font alive.
+        const std::shared_ptr<const SelectedFont> kept = state.current.font;
+        return ok(execute_type3_glyphs(interpreter.nested_context(), frame, state, *kept, *kept->reading->dictionary,
+                                       strings.joined()));
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
