@@ -32,13 +32,19 @@ enum class Op : uint8_t {
     // as n, the operator that does nothing.
     GlyphMetrics,
     q, Q,
-    StrokeGray, FillGray, StrokeCmyk, FillCmyk, StrokeRgb, FillRgb,
+    // The device colour operators, strokes first, each family in the order
+    // of its bit (kDeviceFamily).
+    StrokeGray, StrokeRgb, StrokeCmyk, FillGray, FillRgb, FillCmyk,
     StrokeSpace, FillSpace, StrokeColourN, FillColourN,
     Fill, Stroke, FillStroke,
     ShowText,
     gs, ri, Tf, Tr, sh, Do, BI,
     MarkedContent,
 };
+
+constexpr uint8_t kGray = 1, kRgb = 2, kCmyk = 4;
+// The family of a device colour operator, by its distance from StrokeGray.
+constexpr std::array<uint8_t, 6> kDeviceFamily = {kGray, kRgb, kCmyk, kGray, kRgb, kCmyk};
 
 // Operators of at most three bytes packed with their length into one number.
 constexpr uint32_t operator_code(std::string_view op) {
@@ -239,27 +245,16 @@ void ContentInterpreter::prefetch(std::span<const core::page_tree::PageEntry> pa
 
 bool is_pdf14_operator(std::string_view op) { return find_operator(op) != Op::Undefined; }
 
-Result<void, PdfError> ContentInterpreter::show_text(const ExecutionFrame& frame, ExecutionState& state,
-                                                     const std::shared_ptr<const SelectedFont>& selected,
-                                                     const ShownStrings& strings) {
-    const SelectedFont& font = *selected;
-    if (!font.reading) {
-        TESSORA_TRY(resolved, resolver_.resolve(font.font));
-        SelectedFont::Reading reading;
-        reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
-        if (reading.dictionary) {
-            TESSORA_TRY(subtype, resolver_.name(*reading.dictionary, "Subtype"));
-            if (subtype) reading.kind = font_kind(*subtype);
-        }
-        font.reading = reading;
+Result<void, PdfError> ContentInterpreter::read_font(const SelectedFont& font) {
+    TESSORA_TRY(resolved, resolver_.resolve(font.font));
+    SelectedFont::Reading reading;
+    reading.dictionary = resolved && resolved->is_dictionary() ? resolved->dictionary : nullptr;
+    if (reading.dictionary) {
+        TESSORA_TRY(subtype, resolver_.name(*reading.dictionary, "Subtype"));
+        if (subtype) reading.kind = font_kind(*subtype);
     }
-    const pdf::Dictionary* dictionary = font.reading->dictionary;
-    const FontKind kind = font.reading->kind;
-    recorder_->text_shown(place(frame), state, ShownText{strings, &font, kind});
-    if (kind != FontKind::Type3) return {};
-    // The state may change while glyph procedures run; keep the font alive.
-    const std::shared_ptr<const SelectedFont> kept = selected;
-    return execute_type3_glyphs(nested_context(), frame, state, *kept, *dictionary, strings.joined());
+    font.reading = reading;
+    return {};
 }
 
 struct ContentInterpreter::OperationRunner {
@@ -271,7 +266,6 @@ struct ContentInterpreter::OperationRunner {
     // stream has recorded for good: every later operator of the family would
     // only resolve the same space again, so it is not asked.
     uint8_t defaults_recorded = 0;
-    static constexpr uint8_t kGray = 1, kRgb = 2, kCmyk = 4;
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
     // The font objects this stream selected last, so that switching between
@@ -282,11 +276,26 @@ struct ContentInterpreter::OperationRunner {
     // the initial colour has asked: the resources do not change while it runs.
     std::optional<std::optional<pdf::Object>> default_gray_ = std::nullopt;
 
+    // The error that ended the run, when a handler returned false.
+    PdfError error{};
+
     ContentPlace place() const { return interpreter.place(frame); }
 
-    // `tell_operands`: whether the recorder hears of these operands.
-    [[gnu::always_inline]] Result<void, PdfError> run(std::string_view name, std::span<const pdf::Object> operands,
-                                                      bool tell_operands) {
+    // A handler's Result as the run loop takes it: false keeps the error.
+    // Handlers that only set a field or hand on an event return true
+    // themselves, and most operations are theirs: no Result is built and
+    // taken apart for them.
+    [[gnu::always_inline]] bool ok(Result<void, PdfError>&& result) {
+        if (result) [[likely]]
+            return true;
+        error = std::move(result).error();
+        return false;
+    }
+
+    // `tell_operands`: whether the recorder hears of these operands. False
+    // when the operation failed, with the error in `error`.
+    [[gnu::always_inline]] bool run(std::string_view name, std::span<const pdf::Object> operands,
+                                    bool tell_operands) {
         const Op op = find_operator(name);
         if (tell_operands) recorder.operands(place(), op == Op::GlyphMetrics ? "n" : name, operands);
         // One switch decides, and most operators have nothing to do here.
@@ -298,13 +307,12 @@ struct ContentInterpreter::OperationRunner {
     }
 
     // Inline in the run loop: every operation passes through it.
-    [[gnu::always_inline]] Result<void, PdfError> handle(Op op, std::string_view name,
-                                                         std::span<const pdf::Object> operands) {
+    [[gnu::always_inline]] bool handle(Op op, std::string_view name, std::span<const pdf::Object> operands) {
         GraphicsState& gs = state.current;
         switch (op) {
             case Op::Other:
-            case Op::GlyphMetrics: return {};
-            case Op::Undefined: recorder.undefined_operator(place(), name); return {};
+            case Op::GlyphMetrics: return true;
+            case Op::Undefined: recorder.undefined_operator(place(), name); return true;
             case Op::q: return push_state(operands);
             case Op::Q:
                 if (operands.empty() && !state.stack.empty()) {
@@ -312,37 +320,38 @@ struct ContentInterpreter::OperationRunner {
                     state.stack.pop_back();
                     recorder.state_popped(place(), state.stack.size());
                 }
-                return {};
+                return true;
             case Op::StrokeGray:
-            case Op::StrokeCmyk:
             case Op::StrokeRgb:
+            case Op::StrokeCmyk:
             case Op::FillGray:
-            case Op::FillCmyk:
-            case Op::FillRgb: return device_colour(op);
+            case Op::FillRgb:
+            case Op::FillCmyk: return device_colour(op);
             case Op::StrokeSpace:
-            case Op::FillSpace: return colour_space(op, name, operands);
+            case Op::FillSpace: return ok(colour_space(op, name, operands));
             case Op::StrokeColourN:
-            case Op::FillColourN: return pattern_colour(op, operands);
+            case Op::FillColourN: return ok(pattern_colour(op, operands));
             case Op::Fill: return paint(operands, false, true);
             case Op::Stroke: return paint(operands, true, false);
             case Op::FillStroke: return paint(operands, true, true);
             case Op::ShowText: return show_text(operands);
-            case Op::gs: return graphics_state(operands);
+            case Op::gs: return ok(graphics_state(operands));
             case Op::ri:
                 if (const pdf::Object* intent = single_name(operands)) recorder.rendering_intent(intent->bytes(), frame.location);
-                return {};
-            case Op::Tf: return select_font(operands);
+                return true;
+            case Op::Tf: return ok(select_font(operands));
             case Op::Tr:
                 if (operands.size() == 1 && operands[0].is_integer()) gs.render_mode = operands[0].integer;
-                return {};
-            case Op::sh: return shading(operands);
-            case Op::Do: return invoke_xobject(operands);
+                return true;
+            case Op::sh: return ok(shading(operands));
+            case Op::Do: return ok(invoke_xobject(operands));
             case Op::BI:
                 if (operands.empty()) recorder.painted(place(), state.marked_content, Painting::InlineImage);
-                return {};
-            case Op::MarkedContent: return marked_content(name, operands);
+                return true;
+            case Op::MarkedContent: return ok(marked_content(name, operands));
         }
-        return {};
+        // Every operator found is one of the above.
+        __builtin_unreachable();
     }
 
     // Where a device colour operator looks its Default up: names found
@@ -394,42 +403,52 @@ struct ContentInterpreter::OperationRunner {
         return run_marked_content_operator(run, state.marked_content, name, operands);
     }
 
-    Result<void, PdfError> push_state(std::span<const pdf::Object> operands) {
-        if (!operands.empty()) return {};
-        if (!within_depth_limit(state.stack.size(), interpreter.context_.limits.max_reference_depth, DepthRule::refuse_at_limit))
-            return unexpected(interpreter.resolver_.depth_error());
+    bool push_state(std::span<const pdf::Object> operands) {
+        if (!operands.empty()) return true;
+        if (!within_depth_limit(state.stack.size(), interpreter.context_.limits.max_reference_depth,
+                                DepthRule::refuse_at_limit)) [[unlikely]] {
+            error = interpreter.resolver_.depth_error();
+            return false;
+        }
         state.stack.push_back(state.current);
         recorder.state_pushed(place(), state.stack.size());
-        return {};
+        return true;
     }
 
-    Result<void, PdfError> device_colour(Op op) {
-        GraphicsState& gs = state.current;
-        if (!frame.resources.colour_ignored) {
-            const uint8_t family = op == Op::StrokeGray || op == Op::FillGray   ? kGray
-                                   : op == Op::StrokeCmyk || op == Op::FillCmyk ? kCmyk
-                                                                                : kRgb;
-            if (!(defaults_recorded & family)) {
-                TESSORA_TRY(settled, default_colour_space(family));
-                if (settled) defaults_recorded |= family;
-            }
+    // Records the Default of a family for good when it can: false on an error.
+    [[gnu::noinline]] bool record_default(uint8_t family) {
+        Result<bool, PdfError> settled = default_colour_space(family);
+        if (!settled) {
+            error = std::move(settled).error();
+            return false;
         }
-        if (op == Op::StrokeGray || op == Op::StrokeCmyk || op == Op::StrokeRgb) {
+        if (*settled) defaults_recorded |= family;
+        return true;
+    }
+
+    bool device_colour(Op op) {
+        GraphicsState& gs = state.current;
+        const size_t index = size_t(op) - size_t(Op::StrokeGray);
+        const uint8_t family = kDeviceFamily[index];
+        if (!frame.resources.colour_ignored && !(defaults_recorded & family) && !record_default(family)) return false;
+        if (index < 3) {
             gs.stroke_colour_set = true;
             gs.stroke_is_pattern = false;
         } else {
             gs.fill_colour_set = true;
             gs.fill_is_pattern = false;
         }
-        return {};
+        return true;
     }
 
-    Result<void, PdfError> paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
-        if (!operands.empty()) return {};
+    bool paint(std::span<const pdf::Object> operands, bool strokes, bool fills) {
+        if (!operands.empty()) return true;
         const GraphicsState& gs = state.current;
-        if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) TESSORA_TRY_VOID(initial_colour());
+        if ((strokes && !gs.stroke_colour_set) || (fills && !gs.fill_colour_set)) {
+            if (!ok(initial_colour())) return false;
+        }
         recorder.path_painted(place(), state, strokes, fills);
-        return {};
+        return true;
     }
 
     // The handlers below build values that live across calls (strings,
@@ -475,17 +494,30 @@ struct ContentInterpreter::OperationRunner {
                                frame.location + "/XObject /" + text::sanitize_utf8(xobject->bytes()));
     }
 
-    [[gnu::noinline]] Result<void, PdfError> show_text(std::span<const pdf::Object> operands) {
+    // Records one text-showing operation of the font in force, and runs the
+    // glyph procedures of a Type 3 font. The font's kind decides how its
+    // text is kept. One call for the operation: text is shown often, in
+    // operations of a few bytes.
+    [[gnu::noinline]] bool show_text(std::span<const pdf::Object> operands) {
         // Nested runs (Type 3 glyphs) show text of their own: the buffer for
         // the strings joined is this run's.
         const ShownStrings strings(operands, shown_);
-        interpreter.replays_.note_font_read(state.current.font.get());
-        if (!state.current.fill_colour_set) TESSORA_TRY_VOID(initial_colour());
-        if (!state.current.font || strings.empty()) {
+        const SelectedFont* const font = state.current.font.get();
+        interpreter.replays_.note_font_read(font);
+        if (!state.current.fill_colour_set && !ok(initial_colour())) return false;
+        if (!font || strings.empty()) {
             recorder.text_shown(place(), state, ShownText{strings, nullptr, FontKind::Unknown});
-            return {};
+            return true;
         }
-        return interpreter.show_text(frame, state, state.current.font, strings);
+        if (!font->reading && !ok(interpreter.read_font(*font))) return false;
+        const FontKind kind = font->reading->kind;
+        recorder.text_shown(place(), state, ShownText{strings, font, kind});
+        if (kind != FontKind::Type3) [[likely]]
+            return true;
+        // The state may change while glyph procedures run; keep the font alive.
+        const std::shared_ptr<const SelectedFont> kept = state.current.font;
+        return ok(execute_type3_glyphs(interpreter.nested_context(), frame, state, *kept, *kept->reading->dictionary,
+                                       strings.joined()));
     }
 
     Result<void, PdfError> graphics_state(std::span<const pdf::Object> operands) {
@@ -721,7 +753,8 @@ Result<void, PdfError> ContentInterpreter::run_content(ReadAhead& reading, const
         if (before) [[unlikely]]
             (*before)(operation.name);
         const bool tell_operands = tell_every_operand ? !operation.operands.empty() : operation.beyond;
-        TESSORA_TRY_VOID(runner.run(operation.name, operation.operands, tell_operands));
+        if (!runner.run(operation.name, operation.operands, tell_operands)) [[unlikely]]
+            return unexpected(std::move(runner.error));
     }
     return {};
 }

@@ -99,11 +99,9 @@ private:
     ContentPlace place(const ExecutionFrame& frame) const;
     // Where content starts again, for the replayer.
     ReplaySite replay_site() const;
-    // Records one text-showing operation of a font, and runs the glyph
-    // procedures of a Type 3 font. The font's kind decides how its text is
-    // kept.
-    Result<void, PdfError> show_text(const ExecutionFrame& frame, ExecutionState& state,
-                                     const std::shared_ptr<const SelectedFont>& font, const ShownStrings& strings);
+    // The font dictionary and kind of a font selected, kept with it when
+    // read (SelectedFont::reading).
+    Result<void, PdfError> read_font(const SelectedFont& font);
     // Runs the stream, replays a record of it or makes one.
     Result<void, PdfError> execute_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                           const ContentResources& resources, ExecutionState& state,

@@ -121,13 +121,26 @@ private:
         for (size_t code = 0; code < 256; ++code) bits[code] = uint64_t(1) << (code % 64);
         return bits;
     }();
+    // The word of each code: a load, where a shift of the code takes two
+    // instructions and a mask.
+    static constexpr std::array<uint8_t, 256> kCodeWords = [] {
+        std::array<uint8_t, 256> words{};
+        for (size_t code = 0; code < 256; ++code) words[code] = uint8_t(code / 64);
+        return words;
+    }();
 
+    [[gnu::always_inline]] static void add_code(uint64_t (&words)[4], uint8_t code) {
+        words[kCodeWords[code]] |= kCodeBits[code];
+    }
+    // Two bytes a step: text is read a few bytes at a time, and the step's
+    // count and test are a good part of a byte's cost.
     static void add_to(uint64_t (&words)[4], std::string_view bytes) {
-        const auto* const in = reinterpret_cast<const uint8_t*>(bytes.data());
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const uint32_t code = in[i];
-            words[code >> 6] |= kCodeBits[code];
+        const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t pairs = bytes.size() / 2; pairs != 0; --pairs, in += 2) {
+            add_code(words, in[0]);
+            add_code(words, in[1]);
         }
+        if (bytes.size() % 2 != 0) add_code(words, in[0]);
     }
 
     std::array<uint64_t, 4> words_{};

@@ -278,6 +278,20 @@ TEST(ColourSelection, CyclesAndDepth) {
                                            }));
         EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << content;
     }
+    // The same behind the Defaults: a device colour operator ends the run
+    // where it selects one, and so do painting and text in the initial colour.
+    for (const std::string& content : {std::string("1 0 0 rg"), std::string("0.5 G"), std::string("0 0 0 1 k"),
+                                       std::string("0 0 1 1 re f"), std::string("q 0 0 1 1 re S Q"),
+                                       std::string("BT (a) Tj ET")}) {
+        LoadedPdf pdf = load(page_document(content,
+                                           "/Resources << /ColorSpace << /DefaultRGB [/ICCBased 30 0 R]"
+                                           " /DefaultGray [/ICCBased 30 0 R] /DefaultCMYK [/ICCBased 30 0 R] >> >>",
+                                           [](test_support::PdfWriter& w) {
+                                               w.add_object(30, "31 0 R");
+                                               w.add_object(31, "30 0 R");
+                                           }));
+        EXPECT_EQ(execute(pdf).error(), PdfError::reference_depth_exceeded(256)) << content;
+    }
     // Indexed spaces nested one inside the next: the depth limit decides.
     std::string chain = "/S0 [/Indexed /DeviceRGB 1 (ab)]";
     for (int i = 1; i <= 5; ++i)
