@@ -1,6 +1,7 @@
 // A value or an error: failures travel as values below the Python layer.
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -43,22 +44,23 @@ private:
     std::variant<T, E> v_;
 };
 
+// Nearly every one succeeds: a success holds no error, so that building,
+// passing and dropping it costs a flag, not an error's fields and text.
 template <typename E>
 class [[nodiscard]] Result<void, E> {
 public:
     using error_type = E;
     Result() = default;
     template <typename U>
-    Result(Unexpected<U> e) : error_(std::move(e.error)), failed_(true) {}
-    bool has_value() const { return !failed_; }
-    explicit operator bool() const { return !failed_; }
-    E& error() & { return error_; }
-    const E& error() const& { return error_; }
-    E&& error() && { return std::move(error_); }
+    Result(Unexpected<U> e) : error_(std::in_place, std::move(e.error)) {}
+    bool has_value() const { return !error_.has_value(); }
+    explicit operator bool() const { return has_value(); }
+    E& error() & { return *error_; }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    std::optional<E> error_;
 };
 
 }  // namespace tessora
