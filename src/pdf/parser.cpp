@@ -105,7 +105,16 @@ ValueTally ObjectParser::container_tally(const Frame& frame, size_t built_size) 
     return tally;
 }
 
-Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
+Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& outer) {
+    // A copy that the loop may keep in registers (the caller's lexer is
+    // memory any call might change), its position handed back however the
+    // parse ends.
+    lex::Lexer lexer = outer;
+    struct HandBack {
+        lex::Lexer& to;
+        const lex::Lexer& from;
+        ~HandBack() { to.seek(from.position()); }
+    } hand_back{outer, lexer};
     Frame* const frames = frames_.get();
     size_t depth = 0;  // open containers, frames[depth - 1] the innermost
     items_.clear();
