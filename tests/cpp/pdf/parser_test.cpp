@@ -457,6 +457,44 @@ TEST(ObjectParser, RecordsTheCountsOfTheValueAsWritten) {
     EXPECT_EQ(facts.string_nesting, 3u);
 }
 
+TEST(ObjectParser, RecordsHowManyValuesAndHowDeepWhateverTheContainersHold) {
+    // Every value counts once, at the level it sits: references as one,
+    // keys not at all, each entry of a repeated key, and empty containers
+    // add no level below themselves.
+    struct Case {
+        const char* text;
+        uint32_t values;
+        uint32_t deepest;
+    };
+    const Case cases[] = {
+        {"5", 1, 0},
+        {"1 0 R", 1, 0},
+        {"[]", 1, 0},
+        {"<< >>", 1, 0},
+        {"[[]]", 2, 1},
+        {"[[] []]", 3, 1},
+        {"[ [ ] 1 ]", 3, 1},
+        {"[1 0 R 2]", 3, 1},
+        {"[[[[1]]]]", 5, 4},
+        {"[[[[]]]]", 4, 3},
+        {"<< /A [] >>", 2, 1},
+        {"<< /A 1 /A 2 >>", 3, 1},
+        {"<< /A << /B << >> >> /C 1 >>", 4, 2},
+        {"<< /A [ << /B [ ] >> ] /A null >>", 5, 3},
+    };
+    ValueLimits limits;
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        ObjectArena arena;
+        ObjectParser parser(arena, text);
+        parser.set_recording(&limits);
+        lex::Lexer lexer(text, 0);
+        ASSERT_TRUE(parser.parse_value(lexer)) << c.text;
+        EXPECT_EQ(parser.recorded_facts().values, c.values) << c.text;
+        EXPECT_EQ(parser.recorded_facts().deepest, c.deepest) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace tessora::pdf
 
