@@ -140,7 +140,7 @@ private:
     }
 };
 
-ObjectArena::ObjectArena() : region_(std::make_unique<Region>()) {}
+ObjectArena::ObjectArena() : region_(std::make_unique<Region>()), names_(&region_->names) {}
 ObjectArena::ObjectArena(ObjectArena&&) noexcept = default;
 ObjectArena& ObjectArena::operator=(ObjectArena&&) noexcept = default;
 ObjectArena::~ObjectArena() = default;
@@ -173,8 +173,6 @@ Object ObjectArena::array(std::span<const Object> items) {
     return Object::make_array(a);
 }
 
-uint32_t ObjectArena::intern_key(std::string_view name) { return region_->names.intern(name); }
-
 const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> entries) {
     std::vector<uint32_t> keys;
     std::vector<Object> values;
@@ -187,42 +185,7 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const DictionaryEntry> 
     return make_dictionary(keys, values);
 }
 
-namespace {
-
-// Whether a key comes twice among a few, compared pairwise.
-bool repeats_a_key(std::span<const uint32_t> keys) {
-    for (size_t i = 1; i < keys.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (keys[i] == keys[j]) return true;
-    return false;
-}
-
-}  // namespace
-
-const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_keys, std::span<const Object> input_values) {
-    // Most dictionaries are small and repeat no key: kept as given. Others
-    // are merged (first position, last value) outside the arena, so that it
-    // keeps only the merged entries however often a key repeats.
-    std::span<const uint32_t> merged_keys = input_keys;
-    std::span<const Object> merged_values = input_values;
-    std::vector<uint32_t> many_keys;
-    std::vector<Object> many_values;
-    if (input_keys.size() > Dictionary::kLinearLookupMax || repeats_a_key(input_keys)) {
-        std::unordered_map<uint32_t, size_t> position;
-        position.reserve(input_keys.size());
-        for (size_t i = 0; i < input_keys.size(); ++i) {
-            auto [it, inserted] = position.emplace(input_keys[i], many_keys.size());
-            if (inserted) {
-                many_keys.push_back(input_keys[i]);
-                many_values.push_back(input_values[i]);
-            } else {
-                many_values[it->second] = input_values[i];
-            }
-        }
-        merged_keys = many_keys;
-        merged_values = many_values;
-    }
-
+inline const Dictionary* ObjectArena::build_dictionary(std::span<const uint32_t> merged_keys, std::span<const Object> merged_values) {
     const size_t count = merged_keys.size();
     const bool indexed = count > Dictionary::kLinearLookupMax;
     // The dictionary, its keys (and their sorted positions), then its values:
@@ -235,7 +198,7 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
     Object* values = count == 0 ? nullptr : reinterpret_cast<Object*>(room + values_at);
     std::uninitialized_copy(merged_values.begin(), merged_values.end(), values);
     std::copy(merged_keys.begin(), merged_keys.end(), keys);
-    auto* d = new (room) Dictionary{&region_->names, values, keys, uint32_t(count), indexed};
+    auto* d = new (room) Dictionary{names_, values, keys, uint32_t(count), indexed};
     if (indexed) {
         // The positions sorted by key bytes follow the keys.
         uint32_t* sorted = keys + count;
@@ -243,6 +206,32 @@ const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> input_k
         std::sort(sorted, sorted + count, [d](uint32_t x, uint32_t y) { return d->key(x) < d->key(y); });
     }
     return d;
+}
+
+const Dictionary* ObjectArena::make_dictionary(std::span<const uint32_t> keys, std::span<const Object> values) {
+    // Most dictionaries are small and repeat no key: kept as given.
+    if (keys.size() > Dictionary::kLinearLookupMax || names_->repeats(keys)) return make_merged_dictionary(keys, values);
+    return build_dictionary(keys, values);
+}
+
+const Dictionary* ObjectArena::make_merged_dictionary(std::span<const uint32_t> input_keys,
+                                                      std::span<const Object> input_values) {
+    // Merged (first position, last value) outside the arena, so that it keeps
+    // only the merged entries however often a key repeats.
+    std::vector<uint32_t> keys;
+    std::vector<Object> values;
+    std::unordered_map<uint32_t, size_t> position;
+    position.reserve(input_keys.size());
+    for (size_t i = 0; i < input_keys.size(); ++i) {
+        auto [it, inserted] = position.emplace(input_keys[i], keys.size());
+        if (inserted) {
+            keys.push_back(input_keys[i]);
+            values.push_back(input_values[i]);
+        } else {
+            values[it->second] = input_values[i];
+        }
+    }
+    return build_dictionary(keys, values);
 }
 
 Object ObjectArena::stream(const Dictionary* dict, std::string_view data, int64_t data_position) {
@@ -257,6 +246,7 @@ void ObjectArena::adopt(ObjectArena&& other) {
     for (auto& r : other.adopted_) adopted_.push_back(std::move(r));
     other.adopted_.clear();
     other.region_ = std::make_unique<Region>();
+    other.names_ = &other.region_->names;
     holds_devicen_arrays_ = holds_devicen_arrays_ || other.holds_devicen_arrays_;
     other.holds_devicen_arrays_ = false;
 }

@@ -36,7 +36,8 @@ public:
     const Dictionary* make_dictionary(std::span<const uint32_t> keys, std::span<const Object> values);
     // The index of a dictionary key in this arena's name table; the bytes are
     // kept as a view, so they must live as long as the arena.
-    uint32_t intern_key(std::string_view name);
+    // Inline: the parser interns every key it reads.
+    uint32_t intern_key(std::string_view name) { return names_->intern(name); }
     Object dictionary(std::span<const DictionaryEntry> entries) { return Object::make_dictionary(make_dictionary(entries)); }
     Object dictionary(std::initializer_list<DictionaryEntry> entries) {
         return dictionary(std::span<const DictionaryEntry>(entries.begin(), entries.size()));
@@ -59,7 +60,12 @@ public:
 private:
     struct Region;
 
+    // A dictionary whose keys repeat or are many; the entries as they will be kept.
+    [[gnu::noinline]] const Dictionary* make_merged_dictionary(std::span<const uint32_t> keys, std::span<const Object> values);
+    const Dictionary* build_dictionary(std::span<const uint32_t> keys, std::span<const Object> values);
+
     std::unique_ptr<Region> region_;
+    NameTable* names_;  // region_'s
     std::vector<std::unique_ptr<Region>> adopted_;
     bool holds_devicen_arrays_ = false;
 };

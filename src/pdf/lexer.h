@@ -76,6 +76,11 @@ public:
     void skip_whitespace() {
         const size_t n = buf_.size();
         if (pos_ >= n || !kLeadsNoToken[uint8_t(buf_[pos_])]) return;
+        // The others mostly follow one byte of white space.
+        if (pos_ + 1 < n && buf_[pos_] != '%' && !kLeadsNoToken[uint8_t(buf_[pos_ + 1])]) {
+            ++pos_;
+            return;
+        }
         while (pos_ < n && is_pdf_whitespace(uint8_t(buf_[pos_]))) ++pos_;
         if (pos_ < n && buf_[pos_] == '%') skip_comments();
     }

@@ -39,6 +39,14 @@ const Object* Dictionary::find(std::string_view key, uint64_t tag) const {
     return nullptr;
 }
 
+void NameTable::renew_marks() {
+    if (marks_.size() < names_.size()) marks_.resize(names_.size() + names_.size() / 2, 0);
+    if (mark_ == 0) {
+        std::fill(marks_.begin(), marks_.end(), 0);
+        mark_ = 1;
+    }
+}
+
 uint32_t NameTable::intern_anew(std::string_view name, uint64_t tag) {
     uint32_t& recent = recent_[recent_slot(tag)];
     if ((names_.size() + 1) * 2 > slots_.size()) grow();

@@ -174,14 +174,28 @@ public:
         if (recent != 0 && holds(recent - 1, name, tag)) return recent - 1;
         return intern_anew(name, tag);
     }
+    // Whether `keys`, indexes into this table, hold one of them twice.
+    // Inline: every dictionary the parser builds asks.
+    bool repeats(std::span<const uint32_t> keys) {
+        if (++mark_ == 0 || marks_.size() < names_.size()) [[unlikely]]
+            renew_marks();
+        uint32_t* const marks = marks_.data();
+        for (const uint32_t key : keys) {
+            if (marks[key] == mark_) return true;
+            marks[key] = mark_;
+        }
+        return false;
+    }
     size_t held_bytes() const {
         return names_.capacity() * sizeof(std::string_view) + tags_.capacity() * sizeof(uint64_t) +
-               slots_.capacity() * sizeof(uint32_t) + sizeof(recent_);
+               slots_.capacity() * sizeof(uint32_t) + sizeof(recent_) + marks_.capacity() * sizeof(uint32_t);
     }
 
 private:
     static size_t recent_slot(uint64_t tag) { return size_t((tag * 0x9E3779B97F4A7C15ull) >> 56); }
     uint32_t intern_anew(std::string_view name, uint64_t tag);
+    // Room for a mark per name, and a fresh mark (the marks cleared when they wrap).
+    void renew_marks();
     void grow();
     bool holds(uint32_t index, std::string_view name, uint64_t tag) const {
         return tags_[index] == tag && (name.size() <= kNameTagBytes || names_[index] == name);
@@ -194,6 +208,11 @@ private:
     // repeat so much that most are found here without the keyed hash. A tag
     // is easy to aim at, but a clash only sends the name on to the table.
     std::array<uint32_t, 256> recent_{};  // index + 1, 0 when empty
+    // repeats(): per name the number of the call that saw it last, so that a
+    // call tells a repeat with one look per key instead of comparing the keys
+    // pairwise.
+    std::vector<uint32_t> marks_;
+    uint32_t mark_ = 0;
 };
 
 // Keys unique, in file order (a repeated key kept its first position and took

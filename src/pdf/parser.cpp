@@ -105,7 +105,16 @@ ValueTally ObjectParser::container_tally(const Frame& frame, size_t built_size) 
     return tally;
 }
 
-Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
+Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& outer) {
+    // A copy that the loop may keep in registers (the caller's lexer is
+    // memory any call might change), its position handed back however the
+    // parse ends.
+    lex::Lexer lexer = outer;
+    struct HandBack {
+        lex::Lexer& to;
+        const lex::Lexer& from;
+        ~HandBack() { to.seek(from.position()); }
+    } hand_back{outer, lexer};
     Frame* const frames = frames_.get();
     size_t depth = 0;  // open containers, frames[depth - 1] the innermost
     items_.clear();
@@ -123,7 +132,9 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
     }
     // Kept apart from the frames and the facts, so that they stay in registers.
     bool want_key = false;  // the innermost container is a dictionary that awaits a key
-    uint64_t values = 0;
+    // Counted as each container closes, not per token: every value but the
+    // outermost went into a container, one level below it.
+    uint64_t values = 1;
     uint32_t deepest = 0;
     // Recording: the counts of the value just read, when it counts something.
     ValueTally counts;
@@ -151,10 +162,6 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
 
         Object value;
         counted = false;
-        if (t.type != TokenType::ArrayClose && t.type != TokenType::DictClose) {
-            ++values;
-            deepest = std::max(deepest, uint32_t(depth));
-        }
         switch (t.type) {
             case TokenType::End: return unexpected(malformed("unexpected end of data"));
             case TokenType::Error: return unexpected(malformed(std::string(t.text)));
@@ -230,6 +237,8 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (depth == 0 || frames[depth - 1].is_dictionary) return unexpected(malformed("unexpected ']'"));
                 const Frame& f = frames[--depth];
                 const size_t count = items_.size() - f.first;
+                values += count;
+                if (count != 0) deepest = std::max(deepest, uint32_t(depth + 1));
                 value = arena_.array(std::span<const Object>(items_.data() + f.first, count));
                 if (limits && (f.first_counted != counted_.size() || count > limits->max_array_length)) {
                     ValueTally tally = container_tally(f, count);
@@ -245,6 +254,8 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& lexer) {
                 if (!want_key) return unexpected(malformed("dictionary key without a value"));
                 const Frame& f = frames[--depth];
                 const size_t count = entry_keys_.size() - f.first;
+                values += count;
+                if (count != 0) deepest = std::max(deepest, uint32_t(depth + 1));
                 const Dictionary* built = arena_.make_dictionary(std::span<const uint32_t>(entry_keys_.data() + f.first, count),
                                                                  std::span<const Object>(entry_values_.data() + f.first, count));
                 value = Object::make_dictionary(built);

@@ -294,6 +294,62 @@ TEST(ObjectParser, DictionaryKeysAreKeptOncePerArenaAndReadAsWritten) {
     }
 }
 
+TEST(ObjectParser, RepeatedKeysAreToldApartFromKeysOfEarlierDictionaries) {
+    // One parser and arena over a sequence of dictionaries: the same keys in
+    // consecutive dictionaries are no repeat, a key repeated within one is,
+    // also when it was first interned in that dictionary (after the table
+    // grew past every earlier key).
+    struct Case {
+        const char* text;
+        std::vector<std::pair<const char*, int64_t>> entries;  // kept, in order
+    };
+    std::vector<Case> cases = {
+        {"<< /A 1 /B 2 >>", {{"A", 1}, {"B", 2}}},
+        {"<< /B 3 /A 4 >>", {{"B", 3}, {"A", 4}}},
+        {"<< /A 5 /A 6 >>", {{"A", 6}}},
+        {"<< /A 7 /B 8 /A 9 >>", {{"A", 9}, {"B", 8}}},
+        {"<< /New 1 /B 2 /New 3 >>", {{"New", 3}, {"B", 2}}},
+        {"<< /New 4 /B 5 >>", {{"New", 4}, {"B", 5}}},
+        {"<< >>", {}},
+        {"<< /A 10 >>", {{"A", 10}}},
+    };
+    // Then dictionaries that each bring a new key and repeat it, growing
+    // the table many times over.
+    cases.resize(cases.size() + 300, Case{nullptr, {}});
+    std::string text;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        starts.push_back(text.size());
+        if (cases[i].text) {
+            text += cases[i].text;
+        } else {
+            const std::string key = "/Key" + std::to_string(i);
+            text += "<< " + key + " 1 /A 2 " + key + " 3 >>";
+        }
+        text += ' ';
+    }
+    ObjectArena arena;
+    ObjectParser parser(arena, text);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        lex::Lexer lexer(text, starts[i]);
+        auto value = parser.parse_value(lexer);
+        ASSERT_TRUE(value) << i;
+        const Dictionary& d = *value->dictionary;
+        if (!cases[i].text) {
+            ASSERT_EQ(d.size(), 2u) << i;
+            EXPECT_EQ(d.key(0), "Key" + std::to_string(i));
+            EXPECT_EQ(d.value(0).integer, 3);
+            EXPECT_EQ(d.key(1), "A");
+            continue;
+        }
+        ASSERT_EQ(d.size(), cases[i].entries.size()) << cases[i].text;
+        for (size_t k = 0; k < d.size(); ++k) {
+            EXPECT_EQ(d.key(k), cases[i].entries[k].first) << cases[i].text;
+            EXPECT_EQ(d.value(k).integer, cases[i].entries[k].second) << cases[i].text;
+        }
+    }
+}
+
 // A real judged plainly within every threshold is one single precision
 // cannot have moved across one: the parser skips the read of its text.
 TEST(ValueLimits, PlainlyWithinIsNeverDoubtful) {
@@ -399,6 +455,44 @@ TEST(ObjectParser, RecordsTheCountsOfTheValueAsWritten) {
     EXPECT_EQ(facts.values, 5u);  // [ [ (..) << [ : keys are no values
     EXPECT_EQ(facts.deepest, 2u);
     EXPECT_EQ(facts.string_nesting, 3u);
+}
+
+TEST(ObjectParser, RecordsHowManyValuesAndHowDeepWhateverTheContainersHold) {
+    // Every value counts once, at the level it sits: references as one,
+    // keys not at all, each entry of a repeated key, and empty containers
+    // add no level below themselves.
+    struct Case {
+        const char* text;
+        uint32_t values;
+        uint32_t deepest;
+    };
+    const Case cases[] = {
+        {"5", 1, 0},
+        {"1 0 R", 1, 0},
+        {"[]", 1, 0},
+        {"<< >>", 1, 0},
+        {"[[]]", 2, 1},
+        {"[[] []]", 3, 1},
+        {"[ [ ] 1 ]", 3, 1},
+        {"[1 0 R 2]", 3, 1},
+        {"[[[[1]]]]", 5, 4},
+        {"[[[[]]]]", 4, 3},
+        {"<< /A [] >>", 2, 1},
+        {"<< /A 1 /A 2 >>", 3, 1},
+        {"<< /A << /B << >> >> /C 1 >>", 4, 2},
+        {"<< /A [ << /B [ ] >> ] /A null >>", 5, 3},
+    };
+    ValueLimits limits;
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        ObjectArena arena;
+        ObjectParser parser(arena, text);
+        parser.set_recording(&limits);
+        lex::Lexer lexer(text, 0);
+        ASSERT_TRUE(parser.parse_value(lexer)) << c.text;
+        EXPECT_EQ(parser.recorded_facts().values, c.values) << c.text;
+        EXPECT_EQ(parser.recorded_facts().deepest, c.deepest) << c.text;
+    }
 }
 
 }  // namespace
