@@ -110,9 +110,12 @@ Result<void, PdfError> Inspector::inspect_action_value_with_shape(const pdf::Obj
     // allocated for each. A walk that succeeds empties it and one that fails
     // ends the inspection; it is emptied anyway, so that no walk can start on
     // another's leftovers.
+    // The value itself is inspected before anything is pushed, as it would
+    // be popped first: most actions have no /Next and never touch the stack.
     DepthStack<PendingAction>& stack = pending_actions_;
     while (!stack.empty()) stack.pop();
-    if (!stack.push({value, {}, accepts_stream}, depth)) return unexpected(resolver_.depth_error());
+    if (!stack.allows(depth)) return unexpected(resolver_.depth_error());
+    TESSORA_TRY_VOID(inspect_one_action(PendingAction{value, {}, accepts_stream}, depth, source, stack));
     while (!stack.empty()) {
         const size_t pending_depth = stack.top_depth();
         const PendingAction pending = stack.pop();
@@ -134,15 +137,17 @@ Result<void, PdfError> Inspector::inspect_one_action(const PendingAction& pendin
     if (!action) return {};
     if (id && !actions_.insert(*id)) return {};
 
-    const LabelSource label = [&] { return source() + pending.suffix; };
+    // A LabelSource only for the rare inspections that take one.
+    const auto label = [&] { return source() + pending.suffix; };
     auto finding = [&](std::string_view message) {
         return [&, message] { return RuleFailure{id, label() + std::string(message)}; };
     };
     TESSORA_TRY(type, resolver_.name(*action, "S"));
     if (type == "Rendition") TESSORA_TRY_VOID(inspect_rendition_media_clip(*action, label));
-    if (!listed(kPdfA1ActionTypes, type))
+    const bool pdfa1_type = listed(kPdfA1ActionTypes, type);
+    if (!pdfa1_type)
         keep_compact(summary_.action_type_pdfa1, finding(" has a missing or forbidden /S"));
-    if (!listed(kPdfA1ActionTypes, type) && type != "GoToE")
+    if (!pdfa1_type && type != "GoToE")
         keep_compact(summary_.action_type_pdfa2, finding(" has a missing or forbidden /S"));
     if (type == "Named") {
         TESSORA_TRY(named, resolver_.name(*action, "N"));
@@ -309,7 +314,7 @@ Result<void, PdfError> Inspector::inspect_page_annotations(const pdf::Dictionary
         resolver_, page, page_number, annotation_arrays_, annotations_,
         [&](const PageAnnotation& found) -> Result<void, PdfError> {
             const std::optional<PdfObjectId> id = found.id;
-            const LabelSource label = [&] {
+            const auto label = [&] {
                 return "annotation " + std::to_string(found.index) + " on page " + std::to_string(page_number);
             };
             const core::page_annotations::AnnotationEntries& entries = found.entries();

@@ -6,7 +6,6 @@
 #include "core/catalog.h"
 #include "core/object_key.h"
 
-#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -163,9 +162,14 @@ std::optional<Rectangle> rectangle(const pdf::Object& object) {
     if (!object.is_array() || object.array->size() != 4) return std::nullopt;
     Rectangle result{};
     for (size_t i = 0; i < 4; ++i) {
-        const std::optional<double> number = object_number((*object.array)[i]);
-        if (!number) return std::nullopt;
-        result[i] = *number;
+        // object_number spelled out: every annotation's /Rect comes here.
+        const pdf::Object& number = (*object.array)[i];
+        if (number.is_integer())
+            result[i] = double(number.integer);
+        else if (number.is_real())
+            result[i] = double(number.real);
+        else
+            return std::nullopt;
     }
     return result;
 }
@@ -220,15 +224,25 @@ Result<std::optional<std::string_view>, PdfError> annotation_struct_parent_stand
                                                 lookups.resolver.limits().max_object_count);
 }
 
-Result<std::optional<Rectangle>, PdfError> PageBoxes::box(const Resolver& resolver, const pdf::Dictionary& page) {
-    if (page_ == &page) return box_;
-    TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
-    TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
-    const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
-    box_ = chosen ? rectangle(*chosen) : std::nullopt;
-    page_ = &page;
-    return box_;
+Result<const Rectangle*, PdfError> PageBoxes::box(const Resolver& resolver, const pdf::Dictionary& page) {
+    if (page_ != &page) {
+        TESSORA_TRY(crop_box, resolver.inherited_entry(page, "CropBox"));
+        TESSORA_TRY(media_box, resolver.inherited_entry(page, "MediaBox"));
+        const std::optional<pdf::Object>& chosen = crop_box ? crop_box : media_box;
+        box_ = chosen ? rectangle(*chosen) : std::nullopt;
+        page_ = &page;
+    }
+    return box_ ? &*box_ : nullptr;
 }
+
+namespace {
+
+// std::fmin and std::fmax, which pass over a NaN operand, without the call
+// into the maths library they compile to.
+double least(double a, double b) { return b < a || a != a ? b : a; }
+double greatest(double a, double b) { return b > a || a != a ? b : a; }
+
+}  // namespace
 
 Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, PageBoxes& boxes,
                                                       const pdf::Dictionary& page, const pdf::Object* rect_stored) {
@@ -240,9 +254,8 @@ Result<bool, PdfError> annotation_is_outside_crop_box(const Resolver& resolver, 
     if (!box) return false;
     const Rectangle& a = *rect;
     const Rectangle& b = *box;
-    // fmin and fmax pass over a NaN operand.
-    return std::fmax(a[0], a[2]) > std::fmax(b[0], b[2]) || std::fmin(a[0], a[2]) < std::fmin(b[0], b[2]) ||
-           std::fmin(a[1], a[3]) < std::fmin(b[1], b[3]) || std::fmax(a[1], a[3]) > std::fmax(b[1], b[3]);
+    return greatest(a[0], a[2]) > greatest(b[0], b[2]) || least(a[0], a[2]) < least(b[0], b[2]) ||
+           least(a[1], a[3]) < least(b[1], b[3]) || greatest(a[1], a[3]) > greatest(b[1], b[3]);
 }
 
 }  // namespace tessora::features::annotations

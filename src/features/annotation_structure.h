@@ -90,7 +90,8 @@ public:
     // The rectangle of the page's inherited /CropBox, or of its /MediaBox when
     // no crop box is inherited; none when the chosen entry is not a rectangle.
     // Both entries are read, so that an error of the media box shows alike.
-    Result<std::optional<Rectangle>, PdfError> box(const Resolver& resolver, const pdf::Dictionary& page);
+    // The rectangle is held here (nullptr for none) until another page is read.
+    Result<const Rectangle*, PdfError> box(const Resolver& resolver, const pdf::Dictionary& page);
 
 private:
     const pdf::Dictionary* page_ = nullptr;

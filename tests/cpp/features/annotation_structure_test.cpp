@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <limits>
 #include <random>
 #include <unordered_set>
 
@@ -48,6 +50,45 @@ TEST(AnnotationStructure, CropBoxTest) {
         PageBoxes boxes;
         auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, object_dictionary(pdf, 3),
                                                       object_dictionary(pdf, 5).find("Rect"));
+        ASSERT_TRUE(outside) << c.name;
+        EXPECT_EQ(*outside, c.outside) << c.name;
+    }
+}
+
+// No text the reader accepts makes a NaN, so the corners are built here: the
+// minimum and maximum of a side pass over a NaN corner and take the other.
+TEST(AnnotationStructure, CropBoxTestPassesOverNaNCorners) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::array<float, 4> box;
+        std::array<float, 4> rect;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"NaN left corner, right one past the edge", {0, 0, 612, 792}, {nan, 10, 613, 20}, true},
+        {"NaN left corner, right one before the edge", {0, 0, 612, 792}, {nan, 10, -5, 20}, true},
+        {"NaN right corner, left one past the edge", {0, 0, 612, 792}, {-5, 10, nan, 20}, true},
+        {"NaN corner, the other inside", {0, 0, 612, 792}, {10, nan, 20, 20}, false},
+        {"both corners of a side NaN", {0, 0, 612, 792}, {nan, 10, nan, 20}, false},
+        {"NaN corner of the box, rectangle past the other", {nan, 0, 100, 792}, {10, 10, 200, 20}, true},
+        {"NaN corner of the box makes its side a line, the rectangle beside it", {0, 0, 612, nan}, {10, 0, 20, 1},
+         true},
+        {"NaN corner of the box makes its side a line, the rectangle on it", {nan, 0, 612, 792}, {612, 10, 612, 20},
+         false},
+    };
+    for (const Case& c : cases) {
+        LoadedPdf pdf({{1, "<< /Type /Catalog >>"}});
+        pdf::Document& document = pdf.document;
+        auto numbers = [&](const std::array<float, 4>& corners) {
+            return document.array({pdf::Object::make_real(corners[0]), pdf::Object::make_real(corners[1]),
+                                   pdf::Object::make_real(corners[2]), pdf::Object::make_real(corners[3])});
+        };
+        const pdf::DictionaryEntry page_entries[] = {{"MediaBox", numbers(c.box)}};
+        const pdf::Object page = document.dictionary(page_entries);
+        const pdf::Object rect = numbers(c.rect);
+        PageBoxes boxes;
+        auto outside = annotation_is_outside_crop_box(pdf.resolver(), boxes, *page.dictionary, &rect);
         ASSERT_TRUE(outside) << c.name;
         EXPECT_EQ(*outside, c.outside) << c.name;
     }
