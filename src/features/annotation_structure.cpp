@@ -152,24 +152,13 @@ Result<const structure::RoleMap*, PdfError> role_map(StructureLookups& lookups) 
 
 }  // namespace
 
-std::optional<double> object_number(const pdf::Object& object) {
-    if (object.is_integer()) return double(object.integer);
-    if (object.is_real()) return double(object.real);
-    return std::nullopt;
-}
-
 std::optional<Rectangle> rectangle(const pdf::Object& object) {
     if (!object.is_array() || object.array->size() != 4) return std::nullopt;
     Rectangle result{};
     for (size_t i = 0; i < 4; ++i) {
-        // object_number spelled out: every annotation's /Rect comes here.
-        const pdf::Object& number = (*object.array)[i];
-        if (number.is_integer())
-            result[i] = double(number.integer);
-        else if (number.is_real())
-            result[i] = double(number.real);
-        else
-            return std::nullopt;
+        const std::optional<double> number = object_number((*object.array)[i]);
+        if (!number) return std::nullopt;
+        result[i] = *number;
     }
     return result;
 }

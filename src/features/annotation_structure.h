@@ -24,8 +24,13 @@
 namespace tessora::features::annotations {
 
 // An integer widened to double, a real widened from single precision; none
-// for anything else, a reference included.
-std::optional<double> object_number(const pdf::Object& object);
+// for anything else, a reference included. Inline: every annotation's /Rect
+// is read through it.
+inline std::optional<double> object_number(const pdf::Object& object) {
+    if (object.is_integer()) return double(object.integer);
+    if (object.is_real()) return double(object.real);
+    return std::nullopt;
+}
 // An array of exactly four direct numbers, in array order; references inside
 // are never followed.
 std::optional<Rectangle> rectangle(const pdf::Object& object);
