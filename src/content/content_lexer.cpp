@@ -58,7 +58,7 @@ std::optional<ContentTokenBounds> ContentLexer::next_bounds() {
     switch (buf_[pos_]) {
         case '(': {
             bool as_written = true;
-            token.end = literal_string_end(buf_, pos_, as_written).value_or(n);
+            token.end = pdf::lex::literal_string_end(buf_, pos_, as_written).value_or(n);
             break;
         }
         case ')':

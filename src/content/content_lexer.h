@@ -155,58 +155,6 @@ public:
         while (p < bytes.size() && pdf::is_pdf_regular(uint8_t(bytes[p]))) ++p;
         return p;
     }
-    // One past the literal string opened at `open` (which holds the "("),
-    // none when it does not close before the end.
-    // `as_written` tells whether it holds no backslash and no carriage
-    // return, so that its bytes are its value.
-    static std::optional<size_t> literal_string_end(std::string_view bytes, size_t open, bool& as_written) {
-        size_t depth = 1;
-        as_written = true;
-        size_t p = open + 1;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time to the next parenthesis, backslash or
-        // carriage return, nearly always the one that closes the string.
-        const char* const data = bytes.data();
-        while (p + 16 <= bytes.size()) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-            // ( and ) differ in bit 0 alone.
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8('(')),
-                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-            const unsigned mask = unsigned(_mm_movemask_epi8(hit));
-            if (!mask) {
-                p += 16;
-                continue;
-            }
-            p += size_t(__builtin_ctz(mask));
-            const char c = data[p];
-            if (c == '\\') {
-                p += 2;
-                as_written = false;
-                continue;
-            }
-            if (c == ')' && --depth == 0) return p + 1;
-            if (c == '(') ++depth;
-            else if (c == '\r') as_written = false;
-            ++p;
-        }
-#endif
-        for (; p < bytes.size(); ++p) {
-            const char c = bytes[p];
-            if (c == '\\') {
-                ++p;
-                as_written = false;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                if (--depth == 0) return p + 1;
-            } else if (c == '\r') {
-                as_written = false;
-            }
-        }
-        return std::nullopt;
-    }
     // The first > from `from`, which closes a hexadecimal string opened
     // before it; npos for none. Sixteen bytes at a time: most hexadecimal
     // strings are shorter than what a call to memchr costs to set up.
@@ -303,7 +251,7 @@ private:
 
     // A literal string that closes; false for one that runs to the end.
     bool literal_string(RunningToken& t) {
-        const auto end = literal_string_end(buf_, pos_, string_as_written_);
+        const auto end = pdf::lex::literal_string_end(buf_, pos_, string_as_written_);
         if (!end) return false;
         t.type = pdf::lex::TokenType::LiteralString;
         t.text = std::string_view(buf_.data() + pos_ + 1, *end - pos_ - 2);

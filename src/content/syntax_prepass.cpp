@@ -161,7 +161,7 @@ size_t pass_flat_array(std::string_view bytes, size_t p, size_t end, Decodabilit
             ++p;
         } else if (c == '(') {
             bool as_written = true;
-            const auto string_end = ContentLexer::literal_string_end(bytes, p, as_written);
+            const auto string_end = pdf::lex::literal_string_end(bytes, p, as_written);
             if (!string_end || *string_end > end) return p;
             facts.literal(bytes.substr(p + 1, *string_end - p - 2));
             p = *string_end;
@@ -293,7 +293,7 @@ bool scan(std::string_view bytes, const Scan& wanted, std::span<const InlineImag
             case '%': p = ContentLexer::comment_end(bytes, p); break;
             case '(': {
                 bool as_written = true;
-                const auto end = ContentLexer::literal_string_end(bytes, p, as_written);
+                const auto end = pdf::lex::literal_string_end(bytes, p, as_written);
                 if (!end) return finish(false);
                 if (facts) facts->literal(bytes.substr(p + 1, *end - p - 2));
                 if (decoder) decoder->scalar();

@@ -34,21 +34,6 @@ void Lexer::skip_comments() {
     }
 }
 
-namespace {
-
-// How many of the bytes of `word` (first in its lowest byte) lead before the
-// first parenthesis, backslash or carriage return: 8 for none. A marked
-// byte only marks wrongly the bytes after a truly marked one.
-unsigned plain_string_bytes(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-    const uint64_t marks = zero_bytes(word ^ (kOnes * '(')) | zero_bytes(word ^ (kOnes * ')')) |
-                           zero_bytes(word ^ (kOnes * '\\')) | zero_bytes(word ^ (kOnes * '\r'));
-    return marks ? unsigned(__builtin_ctzll(marks)) / 8 : 8;
-}
-
-}  // namespace
-
 void Lexer::read_other(Token& t) {
     const size_t n = buf_.size();
     if (pos_ >= n) {
@@ -89,38 +74,17 @@ void Lexer::read_other(Token& t) {
             break;
         }
         case '(': {
-            size_t depth = 1;
-            size_t p = pos_ + 1;
-            bool carriage_return = false;
-            const char* const data = buf_.data();
-            while (p < n) {
-                // Eight bytes at a time up to the first that the loop below
-                // must look at: most strings hold none before their end.
-                if (n - p >= 8) {
-                    const unsigned plain = plain_string_bytes(load_little_endian(data + p, 8));
-                    p += plain;
-                    if (plain == 8) continue;
-                }
-                char d = data[p];
-                if (d == '\\') {
-                    t.verbatim = false;
-                    p += 2;
-                    continue;
-                }
-                carriage_return |= d == '\r';
-                if (d == '(') ++depth;
-                else if (d == ')' && --depth == 0) break;
-                ++p;
-            }
-            if (p >= n) {
+            bool as_written = true;
+            const std::optional<size_t> end = literal_string_end(buf_, pos_, as_written);
+            if (!end) {
                 t.type = TokenType::Error;
                 t.text = "unterminated literal string";
                 pos_ = n;
             } else {
                 t.type = TokenType::LiteralString;
-                t.verbatim = t.verbatim && !carriage_return;
-                t.text = text(pos_ + 1, p);
-                pos_ = p + 1;
+                t.verbatim = t.verbatim && as_written;
+                t.text = text(pos_ + 1, *end - 1);
+                pos_ = *end;
             }
             break;
         }
