@@ -67,6 +67,39 @@ bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) 
     }
 }
 
+OperandReader::Step OperandReader::lexer_step(OperatorToken& op) {
+    using pdf::lex::TokenType;
+    RunningToken token;
+    lexer_.next(token);
+    pdf::Object value;
+    switch (token.type) {
+        case TokenType::Keyword:
+            // Operators have at most three bytes; true, false and null more.
+            if (token.text.size() > 3 && scalar_decoded(token, value)) break;
+            op = OperatorToken{token.text, token.start};
+            return Step::Operator;
+        case TokenType::ArrayOpen:
+        case TokenType::DictOpen: return read_container(token) ? Step::Operand : Step::Failed;
+        case TokenType::End: return Step::End;
+        case TokenType::Error: fail(); return Step::Failed;
+        default:
+            if (!scalar(token, value)) {
+                fail();
+                return Step::Failed;
+            }
+            beyond_ |= may_lie_beyond(value, thresholds_);
+    }
+    operands_.push_back(value);
+    return Step::Operand;
+}
+
+bool OperandReader::read_container(const RunningToken& token) {
+    auto value = container(token);
+    if (!value) return fail();
+    operands_.push_back(*value);
+    return true;
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -295,26 +328,45 @@ std::optional<pdf::Object> OperandReader::flat_array() {
             limit = items.limit();
         }
     };
-    RunningToken token;
+    // TJ's items, nearly all plain numbers and strings as written, are read
+    // here from a position in a local, without the lexer, and measured by
+    // their kind as they are written: the lexer's token, its position and
+    // its dispatch cost an item more than reading it does. Anything else
+    // goes to the lexer.
+    size_t p = lexer_.position();
+    const std::string_view bytes = bytes_;
+    const ValueThresholds limits = thresholds_;
     for (;;) {
+        namespace classes = content_byte_class;
+        const uint8_t kind = pass_plain_whitespace(bytes, p);
+        if (kind == classes::kNumberStart) {
+            room();
+            if (plain_number(bytes, limits, p, *top, item_beyond)) {
+                ++top;
+                continue;
+            }
+        } else if (kind == classes::kString) {
+            room();
+            if (plain_string(bytes, limits, p, *top)) {
+                ++top;
+                continue;
+            }
+        } else if (kind == classes::kAngle && opens_hex_string(bytes, p)) {
+            room();
+            if (!plain_hex_string(limits, p, *top, item_beyond)) {
+                items.shrink_to(first);
+                return std::nullopt;
+            }
+            ++top;
+            continue;
+        } else if (kind == classes::kBracket && bytes[p] == ']') {
+            lexer_.seek(p + 1);
+            break;
+        }
         using pdf::lex::TokenType;
+        RunningToken token;
+        lexer_.seek(p);
         lexer_.next(token);
-        // TJ's items, nearly all plain numbers and strings as written, are
-        // measured by their token's kind as they are written, not by a second
-        // look at the item. Room is made once the kind is known, as the
-        // operands' loop makes it.
-        if (token.type == TokenType::Integer) {
-            room();
-            *top++ = pdf::Object::make_integer(token.integer);
-            item_beyond |= thresholds_.integer_beyond(token.integer);
-            continue;
-        }
-        if (token.type == TokenType::LiteralString && lexer_.string_as_written() &&
-            token.text.size() <= thresholds_.max_string) {
-            room();
-            *top++ = pdf::Object::make_string(token.text);
-            continue;
-        }
         if (token.type == TokenType::ArrayClose) break;
         room();
         if (!scalar(token, *top)) {
@@ -323,6 +375,7 @@ std::optional<pdf::Object> OperandReader::flat_array() {
         }
         item_beyond |= may_lie_beyond(*top, thresholds_);
         ++top;
+        p = lexer_.position();
     }
     items.set_top(top);
     if (item_beyond) beyond_ = true;

@@ -1,8 +1,9 @@
-// The operands of one running stream: the tokens of the content lexer read
-// as objects, numbers, names and strings directly, the first array of an
-// operator whose elements are all of those (TJ's array) into storage reused
-// by every operator, other arrays and dictionaries through the object
-// reader's parser. Each operation's operands are read onto a stack up to its
+// The operands of one running stream: plain numbers, names and strings read
+// straight from the bytes as the content lexer reads them, the other tokens
+// from that lexer, read as objects, numbers, names and strings directly, the
+// first array of an operator whose elements are all of those (TJ's array)
+// into storage reused by every operator, other arrays and dictionaries
+// through the object reader's parser. Each operation's operands are read onto a stack up to its
 // operator, and measured against the recorder's thresholds on the way. Read
 // ahead of their run, operations are kept with their operands, and the
 // facts of the raw bytes are filed as the tokens are read.
@@ -27,6 +28,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessora::content {
 
@@ -101,8 +106,13 @@ class OperandReader {
         uint32_t name_offset;
         uint32_t name_size;
         uint32_t operands;
-        uint32_t items : 31;
-        uint32_t beyond : 1;
+        // The items below the top bit, which tells whether an operand may
+        // lie beyond the thresholds: one word written whole, where fields of
+        // bits are read back and merged.
+        uint32_t items_and_beyond;
+        static constexpr uint32_t kBeyond = uint32_t(1) << 31;
+        uint32_t items() const { return items_and_beyond & ~kBeyond; }
+        bool beyond() const { return (items_and_beyond & kBeyond) != 0; }
     };
 
 public:
@@ -138,20 +148,34 @@ public:
     // finds it first. Inline in the run loop, as are the lexer's steps it
     // takes.
     [[gnu::always_inline]] bool read_operation(OperatorToken& op) {
-        using pdf::lex::TokenType;
-        RunningToken token;
-        // The top of the stack and the flag in locals, handed back wherever
-        // the reading leaves the loop or a step out of line reads them.
+        const ValueThresholds limits = thresholds_;
+        return read_operation(op, limits);
+    }
+    // The same, with a copy of the reader's thresholds in a local of the
+    // caller's, which a loop over the operations makes once.
+    [[gnu::always_inline]] bool read_operation(OperatorToken& op, const ValueThresholds& limits) {
+        namespace classes = content_byte_class;
+        // The top of the stack, the flag and the position in locals, handed
+        // back wherever the reading leaves the loop or a step out of line
+        // reads them. The plain tokens, nearly all, are read here without
+        // the lexer: its token and dispatch cost an operand more than
+        // reading it does. The lexer reads the rest.
         pdf::Object* top = operands_.top();
         pdf::Object* limit = operands_.limit();
         bool beyond = beyond_;
+        size_t p = lexer_.position();
+        const std::string_view bytes = bytes_;
         auto hand_back = [&] {
             operands_.set_top(top);
             beyond_ = beyond;
+            lexer_.seek(p);
         };
-        // Room is made once the token's kind is known: a test between the
-        // lexer and the switch keeps the compiler from going from where the
-        // lexer sets the kind straight to its case.
+        auto take_back = [&] {
+            top = operands_.top();
+            limit = operands_.limit();
+            beyond = beyond_;
+            p = lexer_.position();
+        };
         auto room = [&] {
             if (top == limit) [[unlikely]] {
                 top = operands_.grow(top);
@@ -159,51 +183,65 @@ public:
             }
         };
         for (;;) {
-            lexer_.next(token);
-            // Numbers, nearly every operand, measured as they are read.
-            switch (token.type) {
-                case TokenType::Integer:
-                    room();
-                    *top++ = pdf::Object::make_integer(token.integer);
-                    beyond |= thresholds_.integer_beyond(token.integer);
-                    continue;
-                case TokenType::Real:
-                    room();
-                    *top++ = pdf::Object::make_real(token.real);
-                    beyond |= thresholds_.real_beyond(token.real);
-                    continue;
-                case TokenType::Keyword:
-                    // Operators have at most three bytes; true, false and null more.
-                    if (token.text.size() > 3 && (room(), scalar_decoded(token, *top))) {
-                        ++top;
-                        continue;
-                    }
-                    hand_back();
-                    op = OperatorToken{token.text, token.start};
-                    return true;
-                case TokenType::ArrayOpen:
-                case TokenType::DictOpen: {
-                    hand_back();
-                    auto value = container(token);
-                    if (!value) return fail();
-                    operands_.push_back(*value);
-                    top = operands_.top();
-                    limit = operands_.limit();
-                    beyond = beyond_;
+            const uint8_t kind = pass_plain_whitespace(bytes, p);
+            if (kind == classes::kNumberStart) {
+                room();
+                // A lone digit, a third to a half of the numbers content
+                // holds ("0 0 1 rg", "1 0 0 1 72 720 cm"), before the blocks
+                // of eight bytes, which cost it several times more.
+                const uint32_t digit = uint32_t(uint8_t(bytes[p])) - '0';
+                if (digit < 10 && p + 1 < bytes.size() && !pdf::is_pdf_regular(uint8_t(bytes[p + 1]))) {
+                    *top++ = pdf::Object::make_integer(digit);
+                    beyond |= limits.integer_beyond(digit);
+                    ++p;
                     continue;
                 }
-                case TokenType::End: hand_back(); return false;
-                case TokenType::Error: hand_back(); return fail();
-                default: {
-                    room();
-                    if (!scalar(token, *top)) {
-                        hand_back();
-                        return fail();
-                    }
-                    beyond |= may_lie_beyond(*top, thresholds_);
+                if (plain_number(bytes, limits, p, *top, beyond)) {
                     ++top;
+                    continue;
                 }
+            } else if (kind == classes::kWordStart) {
+                // Operators have at most three bytes; true, false and null more.
+                const size_t end = ContentLexer::regular_run_end(bytes, p + 1);
+                if (end - p <= 3) {
+                    op = OperatorToken{std::string_view(bytes.data() + p, end - p), p};
+                    p = end;
+                    hand_back();
+                    return true;
+                }
+            } else if (kind == classes::kName) {
+                room();
+                if (plain_name(bytes, p, *top)) {
+                    ++top;
+                    continue;
+                }
+            } else if (kind == classes::kString) {
+                room();
+                if (plain_string(bytes, limits, p, *top)) {
+                    ++top;
+                    continue;
+                }
+            } else if (kind == classes::kAngle && opens_hex_string(bytes, p)) {
+                room();
+                if (!plain_hex_string(limits, p, *top, beyond)) {
+                    operands_.set_top(top);
+                    beyond_ = beyond;
+                    return fail();
+                }
+                ++top;
+                continue;
+            } else if (kind == classes::kBracket && bytes[p] == '[') {
+                const size_t open = p++;
+                hand_back();
+                const bool read = read_container(RunningToken{pdf::lex::TokenType::ArrayOpen, open, {}, {}});
+                take_back();
+                if (!read) return false;
+                continue;
             }
+            hand_back();
+            const Step step = lexer_step(op);
+            if (step != Step::Operand) return step == Step::Operator;
+            take_back();
         }
     }
     // Whether reading stopped at a token that reads as no operand or operator.
@@ -240,7 +278,8 @@ public:
     [[gnu::always_inline]] void keep_operation(std::string_view name) {
         const size_t operands = operands_.size() - operation_start_ - kept_items_;
         kept_operations_.push_back(KeptOperation{uint32_t(name.data() - bytes_.data()), uint32_t(name.size()),
-                                                 uint32_t(operands), uint32_t(kept_items_), beyond_});
+                                                 uint32_t(operands),
+                                                 uint32_t(kept_items_) | (beyond_ ? KeptOperation::kBeyond : 0)});
         operation_start_ = operands_.size();
         kept_items_ = 0;
         beyond_ = false;
@@ -266,10 +305,11 @@ public:
     [[gnu::always_inline]] bool next_kept(KeptPlace& place, ReadOperation& operation) {
         if (place.next == place.end) return false;
         const KeptOperation& kept = *place.next++;
-        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, kept.items)};
+        const uint32_t items = kept.items();
+        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, items)};
         operation = {std::string_view(bytes_.data() + kept.name_offset, kept.name_size),
-                     std::span<const pdf::Object>(place.values + kept.items, kept.operands), kept.beyond != 0};
-        place.values += kept.items + kept.operands;
+                     std::span<const pdf::Object>(place.values + items, kept.operands), kept.beyond()};
+        place.values += items + kept.operands;
         return true;
     }
     // The kept operations have run: the reader goes on one operation at a
@@ -296,6 +336,109 @@ private:
             default: return scalar_decoded(token, out);
         }
     }
+    // The plain tokens the reading loops read without the lexer, from a
+    // position they keep in a local, as the lexer reads them. The loops
+    // hand them the bytes and the thresholds in locals: members are loaded
+    // again after every operand written, which might be one of them.
+    // White space from `p`, passed: the content_byte_class of the byte that
+    // ends it, white space at the end of the bytes.
+    [[gnu::always_inline]] static uint8_t pass_plain_whitespace(std::string_view bytes, size_t& p) {
+        namespace classes = content_byte_class;
+        // Nearly every token follows one byte of white space or none: the
+        // first two bytes are looked at before the loop, under one bound.
+        uint8_t kind = classes::kWhitespace;
+        if (p + 1 < bytes.size()) {
+            kind = classes::kTable[uint8_t(bytes[p])];
+            if (kind == classes::kWhitespace) kind = classes::kTable[uint8_t(bytes[++p])];
+            if (kind != classes::kWhitespace) return kind;
+        }
+        while (p < bytes.size() && (kind = classes::kTable[uint8_t(bytes[p])]) == classes::kWhitespace) ++p;
+        return kind;
+    }
+    // The number that read_short_number reads at `p`, written into `out`
+    // and measured; false for any other word, and then `p` stays.
+    [[gnu::always_inline]] static bool plain_number(std::string_view bytes, const ValueThresholds& limits, size_t& p,
+                                                    pdf::Object& out, bool& beyond) {
+        struct {
+            pdf::lex::TokenType type;
+            int64_t integer;
+            float real;
+        } number;
+        if (!pdf::lex::read_short_number(bytes, p, number, p)) return false;
+        if (number.type == pdf::lex::TokenType::Integer) {
+            out = pdf::Object::make_integer(number.integer);
+            beyond |= limits.integer_beyond(number.integer);
+        } else {
+            out = pdf::Object::make_real(number.real);
+            beyond |= limits.real_beyond(number.real);
+        }
+        return true;
+    }
+    // The literal string opened at `p` when it closes, stands as written
+    // and is within the thresholds, written into `out`; false for any
+    // other, and then `p` stays.
+    [[gnu::always_inline]] static bool plain_string(std::string_view bytes, const ValueThresholds& limits, size_t& p,
+                                                    pdf::Object& out) {
+        size_t close = std::string_view::npos;
+#if defined(__SSE2__)
+        // Nearly every string closes in the sixteen bytes after its (, before
+        // any other parenthesis, backslash or carriage return: one block,
+        // without the count of nested parentheses the whole reading keeps.
+        if (bytes.size() - p > 16) {
+            const char* const text = bytes.data() + p + 1;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            // ( and ) differ in bit 0 alone.
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8('(')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+            if (mask && text[__builtin_ctz(mask)] == ')') close = p + 1 + unsigned(__builtin_ctz(mask));
+        }
+#endif
+        if (close == std::string_view::npos) {
+            bool as_written = true;
+            const std::optional<size_t> end = pdf::lex::literal_string_end(bytes, p, as_written);
+            if (!end || !as_written) return false;
+            close = *end - 1;
+        }
+        if (close - p - 1 > limits.max_string) return false;
+        out = pdf::Object::make_string(std::string_view(bytes.data() + p + 1, close - p - 1));
+        p = close + 1;
+        return true;
+    }
+    // Whether the < at `p` opens a hexadecimal string, not a dictionary.
+    static bool opens_hex_string(std::string_view bytes, size_t p) {
+        return !(p + 1 < bytes.size() && bytes[p + 1] == '<');
+    }
+    // The hexadecimal string opened at `p`, decoded into `out` and measured,
+    // with `p` past it; false when it does not read.
+    [[gnu::always_inline]] bool plain_hex_string(const ValueThresholds& limits, size_t& p, pdf::Object& out,
+                                                 bool& beyond) {
+        if (!hex_string(RunningToken{pdf::lex::TokenType::HexString, p, {}, {}}, out)) return false;
+        beyond |= may_lie_beyond(out, limits);
+        p = lexer_.position();
+        return true;
+    }
+    // A name without escapes, written into `out` and filed; false for one
+    // with an escape, and then `p` stays.
+    [[gnu::always_inline]] bool plain_name(std::string_view bytes, size_t& p, pdf::Object& out) {
+        size_t end = p + 1;
+        while (end < bytes.size() && pdf::lex::kPlainNameByte[uint8_t(bytes[end])]) ++end;
+        if (end < bytes.size() && bytes[end] == '#') return false;
+        const std::string_view name(bytes.data() + p + 1, end - p - 1);
+        if (facts_) facts_->name(name);
+        out = pdf::Object::make_name(name);
+        p = end;
+        return true;
+    }
+    // What one token the lexer reads makes of the operation: an operand
+    // pushed, its operator, the end of the bytes, or a failure.
+    enum class Step : uint8_t { Operand, Operator, End, Failed };
+    [[gnu::noinline]] Step lexer_step(OperatorToken& op);
+    // The array or dictionary that `token` opens, pushed; false when it does
+    // not read.
+    [[gnu::noinline]] bool read_container(const RunningToken& token);
     // The scalars that may need decoding; the rare ones kept out of line.
     [[gnu::noinline]] bool scalar_decoded(const RunningToken& token, pdf::Object& out);
     // The hexadecimal string the lexer found open at `token` (it gives no

@@ -43,8 +43,9 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
     bool images_searched = true;
     bool ended = false;
     OperatorToken op;
+    const ValueThresholds limits = thresholds;
     while (reader_.kept_size() < kept_size) {
-        if (!reader_.read_operation(op)) {
+        if (!reader_.read_operation(op, limits)) {
             ended = true;
             break;
         }

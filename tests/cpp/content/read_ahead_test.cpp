@@ -6,9 +6,13 @@
 #include "content/summary_recorder.h"
 #include "content/syntax_prepass.h"
 #include "content_pdf.h"
+#include "pdf/arena.h"
+#include "pdf/lexer.h"
+#include "pdf/parser.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +136,8 @@ TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
         "0 g 1 g 2 g [(a) Tj] TJ",
         "0 g 1 g 2 g (unclosed 1e-39",
         "0 g 1 g 2 g [ 1e-39 w",
+        "0 g 1 g 2 g [(a) 1 (b) -2.5",
+        "0 g 1 g 2 g [(a)1(b",
         "0 g 1 g 2 g ] 1e-39 w",
         "0 g 1 g 2 g << /A 1",
         "0 g 1 g 2 g 1e-39 w <4142",
@@ -330,6 +336,76 @@ TEST(ReadAhead, KeepsOperandsWholeWhereTheirStorageGrows) {
         EXPECT_EQ(operations_run(ahead), expected) << "keeping " << kept;
     }
     expect_the_pass(bytes, thresholds);
+}
+
+// The reading loops read plain numbers, names and strings themselves and
+// leave every other token to the lexer: each spelling, after and before
+// each other, with or without white space or a comment between, as an
+// operand and as an item of TJ's array, must read as the object reader reads
+// it, be measured as it is, and be filed as the pass over all the bytes
+// files it.
+TEST(ReadAhead, ReadsEveryOperandAsTheObjectReaderDoes) {
+    const std::vector<std::string> spellings = {
+        "0", "7", "-3", "+4", "12", "-333", "101", "1234567", "12345678", "123456789012345678",
+        "12345678901234567890", "1.5", "-.5", "5.", ".25", "-0.0", "2.5", "-2.6", "3.1415926", "153.59166",
+        "-12345.678", "0.000000001234", "(a)", "()", "(abc)", "(abcd)", "(a(b)c)", "(a\\)b)", "(a\rb)", "<41>",
+        "<4 1>", "<>", "<414243>", "/N", "/", "/A#42", "/abcd", "true", "null",
+    };
+    ValueThresholds narrow;
+    narrow.min_integer = -100;
+    narrow.max_integer = 100;
+    narrow.max_real = 2.5f;
+    narrow.max_string = 3;
+    narrow.max_name = 3;
+    // Reals to the last bit.
+    auto item_text = [](const pdf::Object& value) {
+        if (!value.is_real()) return test_content::object_text(value);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", double(value.real));
+        return std::string(text);
+    };
+    for (const std::string& first : spellings) {
+        for (const std::string& second : spellings) {
+            for (const std::string between : {" ", "", "\n%c ] [\n"}) {
+                const std::string items = first + between + second;
+                pdf::ObjectArena arena;
+                const std::string array = "[" + items + "]";
+                pdf::ObjectParser parser(arena, array);
+                parser.set_references_allowed(false);
+                pdf::lex::Lexer lexer(array, 0);
+                auto parsed = parser.parse_value(lexer);
+                // Spellings that run together into a word no reader reads.
+                if (!parsed || lexer.position() != array.size()) continue;
+                std::string texts;
+                bool beyond = false;
+                for (const pdf::Object& item : *parsed->array) {
+                    texts += " " + item_text(item);
+                    beyond |= may_lie_beyond(item, narrow);
+                }
+                const std::string bytes = items + " Xo [" + items + "] TJ [" + items + " ] TJ";
+                ReadAheadStorage storage;
+                ReadAhead ahead(bytes, narrow, storage);
+                ASSERT_TRUE(ahead.decodable()) << bytes;
+                std::vector<std::string> ran;
+                ReadAhead::Place place = ahead.start();
+                ReadOperation operation;
+                while (ahead.next(place, operation)) {
+                    std::string text = std::string(operation.name) + (operation.beyond ? "!" : "");
+                    for (const pdf::Object& operand : operation.operands) {
+                        if (!operand.is_array()) text += " " + item_text(operand);
+                        else
+                            for (const pdf::Object& item : *operand.array) text += " " + item_text(item);
+                    }
+                    ran.push_back(text);
+                }
+                const std::string mark = beyond ? "!" : "";
+                const std::vector<std::string> expected = {"Xo" + mark + texts, "TJ" + mark + texts,
+                                                           "TJ" + mark + texts};
+                EXPECT_EQ(ran, expected) << bytes;
+                expect_the_pass(bytes, narrow);
+            }
+        }
+    }
 }
 
 // Each item of a flat array is measured against the thresholds by its kind:
