@@ -111,59 +111,87 @@ inline void store_hex_pairs(__m128i nibbles, char* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
 }
 
+// Sixteen bytes read as hexadecimal digits: a bit for each lane that is one,
+// and the eight bytes their pairs make, the high digit of each pair first.
+// A lane that is no digit gives a nibble below 16 and pairs into no byte
+// before it.
+struct HexBlock {
+    unsigned digits;
+    __m128i pairs;
+};
+[[gnu::always_inline]] inline HexBlock hex_block(const char* in) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // A range moved to the bottom of the signed bytes is one comparison:
+    // '0'-'9' to -128..-119, 'a'-'f' (and 'A'-'F' with bit 5 set) to
+    // -128..-123.
+    const __m128i is_decimal = _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(v, _mm_set1_epi8(0x50)));
+    const __m128i is_letter = _mm_cmpgt_epi8(
+        _mm_set1_epi8(-122), _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x1F)));
+    const unsigned digits = unsigned(_mm_movemask_epi8(_mm_or_si128(is_decimal, is_letter)));
+    // A digit's low four bits, and 9 more for a letter.
+    const __m128i nibbles = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)),
+                                         _mm_and_si128(is_letter, _mm_set1_epi8(9)));
+    const __m128i joined =
+        _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), _mm_set1_epi16(0x00FF));
+    return {digits, _mm_packus_epi16(joined, joined)};
+}
+
 }  // namespace
 #endif
 
-bool OperandReader::hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded, bool& odd) {
-#if defined(__SSE2__)
-    const char* p = bytes_.data() + open;
-    const char* const end = bytes_.data() + bytes_.size();
-    char* const out = store_.data() + kept_;
-    const size_t room = store_.size() - kept_;
-    size_t length = 0;
-    // A block writes eight bytes wherever the string ends in it.
-    while (end - p >= 16 && length + 8 <= room) {
-        const HexLanes lanes = hex_lanes(p);
-        const unsigned closes = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('>'))));
-        // The lanes before the first >, all of them when none closes here.
-        const unsigned inside = closes ? (closes & (0u - closes)) - 1 : 0xFFFFu;
-        if ((lanes.digits & inside) != inside) return false;
-        store_hex_pairs(hex_nibbles(lanes), out + length);
-        if (!closes) {
-            length += 8;
-            p += 16;
-            continue;
-        }
-        // The > is no digit, its nibble 0: an odd last digit is completed with 0.
-        const size_t digits = size_t(__builtin_ctz(closes));
-        length += (digits + 1) / 2;
-        odd = digits % 2 == 1;
-        close = size_t(p - bytes_.data()) + digits;
-        decoded = std::string_view(out, length);
-        kept_ += length;
-        return true;
-    }
-#else
-    (void)open, (void)close, (void)decoded, (void)odd;
-#endif
-    return false;
+namespace {
+
+// Out of line: the rare odd string's facts would cost every string the
+// registers they take.
+[[gnu::noinline]] void file_odd_hex_string(LimitFactsCollector& facts, std::string_view hex) {
+    facts.hex_string_read(hex, true, false);
 }
+
+}  // namespace
 
 bool OperandReader::hex_string(const RunningToken& token, pdf::Object& out) {
     const size_t open = token.start + 1;
-    size_t close = 0;
-    std::string_view text;
-    bool odd = false;
-    if (hex_string_in_one_pass(open, close, text, odd)) {
+#if defined(__SSE2__)
+    // Most strings are all digits up to their >: decoded into the store in
+    // the pass that finds it, sixteen bytes at a time, each block writing
+    // eight bytes wherever the string ends in it. Anything else before the
+    // > goes the way below, before anything written is kept.
+    const char* const data = bytes_.data();
+    const char* p = data + open;
+    char* const decoded = store_.data() + kept_;
+    char* to = decoded;
+    for (size_t blocks = std::min((bytes_.size() - open) / 16, (store_.size() - kept_) / 8); blocks != 0; --blocks) {
+        const HexBlock block = hex_block(p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), block.pairs);
+        const unsigned others = ~block.digits & 0xFFFFu;
+        if (others == 0) {
+            p += 16;
+            to += 8;
+            continue;
+        }
+        const size_t digits = size_t(__builtin_ctz(others));
+        if (p[digits] != '>') break;
+        const size_t close = size_t(p - data) + digits;
+        const size_t length = size_t(to - decoded) + (digits + 1) / 2;
         lexer_.seek(close + 1);
-        if (odd && facts_) facts_->hex_string_read(bytes_.substr(open, close - open), true, false);
-        out = pdf::Object::make_string(text);
+        kept_ += length;
+        out = pdf::Object::make_string(std::string_view(decoded, length));
+        if (digits % 2 == 1) [[unlikely]] {
+            // An odd last digit is completed with 0: the nibble of the >
+            // paired with it is dropped.
+            decoded[length - 1] = char(uint8_t(decoded[length - 1]) & 0xF0);
+            if (facts_) file_odd_hex_string(*facts_, std::string_view(data + open, close - open));
+        }
         return true;
     }
+#endif
+    return spaced_hex_string(open, out);
+}
+
+bool OperandReader::spaced_hex_string(size_t open, pdf::Object& out) {
     // White space or another byte among the digits, or near the end of the
     // bytes: the close found first, then the digits decoded.
-    close = ContentLexer::hex_string_close(bytes_, open);
+    const size_t close = ContentLexer::hex_string_close(bytes_, open);
     if (close == std::string_view::npos) {
         lexer_.seek(bytes_.size());
         return false;

@@ -445,14 +445,10 @@ private:
     // more), decoded, with the lexer moved past it; false when it holds a
     // byte that is no digit or white space, or does not close.
     [[gnu::noinline]] bool hex_string(const RunningToken& token, pdf::Object& out);
-    // The common string from `open`: all digits to its >, decoded into the
-    // store in the pass that finds that >, sixteen bytes at a time; false
-    // where that pass cannot go, before writing anything kept: white space
-    // or another byte before the >, too little room, or too few bytes left.
-    // `odd`: whether its digits are odd in number.
-    // Inline in hex_string, its one caller.
-    [[gnu::always_inline]] inline bool hex_string_in_one_pass(size_t open, size_t& close, std::string_view& decoded,
-                                                              bool& odd);
+    // The string from `open` when white space or another byte stands among
+    // its digits, or the bytes or the store's room end too soon for sixteen
+    // digits at a time: the way of the rare strings, out of the common way.
+    [[gnu::noinline]] bool spaced_hex_string(size_t open, pdf::Object& out);
     // A literal string longer than the threshold, as written.
     [[gnu::noinline]] void long_literal(std::string_view string) {
         if (facts_) facts_->literal(string);
@@ -487,8 +483,7 @@ private:
         bool odd = false;
         size_t nuls = 0;
     };
-    // Inline in hex_string, its one caller: a call of its own costs a short
-    // string more than its digits do.
+    // Inline in spaced_hex_string, its one caller.
     [[gnu::always_inline]] inline std::optional<std::string_view> decode_hex(std::string_view hex, HexDigits& digits);
 
     static constexpr size_t kMaxStoreSize = 64 * 1024;

@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSORA_PREPASS_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace tessora::content {
 
@@ -114,6 +118,42 @@ size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
     return p;
 }
 
+#if TESSORA_PREPASS_AVX2
+bool has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// From `p`, where the pass over words passed a block of sixteen, the bytes it
+// would pass too, thirty-two at a time: up to the first pair of blocks that
+// holds one of the bytes the pass acts on or an e or E, or a block without a
+// space or line feed, which it reads itself.
+[[gnu::target("avx2")]] size_t pass_plain_block_pairs(const char* data, size_t p, size_t end) {
+    const __m256i bit5 = _mm256_set1_epi8(0x20);
+    for (; p + 32 <= end; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+        const __m256i folded = _mm256_or_si256(v, bit5);
+        // The stops as fast_stop_hits finds them, and e.
+        __m256i hit = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'));
+        hit = _mm256_or_si256(
+            hit, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8('(')));
+        hit = _mm256_or_si256(
+            hit, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFD))), _mm256_set1_epi8('<')));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('{')));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('}')));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('e')));
+        if (_mm256_movemask_epi8(hit) != 0) break;
+        const auto spaced = unsigned(_mm256_movemask_epi8(_mm256_or_si256(
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
+        if ((spaced & 0xFFFFu) == 0 || (spaced >> 16) == 0) break;
+    }
+    return p;
+}
+#endif
+
 // What one pass gathers besides the balance.
 struct Scan {
     // The facts of strings, words and names, when gathered.
@@ -210,6 +250,13 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
     const __m128i letter_e = _mm_set1_epi8('e');
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i line_feed = _mm_set1_epi8('\n');
+#if TESSORA_PREPASS_AVX2
+    const bool avx2 = has_avx2();
+    // Whether the block before this one was passed as well: two blocks in a
+    // row go on thirty-two bytes at a time, where a shorter run of plain
+    // operands mostly ends before a pair of blocks.
+    bool passed = false;
+#endif
     while (p + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
         const __m128i folded = _mm_or_si128(v, bit5);
@@ -226,10 +273,18 @@ size_t pass_words(std::string_view bytes, size_t p, size_t end, LimitFactsCollec
             const size_t read_end = unspaced ? p + 16 : start + 1;
             boundary = p = read_words_one_by_one(bytes, start, read_end, facts);
             if (p < end && kFastStopBytes[uint8_t(data[p])]) return p;
+#if TESSORA_PREPASS_AVX2
+            passed = false;
+#endif
             continue;
         }
         if (stop) return p + size_t(__builtin_ctz(stop));
         p += 16;
+#if TESSORA_PREPASS_AVX2
+        // Long runs of plain operands pass two blocks at a time.
+        if (avx2 && passed) p = pass_plain_block_pairs(data, p, end);
+        passed = true;
+#endif
     }
     // The rest, shorter than a block, from the start of the word or name it
     // begins in.

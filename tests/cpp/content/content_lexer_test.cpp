@@ -279,6 +279,35 @@ TEST(ContentLexerFastMode, FindsTheWordsAndNamesBeyondTheThresholdsWhereverTheyS
     }
 }
 
+// Long runs of plain operands are passed thirty-two bytes at a time: after
+// such a run of every length, one byte or a short token that the check must
+// act on (each byte it stops at, an e or E, a block without a space or line
+// feed that may hold a long word) at every place of the next two blocks, and
+// words and names beyond the thresholds after it, must leave the check with
+// the facts that reading every word and name gives.
+TEST(ContentLexerFastMode, PassesLongRunsOfPlainOperandsAsReadingEveryWordDoes) {
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    const std::string plain = "0 0 1 rg 1 0 0 1 72 720 cm q Q 10 w ";
+    std::string run;
+    while (run.size() < 200) run += plain;
+    const std::string beyond = " 1" + std::string(40, '0') + " /" + std::string(128, 'n') + " 1e-39 w 2e39 w\n";
+    const std::vector<std::string> marks = {"e",   "E",   "%c\n", "(s)", "[1]", "<41>", "<< >>", "{", "}",
+                                            ")",   "]",   ">",    "1e39", std::string(40, 'q'), "/" + std::string(33, 'n'),
+                                            "\t", "\r"};
+    for (size_t length = 0; length <= 96; ++length) {
+        for (const std::string& mark : marks) {
+            for (size_t at = 0; at <= 64; at += 3) {
+                const std::string bytes = run.substr(0, length) + " " + run.substr(0, at) + mark + " " +
+                                          run.substr(0, 64 - at) + beyond;
+                const ContentSyntaxCheck check = check_content_syntax(bytes, thresholds);
+                if (!check.balanced) continue;
+                EXPECT_EQ(check.facts, inspect_content_syntax_limits(bytes, thresholds))
+                    << length << " " << mark << " at " << at;
+            }
+        }
+    }
+}
+
 // The facts of a hexadecimal string are read sixteen bytes at a time while
 // the bytes are digits: every byte value, at every place in and across a
 // block, must count as what it is. White space is not counted, NUL is

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -306,6 +308,87 @@ TEST(ReadAhead, DecodesHexadecimalStringsWithoutLosingAny) {
     ReadAhead ahead(bytes, SummaryRecorder::thresholds(), storage);
     ASSERT_TRUE(ahead.decodable());
     EXPECT_EQ(operations_run(ahead), expected);
+}
+
+// The bytes of `text` in storage of exactly their size, so that a read past
+// their end is a read out of bounds the sanitizer sees.
+class ExactBytes {
+public:
+    explicit ExactBytes(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+        std::copy(text.begin(), text.end(), bytes_.get());
+    }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+};
+
+// What the run of `raw` as a shown hexadecimal string must give: the object
+// reader's decoding, then the operations of `tail`, or no run at all where
+// the object reader refuses the string.
+void expect_hex_string_read(const std::string& raw, std::string_view tail, const std::vector<std::string>& tail_operations,
+                            const ValueThresholds& thresholds) {
+    const std::string text = "<" + raw + ">Tj" + std::string(tail);
+    const ExactBytes bytes(text);
+    std::string scratch;
+    const std::optional<std::string_view> decoded = pdf::lex::decode_hex_string(raw, scratch);
+    const ContentSyntaxCheck check = check_content_syntax(bytes.view(), thresholds);
+    ReadAheadStorage storage;
+    ReadAhead ahead(bytes.view(), thresholds, storage);
+    ASSERT_EQ(ahead.decodable(), decoded.has_value()) << text;
+    ASSERT_EQ(check.decodable, decoded.has_value()) << text;
+    if (check.balanced) {
+        EXPECT_EQ(ahead.facts(), check.facts) << text;
+    }
+    if (!decoded) return;
+    std::vector<std::string> expected = {"Tj (" + std::string(*decoded) + ")"};
+    expected.insert(expected.end(), tail_operations.begin(), tail_operations.end());
+    EXPECT_EQ(operations_run(ahead), expected) << text;
+}
+
+// The digits a block reads sixteen at a time hold any byte at any lane of
+// either of two blocks: digits of every kind, white space and NUL, which the
+// string passes over, and bytes it refuses, among them those next to the
+// ranges of digits ('/', ':', '@', 'G', '`', 'g') and those with the high bit.
+TEST(ReadAhead, DecodesHexadecimalStringsWithAnyByteAtAnyLane) {
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (const size_t length : {size_t(16), size_t(31), size_t(32), size_t(33)}) {
+        std::string hex;
+        for (size_t i = 0; i < length; ++i) hex += digits[(i * 5 + 3) % digits.size()];
+        for (size_t lane = 0; lane < length; ++lane) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                // A > would end the string, a < open another: the stream's
+                // other tests read those.
+                if (byte == '>' || byte == '<') continue;
+                std::string raw = hex;
+                raw[lane] = char(byte);
+                expect_hex_string_read(raw, " 0 g 1 g 2 g 3 g", {"g 0", "g 1", "g 2", "g 3"}, thresholds);
+            }
+        }
+    }
+}
+
+// Strings of every length up to three blocks, all digits, closing at every
+// distance from the end of the bytes that a block of sixteen could cross,
+// and ending the bytes with no operator after them; in bytes of exactly their
+// size, so that no block reads past them.
+TEST(ReadAhead, DecodesHexadecimalStringsUpToTheEndOfTheBytes) {
+    const ValueThresholds thresholds = SummaryRecorder::thresholds();
+    const std::string digits = "fedcba9876543210FEDCBA";
+    for (size_t length = 0; length <= 49; ++length) {
+        std::string hex;
+        for (size_t i = 0; i < length; ++i) hex += digits[(i * 3 + length) % digits.size()];
+        for (size_t spaces = 0; spaces <= 18; ++spaces) expect_hex_string_read(hex, std::string(spaces, ' '), {}, thresholds);
+        for (const char* end : {"", " "}) {
+            const ExactBytes bytes("<" + hex + ">" + end);
+            ReadAheadStorage storage;
+            ReadAhead ahead(bytes.view(), thresholds, storage);
+            ASSERT_TRUE(ahead.decodable()) << hex;
+            EXPECT_TRUE(operations_run(ahead).empty()) << hex;
+        }
+    }
 }
 
 // The storage of operands grows while an operation is read: operations of
