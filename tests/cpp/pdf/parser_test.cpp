@@ -427,6 +427,11 @@ TEST(ObjectParser, RecordsTheCountsOfTheValueAsWritten) {
         {"<< /A 1 /A 6 >>", "integers=1", false, true},
         {"<< /A [ /Long ] /A 1 /B << /C 9 /C 1 >> >>", "dictionaries=1", false, true},
         {"[ << /A 6 /A 1 >> /Long [ 7 ] ]", "integers=1 names=1 arrays=1", false, true},
+        {"[1 6 2]", "integers=1 arrays=1", false, true},
+        {"[1 -6]", "integers=1", false, true},
+        {"[1 0.05 150.0]", "over-narrow=1 over=1 below=1 arrays=1", false, true},
+        {"[1 9.95]", "", true, false},
+        {"[1 2 R 6 7 R]", "", false, true},
         {"(abcd)", "strings=1 strings-narrow=1", false, true},
         {"<616>", "odd-hex=1", false, true},
     };
@@ -609,6 +614,23 @@ TEST(ObjectParser, ReadsEveryTokenWhereverTheBytesEnd) {
         {"[1 2 3 R]", "[1 2 3 R] @9"},
         {"[1 0 obj]", "error: unexpected keyword 'obj' @8"},
         {"<</A 1 0 R/B 2>>", "<< /A 1 0 R /B 2 >> @16"},
+        // Arrays of numbers and references, and the items among them that
+        // need the general reading.
+        {"[0 0 612 792]", "[0 0 612 792] @13"},
+        {"[1.5 -2 +.25 3. -.5]", "[real 1.5 -2 real 0.25 real 3 real -0.5] @20"},
+        {"[1 0 R 2 0 R 3 4 0 R]", "[1 0 R 2 0 R 3 4 0 R] @21"},
+        {"[5 1 65536 R]", "error: reference generation out of range @4"},
+        {"[5 1 2 R3]", "error: unexpected keyword 'R3' @9"},
+        {"[1  2\n3\t4 %c\n5]", "[1 2 3 4 5] @15"},
+        {"[1 12345678901234567890 2]", "[1 real 1.23457e+19 2] @26"},
+        {"[1 153.59166 2]", "[1 real 153.592 2] @15"},
+        {"[1 2.5e3]", "error: unexpected keyword '2.5e3' @8"},
+        {"[1 -]", "error: unexpected keyword '-' @4"},
+        {"[1 /N 2 (s) 3]", "[1 /N 2 (s) 3] @14"},
+        {"[1 2", "error: unexpected end of data @4"},
+        {"[1 2 ", "error: unexpected end of data @5"},
+        {"[1 2 0", "error: unexpected end of data @6"},
+        {"[1 2]3", "[1 2] @5"},
         // Every kind of token inside one dictionary, the rarer ones between the common.
         {"<< /S (a\\)b) /H <4142> /E#20 true /N null /F false /R -.5 /L 153.59166 /X 12345678901234 "
          "/I [/A#42 (c) 1] /D << /Q 1 0 R >> >>",
