@@ -297,6 +297,40 @@ Result<Object, ReadError> ObjectParser::parse_value(lex::Lexer& outer) {
         } else {
             if (counted) counted_.push_back({items_.size(), counts});
             items_.push_back(value);
+            // Numbers and references in an array ("[0 0 612 792]", "[3 0 R 5 0 R]"),
+            // read one after another while each follows one space: most
+            // arrays hold nothing else. A number the limits count, a
+            // reference that does not read, and any other token are left to
+            // the loop, which reads them again from the space before them.
+            const std::string_view bytes = lexer.buffer();
+            for (size_t pos = lexer.position();
+                 pos + 1 < bytes.size() && bytes[pos] == ' ' && lex::starts_like_a_number(uint8_t(bytes[pos + 1]));) {
+                Token item;
+                size_t end = 0;
+                if (!lex::read_short_number(bytes, pos + 1, item, end)) break;
+                if (item.type == TokenType::Real) {
+                    if (limits && !limits->plainly_within(item.real)) break;
+                    items_.push_back(Object::make_real(item.real));
+                    pos = end;
+                    lexer.seek(pos);
+                    continue;
+                }
+                const int64_t integer = item.integer;
+                if (references_allowed_ && integer >= 0 && integer <= int64_t(std::numeric_limits<uint32_t>::max())) {
+                    lex::Lexer tail(bytes, end);
+                    if (auto gen = tail.match_reference_tail()) {
+                        if (*gen > std::numeric_limits<uint16_t>::max()) break;
+                        items_.push_back(Object::make_reference({uint32_t(integer), uint16_t(*gen)}));
+                        pos = tail.position();
+                        lexer.seek(pos);
+                        continue;
+                    }
+                }
+                if (limits && (integer < limits->min_integer || integer > limits->max_integer)) break;
+                items_.push_back(Object::make_integer(integer));
+                pos = end;
+                lexer.seek(pos);
+            }
         }
         want_key = f.is_dictionary;
     }

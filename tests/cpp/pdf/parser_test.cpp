@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -425,6 +427,11 @@ TEST(ObjectParser, RecordsTheCountsOfTheValueAsWritten) {
         {"<< /A 1 /A 6 >>", "integers=1", false, true},
         {"<< /A [ /Long ] /A 1 /B << /C 9 /C 1 >> >>", "dictionaries=1", false, true},
         {"[ << /A 6 /A 1 >> /Long [ 7 ] ]", "integers=1 names=1 arrays=1", false, true},
+        {"[1 6 2]", "integers=1 arrays=1", false, true},
+        {"[1 -6]", "integers=1", false, true},
+        {"[1 0.05 150.0]", "over-narrow=1 over=1 below=1 arrays=1", false, true},
+        {"[1 9.95]", "", true, false},
+        {"[1 2 R 6 7 R]", "", false, true},
         {"(abcd)", "strings=1 strings-narrow=1", false, true},
         {"<616>", "odd-hex=1", false, true},
     };
@@ -492,6 +499,191 @@ TEST(ObjectParser, RecordsHowManyValuesAndHowDeepWhateverTheContainersHold) {
         ASSERT_TRUE(parser.parse_value(lexer)) << c.text;
         EXPECT_EQ(parser.recorded_facts().values, c.values) << c.text;
         EXPECT_EQ(parser.recorded_facts().deepest, c.deepest) << c.text;
+    }
+}
+
+// A value as one line of text: kinds and values, nested containers in
+// brackets, so that a table row reads like its input.
+std::string described(const Object& o) {
+    switch (o.kind) {
+        case Kind::Null: return "null";
+        case Kind::Boolean: return o.boolean ? "true" : "false";
+        case Kind::Integer: return std::to_string(o.integer);
+        case Kind::Real: {
+            std::ostringstream out;
+            out << "real " << o.real;
+            return out.str();
+        }
+        case Kind::Name: return "/" + std::string(o.bytes());
+        case Kind::String: return "(" + std::string(o.bytes()) + ")";
+        case Kind::Reference:
+            return std::to_string(o.reference.object_number) + " " + std::to_string(o.reference.generation) + " R";
+        case Kind::Array: {
+            std::string out = "[";
+            for (const Object& item : *o.array) out += (out.size() > 1 ? " " : "") + described(item);
+            return out + "]";
+        }
+        case Kind::Dictionary: {
+            std::string out = "<<";
+            for (const auto& [key, value] : *o.dictionary) out += " /" + std::string(key) + " " + described(value);
+            return out + " >>";
+        }
+        case Kind::Stream: return "stream";
+    }
+    return "?";
+}
+
+// The text in room of exactly its size, so that a read past its end is
+// caught by the sanitizer build rather than met by a terminating zero.
+struct ExactBytes {
+    explicit ExactBytes(std::string_view text) : room(std::make_unique<char[]>(text.size())), size(text.size()) {
+        std::copy(text.begin(), text.end(), room.get());
+    }
+    std::string_view view() const { return {room.get(), size}; }
+    std::unique_ptr<char[]> room;
+    size_t size;
+};
+
+// The value read from the start of `text`, or its error, with the position
+// the lexer is left at.
+std::string read_from(std::string_view text, bool references = true, const ValueLimits* limits = nullptr) {
+    const ExactBytes bytes(text);
+    ObjectArena arena;
+    ObjectParser parser(arena, bytes.view());
+    parser.set_references_allowed(references);
+    parser.set_recording(limits);
+    lex::Lexer lexer(bytes.view(), 0);
+    auto value = parser.parse_value(lexer);
+    std::string out = (value ? described(*value) : "error: " + value.error().text) + " @" + std::to_string(lexer.position());
+    if (value && limits) {
+        const ValueFacts& facts = parser.recorded_facts();
+        out += " values=" + std::to_string(facts.values) + " deepest=" + std::to_string(facts.deepest) +
+               " extent=" + std::to_string(facts.value_start) + "-" + std::to_string(facts.value_end) +
+               " nesting=" + std::to_string(facts.string_nesting) + (parser.recorded_tally().empty() ? "" : " counted") +
+               (parser.recorded_doubtful_real() ? " doubtful" : "") + (parser.recorded_as_loaded() ? "" : " not-as-loaded");
+    }
+    return out;
+}
+
+// Each kind of token where the buffer ends inside it or right after it,
+// where the look-ahead for "n g R" fails at any step, and where the
+// common tokens give way to the rarer ones inside a dictionary: the value
+// and the position after it, or the error and the position it stopped at.
+TEST(ObjectParser, ReadsEveryTokenWhereverTheBytesEnd) {
+    struct Case {
+        std::string_view text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // At the end of the bytes.
+        {"/Name", "/Name @5"},
+        {"/", "/ @1"},
+        {"/A#4", "/A#4 @4"},
+        {"/A#41", "/AA @5"},
+        {"12345678", "12345678 @8"},
+        {"-7", "-7 @2"},
+        {"1.5", "real 1.5 @3"},
+        {"123456789012345678901", "real 1.23457e+20 @21"},
+        {"-", "error: unexpected keyword '-' @1"},
+        {"<", "error: unterminated hexadecimal string @1"},
+        {">", "error: unexpected '>' @1"},
+        {"<<", "error: unexpected end of data in a dictionary @2"},
+        {"<< /K", "error: unexpected end of data @5"},
+        {"[", "error: unexpected end of data @1"},
+        {"[1", "error: unexpected end of data @2"},
+        {"   ", "error: unexpected end of data @3"},
+        {"% only a comment", "error: unexpected end of data @16"},
+        // References and the numbers that are none.
+        {"1 0 R", "1 0 R @5"},
+        {"1 0 R/N", "1 0 R @5"},
+        {"12 7 R", "12 7 R @6"},
+        {"1 0", "1 @1"},
+        {"1 0 ", "1 @1"},
+        {"1 0 Rx", "1 @1"},
+        {"1 0 S", "1 @1"},
+        {"1 x R", "1 @1"},
+        {"1 -2 R", "1 @1"},
+        {"1\n%c\n0\rR", "1 0 R @8"},
+        {"1 65535 R", "1 65535 R @9"},
+        {"1 65536 R", "error: reference generation out of range @1"},
+        {"4294967295 0 R", "4294967295 0 R @14"},
+        {"4294967296 0 R", "4294967296 @10"},
+        {"-1 0 R", "-1 @2"},
+        {"1.0 0 R", "real 1 @3"},
+        {"[1 2 R 3 4]", "[1 2 R 3 4] @11"},
+        {"[1 2 3 R]", "[1 2 3 R] @9"},
+        {"[1 0 obj]", "error: unexpected keyword 'obj' @8"},
+        {"<</A 1 0 R/B 2>>", "<< /A 1 0 R /B 2 >> @16"},
+        // Arrays of numbers and references, and the items among them that
+        // need the general reading.
+        {"[0 0 612 792]", "[0 0 612 792] @13"},
+        {"[1.5 -2 +.25 3. -.5]", "[real 1.5 -2 real 0.25 real 3 real -0.5] @20"},
+        {"[1 0 R 2 0 R 3 4 0 R]", "[1 0 R 2 0 R 3 4 0 R] @21"},
+        {"[5 1 65536 R]", "error: reference generation out of range @4"},
+        {"[5 1 2 R3]", "error: unexpected keyword 'R3' @9"},
+        {"[1  2\n3\t4 %c\n5]", "[1 2 3 4 5] @15"},
+        {"[1 12345678901234567890 2]", "[1 real 1.23457e+19 2] @26"},
+        {"[1 153.59166 2]", "[1 real 153.592 2] @15"},
+        {"[1 2.5e3]", "error: unexpected keyword '2.5e3' @8"},
+        {"[1 -]", "error: unexpected keyword '-' @4"},
+        {"[1 /N 2 (s) 3]", "[1 /N 2 (s) 3] @14"},
+        {"[1 2", "error: unexpected end of data @4"},
+        {"[1 2 ", "error: unexpected end of data @5"},
+        {"[1 2 0", "error: unexpected end of data @6"},
+        {"[1 2]3", "[1 2] @5"},
+        // Every kind of token inside one dictionary, the rarer ones between the common.
+        {"<< /S (a\\)b) /H <4142> /E#20 true /N null /F false /R -.5 /L 153.59166 /X 12345678901234 "
+         "/I [/A#42 (c) 1] /D << /Q 1 0 R >> >>",
+         "<< /S (a)b) /H (AB) /E  true /N null /F false /R real -0.5 /L real 153.592 /X 12345678901234 "
+         "/I [/AB (c) 1] /D << /Q 1 0 R >> >> @126"},
+        {"<</A/B/C[]/D<<>>>>", "<< /A /B /C [] /D << >> >> @18"},
+        {"<< /A 1 /B#20 >>", "error: dictionary key without a value @16"},
+        {"<< /A (x) (y) >>", "error: dictionary key is not a name @13"},
+        {"<< /A 1 2 >>", "error: dictionary key is not a name @9"},
+        {"<< /A 1 ) >>", "error: unbalanced closing parenthesis @9"},
+        {"<< /A 1 ] >>", "error: dictionary key is not a name @9"},
+        {"<< /A [1 >> >>", "error: unexpected '>>' @11"},
+        {"[1 <</A 2 ] >>", "error: dictionary key is not a name @11"},
+        {"<< /A { >>", "error: unexpected brace outside a content stream @7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_from(c.text), c.expected) << c.text;
+}
+
+// A container cut short at any of its bytes fails without a read past the
+// end of the bytes (which the sanitizer build catches), and the bytes after
+// a whole one change neither its value, nor where it ends, nor its facts.
+TEST(ObjectParser, ContainersCutShortAnywhereFailWithinTheirBytes) {
+    ValueLimits limits;
+    limits.max_integer = 100;
+    limits.max_real = 1000;
+    limits.max_real_narrow = 10;
+    limits.max_name_length = 3;
+    limits.max_string_length = 2;
+    limits.max_array_length = 2;
+    limits.max_dictionary_entries = 2;
+    const std::string_view containers[] = {
+        "<< /Type /Annot /Rect [12.5 -3 400.25 1.] /Border [0 0 1] /A << /S /URI /URI (http://x) >> "
+        "/P 12 0 R /F 4 /C [1 0 0] /N#41me /x /H <41 42> >>",
+        "[1 0 R 2 0 R 1234567 -.5 +7 /N 3 0 true 153.5916612 (s(t)) <414> 70000 0 R]",
+        "<</K%c\n[1 2 R]/L 123456789012345678/M true>>",
+    };
+    const ValueLimits* const recordings[] = {nullptr, &limits};
+    for (std::string_view text : containers) {
+        for (bool references : {true, false}) {
+            for (const ValueLimits* recording : recordings) {
+                const std::string whole = read_from(text, references, recording);
+                // Without reference reading, "n g R" holds an operator.
+                EXPECT_EQ(whole.rfind("error: ", 0) == 0, !references) << text << " read " << whole;
+                // The bytes after a value change nothing of it.
+                for (std::string_view after : {" ", "]", ">>", "/N", "%", "(", "1"})
+                    EXPECT_EQ(read_from(std::string(text) + std::string(after), references, recording), whole)
+                        << text << after;
+                for (size_t cut = 0; cut < text.size(); ++cut) {
+                    const std::string part = read_from(text.substr(0, cut), references, recording);
+                    EXPECT_EQ(part.rfind("error: ", 0), 0u) << text.substr(0, cut) << " read " << part;
+                }
+            }
+        }
     }
 }
 
