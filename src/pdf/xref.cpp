@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -116,6 +118,31 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
     return v;
 }
 
+// The three big-endian fields of the entry at `p`. An entry of at most eight
+// bytes with eight bytes standing from `p` is read with one load and a byte
+// swap: a stream of tens of thousands of entries would otherwise loop over
+// every byte of every field.
+std::array<uint64_t, 3> read_fields(std::string_view data, size_t p, const std::array<int, 3>& widths, int total) {
+    std::array<uint64_t, 3> fields{};
+    if (total <= 8 && data.size() - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, data.data() + p, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        int skip = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            // A field of bytes starts at most seven bytes in: no shift by 64.
+            if (widths[i] > 0) fields[i] = (word << (8 * skip)) >> (64 - 8 * widths[i]);
+            skip += widths[i];
+        }
+        return fields;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        fields[i] = read_field(data, p, widths[i]);
+        p += size_t(widths[i]);
+    }
+    return fields;
+}
+
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
 Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
@@ -136,7 +163,7 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
     const Object* w = dict.find("W");
     if (!w || !w->is_array() || w->array->size() != 3)
         return unexpected(malformed_at("cross-reference stream has no valid /W", offset));
-    int widths[3];
+    std::array<int, 3> widths{};
     int total = 0;
     for (int i = 0; i < 3; ++i) {
         const Object& v = (*w->array)[size_t(i)];
@@ -182,9 +209,10 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
     size_t p = 0;
     for (auto& r : ranges) {
         for (uint64_t i = 0; i < r.second; ++i) {
-            uint64_t type = widths[0] ? read_field(data, p, widths[0]) : 1;
-            uint64_t f2 = read_field(data, p + size_t(widths[0]), widths[1]);
-            uint64_t f3 = read_field(data, p + size_t(widths[0] + widths[1]), widths[2]);
+            const std::array<uint64_t, 3> fields = read_fields(data, p, widths, total);
+            const uint64_t type = widths[0] ? fields[0] : 1;
+            const uint64_t f2 = fields[1];
+            const uint64_t f3 = fields[2];
             p += size_t(total);
             XrefEntry e;
             if (type == 0) e.type = XrefEntry::Type::Free;
