@@ -94,7 +94,8 @@ public:
           decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_, options_.mended_entries);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_, options_.mended_entries,
+                                         options_.decoded_xref_streams);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         read_object_zero_as_free();

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 namespace tessora::pdf {
@@ -158,7 +159,9 @@ Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer,
 }  // namespace
 
 Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
-                                                             LoadDecodeBudget& budget) {
+                                                             LoadDecodeBudget& budget,
+                                                             std::span<const DecodedXrefStream> decoded_before,
+                                                             std::vector<DecodedXrefStream>* keep) {
     const Dictionary& dict = *stream.dictionary;
     const Object* w = dict.find("W");
     if (!w || !w->is_array() || w->array->size() != 3)
@@ -194,10 +197,26 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
         ranges.push_back({0, uint64_t(size->integer)});
     }
 
-    auto decoded = filters::decode(stream, budget.per_stream, direct_only);
+    // The same stored bytes through the same filters under the same limit
+    // decode alike: data decoded before stands for this decoding.
+    std::shared_ptr<const ByteBuffer> decoded;
+    for (const DecodedXrefStream& before : decoded_before) {
+        if (before.stored.data() == stream.data.data() && before.stored.size() == stream.data.size() &&
+            before.limit == budget.per_stream) {
+            decoded = before.decoded;
+            break;
+        }
+    }
+    const bool decoded_here = !decoded;
     const std::string context = "cross-reference stream" + at(offset) + ": ";
-    if (!decoded) return unexpected(in_context(context, decode_failure(decoded.error())));
+    if (decoded_here) {
+        auto decoding = filters::decode(stream, budget.per_stream, direct_only);
+        if (!decoding) return unexpected(in_context(context, decode_failure(decoding.error())));
+        decoded = std::make_shared<const ByteBuffer>(std::move(*decoding));
+    }
     if (auto over = charge_decoded(budget, decoded->size())) return unexpected(in_context(context, std::move(*over)));
+    // Kept only once charged, so that what is kept stays within the budget.
+    if (keep && decoded_here) keep->push_back({stream.data, budget.per_stream, decoded});
     const std::string_view data = decoded->view();
     uint64_t count = 0;
     for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
@@ -268,7 +287,8 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p, Offse
 
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
                                                          LoadDecodeBudget& budget, size_t header,
-                                                         std::span<const MendedEntry> mended) {
+                                                         std::span<const MendedEntry> mended,
+                                                         std::span<const DecodedXrefStream> decoded_before) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
@@ -298,7 +318,8 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
         if (!type || !type->is_name("XRef")) return unexpected(not_a_section(step.link));
         if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
-        auto entries = read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget);
+        auto entries =
+            read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget, decoded_before);
         if (!entries) return unexpected(std::move(entries).error());
         out.entries = std::move(*entries);
         out.trailer = Object::make_dictionary(parsed->object.stream->dictionary);
