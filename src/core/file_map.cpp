@@ -436,7 +436,8 @@ bool FileMap::list_streams(std::string_view bytes, std::span<const Revision> cha
         auto parsed = section.trailer ? pdf::parse_indirect_object(parser, section.offset, {}, endstreams)
                                       : unexpected(pdf::malformed("no section"));
         auto entries = parsed && parsed->object.is_stream()
-                           ? pdf::read_stream_entries(*parsed->object.stream, section.offset, section.origin, budget)
+                           ? pdf::read_stream_entries(*parsed->object.stream, section.offset, section.origin, budget,
+                                                      {}, &decoded_xref_streams_)
                            : unexpected(pdf::malformed("no cross-reference stream"));
         if (!entries) {
             read_whole = false;

@@ -13,6 +13,7 @@
 #include "pdf/parser.h"
 #include "pdf/object.h"
 #include "pdf/offsets.h"
+#include "pdf/reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,9 @@ public:
     // Whether `position` lies in the data of a stream the walk stepped over:
     // a table there belongs to an attached file.
     bool in_stream_data(size_t position) const;
+    // The cross-reference streams of the chain as the listing decoded them,
+    // for a load of the same bytes (pdf::LoadOptions::decoded_xref_streams).
+    std::span<const pdf::DecodedXrefStream> decoded_xref_streams() const { return decoded_xref_streams_; }
 
 private:
     // The newest entry of an object number that a cross-reference stream lists.
@@ -192,6 +196,7 @@ private:
     std::vector<size_t> positions_;     // by listed_, kNoHeader when none
     std::vector<size_t> newest_entry_;  // by listed_, the index in entries_ of the newest entry
     std::vector<StreamListing> stream_listings_;  // ascending by number, each once
+    std::vector<pdf::DecodedXrefStream> decoded_xref_streams_;
     std::vector<Landing> landings_;     // ascending; empty when the chain could not be read whole
     bool chain_read_ = false;
     std::vector<Landing> noted_;        // every header noted, in file order

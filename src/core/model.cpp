@@ -148,9 +148,11 @@ namespace {
 // header line itself).
 Result<pdf::Document, pdf::LoadError> load_buffer(const std::shared_ptr<const std::string>& buffer,
                                                   const SafetyLimits& limits, std::span<const PdfObjectId> object_headers,
-                                                  std::span<const pdf::MendedEntry> mended_entries = {}) {
+                                                  std::span<const pdf::MendedEntry> mended_entries = {},
+                                                  std::span<const pdf::DecodedXrefStream> decoded_xref_streams = {}) {
     auto options = load_options(limits, pdf::HeaderMode::Strict, object_headers);
     options.mended_entries = mended_entries;
+    options.decoded_xref_streams = decoded_xref_streams;
     auto loaded = pdf::load(buffer, options);
     if (loaded || loaded.error().kind != pdf::ReadErrorKind::HeaderLine) return loaded;
     options.header_mode = pdf::HeaderMode::Lenient;
@@ -160,7 +162,7 @@ Result<pdf::Document, pdf::LoadError> load_buffer(const std::shared_ptr<const st
 // What the file says, read as it says it.
 Result<pdf::Document, pdf::LoadError> load_as_received(const std::shared_ptr<const std::string>& bytes,
                                                        const SafetyLimits& limits, const core::file_map::FileMap& map) {
-    return load_buffer(bytes, limits, map.object_headers());
+    return load_buffer(bytes, limits, map.object_headers(), {}, map.decoded_xref_streams());
 }
 
 // The file as the recovery mends it: its entries pointed at their objects'

@@ -54,6 +54,24 @@ struct OffsetEntry {
 
 enum class EntryRead : uint8_t { Object, Absent };
 
+// The unsigned integer written as a plain run of at most eighteen digits
+// after white space at `p` and followed by white space, as object streams
+// write the numbers of their headers; `p` moves past its digits. Nothing,
+// and `p` left where the white space ends, for anything else (a comment, a
+// sign, a delimiter, a longer run, the end of the bytes): the lexer reads
+// those. Eighteen digits always fit, so the lexer would give the same integer.
+std::optional<uint64_t> plain_header_number(std::string_view bytes, size_t& p) {
+    const size_t n = bytes.size();
+    while (p < n && is_pdf_whitespace(uint8_t(bytes[p]))) ++p;
+    uint64_t value = 0;
+    size_t q = p;
+    for (uint32_t digit; q < n && q - p < 19 && (digit = uint32_t(uint8_t(bytes[q])) - '0') < 10; ++q)
+        value = value * 10 + digit;
+    if (q == p || q - p > 18 || q == n || !is_pdf_whitespace(uint8_t(bytes[q]))) return std::nullopt;
+    p = q;
+    return value;
+}
+
 struct MemberRequest {
     uint64_t stream_number;
     uint32_t index;
@@ -76,7 +94,8 @@ public:
           decode_budget_{options.max_decoded_stream_size, options.max_total_decoded_size, options.max_total_decoded_size} {}
 
     Result<void, LoadError> run() {
-        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_, options_.mended_entries);
+        auto xref = read_cross_reference(parser_, endstreams_, decode_budget_, header_, options_.mended_entries,
+                                         options_.decoded_xref_streams);
         if (!xref) return unexpected(error(std::move(xref).error()));
         xref_ = std::move(*xref);
         read_object_zero_as_free();
@@ -578,14 +597,27 @@ private:
 
         // The header: /N pairs of object number and offset.
         std::vector<std::pair<uint32_t, uint64_t>> pairs;
-        lex::Lexer header(data.substr(0, first_offset), 0);
+        // A pair takes at least four bytes: no more room than the header holds.
+        pairs.reserve(size_t(std::min<uint64_t>(uint64_t(n->integer), first_offset / 4 + 1)));
+        const std::string_view head = data.substr(0, first_offset);
+        lex::Lexer header(head, 0);
+        size_t at = 0;
+        // Plain digits and spaces read directly; the lexer reads anything
+        // else from where they end, with the same outcome for either.
+        const auto next_number = [&]() -> std::optional<uint64_t> {
+            if (auto plain = plain_header_number(head, at)) return plain;
+            header.seek(at);
+            const lex::Token token = header.next();
+            at = header.position();
+            if (token.type != lex::TokenType::Integer || token.integer < 0) return std::nullopt;
+            return uint64_t(token.integer);
+        };
         for (int64_t k = 0; k < n->integer; ++k) {
-            lex::Token a = header.next();
-            lex::Token b = header.next();
-            if (a.type != lex::TokenType::Integer || b.type != lex::TokenType::Integer || a.integer < 0 || b.integer < 0 ||
-                uint64_t(a.integer) > std::numeric_limits<uint32_t>::max())
+            const std::optional<uint64_t> number = next_number();
+            const std::optional<uint64_t> offset = number ? next_number() : std::nullopt;
+            if (!offset || *number > std::numeric_limits<uint32_t>::max())
                 return fail_after(malformed(label + " has a malformed header"));
-            pairs.push_back({uint32_t(a.integer), uint64_t(b.integer)});
+            pairs.push_back({uint32_t(*number), *offset});
         }
 
         struct Wanted {
@@ -594,6 +626,7 @@ private:
             size_t order;
         };
         std::vector<Wanted> wanted;
+        wanted.reserve(requests.size());
         std::unordered_map<uint32_t, uint64_t> by_number;
         for (const MemberRequest& req : requests) {
             std::optional<uint64_t> off;
@@ -609,8 +642,12 @@ private:
                 return fail_after(malformed(object_label(req.number) + " lies past the data of " + label));
             wanted.push_back({first_offset + size_t(*off), req.number, req.order});
         }
-        std::sort(wanted.begin(), wanted.end(),
-                  [](const Wanted& a, const Wanted& b) { return std::tie(a.position, a.number) < std::tie(b.position, b.number); });
+        // Writers mostly place the members in the order the requests come.
+        const auto by_position = [](const Wanted& a, const Wanted& b) {
+            return std::tie(a.position, a.number) < std::tie(b.position, b.number);
+        };
+        if (!std::is_sorted(wanted.begin(), wanted.end(), by_position))
+            std::sort(wanted.begin(), wanted.end(), by_position);
 
         ObjectParser member_parser(arena, data);
         member_parser.set_recording(options_.value_limits ? &*options_.value_limits : nullptr);

@@ -35,6 +35,15 @@ struct MendedEntry {
     friend constexpr bool operator==(const MendedEntry&, const MendedEntry&) = default;
 };
 
+// A cross-reference stream's data as one reading of the file decoded it,
+// kept for a later reading of the same bytes: `stored` views the stream's
+// data in the file, `limit` is the limit it decoded under.
+struct DecodedXrefStream {
+    std::string_view stored;
+    size_t limit = 0;
+    std::shared_ptr<const ByteBuffer> decoded;
+};
+
 struct LoadOptions {
     // Limit on the decoded size of streams decoded while loading
     // (cross-reference and object streams); a breach fails the load.
@@ -61,6 +70,10 @@ struct LoadOptions {
     // Table entries read as mended rather than as written, ascending by line
     // start; the document then says entries_mended(). The view must outlive the load.
     std::span<const MendedEntry> mended_entries{};
+    // Cross-reference streams of this buffer decoded before, which a stream
+    // of the same stored data under the same limit takes instead of decoding
+    // again. The view must outlive the load.
+    std::span<const DecodedXrefStream> decoded_xref_streams{};
 };
 
 // Load failures carry a stable English message, and the kind of the read

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 namespace tessora::pdf {
@@ -116,6 +119,31 @@ uint64_t read_field(std::string_view data, size_t p, int width) {
     return v;
 }
 
+// The three big-endian fields of the entry at `p`. An entry of at most eight
+// bytes with eight bytes standing from `p` is read with one load and a byte
+// swap: a stream of tens of thousands of entries would otherwise loop over
+// every byte of every field.
+std::array<uint64_t, 3> read_fields(std::string_view data, size_t p, const std::array<int, 3>& widths, int total) {
+    std::array<uint64_t, 3> fields{};
+    if (total <= 8 && data.size() - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, data.data() + p, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        int skip = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            // A field of bytes starts at most seven bytes in: no shift by 64.
+            if (widths[i] > 0) fields[i] = (word << (8 * skip)) >> (64 - 8 * widths[i]);
+            skip += widths[i];
+        }
+        return fields;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        fields[i] = read_field(data, p, widths[i]);
+        p += size_t(widths[i]);
+    }
+    return fields;
+}
+
 const Object* direct_only(const Object& o) { return o.is_reference() ? nullptr : &o; }
 
 Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer, std::string_view key, size_t size) {
@@ -131,12 +159,14 @@ Result<std::optional<size_t>, ReadError> offset_entry(const Dictionary& trailer,
 }  // namespace
 
 Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
-                                                             LoadDecodeBudget& budget) {
+                                                             LoadDecodeBudget& budget,
+                                                             std::span<const DecodedXrefStream> decoded_before,
+                                                             std::vector<DecodedXrefStream>* keep) {
     const Dictionary& dict = *stream.dictionary;
     const Object* w = dict.find("W");
     if (!w || !w->is_array() || w->array->size() != 3)
         return unexpected(malformed_at("cross-reference stream has no valid /W", offset));
-    int widths[3];
+    std::array<int, 3> widths{};
     int total = 0;
     for (int i = 0; i < 3; ++i) {
         const Object& v = (*w->array)[size_t(i)];
@@ -167,10 +197,26 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
         ranges.push_back({0, uint64_t(size->integer)});
     }
 
-    auto decoded = filters::decode(stream, budget.per_stream, direct_only);
+    // The same stored bytes through the same filters under the same limit
+    // decode alike: data decoded before stands for this decoding.
+    std::shared_ptr<const ByteBuffer> decoded;
+    for (const DecodedXrefStream& before : decoded_before) {
+        if (before.stored.data() == stream.data.data() && before.stored.size() == stream.data.size() &&
+            before.limit == budget.per_stream) {
+            decoded = before.decoded;
+            break;
+        }
+    }
+    const bool decoded_here = !decoded;
     const std::string context = "cross-reference stream" + at(offset) + ": ";
-    if (!decoded) return unexpected(in_context(context, decode_failure(decoded.error())));
+    if (decoded_here) {
+        auto decoding = filters::decode(stream, budget.per_stream, direct_only);
+        if (!decoding) return unexpected(in_context(context, decode_failure(decoding.error())));
+        decoded = std::make_shared<const ByteBuffer>(std::move(*decoding));
+    }
     if (auto over = charge_decoded(budget, decoded->size())) return unexpected(in_context(context, std::move(*over)));
+    // Kept only once charged, so that what is kept stays within the budget.
+    if (keep && decoded_here) keep->push_back({stream.data, budget.per_stream, decoded});
     const std::string_view data = decoded->view();
     uint64_t count = 0;
     for (auto& r : ranges) count += r.second;  // each at most 2^32, at most data-size pairs: no overflow
@@ -182,9 +228,10 @@ Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& strea
     size_t p = 0;
     for (auto& r : ranges) {
         for (uint64_t i = 0; i < r.second; ++i) {
-            uint64_t type = widths[0] ? read_field(data, p, widths[0]) : 1;
-            uint64_t f2 = read_field(data, p + size_t(widths[0]), widths[1]);
-            uint64_t f3 = read_field(data, p + size_t(widths[0] + widths[1]), widths[2]);
+            const std::array<uint64_t, 3> fields = read_fields(data, p, widths, total);
+            const uint64_t type = widths[0] ? fields[0] : 1;
+            const uint64_t f2 = fields[1];
+            const uint64_t f3 = fields[2];
             p += size_t(total);
             XrefEntry e;
             if (type == 0) e.type = XrefEntry::Type::Free;
@@ -240,7 +287,8 @@ std::optional<XrefEntry> parse_table_entry(std::string_view buf, size_t p, Offse
 
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
                                                          LoadDecodeBudget& budget, size_t header,
-                                                         std::span<const MendedEntry> mended) {
+                                                         std::span<const MendedEntry> mended,
+                                                         std::span<const DecodedXrefStream> decoded_before) {
     std::string_view buf = parser.buffer();
     CrossReference result;
 
@@ -270,7 +318,8 @@ Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, End
         const Object* type = parsed && parsed->object.is_stream() ? parsed->object.stream->dictionary->find("Type") : nullptr;
         if (!type || !type->is_name("XRef")) return unexpected(not_a_section(step.link));
         if (!streams_read.insert(parsed->object.stream->data_position).second) return false;
-        auto entries = read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget);
+        auto entries =
+            read_stream_entries(*parsed->object.stream, landing.position, landing.origin, budget, decoded_before);
         if (!entries) return unexpected(std::move(entries).error());
         out.entries = std::move(*entries);
         out.trailer = Object::make_dictionary(parsed->object.stream->dictionary);

@@ -9,6 +9,7 @@
 #include "pdf/reader.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -61,8 +62,13 @@ struct Numbered {
 // The entries of a cross-reference stream object whose header stands at
 // `offset`, its offsets counting from `origin`; its data decoded under the
 // budget, which it is charged to.
+// A stream whose data is among `decoded_before` (the same stored bytes,
+// decoded under the budget's per-stream limit) takes that data instead of
+// decoding it again; `keep`, when given, receives the data this call decoded.
 Result<std::vector<Numbered>, ReadError> read_stream_entries(const Stream& stream, size_t offset, OffsetOrigin origin,
-                                                             LoadDecodeBudget& budget);
+                                                             LoadDecodeBudget& budget,
+                                                             std::span<const DecodedXrefStream> decoded_before = {},
+                                                             std::vector<DecodedXrefStream>* keep = nullptr);
 
 // The read error of a stream decoded while loading whose filters fail or pass
 // the per-stream limit.
@@ -70,10 +76,12 @@ ReadError decode_failure(const DecodeError& error);
 
 // Section offsets land as SectionLocator lands them, `header` being where
 // the header stands in the parser's buffer.
-// `mended`: table entries read as mended (LoadOptions::mended_entries).
+// `mended`: table entries read as mended (LoadOptions::mended_entries);
+// `decoded_before`: LoadOptions::decoded_xref_streams.
 Result<CrossReference, ReadError> read_cross_reference(ObjectParser& parser, EndstreamIndex& endstreams,
                                                        LoadDecodeBudget& budget, size_t header,
-                                                       std::span<const MendedEntry> mended = {});
+                                                       std::span<const MendedEntry> mended = {},
+                                                       std::span<const DecodedXrefStream> decoded_before = {});
 
 // The 20-byte entry at `p`, or nothing when it is malformed; its offset
 // counts from `origin`.

@@ -1,11 +1,14 @@
 #include "core/file_map.h"
 
+#include "pdf/reader.h"
 #include "support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tessora::core::file_map {
@@ -170,6 +173,83 @@ TEST(FileMap, IndirectLengthsResolveThroughEverySection) {
             }
         }
     }
+}
+
+// Two revisions, each with a compressed cross-reference stream; the update
+// gives object 3 a new value.
+std::string two_stream_revisions() {
+    PdfWriter w;
+    w.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    w.add_object(3, "(first)");
+    w.finish_stream(4, "/Root 1 0 R", true);
+    w.add_object(3, "(second)");
+    w.finish_stream(5, "/Root 1 0 R", true);
+    return w.bytes();
+}
+
+// (number, type, field2, field3) of every entry the load kept.
+std::vector<std::tuple<uint32_t, int, uint64_t, uint32_t>> entries_of(const pdf::Document& document) {
+    std::vector<std::tuple<uint32_t, int, uint64_t, uint32_t>> entries;
+    for (const auto& [number, entry] : document.xref_entries())
+        entries.emplace_back(number, int(entry.type), entry.field2, entry.field3);
+    return entries;
+}
+
+// The listing keeps the cross-reference streams it decoded, and a load of
+// the same bytes under the same limit takes them in place of decoding: it
+// reads what it is given. A load under another limit, or of a copy of the
+// bytes, decodes for itself and reads what a load without them reads.
+TEST(FileMap, CrossReferenceStreamsDecodedOnceServeTheLoad) {
+    const auto bytes = std::make_shared<const std::string>(two_stream_revisions());
+    const FileMap map = FileMap::listed_in(*bytes);
+    ASSERT_EQ(map.decoded_xref_streams().size(), 2u);
+    auto plain = pdf::load(bytes);
+    ASSERT_TRUE(plain) << plain.error().message;
+    const auto expected = entries_of(*plain);
+    ASSERT_EQ(plain->find(3, 0)->bytes(), "second");
+
+    pdf::LoadOptions options;
+    options.max_decoded_stream_size = map.decoded_limit();
+    options.decoded_xref_streams = map.decoded_xref_streams();
+    auto shared = pdf::load(bytes, options);
+    ASSERT_TRUE(shared) << shared.error().message;
+    EXPECT_EQ(entries_of(*shared), expected);
+    EXPECT_EQ(shared->find(3, 0)->bytes(), "second");
+
+    // Decodings of zeros, as long as the real ones: every entry reads as free.
+    std::vector<pdf::DecodedXrefStream> zeroed(map.decoded_xref_streams().begin(), map.decoded_xref_streams().end());
+    for (pdf::DecodedXrefStream& stream : zeroed)
+        stream.decoded = std::make_shared<const pdf::ByteBuffer>(
+            pdf::ByteBuffer::copy_of(std::string(stream.decoded->size(), '\0')));
+    options.decoded_xref_streams = zeroed;
+    auto taken = pdf::load(bytes, options);
+    ASSERT_TRUE(taken) << taken.error().message;
+    EXPECT_NE(entries_of(*taken), expected);
+    EXPECT_EQ(taken->find(3, 0), nullptr);
+
+    options.max_decoded_stream_size = map.decoded_limit() - 1;
+    auto other_limit = pdf::load(bytes, options);
+    ASSERT_TRUE(other_limit) << other_limit.error().message;
+    EXPECT_EQ(entries_of(*other_limit), expected);
+
+    options.max_decoded_stream_size = map.decoded_limit();
+    auto copy = pdf::load(std::make_shared<const std::string>(*bytes), options);
+    ASSERT_TRUE(copy) << copy.error().message;
+    EXPECT_EQ(entries_of(*copy), expected);
+}
+
+// What the listing keeps stays within its limit: a stream that the limit
+// has no room left for is not kept.
+TEST(FileMap, DecodedCrossReferenceStreamsKeptWithinTheLimit) {
+    const std::string bytes = two_stream_revisions();
+    const FileMap whole = FileMap::listed_in(bytes);
+    ASSERT_EQ(whole.decoded_xref_streams().size(), 2u);
+    const size_t first = whole.decoded_xref_streams()[0].decoded->size();
+    const FileMap cut = FileMap::listed_in(bytes, first + 1);
+    ASSERT_EQ(cut.decoded_xref_streams().size(), 1u);
+    EXPECT_EQ(cut.decoded_xref_streams()[0].decoded->size(), first);
+    EXPECT_EQ(cut.decoded_xref_streams()[0].limit, first + 1);
 }
 
 }  // namespace

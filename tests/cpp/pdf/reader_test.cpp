@@ -559,6 +559,51 @@ TEST(Load, ObjectStreamMembersMayNotShareBytes) {
     }
 }
 
+// The header of an object stream reads as the object lexer reads numbers,
+// however its white space, comments, signs and delimiters are written: the
+// members land where the integers say, and anything but a pair of unsigned
+// integers per member refuses the header.
+TEST(Load, ObjectStreamHeadersReadAsTheLexerReadsNumbers) {
+    PdfWriter w;
+    w.add_object_stream(10, {{1, "<< /Type /Catalog /Pages 4 0 R >>"}, {2, "[1 2 3]"}, {3, "(three)"}}, false);
+    w.finish_stream(11, "/Root 1 0 R");
+    const std::string written = "1 0 2 34 3 42 ";
+    ASSERT_NE(w.bytes().find(written), std::string::npos);
+    struct Case {
+        std::string header;  // as many bytes as the one written
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"1 0 2 34 3 42 ", true},   // as written
+        {"1\t0\n2 34\r3 42\f", true},
+        {"1 0  2 34 3 42", true},   // the last number ends the header
+        {"01 0 2 34 3 42", true},   // a leading zero
+        {std::string("1 0 2\000 34 3 42", 14), true},  // NUL is white space
+        {"1 0 2 +34 3 42", true},   // a sign
+        {"1 0%\n2 34 3 42", true},  // a comment between numbers
+        {"1 0 2 34%3 42 ", false},  // a comment hides the last pair
+        {"1 0 2 34.3 42 ", false},  // a real
+        {"1 0 2 -34 3 42", false},  // a negative offset
+        {"1 0 2 34/3 42 ", false},  // a name after a number
+        {"1 0 2 34 3 4x ", false},  // a word
+        {"1 0 2 34 3 R  ", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.header.size(), written.size()) << c.header;
+        auto doc = load_text(replace_once(w.bytes(), written, c.header));
+        if (!c.loads) {
+            ASSERT_FALSE(doc) << c.header;
+            EXPECT_EQ(doc.error().message, "object stream 10 has a malformed header") << c.header;
+            continue;
+        }
+        ASSERT_TRUE(doc) << c.header << ": " << doc.error().message;
+        const Object& array = object(*doc, 2);
+        ASSERT_TRUE(array.is_array()) << c.header;
+        EXPECT_EQ(array.array->size(), 3u) << c.header;
+        EXPECT_TRUE(object(*doc, 3).is_string()) << c.header;
+    }
+}
+
 TEST(Load, HostileCrossReferenceStreams) {
     PdfWriter w;
     write_basic(w);
