@@ -269,9 +269,23 @@ struct ContentInterpreter::OperationRunner {
     // The bytes of a text operator whose strings must be joined.
     std::string shown_;
     // The font objects this stream selected last, so that switching between
-    // a few fonts builds no selection again; replaced in turn.
-    std::array<std::shared_ptr<const SelectedFont>, 8> font_objects_;
+    // a few fonts builds no selection again; replaced in turn. Each is the
+    // validation's selection of its object (selected_fonts_), which stays.
+    using KnownFont = const std::shared_ptr<const SelectedFont>*;
+    std::array<KnownFont, 8> font_objects_{};
     size_t next_font_object_ = 0;
+    // Font objects this stream selected by a short name of its own resources:
+    // the name finds the same entry again with no effect until the lookup
+    // forgets what it found, so Tf takes the selection as it stands.
+    // Replaced in turn.
+    struct NamedFont {
+        uint64_t tag = 0;  // of the name, which it tells alone
+        KnownFont font = nullptr;  // null: the slot is free
+    };
+    std::array<NamedFont, 4> named_fonts_{};
+    size_t next_named_font_ = 0;
+    // The lookup's count of forgets the named fonts were found under.
+    uint64_t named_fonts_forgets_ = 0;
     // The DefaultGray in force for this stream, if any, once painting with
     // the initial colour has asked: the resources do not change while it runs.
     std::optional<std::optional<pdf::Object>> default_gray_ = std::nullopt;
@@ -339,7 +353,7 @@ struct ContentInterpreter::OperationRunner {
             case Op::ri:
                 if (const pdf::Object* intent = single_name(operands)) recorder.rendering_intent(intent->bytes(), frame.location);
                 return true;
-            case Op::Tf: return ok(select_font(operands));
+            case Op::Tf: return select_font(operands);
             case Op::Tr:
                 if (operands.size() == 1 && operands[0].is_integer()) gs.render_mode = operands[0].integer;
                 return true;
@@ -540,7 +554,31 @@ struct ContentInterpreter::OperationRunner {
         return {};
     }
 
-    Result<void, PdfError> select_font(std::span<const pdf::Object> operands) {
+    // The named fonts, emptied when the lookup has forgotten names since they
+    // were found.
+    std::array<NamedFont, 4>& named_fonts() {
+        if (frame.lookup.forgets() != named_fonts_forgets_) [[unlikely]] {
+            named_fonts_ = {};
+            named_fonts_forgets_ = frame.lookup.forgets();
+        }
+        return named_fonts_;
+    }
+
+    [[gnu::noinline]] bool select_font(std::span<const pdf::Object> operands) {
+        if (operands.size() == 2 && operands[0].is_name() && operands[0].bytes().size() <= pdf::kNameTagBytes)
+            [[likely]] {
+            const uint64_t tag = pdf::name_tag(operands[0].bytes());
+            for (const NamedFont& named : named_fonts()) {
+                if (named.tag == tag && named.font) {
+                    if (state.current.font != *named.font) state.current.font = *named.font;
+                    return true;
+                }
+            }
+        }
+        return ok(select_font_anew(operands));
+    }
+
+    Result<void, PdfError> select_font_anew(std::span<const pdf::Object> operands) {
         GraphicsState& gs = state.current;
         if (operands.size() != 2 || !operands[0].is_name()) {
             gs.font.reset();
@@ -553,28 +591,12 @@ struct ContentInterpreter::OperationRunner {
             return {};
         }
         if (entry->is_reference()) {
-            // A font object selected again is the selection made before: its
-            // label and key depend on the object alone. The last few are
-            // looked at first, and the selections of the whole validation
-            // after them.
-            for (const std::shared_ptr<const SelectedFont>& known : font_objects_) {
-                if (known && known->font.reference == entry->reference) {
-                    gs.font = known;
-                    return {};
-                }
+            const KnownFont font = font_object(*entry);
+            gs.font = *font;
+            if (name.size() <= pdf::kNameTagBytes && frame.lookup.found_in_own(ResourceCategory::Font, name)) {
+                named_fonts()[next_named_font_] = {pdf::name_tag(name), font};
+                next_named_font_ = (next_named_font_ + 1) % named_fonts_.size();
             }
-            std::shared_ptr<const SelectedFont>& known = interpreter.selected_fonts_[entry->reference];
-            if (!known) {
-                auto font = std::make_shared<SelectedFont>();
-                font->font = *entry;
-                font->label = "font object " + std::to_string(entry->reference.object_number) + " " +
-                              std::to_string(entry->reference.generation);
-                font->key = ResourceKey::object(entry->reference);
-                known = std::move(font);
-            }
-            font_objects_[next_font_object_] = known;
-            next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
-            gs.font = known;
             return {};
         }
         auto font = std::make_shared<SelectedFont>();
@@ -583,6 +605,26 @@ struct ContentInterpreter::OperationRunner {
         font->key = interpreter.direct_keys_.key(*entry);
         gs.font = std::move(font);
         return {};
+    }
+
+    // A font object selected again is the selection made before: its label
+    // and key depend on the object alone. The last few are looked at first,
+    // and the selections of the whole validation after them.
+    KnownFont font_object(const pdf::Object& entry) {
+        const PdfObjectId id = entry.reference;
+        for (const KnownFont known : font_objects_)
+            if (known && (*known)->font.reference == id) return known;
+        std::shared_ptr<const SelectedFont>& known = interpreter.selected_fonts_[id];
+        if (!known) {
+            auto font = std::make_shared<SelectedFont>();
+            font->font = entry;
+            font->label = "font object " + std::to_string(id.object_number) + " " + std::to_string(id.generation);
+            font->key = ResourceKey::object(id);
+            known = std::move(font);
+        }
+        font_objects_[next_font_object_] = &known;
+        next_font_object_ = (next_font_object_ + 1) % font_objects_.size();
+        return &known;
     }
 
     Result<void, PdfError> shading(std::span<const pdf::Object> operands) {

@@ -152,6 +152,7 @@ private:
     DirectResourceKeys direct_keys_;
     // Every font object Tf selected, as it selected it: a selection is built
     // once for the validation, not once for each stream that selects it.
+    // Entries stay where they are, never replaced: streams keep their addresses.
     std::unordered_map<PdfObjectId, std::shared_ptr<const SelectedFont>> selected_fonts_;
     ContentRecorder* recorder_;
     // The recorder's thresholds, asked once: a plain value the worker pool

@@ -60,7 +60,8 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_anew(ResourceC
         next_recent_ = (next_recent_ + 1) % recent_.size();
         kept.category = uint8_t(kind);
         kept.tag = pdf::name_tag(name);
-        kept.name.assign(name);
+        // A short name is told by its tag alone.
+        if (name.size() > pdf::kNameTagBytes) kept.name.assign(name);
         kept.entry = *own;
         return own;
     }
@@ -73,12 +74,14 @@ Result<std::optional<pdf::Object>, PdfError> ResourceLookup::find_anew(ResourceC
 std::set<std::string> ResourceLookup::take_inherited_names() {
     // A name found again must be noted again.
     for (RecentFind& recent : recent_) recent.category = kNoCategory;
+    ++forgets_;
     return std::exchange(inherited_names_, {});
 }
 
 void ResourceLookup::forget_inherited(std::string_view name) {
     // A name found again must be noted again.
     for (RecentFind& recent : recent_) recent.category = kNoCategory;
+    ++forgets_;
     inherited_names_.erase(std::string(name));
 }
 

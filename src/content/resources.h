@@ -67,6 +67,16 @@ public:
         return find_anew(category, name);
     }
 
+    // Whether the last find of `name` in `category` found it in the content's
+    // own resources: found there again, it has no effect until forgets()
+    // changes, so that what a caller made of it may serve in its place.
+    bool found_in_own(ResourceCategory category, std::string_view name) const {
+        return found_lately(category, name) != nullptr;
+    }
+    // Counts the times found names were forgotten (take_inherited_names,
+    // forget_inherited): a name found again after one is noted again.
+    uint64_t forgets() const { return forgets_; }
+
     // The names as the content wrote them, in byte order: /F#80 and /F#81
     // are two names, though a message shows both as one text.
     const std::set<std::string>& inherited_names() const { return inherited_names_; }
@@ -115,6 +125,7 @@ private:
     }
     std::array<RecentFind, 8> recent_;
     size_t next_recent_ = 0;
+    uint64_t forgets_ = 0;
 };
 
 // The keys of the fonts, graphics states and XObjects content uses: an

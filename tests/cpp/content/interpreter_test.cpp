@@ -252,6 +252,56 @@ TEST(InterpreterEvents, ContentDrawnAgainMergesTheRecordOfItsFirstRun) {
     EXPECT_EQ(events, expected);
 }
 
+// Tf selects by name the font of the resources in force at that moment:
+// names selected again, within a stream or around content it starts, find
+// what a first selection under the same resources would find.
+TEST(InterpreterEvents, TfSelectsTheFontItsNameFindsInTheResourcesInForce) {
+    auto fonts = [](test_support::PdfWriter& w) {
+        w.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        w.add_object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+        w.add_stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 6 0 R >> >>",
+                     "/F1 9 Tf (b) Tj");
+        w.add_stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "/F1 9 Tf (b) Tj /F1 9 Tf (c) Tj");
+    };
+    const std::vector<EventCase> cases = {
+        {"a form's own resources give its name another font; around the form the name keeps the page's",
+         "/F1 9 Tf (a) Tj /Fm Do /F1 9 Tf (c) Tj",
+         "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 7 0 R >> >>", fonts,
+         {"text (a) font object 5 0", "text (b) font object 6 0", "text (c) font object 5 0"}},
+        {"long names that agree in their first bytes are two names",
+         "/FontName2 9 Tf (a) Tj /FontName1 9 Tf (b) Tj /FontName2 9 Tf (c) Tj /FontName1 9 Tf (d) Tj",
+         "/Resources << /Font << /FontName1 5 0 R /FontName2 6 0 R >> >>", fonts,
+         {"text (a) font object 6 0", "text (b) font object 5 0", "text (c) font object 6 0",
+          "text (d) font object 5 0"}},
+        {"more names than a stream keeps lately, each selected twice",
+         "/A 1 Tf (a) Tj /B 1 Tf (b) Tj /C 1 Tf (c) Tj /D 1 Tf (d) Tj /E 1 Tf (e) Tj /A 1 Tf (f) Tj /E 1 Tf (g) Tj "
+         "/B 1 Tf (h) Tj",
+         "/Resources << /Font << /A 5 0 R /B 6 0 R /C 5 0 R /D 6 0 R /E 5 0 R >> >>", fonts,
+         {"text (a) font object 5 0", "text (b) font object 6 0", "text (c) font object 5 0",
+          "text (d) font object 6 0", "text (e) font object 5 0", "text (f) font object 5 0",
+          "text (g) font object 5 0", "text (h) font object 6 0"}},
+        {"a name the form finds only through the page, selected twice, is noted as inherited",
+         "/Fm Do", "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 8 0 R >> >>", fonts,
+         {"text (b) font object 5 0", "text (c) font object 5 0", "inherited /F1"}},
+        {"a name that finds nothing, or no font object, selects no font object, however often",
+         "/F1 9 Tf (a) Tj /F9 9 Tf (b) Tj /F1 9 Tf (c) Tj /F2 9 Tf (d) Tj /F2 9 Tf (e) Tj",
+         "/Resources << /Font << /F1 5 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>", fonts,
+         {"text (a) font object 5 0", "text (b) no font", "text (c) font object 5 0",
+          "text (d) direct font /F2 in page 1", "text (e) direct font /F2 in page 1"}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown;
+        for (std::string& line : events_of(c)) {
+            if (line.starts_with("inherited")) shown.push_back(line);
+            if (!line.starts_with("text")) continue;
+            // The font alone: the rest of the line is the same throughout.
+            shown.push_back(line.substr(0, line.find(" mode ")));
+        }
+        EXPECT_EQ(shown, c.events);
+    }
+}
+
 // The interpreter keeps the state, the recorder decides what it means: the
 // events of path painting and text carry the state in force, and the summary
 // holds the findings the summary recorder makes of it.

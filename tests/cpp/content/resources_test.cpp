@@ -54,10 +54,11 @@ TEST(ResourceLookup, FallsBackToThePageAndNotesInheritedNames) {
         std::string resource;
         bool found;
         std::set<std::string> noted;
+        bool found_in_own = false;
     };
     const std::vector<Case> cases = {
-        {"own resources", true, false, ResourceCategory::Font, "F1", true, {}},
-        {"own resources inherited from the page tree", true, true, ResourceCategory::Font, "F1", true, {"F1"}},
+        {"own resources", true, false, ResourceCategory::Font, "F1", true, {}, true},
+        {"own resources inherited from the page tree", true, true, ResourceCategory::Font, "F1", true, {"F1"}, true},
         {"missing from own, found in the page's", true, false, ResourceCategory::Font, "F2", true, {"F2"}},
         {"names are kept as their bytes", true, false, ResourceCategory::Font, "F\xFF", true, {"F\xFF"}},
         {"another category of the page", true, false, ResourceCategory::ExtGState, "G1", true, {"G1"}},
@@ -72,6 +73,7 @@ TEST(ResourceLookup, FallsBackToThePageAndNotesInheritedNames) {
         ASSERT_TRUE(entry) << c.name;
         EXPECT_EQ(entry->has_value(), c.found) << c.name;
         EXPECT_EQ(lookup.inherited_names(), c.noted) << c.name;
+        EXPECT_EQ(lookup.found_in_own(c.category, c.resource), c.found_in_own) << c.name;
     }
 }
 
@@ -91,7 +93,13 @@ TEST(ResourceLookup, AskedAgainAnswersAsTheFirstTime) {
             EXPECT_EQ(*elsewhere, std::nullopt);
         }
         EXPECT_EQ(lookup.inherited_names(), std::set<std::string>{"F1"});
+        EXPECT_TRUE(lookup.found_in_own(ResourceCategory::Font, "F1"));
+        EXPECT_FALSE(lookup.found_in_own(ResourceCategory::ExtGState, "F1"));
+        // What was found before a forget is found anew, and noted again.
+        const uint64_t forgets = lookup.forgets();
         lookup.forget_inherited("F1");
+        EXPECT_EQ(lookup.forgets(), forgets + 1);
+        EXPECT_FALSE(lookup.found_in_own(ResourceCategory::Font, "F1"));
         EXPECT_TRUE(lookup.inherited_names().empty());
     }
 }

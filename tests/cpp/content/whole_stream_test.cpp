@@ -357,6 +357,13 @@ TEST(WholeStream, APageContentArrayIsOneStream) {
              "decoded 21, steps 0, replays 0\n",
          {},
          true},
+        {"a name each stream uses through the page is in each stream's finding, however often it ran before",
+         {"0 g /F1 1 Tf /F1 1 Tf", "/T3 1 Tf /F1 1 Tf"},
+         "inherited: [11 0] page 1 refers to resources inherited from its page: /F1\n"
+         "inherited: [12 0] page 1 refers to resources inherited from its page: /F1, /T3\n" + gray +
+             "decoded 38, steps 0, replays 0\n",
+         {},
+         true},
         {"nested arrays give their streams in place; what is no stream is passed over",
          {"0 g /P <</MCID 0>>", "@[null [", "BDC 0 0 1 1 re f EMC", "@] << >>] 5"},
          gray + "decoded 38, steps 0, replays 0\n"},
