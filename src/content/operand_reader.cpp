@@ -18,21 +18,6 @@
 
 namespace tessora::content {
 
-pdf::Object* ObjectStack::grow(pdf::Object* top) {
-    // Objects are trivially copied and need no construction: raw storage,
-    // so that growing writes only what it moves.
-    static_assert(std::is_trivially_copyable_v<pdf::Object> && std::is_trivially_destructible_v<pdf::Object>);
-    const size_t size = size_t(top - data_.get());
-    const size_t capacity = std::max(2 * this->capacity(), size_t(16));
-    Owned grown(static_cast<pdf::Object*>(std::malloc(capacity * sizeof(pdf::Object))));
-    if (!grown) throw std::bad_alloc();
-    if (size != 0) std::memcpy(static_cast<void*>(grown.get()), data_.get(), size * sizeof(pdf::Object));
-    data_ = std::move(grown);
-    top_ = data_.get() + size;
-    limit_ = data_.get() + capacity;
-    return top_;
-}
-
 bool OperandReader::scalar_decoded(const RunningToken& token, pdf::Object& out) {
     using pdf::lex::TokenType;
     switch (token.type) {

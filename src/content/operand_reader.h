@@ -18,14 +18,18 @@
 #include "pdf/object.h"
 #include "pdf/parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,54 +54,73 @@ struct ReadOperation {
     bool beyond = false;
 };
 
-// Objects on a stack that grows by doubling, written through a top the
-// reading loops keep in a local: a vector's end, a member, is loaded and
-// stored again around every operand written, which is most of what an
-// operand costs once its token is read.
-class ObjectStack {
+// Trivially copied values (operands, kept operations) on a stack that grows
+// by doubling, written through a top the reading loops keep in a local: a
+// vector's end, a member, is loaded and stored again around every value
+// written, which is most of what an operand costs once its token is read.
+template <class T>
+class TrivialStack {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
-    ObjectStack() = default;
-    ObjectStack(ObjectStack&& other) noexcept
+    TrivialStack() = default;
+    TrivialStack(TrivialStack&& other) noexcept
         : data_(std::move(other.data_)), top_(std::exchange(other.top_, nullptr)),
           limit_(std::exchange(other.limit_, nullptr)) {}
-    ObjectStack& operator=(ObjectStack&& other) noexcept {
+    TrivialStack& operator=(TrivialStack&& other) noexcept {
         data_ = std::move(other.data_);
         top_ = std::exchange(other.top_, nullptr);
         limit_ = std::exchange(other.limit_, nullptr);
         return *this;
     }
 
-    pdf::Object* data() const { return data_.get(); }
-    // One past the last object, and one past the room.
-    pdf::Object* top() const { return top_; }
-    pdf::Object* limit() const { return limit_; }
+    T* data() const { return data_.get(); }
+    // One past the last value, and one past the room.
+    T* top() const { return top_; }
+    T* limit() const { return limit_; }
     size_t size() const { return size_t(top_ - data_.get()); }
     size_t capacity() const { return size_t(limit_ - data_.get()); }
-    operator std::span<const pdf::Object>() const { return {data_.get(), size()}; }
+    operator std::span<const T>() const { return {data_.get(), size()}; }
 
     // The top a loop wrote up to, handed back.
-    void set_top(pdf::Object* top) { top_ = top; }
+    void set_top(T* top) { top_ = top; }
     void clear() { top_ = data_.get(); }
     void shrink_to(size_t size) { top_ = data_.get() + size; }
-    void push_back(const pdf::Object& value) {
+    void push_back(const T& value) {
         if (top_ == limit_) [[unlikely]]
             grow(top_);
         *top_++ = value;
     }
-    // Room for at least one more past `top`, where a loop wrote up to: the
-    // top in the storage grown, which limit() then ends.
-    [[gnu::noinline]] pdf::Object* grow(pdf::Object* top);
+    // Room for `room` more at least.
+    void reserve_more(size_t room) {
+        if (size_t(limit_ - top_) < room) grow(top_, size() + room);
+    }
+    // Room for at least one more past `top`, where a loop wrote up to, and
+    // for `capacity` in all: the top in the storage grown, which limit()
+    // then ends. Raw storage, so that growing writes only what it moves.
+    [[gnu::noinline]] T* grow(T* top, size_t capacity = 0) {
+        const size_t size = size_t(top - data_.get());
+        capacity = std::max({2 * this->capacity(), size_t(16), capacity});
+        Owned grown(static_cast<T*>(std::malloc(capacity * sizeof(T))));
+        if (!grown) throw std::bad_alloc();
+        if (size != 0) std::memcpy(static_cast<void*>(grown.get()), data_.get(), size * sizeof(T));
+        data_ = std::move(grown);
+        top_ = data_.get() + size;
+        limit_ = data_.get() + capacity;
+        return top_;
+    }
 
 private:
     struct Free {
-        void operator()(pdf::Object* objects) const { std::free(objects); }
+        void operator()(T* values) const { std::free(values); }
     };
-    using Owned = std::unique_ptr<pdf::Object, Free>;
+    using Owned = std::unique_ptr<T, Free>;
 
     Owned data_;
-    pdf::Object* top_ = nullptr;
-    pdf::Object* limit_ = nullptr;
+    T* top_ = nullptr;
+    T* limit_ = nullptr;
 };
+using ObjectStack = TrivialStack<pdf::Object>;
 
 class OperandReader {
     // An operation kept: where its operator stands in the bytes, how many
@@ -123,7 +146,7 @@ public:
     struct Storage {
         ObjectStack operands;
         ObjectStack items;
-        std::vector<KeptOperation> operations;
+        TrivialStack<KeptOperation> operations;
     };
 
     OperandReader(ContentLexer& lexer, const ValueThresholds& thresholds, Storage storage = {})
@@ -154,6 +177,120 @@ public:
     // The same, with a copy of the reader's thresholds in a local of the
     // caller's, which a loop over the operations makes once.
     [[gnu::always_inline]] bool read_operation(OperatorToken& op, const ValueThresholds& limits) {
+        return read_operations(limits, [&](const OperatorToken& read, pdf::Object*, bool) {
+            op = read;
+            return false;
+        });
+    }
+    // Whether reading stopped at a token that reads as no operand or operator.
+    bool failed() const { return failed_; }
+
+    // ------------------------------------------------------------ running
+
+    // The operation read last, its operator run next.
+    std::span<const pdf::Object> operands() const { return operands_; }
+    bool operands_beyond() const { return beyond_; }
+
+    // The operator has run: its operands and their reused storage are free
+    // again.
+    void operator_done() {
+        operands_.clear();
+        items_.clear();
+        beyond_ = false;
+        flat_array_taken_ = false;
+        kept_ = 0;
+        if (!retired_stores_.empty()) [[unlikely]]
+            retired_stores_.clear();
+    }
+
+    // --------------------------------------------------------- read ahead
+
+    // From now on operations are read ahead and kept (keep_operation()),
+    // until forget_kept(); bytes of up to 2^32 bytes.
+    void start_keeping() { keeping_ = true; }
+    // Keeps the operation read last with its operands, in place of
+    // operator_done(): kept operands, the items of their arrays and the
+    // bytes they view stay until forget_kept(). One storage holds the items
+    // of each kept operation's flat array, then its operands, so that what
+    // the kept operations take grows in one place.
+    void keep_operation(std::string_view name) {
+        kept_operations_.reserve_more(1);
+        KeptOperation* const kept = kept_operations_.top();
+        kept_operations_.set_top(kept + 1);
+        keep_into(*kept, name, operands_.top(), beyond_);
+        beyond_ = false;
+    }
+    // Why keep_operations() stopped.
+    enum class Stop : uint8_t {
+        Bound,  // at the bound
+        Image,  // at a BI, read and not kept
+        End,    // at the end of the bytes or a failure, as read_operation()
+    };
+    // Reads operations and keeps each (keep_operation()) while kept_size()
+    // stays below `kept_size`, an operation at least, without leaving the
+    // loop that reads them: the top, the position and the flag stay in its
+    // locals from one operation to the next. An operation whose operator is
+    // BI stops it unkept, in `op`, for the caller to pass its image and
+    // keep it.
+    [[gnu::always_inline]] Stop keep_operations(size_t kept_size, const ValueThresholds& limits, OperatorToken& op) {
+        // Room for as many operations as the bound lets be kept, each with
+        // no operand, taken once: the operations then go where the bound,
+        // counted down by each, lets them.
+        kept_operations_.reserve_more(kept_size - this->kept_size());
+        size_t budget = kept_size - kept_operations_.size();
+        KeptOperation* kept_top = kept_operations_.top();
+        Stop stop = Stop::Bound;
+        const bool read = read_operations(limits, [&](const OperatorToken& read, pdf::Object* top, bool& beyond) {
+            if (read.name == "BI") [[unlikely]] {
+                op = read;
+                stop = Stop::Image;
+                return false;
+            }
+            const size_t operands = keep_into(*kept_top++, read.name, top, beyond);
+            beyond = false;
+            return operands < --budget;
+        });
+        kept_operations_.set_top(kept_top);
+        return read ? stop : Stop::End;
+    }
+    // The operations, operands and array items kept: what the storage of
+    // the kept operations grows with, 16 bytes each.
+    size_t kept_size() const { return kept_operations_.size() + operands_.size(); }
+    // Where the run of the kept operations stands: kept by the caller, in a
+    // local the compiler keeps in registers, where members would be read
+    // again after every operator runs.
+    struct KeptPlace {
+        const KeptOperation* next;
+        const KeptOperation* end;
+        const pdf::Object* values;
+    };
+    KeptPlace first_kept() const {
+        return {kept_operations_.data(), kept_operations_.data() + kept_operations_.size(), operands_.data()};
+    }
+    // The kept operation at `place`, which moves on; false after the last.
+    // Its operands are valid until the next call: its flat array is the
+    // storage every operation reuses.
+    [[gnu::always_inline]] bool next_kept(KeptPlace& place, ReadOperation& operation) {
+        if (place.next == place.end) return false;
+        const KeptOperation& kept = *place.next++;
+        const uint32_t items = kept.items();
+        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, items)};
+        operation = {std::string_view(bytes_.data() + kept.name_offset, kept.name_size),
+                     std::span<const pdf::Object>(place.values + items, kept.operands), kept.beyond()};
+        place.values += items + kept.operands;
+        return true;
+    }
+    // The kept operations have run: the reader goes on one operation at a
+    // time.
+    void forget_kept();
+
+private:
+    // The operations from the lexer's position, each operand read onto the
+    // stack, each operator handed to `on_operator` with the top and the
+    // flag, which it may move on, until it returns false: then true, and
+    // false at the end of the bytes or a failure, as read_operation().
+    template <class OnOperator>
+    [[gnu::always_inline]] bool read_operations(const ValueThresholds& limits, OnOperator&& on_operator) {
         namespace classes = content_byte_class;
         // The top of the stack, the flag and the position in locals, handed
         // back wherever the reading leaves the loop or a step out of line
@@ -204,8 +341,9 @@ public:
                 // Operators have at most three bytes; true, false and null more.
                 const size_t end = ContentLexer::regular_run_end(bytes, p + 1);
                 if (end - p <= 3) {
-                    op = OperatorToken{std::string_view(bytes.data() + p, end - p), p};
+                    const OperatorToken read{std::string_view(bytes.data() + p, end - p), p};
                     p = end;
+                    if (on_operator(read, top, beyond)) continue;
                     hand_back();
                     return true;
                 }
@@ -239,84 +377,31 @@ public:
                 continue;
             }
             hand_back();
-            const Step step = lexer_step(op);
-            if (step != Step::Operand) return step == Step::Operator;
+            OperatorToken read;
+            const Step step = lexer_step(read);
+            if (step != Step::Operand && step != Step::Operator) return false;
             take_back();
+            if (step == Step::Operator && !on_operator(read, top, beyond)) {
+                hand_back();
+                return true;
+            }
         }
     }
-    // Whether reading stopped at a token that reads as no operand or operator.
-    bool failed() const { return failed_; }
-
-    // ------------------------------------------------------------ running
-
-    // The operation read last, its operator run next.
-    std::span<const pdf::Object> operands() const { return operands_; }
-    bool operands_beyond() const { return beyond_; }
-
-    // The operator has run: its operands and their reused storage are free
-    // again.
-    void operator_done() {
-        operands_.clear();
-        items_.clear();
-        beyond_ = false;
-        flat_array_taken_ = false;
-        kept_ = 0;
-        if (!retired_stores_.empty()) [[unlikely]]
-            retired_stores_.clear();
-    }
-
-    // --------------------------------------------------------- read ahead
-
-    // From now on operations are read ahead and kept (keep_operation()),
-    // until forget_kept(); bytes of up to 2^32 bytes.
-    void start_keeping() { keeping_ = true; }
-    // Keeps the operation read last with its operands, in place of
-    // operator_done(): kept operands, the items of their arrays and the
-    // bytes they view stay until forget_kept(). One storage holds the items
-    // of each kept operation's flat array, then its operands, so that what
-    // the kept operations take grows in one place.
-    [[gnu::always_inline]] void keep_operation(std::string_view name) {
-        const size_t operands = operands_.size() - operation_start_ - kept_items_;
-        kept_operations_.push_back(KeptOperation{uint32_t(name.data() - bytes_.data()), uint32_t(name.size()),
-                                                 uint32_t(operands),
-                                                 uint32_t(kept_items_) | (beyond_ ? KeptOperation::kBeyond : 0)});
-        operation_start_ = operands_.size();
+    // The operation read last, its operator `name`, its operands up to
+    // `top`, kept in `kept`, and the next one started: the operands kept
+    // so far, where it starts.
+    [[gnu::always_inline]] size_t keep_into(KeptOperation& kept, std::string_view name, const pdf::Object* top,
+                                            bool beyond) {
+        const size_t operands = size_t(top - operands_.data());
+        kept.name_offset = uint32_t(name.data() - bytes_.data());
+        kept.name_size = uint32_t(name.size());
+        kept.operands = uint32_t(operands - operation_start_ - kept_items_);
+        kept.items_and_beyond = uint32_t(kept_items_) | (beyond ? KeptOperation::kBeyond : 0);
+        operation_start_ = operands;
         kept_items_ = 0;
-        beyond_ = false;
         flat_array_taken_ = false;
+        return operands;
     }
-    // The operations, operands and array items kept: what the storage of
-    // the kept operations grows with, 16 bytes each.
-    size_t kept_size() const { return kept_operations_.size() + operands_.size(); }
-    // Where the run of the kept operations stands: kept by the caller, in a
-    // local the compiler keeps in registers, where members would be read
-    // again after every operator runs.
-    struct KeptPlace {
-        const KeptOperation* next;
-        const KeptOperation* end;
-        const pdf::Object* values;
-    };
-    KeptPlace first_kept() const {
-        return {kept_operations_.data(), kept_operations_.data() + kept_operations_.size(), operands_.data()};
-    }
-    // The kept operation at `place`, which moves on; false after the last.
-    // Its operands are valid until the next call: its flat array is the
-    // storage every operation reuses.
-    [[gnu::always_inline]] bool next_kept(KeptPlace& place, ReadOperation& operation) {
-        if (place.next == place.end) return false;
-        const KeptOperation& kept = *place.next++;
-        const uint32_t items = kept.items();
-        flat_ = pdf::Array{std::span<const pdf::Object>(place.values, items)};
-        operation = {std::string_view(bytes_.data() + kept.name_offset, kept.name_size),
-                     std::span<const pdf::Object>(place.values + items, kept.operands), kept.beyond()};
-        place.values += items + kept.operands;
-        return true;
-    }
-    // The kept operations have run: the reader goes on one operation at a
-    // time.
-    void forget_kept();
-
-private:
     // The scalar a token stands for, written into `out`; false for anything
     // else. Operands are written where they stay: a value built aside and
     // copied in at once is read back before its stores have landed.
@@ -499,7 +584,7 @@ private:
     // The items of the operation's flat array, one operation at a time.
     ObjectStack items_;
     bool keeping_ = false;
-    std::vector<KeptOperation> kept_operations_;
+    TrivialStack<KeptOperation> kept_operations_;
     size_t operation_start_ = 0;  // of the operation being read
     size_t kept_items_ = 0;       // of its flat array
     bool beyond_ = false;

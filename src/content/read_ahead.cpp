@@ -45,13 +45,15 @@ ReadAhead::ReadAhead(std::string_view bytes, const ValueThresholds& thresholds, 
     OperatorToken op;
     const ValueThresholds limits = thresholds;
     while (reader_.kept_size() < kept_size) {
-        if (!reader_.read_operation(op, limits)) {
+        const OperandReader::Stop stop = reader_.keep_operations(kept_size, limits, op);
+        if (stop == OperandReader::Stop::End) {
             ended = true;
             break;
         }
+        if (stop == OperandReader::Stop::Bound) break;
         // An inline image is read as the one word BI, its header and data
         // passed over.
-        if (images_searched && op.name == "BI") {
+        if (images_searched) {
             if (auto found = inline_image_at(bytes, op.start)) {
                 images_.push_back(std::move(found->image));
                 image_starts_.push_back(found->span.start);

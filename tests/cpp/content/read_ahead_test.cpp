@@ -128,6 +128,11 @@ TEST(ReadAhead, KnowsWhatThePassOverAllTheBytesKnows) {
         "BI ID a EI q Q BI /W 1 ID b EI Q BI /W 2",
         "q BI /W 1 Q BI ID x EI Q",
         "[BI ID x EI] TJ BI ID y EI",
+        // Each BI met after the search for images ended is kept as a word.
+        "BI /W 1 Q BI /W 2 q BI 0 g",
+        // Operators longer than three bytes, which the lexer reads, among
+        // the operations kept.
+        "q 1 2 Xlong (a) Xlonger 0 g Q",
         // Bytes the running lexer refuses, before and after any bound, and
         // bytes that never close.
         "q 1 0 0 1 0 0 cm Q { } q",
