@@ -1,6 +1,7 @@
 // The pass over content bytes before they run: balance, decodability and the limit facts.
 #include "content/syntax_prepass.h"
 
+#include "base/cpu_features.h"
 #include "content/content_lexer.h"
 #include "content/limit_facts.h"
 #include "pdf/parser.h"
@@ -12,7 +13,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TESSORA_HAS_AVX2_DISPATCH
 #define TESSORA_PREPASS_AVX2 1
 #include <immintrin.h>
 #endif
@@ -119,14 +120,6 @@ size_t next_fast_stop(std::string_view bytes, size_t p, size_t end) {
 }
 
 #if TESSORA_PREPASS_AVX2
-bool has_avx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // From `p`, where the pass over words passed a block of sixteen, the bytes it
 // would pass too, thirty-two at a time: up to the first pair of blocks that
 // holds one of the bytes the pass acts on or an e or E, or a block without a

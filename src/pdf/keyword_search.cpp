@@ -1,9 +1,11 @@
 #include "pdf/keyword_search.h"
 
+#include "base/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TESSORA_HAS_AVX2_DISPATCH
 #include <immintrin.h>
 #define TESSORA_PAIR_SEARCH_AVX2 1
 #endif
@@ -60,13 +62,6 @@ size_t pair_ends_sse2(std::string_view bytes, const char (&first)[3], const char
     return p;
 }
 
-bool has_avx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 }  // namespace
